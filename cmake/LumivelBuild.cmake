@@ -1,0 +1,81 @@
+# Build helpers shared by every folder of the project.
+
+find_program(LUMIVEL_CCACHE ccache)
+if(LUMIVEL_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${LUMIVEL_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${LUMIVEL_CCACHE})
+endif()
+
+if(LUMIVEL_SANITIZE)
+    add_compile_options(-fsanitize=${LUMIVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${LUMIVEL_SANITIZE})
+endif()
+
+# Our own targets only: third-party code never gets these.
+function(lumivel_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -Wthread-safety)
+    endif()
+endfunction()
+
+# Fails the configure step when one of the given targets, or anything they link, links Qt.
+function(lumivel_check_no_qt)
+    foreach(start ${ARGN})
+        set(queue ${start})
+        set(seen "")
+        while(queue)
+            list(POP_FRONT queue current)
+            if(current IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${current})
+            if(current MATCHES "^Qt5?::" OR current MATCHES "Qt5(Core|Gui|Widgets)")
+                message(FATAL_ERROR "Engine target ${start} links Qt through ${current}; the engine must stay free of Qt")
+            endif()
+            if(TARGET ${current})
+                get_target_property(aliased ${current} ALIASED_TARGET)
+                if(aliased)
+                    list(APPEND queue ${aliased})
+                endif()
+                get_target_property(type ${current} TYPE)
+                if(NOT type STREQUAL "INTERFACE_LIBRARY")
+                    get_target_property(libs ${current} LINK_LIBRARIES)
+                    if(libs)
+                        list(APPEND queue ${libs})
+                    endif()
+                endif()
+                get_target_property(ilibs ${current} INTERFACE_LINK_LIBRARIES)
+                if(ilibs)
+                    list(APPEND queue ${ilibs})
+                endif()
+            endif()
+        endwhile()
+    endforeach()
+endfunction()
+
+# Registers one test binary. GUI tests link the shared offscreen QApplication main, CORE tests a
+# QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
+# THREADED marks tests that also run under ThreadSanitizer (label "threaded").
+function(lumivel_add_test name)
+    cmake_parse_arguments(T "GUI;CORE;THREADED" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    if(T_GUI)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
+    elseif(T_CORE)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} core_test_main Qt5::Test GTest::gmock)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} lumivel_test_support GTest::gmock GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name} PRIVATE LUMIVEL_TESTDATA_DIR="${LUMIVEL_TESTDATA_DIR}")
+    lumivel_warnings(${name})
+    # One label only: a list would be split into separate test properties.
+    set(label unit)
+    if(T_THREADED)
+        set(label threaded)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300)
+endfunction()

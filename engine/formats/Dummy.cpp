@@ -1,0 +1,1 @@
+int dummy_engine_formats() { return 1; }

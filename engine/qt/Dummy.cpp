@@ -1,0 +1,1 @@
+int dummy_engine_qt() { return 1; }

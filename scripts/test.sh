@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing; builds the engine under ThreadSanitizer and runs the threaded engine tests; then
+# builds every test under AddressSanitizer and UndefinedBehaviorSanitizer and runs them all through CTest.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=C.UTF-8
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+tsan="${LUMIVEL_TSAN_DIR:-$root/build-tsan}"
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=thread -DLUMIVEL_ENGINE_ONLY=ON
+cmake --build "$tsan" -j "$jobs"
+# ThreadSanitizer cannot map its shadow memory under the kernel's high-entropy address randomisation.
+(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --output-on-failure -j "$jobs" -L threaded --no-tests=ignore)
+
+asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
+cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined
+cmake --build "$asan" -j "$jobs"
+(cd "$asan" && ctest --output-on-failure -j "$jobs")
