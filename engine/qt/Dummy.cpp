@@ -1,1 +1,0 @@
-int dummy_engine_qt() { return 1; }

@@ -1,0 +1,150 @@
+#include "engine/qt/QTFSManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include "engine/foundation/DirectoryService.h"
+#include "engine/foundation/InputStream.h"
+#include "engine/foundation/OutputStream.h"
+#include "engine/foundation/UnixFSDir.h"
+#include "engine/foundation/UnixFileInputStream.h"
+#include "engine/qt/QTFileOutputStream.h"
+#include "engine/qt/RealPath.h"
+
+namespace {
+
+QString fromEngine(const std::string& path)
+{
+    return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
+}
+
+std::string toEngine(const QString& path)
+{
+    return path.toUtf8().toStdString();
+}
+
+// True when something (a file, a folder or a link, even a dangling one) is at `path`.
+bool somethingAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+std::string QTFSManager::reserved1(const std::string& text)
+{
+    return text;
+}
+
+void QTFSManager::realPath(std::string& path)
+{
+    ::realPath(path, toEngine(QDir::homePath()), toEngine(QDir::currentPath()));
+}
+
+std::unique_ptr<InputStream> QTFSManager::createPlainInputStream(const std::string& path)
+{
+    return std::make_unique<UnixFileInputStream>(path);
+}
+
+std::unique_ptr<OutputStream> QTFSManager::createOutputStream(const std::string&)
+{
+    return std::make_unique<QTFileOutputStream>();
+}
+
+std::unique_ptr<DirectoryService> QTFSManager::createPlainDirectory(const std::string& path)
+{
+    return std::make_unique<UnixFSDir>(path);
+}
+
+std::unique_ptr<DirectoryService> QTFSManager::createNewDirectory(const std::string& path)
+{
+    return std::make_unique<UnixFSDir>(path);
+}
+
+FileInfo QTFSManager::fileInfo(const std::string& path)
+{
+    FileInfo result;
+    const QFileInfo info(fromEngine(path));
+    if (info.exists()) {
+        result.exists = true;
+        result.size = static_cast<uint32_t>(static_cast<quint64>(info.size()));
+        result.lastModified = static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
+        result.isDirectory = info.isDir();
+    }
+    return result;
+}
+
+bool QTFSManager::removeFile(const std::string& path)
+{
+    const QString qpath = fromEngine(path);
+    if (!somethingAt(qpath)) {
+        return true;
+    }
+    const QFileInfo info(qpath);
+    if (info.isDir() && !info.isSymLink()) {
+        static_cast<void>(QDir().rmdir(qpath)); // the check below tells whether it went
+    } else {
+        static_cast<void>(QFile::remove(qpath));
+    }
+    return !somethingAt(qpath);
+}
+
+std::string QTFSManager::reserved9(const std::string& text)
+{
+    return text;
+}
+
+std::string QTFSManager::reserved10(const std::string&)
+{
+    return std::string();
+}
+
+int QTFSManager::findArchiveDelimiter(const std::string& path)
+{
+    return findLastOfAny(path, archiveDelimiters());
+}
+
+std::string QTFSManager::archiveDelimiters()
+{
+    return "?";
+}
+
+std::string QTFSManager::pathDelimiter()
+{
+    return "/";
+}
+
+bool QTFSManager::reserved14()
+{
+    return false;
+}
+
+std::string QTFSManager::reserved15()
+{
+    return std::string();
+}
+
+std::string QTFSManager::parentPath(const std::string&)
+{
+    return std::string();
+}
+
+bool QTFSManager::reserved17(const std::string&)
+{
+    return true;
+}
+
+FSManager* QTFSManager::install()
+{
+    // Made once and never destroyed: engine threads may use it until the process ends.
+    static FSManager* const manager = [] {
+        auto* created = new QTFSManager();
+        static_cast<void>(FSManager::setInstance(created)); // false only when another was first
+        return FSManager::getInstance();
+    }();
+    return manager;
+}

@@ -1,0 +1,25 @@
+#ifndef READCORE_ENGINE_QT_QTLOGPRODUCTER_H
+#define READCORE_ENGINE_QT_QTLOGPRODUCTER_H
+
+#include "engine/foundation/LogInstanceProducer.h"
+#include "engine/qt/QTLog.h"
+
+// The log producer of the Qt side: owns one QTLog and hands it out.
+// Thread-safety: getLogInstance() may be called from any thread.
+class QTLogProducter : public LogInstanceProducer
+{
+public:
+    QTLogProducter() = default;
+
+    // The producer's QTLog; owned by the producer.
+    AppLogger* getLogInstance() override;
+
+    // Creates a QTLogProducter (with its QTLog), installs it as the process-wide producer and returns its
+    // QTLog. Later calls install nothing more and return the QTLog of the first. Never destroyed.
+    static QTLog* install();
+
+private:
+    QTLog m_log;
+};
+
+#endif // READCORE_ENGINE_QT_QTLOGPRODUCTER_H

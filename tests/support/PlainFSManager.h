@@ -1,0 +1,37 @@
+#ifndef READCORE_TESTS_SUPPORT_PLAINFSMANAGER_H
+#define READCORE_TESTS_SUPPORT_PLAINFSMANAGER_H
+
+#include <memory>
+#include <string>
+
+#include "engine/foundation/FSManager.h"
+#include "engine/foundation/UnixFSManager.h"
+
+// The file-system manager of engine tests (no Qt), answering like the application's manager: stat() for file
+// information, UnixFileInputStream, PlainFileOutputStream and UnixFSDir, "?" and "/" as delimiters. Unlike the
+// application's, realPath() uses std::filesystem. Stateless and thread-safe.
+class PlainFSManager : public UnixFSManager, public FSManager
+{
+public:
+    PlainFSManager() = default;
+
+    std::string reserved1(const std::string& text) override;
+    void realPath(std::string& path) override;
+    std::unique_ptr<InputStream> createPlainInputStream(const std::string& path) override;
+    std::unique_ptr<OutputStream> createOutputStream(const std::string& path) override;
+    std::unique_ptr<DirectoryService> createPlainDirectory(const std::string& path) override;
+    std::unique_ptr<DirectoryService> createNewDirectory(const std::string& path) override;
+    FileInfo fileInfo(const std::string& path) override;
+    bool removeFile(const std::string& path) override;
+    std::string reserved9(const std::string& text) override;
+    std::string reserved10(const std::string& text) override;
+    int findArchiveDelimiter(const std::string& path) override;
+    std::string archiveDelimiters() override;
+    std::string pathDelimiter() override;
+    bool reserved14() override;
+    std::string reserved15() override;
+    std::string parentPath(const std::string& path) override;
+    bool reserved17(const std::string& text) override;
+};
+
+#endif // READCORE_TESTS_SUPPORT_PLAINFSMANAGER_H
