@@ -11,6 +11,13 @@ if(LUMIVEL_SANITIZE)
     add_link_options(-fsanitize=${LUMIVEL_SANITIZE})
 endif()
 
+if(LUMIVEL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "LUMIVEL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Our own targets only: third-party code never gets these.
 function(lumivel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -78,4 +85,13 @@ function(lumivel_add_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300)
+endfunction()
+
+# Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
+function(lumivel_add_fuzzer name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    lumivel_warnings(${name})
 endfunction()

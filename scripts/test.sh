@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing; builds the engine under ThreadSanitizer and runs the threaded engine tests; then
-# builds every test under AddressSanitizer and UndefinedBehaviorSanitizer and runs them all through CTest.
+# Installs what is missing; builds the engine under ThreadSanitizer and runs the threaded engine tests; fuzzes
+# the parsers of outside input for a bounded time; then builds every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them all through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -19,6 +20,24 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=threa
 cmake --build "$tsan" -j "$jobs"
 # ThreadSanitizer cannot map its shadow memory under the kernel's high-entropy address randomisation.
 (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --output-on-failure -j "$jobs" -L threaded --no-tests=ignore)
+
+# Fuzz the parsers of outside input for a bounded time each (clang + libFuzzer, engine only).
+if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
+    fuzzbuild="${LUMIVEL_FUZZ_DIR:-$root/build-fuzz}"
+    CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_ENGINE_ONLY=ON \
+        -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined
+    cmake --build "$fuzzbuild" -j "$jobs"
+    for fuzzer in "$fuzzbuild"/fuzz/*Fuzzer; do
+        corpus="$(mktemp -d)"
+        seeds="$root/fuzz/corpus/$(basename "$fuzzer")"
+        [ -d "$seeds" ] || seeds=""
+        echo "Fuzzing $(basename "$fuzzer") for ${LUMIVEL_FUZZ_SECONDS:-60} s"
+        "$fuzzer" -max_total_time="${LUMIVEL_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+            "$corpus" $seeds > "$corpus.log" 2>&1 \
+            || { tail -50 "$corpus.log"; exit 1; }
+        rm -rf "$corpus" "$corpus.log"
+    done
+fi
 
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined
