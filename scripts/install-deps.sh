@@ -8,7 +8,11 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libexpat1-dev zlib1g-dev
     libcpp-httplib-dev
+    libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    libsqlite3-0
+    fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp fonts-cwtex-fs
 )
 
 missing=()

@@ -19,8 +19,31 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -x "$build/platform/server/lumivel-server" ]; then
-    "$build/platform/server/lumivel-server" --port 8090 &
+    # The stand-in server and the app share one signing salt (216 characters of the URL-safe base64 alphabet),
+    # generated on the first run and kept readable only by the user. The server writes its address and the salt
+    # into the app's settings (AppConfig.ini, group "app": ApiBaseUrl, ApiSignSalt) before it reports that it
+    # listens, so the app started below talks to it.
+    server_dir="$HOME/.lumivel/server"
+    server_config="$server_dir/lumivel-server.ini"
+    server_log="$server_dir/server.log"
+    mkdir -p "$server_dir" "$HOME/.lumivel/config"
+    chmod 700 "$server_dir"
+    if ! grep -q '^signSalt=.' "$server_config" 2>/dev/null; then
+        (umask 077 && printf '[server]\nsignSalt=%s\n' "$(head -c 162 /dev/urandom | base64 -w 0 | tr '+/' '-_')" \
+            > "$server_config")
+    fi
+    "$build/platform/server/lumivel-server" --port 8090 --config "$server_config" --data "$server_dir" \
+        --app-settings "$HOME/.lumivel/config/AppConfig.ini" > "$server_log" 2>&1 &
     server_pid=$!
+    for _ in $(seq 100); do
+        if grep -q "listening" "$server_log" || ! kill -0 "$server_pid" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+    if ! grep -q "listening" "$server_log"; then
+        echo "lumivel-server did not start (see $server_log); the app runs without it" >&2
+    fi
 fi
 
 "$build/VidivuVO/Lumivel" "$@"

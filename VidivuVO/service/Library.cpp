@@ -1,0 +1,296 @@
+#include "VidivuVO/service/Library.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QSet>
+
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/CategoryDatabase.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/User.h"
+
+// Heap objects that are never destroyed: pool threads are not joined when the program ends.
+QList<FileEntity*>& userBookList = *new QList<FileEntity*>;
+QMap<qint64, FileEntity*>& userBookIdMap = *new QMap<qint64, FileEntity*>;
+QMap<QString, FileEntity*>& userBookMd5Map = *new QMap<QString, FileEntity*>;
+QMap<int, QList<FileEntity*>*>& FileEBookCategoryGroupMap = *new QMap<int, QList<FileEntity*>*>;
+QList<FileEntity*>& searchBookList = *new QList<FileEntity*>;
+QList<FileEntity*>& guestBookList = *new QList<FileEntity*>;
+QMap<qint64, FileEntity*>& guestBookIdMap = *new QMap<qint64, FileEntity*>;
+QMap<int, Category*>& categoryIdMap = *new QMap<int, Category*>;
+QMap<int, QList<Category*>*>& categoryChildrenMap = *new QMap<int, QList<Category*>*>;
+QRecursiveMutex& libraryMutex = *new QRecursiveMutex;
+
+namespace {
+
+// Removes `key` from the map only when it maps to `book` (a later book may have taken the entry).
+template<class Key>
+void removeEntryOf(QMap<Key, FileEntity*>& map, const Key& key, FileEntity* book)
+{
+    auto it = map.find(key);
+    if (it != map.end() && it.value() == book) {
+        map.erase(it);
+    }
+}
+
+// Takes the book out of every collection so that none keeps it once it is deleted. REQUIRES: libraryMutex held.
+void forgetBook(FileEntity* book)
+{
+    userBookList.removeAll(book);
+    searchBookList.removeAll(book);
+    guestBookList.removeAll(book);
+    removeEntryOf(userBookIdMap, book->bookId, book);
+    removeEntryOf(guestBookIdMap, book->bookId, book);
+    removeEntryOf(userBookMd5Map, book->md5FileName, book);
+    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+        list->removeAll(book);
+    }
+}
+
+} // namespace
+
+QString userFilePath(const QString& relativePath)
+{
+    return AppConfigService::storageLocation() + getPathSeparator() + relativePath;
+}
+
+QString bookFilePath(const QString& fileName)
+{
+    return QStringLiteral("/reader/bp") + getPathSeparator() + fileName;
+}
+
+QString cloudFileName(FileEntity* book)
+{
+    const QString& path = book->bookPath;
+    return path.mid(path.lastIndexOf(getPathSeparator()) + 1);
+}
+
+void loadUserBooks(const QString& userId)
+{
+    QList<FileEntity*> books;
+    BookDatabase database;
+    database.loadBooksByUserId(userId, &books);
+
+    QMutexLocker lock(&libraryMutex);
+    for (FileEntity* book : books) {
+        if (book->fileType == 0 || book->fileType == 1) {
+            book->fileType = getFileType(book->bookPath);
+        }
+        userBookList.append(book);
+        if (!book->md5FileName.isEmpty()) {
+            // Older rows keep the suffix with the name; a name that only starts with "." is left as it is.
+            const int dot = book->md5FileName.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0) {
+                book->md5FileName = book->md5FileName.left(dot);
+            }
+            userBookMd5Map.insert(book->md5FileName, book);
+        }
+        userBookIdMap.insert(book->bookId, book);
+        QList<FileEntity*>*& list = FileEBookCategoryGroupMap[book->categoryId];
+        if (list == nullptr) {
+            list = new QList<FileEntity*>;
+        }
+        list->append(book);
+    }
+}
+
+void loadUserCategories(const QString& userId)
+{
+    QList<Category*> categories;
+    CategoryDatabase database;
+    database.loadByUserId(userId, &categories);
+
+    QMutexLocker lock(&libraryMutex);
+    for (Category* category : categories) {
+        // A later row with the same id takes the entry; the earlier object stays reachable from its parent list.
+        categoryIdMap.insert(category->categoryId, category);
+        QList<Category*>*& list = categoryChildrenMap[category->parentId];
+        if (list == nullptr) {
+            list = new QList<Category*>;
+        }
+        list->append(category);
+    }
+}
+
+void loadGuestBooks()
+{
+    {
+        QMutexLocker lock(&libraryMutex);
+        if (!guestBookList.isEmpty()) {
+            return;
+        }
+    }
+    QList<FileEntity*> books;
+    BookDatabase database;
+    database.loadBooksByUserId(currentUser()->userId, &books);
+
+    QMutexLocker lock(&libraryMutex);
+    if (!guestBookList.isEmpty()) {
+        qDeleteAll(books); // another thread loaded them meanwhile
+        return;
+    }
+    for (FileEntity* book : books) {
+        book->fileType = getFileType(book->bookPath);
+        guestBookList.append(book);
+        guestBookIdMap.insert(book->bookId, book);
+    }
+}
+
+void clearUserBooks()
+{
+    QMutexLocker lock(&libraryMutex);
+    // The guest's books are freed here as well; a book held by several collections is deleted once.
+    QSet<FileEntity*> books;
+    for (FileEntity* book : userBookList) {
+        books.insert(book);
+    }
+    for (FileEntity* book : userBookIdMap) {
+        books.insert(book);
+    }
+    for (FileEntity* book : guestBookList) {
+        books.insert(book);
+    }
+    for (FileEntity* book : guestBookIdMap) {
+        books.insert(book);
+    }
+    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+        for (FileEntity* book : *list) {
+            books.insert(book);
+        }
+    }
+    qDeleteAll(FileEBookCategoryGroupMap);
+    FileEBookCategoryGroupMap.clear();
+    userBookList.clear();
+    userBookIdMap.clear();
+    userBookMd5Map.clear();
+    searchBookList.clear();
+    guestBookList.clear();
+    guestBookIdMap.clear();
+    qDeleteAll(books);
+}
+
+void clearUserLibrary()
+{
+    QMutexLocker lock(&libraryMutex);
+    // Two rows with the same id leave the earlier book only in the list: both are freed.
+    QSet<FileEntity*> books;
+    for (FileEntity* book : userBookIdMap) {
+        books.insert(book);
+    }
+    for (FileEntity* book : userBookList) {
+        books.insert(book);
+    }
+    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+        for (FileEntity* book : *list) {
+            books.insert(book);
+        }
+    }
+    for (FileEntity* book : books) {
+        guestBookList.removeAll(book);
+        removeEntryOf(guestBookIdMap, book->bookId, book);
+    }
+    userBookIdMap.clear();
+    userBookList.clear();
+    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+        list->clear();
+    }
+    qDeleteAll(FileEBookCategoryGroupMap);
+    FileEBookCategoryGroupMap.clear();
+    userBookMd5Map.clear();
+    searchBookList.clear();
+    qDeleteAll(books);
+}
+
+void clearUserCategories()
+{
+    QMutexLocker lock(&libraryMutex);
+    QSet<Category*> categories;
+    for (Category* category : categoryIdMap) {
+        categories.insert(category);
+    }
+    for (QList<Category*>* list : categoryChildrenMap) {
+        for (Category* category : *list) {
+            categories.insert(category);
+        }
+    }
+    categoryIdMap.clear();
+    qDeleteAll(categoryChildrenMap);
+    categoryChildrenMap.clear();
+    qDeleteAll(categories);
+}
+
+QList<FileEntity*>* findCategoryBookList(int categoryId)
+{
+    QMutexLocker lock(&libraryMutex);
+    return FileEBookCategoryGroupMap.value(categoryId, nullptr);
+}
+
+void findUserBooksByType(const QString& userId, int fileType, QList<FileEntity*>* out)
+{
+    QMutexLocker lock(&libraryMutex);
+    for (FileEntity* book : userBookList) {
+        if (book->fileType == fileType && book->userId == userId) {
+            out->append(book);
+        }
+    }
+}
+
+int countGuestBooks()
+{
+    QMutexLocker lock(&libraryMutex);
+    int count = 0;
+    for (const FileEntity* book : guestBookList) {
+        if (book->bookId >= -999) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void removeBookFromLibrary(FileEntity* book)
+{
+    QMutexLocker lock(&libraryMutex);
+    userBookIdMap.remove(book->bookId);
+    userBookList.removeOne(book);
+    if (!book->md5FileName.isEmpty()) {
+        userBookMd5Map.remove(book->md5FileName);
+    }
+    QList<FileEntity*>* list = FileEBookCategoryGroupMap.value(book->categoryId, nullptr);
+    if (list != nullptr) {
+        list->removeOne(book);
+    }
+}
+
+void deleteCategoryBooks(int categoryId)
+{
+    QMutexLocker lock(&libraryMutex);
+    QList<FileEntity*>* list = FileEBookCategoryGroupMap.value(categoryId, nullptr);
+    if (list == nullptr) {
+        return;
+    }
+    const QList<FileEntity*> books = *list;
+    for (FileEntity* book : books) {
+        forgetBook(book);
+    }
+    list->clear();
+    // A book listed twice is deleted once.
+    qDeleteAll(QSet<FileEntity*>(books.begin(), books.end()));
+}
+
+void deleteLocalBook(FileEntity* book)
+{
+    {
+        QMutexLocker lock(&libraryMutex);
+        forgetBook(book);
+    }
+    BookDatabase database;
+    static_cast<void>(database.deleteBookByBookId(book, currentUser()->userId)); // logged by the table
+    static_cast<void>(deleteLocalBookFile(book)); // a missing file is nothing to report here
+    delete book;
+}
+
+bool deleteLocalBookFile(FileEntity* book)
+{
+    const QString path = userFilePath(book->bookPath);
+    return QFile::exists(path) && QFile::remove(path);
+}

@@ -1,0 +1,83 @@
+#ifndef READCORE_VIDIVUVO_SERVICE_LIBRARY_H
+#define READCORE_VIDIVUVO_SERVICE_LIBRARY_H
+
+#include <QList>
+#include <QMap>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include "qtreader/common/src/service/Category.h"
+#include "qtreader/common/src/service/FileEntity.h"
+
+// The in-memory library: the current user's books and categories and the guest's books, in process-wide
+// collections that live until the process ends (they are never destroyed, so a background task may still use
+// them while the program ends).
+//
+// Thread-safety: every read and every change of any collection holds libraryMutex. The functions below take it
+// themselves; code that touches the collections directly takes it around its accesses. The lock is recursive,
+// so these functions may be called while it is held. Database and file work runs outside the lock.
+// Ownership: the books reachable from userBookList and guestBookList and the categories in categoryIdMap belong
+// to the library; searchBookList only borrows. The maps own the lists they hold.
+
+// The current user's books in shelf order (as loaded: newest first).
+extern QList<FileEntity*>& userBookList;
+// The same books by bookId.
+extern QMap<qint64, FileEntity*>& userBookIdMap;
+// The same books by md5FileName (only non-empty names; one book per name).
+extern QMap<QString, FileEntity*>& userBookMd5Map;
+// For each categoryId the user's books in that category.
+extern QMap<int, QList<FileEntity*>*>& FileEBookCategoryGroupMap;
+// The result of the last shelf search (borrowed pointers).
+extern QList<FileEntity*>& searchBookList;
+// The guest's books: those added without logging in and the preset books.
+extern QList<FileEntity*>& guestBookList;
+extern QMap<qint64, FileEntity*>& guestBookIdMap;
+// The current user's categories by categoryId.
+extern QMap<int, Category*>& categoryIdMap;
+// For each parentId the categories under it, in load order.
+extern QMap<int, QList<Category*>*>& categoryChildrenMap;
+// Guards every collection above.
+extern QRecursiveMutex& libraryMutex;
+
+// storageLocation + "/" + `relativePath`: the absolute file of a stored book, cover or other file.
+QString userFilePath(const QString& relativePath);
+// "/reader/bp" + "/" + `fileName`: the relative path of a stored book.
+QString bookFilePath(const QString& fileName);
+// The text after the last "/" of the book's bookPath: its stored file name and its cloud object name.
+QString cloudFileName(FileEntity* book);
+
+// Adds the user's books (newest first) to userBookList, the id and md5 maps and the category lists. A stored
+// fileType of 0 or 1 becomes getFileType(bookPath); an md5FileName with a "." after its first character is cut at
+// its last ".". Adds to what is there: callers empty the library first.
+void loadUserBooks(const QString& userId);
+// Adds the user's categories to categoryIdMap and categoryChildrenMap, in row order.
+void loadUserCategories(const QString& userId);
+// When guestBookList is empty, fills it and guestBookIdMap from the current user's rows (fileType always from
+// the path); otherwise does nothing.
+void loadGuestBooks();
+
+// Deletes every user and guest book and empties every book collection (the shelf switches to another user).
+void clearUserBooks();
+// Deletes every book of the user library and empties its collections (after a login); the guest's books stay.
+void clearUserLibrary();
+// Deletes every category and empties the category collections.
+void clearUserCategories();
+
+// The category's book list, or null when it has none. The list stays owned by the library.
+QList<FileEntity*>* findCategoryBookList(int categoryId);
+// Appends to `out`, in userBookList order, every book with that userId and fileType (borrowed pointers).
+void findUserBooksByType(const QString& userId, int fileType, QList<FileEntity*>* out);
+// The number of guest books whose bookId is -999 or greater (the guest's own; preset books have -1000 and below).
+int countGuestBooks();
+
+// Takes the book out of the user library's collections without deleting it.
+void removeBookFromLibrary(FileEntity* book);
+// Deletes every book of the category's list (after taking each out of every collection) and empties the list.
+void deleteCategoryBooks(int categoryId);
+// The guest's delete: removes the book's row for the current user, takes it out of every collection, removes
+// its stored file and deletes it.
+void deleteLocalBook(FileEntity* book);
+// Removes the book's stored file; true when it was removed.
+bool deleteLocalBookFile(FileEntity* book);
+
+#endif // READCORE_VIDIVUVO_SERVICE_LIBRARY_H

@@ -1,0 +1,462 @@
+#include "platform/server/LumivelServer.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <httplib.h>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLoopback = "127.0.0.1";
+const char* const kFilesPrefix = "/files/";
+const char* const kJsonType = "application/json;charset=UTF-8";
+// Bodies beyond this are refused, so a client cannot make the server allocate without bound.
+const std::size_t kMaxPayload = 64u * 1024u * 1024u;
+const int kMaxStallMilliseconds = 60000;
+const std::size_t kFileChunk = 64u * 1024u;
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Compares without an early exit, so the time taken tells nothing about how much of a signature was right.
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+// A relative path below the files folder: no empty segment tricks, no parent steps, no absolute paths.
+bool isSafeRelativePath(const std::string& relative)
+{
+    if (relative.empty() || relative.front() == '/' || relative.find('\\') != std::string::npos
+        || relative.find('\0') != std::string::npos) {
+        return false;
+    }
+    for (const auto& part : fs::path(relative)) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray envelopeOf(const ApiReply& reply)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("statusCode"), reply.statusCode);
+    object.insert(QStringLiteral("msg"), reply.msg);
+    if (!reply.data.isUndefined()) {
+        object.insert(QStringLiteral("data"), reply.data);
+    }
+    for (auto it = reply.members.constBegin(); it != reply.members.constEnd(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+ServerFault ServerFault::status(int httpStatus, const std::string& body)
+{
+    ServerFault fault;
+    fault.kind = Kind::HttpStatus;
+    fault.httpStatus = httpStatus;
+    fault.body = body;
+    return fault;
+}
+
+ServerFault ServerFault::raw(const std::string& contentType, const std::string& body)
+{
+    ServerFault fault;
+    fault.kind = Kind::RawBody;
+    fault.httpStatus = 200;
+    fault.contentType = contentType;
+    fault.body = body;
+    return fault;
+}
+
+ServerFault ServerFault::closeAfter(std::size_t bytes)
+{
+    ServerFault fault;
+    fault.kind = Kind::CloseConnection;
+    fault.bytesBeforeClose = bytes;
+    return fault;
+}
+
+ServerFault ServerFault::stall(int milliseconds)
+{
+    ServerFault fault;
+    fault.kind = Kind::Stall;
+    fault.stallMilliseconds = milliseconds;
+    return fault;
+}
+
+LumivelServer::LumivelServer(ServerConfig config)
+    : m_config(std::move(config))
+    , m_http(std::make_unique<httplib::Server>())
+{ }
+
+LumivelServer::~LumivelServer()
+{
+    stop();
+}
+
+bool LumivelServer::start(int port, std::string* error)
+{
+    if (!m_database.open(m_config.databasePath, error)) {
+        return false;
+    }
+    m_http->set_payload_max_length(kMaxPayload);
+    m_http->set_keep_alive_timeout(2);
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    m_http->Get(".*", handler);
+    m_http->Post(".*", handler);
+    m_http->Put(".*", handler);
+    m_http->Delete(".*", handler);
+    m_http->set_exception_handler(
+        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr exception) {
+            std::string what = "unknown";
+            try {
+                if (exception) {
+                    std::rethrow_exception(exception);
+                }
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) { }
+            qWarning().noquote() << "lumivel-server" << QString::fromStdString(request.path)
+                                 << "failed:" << QString::fromStdString(what);
+            response.status = 500;
+            response.set_content("internal error", "text/plain");
+        });
+    m_http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        // Path, method and status only: bodies and headers may carry tokens and passwords.
+        qInfo().noquote() << "lumivel-server" << QString::fromStdString(request.method)
+                          << QString::fromStdString(request.path) << response.status;
+    });
+
+    int bound = 0;
+    if (port == 0) {
+        bound = m_http->bind_to_any_port(kLoopback);
+    } else if (m_http->bind_to_port(kLoopback, port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        if (error != nullptr) {
+            *error = "cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port);
+        }
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_port = bound;
+        m_stopping = false;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::thread([this, ended] {
+        m_http->listen_after_bind();
+        ended->store(true);
+    });
+    // stop() only reaches a server that has entered its accept loop, so wait until it has (the socket already
+    // accepts connections, which queue meanwhile).
+    while (!m_http->is_running() && !ended->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void LumivelServer::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    if (m_thread.joinable()) {
+        m_http->stop();
+        m_thread.join();
+    }
+}
+
+int LumivelServer::port() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_port;
+}
+
+std::string LumivelServer::baseUrl() const
+{
+    return "http://" + std::string(kLoopback) + ":" + std::to_string(port());
+}
+
+void LumivelServer::addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_apiEndpoints[path] = ApiEndpoint {requiresToken, std::move(handler)};
+}
+
+void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plainEndpoints[path] = std::move(handler);
+}
+
+std::string LumivelServer::createSession(const std::string& userId)
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray token = QByteArray(reinterpret_cast<const char*>(words), static_cast<int>(sizeof(words))).toHex();
+    const auto now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    if (!m_database.run("INSERT INTO session (token, userId, created) VALUES (?, ?, ?)",
+                        {token.toStdString(), userId, static_cast<std::int64_t>(now)})) {
+        return std::string();
+    }
+    return token.toStdString();
+}
+
+std::string LumivelServer::userIdForToken(const std::string& token)
+{
+    std::vector<SqlRow> rows;
+    if (token.empty() || !m_database.run("SELECT userId FROM session WHERE token = ?", {token}, &rows) || rows.empty()
+        || rows.front().empty()) {
+        return std::string();
+    }
+    return sqlText(rows.front().front());
+}
+
+void LumivelServer::setFault(const std::string& path, const ServerFault& fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults[path] = fault;
+}
+
+void LumivelServer::clearFault(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.erase(path);
+}
+
+int LumivelServer::requestCount(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_requestCounts.find(path);
+    return it == m_requestCounts.end() ? 0 : it->second;
+}
+
+RecordedRequest LumivelServer::lastRequest(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_lastRequests.find(path);
+    return it == m_lastRequests.end() ? RecordedRequest() : it->second;
+}
+
+std::string LumivelServer::signatureOf(const std::string& salt, const QByteArray& body)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(salt.data(), static_cast<int>(salt.size()));
+    hash.addData(body);
+    hash.addData(salt.data(), static_cast<int>(salt.size()));
+    return hash.result().toHex().toStdString();
+}
+
+void LumivelServer::handle(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string& path = request.path;
+    std::optional<ServerFault> fault;
+    std::optional<ApiEndpoint> api;
+    PlainHandler plain;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_config.recordRequests) {
+            ++m_requestCounts[path];
+            RecordedRequest& record = m_lastRequests[path];
+            record.method = request.method;
+            record.headers.clear();
+            for (const auto& header : request.headers) {
+                record.headers.emplace(lowerCase(header.first), header.second);
+            }
+            record.body = request.body;
+        }
+        if (const auto it = m_faults.find(path); it != m_faults.end()) {
+            fault = it->second;
+        }
+        if (const auto it = m_apiEndpoints.find(path); it != m_apiEndpoints.end()) {
+            api = it->second;
+        }
+        if (const auto it = m_plainEndpoints.find(path); it != m_plainEndpoints.end()) {
+            plain = it->second;
+        }
+    }
+
+    std::optional<std::size_t> closeAfter;
+    if (fault) {
+        switch (fault->kind) {
+        case ServerFault::Kind::HttpStatus:
+        case ServerFault::Kind::RawBody:
+            response.status = fault->httpStatus;
+            response.set_content(fault->body, fault->contentType.c_str());
+            return;
+        case ServerFault::Kind::Stall:
+            if (!stallFor(fault->stallMilliseconds)) {
+                response.status = 503;
+                response.set_content("stopping", "text/plain");
+                return;
+            }
+            break;
+        case ServerFault::Kind::CloseConnection:
+            closeAfter = fault->bytesBeforeClose;
+            break;
+        }
+    }
+
+    if (api && request.method == "POST") {
+        handleApi(path, api->requiresToken, api->handler, request, response);
+    } else if (plain) {
+        PlainRequest plainRequest {request.method, path, {}, request.body};
+        for (const auto& header : request.headers) {
+            plainRequest.headers.emplace(lowerCase(header.first), header.second);
+        }
+        const PlainReply reply = plain(plainRequest);
+        response.status = reply.httpStatus;
+        response.set_content(reply.body, reply.contentType.c_str());
+    } else if (request.method == "GET" && path.rfind(kFilesPrefix, 0) == 0) {
+        handleFile(path.substr(std::char_traits<char>::length(kFilesPrefix)), closeAfter, response);
+        return;
+    } else {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+    }
+
+    if (closeAfter) {
+        applyClose(response, *closeAfter);
+    }
+}
+
+void LumivelServer::handleApi(const std::string& path, bool requiresToken, const ApiHandler& handler,
+                              const httplib::Request& request, httplib::Response& response)
+{
+    ApiRequest api;
+    api.path = path;
+    api.body = QByteArray::fromStdString(request.body);
+    api.token = request.get_header_value("token");
+
+    ApiReply reply;
+    QJsonParseError parseError;
+    if (!sameText(request.get_header_value("sign"), signatureOf(m_config.signSalt, api.body))) {
+        reply.statusCode = kStatusBadSign;
+        reply.msg = QStringLiteral("sign error");
+    } else if (api.document = QJsonDocument::fromJson(api.body, &parseError);
+               parseError.error != QJsonParseError::NoError || !api.document.isObject()) {
+        reply.statusCode = kStatusBadEnvelope;
+        reply.msg = QStringLiteral("data format error");
+    } else {
+        const QJsonObject envelope = api.document.object();
+        api.commonData = envelope.value(QStringLiteral("commonData")).toObject();
+        api.param = envelope.value(QStringLiteral("param")).toObject();
+        if (requiresToken) {
+            api.userId = userIdForToken(api.token);
+        }
+        if (requiresToken && api.userId.empty()) {
+            reply.statusCode = kStatusBadToken;
+            reply.msg = QStringLiteral("login expired, please log in again");
+        } else {
+            reply = handler(api);
+        }
+    }
+    qInfo().noquote() << "lumivel-server" << QString::fromStdString(path) << "statusCode" << reply.statusCode;
+    response.status = 200;
+    response.set_content(envelopeOf(reply).toStdString(), kJsonType);
+}
+
+void LumivelServer::handleFile(const std::string& relative, std::optional<std::size_t> closeAfter,
+                               httplib::Response& response)
+{
+    std::error_code error;
+    std::optional<fs::path> file;
+    if (!m_config.filesRoot.empty() && isSafeRelativePath(relative)) {
+        const fs::path root = fs::canonical(m_config.filesRoot, error);
+        const fs::path candidate = error ? fs::path() : fs::weakly_canonical(root / relative, error);
+        // A symbolic link below the root must not lead out of it.
+        const std::string rootText = root.string() + "/";
+        if (!error && candidate.string().rfind(rootText, 0) == 0 && fs::is_regular_file(candidate, error)) {
+            file = candidate;
+        }
+    }
+    const std::uintmax_t size = file ? fs::file_size(*file, error) : 0;
+    auto stream = file && !error ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
+    if (!stream || !*stream) {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+        return;
+    }
+    // Without a cut the whole file is sent; with one the transfer breaks off after that many bytes.
+    const std::size_t limit = closeAfter ? std::min<std::size_t>(*closeAfter, size) : size;
+    response.status = 200;
+    response.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                                  [stream, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      if (offset >= limit) {
+                                          return false;
+                                      }
+                                      std::vector<char> buffer(std::min({length, kFileChunk, limit - offset}));
+                                      stream->seekg(static_cast<std::streamoff>(offset));
+                                      stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                                      const std::streamsize got = stream->gcount();
+                                      if (got <= 0) {
+                                          return false; // the file shrank under us: end the transfer as broken
+                                      }
+                                      return sink.write(buffer.data(), static_cast<std::size_t>(got));
+                                  });
+}
+
+void LumivelServer::applyClose(httplib::Response& response, std::size_t bytesBeforeClose)
+{
+    // Announces the whole body (at least one byte more than is sent) but stops after `bytesBeforeClose` bytes;
+    // the server then drops the connection.
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    if (type.empty()) {
+        type = "application/octet-stream";
+    }
+    response.set_content_provider(
+        std::max(body->size(), bytesBeforeClose + 1), type,
+        [body, bytesBeforeClose](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t end = std::min({offset + length, bytesBeforeClose, body->size()});
+            if (offset >= end) {
+                return false;
+            }
+            return sink.write(body->data() + offset, end - offset);
+        });
+}
+
+bool LumivelServer::stallFor(int milliseconds)
+{
+    const int bounded = std::clamp(milliseconds, 0, kMaxStallMilliseconds);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_stopped.wait_for(lock, std::chrono::milliseconds(bounded), [this] { return m_stopping; });
+}

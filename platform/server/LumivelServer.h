@@ -1,0 +1,197 @@
+#ifndef READCORE_PLATFORM_SERVER_LUMIVELSERVER_H
+#define READCORE_PLATFORM_SERVER_LUMIVELSERVER_H
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/server/ServerConfig.h"
+#include "platform/server/ServerDatabase.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// One API request whose signature (and, where the endpoint asks for it, token) has been checked.
+struct ApiRequest
+{
+    std::string path;
+    QByteArray body; // the body exactly as received
+    QJsonDocument document; // the parsed body
+    QJsonObject commonData; // the envelope's "commonData"; empty when absent
+    QJsonObject param; // the envelope's "param"; empty when absent
+    std::string token; // the "token" header; empty when absent
+    std::string userId; // the token's user, for endpoints that require a token; else empty
+};
+
+// The answer of an API endpoint, sent as {"statusCode": statusCode, "msg": msg, "data": data, ...members}.
+struct ApiReply
+{
+    int statusCode = 900;
+    QString msg = QStringLiteral("success");
+    QJsonValue data = QJsonValue(QJsonValue::Undefined); // left out of the reply when undefined
+    QJsonObject members; // further top-level members, written after "data"
+};
+
+// The answer of a plain (unsigned, non-envelope) endpoint.
+struct PlainReply
+{
+    int httpStatus = 200;
+    std::string contentType = "application/json;charset=UTF-8";
+    std::string body;
+};
+
+// What a plain endpoint receives.
+struct PlainRequest
+{
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+};
+
+// A test-only misbehaviour for one path, applied before the request reaches its endpoint or file.
+struct ServerFault
+{
+    enum class Kind {
+        HttpStatus, // answer `httpStatus` with `body` (content type `contentType`)
+        RawBody, // answer 200 with `body` as it stands (content type `contentType`)
+        CloseConnection, // send the status line, the headers and `bytesBeforeClose` bytes of the normal reply, then
+                         // close the connection
+        Stall, // wait `stallMilliseconds` (at most 60 s; the server's stop ends it at once), then answer
+               // normally
+    };
+    Kind kind = Kind::HttpStatus;
+    int httpStatus = 500;
+    std::string body;
+    std::string contentType = "text/plain";
+    std::size_t bytesBeforeClose = 0;
+    int stallMilliseconds = 10000;
+
+    static ServerFault status(int httpStatus, const std::string& body = std::string());
+    static ServerFault raw(const std::string& contentType, const std::string& body);
+    static ServerFault closeAfter(std::size_t bytes);
+    static ServerFault stall(int milliseconds);
+};
+
+// The last request a path received, kept for tests when ServerConfig::recordRequests is set (bodies are never
+// logged).
+struct RecordedRequest
+{
+    std::string method;
+    std::multimap<std::string, std::string> headers; // header names in lower case
+    std::string body;
+};
+
+// lumivel-server: the local stand-in of the product's web services on 127.0.0.1.
+//
+// API endpoints take POSTs of the signed JSON envelope: the server checks the "sign" header (MD5 over salt + body +
+// salt, 32 lower-case hex digits), parses the envelope, checks the "token" header where the endpoint requires one,
+// and answers with the reply envelope. Its own codes: 901 bad signature, 902 body not a JSON object, 905 token
+// missing or unknown (the app logs the user out on 905). An unknown path answers HTTP 404. Plain endpoints take any
+// request unchecked (the form-posting services). Files below ServerConfig::filesRoot are offered by GET under
+// "/files/<relative path>".
+//
+// Adding an endpoint is one call of addApiEndpoint or addPlainEndpoint (see ServerEndpoints.h).
+//
+// Thread-safety: all public methods may be called from any thread, also while the server runs; endpoints run on
+// the server's worker threads, several at once, and must be thread-safe themselves (database() is).
+class LumivelServer
+{
+public:
+    using ApiHandler = std::function<ApiReply(const ApiRequest& request)>;
+    using PlainHandler = std::function<PlainReply(const PlainRequest& request)>;
+
+    static constexpr int kStatusSuccess = 900;
+    static constexpr int kStatusBadSign = 901;
+    static constexpr int kStatusBadEnvelope = 902;
+    static constexpr int kStatusBadToken = 905;
+
+    explicit LumivelServer(ServerConfig config);
+    ~LumivelServer(); // stops the server
+    LumivelServer(const LumivelServer&) = delete;
+    LumivelServer& operator=(const LumivelServer&) = delete;
+
+    // Opens the database, binds 127.0.0.1:`port` (0 = any free port) and starts serving on a thread of its own.
+    // Returns false and fills *error when the database cannot be opened or the port cannot be bound.
+    // REQUIRES: not started yet.
+    [[nodiscard]] bool start(int port, std::string* error = nullptr);
+
+    // Stops serving, ends every stall and waits for the serving thread. Safe to call more than once.
+    void stop();
+
+    // The bound port, 0 before start().
+    int port() const;
+    // "http://127.0.0.1:<port>".
+    std::string baseUrl() const;
+
+    // Registers an API endpoint for POSTs to `path` (exact match), replacing an earlier one.
+    void addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler);
+    // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one.
+    void addPlainEndpoint(const std::string& path, PlainHandler handler);
+
+    // A new random token for `userId`, stored in the session table. Empty when it cannot be stored.
+    std::string createSession(const std::string& userId);
+    // The user of `token`, empty when the token is unknown.
+    std::string userIdForToken(const std::string& token);
+
+    // Test switches: every later request to `path` misbehaves as `fault` says, until cleared.
+    void setFault(const std::string& path, const ServerFault& fault);
+    void clearFault(const std::string& path);
+
+    // Number of requests `path` received, and the last one (empty when none); kept only when the configuration
+    // says recordRequests.
+    int requestCount(const std::string& path) const;
+    RecordedRequest lastRequest(const std::string& path) const;
+
+    // The server's SQLite state; open from start() on.
+    ServerDatabase& database() { return m_database; }
+
+    // MD5(salt + body + salt) as 32 lower-case hex digits: the value of the "sign" header.
+    static std::string signatureOf(const std::string& salt, const QByteArray& body);
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+    void handleApi(const std::string& path, bool requiresToken, const ApiHandler& handler,
+                   const httplib::Request& request, httplib::Response& response);
+    void handleFile(const std::string& relative, std::optional<std::size_t> closeAfter, httplib::Response& response);
+    // Waits up to `milliseconds` or until stop(); true when it waited the whole time.
+    bool stallFor(int milliseconds);
+    static void applyClose(httplib::Response& response, std::size_t bytesBeforeClose);
+
+    struct ApiEndpoint
+    {
+        bool requiresToken = false;
+        ApiHandler handler;
+    };
+
+    const ServerConfig m_config; // fixed after construction
+    const std::unique_ptr<httplib::Server> m_http;
+    ServerDatabase m_database;
+    std::thread m_thread; // the serving thread; touched only by start() and stop()
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped; // notified by stop(); waits with m_mutex
+    bool m_stopping = false; // Guarded by m_mutex.
+    int m_port = 0; // Guarded by m_mutex.
+    std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
+    std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
+    std::map<std::string, ServerFault> m_faults; // Guarded by m_mutex.
+    std::map<std::string, int> m_requestCounts; // Guarded by m_mutex.
+    std::map<std::string, RecordedRequest> m_lastRequests; // Guarded by m_mutex.
+};
+
+#endif // READCORE_PLATFORM_SERVER_LUMIVELSERVER_H

@@ -1,0 +1,46 @@
+#include "platform/server/ServerConfig.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+
+bool ServerConfig::load(const std::string& path, ServerConfig* config, std::string* error)
+{
+    const QString file = QString::fromStdString(path);
+    if (!QFileInfo(file).isReadable()) {
+        if (error != nullptr) {
+            *error = "cannot read configuration file " + path;
+        }
+        return false;
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    const QString salt = settings.value(QStringLiteral("server/signSalt")).toString();
+    if (settings.status() != QSettings::NoError || salt.isEmpty()) {
+        if (error != nullptr) {
+            *error = "configuration file " + path + " holds no server/signSalt";
+        }
+        return false;
+    }
+    config->signSalt = salt.toStdString();
+    return true;
+}
+
+bool ServerConfig::writeAppSettings(const std::string& path, const std::string& baseUrl, std::string* error) const
+{
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("app"));
+    settings.setValue(QStringLiteral("ApiBaseUrl"), QString::fromStdString(baseUrl));
+    settings.setValue(QStringLiteral("ApiSignSalt"), QString::fromStdString(signSalt));
+    settings.endGroup();
+    settings.sync();
+    // The file now holds the salt: readable by its owner only.
+    QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (settings.status() != QSettings::NoError) {
+        if (error != nullptr) {
+            *error = "cannot write app settings file " + path;
+        }
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#ifndef READCORE_PLATFORM_SERVER_SERVERCONFIG_H
+#define READCORE_PLATFORM_SERVER_SERVERCONFIG_H
+
+#include <string>
+
+// What the server is started with. Secrets come from a configuration file (see ServerConfig::load), never from
+// the repository.
+struct ServerConfig
+{
+    // Shared with the app: the "sign" header of an API request is MD5(signSalt + body + signSalt).
+    std::string signSalt;
+    // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
+    std::string databasePath = ":memory:";
+    // Folder whose files are offered under "/files/"; empty offers none.
+    std::string filesRoot;
+    // Tests: keep a count and the last request of every path (LumivelServer::requestCount, lastRequest).
+    bool recordRequests = false;
+
+    // Reads "server/signSalt" from the INI file at `path` into *config (other fields stay as they are).
+    // Returns false and fills *error when the file cannot be read or holds no salt.
+    [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
+
+    // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
+    // base address "ApiBaseUrl" = `baseUrl` and the signing salt "ApiSignSalt" = signSalt. Other keys stay; the
+    // file is made readable by its owner only.
+    // Returns false and fills *error when the file cannot be written.
+    [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,
+                                        std::string* error = nullptr) const;
+};
+
+#endif // READCORE_PLATFORM_SERVER_SERVERCONFIG_H

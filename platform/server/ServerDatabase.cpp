@@ -1,0 +1,132 @@
+#include "platform/server/ServerDatabase.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kCreateTables = "CREATE TABLE IF NOT EXISTS session ("
+                                  " token TEXT PRIMARY KEY NOT NULL,"
+                                  " userId TEXT NOT NULL,"
+                                  " created INTEGER NOT NULL)";
+
+void setError(std::string* error, const std::string& text)
+{
+    if (error != nullptr) {
+        *error = text;
+    }
+}
+
+bool bindValue(sqlite3_stmt* statement, int index, const SqlValue& value)
+{
+    if (std::holds_alternative<std::int64_t>(value)) {
+        return sqlite3_bind_int64(statement, index, std::get<std::int64_t>(value)) == SQLITE_OK;
+    }
+    if (std::holds_alternative<double>(value)) {
+        return sqlite3_bind_double(statement, index, std::get<double>(value)) == SQLITE_OK;
+    }
+    if (std::holds_alternative<std::string>(value)) {
+        const std::string& text = std::get<std::string>(value);
+        return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8)
+            == SQLITE_OK;
+    }
+    return sqlite3_bind_null(statement, index) == SQLITE_OK;
+}
+
+SqlValue columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_NULL:
+        return std::monostate();
+    default: {
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        const int size = sqlite3_column_bytes(statement, column);
+        return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), size);
+    }
+    }
+}
+
+} // namespace
+
+ServerDatabase::~ServerDatabase()
+{
+    if (m_db != nullptr) {
+        sqlite3_close(m_db);
+    }
+}
+
+bool ServerDatabase::open(const std::string& path, std::string* error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(error, "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+            sqlite3_close(db);
+            return false;
+        }
+        m_db = db;
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    return run(kCreateTables, {}, nullptr, error);
+}
+
+bool ServerDatabase::run(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
+                         std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_db == nullptr) {
+        setError(error, "database not open");
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        setError(error, std::string("prepare failed: ") + sqlite3_errmsg(m_db));
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t i = 0; i < values.size() && ok; ++i) {
+        ok = bindValue(statement, static_cast<int>(i) + 1, values[i]);
+    }
+    if (!ok) {
+        setError(error, std::string("bind failed: ") + sqlite3_errmsg(m_db));
+        sqlite3_finalize(statement);
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (rows != nullptr) {
+            SqlRow row;
+            const int columns = sqlite3_column_count(statement);
+            for (int column = 0; column < columns; ++column) {
+                row.push_back(columnValue(statement, column));
+            }
+            rows->push_back(std::move(row));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, std::string("step failed: ") + sqlite3_errmsg(m_db));
+        ok = false;
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+std::string sqlText(const SqlValue& value)
+{
+    if (std::holds_alternative<std::string>(value)) {
+        return std::get<std::string>(value);
+    }
+    if (std::holds_alternative<std::int64_t>(value)) {
+        return std::to_string(std::get<std::int64_t>(value));
+    }
+    if (std::holds_alternative<double>(value)) {
+        return std::to_string(std::get<double>(value));
+    }
+    return std::string();
+}

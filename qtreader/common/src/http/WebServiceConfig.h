@@ -1,0 +1,34 @@
+#ifndef READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H
+#define READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H
+
+#include <QString>
+
+class SettingService;
+
+// The deployment values of the product's web service: the API base address and the signing salt shared with the
+// server. Both are settings of group "app" in "AppConfig.ini" ("ApiBaseUrl", "ApiSignSalt"); the repository holds
+// no salt, and the base address defaults to the local stand-in server. The run command writes both.
+//
+// The values are process-wide: the first read loads them from AppConfigService::appConfigFilePath() unless load()
+// or set() came first.
+// Thread-safety: every function may be called from any thread (an internal mutex guards the values).
+class WebServiceConfig
+{
+public:
+    static constexpr const char* kApiBaseUrlKey = "ApiBaseUrl";
+    static constexpr const char* kSignSaltKey = "ApiSignSalt";
+    static constexpr const char* kDefaultApiBaseUrl = "http://127.0.0.1:8090";
+
+    // The API base address without a trailing "/", e.g. "http://127.0.0.1:8090".
+    static QString apiBaseUrl();
+    // The signing salt; empty when the deployment has set none (requests are then signed with an empty salt and
+    // a server that knows a salt refuses them).
+    static QString signSalt();
+
+    // Reads both keys from `settings` (in its current group) and makes them the process-wide values.
+    static void load(const SettingService& settings);
+    // Makes the given values the process-wide ones (start-up code and tests).
+    static void set(const QString& apiBaseUrl, const QString& signSalt);
+};
+
+#endif // READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H

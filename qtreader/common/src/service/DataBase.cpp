@@ -1,0 +1,45 @@
+#include "qtreader/common/src/service/DataBase.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QThread>
+#include <atomic>
+
+DataBase::DataBase(QObject* parent)
+    : QObject(parent)
+{ }
+
+DataBase::~DataBase() = default;
+
+QSqlDatabase DataBase::open(const QString& connectionName)
+{
+    const QString path = getDataBasePath();
+    const QString driver = getDriverName();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_dataBasePath = path;
+        m_driverName = driver;
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(driver, connectionName);
+    database.setDatabaseName(path);
+    if (!database.open()) {
+        database.close();
+    }
+    return database;
+}
+
+QString DataBase::uniqueConnectionName(const QString& operation)
+{
+    // addDatabase() with a name in use replaces that connection, so two threads running the same operation
+    // must never share a name.
+    static std::atomic<quint64> counter {0};
+    const quint64 serial = counter.fetch_add(1, std::memory_order_relaxed);
+    return operation + QLatin1Char('_') + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()))
+        + QLatin1Char('_') + QString::number(serial);
+}
+
+void DataBase::logQueryError(const QSqlQuery& query)
+{
+    qDebug().noquote() << query.lastError().text() + QStringLiteral("    ");
+}

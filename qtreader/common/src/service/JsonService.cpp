@@ -1,0 +1,70 @@
+#include "qtreader/common/src/service/JsonService.h"
+
+#include <QJsonParseError>
+#include <cmath>
+#include <limits>
+
+JsonService::JsonService(QObject* parent)
+    : QObject(parent)
+{ }
+
+bool JsonService::parse(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    m_document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError && !m_document.isNull();
+}
+
+bool JsonService::getBool(const QString& key) const
+{
+    const QJsonValue value = getValue(key);
+    return value.isBool() && value.toBool();
+}
+
+int JsonService::getInt(const QString& key) const
+{
+    const QJsonValue value = getValue(key);
+    if (!value.isDouble()) {
+        return -1;
+    }
+    // Checked here rather than by QJsonValue::toInt, whose cast of an out-of-range number is undefined.
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max()) {
+        return 0;
+    }
+    return static_cast<int>(number);
+}
+
+QString JsonService::getString(const QString& key) const
+{
+    return getValue(key).toString();
+}
+
+QJsonObject JsonService::getObject(const QString& key) const
+{
+    return getValue(key).toObject();
+}
+
+QJsonValue JsonService::getValue(const QString& key) const
+{
+    if (!m_document.isObject()) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return m_document.object().value(key);
+}
+
+bool JsonService::isObject(const QString& key) const
+{
+    return getValue(key).isObject();
+}
+
+QJsonObject JsonService::object() const
+{
+    return m_document.object();
+}
+
+QString JsonService::toJsonString(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}

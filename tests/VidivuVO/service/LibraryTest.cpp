@@ -1,0 +1,218 @@
+#include "VidivuVO/service/Library.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <memory>
+
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/CategoryDatabase.h"
+#include "qtreader/common/src/service/User.h"
+#include "tests/VidivuVO/service/LibraryTestHome.h"
+
+namespace {
+
+class LibraryTest : public LibraryTestHome
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTestHome::SetUp();
+        m_books.createTable();
+        m_categories.createTable();
+    }
+
+    void TearDown() override
+    {
+        clearUserBooks();
+        clearUserCategories();
+        LibraryTestHome::TearDown();
+    }
+
+    // Stores a row for the user.
+    void store(const QString& userId, qint64 id, qint64 times, int category, const QString& path, int type = 5,
+               const QString& md5 = QString())
+    {
+        FileEntity book;
+        book.bookId = id;
+        book.times = times;
+        book.categoryId = category;
+        book.bookPath = path;
+        book.fileType = type;
+        book.md5FileName = md5;
+        ASSERT_TRUE(m_books.saveBookByUserId(&book, userId));
+    }
+
+    static QList<qint64> ids(const QList<FileEntity*>& books)
+    {
+        QList<qint64> result;
+        for (const FileEntity* book : books) {
+            result << book->bookId;
+        }
+        return result;
+    }
+
+    BookDatabase m_books;
+    CategoryDatabase m_categories;
+};
+
+TEST_F(LibraryTest, LoadingFillsEveryCollection)
+{
+    const QString md5 = "0123456789abcdef0123456789abcdef";
+    store("7", 1, 30, 5, "/reader/bp/" + md5 + ".epub", 5, md5 + ".epub");
+    store("7", 2, 20, 5, "/reader/bp/x.pdf", 1, ".hidden");
+    store("7", 2, 10, 6, "/reader/bp/y.txt", 0);
+    store("8", 9, 40, 5, "/reader/bp/z.epub");
+
+    loadUserBooks("7");
+    QMutexLocker lock(&libraryMutex);
+    ASSERT_EQ(ids(userBookList), QList<qint64>({1, 2, 2}));
+    EXPECT_EQ(userBookList[0]->md5FileName, md5);
+    EXPECT_EQ(userBookMd5Map.value(md5), userBookList[0]);
+    EXPECT_EQ(userBookList[1]->md5FileName, ".hidden"); // its only "." is the first character
+    EXPECT_EQ(userBookList[1]->fileType, 7); // stored 1, path ends in .pdf
+    EXPECT_EQ(userBookList[2]->fileType, 6);
+    EXPECT_EQ(userBookMd5Map.size(), 2); // the empty name is not mapped
+    EXPECT_EQ(userBookIdMap.size(), 2);
+    EXPECT_EQ(userBookIdMap.value(2), userBookList[2]); // the later row takes the id
+    EXPECT_EQ(ids(*findCategoryBookList(5)), QList<qint64>({1, 2}));
+    EXPECT_EQ(findCategoryBookList(42), nullptr);
+
+    QList<FileEntity*> found;
+    findUserBooksByType("7", 7, &found);
+    EXPECT_EQ(ids(found), QList<qint64>({2}));
+    found.clear();
+    findUserBooksByType("8", 5, &found);
+    EXPECT_TRUE(found.isEmpty());
+}
+
+TEST_F(LibraryTest, CategoriesAreGroupedByParent)
+{
+    QList<Category*> rows;
+    std::vector<std::unique_ptr<Category>> owned;
+    for (const auto& [id, parent] : std::vector<std::pair<int, int>> {{1, -1}, {2, 1}, {3, 1}, {4, -1}}) {
+        owned.push_back(std::make_unique<Category>());
+        owned.back()->userId = "7";
+        owned.back()->categoryId = id;
+        owned.back()->parentId = parent;
+        rows << owned.back().get();
+    }
+    ASSERT_TRUE(m_categories.saveCategoryList(&rows));
+
+    loadUserCategories("7");
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_EQ(categoryIdMap.size(), 4);
+    ASSERT_NE(categoryChildrenMap.value(1), nullptr);
+    EXPECT_EQ(categoryChildrenMap.value(1)->size(), 2);
+    EXPECT_EQ(categoryChildrenMap.value(1)->at(0)->categoryId, 2);
+    EXPECT_EQ(categoryChildrenMap.value(-1)->size(), 2);
+}
+
+TEST_F(LibraryTest, GuestBooksAreReadOnceAndCounted)
+{
+    ASSERT_EQ(currentUser()->userId, User::NoneLoginUserId);
+    store("-1", -1, 3, 0, "/reader/bp/a.epub", 0);
+    store("-1", -2, 2, 0, "/reader/bp/b.txt", 5);
+    store("-1", -1005, 1, 0, "/reader/bp/c.pdf", 5);
+
+    loadGuestBooks();
+    store("-1", -3, 4, 0, "/reader/bp/d.epub");
+    loadGuestBooks(); // already loaded: the table is not read again
+
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_EQ(ids(guestBookList), QList<qint64>({-1, -2, -1005}));
+    EXPECT_EQ(guestBookList[1]->fileType, 6); // always from the path
+    EXPECT_EQ(guestBookIdMap.size(), 3);
+    EXPECT_EQ(countGuestBooks(), 2);
+}
+
+TEST_F(LibraryTest, RemovingAndDeletingKeepNoCollectionPointingAtAFreedBook)
+{
+    store("7", 1, 30, 5, "/reader/bp/a.epub", 5, "aaaa");
+    store("7", 2, 20, 5, "/reader/bp/b.epub", 5, "bbbb");
+    store("7", 3, 10, 6, "/reader/bp/c.epub", 5, "cccc");
+    loadUserBooks("7");
+
+    FileEntity* third = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        third = userBookIdMap.value(3);
+        searchBookList = userBookList;
+        // A book whose category has no list is still taken out of the list and the maps.
+        delete FileEBookCategoryGroupMap.take(6);
+    }
+    removeBookFromLibrary(third);
+    {
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_EQ(ids(userBookList), QList<qint64>({1, 2}));
+        EXPECT_FALSE(userBookIdMap.contains(3));
+        EXPECT_FALSE(userBookMd5Map.contains("cccc"));
+        searchBookList.removeAll(third);
+    }
+    delete third;
+
+    deleteCategoryBooks(5);
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_TRUE(userBookList.isEmpty());
+    EXPECT_TRUE(userBookIdMap.isEmpty());
+    EXPECT_TRUE(userBookMd5Map.isEmpty());
+    EXPECT_TRUE(searchBookList.isEmpty());
+    ASSERT_NE(findCategoryBookList(5), nullptr);
+    EXPECT_TRUE(findCategoryBookList(5)->isEmpty());
+}
+
+TEST_F(LibraryTest, GuestDeleteRemovesRowFileAndBook)
+{
+    m_home.writeFile(".lumivel/reader/bp/a.epub", "epub");
+    store("-1", -1, 1, 0, "/reader/bp/a.epub");
+    loadGuestBooks();
+    FileEntity* book = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        ASSERT_EQ(guestBookList.size(), 1);
+        book = guestBookList[0];
+    }
+    const QString file = userFilePath(book->bookPath);
+    EXPECT_EQ(file, AppConfigService::storageLocation() + "//reader/bp/a.epub");
+    EXPECT_TRUE(QFile::exists(file));
+
+    deleteLocalBook(book);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(sql("select count(*) from book"), QStringList({"0"}));
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_TRUE(guestBookList.isEmpty());
+    EXPECT_TRUE(guestBookIdMap.isEmpty());
+}
+
+TEST_F(LibraryTest, ClearingFreesBooksAndCategories)
+{
+    store("7", 1, 2, 5, "/reader/bp/a.epub");
+    store("7", 1, 1, 5, "/reader/bp/a2.epub"); // same id: only in the list, freed all the same
+    store("-1", -1, 1, 0, "/reader/bp/b.epub");
+    loadUserBooks("7");
+    loadGuestBooks();
+
+    clearUserLibrary();
+    {
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_TRUE(userBookList.isEmpty());
+        EXPECT_TRUE(FileEBookCategoryGroupMap.isEmpty());
+        EXPECT_EQ(guestBookList.size(), 1); // the guest's books stay
+    }
+    clearUserBooks();
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_TRUE(guestBookList.isEmpty());
+    EXPECT_TRUE(guestBookIdMap.isEmpty());
+}
+
+TEST_F(LibraryTest, PathHelpers)
+{
+    EXPECT_EQ(bookFilePath("abc.epub"), "/reader/bp/abc.epub");
+    FileEntity book;
+    book.bookPath = "/reader/bp/abc.epub";
+    EXPECT_EQ(cloudFileName(&book), "abc.epub");
+    book.bookPath = "plain.epub";
+    EXPECT_EQ(cloudFileName(&book), "plain.epub");
+    EXPECT_FALSE(deleteLocalBookFile(&book));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "platform/server/ServerConfig.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+TEST(ServerConfigTest, LoadTakesTheSaltAndRefusesFilesWithoutOne)
+{
+    TempFolder folder;
+    const struct
+    {
+        const char* name;
+        std::string contents;
+        bool loads;
+        std::string salt;
+    } cases[] = {
+        {"salt", "[server]\nsignSalt=abc-_XYZ09\n", true, "abc-_XYZ09"},
+        {"no salt", "[server]\nother=1\n", false, ""},
+        {"empty salt", "[server]\nsignSalt=\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.writeFile(std::string(c.name) + ".ini", c.contents);
+        ServerConfig config;
+        std::string error;
+        EXPECT_EQ(ServerConfig::load(path, &config, &error), c.loads);
+        EXPECT_EQ(config.signSalt, c.salt);
+        EXPECT_EQ(error.empty(), c.loads);
+    }
+    ServerConfig config;
+    EXPECT_FALSE(ServerConfig::load(folder.filePath("absent.ini"), &config));
+}
+
+TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
+{
+    TempFolder folder;
+    const std::string path = folder.writeFile("config/AppConfig.ini", "[app]\nCurrentThemeName=night\n");
+    ServerConfig config;
+    config.signSalt = "s4lt";
+    ASSERT_TRUE(config.writeAppSettings(path, "http://127.0.0.1:8090"));
+
+    QSettings app(QString::fromStdString(path), QSettings::IniFormat);
+    EXPECT_EQ(app.value(QStringLiteral("app/CurrentThemeName")).toString(), QStringLiteral("night"));
+    EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QStringLiteral("s4lt"));
+}
+
+} // namespace
