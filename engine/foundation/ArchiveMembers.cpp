@@ -1,24 +1,38 @@
 #include "engine/foundation/ArchiveMembers.h"
 
+#include <utility>
+
 #include "engine/foundation/DirectoryService.h"
+#include "engine/foundation/GzipInputStream.h"
 #include "engine/foundation/InputStream.h"
+#include "engine/foundation/ZipDir.h"
+#include "engine/foundation/ZipEntryCache.h"
+#include "engine/foundation/ZipInputStream.h"
 
-bool archiveHasEntry(const std::string&, const std::string&)
+bool archiveHasEntry(const std::string& archivePath, const std::string& entryName)
 {
-    return false;
+    const std::shared_ptr<const ZipEntryCache> cache = ZipEntryCache::cache(archivePath);
+    return cache != nullptr && cache->info(entryName) != nullptr;
 }
 
-std::unique_ptr<InputStream> newZipMemberStream(std::unique_ptr<InputStream>, const std::string&, const std::string&)
+std::unique_ptr<InputStream> newZipMemberStream(std::unique_ptr<InputStream> archiveStream,
+                                                const std::string& archivePath, const std::string& entryName)
 {
-    return nullptr;
+    if (archiveStream == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<ZipInputStream>(std::move(archiveStream), archivePath, entryName);
 }
 
-std::unique_ptr<InputStream> newGzipStream(std::unique_ptr<InputStream>)
+std::unique_ptr<InputStream> newGzipStream(std::unique_ptr<InputStream> compressed)
 {
-    return nullptr;
+    if (compressed == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<GzipInputStream>(std::move(compressed));
 }
 
-std::unique_ptr<DirectoryService> newZipDir(const std::string&)
+std::unique_ptr<DirectoryService> newZipDir(const std::string& archivePath)
 {
-    return nullptr;
+    return std::make_unique<ZipDir>(archivePath);
 }

@@ -8,11 +8,8 @@ class DirectoryService;
 class InputStream;
 
 // What File needs from the archive readers: whether a zip archive holds a member, a stream over one member,
-// a gzip-decoding stream, and the directory view of a zip archive. File calls only these four functions, so
-// the zip and gzip readers plug in here without File changing.
-//
-// TODO(engine): the zip entry cache, ZipInputStream, GzipInputStream and ZipDir are not written yet. Until
-// they are, no archive reports a member and no archive stream or view is handed out (false / null below).
+// a gzip-decoding stream, and the directory view of a zip archive. File calls only these four functions; they
+// are made of ZipEntryCache, ZipInputStream, GzipInputStream and ZipDir.
 // Thread-safety: callable from any thread.
 
 // True when the zip archive at `archivePath` holds an entry named exactly `entryName` (bytes as stored).

@@ -1,0 +1,194 @@
+// Feeds arbitrary bytes to the style sheet parser the ways a book can: as a style sheet file (through comment
+// removal, in fragments of varying size), as style element text through CSSService (with font and image path
+// resolution), as a "style" attribute, and as the base and href of a path resolution. Then it uses every style
+// the parse made, as pagination would. Aborts when a result breaks one of the parser's promises.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/foundation/CSSService.h"
+#include "engine/foundation/DirectoryService.h"
+#include "engine/foundation/FSManager.h"
+#include "engine/foundation/InputStream.h"
+#include "engine/foundation/OutputStream.h"
+#include "engine/foundation/StyleSheetParser.h"
+#include "engine/foundation/TextStyle.h"
+
+namespace {
+
+// Path rules only: nothing here touches the disk.
+class PathOnlyFSManager : public FSManager
+{
+public:
+    std::string reserved1(const std::string& text) override { return text; }
+    void realPath(std::string&) override { }
+    std::unique_ptr<InputStream> createPlainInputStream(const std::string&) override { return nullptr; }
+    std::unique_ptr<OutputStream> createOutputStream(const std::string&) override { return nullptr; }
+    std::unique_ptr<DirectoryService> createPlainDirectory(const std::string&) override { return nullptr; }
+    std::unique_ptr<DirectoryService> createNewDirectory(const std::string&) override { return nullptr; }
+    FileInfo fileInfo(const std::string&) override { return FileInfo(); }
+    bool removeFile(const std::string&) override { return true; }
+    std::string reserved9(const std::string& text) override { return text; }
+    std::string reserved10(const std::string& text) override { return text; }
+    int findArchiveDelimiter(const std::string& path) override { return findLastOfAny(path, "?"); }
+    std::string archiveDelimiters() override { return "?"; }
+    std::string pathDelimiter() override { return "/"; }
+    bool reserved14() override { return false; }
+    std::string reserved15() override { return std::string(); }
+    std::string parentPath(const std::string& path) override { return path; }
+    bool reserved17(const std::string&) override { return false; }
+};
+
+// Bytes in memory, handed out at most `chunk` at a time.
+class MemoryStream : public InputStream
+{
+public:
+    MemoryStream(const char* data, std::size_t size, int chunk)
+        : m_data(data)
+        , m_size(static_cast<int>(std::min<std::size_t>(size, 1 << 24)))
+        , m_chunk(chunk)
+    { }
+    bool open() override
+    {
+        m_offset = 0;
+        return true;
+    }
+    void close() override { }
+    int read(char* buffer, int maxSize) override
+    {
+        const int count = std::min({maxSize, m_size - m_offset, m_chunk});
+        if (count <= 0) {
+            return 0;
+        }
+        if (buffer != nullptr) {
+            std::memcpy(buffer, m_data + m_offset, static_cast<std::size_t>(count));
+        }
+        m_offset += count;
+        return count;
+    }
+    void seek(int, bool) override { }
+    int offset() override { return m_offset; }
+    int size() override { return m_size; }
+
+private:
+    const char* const m_data;
+    const int m_size;
+    const int m_chunk;
+    int m_offset = 0;
+};
+
+void check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// Uses a style the way the XHTML parser and pagination do.
+void exercise(const TextStyle& style)
+{
+    static const float kSteps[] = {0.0f, 0.5f, 1.0f, 3.0f, 7.5f};
+    for (const auto& [id, length] : style.lengths()) {
+        check(id >= TextStyle::kLengthFirst && id <= TextStyle::kLengthLast);
+        for (const float step : kSteps) {
+            static_cast<void>(TextStyle::lengthToPixel(length.value, length.unit, 16, step, 18));
+        }
+    }
+    TextStyle computed;
+    computed.merge(style);
+    computed.mergeLengths(style);
+    computed.inherit(style);
+    computed.inheritLengths(style);
+    check(computed.getLength(TextStyle::kLengthFontSize) != nullptr);
+}
+
+// Every key points at a style of this parse's list.
+void checkMap(const StyleMap& styles, const StyleList& list)
+{
+    std::set<const TextStyle*> owned;
+    for (const std::unique_ptr<TextStyle>& style : list) {
+        owned.insert(style.get());
+        exercise(*style);
+    }
+    for (const auto& entry : styles) {
+        check(owned.count(entry.second) == 1);
+    }
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    static const bool installed = FSManager::setInstance(new PathOnlyFSManager());
+    static_cast<void>(installed);
+
+    const char* text = reinterpret_cast<const char*>(data);
+    const std::string bytes(text, size);
+    StyleSheetParser parser;
+
+    {
+        StyleMap styles;
+        FontSourceMap fonts;
+        const std::unique_ptr<StyleList> list = parser.parse(text, size, &styles, &fonts);
+        check(list != nullptr);
+        checkMap(styles, *list);
+    }
+    {
+        const int chunk = size == 0 ? 1 : 1 + data[0] % 64;
+        MemoryStream stream(text, size, chunk);
+        StyleMap styles;
+        FontSourceMap fonts;
+        const std::unique_ptr<StyleList> list = parser.parseStream(&stream, &styles, &fonts);
+        if (list != nullptr) {
+            checkMap(styles, *list);
+        } else {
+            check(styles.empty());
+        }
+    }
+    {
+        const std::unique_ptr<TextStyle> style = StyleSheetParser::parseInlineStyle(bytes.c_str());
+        check(style != nullptr);
+        exercise(*style);
+    }
+    {
+        const std::string root = "book.epub?";
+        CSSService service;
+        StyleMap styles;
+        FontFaceMap fonts;
+        const std::unique_ptr<StyleList> list = service.parseString(bytes, root + "OEBPS/Styles/", &styles, &fonts);
+        if (list != nullptr) {
+            checkMap(styles, *list);
+            // Font files and background images never lie outside the book.
+            for (const auto& entry : fonts) {
+                check(startsWith(entry.second, root));
+            }
+            for (const std::unique_ptr<TextStyle>& style : *list) {
+                check(style->backgroundImage().empty() || startsWith(style->backgroundImage(), root));
+            }
+        }
+    }
+    {
+        // "base\nhref": a resolved path keeps the base's archive, whatever the href says.
+        const std::size_t newline = bytes.find('\n');
+        if (newline != std::string::npos) {
+            const std::string base = bytes.substr(0, newline);
+            const std::string href = bytes.substr(newline + 1);
+            const std::string resolved = resolveRelativePath(base, href);
+            const std::size_t delimiter = base.rfind('?');
+            if (delimiter != std::string::npos) {
+                check(startsWith(resolved, base.substr(0, delimiter + 1)));
+            }
+        }
+    }
+    return 0;
+}

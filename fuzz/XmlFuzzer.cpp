@@ -1,0 +1,131 @@
+// Feeds arbitrary bytes to the XML reader as a document: through the encoding sniff, the conversions and expat,
+// with namespace tracking, tag and attribute tests in the handlers, and an interrupt after a number of events
+// that the input picks. The same parser then reads the document a second time without interrupt, and the bytes
+// also go through the reference helpers. Aborts when the reader breaks one of its promises (handlers called
+// after an interrupt, text that is not UTF-8, a result that disagrees with the interrupt).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/InputStream.h"
+#include "engine/foundation/UnicodeUtil.h"
+#include "engine/foundation/XMLParser.h"
+
+namespace {
+
+// Bytes in memory.
+class MemoryStream : public InputStream
+{
+public:
+    MemoryStream(const uint8_t* data, std::size_t size)
+        : m_data(reinterpret_cast<const char*>(data))
+        , m_size(static_cast<int>(std::min<std::size_t>(size, 1 << 24)))
+    { }
+    bool open() override
+    {
+        m_offset = 0;
+        return true;
+    }
+    void close() override { }
+    int read(char* buffer, int maxSize) override
+    {
+        const int count = std::max(0, std::min(maxSize, m_size - m_offset));
+        if (buffer != nullptr && count > 0) {
+            std::memcpy(buffer, m_data + m_offset, static_cast<std::size_t>(count));
+        }
+        m_offset += count;
+        return count;
+    }
+    void seek(int offset, bool absoluteOffset) override
+    {
+        const long long target = absoluteOffset ? offset : static_cast<long long>(m_offset) + offset;
+        m_offset = static_cast<int>(std::clamp<long long>(target, 0, m_size));
+    }
+    int offset() override { return m_offset; }
+    int size() override { return m_size; }
+
+private:
+    const char* const m_data;
+    const int m_size;
+    int m_offset = 0;
+};
+
+class FuzzParser : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        event();
+        const std::string full = tag;
+        const std::size_t colon = full.find(':');
+        const std::string local = colon == std::string::npos ? full : full.substr(colon + 1);
+        m_accepted += testTag("http://www.idpf.org/2007/opf", local, full) ? 1 : 0;
+        m_accepted += attributeValue(attributes, "href") != nullptr ? 1 : 0;
+        m_accepted += attributeValueByPredicate(attributes, m_predicate) != nullptr ? 1 : 0;
+        if (const char* href = attributeValue(attributes, "href")) {
+            m_accepted += urlDecode(href).size() > 0 ? 1 : 0;
+        }
+    }
+    void endElementHandler(const char*) override { event(); }
+    void characterDataHandler(const char* text, int length) override
+    {
+        event();
+        if (length < 0 || !UnicodeUtil::isUtf8String(std::string(text, static_cast<std::size_t>(length)))) {
+            std::abort();
+        }
+    }
+    bool processNamespaces() override { return true; }
+
+    long m_interruptAt = -1;
+    long m_events = 0;
+    long m_accepted = 0;
+
+private:
+    void event()
+    {
+        if (isInterrupted()) {
+            std::abort();
+        }
+        if (++m_events == m_interruptAt) {
+            interrupt();
+        }
+    }
+
+    const FullNamePredicate m_predicate {"http://www.idpf.org/2007/opf", "role"};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    FuzzParser parser;
+    if (size > 0 && (data[0] & 1) != 0) {
+        parser.m_interruptAt = size > 1 ? data[1] : 1;
+    }
+    MemoryStream stream(data, size);
+    const bool read = parser.readDocument(&stream);
+    if (read && parser.isInterrupted()) {
+        std::abort();
+    }
+
+    parser.m_interruptAt = -1;
+    parser.m_events = 0;
+    MemoryStream again(data, size);
+    parser.readDocument(&again);
+    if (parser.isInterrupted()) {
+        std::abort();
+    }
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const int type = referenceLinkType(text);
+    if (type != kInternalLinkType && type != kExternalLinkType) {
+        std::abort();
+    }
+    if (urlDecode(text).size() > text.size()) {
+        std::abort();
+    }
+    return 0;
+}
