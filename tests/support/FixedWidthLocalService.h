@@ -1,0 +1,45 @@
+#ifndef READCORE_TESTS_SUPPORT_FIXEDWIDTHLOCALSERVICE_H
+#define READCORE_TESTS_SUPPORT_FIXEDWIDTHLOCALSERVICE_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/formats/LocalService.h"
+#include "engine/foundation/Mutex.h"
+
+// A LocalService for engine tests: every measured character is equally wide, and image sizes come from a table
+// the test fills. It records the calls it gets. Thread-safe.
+class FixedWidthLocalService : public LocalService
+{
+public:
+    // `width` >= 0: every character measures `width` pixels; -1: half the font size.
+    explicit FixedWidthLocalService(int32_t width = -1);
+
+    // The size getImageSize answers for `memberPath` (any archive).
+    void setImageSize(const std::string& memberPath, const ImageSize& size);
+
+    std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
+                                          const std::string& memberPath) override;
+    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) override;
+    int32_t reserved3() override { return 20; }
+    bool reserved4(const std::string&, const std::string&) override { return false; }
+    void setMultiThreadMode(bool on) override;
+
+    // What was measured, in call order (the characters), and the multi-thread mode calls.
+    std::vector<std::string> measuredTexts() const;
+    std::vector<bool> multiThreadModes() const;
+    std::vector<std::string> imageSizeRequests() const;
+
+private:
+    const int32_t m_width;
+    mutable Mutex m_mutex;
+    std::map<std::string, ImageSize> m_imageSizes GUARDED_BY(m_mutex);
+    std::vector<std::string> m_measured GUARDED_BY(m_mutex);
+    std::vector<bool> m_modes GUARDED_BY(m_mutex);
+    std::vector<std::string> m_imageRequests GUARDED_BY(m_mutex);
+};
+
+#endif // READCORE_TESTS_SUPPORT_FIXEDWIDTHLOCALSERVICE_H
