@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-14-dev
     libsqlite3-0
     fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp fonts-cwtex-fs
+    qtwebengine5-dev libqt5webchannel5-dev
+    fonts-dejavu-core
 )
 
 missing=()

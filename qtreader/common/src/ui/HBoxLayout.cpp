@@ -1,0 +1,5 @@
+#include "qtreader/common/src/ui/HBoxLayout.h"
+
+HBoxLayout::HBoxLayout()
+    : QHBoxLayout()
+{ }

@@ -1,0 +1,5 @@
+#include "qtreader/common/src/ui/TextEdit.h"
+
+TextEdit::TextEdit(QWidget* parent)
+    : QTextEdit(parent)
+{ }

@@ -1,0 +1,42 @@
+#include "qtreader/common/src/ui/WebEngineView.h"
+
+#include <QDebug>
+
+QUrl webAddressOf(const QString& text)
+{
+    QUrl url(text);
+    if (url.scheme().isEmpty()) {
+        url = QUrl::fromUserInput(text);
+    }
+    return url;
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+WebEngineView::WebEngineView(QWidget* parent)
+    : QWebEngineView(parent)
+{ }
+
+void WebEngineView::linkHovered(const QString& link)
+{
+    hoveredLink = link;
+    qDebug() << "linkHovered : " << link;
+}
+
+QWebEngineView* WebEngineView::createWindow(QWebEnginePage::WebWindowType type)
+{
+    Q_UNUSED(type)
+    qDebug() << "createWindow : " << hoveredLink;
+    const QUrl url = webAddressOf(hoveredLink);
+    if (!isWebAddress(url)) {
+        qDebug() << "WebEngineView::createWindow not a web address, ignored : " << hoveredLink;
+        return nullptr;
+    }
+    load(url);
+    return nullptr;
+}
