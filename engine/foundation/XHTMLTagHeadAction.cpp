@@ -1,0 +1,25 @@
+#include "engine/foundation/XHTMLTagHeadAction.h"
+
+#include <memory>
+
+#include "engine/foundation/TextStyle.h"
+#include "engine/foundation/XHTMLParser.h"
+
+void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    static constexpr double kSizes[] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0};
+    std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    style->setFontWeight(TextStyle::fontWeightCode("bolder"));
+    const double size = kind >= 31 && kind <= 36 ? kSizes[kind - 31] : 1.0;
+    style->setLength(TextStyle::kLengthFontSize, TextStyleLength {size, TextStyle::kUnitEm});
+    suspendItem(parser);
+    paragraphStart(parser, kind);
+    parser.recordAnchor(attributes);
+    parser.addParagraphStyle(std::move(style));
+}
+
+void XHTMLTagHeadAction::doAtEnd(XHTMLParser& parser)
+{
+    paragraphEnd(parser);
+    resumeItem(parser);
+}

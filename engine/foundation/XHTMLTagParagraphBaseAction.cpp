@@ -1,0 +1,43 @@
+#include "engine/foundation/XHTMLTagParagraphBaseAction.h"
+
+#include "engine/foundation/AbstractBookReader.h"
+#include "engine/foundation/XHTMLParser.h"
+
+void XHTMLTagParagraphBaseAction::paragraphStart(XHTMLParser& parser, int32_t paragraphKind)
+{
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.endParagraph();
+    reader.beginParagraph(paragraphKind);
+    parser.setParagraphClosed(false);
+    reader.startTextType(paragraphKind);
+    parser.breakTextRun();
+}
+
+void XHTMLTagParagraphBaseAction::paragraphEnd(XHTMLParser& parser)
+{
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.endParagraph();
+    parser.setParagraphClosed(true);
+    parser.breakTextRun();
+}
+
+void XHTMLTagParagraphBaseAction::suspendItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    list.suspendedItems.push_back(list.collecting);
+    list.collecting = false;
+}
+
+void XHTMLTagParagraphBaseAction::resumeItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.suspendedItems.empty()) {
+        return;
+    }
+    if (list.suspendedItems.back()) {
+        list.collecting = true;
+    }
+    list.suspendedItems.pop_back();
+}

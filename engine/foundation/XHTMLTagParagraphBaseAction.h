@@ -1,0 +1,32 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTMLTAGPARAGRAPHBASEACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTMLTAGPARAGRAPHBASEACTION_H
+
+#include <cstdint>
+
+#include "engine/foundation/XHTMLTextModeTagAction.h"
+
+// Base of the actions whose element is a paragraph of a text kind of its own (p, div, headings, hr, caption,
+// li, ...), with the paragraph start and end steps they share.
+class XHTMLTagParagraphBaseAction : public XHTMLTextModeTagAction
+{
+public:
+    explicit XHTMLTagParagraphBaseAction(int32_t textKind)
+        : kind(textKind)
+    { }
+
+    int32_t getKind() const { return kind; }
+
+protected:
+    // Ends the open paragraph (its pending text goes to the page estimation first) and starts one of `kind`.
+    static void paragraphStart(XHTMLParser& parser, int32_t kind);
+    // Ends the open paragraph.
+    static void paragraphEnd(XHTMLParser& parser);
+    // A paragraph that is never buffered (heading, caption) inside a list item: the item stops collecting until
+    // the paragraph ends, so the paragraph keeps its own text.
+    static void suspendItem(XHTMLParser& parser);
+    static void resumeItem(XHTMLParser& parser);
+
+    const int32_t kind;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTMLTAGPARAGRAPHBASEACTION_H
