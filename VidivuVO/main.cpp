@@ -1,17 +1,7 @@
-// Start-up of the application. For now it installs the engine's platform objects and shows an empty window
-// until the main window exists.
-#include <QApplication>
-#include <QWidget>
-
-#include "engine/qt/PlatformSingletons.h"
+// The program's entry: every start-up step lives in AppStartup.
+#include "VidivuVO/main/AppStartup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    initPlatformSingletons();
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Lumivel"));
-    window.show();
-    return app.exec();
+    return AppStartup::main(argc, argv);
 }

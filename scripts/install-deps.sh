@@ -15,6 +15,7 @@ packages=(
     fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp fonts-cwtex-fs
     qtwebengine5-dev libqt5webchannel5-dev
     fonts-dejavu-core
+    xvfb xauth
 )
 
 missing=()

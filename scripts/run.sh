@@ -36,14 +36,24 @@ if [ -x "$build/platform/server/lumivel-server" ]; then
         --app-settings "$HOME/.lumivel/config/AppConfig.ini" > "$server_log" 2>&1 &
     server_pid=$!
     for _ in $(seq 100); do
-        if grep -q "listening" "$server_log" || ! kill -0 "$server_pid" 2>/dev/null; then
+        if grep -q "listening" "$server_log" 2>/dev/null || ! kill -0 "$server_pid" 2>/dev/null; then
             break
         fi
         sleep 0.1
     done
-    if ! grep -q "listening" "$server_log"; then
+    if ! grep -q "listening" "$server_log" 2>/dev/null; then
         echo "lumivel-server did not start (see $server_log); the app runs without it" >&2
     fi
 fi
 
-"$build/VidivuVO/Lumivel" "$@"
+# The app; the script ends (and the server with it) when its window has closed. Without a display it runs on a
+# virtual X server.
+app="$build/VidivuVO/Lumivel"
+status=0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display (DISPLAY and WAYLAND_DISPLAY are not set): running Lumivel under Xvfb (xvfb-run)" >&2
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$app" "$@" || status=$?
+else
+    "$app" "$@" || status=$?
+fi
+exit "$status"

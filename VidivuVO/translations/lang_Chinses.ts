@@ -21,12 +21,121 @@
         <source>unDownload</source>
         <translation>（未下载）</translation>
     </message>
+    <message>
+        <source>Song</source>
+        <translation>宋体</translation>
+    </message>
+    <message>
+        <source>Kai</source>
+        <translation>楷体</translation>
+    </message>
+    <message>
+        <source>FangSong</source>
+        <translation>仿宋</translation>
+    </message>
 </context>
 <context>
     <name>UserService</name>
     <message>
         <source>Reader</source>
         <translation>读者</translation>
+    </message>
+</context>
+<context>
+    <name>LumivelMainUIService</name>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>温馨提示</translation>
+    </message>
+</context>
+<context>
+    <name>WindowsWindowManger</name>
+    <message>
+        <source>Max Window</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Min Window</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close Window</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>ButtonLoadCheckCodeService</name>
+    <message>
+        <source>loadInvitCode</source>
+        <translation>加载验证码</translation>
+    </message>
+</context>
+<context>
+    <name>AppCommonUIService</name>
+    <message>
+        <source>CloseMessage</source>
+        <translation>关 闭</translation>
+    </message>
+</context>
+<context>
+    <name>WebUIService</name>
+    <message>
+        <source>BrowerReading</source>
+        <translation>浏览器中打开</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>后退</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>前进</translation>
+    </message>
+</context>
+<context>
+    <name>HttpErrorMessage</name>
+    <message>
+        <source>ConnectionRefusedError</source>
+        <translation>网络连接被拒绝,请联系客服!!</translation>
+    </message>
+    <message>
+        <source>TimeoutError</source>
+        <translation>网络连接超时,请重试。实在不行请联系客服!!</translation>
+    </message>
+    <message>
+        <source>RemoteHostClosedError</source>
+        <translation>远程主机已关闭,请联系客服!!</translation>
+    </message>
+    <message>
+        <source>HostNotFoundError</source>
+        <translation>网络连接错误，没有发现网络上的主机,请查看网络连接情况!!</translation>
+    </message>
+    <message>
+        <source>OperationCanceledError</source>
+        <translation>网络操作被取消!!</translation>
+    </message>
+    <message>
+        <source>TemporaryNetworkFailureError</source>
+        <translation>临时网络故障错误!!</translation>
+    </message>
+    <message>
+        <source>NetworkSessionFailedError</source>
+        <translation>网络会话失败!!</translation>
+    </message>
+    <message>
+        <source>UnknownNetworkError</source>
+        <translation>未知网络连接错误，请查看是否已联网!!</translation>
+    </message>
+</context>
+<context>
+    <name>MobileAreaNumberService</name>
+    <message>
+        <source>SelectAreaCode</source>
+        <translation>选择区号</translation>
     </message>
 </context>
 </TS>

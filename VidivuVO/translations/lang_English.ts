@@ -22,4 +22,29 @@
         <translation>(not downloaded)</translation>
     </message>
 </context>
+<context>
+    <name>LumivelMainUIService</name>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>Hint</translation>
+    </message>
+</context>
+<context>
+    <name>ButtonLoadCheckCodeService</name>
+    <message>
+        <source>loadInvitCode</source>
+        <translation>LoadCheckCode</translation>
+    </message>
+</context>
+<context>
+    <name>AppCommonUIService</name>
+    <message>
+        <source>CloseMessage</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

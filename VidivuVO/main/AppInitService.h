@@ -1,0 +1,41 @@
+#ifndef READCORE_VIDIVUVO_MAIN_APPINITSERVICE_H
+#define READCORE_VIDIVUVO_MAIN_APPINITSERVICE_H
+
+#include <QObject>
+#include <QRunnable>
+
+class AppConfigService;
+
+// The start-up task: loads the application settings (creating the data folders), rotates the log files and
+// creates the tables `config`, `user`, `book` and `Category` when they are missing.
+//
+// The main window calls run() directly, on the interface thread, before the main interface controller exists;
+// no pool is involved although the class is a QRunnable.
+// Thread-safety: interface thread only.
+// Ownership: the settings object is borrowed and must outlive the task.
+class AppInitService : public QObject, public QRunnable
+{
+    Q_OBJECT
+public:
+    // The version code of this build, handed to the settings load.
+    static constexpr int kVersionCode = 74;
+
+    explicit AppInitService(AppConfigService* appConfig, QObject* parent = nullptr);
+    Q_DISABLE_COPY(AppInitService)
+
+    // In this order: the settings load, the log rotation, the tables; then initFinish().
+    void run() override;
+
+    // Rotates the log files of AppConfigService::logFilePath(): file 3 is deleted, file 2 becomes file 3 and the
+    // plain file becomes file 2 (there is no file 1). A step whose file is missing is skipped; a rename that
+    // fails is logged and leaves that file where it was.
+    static void rotateLogFiles();
+
+signals:
+    void initFinish();
+
+private:
+    AppConfigService* const m_appConfig;
+};
+
+#endif // READCORE_VIDIVUVO_MAIN_APPINITSERVICE_H

@@ -1,0 +1,250 @@
+#include "VidivuVO/ui/LumivelMainUIService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGridLayout>
+#include <QMenu>
+#include <QRect>
+#include <QResizeEvent>
+#include <QRunnable>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "VidivuVO/UIInterface.h"
+#include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/UserDatabase.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/ReaderPositionService.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/service/UserConfigService.h"
+#include "qtreader/common/src/ui/AppCommonUIService.h"
+#include "qtreader/common/src/ui/FramelessWindow.h"
+#include "qtreader/common/src/ui/GIFAnimation.h"
+
+namespace {
+
+// Makes the last user of the `user` table the current user (or keeps the guest) and loads that user's
+// categories and books into the in-memory library; then calls the controller's initUserDataFinish() on the
+// interface thread. Runs on the controller's pool, which deletes it afterwards.
+class LastUserRestoreTask : public QRunnable
+{
+public:
+    LastUserRestoreTask(UserConfigService* userConfig, LumivelMainUIService* controller)
+        : m_userConfig(userConfig)
+        , m_controller(controller)
+    { }
+
+    void run() override
+    {
+        User* current = ::currentUser();
+        {
+            UserDatabase users;
+            const std::unique_ptr<User> last(users.loadAllUsers());
+            if (last) {
+                current->userId = last->userId;
+                current->userName = last->userName;
+                current->nickName = last->nickName;
+                current->invitationCode = last->invitationCode;
+                current->userToken = last->userToken;
+            }
+        }
+        m_userConfig->load(current->userId);
+        if (m_userConfig->userExitStatus()) {
+            // The last user logged out: shown as the guest, nothing of theirs is loaded.
+            current->userId = User::NoneLoginUserId;
+        } else {
+            loadUserCategories(current->userId);
+            loadUserBooks(current->userId);
+        }
+        // Queued to the controller's thread; dropped when the controller is gone (its destructor waits for this
+        // task first, so the controller still exists while the call is posted).
+        QMetaObject::invokeMethod(m_controller, &LumivelMainUIService::initUserDataFinish, Qt::QueuedConnection);
+    }
+
+private:
+    UserConfigService* const m_userConfig;
+    LumivelMainUIService* const m_controller;
+};
+
+} // namespace
+
+LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
+                                           QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application)
+    : m_appConfig(appConfig)
+    , m_userConfig(std::make_unique<UserConfigService>(AppConfigService::userConfigFilePath()))
+    , m_uiInterface(uiInterface)
+    , m_mainWindow(mainWindow)
+    , m_centralWidget(centralWidget)
+    , m_trayIcon(trayIcon)
+    , m_application(application)
+{
+    User* current = ::currentUser();
+    current->userId = User::NoneLoginUserId;
+    current->nickName = QCoreApplication::translate("UserService", "Reader");
+}
+
+LumivelMainUIService::~LumivelMainUIService()
+{
+    // The restore task uses the user configuration and posts to this object.
+    m_threadPool.waitForDone();
+}
+
+void LumivelMainUIService::initLanguage()
+{
+    int code = m_appConfig->currentLanguage();
+    if (code != Language::NoneLanguage) {
+        setCurrentLanguage(code);
+        Language::installLanguage(code);
+    } else {
+        // No language chosen yet: the system's language becomes the saved choice.
+        code = Language::systemLanguage();
+        Language::installLanguage(code);
+        setCurrentLanguage(code);
+    }
+    // The form set its title before any translator was installed.
+    m_uiInterface->retranslate();
+
+    m_trayMenu = std::make_unique<QMenu>();
+    auto* exitAction = new QAction(tr("Exit"), m_trayMenu.get());
+    exitAction->setObjectName(QStringLiteral("exitAction"));
+    connect(exitAction, &QAction::triggered, this, &LumivelMainUIService::onExitAppAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(exitAction);
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+
+    m_mainWindow->setAcceptDrops(true);
+
+    // Used as saved, also when it lies partly outside the desktop.
+    const QRect saved(m_appConfig->userWindowPos(), m_appConfig->userWindowSize());
+    initWindowGeometry(m_mainWindow, QSize(kMinimumWindowWidth, kMinimumWindowHeight), &saved);
+
+    buildLayout();
+
+    m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
+    m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
+    m_commonUI->setFontFamily(m_appConfig->fontFamily());
+    m_commonUI->initLoading();
+
+    updateStyleSheet();
+}
+
+void LumivelMainUIService::buildLayout()
+{
+    auto* centralLayout = new QGridLayout(m_centralWidget);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    m_container = new QWidget(m_centralWidget);
+    m_container->setObjectName(QStringLiteral("container"));
+    centralLayout->addWidget(m_container, 0, 0);
+
+    auto* containerLayout = new QGridLayout(m_container);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->setSpacing(0);
+    // Both panes have fixed widths and the handle has none: the panes are never resized by dragging.
+    m_splitter = new QSplitter(Qt::Horizontal, m_container);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setHandleWidth(0);
+    containerLayout->addWidget(m_splitter, 0, 0, Qt::AlignTop);
+
+    m_leftWidget = new QWidget(m_splitter);
+    m_leftWidget->setObjectName(QStringLiteral("leftWidget"));
+    m_shelfWidget = new QWidget(m_splitter);
+    m_shelfWidget->setObjectName(QStringLiteral("shelfWidget"));
+    m_splitter->addWidget(m_leftWidget);
+    m_splitter->addWidget(m_shelfWidget);
+
+    QResizeEvent firstSizing(m_mainWindow->size(), QSize());
+    mainWindowResized(&firstSizing);
+}
+
+void LumivelMainUIService::initUserData()
+{
+    m_userDataRestored = false;
+    m_threadPool.start(new LastUserRestoreTask(m_userConfig.get(), this));
+}
+
+void LumivelMainUIService::initUserDataFinish()
+{
+    if (m_readerPosition) {
+        m_readerPosition->setUser(::currentUser());
+    }
+    m_userDataRestored = true;
+    qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
+}
+
+void LumivelMainUIService::addDroppedFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        qDebug().noquote() << "LumivelMainUIService::addDroppedFiles shelf not built yet, path recorded : " + path;
+    }
+    m_droppedFiles += paths;
+}
+
+void LumivelMainUIService::mainWindowChanged(QEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+void LumivelMainUIService::mainWindowResized(QResizeEvent* event)
+{
+    if (!m_splitter) {
+        return;
+    }
+    const QSize size = event->size();
+    m_splitter->setFixedSize(size.width(), size.height());
+    m_leftWidget->setFixedWidth(kLeftPanelWidth);
+    m_shelfWidget->setFixedWidth(qMax(0, size.width() - kLeftPanelWidth));
+}
+
+void LumivelMainUIService::windowStateChanged() { }
+
+void LumivelMainUIService::windowActivated()
+{
+    setTitleBarLeftMargin(2 * (kLeftPanelWidth + kTitleLeftToolWidth));
+}
+
+void LumivelMainUIService::saveWindowPosAndSize()
+{
+    // The geometry itself (not the client rectangle without a frame), so that the window opens again exactly
+    // where it was closed; a maximised window keeps its normal geometry.
+    QRect geometry = m_mainWindow->normalGeometry();
+    if (!geometry.isValid()) {
+        geometry = m_mainWindow->geometry();
+    }
+    m_appConfig->setUserWindowPos(geometry.topLeft());
+    m_appConfig->setUserWindowSize(geometry.size());
+}
+
+void LumivelMainUIService::updateStyleSheet()
+{
+    const QString radius = QStringLiteral("0");
+    m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
+    if (m_container) {
+        m_container->setStyleSheet(QStringLiteral("QWidget { background:#EEEEF3; border:0px; border-radius:") + radius
+                                   + QStringLiteral("px; }"));
+    }
+    if (m_splitter) {
+        m_splitter->setStyleSheet(QStringLiteral(" QSplitter {  border-radius:") + radius
+                                  + QStringLiteral("px; }QSplitter::handle { background:#CCCCCC; } "));
+    }
+}
+
+void LumivelMainUIService::setCurrentLanguage(int code)
+{
+    m_currentLanguage = code;
+    m_appConfig->setCurrentLanguage(code);
+}
+
+User* LumivelMainUIService::currentUser() const
+{
+    return ::currentUser();
+}
+
+void LumivelMainUIService::onExitAppAction()
+{
+    m_uiInterface->closeWindow();
+}

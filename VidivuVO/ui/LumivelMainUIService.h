@@ -1,0 +1,127 @@
+#ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
+#define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThreadPool>
+#include <memory>
+
+class AppCommonUIService;
+class AppConfigService;
+class QApplication;
+class QEvent;
+class QMenu;
+class QResizeEvent;
+class QSplitter;
+class QSystemTrayIcon;
+class QWidget;
+class ReaderPositionService;
+class UIInterface;
+class User;
+class UserConfigService;
+
+// The main interface controller of the bookshelf window: the main window hands it every decision. It installs
+// the interface language, builds the tray menu and the window's central layout (a left pane and the shelf pane
+// side by side), restores the saved window geometry, restores the last user on its own thread pool, and stores
+// the geometry again when the window closes.
+//
+// The left panel and the shelf page are not built yet: their panes stay empty, and dropped files are only
+// recorded (droppedFiles()).
+// Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
+// and reports back through a queued call.
+// Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
+// controller; the pool, the user configuration, the tray menu, the reading-position file and the common dialogs
+// are owned. The layout widgets belong to the central widget. The destructor waits for the pool's tasks.
+class LumivelMainUIService : public QObject
+{
+    Q_OBJECT
+public:
+    // Width of the left pane in pixels.
+    static constexpr int kLeftPanelWidth = 160;
+    // Width of the shelf page's tools at the left of its title bar (outside batch mode).
+    static constexpr int kTitleLeftToolWidth = 52;
+    static constexpr int kMinimumWindowWidth = 500;
+    static constexpr int kMinimumWindowHeight = 400;
+
+    // Stores the pointers, creates the pool and the user configuration ("UserConfig.ini") and makes the current
+    // user the guest. Nothing is shown yet.
+    LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
+                         QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application);
+    ~LumivelMainUIService() override;
+    Q_DISABLE_COPY(LumivelMainUIService)
+
+    // Builds the window: the language (the saved "CurrentLanguage", or the system's language, which is then
+    // saved), the tray menu (a separator and "Exit"), drops on the main window, the saved geometry (at least
+    // 500 x 400), the central layout, the reading-position file and the common dialogs, then the style sheets.
+    void initLanguage();
+    // Starts, on the pool, the restore of the last user of the `user` table (or the guest) with that user's
+    // categories and books; returns at once. initUserDataFinish() follows on the interface thread.
+    void initUserData();
+    // Local file paths dropped on the main window, in drop order. The shelf that adds them is not built yet:
+    // the paths are logged and recorded.
+    void addDroppedFiles(const QStringList& paths);
+    // Every change event of the main window; nothing depends on it.
+    void mainWindowChanged(QEvent* event);
+    // The main window's new size: the panes are laid out for it (the splitter W x H, the left pane 160, the
+    // shelf pane W - 160).
+    void mainWindowResized(QResizeEvent* event);
+    // After the main window's state changed: the maximise/restore button of the shelf's title bar follows it
+    // once that title bar exists.
+    void windowStateChanged();
+    // The main window was activated: the caption's left inset becomes 2 x (left pane + title tools).
+    void windowActivated();
+    // Stores the main window's geometry: its top-left corner as "UserWindowPosKey" and its size as
+    // "UserWindowSizeKey".
+    void saveWindowPosAndSize();
+    // Applies the style sheets of the window's frame.
+    void updateStyleSheet();
+
+    // The language code in use (1 English, 2 Simplified Chinese, 3 Traditional Chinese, 4 Japanese).
+    int currentLanguage() const { return m_currentLanguage; }
+    // Stores the code and saves it as "CurrentLanguage".
+    void setCurrentLanguage(int code);
+    int leftPanelWidth() const { return kLeftPanelWidth; }
+    // The process-wide current user; never null.
+    User* currentUser() const;
+    AppConfigService* appConfig() const { return m_appConfig; }
+    QThreadPool* threadPool() { return &m_threadPool; }
+    QWidget* mainWindow() const { return m_mainWindow; }
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+    ReaderPositionService* readerPositionService() const { return m_readerPosition.get(); }
+    // Every path handed to addDroppedFiles() so far, in order.
+    QStringList droppedFiles() const { return m_droppedFiles; }
+    // True once the restore started by the last initUserData() has reported back.
+    bool isUserDataRestored() const { return m_userDataRestored; }
+
+public slots:
+    // The restore has ended (interface thread): the reading-position file follows the current user.
+    void initUserDataFinish();
+    // The tray menu's "Exit": closes the main window.
+    void onExitAppAction();
+
+private:
+    void buildLayout();
+
+    QThreadPool m_threadPool;
+    AppConfigService* const m_appConfig;
+    const std::unique_ptr<UserConfigService> m_userConfig;
+    UIInterface* const m_uiInterface;
+    int m_currentLanguage = 0;
+    QWidget* const m_mainWindow;
+    QWidget* const m_centralWidget;
+    QSystemTrayIcon* const m_trayIcon;
+    QApplication* const m_application;
+    std::unique_ptr<QMenu> m_trayMenu;
+    std::unique_ptr<ReaderPositionService> m_readerPosition;
+    std::unique_ptr<AppCommonUIService> m_commonUI;
+    // Children of the central widget.
+    QPointer<QWidget> m_container;
+    QPointer<QSplitter> m_splitter;
+    QPointer<QWidget> m_leftWidget;
+    QPointer<QWidget> m_shelfWidget;
+    QStringList m_droppedFiles;
+    bool m_userDataRestored = false;
+};
+
+#endif // READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H

@@ -1,0 +1,187 @@
+#include "VidivuVO/ui/LumivelMainUIService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRect>
+#include <QSize>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "VidivuVO/MainWindow.h"
+#include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/CategoryDatabase.h"
+#include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/UserDatabase.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/service/UserConfigService.h"
+#include "tests/VidivuVO/AppTestHome.h"
+
+namespace {
+
+class LumivelMainUIServiceTest : public AppTestHome
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        AppResourceService::initResources();
+        Language::initLanguageMap();
+    }
+
+    void TearDown() override
+    {
+        clearUserBooks();
+        clearUserCategories();
+        User* user = currentUser();
+        user->userId = User::NoneLoginUserId;
+        user->nickName.clear();
+        user->userName.clear();
+        user->userToken.clear();
+        AppTestHome::TearDown();
+    }
+
+    // Waits until the controller's user restore has reported back on this thread.
+    static void waitForUserData(LumivelMainUIService* controller)
+    {
+        ASSERT_TRUE(controller->threadPool()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents(controller, QEvent::MetaCall);
+        ASSERT_TRUE(controller->isUserDataRestored());
+    }
+};
+
+TEST_F(LumivelMainUIServiceTest, StartUpPreparesDataFolderSettingsAndTablesBeforeTheController)
+{
+    auto window = std::make_unique<MainWindow>(qApp);
+    // Right after the constructor, before any event ran: folders, settings file and tables exist.
+    for (const char* folder : {"config", "log", "reader/bp", "reader/btp"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(QFileInfo(dataPath(QString::fromLatin1(folder))).isDir());
+    }
+    EXPECT_TRUE(QFileInfo::exists(appConfigPath()));
+    EXPECT_TRUE(QFileInfo(dataPath(QStringLiteral("data"))).isFile());
+    const QStringList names = tables();
+    for (const char* table : {"Category", "book", "config", "user"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(names.contains(QString::fromLatin1(table)));
+    }
+    EXPECT_FALSE(names.contains(QStringLiteral("StressStress"))) << "created with the first opened book only";
+    waitForUserData(window->controller());
+}
+
+TEST_F(LumivelMainUIServiceTest, LanguageAndGeometryComeFromTheLoadedSettings)
+{
+    const struct
+    {
+        const char* name;
+        QList<QPair<QString, QVariant>> saved;
+        QRect geometry;
+        int language;
+        const char* title;
+    } kCases[] = {
+        {"first start: defaults, the system language is saved", {}, QRect(100, 100, 1200, 768), 0, nullptr},
+        {"saved English and geometry",
+         {{"CurrentLanguage", 1}, {"UserWindowPosKey", QPoint(40, 50)}, {"UserWindowSizeKey", QSize(900, 700)}},
+         QRect(40, 50, 900, 700),
+         1,
+         "Lumivel"},
+        {"saved Chinese; partly off the desktop and below the minimum size",
+         {{"CurrentLanguage", 2}, {"UserWindowPosKey", QPoint(-200, -100)}, {"UserWindowSizeKey", QSize(300, 200)}},
+         QRect(-200, -100, 500, 400),
+         2,
+         "Lumivel 阅读器"},
+    };
+    for (const auto& start : kCases) {
+        SCOPED_TRACE(start.name);
+        QFile::remove(appConfigPath());
+        writeAppSettings(start.saved);
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+
+        // Had the settings not been loaded before the controller, it would have seen no geometry and language 0.
+        EXPECT_EQ(window.geometry(), start.geometry);
+        EXPECT_EQ(window.minimumSize(), QSize(500, 400));
+        const int expected = start.language != 0 ? start.language : Language::systemLanguage();
+        EXPECT_EQ(controller->currentLanguage(), expected);
+        EXPECT_EQ(appSetting(QStringLiteral("CurrentLanguage")).toInt(), expected);
+        if (start.title != nullptr) {
+            EXPECT_EQ(window.windowTitle(), QString::fromUtf8(start.title));
+        }
+        waitForUserData(controller);
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
+{
+    const struct
+    {
+        const char* name;
+        bool hasUser;
+        bool exited;
+        const char* userId;
+        bool libraryLoaded;
+    } kCases[] = {
+        {"empty user table: the guest", false, false, "-1", false},
+        {"last user still logged in", true, false, "7", true},
+        {"last user logged out: shown as the guest", true, true, "-1", false},
+    };
+    for (const auto& restore : kCases) {
+        SCOPED_TRACE(restore.name);
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        {
+            // What an earlier run left: the tables with one user, one book and one category of that user.
+            AppConfigService config;
+            config.loadSettings(74);
+            UserDatabase users;
+            users.createTable();
+            BookDatabase books;
+            books.createTable();
+            CategoryDatabase categories;
+            categories.createTable();
+            if (restore.hasUser) {
+                User user;
+                user.userId = QStringLiteral("7");
+                user.nickName = QStringLiteral("Seven");
+                user.userToken = QStringLiteral("token-7");
+                user.times = 1000;
+                ASSERT_TRUE(users.saveUser(&user));
+                FileEntity book;
+                book.bookId = 71;
+                book.bookName = QStringLiteral("Book of seven");
+                book.bookPath = QStringLiteral("/reader/bp/71.epub");
+                ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
+                Category category;
+                category.userId = QStringLiteral("7");
+                category.categoryId = 5;
+                category.categoryName = QStringLiteral("Five");
+                ASSERT_TRUE(categories.saveCategory(&category));
+                UserConfigService userConfig(AppConfigService::userConfigFilePath());
+                userConfig.load(QStringLiteral("7"));
+                userConfig.setUserExitStatus(restore.exited);
+            }
+        }
+
+        MainWindow window(qApp);
+        waitForUserData(window.controller());
+        EXPECT_EQ(currentUser()->userId, QString::fromLatin1(restore.userId));
+        if (restore.hasUser) {
+            // The other fields of the last user stay, also when shown as the guest.
+            EXPECT_EQ(currentUser()->nickName, QStringLiteral("Seven"));
+        }
+        {
+            QMutexLocker lock(&libraryMutex);
+            EXPECT_EQ(userBookIdMap.contains(71), restore.libraryLoaded);
+            EXPECT_EQ(categoryIdMap.contains(5), restore.libraryLoaded);
+        }
+        window.close();
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+} // namespace
