@@ -3,84 +3,20 @@
 // resolution), as a "style" attribute, and as the base and href of a path resolution. Then it uses every style
 // the parse made, as pagination would. Aborts when a result breaks one of the parser's promises.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "engine/foundation/CSSService.h"
-#include "engine/foundation/DirectoryService.h"
 #include "engine/foundation/FSManager.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/OutputStream.h"
 #include "engine/foundation/StyleSheetParser.h"
 #include "engine/foundation/TextStyle.h"
+#include "fuzz/MemoryStream.h"
+#include "fuzz/PathOnlyFSManager.h"
 
 namespace {
-
-// Path rules only: nothing here touches the disk.
-class PathOnlyFSManager : public FSManager
-{
-public:
-    std::string reserved1(const std::string& text) override { return text; }
-    void realPath(std::string&) override { }
-    std::unique_ptr<InputStream> createPlainInputStream(const std::string&) override { return nullptr; }
-    std::unique_ptr<OutputStream> createOutputStream(const std::string&) override { return nullptr; }
-    std::unique_ptr<DirectoryService> createPlainDirectory(const std::string&) override { return nullptr; }
-    std::unique_ptr<DirectoryService> createNewDirectory(const std::string&) override { return nullptr; }
-    FileInfo fileInfo(const std::string&) override { return FileInfo(); }
-    bool removeFile(const std::string&) override { return true; }
-    std::string reserved9(const std::string& text) override { return text; }
-    std::string reserved10(const std::string& text) override { return text; }
-    int findArchiveDelimiter(const std::string& path) override { return findLastOfAny(path, "?"); }
-    std::string archiveDelimiters() override { return "?"; }
-    std::string pathDelimiter() override { return "/"; }
-    bool reserved14() override { return false; }
-    std::string reserved15() override { return std::string(); }
-    std::string parentPath(const std::string& path) override { return path; }
-    bool reserved17(const std::string&) override { return false; }
-};
-
-// Bytes in memory, handed out at most `chunk` at a time.
-class MemoryStream : public InputStream
-{
-public:
-    MemoryStream(const char* data, std::size_t size, int chunk)
-        : m_data(data)
-        , m_size(static_cast<int>(std::min<std::size_t>(size, 1 << 24)))
-        , m_chunk(chunk)
-    { }
-    bool open() override
-    {
-        m_offset = 0;
-        return true;
-    }
-    void close() override { }
-    int read(char* buffer, int maxSize) override
-    {
-        const int count = std::min({maxSize, m_size - m_offset, m_chunk});
-        if (count <= 0) {
-            return 0;
-        }
-        if (buffer != nullptr) {
-            std::memcpy(buffer, m_data + m_offset, static_cast<std::size_t>(count));
-        }
-        m_offset += count;
-        return count;
-    }
-    void seek(int, bool) override { }
-    int offset() override { return m_offset; }
-    int size() override { return m_size; }
-
-private:
-    const char* const m_data;
-    const int m_size;
-    const int m_chunk;
-    int m_offset = 0;
-};
 
 void check(bool condition)
 {
@@ -129,6 +65,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
+    // Path rules only: nothing here touches the disk.
     static const bool installed = FSManager::setInstance(new PathOnlyFSManager());
     static_cast<void>(installed);
 

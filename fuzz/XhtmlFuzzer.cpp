@@ -5,14 +5,13 @@
 // then reads a small fixed document, which must come out whole: nothing of the fuzzed document may leak into it. Aborts
 // when a promise is broken.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <zlib.h>
 
 #include "engine/formats/BookParser.h"
@@ -24,13 +23,14 @@
 #include "engine/formats/Times.h"
 #include "engine/foundation/BookModel.h"
 #include "engine/foundation/CSSService.h"
-#include "engine/foundation/DirectoryService.h"
 #include "engine/foundation/FSManager.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/InputStream.h"
 #include "engine/foundation/MutexLock.h"
 #include "engine/foundation/OutputStream.h"
 #include "engine/foundation/XHTMLParser.h"
+#include "fuzz/MemoryStream.h"
+#include "fuzz/PathOnlyFSManager.h"
 
 namespace {
 
@@ -39,41 +39,17 @@ const std::string kDocument = "/fuzz/Text/doc.xhtml";
 const std::string kBook = "/fuzz/book.epub";
 const std::string kSheet = "/fuzz/Text/style.css";
 
-// Bytes in memory.
-class MemoryStream : public InputStream
+// A file's bytes, kept alive while the stream reads them even when the file is replaced.
+class SharedMemoryStream : public MemoryStream
 {
 public:
-    explicit MemoryStream(std::shared_ptr<const std::string> bytes)
-        : m_bytes(std::move(bytes))
-        , m_size(static_cast<int>(std::min<std::size_t>(m_bytes->size(), 1 << 24)))
+    explicit SharedMemoryStream(std::shared_ptr<const std::string> bytes)
+        : MemoryStream(bytes->data(), bytes->size())
+        , m_bytes(std::move(bytes))
     { }
-    bool open() override
-    {
-        m_offset = 0;
-        return true;
-    }
-    void close() override { }
-    int read(char* buffer, int maxSize) override
-    {
-        const int count = std::max(0, std::min(maxSize, m_size - m_offset));
-        if (buffer != nullptr && count > 0) {
-            std::memcpy(buffer, m_bytes->data() + m_offset, static_cast<std::size_t>(count));
-        }
-        m_offset += count;
-        return count;
-    }
-    void seek(int offset, bool absoluteOffset) override
-    {
-        const long long target = absoluteOffset ? offset : static_cast<long long>(m_offset) + offset;
-        m_offset = static_cast<int>(std::clamp<long long>(target, 0, m_size));
-    }
-    int offset() override { return m_offset; }
-    int size() override { return m_size; }
 
 private:
     const std::shared_ptr<const std::string> m_bytes;
-    const int m_size;
-    int m_offset = 0;
 };
 
 // Accepts every write and forgets it.
@@ -89,7 +65,7 @@ public:
 
 // Files in memory; every other path below the folder exists (as an empty file) so that image references reach
 // the book reader.
-class MemoryFSManager : public FSManager
+class MemoryFSManager : public PathOnlyFSManager
 {
 public:
     void setFile(const std::string& path, const std::string& bytes)
@@ -97,19 +73,15 @@ public:
         m_files[path] = std::make_shared<const std::string>(bytes);
     }
 
-    std::string reserved1(const std::string& text) override { return text; }
-    void realPath(std::string&) override { }
     std::unique_ptr<InputStream> createPlainInputStream(const std::string& path) override
     {
         const auto found = m_files.find(path);
-        return found == m_files.end() ? nullptr : std::make_unique<MemoryStream>(found->second);
+        return found == m_files.end() ? nullptr : std::make_unique<SharedMemoryStream>(found->second);
     }
     std::unique_ptr<OutputStream> createOutputStream(const std::string&) override
     {
         return std::make_unique<DiscardStream>();
     }
-    std::unique_ptr<DirectoryService> createPlainDirectory(const std::string&) override { return nullptr; }
-    std::unique_ptr<DirectoryService> createNewDirectory(const std::string&) override { return nullptr; }
     FileInfo fileInfo(const std::string& path) override
     {
         FileInfo info;
@@ -124,16 +96,6 @@ public:
         }
         return info;
     }
-    bool removeFile(const std::string&) override { return true; }
-    std::string reserved9(const std::string& text) override { return text; }
-    std::string reserved10(const std::string& text) override { return text; }
-    int findArchiveDelimiter(const std::string& path) override { return findLastOfAny(path, "?"); }
-    std::string archiveDelimiters() override { return "?"; }
-    std::string pathDelimiter() override { return "/"; }
-    bool reserved14() override { return false; }
-    std::string reserved15() override { return std::string(); }
-    std::string parentPath(const std::string& path) override { return path; }
-    bool reserved17(const std::string&) override { return false; }
 
 private:
     std::map<std::string, std::shared_ptr<const std::string>> m_files;

@@ -4,54 +4,15 @@
 // also go through the reference helpers. Aborts when the reader breaks one of its promises (handlers called
 // after an interrupt, text that is not UTF-8, a result that disagrees with the interrupt).
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "engine/foundation/InputStream.h"
 #include "engine/foundation/UnicodeUtil.h"
 #include "engine/foundation/XMLParser.h"
+#include "fuzz/MemoryStream.h"
 
 namespace {
-
-// Bytes in memory.
-class MemoryStream : public InputStream
-{
-public:
-    MemoryStream(const uint8_t* data, std::size_t size)
-        : m_data(reinterpret_cast<const char*>(data))
-        , m_size(static_cast<int>(std::min<std::size_t>(size, 1 << 24)))
-    { }
-    bool open() override
-    {
-        m_offset = 0;
-        return true;
-    }
-    void close() override { }
-    int read(char* buffer, int maxSize) override
-    {
-        const int count = std::max(0, std::min(maxSize, m_size - m_offset));
-        if (buffer != nullptr && count > 0) {
-            std::memcpy(buffer, m_data + m_offset, static_cast<std::size_t>(count));
-        }
-        m_offset += count;
-        return count;
-    }
-    void seek(int offset, bool absoluteOffset) override
-    {
-        const long long target = absoluteOffset ? offset : static_cast<long long>(m_offset) + offset;
-        m_offset = static_cast<int>(std::clamp<long long>(target, 0, m_size));
-    }
-    int offset() override { return m_offset; }
-    int size() override { return m_size; }
-
-private:
-    const char* const m_data;
-    const int m_size;
-    int m_offset = 0;
-};
 
 class FuzzParser : public XMLParser
 {
@@ -105,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size > 0 && (data[0] & 1) != 0) {
         parser.m_interruptAt = size > 1 ? data[1] : 1;
     }
-    MemoryStream stream(data, size);
+    MemoryStream stream(reinterpret_cast<const char*>(data), size);
     const bool read = parser.readDocument(&stream);
     if (read && parser.isInterrupted()) {
         std::abort();
@@ -113,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     parser.m_interruptAt = -1;
     parser.m_events = 0;
-    MemoryStream again(data, size);
+    MemoryStream again(reinterpret_cast<const char*>(data), size);
     parser.readDocument(&again);
     if (parser.isInterrupted()) {
         std::abort();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/foundation/ForwardSeek.h"
 #include "engine/foundation/InputStreamDecorator.h"
 #include "engine/foundation/RawInflater.h"
 
@@ -15,7 +16,6 @@ constexpr int kFlagExtra = 0x04;
 constexpr int kFlagName = 0x08;
 constexpr int kFlagComment = 0x10;
 constexpr int kTrailerSize = 8; // CRC-32 and ISIZE
-constexpr int kSkipPiece = 65536;
 
 } // namespace
 
@@ -113,37 +113,11 @@ int GzipInputStream::read(char* buffer, int maxSize)
     return count;
 }
 
-void GzipInputStream::skip(long long count)
-{
-    while (count > 0) {
-        const int skipped = read(nullptr, static_cast<int>(std::min<long long>(count, kSkipPiece)));
-        if (skipped <= 0) {
-            return;
-        }
-        count -= skipped;
-    }
-}
-
 void GzipInputStream::seek(int offset, bool absoluteOffset)
 {
-    if (m_inflater == nullptr) {
-        return;
+    if (m_inflater != nullptr) {
+        seekByReading(*this, m_offset, offset, absoluteOffset);
     }
-    long long distance = absoluteOffset ? offset - m_offset : offset;
-    if (distance == 0) {
-        return;
-    }
-    if (distance < 0) {
-        const long long remembered = m_offset;
-        if (!open()) {
-            return;
-        }
-        distance += remembered;
-        if (distance < 0) {
-            return;
-        }
-    }
-    skip(distance);
 }
 
 int GzipInputStream::offset()

@@ -33,7 +33,6 @@ private:
     bool skipOptionalFields(int flags);
     // Reads up to and including the next 0 byte; false when the data ends first.
     bool skipZeroTerminated();
-    void skip(long long count);
 
     const std::unique_ptr<InputStreamDecorator> m_compressed;
     int m_fileSize = 0;

@@ -1,6 +1,7 @@
 #include "engine/foundation/XHTMLTagCaptionAction.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/TextStyle.h"
 #include "engine/foundation/XHTMLParser.h"
@@ -11,14 +12,10 @@ void XHTMLTagCaptionAction::doAtStart(XHTMLParser& parser, const char** attribut
     if (style->textAlign() == 0) {
         style->setTextAlign(TextStyle::textAlignCode("center"));
     }
-    suspendItem(parser);
-    paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
-    parser.addParagraphStyle(std::move(style));
+    unbufferedParagraphStart(parser, attributes, std::move(style));
 }
 
 void XHTMLTagCaptionAction::doAtEnd(XHTMLParser& parser)
 {
-    paragraphEnd(parser);
-    resumeItem(parser);
+    unbufferedParagraphEnd(parser);
 }

@@ -1,6 +1,7 @@
 #include "engine/foundation/XHTMLTagHeadAction.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/TextStyle.h"
 #include "engine/foundation/XHTMLParser.h"
@@ -12,14 +13,10 @@ void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** attributes)
     style->setFontWeight(TextStyle::fontWeightCode("bolder"));
     const double size = kind >= 31 && kind <= 36 ? kSizes[kind - 31] : 1.0;
     style->setLength(TextStyle::kLengthFontSize, TextStyleLength {size, TextStyle::kUnitEm});
-    suspendItem(parser);
-    paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
-    parser.addParagraphStyle(std::move(style));
+    unbufferedParagraphStart(parser, attributes, std::move(style));
 }
 
 void XHTMLTagHeadAction::doAtEnd(XHTMLParser& parser)
 {
-    paragraphEnd(parser);
-    resumeItem(parser);
+    unbufferedParagraphEnd(parser);
 }

@@ -1,6 +1,9 @@
 #include "engine/foundation/XHTMLTagParagraphBaseAction.h"
 
+#include <utility>
+
 #include "engine/foundation/AbstractBookReader.h"
+#include "engine/foundation/TextStyle.h"
 #include "engine/foundation/XHTMLParser.h"
 
 void XHTMLTagParagraphBaseAction::paragraphStart(XHTMLParser& parser, int32_t paragraphKind)
@@ -40,4 +43,19 @@ void XHTMLTagParagraphBaseAction::resumeItem(XHTMLParser& parser)
         list.collecting = true;
     }
     list.suspendedItems.pop_back();
+}
+
+void XHTMLTagParagraphBaseAction::unbufferedParagraphStart(XHTMLParser& parser, const char** attributes,
+                                                           std::unique_ptr<TextStyle> style) const
+{
+    suspendItem(parser);
+    paragraphStart(parser, kind);
+    parser.recordAnchor(attributes);
+    parser.addParagraphStyle(std::move(style));
+}
+
+void XHTMLTagParagraphBaseAction::unbufferedParagraphEnd(XHTMLParser& parser)
+{
+    paragraphEnd(parser);
+    resumeItem(parser);
 }

@@ -2,8 +2,11 @@
 #define READCORE_ENGINE_FOUNDATION_XHTMLTAGPARAGRAPHBASEACTION_H
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/XHTMLTextModeTagAction.h"
+
+class TextStyle;
 
 // Base of the actions whose element is a paragraph of a text kind of its own (p, div, headings, hr, caption,
 // li, ...), with the paragraph start and end steps they share.
@@ -25,6 +28,12 @@ protected:
     // the paragraph ends, so the paragraph keeps its own text.
     static void suspendItem(XHTMLParser& parser);
     static void resumeItem(XHTMLParser& parser);
+
+    // The start of a paragraph that is never buffered: suspends the list item, starts a paragraph of this
+    // action's kind, records the element's anchor and applies `style` to the paragraph.
+    void unbufferedParagraphStart(XHTMLParser& parser, const char** attributes, std::unique_ptr<TextStyle> style) const;
+    // Its end: ends the paragraph and lets the list item collect again.
+    static void unbufferedParagraphEnd(XHTMLParser& parser);
 
     const int32_t kind;
 };

@@ -36,6 +36,21 @@ void skipBytes(InputStream& stream, uint64_t count)
     }
 }
 
+// The fields from flags to extra field length, which local and central headers hold in the same order
+// (24 bytes from `bytes`).
+void readSharedFields(ZipHeader& header, const unsigned char* bytes)
+{
+    header.flags = read16(bytes);
+    header.method = read16(bytes + 2);
+    header.time = read16(bytes + 4);
+    header.date = read16(bytes + 6);
+    header.crc32 = read32(bytes + 8);
+    header.compressedSize = read32(bytes + 12);
+    header.uncompressedSize = read32(bytes + 16);
+    header.nameLength = read16(bytes + 20);
+    header.extraLength = read16(bytes + 22);
+}
+
 void applyStoredSizeRule(ZipHeader& header)
 {
     if (header.method == ZipHeader::kStored && header.compressedSize != header.uncompressedSize) {
@@ -60,15 +75,7 @@ bool ZipHeader::readFrom(InputStream& stream)
             return false;
         }
         version = read16(bytes);
-        flags = read16(bytes + 2);
-        method = read16(bytes + 4);
-        time = read16(bytes + 6);
-        date = read16(bytes + 8);
-        crc32 = read32(bytes + 10);
-        compressedSize = read32(bytes + 14);
-        uncompressedSize = read32(bytes + 18);
-        nameLength = read16(bytes + 22);
-        extraLength = read16(bytes + 24);
+        readSharedFields(*this, bytes + 2);
         applyStoredSizeRule(*this);
         return stream.offset() - start == 30 && nameLength != 0;
     }
@@ -78,15 +85,7 @@ bool ZipHeader::readFrom(InputStream& stream)
         }
         // "Version made by" and "version needed" as one field: its low half is the version.
         version = static_cast<uint16_t>(read32(bytes) & 0xFFFFu);
-        flags = read16(bytes + 4);
-        method = read16(bytes + 6);
-        time = read16(bytes + 8);
-        date = read16(bytes + 10);
-        crc32 = read32(bytes + 12);
-        compressedSize = read32(bytes + 16);
-        uncompressedSize = read32(bytes + 20);
-        nameLength = read16(bytes + 24);
-        extraLength = read16(bytes + 26);
+        readSharedFields(*this, bytes + 4);
         const uint16_t commentLength = read16(bytes + 28);
         applyStoredSizeRule(*this);
         // Disk number, attributes and local header offset (12 bytes), then name, extra field and comment.

@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "engine/foundation/AppLogger.h"
+#include "engine/foundation/ForwardSeek.h"
 #include "engine/foundation/InputStreamDecorator.h"
 #include "engine/foundation/LogInstanceProducer.h"
 #include "engine/foundation/RawInflater.h"
 #include "engine/foundation/ZipEntryCache.h"
 
 namespace {
-
-constexpr int kSkipPiece = 65536;
 
 int clampToInt(long long value)
 {
@@ -97,35 +96,11 @@ int ZipInputStream::read(char* buffer, int maxSize)
     return count;
 }
 
-void ZipInputStream::skip(long long count)
-{
-    while (count > 0) {
-        const int piece = static_cast<int>(std::min<long long>(count, kSkipPiece));
-        const int skipped = read(nullptr, piece);
-        if (skipped <= 0) {
-            return;
-        }
-        count -= skipped;
-    }
-}
-
 void ZipInputStream::seek(int offset, bool absoluteOffset)
 {
-    if (!m_isOpen) {
-        return;
+    if (m_isOpen) {
+        seekByReading(*this, m_offset, offset, absoluteOffset);
     }
-    long long distance = absoluteOffset ? offset - m_offset : offset;
-    if (distance == 0) {
-        return;
-    }
-    if (distance < 0) {
-        const long long remembered = m_offset;
-        if (!open()) {
-            return;
-        }
-        distance += remembered;
-    }
-    skip(distance);
 }
 
 int ZipInputStream::offset()

@@ -42,9 +42,6 @@ public:
     int size() override;
 
 private:
-    // Reads `count` bytes into nowhere, in pieces.
-    void skip(long long count);
-
     AppLogger* const m_logger; // process-wide, not owned
     const std::unique_ptr<InputStreamDecorator> m_archive;
     const std::string m_archivePath;

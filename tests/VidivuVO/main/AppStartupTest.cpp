@@ -15,6 +15,7 @@
 #include "platform/upload/RecordingUploadLibrary.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/qtreader/common/ui/HeadlessWebEngine.h"
 
 namespace {
 
@@ -93,27 +94,9 @@ TEST_F(AppStartupTest, RunsTheWindowBetweenUploadInitAndCleanupAndShowsIt)
 
 } // namespace
 
-// Leaks inside the web engine and the system libraries it loads, which this test does not own.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt5WebEngineCore.so\n"
-           "leak:libQt5WebEngineWidgets.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libqoffscreen.so\n";
-}
-
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // Headless and possibly as root: the web engine runs without its sandbox and renders in software. These
-    // settings belong to this test only.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    qputenv("QT_QUICK_BACKEND", "software");
+    prepareHeadlessWebEngine();
     AppStartup::prepareProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

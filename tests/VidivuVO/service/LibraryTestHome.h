@@ -10,18 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/AppConfigService.h"
-#include "tests/support/TestFiles.h"
+#include "tests/VidivuVO/AppTestHome.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
 
 // A fixture whose home folder is a fresh temporary folder with loaded settings, so that the database file of
 // every table class lies in that folder.
-class LibraryTestHome : public ::testing::Test
+class LibraryTestHome : public AppTestHome
 {
 protected:
     void SetUp() override
     {
-        // Set before anything reads the home folder.
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QByteArray::fromStdString(m_home.path()));
+        AppTestHome::SetUp();
         m_config = std::make_unique<AppConfigService>();
         m_config->loadSettings(74);
     }
@@ -29,7 +28,7 @@ protected:
     void TearDown() override
     {
         m_config.reset();
-        qputenv("HOME", m_oldHome);
+        AppTestHome::TearDown();
     }
 
     // Runs one statement on its own connection; the first column of every row as text.
@@ -68,30 +67,7 @@ protected:
         return columns;
     }
 
-    TempFolder m_home;
-    QByteArray m_oldHome;
     std::unique_ptr<AppConfigService> m_config;
-};
-
-// Collects what is written to the debug stream while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        messages().clear();
-        m_previous = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { messages().append(text); }
-    QtMessageHandler m_previous;
 };
 
 #endif // READCORE_TESTS_VIDIVUVO_SERVICE_LIBRARYTESTHOME_H

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/StreamReading.h"
+
 namespace {
 
 // Bytes in memory, handed out at most `chunk` at a time (as a slow or fragmenting stream would); counts opens
@@ -57,18 +59,6 @@ private:
     bool m_open = false;
     int m_offset = 0;
 };
-
-// Everything the stream delivers, asking `readSize` bytes per call.
-std::string readAll(CSSInputStream& stream, int readSize)
-{
-    std::string out;
-    std::string buffer(static_cast<std::size_t>(readSize), '\0');
-    int count = 0;
-    while ((count = stream.read(buffer.data(), readSize)) > 0) {
-        out.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return out;
-}
 
 std::string stripComments(const std::string& css, int chunk, int readSize)
 {

@@ -8,6 +8,7 @@
 #include "engine/foundation/DirectoryService.h"
 #include "engine/foundation/InputStream.h"
 #include "engine/foundation/OutputStream.h"
+#include "tests/engine/foundation/StreamReading.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
@@ -21,17 +22,6 @@ protected:
     {
         m_log = &installEngineTestPlatform();
         m_log->clear();
-    }
-
-    static std::string readAll(InputStream& stream)
-    {
-        std::string bytes;
-        char buffer[64];
-        int count = 0;
-        while ((count = stream.read(buffer, sizeof(buffer))) > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(count));
-        }
-        return bytes;
     }
 
     CapturingLogger* m_log = nullptr;

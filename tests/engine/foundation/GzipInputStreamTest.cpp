@@ -9,6 +9,7 @@
 #include "engine/foundation/File.h"
 #include "engine/foundation/InputStream.h"
 #include "engine/foundation/UnixFileInputStream.h"
+#include "tests/engine/foundation/StreamReading.h"
 #include "tests/engine/foundation/ZipTestArchive.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
@@ -58,17 +59,6 @@ class GzipInputStreamTest : public ::testing::Test
 {
 protected:
     void SetUp() override { installEngineTestPlatform(); }
-
-    static std::string readAll(InputStream& stream)
-    {
-        std::string bytes;
-        char buffer[1000];
-        int count = 0;
-        while ((count = stream.read(buffer, sizeof(buffer))) > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(count));
-        }
-        return bytes;
-    }
 
     TempFolder m_folder;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/StreamReading.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
@@ -26,14 +27,6 @@ protected:
         m_log = &installEngineTestPlatform();
         m_log->clear();
         m_path = m_folder.writeFile("forty.bin", kContent);
-    }
-
-    static std::string readBytes(InputStream& stream, int count)
-    {
-        std::string buffer(static_cast<std::size_t>(count), '\0');
-        const int got = stream.read(buffer.data(), count);
-        buffer.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-        return buffer;
     }
 
     CapturingLogger* m_log = nullptr;

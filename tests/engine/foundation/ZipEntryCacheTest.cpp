@@ -9,56 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/ZipArchiveTest.h"
 #include "tests/engine/foundation/ZipTestArchive.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 const std::string kScanTag = "ZipEntryCacheBuilder::build ";
 
-const char* const kBooks[] = {
-    "epub/childrens-literature.epub",
-    "epub/georgia-pls-ssml.epub",
-    "epub/haruko-html-jpeg.epub",
-    "epub/internallinks.epub",
-    "epub/israelsailing.epub",
-    "epub/kusamakura-preview.epub",
-    "epub/moby-dick-epub2-single-file.epub",
-    "epub/page-blanche.epub",
-    "epub/regime-anticancer-arabic.epub",
-    "epub/wasteland.epub",
-};
-
-class ZipEntryCacheTest : public ::testing::Test
+class ZipEntryCacheTest : public ZipArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        m_log = &installEngineTestPlatform();
-        m_log->clear();
-    }
-
-    void TearDown() override
-    {
-        for (const std::string& path : m_archives) {
-            ZipEntryCache::remove(path);
-        }
-    }
-
-    std::string writeArchive(const std::string& name, const std::string& bytes)
-    {
-        m_archives.push_back(m_folder.writeFile(name, bytes));
-        return m_archives.back();
-    }
-
-    std::string copyBook(const std::string& relative)
-    {
-        m_archives.push_back(m_folder.copyTestBook(relative));
-        return m_archives.back();
-    }
-
     static std::vector<std::string> namesOf(const ZipEntryCache& cache)
     {
         std::vector<std::string> names;
@@ -74,10 +36,6 @@ protected:
         }
         return count;
     }
-
-    CapturingLogger* m_log = nullptr;
-    TempFolder m_folder;
-    std::vector<std::string> m_archives;
 };
 
 TEST_F(ZipEntryCacheTest, RealBooksListEveryMemberWithItsSize)

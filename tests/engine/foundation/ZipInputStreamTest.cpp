@@ -11,86 +11,30 @@
 #include "engine/foundation/File.h"
 #include "engine/foundation/InputStream.h"
 #include "engine/foundation/ZipEntryCache.h"
+#include "tests/engine/foundation/StreamReading.h"
+#include "tests/engine/foundation/ZipArchiveTest.h"
 #include "tests/engine/foundation/ZipTestArchive.h"
 #include "tests/support/CapturingLogger.h"
-#include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-const char* const kBooks[] = {
-    "epub/childrens-literature.epub",
-    "epub/georgia-pls-ssml.epub",
-    "epub/haruko-html-jpeg.epub",
-    "epub/internallinks.epub",
-    "epub/israelsailing.epub",
-    "epub/kusamakura-preview.epub",
-    "epub/moby-dick-epub2-single-file.epub",
-    "epub/page-blanche.epub",
-    "epub/regime-anticancer-arabic.epub",
-    "epub/wasteland.epub",
-};
-
-class ZipInputStreamTest : public ::testing::Test
+class ZipInputStreamTest : public ZipArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        m_log = &installEngineTestPlatform();
-        m_log->clear();
-    }
-
-    void TearDown() override
-    {
-        for (const std::string& path : m_archives) {
-            ZipEntryCache::remove(path);
-        }
-    }
-
-    std::string writeArchive(const std::string& name, const std::string& bytes)
-    {
-        m_archives.push_back(m_folder.writeFile(name, bytes));
-        return m_archives.back();
-    }
-
     // A stream over member `entry` of the archive at `archive`, as File hands it out.
     static std::unique_ptr<InputStream> member(const std::string& archive, const std::string& entry)
     {
         File file(archive + "?" + entry);
         return file.inputStream();
     }
-
-    // Reads to the end in pieces of `piece` bytes; stops after `limit` bytes.
-    static std::string readAll(InputStream& stream, int piece = 1000, std::size_t limit = 64u << 20)
-    {
-        std::string bytes;
-        std::string buffer(static_cast<std::size_t>(piece), '\0');
-        int count = 0;
-        while (bytes.size() < limit && (count = stream.read(buffer.data(), piece)) > 0) {
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
-        }
-        return bytes;
-    }
-
-    static std::string readBytes(InputStream& stream, int count)
-    {
-        std::string buffer(static_cast<std::size_t>(count), '\0');
-        const int got = stream.read(buffer.data(), count);
-        buffer.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-        return buffer;
-    }
-
-    CapturingLogger* m_log = nullptr;
-    TempFolder m_folder;
-    std::vector<std::string> m_archives;
 };
 
 TEST_F(ZipInputStreamTest, RealBooksReadByteIdenticalToTheReference)
 {
     for (const char* book : kBooks) {
         SCOPED_TRACE(book);
-        m_archives.push_back(m_folder.copyTestBook(book));
-        const std::string path = m_archives.back();
+        const std::string path = copyBook(book);
         for (const auto& reference : referenceMembers(readWholeFile(path))) {
             SCOPED_TRACE(reference.first);
             File file(path + "?" + reference.first);

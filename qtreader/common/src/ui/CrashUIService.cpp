@@ -1,7 +1,6 @@
 #include "qtreader/common/src/ui/CrashUIService.h"
 
 #include <QDebug>
-#include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,27 +13,16 @@
 #include "platform/crash/CrashHandler.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/PageStyle.h"
-#include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/common/src/ui/DialogParts.h"
 #include "qtreader/common/src/ui/FramelessDialog.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/UiResources.h"
-#include "qtreader/common/src/ui/WindowCommonService.h"
 
 namespace {
 
 PageStyle* s_shelfPageStyle = nullptr;
 
 const char* const kNoticeArgument = "--crash-notice";
-
-PageStyle* noticeStyle()
-{
-    if (s_shelfPageStyle != nullptr) {
-        return s_shelfPageStyle;
-    }
-    ThemeService themes;
-    themes.initPageStyles();
-    return themes.pageStyle(QStringLiteral("2"));
-}
 
 // One column of the support-contact row: a 10-point caption over a 100 x 100 picture.
 QWidget* contactColumn(const QString& caption, const QString& picture, const QString& textColor)
@@ -110,54 +98,19 @@ bool CrashUIService::installCrashHandler()
 
 void CrashUIService::showCrashDialog(const QString& message, const QString& title)
 {
-    PageStyle* style = noticeStyle();
-    auto* outer = new QVBoxLayout();
-    outer->setContentsMargins(5, 5, 5, 5);
-    outer->setSpacing(3);
+    PageStyle* style = pageStyleOrDefault(s_shelfPageStyle);
     FramelessDialog dialog;
-    dialog.create(
-        outer, QStringLiteral(" { border-radius:5px; background: ") + style->backgroundColor + QStringLiteral("; } "),
-        nullptr, false, 40, false);
-    auto* dragService = new WindowCommonService(dialog.dialog, 200, 0, true, false, QSize(), dialog.dialog);
-    Q_UNUSED(dragService)
+    QVBoxLayout* outer = createHintDialogFrame(dialog, *style, 3);
 
-    const QString text = message + QStringLiteral("\n");
-
-    auto* panel = new QWidget();
-    panel->setObjectName(QStringLiteral("crashPanel"));
-    panel->setFixedSize(340, 300);
-    panel->setStyleSheet(QStringLiteral("QWidget { background: %1; border-radius:5px; } ").arg(style->backgroundColor));
-    auto* inner = new QVBoxLayout(panel);
-    inner->setSpacing(3);
-    inner->setContentsMargins(10, 5, 10, 5);
+    QVBoxLayout* inner = nullptr;
+    QWidget* panel = createHintPanel(*style, QStringLiteral("crashPanel"), QSize(340, 300), 3, 5, &inner);
 
     QFont font;
     font.setPointSize(12);
+    QWidget* titleRow
+        = createHintTitleRow(*style, title, font, QStringLiteral("crashIcon"), QStringLiteral("crashTitle"));
 
-    auto* titleRow = new QWidget();
-    titleRow->setFixedHeight(20);
-    auto* titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(5);
-    auto* icon = new SvgWidget();
-    icon->setObjectName(QStringLiteral("crashIcon"));
-    icon->setFixedSize(18, 18);
-    icon->setSvgFiles(QStringLiteral(":/newbookshelf/newbookshelf/error_hint_") + style->key + QStringLiteral(".svg"),
-                      QString());
-    auto* titleLabel = new QLabel(title);
-    titleLabel->setObjectName(QStringLiteral("crashTitle"));
-    titleLabel->setFont(font);
-    titleLabel->setStyleSheet(QStringLiteral("QLabel { color : ") + style->dialogTextColor + QStringLiteral("; }"));
-    titleLayout->addWidget(icon);
-    titleLayout->addWidget(titleLabel);
-    titleLayout->addStretch();
-
-    auto* messageLabel = new QLabel(text);
-    messageLabel->setObjectName(QStringLiteral("crashMessage"));
-    messageLabel->setStyleSheet(QStringLiteral("QLabel { background:transparent; color:") + style->dialogTextColor
-                                + QStringLiteral("; } "));
-    messageLabel->setAlignment(Qt::AlignCenter);
-    messageLabel->setFont(font);
+    QLabel* messageLabel = createHintMessageLabel(*style, message, font, QStringLiteral("crashMessage"));
 
     auto* contactRow = new QWidget();
     contactRow->setFixedHeight(140);
@@ -173,14 +126,8 @@ void CrashUIService::showCrashDialog(const QString& message, const QString& titl
 
     QFont buttonFont;
     buttonFont.setPointSize(10);
-    auto* closeButton = new QPushButton(QStringLiteral("关闭(Close)"));
-    closeButton->setObjectName(QStringLiteral("crashCloseButton"));
-    closeButton->setFixedSize(280, 24);
-    closeButton->setFont(buttonFont);
-    closeButton->setStyleSheet(QStringLiteral("QPushButton { background:") + style->accentColor
-                               + QStringLiteral("; color: ") + style->dialogButtonTextColor + QStringLiteral("; }"));
-    QDialog* window = dialog.dialog;
-    connect(closeButton, &QPushButton::clicked, window, &QDialog::accept);
+    QPushButton* closeButton = createHintCloseButton(dialog.dialog, *style, QStringLiteral("关闭(Close)"), buttonFont,
+                                                     QStringLiteral("crashCloseButton"));
 
     inner->addWidget(titleRow);
     inner->addWidget(messageLabel, 0, Qt::AlignHCenter);

@@ -12,8 +12,8 @@
 #include <QWebEngineSettings>
 
 #include "qtreader/common/src/service/PageStyle.h"
-#include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
+#include "qtreader/common/src/ui/DialogParts.h"
 #include "qtreader/common/src/ui/WebEngineView.h"
 #include "qtreader/common/src/ui/WindowCommonService.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
@@ -22,16 +22,6 @@ namespace {
 
 // Reloads after renderer crashes for one address; a page that keeps killing its renderer is left alone then.
 const int kMaxCrashReloads = 3;
-
-PageStyle* styleOrDefault(PageStyle* style)
-{
-    if (style != nullptr) {
-        return style;
-    }
-    ThemeService themes;
-    themes.initPageStyles();
-    return themes.pageStyle(QStringLiteral("2"));
-}
 
 } // namespace
 
@@ -57,7 +47,7 @@ void WebUIService::showWebDialog(PageStyle* style)
 
 QDialog* WebUIService::createWebDialog(PageStyle* style)
 {
-    style = styleOrDefault(style);
+    style = pageStyleOrDefault(style);
     auto* dialog = new QDialog(dialogParent);
     dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
     dialog->setAttribute(Qt::WA_TranslucentBackground, true);
@@ -106,7 +96,7 @@ QDialog* WebUIService::createWebDialog(PageStyle* style)
 
 QWidget* WebUIService::createToolBar(QWidget* dialog, PageStyle* style)
 {
-    style = styleOrDefault(style);
+    style = pageStyleOrDefault(style);
     toolBar = new QWidget();
     toolBar->setObjectName(QStringLiteral("webToolBar"));
     toolBar->setFixedHeight(24);

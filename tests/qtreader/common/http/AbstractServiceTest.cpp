@@ -92,13 +92,6 @@ protected:
         return log;
     }
 
-    static ListenerLog::Event onlyResult(ListenerLog& log)
-    {
-        const auto results = log.resultSnapshot();
-        EXPECT_EQ(results.size(), 1u);
-        return results.empty() ? ListenerLog::Event() : results.front();
-    }
-
     Envelope loginLikeEnvelope() const
     {
         QMap<QString, QString> common;

@@ -31,14 +31,6 @@ protected:
         return log;
     }
 
-    // The single result of a finished request.
-    static ListenerLog::Event onlyResult(ListenerLog& log)
-    {
-        const auto results = log.resultSnapshot();
-        EXPECT_EQ(results.size(), 1u);
-        return results.empty() ? ListenerLog::Event() : results.front();
-    }
-
     LoopbackServer m_loopback;
     BusinessService m_service;
 };

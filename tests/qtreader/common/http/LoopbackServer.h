@@ -119,6 +119,16 @@ struct ListenerLog
         return found;
     }
 
+    // Called by the listener's destructor: notes the deleting thread and signals the deletion.
+    void markDeleted()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            deletedOn = QThread::currentThread();
+        }
+        deleted.set_value();
+    }
+
     std::vector<Event> snapshot()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -139,14 +149,7 @@ public:
     explicit RecordingListener(std::shared_ptr<ListenerLog> log)
         : m_log(std::move(log))
     { }
-    ~RecordingListener() override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_log->mutex);
-            m_log->deletedOn = QThread::currentThread();
-        }
-        m_log->deleted.set_value();
-    }
+    ~RecordingListener() override { m_log->markDeleted(); }
 
     void onSuccess(const QByteArray& reply) override
     {
@@ -172,14 +175,7 @@ public:
     explicit RecordingRawListener(std::shared_ptr<ListenerLog> log)
         : m_log(std::move(log))
     { }
-    ~RecordingRawListener() override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_log->mutex);
-            m_log->deletedOn = QThread::currentThread();
-        }
-        m_log->deleted.set_value();
-    }
+    ~RecordingRawListener() override { m_log->markDeleted(); }
 
     void onSuccess(const QByteArray& reply) override
     {
@@ -197,6 +193,14 @@ public:
 private:
     std::shared_ptr<ListenerLog> m_log;
 };
+
+// The single result of a finished request; fails the current test when there is not exactly one.
+inline ListenerLog::Event onlyResult(ListenerLog& log)
+{
+    const auto results = log.resultSnapshot();
+    EXPECT_EQ(results.size(), 1u);
+    return results.empty() ? ListenerLog::Event() : results.front();
+}
 
 // Waits until the listener behind `log` has been deleted; false on the (generous) time limit.
 inline bool waitUntilDeleted(ListenerLog& log)

@@ -8,26 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/ConfigDBService.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
-
-// Collects what is written to the debug stream while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture() { m_previous = qInstallMessageHandler(&MessageCapture::handle); }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { messages().append(text); }
-    QtMessageHandler m_previous;
-};
 
 // A table class whose entities are plain QObjects named after the row's first column.
 class NameTable : public DataBase

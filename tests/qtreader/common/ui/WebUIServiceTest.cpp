@@ -18,6 +18,7 @@
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/WebEngineView.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "tests/qtreader/common/ui/HeadlessWebEngine.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -250,27 +251,9 @@ TEST_F(WebUIServiceTest, ARendererCrashReloadsAFewTimesOnly)
 
 } // namespace
 
-// Leaks inside the web engine and the system libraries it loads, which this test does not own.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt5WebEngineCore.so\n"
-           "leak:libQt5WebEngineWidgets.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libqoffscreen.so\n";
-}
-
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // Headless, and possibly as root: the web engine's renderer runs without its sandbox and renders in
-    // software. These settings belong to this test only.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    qputenv("QT_QUICK_BACKEND", "software");
+    prepareHeadlessWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
