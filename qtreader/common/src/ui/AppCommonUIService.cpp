@@ -1,5 +1,6 @@
 #include "qtreader/common/src/ui/AppCommonUIService.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QImageReader>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "qtreader/common/src/ui/CrashUIService.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
