@@ -16,6 +16,7 @@ packages=(
     qtwebengine5-dev libqt5webchannel5-dev
     fonts-dejavu-core
     xvfb xauth
+    mupdf-tools
 )
 
 missing=()

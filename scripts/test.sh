@@ -41,6 +41,6 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
 fi
 
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined
+cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
 cmake --build "$asan" -j "$jobs"
 (cd "$asan" && ctest --output-on-failure -j "$jobs")

@@ -6,8 +6,10 @@
 
 #include "engine/formats/AbstractBookStructHandler.h"
 #include "engine/formats/ClientService.h"
+#include "engine/formats/EpubService.h"
 #include "engine/formats/FormatUtil.h"
 #include "engine/formats/ReadAreaConfig.h"
+#include "engine/formats/TxtService.h"
 #include "engine/foundation/AppLogger.h"
 #include "engine/foundation/BookInfo.h"
 #include "engine/foundation/BookModel.h"
@@ -27,12 +29,32 @@ struct FactoryTable
     std::map<int32_t, BookStructService::HandlerFactory> factories GUARDED_BY(mutex);
 };
 
+std::unique_ptr<AbstractBookStructHandler> makeEpubService(BookInfo* book, const std::string& /*xhtmlTemplatePath*/,
+                                                           ClientService* clientService, int32_t platformType,
+                                                           std::string* errorMessage, bool verbose)
+{
+    return std::make_unique<EpubService>(book, clientService, platformType, errorMessage,
+                                         static_cast<uint8_t>(verbose));
+}
+
+std::unique_ptr<AbstractBookStructHandler> makeTxtService(BookInfo* book, const std::string& xhtmlTemplatePath,
+                                                          ClientService* clientService, int32_t platformType,
+                                                          std::string* errorMessage, bool verbose)
+{
+    return std::make_unique<TxtService>(book, xhtmlTemplatePath, clientService, platformType, errorMessage,
+                                        static_cast<uint8_t>(verbose));
+}
+
 FactoryTable& factoryTable()
 {
     // Never destroyed: book services may still be made while the process ends.
-    // TODO(lumivel): the EPUB (1) and TXT (2) format services enter their factories here when they are added;
-    // until then a book gets a handler only from a factory installed with setHandlerFactory.
-    static FactoryTable* const table = new FactoryTable();
+    static FactoryTable* const table = [] {
+        FactoryTable* const built = new FactoryTable();
+        MutexLock lock(&built->mutex);
+        built->factories[BookInfo::kEpubBook] = makeEpubService;
+        built->factories[BookInfo::kTxtBook] = makeTxtService;
+        return built;
+    }();
     return *table;
 }
 

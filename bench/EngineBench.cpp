@@ -1,0 +1,414 @@
+// engine_bench: opens books through the engine's book data service with Qt's real text measuring (offscreen)
+// and prints one JSON object per book with what it found and how long each step took. See bench/README.md.
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "bench/BenchClientService.h"
+#include "bench/QuietLogProducer.h"
+#include "engine/formats/BookDataService.h"
+#include "engine/formats/BookMetaCoreService.h"
+#include "engine/formats/EngineSettings.h"
+#include "engine/formats/PlatformType.h"
+#include "engine/formats/Position.h"
+#include "engine/foundation/BookInfo.h"
+#include "engine/foundation/BookModel.h"
+#include "engine/foundation/ZipEntryCache.h"
+#include "engine/qt/QTFSManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    int32_t width = 600; // the reading window, pixels
+    int32_t height = 800;
+    int32_t fontSize = 20;
+    int32_t margin = 20; // left-right and up-down page space, pixels
+    int32_t lineSpace = 4;
+    bool twoPage = false; // two pages side by side: each page is half the window wide
+    std::vector<std::string> books;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: engine_bench [--width W] [--height H] [--font-size F] [--margin M] "
+                 "[--line-space L] [--two-page] BOOK...\n");
+}
+
+bool parseOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto number = [&](int32_t* value) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            char* end = nullptr;
+            const long parsed = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || parsed < 1 || parsed > 100000) {
+                return false;
+            }
+            *value = static_cast<int32_t>(parsed);
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--width") {
+            ok = number(&options->width);
+        } else if (arg == "--height") {
+            ok = number(&options->height);
+        } else if (arg == "--font-size") {
+            ok = number(&options->fontSize);
+        } else if (arg == "--margin") {
+            ok = number(&options->margin);
+        } else if (arg == "--line-space") {
+            ok = number(&options->lineSpace);
+        } else if (arg == "--two-page") {
+            options->twoPage = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            ok = false;
+        } else {
+            options->books.push_back(arg);
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return !options->books.empty();
+}
+
+ReadAreaConfig layoutFor(const Options& options)
+{
+    ReadAreaConfig config;
+    config.screenWidth = options.twoPage ? options.width / 2 : options.width;
+    config.screenHeight = options.height;
+    config.leftRightSpace = options.margin;
+    config.upDownSpace = options.margin;
+    config.readWidth = std::max(1, config.screenWidth - 2 * options.margin);
+    config.readHeight = std::max(1, config.screenHeight - 2 * options.margin);
+    config.textSize = options.fontSize;
+    config.lineSpace = options.lineSpace;
+    config.wordSpace = 1;
+    return config;
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+long peakRssKilobytes()
+{
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string jsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", value);
+    return text;
+}
+
+// What the reader prepares for TXT books: the chapter template and the chapter style sheet, as shipped.
+const std::string kTxtResources = LUMIVEL_TXT_RESOURCES;
+
+// One opening of the book in a cache folder of its own, as the reader opens it.
+class Opening
+{
+public:
+    Opening(const std::string& bookId, const std::string& path, const std::string& cacheFolder,
+            const ReadAreaConfig& config, QtMeasureLocalService::MeasureHook onMeasure = {})
+    {
+        fs::create_directories(cacheFolder);
+        m_info.bookId = bookId;
+        m_info.bookPath = path;
+        m_client = std::make_unique<BenchClientService>(cacheFolder, config, std::move(onMeasure));
+        std::string xhtmlTemplate;
+        if (BookDataService::getBookTypeBySuffix(path) == BookInfo::kTxtBook) {
+            xhtmlTemplate = kTxtResources + "/xhtml.temp";
+            std::error_code ignored;
+            fs::copy_file(kTxtResources + "/Txt.css", fs::path(cacheFolder) / "Txt.css",
+                          fs::copy_options::overwrite_existing, ignored);
+        }
+        m_service = std::make_unique<BookDataService>(&m_info, xhtmlTemplate, m_client.get(), PlatformType::Mac,
+                                                      &m_error, false);
+    }
+    ~Opening()
+    {
+        m_service->clear();
+        m_service.reset();
+        ZipEntryCache::remove(m_info.bookPath);
+    }
+
+    bool open(std::string* message)
+    {
+        if (!m_service->init(message)) {
+            return false;
+        }
+        m_service->initParseInfo();
+        m_service->initParseComponent();
+        return true;
+    }
+
+    BookDataService& service() { return *m_service; }
+    BenchClientService& client() { return *m_client; }
+    std::shared_ptr<BookModel> model() { return getBookModel(m_info); }
+    const std::string& error() const { return m_error; }
+
+private:
+    BookInfo m_info;
+    std::string m_error;
+    std::unique_ptr<BenchClientService> m_client;
+    std::unique_ptr<BookDataService> m_service;
+};
+
+// A timed parse: milliseconds to the first finishPart (-1 when none came) and to the end.
+struct Timing
+{
+    int32_t result = -1;
+    double firstPartMs = -1;
+    double fullMs = -1;
+};
+
+Timing timedParse(Opening& opening, int64_t number)
+{
+    Timing timing;
+    const Clock::time_point start = Clock::now();
+    timing.result = opening.service().startParse(number);
+    const Clock::time_point end = Clock::now();
+    timing.fullMs = millisecondsBetween(start, end);
+    Clock::time_point part;
+    if (opening.client().firstPartTime(&part)) {
+        timing.firstPartMs = millisecondsBetween(start, part);
+    }
+    return timing;
+}
+
+// Runs the measurements of one book and prints its JSON object. False when a step did not give its result.
+bool benchBook(const std::string& path, const Options& options, const fs::path& work, int index, long baselineRss)
+{
+    const ReadAreaConfig config = layoutFor(options);
+    const std::string bookId = "engine-bench-" + std::to_string(index);
+    std::string json = "{\"book\": " + jsonText(path);
+    json += ", \"width\": " + std::to_string(options.width) + ", \"height\": " + std::to_string(options.height)
+        + ", \"font_size\": " + std::to_string(options.fontSize)
+        + ", \"two_page\": " + (options.twoPage ? "true" : "false");
+
+    const int32_t type = BookDataService::getBookTypeBySuffix(path);
+    if (type != BookInfo::kEpubBook && type != BookInfo::kTxtBook) {
+        std::printf("%s, \"result\": -1, \"error\": \"not a book type the benchmark opens\"}\n", json.c_str());
+        return false;
+    }
+
+    // The shelf's metadata read: title and author, without paginating.
+    {
+        BookInfo shelf;
+        shelf.bookId = bookId;
+        shelf.bookPath = path;
+        BookMetaCoreService meta(&shelf);
+        if (meta.init()) {
+            static_cast<void>(meta.readMetainfo());
+        }
+        meta.clear();
+        json += ", \"title\": " + jsonText(shelf.bookTitle) + ", \"author\": " + jsonText(shelf.author);
+    }
+
+    // A first opening without any cache, from the start.
+    int64_t middle = 0;
+    int32_t pages = 0;
+    int64_t measured = 0;
+    const std::string coldCache = (work / "cold").string() + "/";
+    {
+        Opening opening(bookId, path, coldCache, config);
+        std::string message;
+        if (!opening.open(&message)) {
+            std::printf("%s, \"result\": -1, \"error\": %s}\n", json.c_str(), jsonText(message).c_str());
+            return false;
+        }
+        const Catalog* root = opening.service().readCatalog();
+        const std::shared_ptr<BookModel> model = opening.model();
+        int32_t blocksAtFirstPage = 0;
+        opening.client().setOnFirstPart([&model, &blocksAtFirstPage]() {
+            for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+                if (model->getBlockPageCount(block) > 0) {
+                    blocksAtFirstPage = block + 1;
+                }
+            }
+        });
+        const Timing timing = timedParse(opening, 0);
+        pages = model->getPageCount();
+        measured = opening.client().measured();
+        json += ", \"blocks\": " + std::to_string(model->getHtmlFileCount())
+            + ", \"contents_entries\": " + std::to_string(root != nullptr ? model->getCatalogList().size() : 0)
+            + ", \"pages\": " + std::to_string(pages) + ", \"result\": " + std::to_string(timing.result)
+            + ", \"first_page_ms\": " + jsonNumber(timing.firstPartMs) + ", \"first_page_blocks\": "
+            + std::to_string(blocksAtFirstPage) + ", \"full_parse_ms\": " + jsonNumber(timing.fullMs)
+            + ", \"measured_characters\": " + std::to_string(measured);
+        if (timing.result != 0) {
+            std::printf("%s, \"error\": %s}\n", json.c_str(), jsonText(opening.error()).c_str());
+            return false;
+        }
+        Position start;
+        if (pages > 1 && model->getPageStartPosition(model->getPageAddressByPageIndex(pages / 2 + 1), &start)) {
+            middle = start.getCurrentNumber();
+        }
+    }
+
+    // The next opening finds the paragraph cache of the first.
+    Timing cached;
+    {
+        Opening opening(bookId, path, coldCache, config);
+        std::string message;
+        if (opening.open(&message)) {
+            cached = timedParse(opening, 0);
+        }
+    }
+    json += ", \"reparse_cached_ms\": " + jsonNumber(cached.fullMs)
+        + ", \"reparse_result\": " + std::to_string(cached.result);
+
+    // A first opening at a position in the middle of the book: both pagination directions run.
+    Timing fromMiddle;
+    int32_t middlePages = 0;
+    {
+        Opening opening(bookId, path, (work / "middle").string() + "/", config);
+        std::string message;
+        if (opening.open(&message)) {
+            fromMiddle = timedParse(opening, middle);
+            middlePages = opening.model()->getPageCount();
+        }
+    }
+    json += ", \"mid_first_page_ms\": " + jsonNumber(fromMiddle.firstPartMs)
+        + ", \"mid_full_parse_ms\": " + jsonNumber(fromMiddle.fullMs)
+        + ", \"mid_pages\": " + std::to_string(middlePages) + ", \"mid_result\": " + std::to_string(fromMiddle.result);
+
+    // Cancel latency: a first opening from the start, cancelled when half of its characters are measured.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool ended = false;
+    const int64_t cancelAt = std::max<int64_t>(1, measured / 2);
+    Timing cancelled;
+    double latencyMs = -1;
+    {
+        Opening opening(bookId, path, (work / "cancel").string() + "/", config, [&](int64_t count) {
+            if (count == cancelAt) {
+                std::lock_guard<std::mutex> lock(mutex);
+                reached = true;
+                changed.notify_all();
+            }
+        });
+        std::string message;
+        if (opening.open(&message)) {
+            std::thread parse([&]() {
+                const int32_t result = opening.service().startParse(0);
+                std::lock_guard<std::mutex> lock(mutex);
+                cancelled.result = result;
+                ended = true;
+                changed.notify_all();
+            });
+            Clock::time_point cancelTime;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&]() { return reached || ended; });
+                cancelTime = Clock::now();
+            }
+            opening.service().cancel();
+            parse.join();
+            latencyMs = millisecondsBetween(cancelTime, Clock::now());
+        }
+    }
+    json += ", \"cancel_latency_ms\": " + jsonNumber(latencyMs)
+        + ", \"cancel_result\": " + std::to_string(cancelled.result);
+
+    json += ", \"peak_rss_kb\": " + std::to_string(peakRssKilobytes())
+        + ", \"baseline_rss_kb\": " + std::to_string(baselineRss) + "}";
+    std::printf("%s\n", json.c_str());
+    std::fflush(stdout);
+    // A book with hardly any text ends before it can be cancelled half way.
+    return cached.result == 0 && fromMiddle.result == 0 && middlePages == pages
+        && (cancelled.result == BookDataService::kParseCancelled || measured < 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        usage();
+        return 2;
+    }
+    QuietLogProducer::install();
+    // The reader's TXT chapter words.
+    EngineSettings::setTxtParseConfig("第", {"节", "章", "篇", "卷", "部"},
+                                      {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"});
+    static_cast<void>(QTFSManager::install());
+    // Load the font database before any timing: the reader has it loaded long before a book opens.
+    static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QLatin1Char('x')));
+
+    char pattern[] = "/tmp/engine-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::fprintf(stderr, "engine_bench: cannot make a work folder\n");
+        return 2;
+    }
+    const fs::path work(pattern);
+    // What the process holds before any book: Qt, its platform plugin and the font database.
+    const long baselineRss = peakRssKilobytes();
+    bool allOk = true;
+    int index = 0;
+    for (const std::string& book : options.books) {
+        const fs::path folder = work / std::to_string(++index);
+        allOk = benchBook(book, options, folder, index, baselineRss) && allOk;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return allOk ? 0 : 1;
+}
