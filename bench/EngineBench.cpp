@@ -20,7 +20,6 @@
 #include <sys/resource.h>
 
 #include "bench/BenchClientService.h"
-#include "bench/QuietLogProducer.h"
 #include "engine/formats/BookDataService.h"
 #include "engine/formats/BookMetaCoreService.h"
 #include "engine/formats/EngineSettings.h"
@@ -384,7 +383,7 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
-    QuietLogProducer::install();
+    // No log producer is installed: the engine's built-in one drops every line, so timings leave out logging.
     // The reader's TXT chapter words.
     EngineSettings::setTxtParseConfig("第", {"节", "章", "篇", "卷", "部"},
                                       {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"});

@@ -19,7 +19,6 @@
 
 #include <sys/resource.h>
 
-#include "bench/QuietLogProducer.h"
 #include "engine/formats/EpubService.h"
 #include "engine/formats/OPFService.h"
 #include "engine/formats/PlatformType.h"
@@ -172,7 +171,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: engine_floor BOOK.epub...\n");
         return 2;
     }
-    QuietLogProducer::install();
+    // No log producer is installed: the engine's built-in one drops every line.
     static_cast<void>(QTFSManager::install());
     bool allOk = true;
     for (int i = 1; i < argc; ++i) {

@@ -19,10 +19,10 @@
 #include "engine/foundation/FSManager.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/InputStream.h"
-#include "engine/foundation/OutputStream.h"
 #include "engine/foundation/UnixFSDir.h"
 #include "engine/foundation/UnixFileInputStream.h"
 #include "engine/foundation/ZipEntryCache.h"
+#include "fuzz/PathOnlyFSManager.h"
 
 namespace {
 
@@ -31,16 +31,13 @@ constexpr std::size_t kMemberCap = 256 * 1024; // bytes read of one member
 constexpr std::size_t kMaxMembers = 64;
 
 // Reads files on disk; writes nothing.
-class ReadOnlyFSManager : public FSManager
+class ReadOnlyFSManager : public PathOnlyFSManager
 {
 public:
-    std::string reserved1(const std::string& text) override { return text; }
-    void realPath(std::string&) override { }
     std::unique_ptr<InputStream> createPlainInputStream(const std::string& path) override
     {
         return std::make_unique<UnixFileInputStream>(path);
     }
-    std::unique_ptr<OutputStream> createOutputStream(const std::string&) override { return nullptr; }
     std::unique_ptr<DirectoryService> createPlainDirectory(const std::string& path) override
     {
         return std::make_unique<UnixFSDir>(path);
@@ -62,15 +59,6 @@ public:
         return info;
     }
     bool removeFile(const std::string&) override { return false; }
-    std::string reserved9(const std::string& text) override { return text; }
-    std::string reserved10(const std::string&) override { return std::string(); }
-    int findArchiveDelimiter(const std::string& path) override { return findLastOfAny(path, "?"); }
-    std::string archiveDelimiters() override { return "?"; }
-    std::string pathDelimiter() override { return "/"; }
-    bool reserved14() override { return false; }
-    std::string reserved15() override { return std::string(); }
-    std::string parentPath(const std::string&) override { return std::string(); }
-    bool reserved17(const std::string&) override { return true; }
 };
 
 // The temporary folder of this process and the two files in it; removed when the process exits.

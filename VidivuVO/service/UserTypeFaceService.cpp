@@ -75,8 +75,6 @@ void UserTypeFaceService::typefaceLoadSuccess()
         }
         if (family.isEmpty()) {
             family = file.name + QStringLiteral("  ") + tr("unDownload");
-            appendTypeFace(family, family);
-            continue;
         }
         appendTypeFace(family, family);
     }

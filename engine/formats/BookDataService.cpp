@@ -65,8 +65,7 @@ BookDataService::~BookDataService()
 
 int32_t BookDataService::getBookTypeBySuffix(const std::string& path)
 {
-    const std::size_t dot = path.rfind('.');
-    const std::string suffix = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    const std::string suffix = getFileSuffix(path);
     if (suffix == "txt" || suffix == "Txt" || suffix == "TXT") {
         return BookInfo::kTxtBook;
     }

@@ -389,8 +389,7 @@ int32_t EpubService::initParseInfo()
         if (hash != std::string::npos && hash >= 1) {
             startName.resize(hash);
         }
-        const std::size_t slash = startName.rfind('/');
-        startName = slash == std::string::npos ? std::string() : startName.substr(slash + 1);
+        startName = getFileName(startName);
         if (!startName.empty()) {
             const std::vector<std::string>& names = bookModel->getHtmlFileNames();
             for (std::size_t i = 0; i < names.size(); ++i) {

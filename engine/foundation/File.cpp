@@ -91,7 +91,7 @@ void File::loadInfo()
     if (nestingDepth(m_path, manager) > kMaxArchiveNesting) {
         return;
     }
-    File container(m_path.substr(0, static_cast<std::size_t>(delimiter)));
+    File container = containerFile();
     const std::string member = m_path.substr(static_cast<std::size_t>(delimiter) + 1);
     if ((container.archiveType() & kArchiveMask) == 0) {
         m_info = manager->fileInfo(m_path);

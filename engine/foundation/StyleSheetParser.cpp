@@ -367,7 +367,7 @@ std::string StyleSheetParser::urlValue(const std::string& text)
 std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMap& declarations)
 {
     auto style = std::make_unique<TextStyle>();
-    const auto value = [&declarations](const char* name) { return declarationValue(declarations, name); };
+    const auto value = [&declarations](const std::string& name) { return declarationValue(declarations, name); };
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
     style->setTextDecoration(TextStyle::textDecorationCode(value("text-decoration")));
@@ -377,20 +377,12 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
     style->setListStyleType(TextStyle::listStyleTypeCode(value("list-style-type")));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string prefix = std::string("border-") + kSideNames[i];
-        style->setBorderStyle(kSides[i], TextStyle::borderStyleCode(value((prefix + "-style").c_str())));
-    }
-
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::string name = std::string("border-") + kSideNames[i] + "-width";
-        const TextStyleLength width = TextStyle::parseLength(value(name.c_str()));
+        style->setBorderStyle(kSides[i], TextStyle::borderStyleCode(value(prefix + "-style")));
+        const TextStyleLength width = TextStyle::parseLength(value(prefix + "-width"));
         if (width.value > 0) {
             style->insertLength(TextStyle::kLengthBorderLeftWidth + static_cast<int32_t>(i), width);
         }
-    }
-
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::string name = std::string("border-") + kSideNames[i] + "-color";
-        style->setBorderColour(kSides[i], TextStyle::colourValue(value(name.c_str())));
+        style->setBorderColour(kSides[i], TextStyle::colourValue(value(prefix + "-color")));
     }
     style->setColour(TextStyle::colourValue(value("color")));
     style->setBackgroundColour(TextStyle::colourValue(value("background-color")));

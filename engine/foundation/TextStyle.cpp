@@ -397,27 +397,22 @@ void TextStyle::merge(const TextStyle& other)
     takeUnsetFields(other, true, 0.0);
 }
 
+// Walks the other style's own lengths (a few) rather than probing every id; emplace keeps a length we already
+// have, and inserting into a map invalidates no iterator, so `other` may be this style.
 void TextStyle::inheritLengths(const TextStyle& parent)
 {
-    for (int32_t id = kLengthFirst; id <= kLengthLast; ++id) {
-        if (id == kLengthWidth || id == kLengthHeight) {
-            continue;
-        }
-        const TextStyleLength* length = parent.getLength(id);
-        if (length != nullptr && length->value >= 0 && getLength(id) == nullptr) {
-            const TextStyleLength copy = *length;
-            m_lengths.emplace(id, copy);
+    for (const auto& [id, length] : parent.m_lengths) {
+        if (id >= kLengthFirst && id <= kLengthLast && id != kLengthWidth && id != kLengthHeight && length.value >= 0) {
+            m_lengths.emplace(id, length);
         }
     }
 }
 
 void TextStyle::mergeLengths(const TextStyle& other)
 {
-    for (int32_t id = kLengthFirst; id <= kLengthLast; ++id) {
-        const TextStyleLength* length = other.getLength(id);
-        if (length != nullptr && length->value > 0 && getLength(id) == nullptr) {
-            const TextStyleLength copy = *length;
-            m_lengths.emplace(id, copy);
+    for (const auto& [id, length] : other.m_lengths) {
+        if (id >= kLengthFirst && id <= kLengthLast && length.value > 0) {
+            m_lengths.emplace(id, length);
         }
     }
 }

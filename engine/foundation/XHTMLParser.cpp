@@ -450,19 +450,18 @@ std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const
 
 const TextStyle* XHTMLParser::findStyleRule(const std::string& key) const
 {
-    for (auto map = styleElementMaps.rbegin(); map != styleElementMaps.rend(); ++map) {
-        const auto found = (*map)->find(key);
-        if (found != (*map)->end()) {
-            return found->second;
+    // The newest map of a kind wins; style elements win over linked sheets.
+    const auto findIn = [&key](const auto& maps) -> const TextStyle* {
+        for (auto map = maps.rbegin(); map != maps.rend(); ++map) {
+            const auto found = (*map)->find(key);
+            if (found != (*map)->end()) {
+                return found->second;
+            }
         }
-    }
-    for (auto map = linkedStyleMaps.rbegin(); map != linkedStyleMaps.rend(); ++map) {
-        const auto found = (*map)->find(key);
-        if (found != (*map)->end()) {
-            return found->second;
-        }
-    }
-    return nullptr;
+        return nullptr;
+    };
+    const TextStyle* rule = findIn(styleElementMaps);
+    return rule != nullptr ? rule : findIn(linkedStyleMaps);
 }
 
 void XHTMLParser::applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const

@@ -81,10 +81,10 @@ FileInfo QTFSManager::fileInfo(const std::string& path)
 bool QTFSManager::removeFile(const std::string& path)
 {
     const QString qpath = fromEngine(path);
-    if (!somethingAt(qpath)) {
+    const QFileInfo info(qpath);
+    if (!info.exists() && !info.isSymLink()) {
         return true;
     }
-    const QFileInfo info(qpath);
     if (info.isDir() && !info.isSymLink()) {
         static_cast<void>(QDir().rmdir(qpath)); // the check below tells whether it went
     } else {

@@ -35,6 +35,16 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The request's headers with their names in lower case.
+std::multimap<std::string, std::string> lowerCasedHeaders(const httplib::Headers& headers)
+{
+    std::multimap<std::string, std::string> result;
+    for (const auto& header : headers) {
+        result.emplace(lowerCase(header.first), header.second);
+    }
+    return result;
+}
+
 // Compares without an early exit, so the time taken tells nothing about how much of a signature was right.
 bool sameText(const std::string& a, const std::string& b)
 {
@@ -295,10 +305,7 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
             ++m_requestCounts[path];
             RecordedRequest& record = m_lastRequests[path];
             record.method = request.method;
-            record.headers.clear();
-            for (const auto& header : request.headers) {
-                record.headers.emplace(lowerCase(header.first), header.second);
-            }
+            record.headers = lowerCasedHeaders(request.headers);
             record.body = request.body;
         }
         if (const auto it = m_faults.find(path); it != m_faults.end()) {
@@ -336,10 +343,7 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
     if (api && request.method == "POST") {
         handleApi(path, api->requiresToken, api->handler, request, response);
     } else if (plain) {
-        PlainRequest plainRequest {request.method, path, {}, request.body};
-        for (const auto& header : request.headers) {
-            plainRequest.headers.emplace(lowerCase(header.first), header.second);
-        }
+        const PlainRequest plainRequest {request.method, path, lowerCasedHeaders(request.headers), request.body};
         const PlainReply reply = plain(plainRequest);
         response.status = reply.httpStatus;
         response.set_content(reply.body, reply.contentType.c_str());

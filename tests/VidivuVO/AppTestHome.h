@@ -58,26 +58,34 @@ protected:
         return settings.value(QStringLiteral("app/") + key);
     }
 
-    // The names of the tables in the database file H/.lumivel/data, sorted.
-    QStringList tables() const
+    // Runs one statement on its own connection to `databaseFile`; the first column of every row as text ("NULL"
+    // for a null value).
+    static QStringList sqlOn(const QString& databaseFile, const QString& statement)
     {
-        QStringList names;
-        if (!QFile::exists(dataPath(QStringLiteral("data")))) {
-            return names;
-        }
+        QStringList rows;
         {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_tables"));
-            database.setDatabaseName(dataPath(QStringLiteral("data")));
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_sql"));
+            database.setDatabaseName(databaseFile);
             EXPECT_TRUE(database.open());
             QSqlQuery query(database);
-            EXPECT_TRUE(
-                query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+            EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
             while (query.next()) {
-                names << query.value(0).toString();
+                rows << (query.value(0).isNull() ? QStringLiteral("NULL") : query.value(0).toString());
             }
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("test_tables"));
-        return names;
+        QSqlDatabase::removeDatabase(QStringLiteral("test_sql"));
+        return rows;
+    }
+
+    // The names of the tables in the database file H/.lumivel/data, sorted; none when there is no such file
+    // (which this check does not create).
+    QStringList tables() const
+    {
+        const QString database = dataPath(QStringLiteral("data"));
+        if (!QFile::exists(database)) {
+            return QStringList();
+        }
+        return sqlOn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     }
 
     TempFolder m_home;

@@ -1,5 +1,8 @@
 #include "tests/support/ParseProbeClientService.h"
 
+#include <filesystem>
+
+#include "engine/formats/ReadAreaConfig.h"
 #include "engine/foundation/MutexLock.h"
 #include "tests/support/FixedWidthLocalService.h"
 
@@ -32,6 +35,20 @@ ParseProbeClientService::ParseProbeClientService(const std::string& cacheFolder,
     : RecordingClientService(cacheFolder, config, charWidth, paragraphCacheName)
     , m_charWidth(charWidth)
 { }
+
+std::unique_ptr<ParseProbeClientService> ParseProbeClientService::makeSmallPage(const std::string& cacheFolder)
+{
+    ReadAreaConfig config;
+    config.screenWidth = 240;
+    config.screenHeight = 140;
+    config.readWidth = 200;
+    config.readHeight = 100;
+    config.textSize = 20;
+    config.lineSpace = 0;
+    config.wordSpace = 1;
+    std::filesystem::create_directories(cacheFolder);
+    return std::make_unique<ParseProbeClientService>(cacheFolder, config, 10);
+}
 
 void ParseProbeClientService::finishPart(const PageAddress& page)
 {

@@ -32,6 +32,10 @@ public:
     ParseProbeClientService(const std::string& cacheFolder, const ReadAreaConfig& config, int32_t charWidth = -1,
                             const std::string& paragraphCacheName = "book");
 
+    // A probe for the small test page: a 200 x 100 read area on a 240 x 140 screen, text size 20, no line
+    // space, word space 1, every character 10 wide. It makes `cacheFolder` (with its parents) first.
+    static std::unique_ptr<ParseProbeClientService> makeSmallPage(const std::string& cacheFolder);
+
     void setOnFinishPart(PageHook hook) { m_onFinishPart = std::move(hook); }
     void setOnThreadsRunning(FlagHook hook) { m_onThreadsRunning = std::move(hook); }
     // `hook` runs at every measured character with the running count.

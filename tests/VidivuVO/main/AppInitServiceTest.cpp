@@ -48,25 +48,10 @@ TEST_F(AppInitServiceTest, FirstStartCreatesDataFolderSettingsAndTables)
     EXPECT_EQ(tables(), (QStringList {"Category", "book", "config", "user"}));
 
     // A second start keeps what the tables hold.
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("insert"));
-        database.setDatabaseName(dataPath(QStringLiteral("data")));
-        ASSERT_TRUE(database.open());
-        QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO config VALUES ('7', 'g', 'n', 'v')")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("insert"));
+    const QString database = dataPath(QStringLiteral("data"));
+    sqlOn(database, QStringLiteral("INSERT INTO config VALUES ('7', 'g', 'n', 'v')"));
     AppInitService(&config).run();
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        database.setDatabaseName(dataPath(QStringLiteral("data")));
-        ASSERT_TRUE(database.open());
-        QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM config")));
-        ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toInt(), 1);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    EXPECT_EQ(sqlOn(database, QStringLiteral("SELECT COUNT(*) FROM config")), QStringList {QStringLiteral("1")});
 }
 
 TEST_F(AppInitServiceTest, LogFilesRotateOneStepAtEachStart)

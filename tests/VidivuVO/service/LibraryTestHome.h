@@ -1,10 +1,7 @@
 #ifndef READCORE_TESTS_VIDIVUVO_SERVICE_LIBRARYTESTHOME_H
 #define READCORE_TESTS_VIDIVUVO_SERVICE_LIBRARYTESTHOME_H
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStringList>
-#include <QVariant>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,40 +28,13 @@ protected:
         AppTestHome::TearDown();
     }
 
-    // Runs one statement on its own connection; the first column of every row as text.
-    static QStringList sql(const QString& statement)
-    {
-        QStringList rows;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "test_sql");
-            database.setDatabaseName(AppConfigService::databasePath());
-            EXPECT_TRUE(database.open());
-            QSqlQuery query(database);
-            EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
-            while (query.next()) {
-                rows << (query.value(0).isNull() ? QStringLiteral("NULL") : query.value(0).toString());
-            }
-        }
-        QSqlDatabase::removeDatabase("test_sql");
-        return rows;
-    }
+    // Runs one statement on the program's database file; the first column of every row as text.
+    static QStringList sql(const QString& statement) { return sqlOn(AppConfigService::databasePath(), statement); }
 
-    // The columns of a table as "name type" from PRAGMA table_info.
+    // The columns of a table as "name type", as PRAGMA table_info lists them.
     static QStringList schema(const QString& table)
     {
-        QStringList columns;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "test_schema");
-            database.setDatabaseName(AppConfigService::databasePath());
-            EXPECT_TRUE(database.open());
-            QSqlQuery query(database);
-            EXPECT_TRUE(query.exec("PRAGMA table_info(" + table + ")"));
-            while (query.next()) {
-                columns << query.value(1).toString() + " " + query.value(2).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase("test_schema");
-        return columns;
+        return sql("SELECT name || ' ' || type FROM pragma_table_info('" + table + "')");
     }
 
     std::unique_ptr<AppConfigService> m_config;

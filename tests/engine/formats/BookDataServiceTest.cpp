@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -31,8 +30,6 @@
 #include "tests/support/ParseProbeClientService.h"
 #include "tests/support/ProcessThreads.h"
 #include "tests/support/TestFiles.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -101,16 +98,7 @@ protected:
         static int counter = 0;
         m_book.bookId = "data-service-test-" + std::to_string(++counter);
         m_book.bookPath = m_folder.filePath("book.txt");
-        m_config.screenWidth = 240;
-        m_config.screenHeight = 140;
-        m_config.readWidth = 200;
-        m_config.readHeight = 100;
-        m_config.textSize = 20;
-        m_config.lineSpace = 0;
-        m_config.wordSpace = 1;
-        m_cacheFolder = m_folder.path() + "/cache/";
-        fs::create_directories(m_cacheFolder);
-        m_client = std::make_unique<ParseProbeClientService>(m_cacheFolder, m_config, 10);
+        m_client = ParseProbeClientService::makeSmallPage(m_folder.path() + "/cache/");
     }
 
     void TearDown() override
@@ -171,8 +159,6 @@ protected:
     TempFolder m_folder;
     CapturingLogger* m_log = nullptr;
     BookInfo m_book;
-    ReadAreaConfig m_config;
-    std::string m_cacheFolder;
     std::string m_error;
     RecordingHandler::Record m_record;
     std::unique_ptr<ParseProbeClientService> m_client;

@@ -130,16 +130,8 @@ protected:
         m_log = &installEngineTestPlatform();
         static int counter = 0;
         m_book.bookId = "parse-work-test-" + std::to_string(++counter);
-        m_config.screenWidth = 240;
-        m_config.screenHeight = 140;
-        m_config.readWidth = 200;
-        m_config.readHeight = 100;
-        m_config.textSize = 20;
-        m_config.lineSpace = 0;
-        m_config.wordSpace = 1;
         m_cacheFolder = m_folder.path() + "/cache/";
-        fs::create_directories(m_cacheFolder);
-        m_client = std::make_unique<ParseProbeClientService>(m_cacheFolder, m_config, 10);
+        m_client = ParseProbeClientService::makeSmallPage(m_cacheFolder);
     }
 
     void TearDown() override
@@ -219,7 +211,6 @@ protected:
     TempFolder m_folder;
     CapturingLogger* m_log = nullptr;
     BookInfo m_book;
-    ReadAreaConfig m_config;
     std::string m_cacheFolder;
     std::string m_error;
     std::unique_ptr<ParseProbeClientService> m_client;
