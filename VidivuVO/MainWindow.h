@@ -1,9 +1,10 @@
 #ifndef READCORE_VIDIVUVO_MAINWINDOW_H
 #define READCORE_VIDIVUVO_MAINWINDOW_H
 
+#include <memory>
+
 #include <QMainWindow>
 #include <QSystemTrayIcon>
-#include <memory>
 
 #include "VidivuVO/UIInterface.h"
 #include "qtreader/common/src/service/AppConfigService.h"

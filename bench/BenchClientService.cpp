@@ -4,9 +4,9 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include "engine/formats/ResourceDataService.h"
-#include "engine/formats/Times.h"
-#include "engine/foundation/FilePath.h"
+#include "engine/formats/client/Times.h"
+#include "engine/formats/images/ResourceDataService.h"
+#include "engine/foundation/io/FilePath.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/QtMeasureLocalService.h"
-#include "engine/formats/ClientService.h"
-#include "engine/formats/ReadAreaConfig.h"
+#include "engine/formats/client/ClientService.h"
+#include "engine/formats/client/ReadAreaConfig.h"
 
 // The benchmark's ClientService for one opening of a book: a cache folder, the layout settings, Qt text
 // measuring, book fonts registered with Qt's font database, and the moments of finishPart and finishParse.

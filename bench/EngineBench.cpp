@@ -1,9 +1,6 @@
 // engine_bench: opens books through the engine's book data service with Qt's real text measuring (offscreen)
 // and prints one JSON object per book with what it found and how long each step took. See bench/README.md.
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -17,17 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <sys/resource.h>
 
 #include "bench/BenchClientService.h"
-#include "engine/formats/BookDataService.h"
-#include "engine/formats/BookMetaCoreService.h"
-#include "engine/formats/EngineSettings.h"
-#include "engine/formats/PlatformType.h"
-#include "engine/formats/Position.h"
-#include "engine/foundation/BookInfo.h"
-#include "engine/foundation/BookModel.h"
-#include "engine/foundation/ZipEntryCache.h"
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/formats/epub/BookMetaCoreService.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Position.h"
+#include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/qt/QTFSManager.h"
 
 namespace fs = std::filesystem;

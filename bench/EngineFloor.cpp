@@ -3,7 +3,6 @@
 // model and no layout. Prints one JSON object per book with the milliseconds per document (reading order) and
 // in total, the best of several rounds. See bench/README.md.
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,14 +16,15 @@
 #include <vector>
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <sys/resource.h>
 
-#include "engine/formats/EpubService.h"
-#include "engine/formats/OPFService.h"
-#include "engine/formats/PlatformType.h"
-#include "engine/foundation/BookInfo.h"
-#include "engine/foundation/BookModel.h"
-#include "engine/foundation/ZipEntryCache.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/formats/epub/EpubService.h"
+#include "engine/formats/epub/OPFService.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/qt/QTFSManager.h"
 
 namespace {

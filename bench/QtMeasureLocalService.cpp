@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QString>
 
-#include "engine/formats/ResourceDataService.h"
+#include "engine/formats/images/ResourceDataService.h"
 
 QtMeasureLocalService::QtMeasureLocalService(MeasureHook onMeasure)
     : m_onMeasure(std::move(onMeasure))

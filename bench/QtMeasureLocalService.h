@@ -1,7 +1,6 @@
 #ifndef READCORE_BENCH_QTMEASURELOCALSERVICE_H
 #define READCORE_BENCH_QTMEASURELOCALSERVICE_H
 
-#include <QFontMetrics>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,7 +11,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/formats/LocalService.h"
+#include <QFontMetrics>
+
+#include "engine/formats/client/LocalService.h"
 
 // The benchmark's LocalService: text widths from Qt's font metrics (the platform's real fonts, offscreen),
 // image sizes from the image headers through QImageReader. One object per pagination direction; it keeps one

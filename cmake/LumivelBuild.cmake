@@ -95,3 +95,19 @@ function(lumivel_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     lumivel_warnings(${name})
 endfunction()
+
+# Fails the configure step when a source file under `dir` (relative to the project root) includes a header that
+# matches `pattern`: keeps the arrows between layers pointing one way. `what` names the rule in the message.
+function(lumivel_check_includes dir pattern what)
+    file(GLOB_RECURSE sources "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(source ${sources})
+        # Depends on every checked file, so adding a bad include re-runs the check on the next build.
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+        file(STRINGS "${source}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${pattern})")
+        if(hits)
+            file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${source}")
+            list(GET hits 0 first)
+            message(FATAL_ERROR "${rel} breaks the layer rule (${what}): ${first}")
+        endif()
+    endforeach()
+endfunction()

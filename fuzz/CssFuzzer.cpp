@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "engine/foundation/CSSService.h"
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/StyleSheetParser.h"
-#include "engine/foundation/TextStyle.h"
+#include "engine/foundation/css/CSSService.h"
+#include "engine/foundation/css/StyleSheetParser.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "fuzz/MemoryStream.h"
 #include "fuzz/PathOnlyFSManager.h"
 

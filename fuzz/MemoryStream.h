@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/foundation/InputStream.h"
+#include "engine/foundation/io/InputStream.h"
 
 // Bytes in memory (at most the first 16 MiB), handed out at most `chunk` at a time (as a slow or fragmenting
 // stream would). Seeks are clamped to the bytes. The bytes are borrowed: they must outlive the stream.

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/DirectoryService.h"
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/OutputStream.h"
+#include "engine/foundation/io/DirectoryService.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/io/OutputStream.h"
 
 // The path rules of a Unix file system ("/" between folders, "?" before an archive member) and nothing else:
 // no file exists, nothing opens, removing succeeds. Fuzz targets that need files derive from it.

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/foundation/UnicodeUtil.h"
-#include "engine/foundation/XMLParser.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/xml/XMLParser.h"
 #include "fuzz/MemoryStream.h"
 
 namespace {

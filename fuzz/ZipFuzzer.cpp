@@ -15,13 +15,13 @@
 
 #include <sys/stat.h>
 
-#include "engine/foundation/DirectoryService.h"
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/File.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/UnixFSDir.h"
-#include "engine/foundation/UnixFileInputStream.h"
-#include "engine/foundation/ZipEntryCache.h"
+#include "engine/foundation/io/DirectoryService.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/io/UnixFSDir.h"
+#include "engine/foundation/io/UnixFileInputStream.h"
+#include "engine/foundation/zip/ZipEntryCache.h"
 #include "fuzz/PathOnlyFSManager.h"
 
 namespace {

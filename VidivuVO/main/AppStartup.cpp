@@ -1,12 +1,13 @@
 #include "VidivuVO/main/AppStartup.h"
 
+#include <memory>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDebug>
 #include <QStyleFactory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <memory>
-#include <unistd.h>
 
 #include "VidivuVO/MainWindow.h"
 #include "VidivuVO/main/ThemeTables.h"

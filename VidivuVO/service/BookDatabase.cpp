@@ -1,12 +1,13 @@
 #include "VidivuVO/service/BookDatabase.h"
 
+#include <exception>
+#include <memory>
+
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <exception>
-#include <memory>
 
 namespace {
 

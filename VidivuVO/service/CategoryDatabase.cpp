@@ -1,11 +1,12 @@
 #include "VidivuVO/service/CategoryDatabase.h"
 
+#include <exception>
+
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <exception>
 
 namespace {
 

@@ -1,11 +1,12 @@
 #ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 #define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
-#include <memory>
 
 class AppCommonUIService;
 class AppConfigService;

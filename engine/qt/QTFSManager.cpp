@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QString>
 
-#include "engine/foundation/DirectoryService.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/OutputStream.h"
-#include "engine/foundation/UnixFSDir.h"
-#include "engine/foundation/UnixFileInputStream.h"
+#include "engine/foundation/io/DirectoryService.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/io/OutputStream.h"
+#include "engine/foundation/io/UnixFSDir.h"
+#include "engine/foundation/io/UnixFileInputStream.h"
 #include "engine/qt/QTFileOutputStream.h"
 #include "engine/qt/RealPath.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/UnixFSManager.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/UnixFSManager.h"
 
 // The engine's file-system manager on the Qt side: file information from QFileInfo, plain files read through
 // UnixFileInputStream, cache files written through QTFileOutputStream, folders as UnixFSDir.

@@ -1,11 +1,12 @@
 #include "engine/qt/QTFileOutputStream.h"
 
-#include <QDebug>
-#include <QString>
 #include <cerrno>
 #include <cstring>
 
-#include "engine/foundation/SystemError.h"
+#include <QDebug>
+#include <QString>
+
+#include "engine/foundation/base/SystemError.h"
 
 QTFileOutputStream::~QTFileOutputStream()
 {

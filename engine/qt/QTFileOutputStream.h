@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/foundation/OutputStream.h"
+#include "engine/foundation/io/OutputStream.h"
 
 // Appends to a file through the C runtime (mode "ab": the file is created when missing, bytes are written
 // untranslated). The stream is unbuffered, so every write reaches the file system at once and a failed write

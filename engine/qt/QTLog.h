@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/AppLogger.h"
+#include "engine/foundation/base/AppLogger.h"
 
 // The engine's logger on the Qt side: every call, whatever its level, becomes one debug message (qDebug) with
 // Qt's default formatting: text items in double quotes, one blank between items. Engine texts are read as

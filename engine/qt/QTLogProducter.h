@@ -1,7 +1,7 @@
 #ifndef READCORE_ENGINE_QT_QTLOGPRODUCTER_H
 #define READCORE_ENGINE_QT_QTLOGPRODUCTER_H
 
-#include "engine/foundation/LogInstanceProducer.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/qt/QTLog.h"
 
 // The log producer of the Qt side: owns one QTLog and hands it out.

@@ -1,9 +1,5 @@
 #include "platform/server/LumivelServer.h"
 
-#include <QCryptographicHash>
-#include <QDebug>
-#include <QJsonParseError>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -15,6 +11,11 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QJsonParseError>
+#include <QRandomGenerator>
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,6 @@
 #ifndef READCORE_PLATFORM_SERVER_LUMIVELSERVER_H
 #define READCORE_PLATFORM_SERVER_LUMIVELSERVER_H
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QString>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -15,6 +10,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
 
 #include "platform/server/ServerConfig.h"
 #include "platform/server/ServerDatabase.h"

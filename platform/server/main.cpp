@@ -8,11 +8,12 @@
 //                 without it the state lives in memory and no files are offered.
 // --app-settings  the app's INI settings file: the server writes the API base address and the signing salt into
 //                 its "app" group, so that the app started next talks to this server.
-#include <QDir>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <QDir>
 
 #include "platform/server/LumivelServer.h"
 #include "platform/server/ServerConfig.h"

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"

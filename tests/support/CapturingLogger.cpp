@@ -1,6 +1,6 @@
 #include "tests/support/CapturingLogger.h"
 
-#include "engine/foundation/MutexLock.h"
+#include "engine/foundation/base/MutexLock.h"
 
 namespace {
 

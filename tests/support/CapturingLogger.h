@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/AppLogger.h"
-#include "engine/foundation/Mutex.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/Mutex.h"
 
 // One line the engine logged, as the engine handed it over.
 struct LogLine

@@ -1,6 +1,5 @@
 // The main of Qt service tests that need an event loop but no window.
 #include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

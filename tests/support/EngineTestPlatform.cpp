@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/LogInstanceProducer.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/io/FSManager.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/PlainFSManager.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/formats/Times.h"
+#include "engine/formats/client/Times.h"
 
 // A Times whose clock the test sets: now() is whatever setNow() gave last (0 at first).
 class FakeTimes : public Times

@@ -1,6 +1,6 @@
 #include "tests/support/FixedWidthLocalService.h"
 
-#include "engine/foundation/MutexLock.h"
+#include "engine/foundation/base/MutexLock.h"
 
 FixedWidthLocalService::FixedWidthLocalService(int32_t width)
     : m_width(width)

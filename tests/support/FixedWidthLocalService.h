@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/LocalService.h"
-#include "engine/foundation/Mutex.h"
+#include "engine/formats/client/LocalService.h"
+#include "engine/foundation/base/Mutex.h"
 
 // A LocalService for engine tests: every measured character is equally wide, and image sizes come from a table
 // the test fills. It records the calls it gets. Thread-safe.

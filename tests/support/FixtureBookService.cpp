@@ -3,11 +3,11 @@
 #include <fstream>
 #include <utility>
 
-#include "engine/formats/BookStructService.h"
-#include "engine/formats/Position.h"
-#include "engine/foundation/BookInfo.h"
-#include "engine/foundation/BookModel.h"
-#include "engine/foundation/Catalog.h"
+#include "engine/formats/book/BookStructService.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/Position.h"
 #include "tests/support/TestFiles.h"
 
 FixtureBookService::FixtureBookService(BookInfo* book, ClientService* clientService, int32_t platformType,

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/AbstractBookStructHandler.h"
-#include "engine/formats/BookParseWorkService.h"
+#include "engine/formats/book/AbstractBookStructHandler.h"
+#include "engine/formats/pagination/BookParseWorkService.h"
 
 class AbstractBookFile;
 class ClientService;

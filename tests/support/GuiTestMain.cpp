@@ -1,6 +1,5 @@
 // The main of every widget test: headless by default, one QApplication for the whole binary.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "engine/formats/ReadAreaConfig.h"
-#include "engine/foundation/MutexLock.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/base/MutexLock.h"
 #include "tests/support/FixedWidthLocalService.h"
 
 // Measures like FixedWidthLocalService and reports every character to its client. It does not keep the

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/Mutex.h"
+#include "engine/foundation/base/Mutex.h"
 #include "tests/support/RecordingClientService.h"
 
 class FixedWidthLocalService;

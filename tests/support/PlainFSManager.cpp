@@ -7,11 +7,11 @@
 
 #include <sys/stat.h>
 
-#include "engine/foundation/DirectoryService.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/OutputStream.h"
-#include "engine/foundation/UnixFSDir.h"
-#include "engine/foundation/UnixFileInputStream.h"
+#include "engine/foundation/io/DirectoryService.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/io/OutputStream.h"
+#include "engine/foundation/io/UnixFSDir.h"
+#include "engine/foundation/io/UnixFileInputStream.h"
 #include "tests/support/PlainFileOutputStream.h"
 
 std::string PlainFSManager::reserved1(const std::string& text)

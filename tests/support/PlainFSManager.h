@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/UnixFSManager.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/UnixFSManager.h"
 
 // The file-system manager of engine tests (no Qt), answering like the application's manager: stat() for file
 // information, UnixFileInputStream, PlainFileOutputStream and UnixFSDir, "?" and "/" as delimiters. Unlike the

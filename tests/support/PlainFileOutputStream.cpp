@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/foundation/AppLogger.h"
-#include "engine/foundation/LogInstanceProducer.h"
-#include "engine/foundation/SystemError.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/SystemError.h"
 
 PlainFileOutputStream::~PlainFileOutputStream()
 {

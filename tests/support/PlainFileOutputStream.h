@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/foundation/OutputStream.h"
+#include "engine/foundation/io/OutputStream.h"
 
 // The output stream of engine tests (no Qt): appends through the C runtime ("ab"), unbuffered, with the same
 // results as the application's stream. A failed open logs one line with the tag "PlainFileOutputStream".

@@ -1,6 +1,6 @@
 #include "tests/support/RecordingClientService.h"
 
-#include "engine/foundation/MutexLock.h"
+#include "engine/foundation/base/MutexLock.h"
 #include "tests/support/FakeTimes.h"
 #include "tests/support/FixedWidthLocalService.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/ClientService.h"
-#include "engine/formats/ReadAreaConfig.h"
-#include "engine/foundation/Mutex.h"
+#include "engine/formats/client/ClientService.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/base/Mutex.h"
 
 class FixedWidthLocalService;
 

@@ -39,4 +39,4 @@ private:
 // Reads a whole file as bytes; an empty string when it cannot be read.
 std::string readWholeFile(const std::string& path);
 
-#endif  // READCORE_TESTS_SUPPORT_TESTFILES_H
+#endif // READCORE_TESTS_SUPPORT_TESTFILES_H

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/foundation/Entry.h"
-#include "engine/foundation/UnicodeUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/text/Entry.h"
 
 namespace {
 

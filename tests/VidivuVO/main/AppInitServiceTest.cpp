@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

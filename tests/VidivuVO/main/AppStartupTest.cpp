@@ -6,12 +6,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineSettings>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/LogInstanceProducer.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/io/FSManager.h"
 #include "platform/upload/RecordingUploadLibrary.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "tests/VidivuVO/AppTestHome.h"

@@ -1,9 +1,10 @@
 #include "VidivuVO/service/BookDatabase.h"
 
-#include <QSettings>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <QSettings>
 
 #include "tests/VidivuVO/service/LibraryTestHome.h"
 

@@ -1,8 +1,9 @@
 #include "VidivuVO/service/Library.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QMutexLocker>
-#include <memory>
 
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/CategoryDatabase.h"

@@ -1,9 +1,9 @@
 #ifndef READCORE_TESTS_VIDIVUVO_SERVICE_LIBRARYTESTHOME_H
 #define READCORE_TESTS_VIDIVUVO_SERVICE_LIBRARYTESTHOME_H
 
-#include <QStringList>
 #include <memory>
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/AppConfigService.h"

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

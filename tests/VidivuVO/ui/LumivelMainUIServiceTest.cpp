@@ -1,13 +1,13 @@
 #include "VidivuVO/ui/LumivelMainUIService.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRect>
 #include <QSize>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"

@@ -1,5 +1,7 @@
 #include "VidivuVO/MainWindow.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,8 +15,6 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

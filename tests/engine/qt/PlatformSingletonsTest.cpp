@@ -1,17 +1,17 @@
 #include "engine/qt/PlatformSingletons.h"
 
-#include <QString>
-#include <QStringList>
-#include <QtGlobal>
 #include <memory>
 #include <string>
 
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
-#include "engine/foundation/FSManager.h"
-#include "engine/foundation/File.h"
-#include "engine/foundation/InputStream.h"
-#include "engine/foundation/LogInstanceProducer.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
 #include "engine/qt/QTFSManager.h"
 #include "engine/qt/QTLog.h"
 #include "engine/qt/QTLogProducter.h"

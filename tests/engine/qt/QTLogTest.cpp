@@ -1,10 +1,10 @@
 #include "engine/qt/QTLog.h"
 
+#include <string>
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-#include <string>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,15 +1,15 @@
 #include "platform/crash/CrashHandler.h"
 
+#include <cstring>
+#include <ctime>
+#include <string>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <cstring>
-#include <ctime>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"

@@ -1,9 +1,5 @@
 #include "platform/server/LumivelServer.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QSettings>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +7,10 @@
 #include <httplib.h>
 #include <thread>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"

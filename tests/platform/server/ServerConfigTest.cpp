@@ -1,7 +1,6 @@
 #include "platform/server/ServerConfig.h"
 
 #include <QSettings>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"

@@ -6,6 +6,7 @@
 #include "qtreader/common/src/http/HttpDownLoadTask.h"
 #include "qtreader/common/src/http/HttpRequest.h"
 #include "qtreader/common/src/http/HttpTask.h"
+#include "qtreader/common/src/service/JsonService.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void BusinessService::makeJsonRequest(HttpRequest& request, const QString& url,
             if (pair.key() == QLatin1String("timestamp") && isDecimalDigits(pair.value())) {
                 body += pair.value();
             } else {
-                body += QLatin1Char('"') + escapeJsonText(pair.value()) + QLatin1Char('"');
+                body += QLatin1Char('"') + JsonService::escapeJsonText(pair.value()) + QLatin1Char('"');
             }
             body += std::next(pair) == inner.constEnd() ? QStringLiteral("},") : QStringLiteral(",");
         }
@@ -110,43 +111,6 @@ void BusinessService::makeJsonRequest(HttpRequest& request, const QString& url,
     request.body = body;
 }
 
-QString BusinessService::escapeJsonText(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            escaped += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            escaped += QStringLiteral("\\\\");
-            break;
-        case '\b':
-            escaped += QStringLiteral("\\b");
-            break;
-        case '\f':
-            escaped += QStringLiteral("\\f");
-            break;
-        case '\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case '\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        case '\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            } else {
-                escaped += c;
-            }
-        }
-    }
-    return escaped;
-}
 
 void BusinessService::start(const HttpRequest& request, DataEncryptionService* signer, ResultListener* listener)
 {

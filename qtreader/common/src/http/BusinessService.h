@@ -53,9 +53,6 @@ public:
     static void makeJsonRequest(HttpRequest& request, const QString& url,
                                 const QMap<QString, QMap<QString, QString>>& parameters);
 
-    // `text` as the content of a JSON string: '"' and '\' escaped, control characters as \b \f \n \r \t or \u00XX;
-    // everything else as it stands.
-    static QString escapeJsonText(const QString& text);
 
 private:
     static void start(const HttpRequest& request, DataEncryptionService* signer, ResultListener* listener);

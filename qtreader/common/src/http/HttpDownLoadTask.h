@@ -1,10 +1,11 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_HTTP_HTTPDOWNLOADTASK_H
 #define READCORE_QTREADER_COMMON_SRC_HTTP_HTTPDOWNLOADTASK_H
 
+#include <memory>
+
 #include <QObject>
 #include <QRunnable>
 #include <QString>
-#include <memory>
 
 class ResultListener;
 

@@ -1,6 +1,6 @@
 #include "qtreader/common/src/http/HttpErrorMessage.h"
 
-#include "qtreader/common/src/http/BusinessService.h"
+#include "qtreader/common/src/service/JsonService.h"
 
 QString HttpErrorMessage::getErrorMessage(QNetworkReply::NetworkError error)
 {
@@ -118,5 +118,5 @@ QString HttpErrorMessage::getErrorMessage(QNetworkReply::NetworkError error)
 QString HttpErrorMessage::makeErrorJson(int code, const QString& message)
 {
     return QStringLiteral("{\"code\":") + QString::number(code) + QStringLiteral(", \"msg\":\"")
-        + BusinessService::escapeJsonText(message) + QStringLiteral(" \"}");
+        + JsonService::escapeJsonText(message) + QStringLiteral(" \"}");
 }

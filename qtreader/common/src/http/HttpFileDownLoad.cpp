@@ -1,10 +1,11 @@
 #include "qtreader/common/src/http/HttpFileDownLoad.h"
 
+#include <cstdio>
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <cstdio>
 
 #include "qtreader/common/src/http/HttpErrorMessage.h"
 #include "qtreader/common/src/http/HttpService.h"

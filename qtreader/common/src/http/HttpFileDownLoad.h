@@ -1,12 +1,13 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_HTTP_HTTPFILEDOWNLOAD_H
 #define READCORE_QTREADER_COMMON_SRC_HTTP_HTTPFILEDOWNLOAD_H
 
+#include <memory>
+
 #include <QFile>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <memory>
 
 class QNetworkAccessManager;
 class ResultListener;

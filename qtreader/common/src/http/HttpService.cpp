@@ -1,12 +1,13 @@
 #include "qtreader/common/src/http/HttpService.h"
 
+#include <atomic>
+
 #include <QDebug>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 
 #include "qtreader/common/src/http/DataEncryptionService.h"
 #include "qtreader/common/src/http/HttpErrorMessage.h"

@@ -1,9 +1,10 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_HTTP_HTTPTASK_H
 #define READCORE_QTREADER_COMMON_SRC_HTTP_HTTPTASK_H
 
+#include <memory>
+
 #include <QObject>
 #include <QRunnable>
-#include <memory>
 
 #include "qtreader/common/src/http/HttpRequest.h"
 

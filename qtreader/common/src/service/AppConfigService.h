@@ -1,10 +1,11 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_SERVICE_APPCONFIGSERVICE_H
 #define READCORE_QTREADER_COMMON_SRC_SERVICE_APPCONFIGSERVICE_H
 
+#include <memory>
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <memory>
 
 class BookPathStore;
 class QSettings;

@@ -1,10 +1,11 @@
 #include "qtreader/common/src/service/DataBase.h"
 
+#include <atomic>
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QThread>
-#include <atomic>
 
 DataBase::DataBase(QObject* parent)
     : QObject(parent)

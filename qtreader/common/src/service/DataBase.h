@@ -1,14 +1,15 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_SERVICE_DATABASE_H
 #define READCORE_QTREADER_COMMON_SRC_SERVICE_DATABASE_H
 
+#include <type_traits>
+#include <utility>
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <type_traits>
-#include <utility>
 
 // The base of every SQLite table class: opening a named connection to the one database file and turning the
 // rows of an executed query into entity objects.

@@ -41,6 +41,10 @@ public:
     // `object` in the indented JSON format, read as UTF-8.
     static QString toJsonString(const QJsonObject& object);
 
+    // `text` as the content of a JSON string: '"' and '\' escaped, control characters as \b \f \n \r \t or \u00XX;
+    // everything else as it stands.
+    static QString escapeJsonText(const QString& text);
+
 private:
     QJsonDocument m_document;
 };

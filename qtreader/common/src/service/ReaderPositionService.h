@@ -1,11 +1,12 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_SERVICE_READERPOSITIONSERVICE_H
 #define READCORE_QTREADER_COMMON_SRC_SERVICE_READERPOSITIONSERVICE_H
 
+#include <memory>
+
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <memory>
 
 #include "qtreader/common/src/service/User.h"
 

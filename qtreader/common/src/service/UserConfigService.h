@@ -1,10 +1,11 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_SERVICE_USERCONFIGSERVICE_H
 #define READCORE_QTREADER_COMMON_SRC_SERVICE_USERCONFIGSERVICE_H
 
+#include <memory>
+
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QSettings;
 class SettingService;

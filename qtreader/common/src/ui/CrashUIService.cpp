@@ -1,5 +1,9 @@
 #include "qtreader/common/src/ui/CrashUIService.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <QDebug>
 #include <QDialog>
 #include <QFont>
@@ -7,9 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "platform/crash/CrashHandler.h"
 #include "qtreader/common/src/service/AppConfigService.h"

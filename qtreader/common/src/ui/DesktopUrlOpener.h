@@ -1,8 +1,9 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_UI_DESKTOPURLOPENER_H
 #define READCORE_QTREADER_COMMON_SRC_UI_DESKTOPURLOPENER_H
 
-#include <QUrl>
 #include <functional>
+
+#include <QUrl>
 
 // Opens addresses with the desktop's default handler (the system browser for web addresses). Every opening of
 // a URL through the desktop goes through here, so that tests can record the call instead.

@@ -1,7 +1,8 @@
 #include "qtreader/common/src/ui/FlowLayout.h"
 
-#include <QWidget>
 #include <algorithm>
+
+#include <QWidget>
 
 FlowLayout::FlowLayout(int margin, int horizontalSpacing, int verticalSpacing)
     : QLayout()

@@ -1,7 +1,8 @@
 #include "qtreader/common/src/ui/ImageOperService.h"
 
-#include <QTransform>
 #include <algorithm>
+
+#include <QTransform>
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "qtreader/common/src/ui/PixmapService.h"
 
+#include <climits>
+#include <cmath>
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QVector>
-#include <climits>
-#include <cmath>
 
 namespace {
 

@@ -1,11 +1,12 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_UI_SEACHUISERVICE_H
 #define READCORE_QTREADER_COMMON_SRC_UI_SEACHUISERVICE_H
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <functional>
 
 class QAction;
 class QMouseEvent;

@@ -1,8 +1,9 @@
 #include "qtreader/common/src/ui/SvgWidget.h"
 
+#include <cstdlib>
+
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <cstdlib>
 
 namespace {
 

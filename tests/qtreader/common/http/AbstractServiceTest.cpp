@@ -1,12 +1,12 @@
 #include "qtreader/common/src/http/AbstractService.h"
 
+#include <memory>
+#include <mutex>
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
-#include <memory>
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "platform/server/ServerConfig.h"

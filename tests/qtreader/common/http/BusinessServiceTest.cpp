@@ -1,10 +1,10 @@
 #include "qtreader/common/src/http/BusinessService.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/http/DataEncryptionService.h"

@@ -1,10 +1,10 @@
 #include "qtreader/common/src/http/FileDownLoadService.h"
 
-#include <QFile>
-#include <QRandomGenerator>
 #include <memory>
 #include <vector>
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/http/AbstractService.h"

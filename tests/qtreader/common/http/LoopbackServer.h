@@ -1,6 +1,13 @@
 #ifndef READCORE_TESTS_QTREADER_COMMON_HTTP_LOOPBACKSERVER_H
 #define READCORE_TESTS_QTREADER_COMMON_HTTP_LOOPBACKSERVER_H
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,13 +16,6 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
-#include <chrono>
-#include <future>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "platform/server/LumivelServer.h"

@@ -1,11 +1,11 @@
 #include "qtreader/common/src/service/AppConfigService.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

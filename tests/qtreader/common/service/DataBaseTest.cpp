@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/ConfigDBService.h"

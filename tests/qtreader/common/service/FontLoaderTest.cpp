@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

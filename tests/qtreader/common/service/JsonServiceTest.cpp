@@ -1,7 +1,6 @@
 #include "qtreader/common/src/service/JsonService.h"
 
 #include <QJsonArray>
-
 #include <gtest/gtest.h>
 
 namespace {

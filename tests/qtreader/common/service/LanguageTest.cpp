@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"

@@ -1,7 +1,6 @@
 #include "qtreader/common/src/service/QStringService.h"
 
 #include <QFontMetrics>
-
 #include <gtest/gtest.h>
 
 namespace {

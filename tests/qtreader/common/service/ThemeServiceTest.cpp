@@ -1,7 +1,6 @@
 #include "qtreader/common/src/service/ThemeService.h"
 
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,8 +1,8 @@
 #include "qtreader/common/src/service/UserConfigService.h"
 
-#include <QSettings>
 #include <memory>
 
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/ReaderPositionService.h"

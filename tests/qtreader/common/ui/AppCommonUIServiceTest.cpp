@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/AppCommonUIService.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTimer>
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/PageStyle.h"

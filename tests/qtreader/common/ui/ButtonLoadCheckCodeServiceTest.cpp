@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace {

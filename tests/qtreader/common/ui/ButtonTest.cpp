@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/Button.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -7,8 +9,6 @@
 #include <QMenu>
 #include <QPair>
 #include <QSignalSpy>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/ButtonIcon.h"

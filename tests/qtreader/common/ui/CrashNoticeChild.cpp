@@ -1,14 +1,15 @@
 // A test program that stands in for the application in the crash tests: with "--crash-now" it installs the
 // crash handler as main() does and crashes; with the notice-mode argument it shows the crash notice, writes the
 // texts of the dialog to the file named by LUMIVEL_NOTICE_RECORD and closes it.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 #include "qtreader/common/src/ui/CrashUIService.h"
 

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/SvgWidget.h"

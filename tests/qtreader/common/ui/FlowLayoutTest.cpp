@@ -1,7 +1,6 @@
 #include "qtreader/common/src/ui/FlowLayout.h"
 
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/GridLayout.h"

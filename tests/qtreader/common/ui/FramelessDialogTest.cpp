@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/FontDialog.h"

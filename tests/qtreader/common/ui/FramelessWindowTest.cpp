@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/SvgWidget.h"

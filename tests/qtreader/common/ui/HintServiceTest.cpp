@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace {

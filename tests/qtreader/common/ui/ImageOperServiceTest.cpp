@@ -1,7 +1,6 @@
 #include "qtreader/common/src/ui/ImageOperService.h"
 
 #include <QPainter>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/LineEdit.h"

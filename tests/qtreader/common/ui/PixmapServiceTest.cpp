@@ -1,9 +1,9 @@
 #include "qtreader/common/src/ui/PixmapService.h"
 
-#include <QImage>
-#include <QPainter>
 #include <memory>
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"

@@ -1,11 +1,11 @@
 #include "qtreader/common/src/ui/SeachUIService.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
-#include <memory>
-
 #include <gtest/gtest.h>
 
 namespace {

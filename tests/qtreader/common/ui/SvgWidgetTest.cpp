@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QSvgRenderer>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/ui/ButtonIcon.h"

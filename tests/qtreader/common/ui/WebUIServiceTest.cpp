@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/WebUIService.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -10,8 +12,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/PageStyle.h"

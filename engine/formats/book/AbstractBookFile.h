@@ -1,0 +1,24 @@
+#ifndef READCORE_ENGINE_FORMATS_BOOK_ABSTRACTBOOKFILE_H
+#define READCORE_ENGINE_FORMATS_BOOK_ABSTRACTBOOKFILE_H
+
+#include <cstdint>
+
+// Makes a block's XHTML content file on demand, before a pagination direction parses the block (the TXT
+// service writes chapter files; EPUB content files exist in the archive and need none). Called only while a
+// parse records the text model.
+// Thread-safety: makeXHtmlParseForward runs on the forward pagination thread and makeXHtmlParseBackward on the
+// backward one, at the same time, always for different blocks.
+class AbstractBookFile
+{
+public:
+    AbstractBookFile() = default;
+    virtual ~AbstractBookFile() = default;
+    AbstractBookFile(const AbstractBookFile&) = delete;
+    AbstractBookFile& operator=(const AbstractBookFile&) = delete;
+
+    // Makes the content file of `blockIndex` for the forward (backward) direction; false when it cannot be made.
+    virtual bool makeXHtmlParseForward(int32_t blockIndex) = 0;
+    virtual bool makeXHtmlParseBackward(int32_t blockIndex) = 0;
+};
+
+#endif // READCORE_ENGINE_FORMATS_BOOK_ABSTRACTBOOKFILE_H

@@ -1,0 +1,44 @@
+#ifndef READCORE_ENGINE_FORMATS_CLIENT_LOCALSERVICE_H
+#define READCORE_ENGINE_FORMATS_CLIENT_LOCALSERVICE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/foundation/text/ImageSize.h"
+
+struct BookInfo;
+
+// What the layout needs from the platform: text widths in the reader's fonts, and image sizes the engine cannot
+// read itself. The reader side implements it; the engine makes one per pagination direction
+// (ClientService::createLocalService) and keeps it while the book is open.
+// Thread-safety: both pagination threads call their own objects at the same time; an implementation that
+// shares platform resources between its objects must make that safe.
+class LocalService
+{
+public:
+    LocalService() = default;
+    virtual ~LocalService() = default;
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    // Decodes the image member `memberPath` of the archive `archivePath` of `book` (all UTF-8) and gives its
+    // width and height in pixels; none when the image cannot be decoded.
+    virtual std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
+                                                  const std::string& memberPath)
+        = 0;
+
+    // The width in pixels of `text` (one character, UTF-8) at `fontSize` pixels in the CSS `fontFamily` (possibly
+    // empty: the reader's default font). Any value is used as it is.
+    virtual int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) = 0;
+
+    // Not called by the engine; the reader side answers 20.
+    virtual int32_t reserved3() = 0;
+    // Not called by the engine; the reader side answers false.
+    virtual bool reserved4(const std::string& first, const std::string& second) = 0;
+
+    // True while the two pagination threads use the services, false for a pass on the caller's thread.
+    virtual void setMultiThreadMode(bool on) = 0;
+};
+
+#endif // READCORE_ENGINE_FORMATS_CLIENT_LOCALSERVICE_H

@@ -1,0 +1,103 @@
+#include "engine/formats/epub/OEBCoverReader.h"
+
+#include <cstring>
+
+#include "engine/formats/epub/ImageFinderInXhtml.h"
+#include "engine/formats/epub/OPFReader.h"
+#include "engine/foundation/css/CSSService.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
+
+std::string OEBCoverReader::readCover(const File& opf)
+{
+    m_opfDirectory = archiveEntryDirectory(opf.path());
+    m_state = kTop;
+    m_result.clear();
+    m_candidate.clear();
+    m_coverId.clear();
+    static_cast<void>(readDocument(opf)); // a candidate found before a fault stands
+
+    if (!m_candidate.empty()) {
+        const std::string extension = File(m_candidate).extension();
+        if (extension == "gif" || extension == "jpeg" || extension == "jpg" || extension == "png") {
+            m_result = m_candidate;
+        } else {
+            ImageFinderInXhtml finder;
+            m_result = finder.findImage(File(m_candidate));
+        }
+    }
+    return m_result;
+}
+
+void OEBCoverReader::takeCandidate(const char* href)
+{
+    // Resolved like every other href of the package, so that "../Images/cover.jpg" leaves the OPF's folder.
+    m_candidate = resolveRelativePath(m_opfDirectory, urlDecode(href));
+    interrupt();
+}
+
+void OEBCoverReader::startElementHandler(const char* tag, const char** attributes)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    switch (m_state) {
+    case kTop:
+        if (std::strcmp(tag, "guide") == 0) {
+            m_state = kGuide;
+        } else if (std::strcmp(tag, "manifest") == 0) {
+            m_state = kManifest;
+        } else if (testTag(OPFReader::kOpfNamespace, "metadata", tag)) {
+            m_state = kMetadata;
+        }
+        break;
+    case kMetadata:
+        if (testTag(OPFReader::kOpfNamespace, "meta", tag)) {
+            const char* name = attributeValue(attributes, "name");
+            const char* content = attributeValue(attributes, "content");
+            if (name != nullptr && content != nullptr && std::strcmp(name, "cover") == 0) {
+                m_coverId = content;
+            }
+        }
+        break;
+    case kManifest:
+        if (std::strcmp(tag, "item") == 0) {
+            const char* href = attributeValue(attributes, "href");
+            if (href == nullptr) {
+                break;
+            }
+            const char* properties = attributeValue(attributes, "properties");
+            const char* id = attributeValue(attributes, "id");
+            if ((properties != nullptr && std::strcmp(properties, "cover-image") == 0)
+                || (id != nullptr && !m_coverId.empty() && m_coverId == id)
+                || (id != nullptr && std::strcmp(id, "cover") == 0)) {
+                takeCandidate(href);
+            }
+        }
+        break;
+    case kGuide:
+        if (std::strcmp(tag, "reference") == 0) {
+            const char* type = attributeValue(attributes, "type");
+            const char* href = attributeValue(attributes, "href");
+            if (type != nullptr && href != nullptr
+                && (std::strcmp(type, "cover") == 0 || std::strcmp(type, "other.ms-coverimage-standard") == 0)) {
+                takeCandidate(href);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void OEBCoverReader::endElementHandler(const char* tag)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    if ((m_state == kMetadata && testTag(OPFReader::kOpfNamespace, "metadata", tag))
+        || (m_state == kManifest && std::strcmp(tag, "manifest") == 0)
+        || (m_state == kGuide && std::strcmp(tag, "guide") == 0)) {
+        m_state = kTop;
+    }
+}

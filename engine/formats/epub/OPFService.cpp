@@ -1,0 +1,188 @@
+#include "engine/formats/epub/OPFService.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/css/CSSService.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+
+OPFService::OPFService(const std::string& opfPath, BookModel* bookModel)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookParser")
+    , m_bookModel(bookModel)
+    , htmlFileNames(&bookModel->getHtmlFileNames())
+    , htmlFileIndexMap(&bookModel->getHtmlFileIndexMap())
+    , opfPath(opfPath)
+    , filePrefix(archiveEntryDirectory(opfPath))
+{
+    m_logger->info(m_tag, "this->filePrefix : " + filePrefix);
+}
+
+bool OPFService::isOpfTag(const std::string& name, const std::string& tag) const
+{
+    return tag == name || testTag(kOpfNamespace, name, tag);
+}
+
+int32_t OPFService::init()
+{
+    ncxEntryName.clear();
+    state = kTop;
+    try {
+        const File file(opfPath);
+        return readDocument(file) ? kOk : kOpfUnreadable;
+    } catch (const std::exception& e) {
+        m_logger->warn(m_tag, std::string("OPFService::init loadHtml exception what : ") + e.what());
+        return kOpfUnreadable;
+    }
+}
+
+std::string OPFService::entryNameOf(const std::string& href) const
+{
+    return getArchiveEntryName(resolveRelativePath(filePrefix, href));
+}
+
+void OPFService::startElementHandler(const char* tag, const char** attributes)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    try {
+        handleStart(UnicodeUtil::toLower(tag), attributes);
+    } catch (const std::exception& e) {
+        const char* what = e.what();
+        m_logger->info(m_tag,
+                       std::string("exception startElementHandler READ_SPINE  : ")
+                           + (what != nullptr && what[0] != '\0' ? what : "Unknown exception"));
+    }
+}
+
+void OPFService::handleStart(const std::string& tag, const char** attributes)
+{
+    switch (state) {
+    case kTop:
+        if (isOpfTag("manifest", tag)) {
+            state = kManifest;
+        } else if (isOpfTag("spine", tag)) {
+            const char* toc = attributeValue(attributes, "toc");
+            if (toc != nullptr) {
+                const auto item = idHrefMap.find(toc);
+                if (item != idHrefMap.end()) {
+                    const std::string entry = entryNameOf(item->second);
+                    if (!entry.empty()) {
+                        ncxEntryName = entry;
+                    }
+                }
+            }
+            state = kSpine;
+        } else if (isOpfTag("guide", tag)) {
+            state = kGuide;
+        } else if (isOpfTag("tour", tag)) {
+            state = kTour;
+        }
+        break;
+    case kManifest:
+        if (isOpfTag("item", tag)) {
+            const char* href = attributeValue(attributes, "href");
+            if (href == nullptr) {
+                break;
+            }
+            const std::string decoded = urlDecode(href);
+            if (const char* id = attributeValue(attributes, "id")) {
+                idHrefMap.emplace(id, decoded);
+            }
+            if (const char* mediaType = attributeValue(attributes, "media-type")) {
+                mediaTypeHrefs[mediaType].push_back(decoded);
+            }
+        }
+        break;
+    case kSpine:
+        if (isOpfTag("itemref", tag)) {
+            const char* idref = attributeValue(attributes, "idref");
+            if (idref == nullptr) {
+                break;
+            }
+            const auto item = idHrefMap.find(idref);
+            if (item == idHrefMap.end() || item->second.empty()) {
+                break;
+            }
+            const std::string path = resolveRelativePath(filePrefix, item->second);
+            const std::string entry = getArchiveEntryName(path);
+            if (entry.empty()) {
+                break;
+            }
+            // A block whose file the archive lacks could only fail every parse: the book is read without it.
+            if (!File(path).exists()) {
+                m_logger->warn(m_tag, "OPFService spine item missing from the archive : " + path);
+                break;
+            }
+            htmlFileNames->push_back(entry);
+            htmlFileIndexMap->emplace(entry, static_cast<int32_t>(htmlFileNames->size() - 1));
+        }
+        break;
+    case kGuide:
+        if (isOpfTag("reference", tag)) {
+            const char* type = attributeValue(attributes, "type");
+            const char* href = attributeValue(attributes, "href");
+            if (type != nullptr && href != nullptr && std::string(type) == "toc") {
+                guideTocHref = href;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void OPFService::endElementHandler(const char* tag)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    const std::string lower = UnicodeUtil::toLower(tag);
+    if ((state == kManifest && isOpfTag("manifest", lower)) || (state == kSpine && isOpfTag("spine", lower))
+        || (state == kGuide && isOpfTag("guide", lower)) || (state == kTour && isOpfTag("tour", lower))) {
+        state = kTop;
+    }
+}
+
+int32_t OPFService::handleCss()
+{
+    try {
+        const auto sheets = mediaTypeHrefs.find("text/css");
+        if (sheets == mediaTypeHrefs.end()) {
+            return kOk;
+        }
+        CSSService cssService;
+        for (const std::string& href : sheets->second) {
+            const std::string path = resolveRelativePath(filePrefix, href);
+            StyleMap styleMap;
+            std::unique_ptr<StyleList> list;
+            {
+                MutexLock lock(m_bookModel->getFontMutex());
+                list = cssService.parseFile(path, &styleMap, &m_bookModel->getFontFaceMap());
+            }
+            if (!list) {
+                continue;
+            }
+            for (const std::unique_ptr<TextStyle>& style : *list) {
+                if (style) {
+                    style->setStyleSheetFlag(1);
+                }
+            }
+            m_bookModel->getStyleFileVectorForRelease().push_back(std::move(list));
+            m_bookModel->getStyleFileCache().emplace(path, std::move(styleMap));
+        }
+        return kOk;
+    } catch (const std::exception& e) {
+        m_logger->warn(m_tag, std::string("handleCss exception what : ") + e.what());
+        return kCssFailed;
+    }
+}

@@ -1,0 +1,298 @@
+#include "engine/formats/pagination/BookDataCacheService.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/formats/book/ByteOrderUtil.h"
+#include "engine/formats/book/FormatUtil.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/SystemError.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/text/BookModel.h"
+
+namespace {
+
+const std::string kDashes(96, '-');
+
+// Header offsets.
+constexpr std::size_t kValidOffset = 0;
+constexpr std::size_t kVersionOffset = 4;
+constexpr std::size_t kBookSizeOffset = 8;
+constexpr std::size_t kBookModifiedOffset = 12;
+constexpr std::size_t kBlockCountOffset = 16;
+
+// The whole content of a plain file through the file-system manager; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes)
+{
+    std::unique_ptr<InputStream> stream = FSManager::getInstance()->createPlainInputStream(path);
+    if (!stream || !stream->open()) {
+        return false;
+    }
+    bytes->clear();
+    char chunk[65536];
+    int count = 0;
+    while ((count = stream->read(chunk, static_cast<int>(sizeof(chunk)))) > 0) {
+        bytes->insert(bytes->end(), chunk, chunk + count);
+    }
+    stream->close();
+    return true;
+}
+
+// Writes `bytes` to `path` under a temporary name, flushes them to the disk and renames the file into place.
+// On failure the temporary file is removed and *error names the cause.
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
+{
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "open " + temporary + " : " + systemErrorText(errno);
+        return false;
+    }
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (written && std::fflush(file) != 0) {
+        written = false;
+    }
+    // The rename must never make a file visible whose bytes are still only in the page cache.
+    if (written && fsync(fileno(file)) != 0) {
+        written = false;
+    }
+    const int writeError = errno;
+    if (std::fclose(file) != 0) {
+        written = false;
+    }
+    if (!written) {
+        *error = "write " + temporary + " : " + systemErrorText(writeError);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "rename " + temporary + " : " + systemErrorText(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BookDataCacheService::BookDataCacheService(BookModel* bookModel, const std::string& cacheFilePath,
+                                           const std::string& blockFolder)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookDataCacheService ")
+    , m_bookModel(bookModel)
+    , m_cacheFilePath(cacheFilePath)
+    , m_blockFolder(blockFolder)
+{ }
+
+bool BookDataCacheService::bookFileIdentity(const std::string& bookPath, uint32_t* size, uint32_t* modified)
+{
+    if (bookPath.empty()) {
+        return false;
+    }
+    File book(bookPath);
+    const FileInfo& info = book.info();
+    if (!info.exists) {
+        return false;
+    }
+    *size = info.size;
+    *modified = info.lastModified;
+    return true;
+}
+
+bool BookDataCacheService::headerMatchesBook(const unsigned char* header)
+{
+    uint32_t size = 0;
+    uint32_t modified = 0;
+    if (!bookFileIdentity(m_bookModel->getBookInfo().bookPath, &size, &modified)) {
+        m_logger->info(m_tag, "cache file stale : the book file is missing");
+        return false;
+    }
+    if (ByteOrderUtil::readUInt32LE(header + kBookSizeOffset) != size
+        || ByteOrderUtil::readUInt32LE(header + kBookModifiedOffset) != modified) {
+        m_logger->info(m_tag, "cache file stale : the book file changed");
+        return false;
+    }
+    const uint32_t blockCount = static_cast<uint32_t>(m_bookModel->getHtmlFileCount());
+    if (ByteOrderUtil::readUInt32LE(header + kBlockCountOffset) != blockCount) {
+        m_logger->info(m_tag, "cache file stale : the block count differs");
+        return false;
+    }
+    return blockFilesExist(m_bookModel->getHtmlFileCount());
+}
+
+bool BookDataCacheService::blockFilesExist(int32_t blockCount)
+{
+    for (int32_t block = 0; block < blockCount; ++block) {
+        const std::string path = m_blockFolder + intToString(block) + ".cache";
+        File blockFile(path);
+        if (!blockFile.exists()) {
+            m_logger->info(m_tag, "cache file stale : block file missing " + path);
+            return false;
+        }
+    }
+    return true;
+}
+
+BookDataCacheService::CheckResult BookDataCacheService::checkCache()
+{
+    CheckResult result;
+    if (m_bookModel->isCacheLoaded()) {
+        result.type = kCacheMemory;
+        return result;
+    }
+    File cacheFile(m_cacheFilePath);
+    if (!cacheFile.exists()) {
+        m_logger->info(m_tag, "Cache file no exist !!");
+        return result;
+    }
+    std::unique_ptr<InputStream> stream = FSManager::getInstance()->createPlainInputStream(m_cacheFilePath);
+    if (!stream || !stream->open()) {
+        m_logger->info(m_tag, "Cache file is null , reason : " + systemErrorText(errno));
+        return result;
+    }
+    unsigned char header[kHeaderSize] = {};
+    int headerBytes = 0;
+    int count = 0;
+    while (headerBytes < kHeaderSize
+           && (count = stream->read(reinterpret_cast<char*>(header) + headerBytes,
+                                    static_cast<int>(kHeaderSize) - headerBytes))
+               > 0) {
+        headerBytes += count;
+    }
+    stream->close();
+    if (headerBytes < kHeaderSize) {
+        m_logger->info(m_tag, "cache file size < 40");
+        if (!cacheFile.remove()) {
+            m_logger->info(m_tag, "cache file cannot be removed : " + m_cacheFilePath);
+        }
+        return result;
+    }
+    if (ByteOrderUtil::readUInt32LE(header + kValidOffset) != 1) {
+        m_logger->info(m_tag, "cache file None");
+        return result;
+    }
+    if (!headerMatchesBook(header)) {
+        return result;
+    }
+    m_logger->info(m_tag, "cache file success");
+    result.type = kCacheFile;
+    result.version = ByteOrderUtil::readUInt32LE(header + kVersionOffset);
+    return result;
+}
+
+std::string BookDataCacheService::getCacheTypeName(int32_t type)
+{
+    switch (type) {
+    case kCacheNone:
+        return "None";
+    case kCacheFile:
+        return "file";
+    case kCacheMemory:
+        return "Memory";
+    default:
+        return "None_1";
+    }
+}
+
+bool BookDataCacheService::loadCache()
+{
+    File cacheFile(m_cacheFilePath);
+    if (!cacheFile.exists()) {
+        m_logger->info(m_tag, "loadCache Cache file no exist !!");
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(m_cacheFilePath, &bytes)) {
+        m_logger->info(m_tag, "cache file open fail, path :" + m_cacheFilePath);
+        return false;
+    }
+    m_logger->info(m_tag, "readParagraph  : " + kDashes);
+    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= bytes.size(); offset += kRecordSize) {
+        const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
+        const uint32_t address = ByteOrderUtil::readUInt32LE(bytes.data() + offset + 4);
+        // Split in unsigned arithmetic: every key the writer produces fits, and any other key decodes into some
+        // block that either has no map (skipped) or is the block the key names.
+        const auto block = static_cast<int32_t>(key / kParagraphKeyFactor);
+        const auto paragraph = static_cast<int64_t>(key % kParagraphKeyFactor);
+        static_cast<void>(
+            m_bookModel->insertParagraphAddress(block, paragraph, static_cast<int64_t>(static_cast<int32_t>(address))));
+    }
+    return true;
+}
+
+bool BookDataCacheService::saveToCache()
+{
+    m_logger->info(m_tag, "SaveToCache start cacheFilePath : " + m_cacheFilePath);
+    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_bookModel->getAddressTable();
+
+    std::size_t recordCount = 0;
+    for (const auto& block : table) {
+        recordCount += block.second.size();
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(kHeaderSize) + recordCount * kRecordSize, 0);
+
+    m_logger->info(m_tag, "saveToCache write cache data ");
+    m_logger->info(m_tag, "writeParagraph  : " + kDashes);
+    std::size_t offset = kHeaderSize;
+    for (const auto& block : table) {
+        if (block.second.empty()) {
+            continue;
+        }
+        // A key holds the paragraph in five decimal digits and the whole key in 32 bits: a table beyond that
+        // would file paragraphs under the wrong block when it is read back, so it is not written at all.
+        const int64_t lastParagraph = block.second.rbegin()->first;
+        const int64_t lastKey = static_cast<int64_t>(block.first) * kParagraphKeyFactor + (kParagraphKeyFactor - 1);
+        if (block.first < 0 || lastKey > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+            m_logger->info(m_tag, "saveToCache paragraph key overflow, block : " + intToString(block.first));
+            return false;
+        }
+        if (block.second.size() >= static_cast<std::size_t>(kParagraphKeyFactor) || lastParagraph >= kParagraphKeyFactor
+            || block.second.begin()->first < 0) {
+            m_logger->info(m_tag,
+                           "saveToCache paragraph key overflow, block : " + intToString(block.first)
+                               + " paragraphs : " + longLongToString(static_cast<int64_t>(block.second.size())));
+            return false;
+        }
+        for (const auto& paragraph : block.second) {
+            if (paragraph.second < 0 || paragraph.second > std::numeric_limits<int32_t>::max()) {
+                m_logger->info(m_tag,
+                               "saveToCache paragraph address out of range, block : " + intToString(block.first)
+                                   + " address : " + longLongToString(paragraph.second));
+                return false;
+            }
+            const auto key = static_cast<uint32_t>(block.first * kParagraphKeyFactor + paragraph.first);
+            ByteOrderUtil::writeUInt32LE(bytes.data() + offset, key);
+            ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, static_cast<uint32_t>(paragraph.second));
+            offset += kRecordSize;
+        }
+    }
+
+    uint32_t bookSize = 0;
+    uint32_t bookModified = 0;
+    if (!bookFileIdentity(m_bookModel->getBookInfo().bookPath, &bookSize, &bookModified)) {
+        // Written all the same; without a book file to compare with, the check never trusts it.
+        m_logger->info(m_tag, "saveToCache book file missing : " + m_bookModel->getBookInfo().bookPath);
+    }
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kValidOffset, 1);
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kVersionOffset, 1);
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kBookSizeOffset, bookSize);
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kBookModifiedOffset, bookModified);
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kBlockCountOffset,
+                                 static_cast<uint32_t>(m_bookModel->getHtmlFileCount()));
+
+    std::string error;
+    if (!writeFileAtomically(m_cacheFilePath, bytes, &error)) {
+        m_logger->info(m_tag, "Cache file can't open " + error);
+        return false;
+    }
+    m_logger->info(m_tag, "write cache data finish !!");
+    return true;
+}

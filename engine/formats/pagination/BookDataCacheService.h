@@ -1,0 +1,91 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKDATACACHESERVICE_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_BOOKDATACACHESERVICE_H
+
+#include <cstdint>
+#include <string>
+
+class AppLogger;
+class BookModel;
+
+// Keeps a book's paragraph address table (block -> paragraph -> byte offset in the block cache file) on disk
+// between openings, so that a parse with a valid cache only lays out pages and records nothing.
+//
+// The paragraph cache file, little-endian throughout:
+//
+//   offset  size   field
+//   0       4      u32 valid mark: 1 when the file is complete
+//   4       4      u32 1
+//   8       4      u32 size of the book file (low 32 bits) when the cache was written
+//   12      4      u32 modification time of the book file (seconds since 1970) when the cache was written
+//   16      4      u32 number of blocks of the book
+//   20      20     zeros
+//   40      8 * n  records: u32 paragraph key (block * 100000 + paragraph), u32 byte address of the
+//                  paragraph's first record in its block file; block by block in ascending order, each block's
+//                  paragraphs in ascending order
+//
+// A file is trusted (type kCacheFile) only when its mark is 1, the book file's size and modification time and
+// the block count match the header, and every block cache file (block folder + block index + ".cache") exists.
+// Files are written whole under a temporary name and renamed over the cache file, so a cache file is either
+// complete or absent. A table that the format cannot hold exactly (a block of 100,000 paragraphs or more, a
+// block index whose keys pass 32 bits, an address of 2 GiB or more) is not written at all.
+//
+// A short-lived object made per check, load or save. Thread-safety: none of its own; the parse runs it on the
+// parse's own thread before the pagination threads start or after both have been joined.
+class BookDataCacheService
+{
+public:
+    // Cache types.
+    static constexpr int32_t kCacheNone = 0; // no usable file
+    static constexpr int32_t kCacheFile = 1; // a valid file
+    static constexpr int32_t kCacheMemory = 2; // the book model already holds the table
+
+    static constexpr int64_t kHeaderSize = 40;
+    static constexpr int64_t kRecordSize = 8;
+    // Paragraph keys hold the paragraph in their low five decimal digits.
+    static constexpr int64_t kParagraphKeyFactor = 100000;
+
+    struct CheckResult
+    {
+        int32_t type = kCacheNone;
+        uint32_t version = 0; // the u32 at offset 4 of a valid file, else 0
+    };
+
+    // `bookModel` (borrowed; must outlive this object): its book record names the book file, its content file
+    // list gives the block count, and its address table is loaded or saved. `cacheFilePath`: the paragraph
+    // cache file. `blockFolder`: the folder of the block cache files, ending with "/".
+    BookDataCacheService(BookModel* bookModel, const std::string& cacheFilePath, const std::string& blockFolder);
+    BookDataCacheService(const BookDataCacheService&) = delete;
+    BookDataCacheService& operator=(const BookDataCacheService&) = delete;
+
+    // kCacheMemory when the book model's isCacheLoaded is set; kCacheFile with the u32 at offset 4 for a file
+    // that is trusted (see above); kCacheNone otherwise. A file shorter than 40 bytes is deleted.
+    CheckResult checkCache();
+
+    // "None", "file", "Memory", and "None_1" for any other value.
+    static std::string getCacheTypeName(int32_t type);
+
+    // Adds every record of the file to the book model's address table: only for blocks that have an address
+    // map there, and never replacing an address a paragraph already has. True when the file was read.
+    bool loadCache();
+
+    // Writes the book model's address table to the cache file (through a temporary file and a rename). False,
+    // with a log line, when the table cannot be held by the format (nothing is written then) or a file
+    // operation failed (the cache file is then left as it was).
+    [[nodiscard]] bool saveToCache();
+
+    // The identity of the book file as the header records it: size (low 32 bits) and modification time.
+    // False when the book file does not exist.
+    static bool bookFileIdentity(const std::string& bookPath, uint32_t* size, uint32_t* modified);
+
+private:
+    bool headerMatchesBook(const unsigned char* header);
+    bool blockFilesExist(int32_t blockCount);
+
+    AppLogger* const m_logger;
+    const std::string m_tag;
+    BookModel* const m_bookModel; // borrowed
+    const std::string m_cacheFilePath;
+    const std::string m_blockFolder;
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKDATACACHESERVICE_H

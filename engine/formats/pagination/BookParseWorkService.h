@@ -1,0 +1,121 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSEWORKSERVICE_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSEWORKSERVICE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/text/BookInfo.h"
+
+class AbstractBookFile;
+class AppLogger;
+class BookModel;
+class ClientService;
+class LocalService;
+struct BlockPageMap;
+struct PageAddress;
+struct ParseParameter;
+
+// Paginates one opened book. The book's format service makes it, prepares it once (initDataSpace,
+// initParseComponent) and calls readBookByFileName for every parse the reader asks for. One parse:
+//
+// 1. decides from the paragraph cache whether the text model must be recorded (block cache files and paragraph
+//    addresses) or is still valid from an earlier opening; before recording, an old cache file is removed, so
+//    that a recording that does not complete leaves no cache vouching for half-written block files;
+// 2. parses the blocks (content files, numbered from 0 in reading order) from the target's block to the last one
+//    on a forward thread and from the block before the target down to block 0 on a backward thread, each
+//    direction with its own XHTML parser, book reader and book parser; a parse from the very beginning
+//    (number 0) runs the forward direction alone on the calling thread and starts no thread;
+// 3. calls ClientService::finishPart on the forward direction once the pages around the target exist: right
+//    after the block holding a link's anchor, or up to three blocks after the target's block;
+// 4. joins both threads, merges the backward anchors into the forward maps, numbers all pages from 1, calls
+//    ClientService::finishParse and, when it recorded the text model and succeeded, saves the paragraph cache
+//    (not when a page start's paragraph or element index reached 100,000: position numbers cannot tell such
+//    places apart, so the book is recorded again at every opening).
+//
+// Result codes: 0 paginated; 402 a direction failed (its error text goes to the owner's error text); 1000 the
+// book model's cancel flag was set (nothing merged, numbered or saved).
+//
+// Cancelling: the book model's cancel flag is set from another thread; both directions stop at the next block
+// boundary and the XHTML parser stops inside a block at the next tag action. The flag is not cleared here: the
+// parse's starter (BookDataService) clears it together with its check for cancels issued before the parse
+// began, so such a cancel is never lost. A parse started while the flag is set returns 1000 at once.
+//
+// Failures inside a direction, exceptions included, end that direction with a failure; no exception leaves a
+// thread or this class.
+//
+// Thread-safety: readBookByFileName runs on the reader's parse task, never two at a time for one book; the
+// other operations run on that task too, before the first parse. The client service and the chapter maker are
+// borrowed and must outlive the service.
+class BookParseWorkService
+{
+public:
+    static constexpr int32_t kParseSucceeded = 0;
+    static constexpr int32_t kParseFailed = 402;
+    static constexpr int32_t kParseCancelled = 1000;
+
+    // `book`: the book record (copied; the model is looked up by it). `abstractBookFile`: the chapter maker of
+    // a TXT book, null for EPUB. `platformType`: handed to every BookParser. `errorMessage` (may be null): the
+    // owner's error text.
+    BookParseWorkService(const BookInfo& book, ClientService* clientService, AbstractBookFile* abstractBookFile,
+                         int32_t platformType, std::string* errorMessage);
+    ~BookParseWorkService();
+    BookParseWorkService(const BookParseWorkService&) = delete;
+    BookParseWorkService& operator=(const BookParseWorkService&) = delete;
+
+    // Gives every block of the book model the per-block entries pagination fills (entries that exist stay).
+    void initDataSpace();
+    // Makes both directions' components (local service, book parser, book reader, XHTML parser).
+    void initParseComponent();
+
+    // One whole parse to the position `number` (a number whose block is not in the book starts at the
+    // beginning), with a link's `anchor` and `address` ("file#anchor") or both empty. `filePrefix` turns a
+    // content file name into its path. Returns 0, 402 or 1000 (see above).
+    int32_t readBookByFileName(int64_t number, const std::string& filePrefix, const std::string& anchor,
+                               const std::string& address);
+
+    // Numbers the pages of every block from 1 in block order into the book model (global page -> page, page ->
+    // global page, page count). Runs at the end of every successful parse.
+    void numberPages();
+
+    // The block after whose parsing finishPart is due for the target number of `parameter`, given the page
+    // map of block `blockIndex` (-1: not yet); *recordPageIndex receives the target's page in the block (-1:
+    // the last page of the previous block). Throws std::out_of_range when the map lacks one of its pages.
+    int32_t checkPosition(int32_t blockIndex, int32_t* recordPageIndex, const ParseParameter& parameter,
+                          const BlockPageMap& pageMap) const;
+
+private:
+    void loadCache(BookModel& bookModel);
+    void saveCache(BookModel& bookModel);
+    int32_t startParse(int32_t blockIndex, int64_t number, const std::string& anchor, const std::string& address);
+    bool beginForwardAll(int64_t number, const std::string& anchor, const std::string& address);
+    int32_t startThread(int32_t blockIndex, int64_t number, const std::string& anchor, const std::string& address);
+    // Runs a direction's body and turns every exception into the direction's failure.
+    void runDirection(ParseParameter* parameter, bool forward);
+    void parseForward(ParseParameter* parameter);
+    void parseBackward(ParseParameter* parameter);
+    bool parserFileHandler(int32_t blockIndex, ParseParameter* parameter, bool forward, int32_t* targetPageIndex);
+    // Copies the backward direction's anchors that the forward maps lack into them (pages and positions).
+    void combineAddressMaps();
+    // True when a page start of the book has an element index of 100,000 or more: position numbers no longer
+    // tell it from the next paragraph.
+    bool hasPositionOverflow(BookModel& bookModel);
+    void createParameter(std::unique_ptr<ParseParameter>* parameter, LocalService* localService, bool forward,
+                         const std::shared_ptr<BookModel>& bookModel);
+
+    AppLogger* const m_logger;
+    const std::string m_tag;
+    std::string* const errorMessage; // the owner's; may be null
+    const BookInfo m_book;
+    std::string filePrefix;
+    ClientService* const clientService; // borrowed
+    const int32_t platformType;
+    AbstractBookFile* const abstractBookFile; // borrowed; may be null
+    bool recordModel = false;
+    std::unique_ptr<LocalService> localServiceF;
+    std::unique_ptr<LocalService> localServiceB;
+    std::unique_ptr<ParseParameter> parameterF;
+    std::unique_ptr<ParseParameter> parameterB;
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSEWORKSERVICE_H

@@ -1,0 +1,741 @@
+#include "engine/formats/pagination/BookParser.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/formats/client/LocalService.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+// Character classes by the first byte of a UTF-8 character.
+constexpr int32_t kFourBytes = 1;
+constexpr int32_t kThreeBytes = 2;
+constexpr int32_t kTwoBytes = 3;
+constexpr int32_t kSingleByte = 4;
+
+// Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows.
+constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
+
+// The characters before which englishTailHandler stops: they stay at the end of a full line.
+const char* const kWordStops[] = {" ", ".", ",", "!", "?", ":", ";"};
+
+int32_t charClassOf(uint8_t firstByte)
+{
+    if (firstByte < 0xC0) {
+        return kSingleByte;
+    }
+    if (firstByte < 0xE0) {
+        return kTwoBytes;
+    }
+    if (firstByte < 0xF0) {
+        return kThreeBytes;
+    }
+    return kFourBytes;
+}
+
+std::size_t byteCountOf(int32_t charClass)
+{
+    switch (charClass) {
+    case kFourBytes:
+        return 4;
+    case kThreeBytes:
+        return 3;
+    case kTwoBytes:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+const char* platformName(int32_t platformType)
+{
+    switch (platformType) {
+    case PlatformType::Android:
+        return "PlatformType::Android";
+    case PlatformType::Iphone:
+        return "PlatformType::Iphone";
+    case PlatformType::Mac:
+        return "PlatformType::Mac";
+    case PlatformType::Windows:
+        return "PlatformType::Windows";
+    case PlatformType::Linux:
+        return "PlatformType::Linux";
+    default:
+        return "PlatformType::NonePlatformType";
+    }
+}
+
+} // namespace
+
+BookParser::BookParser(const ReadAreaConfig* config, LocalService* localService, int32_t platformType,
+                       uint8_t debugFlag)
+    : m_configSource(config)
+    , m_localService(localService)
+    , m_platformType(platformType)
+    , m_debugFlag(debugFlag)
+    , m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookParser")
+    , m_settings(EngineSettings::current())
+    , m_pageMap(std::make_shared<BlockPageMap>())
+{ }
+
+void BookParser::init()
+{
+    if (m_configSource != nullptr) {
+        m_config = *m_configSource;
+    }
+    m_settings = EngineSettings::current();
+    m_pageMap = std::make_shared<BlockPageMap>();
+
+    clearCharHistory();
+    blockIndex = 0;
+    paragraphIndex = 0;
+    elementIndex = 0;
+    pageIndex = 0;
+    paragraphFontSize = 0;
+    fontSize = 0;
+    lineFontSize = 0;
+    styleWidth = 0;
+    styleHeight = 0;
+    indentWidth = 0;
+    marginLeft = 0;
+    marginRight = 0;
+    marginTop = 0;
+    marginBottom = 0;
+    paddingLeft = 0;
+    paddingRight = 0;
+    styleLineSpace = 0;
+    firstLineHeight = 0;
+    heightBeforeTrailingLine = 0;
+    pageTopHeight = 0;
+    paragraphKind = 0;
+    currentTextType = 0;
+    currentOverplusWidth = m_config.readWidth;
+    currentOverplusHeight = m_config.readHeight;
+    lineSpace = m_config.lineSpace;
+    wordSpace = m_config.wordSpace;
+    isFirstContentElement = true;
+    isNullParagraph = false;
+    paragraphHasContent = false;
+    lineHasText = false;
+    trailingLineOnPage = false;
+    trailingLine = false;
+    wrappedSinceBreak = false;
+    lineChars.clear();
+    fontSizeStack.clear();
+    fontFamilyStack.clear();
+    fontFamily.clear();
+    imageSizeVector.clear();
+    m_traceText.clear();
+
+    if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
+        const std::string frame(60, '*');
+        m_logger->info(m_tag, frame);
+        m_logger->info(m_tag, platformName(m_platformType));
+        m_logger->info(m_tag, "this->lineSpace : ", lineSpace);
+        m_logger->info(m_tag, "this->wordSpace : ", wordSpace);
+        m_logger->info(m_tag, "this->currentOverplusWidth : ", currentOverplusWidth);
+        m_logger->info(m_tag, "this->currentOverplusHeight : ", currentOverplusHeight);
+        m_logger->info(m_tag, "this->textSize : ", m_config.textSize);
+        m_logger->info(m_tag, "this->density : " + std::to_string(m_config.density));
+        m_logger->info(m_tag, "this->currentWordSpace : ", wordSpace);
+        m_logger->info(m_tag, "this->screenHeight : ", m_config.screenHeight);
+        m_logger->info(m_tag, "this->screenWidth : ", m_config.screenWidth);
+        m_logger->info(m_tag, "this->readWidth : ", m_config.readWidth);
+        m_logger->info(m_tag, "this->readHeight : ", m_config.readHeight);
+        m_logger->info(m_tag, frame);
+    }
+}
+
+void BookParser::startBlock(int32_t index)
+{
+    blockIndex = index;
+    m_pageMap = std::make_shared<BlockPageMap>();
+    paragraphIndex = 0;
+    elementIndex = 0;
+    // Only the book's first block may open with an image alone on its page (a cover); deciding it per block
+    // keeps a block's pages the same whichever block a parse started from.
+    isFirstContentElement = index == 0;
+    nextPage();
+    pageIndex = 0;
+    recordPageStart();
+}
+
+std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
+{
+    return std::make_shared<const BlockPageMap>(*m_pageMap);
+}
+
+void BookParser::beginParagraph(int32_t index, int32_t kind)
+{
+    paragraphIndex = index;
+    paragraphKind = kind;
+    elementIndex = 0;
+    lineHasText = false;
+}
+
+void BookParser::getCurrentPosition(Position* position) const
+{
+    if (position == nullptr) {
+        return;
+    }
+    position->setBlockIndex(blockIndex);
+    position->setParagraphIndex(paragraphIndex);
+    position->setElementIndex(elementIndex);
+}
+
+bool BookParser::isDebugTrace() const
+{
+    return blockIndex == m_settings->traceBlockIndex && paragraphIndex >= m_settings->traceParagraphFrom
+        && paragraphIndex < m_settings->traceParagraphTo;
+}
+
+int32_t BookParser::getCharWidth(int32_t size, const std::string& /*character*/)
+{
+    return size / 3 * 2;
+}
+
+void BookParser::setTxtParseConfig(const std::string& firstWord, const std::vector<std::string>& measureWords,
+                                   const std::vector<std::string>& startsWithWords)
+{
+    EngineSettings::setTxtParseConfig(firstWord, measureWords, startsWithWords);
+}
+
+bool BookParser::isContainer() const
+{
+    return std::find(std::begin(kContainerKinds), std::end(kContainerKinds), paragraphKind)
+        != std::end(kContainerKinds);
+}
+
+int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
+{
+    if (style == nullptr) {
+        return 0;
+    }
+    const TextStyleLength* length = style->getLength(id);
+    // Negative values are markers, not lengths: -1 "not set" and -100 "auto". Taken as pixels they would give
+    // pages back (a margin of "auto" would add 100 pixels to the page).
+    if (length == nullptr || length->value < 0) {
+        return 0;
+    }
+    return TextStyle::lengthToPixel(length->value, length->unit, base == 0 ? m_config.textSize : base, m_config.density,
+                                    m_config.textSize);
+}
+
+bool BookParser::inList(const std::vector<std::string>& list, const std::string& character) const
+{
+    return !character.empty() && std::find(list.begin(), list.end(), character) != list.end();
+}
+
+void BookParser::clearCharHistory()
+{
+    for (CharHistory& entry : charHistory) {
+        entry = CharHistory();
+    }
+}
+
+void BookParser::pushCharHistory(const std::string& text, std::size_t position, int32_t charClass)
+{
+    charHistory[0] = std::move(charHistory[1]);
+    charHistory[1] = std::move(charHistory[2]);
+    charHistory[2] = CharHistory {text, position, charClass};
+}
+
+void BookParser::nextPage()
+{
+    ++pageIndex;
+    currentOverplusHeight = m_config.readHeight;
+    currentOverplusWidth = m_config.readWidth;
+    trailingLineOnPage = false;
+    heightBeforeTrailingLine = 0;
+    isNullParagraph = true;
+    firstLineHeight = 0;
+    // A paragraph that crosses a page loses its bottom margin.
+    marginTop = 0;
+    marginBottom = 0;
+    if (isDebugTrace()) {
+        m_logger->info(m_tag, "nextPage " + std::string(40, '-'));
+    }
+}
+
+void BookParser::recordPageStart()
+{
+    m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, elementIndex);
+    m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
+}
+
+void BookParser::newPage()
+{
+    nextPage();
+    recordPageStart();
+}
+
+int32_t BookParser::newLine(int32_t height)
+{
+    traceLine("newLine");
+    lineChars.clear();
+    lineHasText = false;
+    lineFontSize = fontSize;
+    if (currentOverplusHeight < fontSize) {
+        newPage();
+        pageTopHeight = currentOverplusHeight;
+    }
+    currentOverplusHeight -= lineFontSize;
+    if (currentOverplusHeight < 0) {
+        newPage();
+        pageTopHeight = currentOverplusHeight;
+        currentOverplusHeight -= lineFontSize;
+    }
+    currentOverplusHeight -= lineSpace + 2 * styleLineSpace;
+    currentOverplusWidth = m_config.readWidth;
+    for (const int32_t inset : {marginLeft, marginRight, paddingLeft, paddingRight}) {
+        if (inset > 0) {
+            currentOverplusWidth -= inset;
+        }
+    }
+    return (height != 0 ? height : fontSize) + lineSpace + 2 * styleLineSpace;
+}
+
+void BookParser::newBreakLine()
+{
+    traceLine("newBreakLine");
+    // A break line ends the line's history: breaking a later line never walks back across it.
+    lineChars.clear();
+    clearCharHistory();
+    const int32_t height = m_config.textSize + 5;
+    if (currentOverplusHeight < height) {
+        newPage();
+        pageTopHeight = currentOverplusHeight;
+    }
+    currentOverplusHeight -= height;
+    if (currentOverplusHeight < 0) {
+        newPage();
+        pageTopHeight = currentOverplusHeight;
+        currentOverplusHeight -= height;
+    }
+    currentOverplusWidth = m_config.readWidth - (marginLeft > 0 ? marginLeft : 0);
+}
+
+void BookParser::traceLine(const char* kind)
+{
+    if (!isDebugTrace()) {
+        return;
+    }
+    char line[300];
+    std::snprintf(line, sizeof(line),
+                  "%s pageIndex : %d fontSize : %d lineSpace : %d lineHeight : %d currentOverplusHeight : %d "
+                  "paragraphFontSize : %d fontSize : %d paragraphIndex : %d elementIndex : %d text : ",
+                  kind, pageIndex, fontSize, lineSpace, lineFontSize + lineSpace, currentOverplusHeight,
+                  paragraphFontSize, fontSize, paragraphIndex, elementIndex);
+    m_logger->info(m_tag, line + m_traceText);
+    m_traceText.clear();
+}
+
+int32_t BookParser::charWidth(const std::string& text, std::size_t position, int32_t charClass,
+                              const std::string& character)
+{
+    const bool android = m_platformType == PlatformType::Android;
+    auto measure = [&]() {
+        return m_localService != nullptr ? m_localService->measureText(fontSize, character, fontFamily) : 0;
+    };
+    int32_t width = 0;
+    switch (charClass) {
+    case kThreeBytes:
+        width = fontSize + wordSpace;
+        break;
+    case kFourBytes:
+        m_logger->info(m_tag, "不认识的字符 abc : " + character);
+        width = (android ? fontSize : measure()) + wordSpace;
+        break;
+    default: {
+        width = android ? getCharWidth(fontSize, character) : measure();
+        const std::size_t next = position + character.size();
+        if (next < text.size() && static_cast<uint8_t>(text[next]) >= 0xE0) {
+            width += wordSpace;
+        }
+        break;
+    }
+    }
+    return width;
+}
+
+bool BookParser::englishTailHandler(const std::string& text, std::size_t* position)
+{
+    const CharHistory& overflowing = charHistory[2];
+    if (overflowing.text == " ") {
+        return true;
+    }
+    if (*position == text.size()) {
+        return overflowing.charClass != kThreeBytes;
+    }
+    if (overflowing.charClass == kThreeBytes) {
+        return false;
+    }
+    // Walk back over the word that overflowed; its letters move to the next line, the character before it stays.
+    int32_t count = 0;
+    std::size_t bytes = 0;
+    for (auto entry = lineChars.rbegin(); entry != lineChars.rend(); ++entry) {
+        const bool threeBytes = !entry->empty() && charClassOf(static_cast<uint8_t>((*entry)[0])) == kThreeBytes;
+        const bool stop
+            = threeBytes || std::find(std::begin(kWordStops), std::end(kWordStops), *entry) != std::end(kWordStops);
+        if (stop) {
+            elementIndex -= count;
+            *position -= bytes;
+            return true;
+        }
+        ++count;
+        bytes += entry->size();
+    }
+    return false; // the line holds a single word: it breaks at the overflowing letter
+}
+
+std::size_t BookParser::chooseBreak(const std::string& text, std::size_t charStart, std::size_t position)
+{
+    const CharHistory& overflowing = charHistory[2];
+    if (inList(m_settings->noLineStartChars, overflowing.text)) {
+        if (position < text.size()) {
+            const int32_t nextClass = charClassOf(static_cast<uint8_t>(text[position]));
+            const std::size_t nextBytes = std::min(byteCountOf(nextClass), text.size() - position);
+            if (inList(m_settings->noLineStartChars, text.substr(position, nextBytes))) {
+                ++elementIndex;
+                return position + nextBytes;
+            }
+        }
+        return position;
+    }
+    const CharHistory& previous = charHistory[1];
+    if (inList(m_settings->noLineEndChars, previous.text)) {
+        elementIndex -= 2;
+        std::size_t breakAt = previous.position;
+        if (inList(m_settings->noLineEndChars, charHistory[0].text)) {
+            elementIndex -= 1;
+            breakAt = charHistory[0].position;
+        }
+        return breakAt;
+    }
+    std::size_t tail = position;
+    if (englishTailHandler(text, &tail)) {
+        return tail;
+    }
+    elementIndex -= 1;
+    return charStart;
+}
+
+void BookParser::addData(const std::string& text)
+{
+    if (isContainer() || text.empty()) {
+        return;
+    }
+    lineChars.clear();
+    isNullParagraph = false;
+    paragraphHasContent = true;
+    trailingLineOnPage = false;
+    trailingLine = false;
+    clearCharHistory();
+
+    for (ImageSize& image : imageSizeVector) {
+        if (lineSpace + image.height > currentOverplusHeight) {
+            newPage();
+        }
+        textImage(image);
+    }
+    imageSizeVector.clear();
+
+    const std::size_t length = text.size();
+    const bool trace = isDebugTrace();
+    const bool traceCharacters = trace && m_settings->traceVerbose == 1;
+    std::size_t start = 0;
+    bool lineOpenedHere = false; // the current line was opened by this piece and held nothing before `start`
+    for (;;) {
+        lineHasText = true;
+        std::size_t pos = start;
+        bool lineEnded = false;
+        while (pos < length) {
+            if (isLineEnd(text[pos])) {
+                while (pos < length && isLineEnd(text[pos])) {
+                    ++elementIndex;
+                    newBreakLine();
+                    ++pos;
+                }
+                start = pos;
+                lineOpenedHere = true;
+                lineEnded = true;
+                break;
+            }
+
+            const std::size_t charStart = pos;
+            const int32_t charClass = charClassOf(static_cast<uint8_t>(text[pos]));
+            const std::string character = text.substr(pos, std::min(byteCountOf(charClass), length - pos));
+            const int32_t width = charWidth(text, pos, charClass, character);
+            pushCharHistory(character, pos, charClass);
+            pos += character.size();
+            ++elementIndex;
+            isFirstContentElement = false;
+            lineChars.push_back(character);
+            currentOverplusWidth -= width;
+            if (trace) {
+                m_traceText += character;
+            }
+            if (traceCharacters) {
+                char line[160];
+                std::snprintf(line, sizeof(line), "   wordWidth = %d fontSize = %d   elementIndex = %d left : %d",
+                              width, fontSize, elementIndex, currentOverplusWidth);
+                m_logger->info(m_tag, line);
+            }
+            if (currentOverplusWidth >= 0) {
+                continue;
+            }
+
+            // The line is full.
+            wrappedSinceBreak = true;
+            const int32_t elementAfterChar = elementIndex;
+            std::size_t breakAt = chooseBreak(text, charStart, pos);
+            if (lineOpenedHere && breakAt <= start) {
+                // The rules would move everything on this fresh line to the next one, and the next line would
+                // look the same: keep what precedes the overflowing character, or, when the overflowing
+                // character came first, that character alone.
+                if (charStart > start) {
+                    breakAt = charStart;
+                    elementIndex = elementAfterChar - 1;
+                } else {
+                    breakAt = pos;
+                    elementIndex = elementAfterChar;
+                }
+            }
+            heightBeforeTrailingLine = currentOverplusHeight;
+            if (breakAt + 1 >= length) {
+                trailingLineOnPage = true;
+                trailingLine = true;
+            }
+            newLine(0);
+            lineChars.clear();
+            start = breakAt;
+            lineOpenedHere = true;
+            lineEnded = true;
+            break;
+        }
+        // A piece laid out to its end is done; so is one whose rest is at most one byte (that byte is not laid
+        // out).
+        if (!lineEnded || start + 1 >= length) {
+            return;
+        }
+    }
+}
+
+void BookParser::addParagraphStyle(const TextStyle* style)
+{
+    if (isContainer()) {
+        return;
+    }
+    if (isNullParagraph) {
+        currentOverplusHeight += firstLineHeight; // the previous paragraph held nothing: its first line comes back
+    }
+    paragraphHasContent = false;
+    if (trailingLineOnPage) {
+        currentOverplusHeight = heightBeforeTrailingLine;
+    }
+    paragraphFontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    if (paragraphFontSize <= 0) {
+        paragraphFontSize = m_config.textSize;
+    }
+    fontSize = paragraphFontSize;
+    fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontSizeStack.push_back(fontSize);
+    fontFamilyStack.push_back(fontFamily);
+    lineFontSize = fontSize;
+    // The indent is two character cells whatever length the style asks for.
+    indentWidth = getStyleLength(style, TextStyle::kLengthTextIndent, fontSize) > 0 ? 2 * (wordSpace + fontSize) : 0;
+    marginLeft = getStyleLength(style, TextStyle::kLengthMarginLeft, fontSize);
+    marginRight = getStyleLength(style, TextStyle::kLengthMarginRight, fontSize);
+    marginTop = getStyleLength(style, TextStyle::kLengthMarginTop, fontSize);
+    marginBottom = getStyleLength(style, TextStyle::kLengthMarginBottom, fontSize);
+    paddingLeft = getStyleLength(style, TextStyle::kLengthPaddingLeft, fontSize);
+    paddingRight = getStyleLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    currentOverplusHeight -= marginTop;
+    if (currentOverplusHeight < lineFontSize) {
+        newPage(); // the margin is not taken again on the new page
+    }
+    const int32_t lineHeight = getStyleLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
+    styleLineSpace = lineHeight > paragraphFontSize ? (lineHeight - paragraphFontSize) / 2 : 0;
+    isNullParagraph = true;
+    firstLineHeight = newLine(0);
+    if (indentWidth > 0) {
+        currentOverplusWidth -= 2 * (wordSpace + fontSize);
+    }
+    ++elementIndex;
+}
+
+void BookParser::addStyle(const TextStyle* style)
+{
+    if (isContainer()) {
+        return;
+    }
+    fontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    if (fontSize <= 0) {
+        fontSize = paragraphFontSize;
+    }
+    fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontSizeStack.push_back(fontSize);
+    fontFamilyStack.push_back(fontFamily);
+    if (!paragraphHasContent && indentWidth > 0) {
+        // The indent re-expressed in the new font size.
+        currentOverplusWidth += indentWidth - 2 * (wordSpace + fontSize);
+    }
+    styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
+    styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
+    if (currentTextType == kTextTypeBr) {
+        ++elementIndex;
+        // A break right after a line that wrapped on its own opens no extra line.
+        if (!wrappedSinceBreak) {
+            newBreakLine();
+        }
+        wrappedSinceBreak = false;
+        return;
+    }
+    if (fontSize > lineFontSize) {
+        currentOverplusHeight -= fontSize - lineFontSize;
+        lineFontSize = fontSize;
+        if (currentOverplusHeight < fontSize) {
+            newPage();
+            currentOverplusHeight -= lineSpace + lineFontSize; // the line moves to the new page
+        }
+    }
+    ++elementIndex;
+}
+
+void BookParser::startTextType(int32_t kind)
+{
+    if (isContainer()) {
+        return;
+    }
+    for (ImageSize& image : imageSizeVector) {
+        if (image.width < m_config.readWidth) {
+            textImage(image);
+        } else {
+            singleLineImage(image);
+        }
+    }
+    imageSizeVector.clear();
+    currentTextType = kind;
+    ++elementIndex;
+}
+
+void BookParser::endTextType()
+{
+    if (isContainer() || fontSizeStack.empty()) {
+        return;
+    }
+    fontSizeStack.pop_back();
+    if (!fontFamilyStack.empty()) {
+        fontFamilyStack.pop_back();
+    }
+    if (!fontSizeStack.empty()) {
+        fontSize = fontSizeStack.back();
+        lineFontSize = std::max(lineFontSize, fontSize);
+        fontFamily = fontFamilyStack.empty() ? std::string() : fontFamilyStack.back();
+    }
+}
+
+void BookParser::endParagraph()
+{
+    if (isContainer()) {
+        return;
+    }
+    if (trailingLine) {
+        currentOverplusHeight = pageTopHeight;
+        trailingLine = false;
+    }
+    if (!imageSizeVector.empty() && !lineHasText) {
+        for (const ImageSize& image : imageSizeVector) {
+            singleLineImage(image);
+        }
+        imageSizeVector.clear();
+    }
+    currentOverplusHeight -= marginBottom;
+    marginBottom = 0;
+    marginTop = 0;
+}
+
+void BookParser::addImage(const ImageSize& size)
+{
+    if (isContainer()) {
+        return;
+    }
+    paragraphHasContent = true;
+    isNullParagraph = false;
+    if (isFirstContentElement) {
+        // The book opens with an image (a cover): it fills its page alone, whatever its size.
+        ++elementIndex;
+        newPage();
+        isFirstContentElement = false;
+        imageSizeVector.clear();
+        return;
+    }
+    if (lineHasText) {
+        ImageSize copy = size;
+        textImage(copy);
+    } else {
+        imageSizeVector.push_back(size);
+    }
+}
+
+void BookParser::singleLineImage(const ImageSize& size)
+{
+    if (isFirstContentElement) {
+        ++elementIndex;
+        newPage();
+        isFirstContentElement = false;
+        return;
+    }
+    if (size.height > currentOverplusHeight) {
+        // A new page that starts at the image.
+        --elementIndex;
+        newPage();
+        ++elementIndex;
+        if (size.height >= m_config.readHeight) {
+            // The image fills that page alone; the next element starts the following page.
+            ++elementIndex;
+            newPage();
+            currentOverplusWidth = m_config.readWidth;
+            return;
+        }
+    }
+    trailingLineOnPage = false;
+    if (size.height > currentOverplusHeight) {
+        newPage();
+    }
+    currentOverplusHeight -= lineSpace + size.height;
+    ++elementIndex;
+    currentOverplusWidth = m_config.readWidth;
+}
+
+void BookParser::textImage(ImageSize& size)
+{
+    if (styleWidth > 0) {
+        size.width = styleWidth;
+    }
+    if (styleHeight > 0) {
+        size.height = styleHeight;
+    }
+    if (size.height > currentOverplusHeight) {
+        newPage();
+    }
+    currentOverplusWidth -= size.width;
+    if (currentOverplusWidth < 0) {
+        newLine(size.height > lineFontSize ? size.height : 0);
+        currentOverplusWidth -= size.width;
+    }
+    ++elementIndex;
+    // Every inline image takes its height and a line space on top of the line's own height.
+    currentOverplusHeight -= size.height + lineSpace;
+}

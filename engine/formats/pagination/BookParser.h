@@ -1,0 +1,177 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/BlockPageMap.h"
+#include "engine/foundation/text/ImageSize.h"
+
+class AppLogger;
+class LocalService;
+class Position;
+class TextStyle;
+
+// Finds where every page of a block starts while the block is parsed, without painting: it receives the same
+// events the book reader records in the text model (paragraphs, styles, text kinds, text, images), estimates
+// line and page breaks in whole pixels from the reader's settings and the character widths, and collects the
+// start position of every page of the block. Positions count elements per paragraph: one for each paragraph
+// style, style, text-kind start, character, CR or LF byte and image.
+//
+// A parse calls init() once, then per block startBlock(), the paragraph events, and getBlockPageMap() when the
+// block is complete: the pagination driver publishes that map in the book model.
+//
+// Line breaking always advances: a character wider than an empty line is left alone on its line. Page counts
+// do not depend on where a parse started: the rule that a first image fills a page alone applies to block 0
+// only.
+//
+// Thread-safety: one parser per pagination direction, used by that direction's thread only. The settings
+// record and the local service are borrowed and must outlive the parser; the record is read by init().
+class BookParser
+{
+public:
+    // Text kinds the line breaking knows by number.
+    static constexpr int32_t kTextTypeBr = 8;
+
+    // `config` (read at every init()), `localService` (text widths; may be null, then every measured width is 0),
+    // `platformType` (a PlatformType value: Android does not measure characters), `debugFlag` (1: init() logs the
+    // settings).
+    BookParser(const ReadAreaConfig* config, LocalService* localService, int32_t platformType, uint8_t debugFlag);
+    BookParser(const BookParser&) = delete;
+    BookParser& operator=(const BookParser&) = delete;
+
+    // Starts a run: takes the current settings record and engine settings, and resets the layout state.
+    void init();
+
+    // Starts block `blockIndex` on a page of its own: its page 0 starts at {block, 0, 0}.
+    void startBlock(int32_t blockIndex);
+    // An immutable copy of the current block's page map as laid out so far.
+    std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
+
+    // A paragraph of text kind `kind` starts, numbered `paragraphIndex` in the block.
+    void beginParagraph(int32_t paragraphIndex, int32_t kind);
+    // Lays out one text piece (UTF-8). Nothing happens for an empty piece or inside a list or table container
+    // (kinds 60, 61, 80, 82).
+    void addData(const std::string& text);
+
+    // The paragraph's style; a null style counts as a style without any property.
+    void addParagraphStyle(const TextStyle* style);
+    // An inline style (also the style that follows the start of a line break, kind 8).
+    void addStyle(const TextStyle* style);
+    // A text kind starts; places the images waiting for a line.
+    void startTextType(int32_t kind);
+    // A text kind ends: the font of the enclosing kind applies again. Without an open kind nothing happens.
+    void endTextType();
+    // The paragraph ends: waiting images are placed when the line holds no text, and the bottom margin is taken.
+    void endParagraph();
+    // An image of the given size (already scaled to the page).
+    void addImage(const ImageSize& size);
+    // Places an image on a line of its own.
+    void singleLineImage(const ImageSize& size);
+    // Places an image inside the line; the style's width and height, when set, replace the size's.
+    void textImage(ImageSize& size);
+
+    // The page the parser has reached in the current block (from 0).
+    int32_t getPageCount() const { return pageIndex; }
+    // Writes {block, paragraph, element} of the current place into *position; null is ignored.
+    void getCurrentPosition(Position* position) const;
+    // True while the current paragraph lies in the trace range of the engine settings.
+    bool isDebugTrace() const;
+
+    // Width left on the current line and height left on the current page, in pixels (diagnostics).
+    int32_t getCurrentOverplusWidth() const { return currentOverplusWidth; }
+    int32_t getCurrentOverplusHeight() const { return currentOverplusHeight; }
+
+    // The width Android gives a one- or two-byte character without measuring: fontSize / 3 * 2.
+    static int32_t getCharWidth(int32_t fontSize, const std::string& character);
+
+    // Replaces the TXT chapter words in the engine settings.
+    static void setTxtParseConfig(const std::string& firstWord, const std::vector<std::string>& measureWords,
+                                  const std::vector<std::string>& startsWithWords);
+
+private:
+    struct CharHistory
+    {
+        std::string text;
+        std::size_t position = 0;
+        int32_t charClass = 0;
+    };
+
+    bool isContainer() const;
+    int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
+    int32_t charWidth(const std::string& text, std::size_t position, int32_t charClass, const std::string& character);
+    std::size_t chooseBreak(const std::string& text, std::size_t charStart, std::size_t position);
+    bool englishTailHandler(const std::string& text, std::size_t* position);
+    bool inList(const std::vector<std::string>& list, const std::string& character) const;
+    void clearCharHistory();
+
+    void nextPage();
+    void recordPageStart();
+    // nextPage() followed by recordPageStart().
+    void newPage();
+    int32_t newLine(int32_t height);
+    void newBreakLine();
+    void pushCharHistory(const std::string& text, std::size_t position, int32_t charClass);
+    void traceLine(const char* kind);
+
+    const ReadAreaConfig* const m_configSource; // borrowed
+    LocalService* const m_localService; // borrowed
+    const int32_t m_platformType;
+    const uint8_t m_debugFlag;
+    AppLogger* const m_logger;
+    const std::string m_tag;
+
+    // Taken by init().
+    ReadAreaConfig m_config;
+    std::shared_ptr<const EngineSettings> m_settings;
+
+    std::shared_ptr<BlockPageMap> m_pageMap; // the current block's pages, built here
+
+    int32_t blockIndex = 0;
+    int32_t paragraphIndex = 0;
+    int32_t elementIndex = 0;
+    int32_t pageIndex = 0;
+    int32_t currentOverplusWidth = 0;
+    int32_t currentOverplusHeight = 0;
+    int32_t fontSize = 0;
+    int32_t paragraphFontSize = 0;
+    int32_t lineFontSize = 0;
+    std::string fontFamily;
+    std::vector<int32_t> fontSizeStack;
+    std::vector<std::string> fontFamilyStack;
+    int32_t lineSpace = 0;
+    int32_t wordSpace = 0;
+    int32_t styleLineSpace = 0;
+    int32_t indentWidth = 0;
+    int32_t marginLeft = 0;
+    int32_t marginRight = 0;
+    int32_t paddingLeft = 0;
+    int32_t paddingRight = 0;
+    int32_t marginTop = 0;
+    int32_t marginBottom = 0;
+    int32_t styleWidth = 0;
+    int32_t styleHeight = 0;
+    int32_t paragraphKind = 0;
+    int32_t currentTextType = 0;
+    int32_t firstLineHeight = 0;
+    bool isNullParagraph = false;
+    bool paragraphHasContent = false;
+    bool isFirstContentElement = true;
+    bool lineHasText = false;
+    bool wrappedSinceBreak = false;
+    int32_t heightBeforeTrailingLine = 0;
+    int32_t pageTopHeight = 0;
+    bool trailingLineOnPage = false;
+    bool trailingLine = false;
+    std::vector<std::string> lineChars;
+    std::array<CharHistory, 3> charHistory; // oldest first
+    std::vector<ImageSize> imageSizeVector;
+    std::string m_traceText; // characters collected while tracing
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H

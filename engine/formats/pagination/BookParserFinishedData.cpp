@@ -1,0 +1,373 @@
+#include "engine/formats/pagination/BookParserFinishedData.h"
+
+#include <map>
+
+#include "engine/formats/book/FormatUtil.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/text/BlockPageMap.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+// Orders page addresses: block * 100000 + page, in 64 bits so that no block index overflows it.
+int64_t pageKey(const PageAddress& page)
+{
+    return static_cast<int64_t>(page.blockIndex) * 100000 + page.pageIndex;
+}
+
+} // namespace
+
+BookParserFinishedData::BookParserFinishedData(const BookInfo& book)
+    : m_book(book)
+    , m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookParser")
+{ }
+
+BookParserFinishedData::~BookParserFinishedData() = default;
+
+std::shared_ptr<BookModel> BookParserFinishedData::model() const
+{
+    return getBookModel(m_book);
+}
+
+void BookParserFinishedData::getPageStartPosition(const PageAddress& page, Position* position)
+{
+    Position start;
+    if (position == nullptr || !model()->getPageStartPosition(page, &start)) {
+        return;
+    }
+    position->setBlockIndex(start.getBlockIndex());
+    position->setParagraphIndex(start.getParagraphIndex());
+    position->setElementIndex(start.getElementIndex());
+}
+
+bool BookParserFinishedData::nextPageAddress(PageAddress* page)
+{
+    if (page == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<BookModel> bookModel = model();
+    int32_t block = page->blockIndex;
+    int32_t next = page->pageIndex + 1;
+    const int32_t blockCount = bookModel->getBlockPageMapCount();
+    if (block > blockCount) {
+        return false;
+    }
+    for (; block < blockCount; ++block) {
+        const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
+        if (!pageMap) {
+            continue;
+        }
+        // A block without pages (not paginated, or nothing to show) is passed over like a block without map:
+        // the next page of a block's last page is page 0 of the next block that has pages.
+        if (pageMap->pageCount <= 0) {
+            next = 0;
+            continue;
+        }
+        if (next < pageMap->pageCount) {
+            if (pageMap->pages.find(next) != pageMap->pages.end()) {
+                *page = PageAddress(block, next);
+                return true;
+            }
+            continue;
+        }
+        if (block == blockCount - 1) {
+            return false;
+        }
+        next = 0;
+    }
+    return false;
+}
+
+bool BookParserFinishedData::previousPageAddress(PageAddress* page)
+{
+    if (page == nullptr || page->blockIndex < 0) {
+        return false;
+    }
+    const std::shared_ptr<BookModel> bookModel = model();
+    int32_t block = page->blockIndex;
+    int32_t previous = page->pageIndex - 1;
+    while (true) {
+        if (previous >= 0) {
+            const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
+            if (pageMap && pageMap->pages.find(previous) != pageMap->pages.end()) {
+                *page = PageAddress(block, previous);
+                return true;
+            }
+            previous = -1;
+        }
+        block -= 1;
+        if (block < 0) {
+            return false;
+        }
+        const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
+        // Blocks without pages are passed over (see nextPageAddress).
+        if (pageMap && pageMap->pageCount > 0 && !pageMap->pages.empty()) {
+            m_logger->info(m_tag,
+                           "blockIndex : " + intToString(block)
+                               + " size : " + intToString(static_cast<int32_t>(pageMap->pages.size()) + 1));
+            previous = pageMap->pageCount - 1;
+        }
+    }
+}
+
+int32_t BookParserFinishedData::getGlobalPageIndex(const PageAddress& page)
+{
+    return model()->getGlobalPageIndex(page);
+}
+
+int32_t BookParserFinishedData::getTotalPageCount()
+{
+    return model()->getPageCount();
+}
+
+void BookParserFinishedData::getPageAddressByPageIndex(int32_t globalPage, PageAddress* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    *page = model()->getPageAddressByPageIndex(globalPage);
+}
+
+void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    const std::shared_ptr<BookModel> bookModel = model();
+    Position target;
+    target.setCurrentNumber(number);
+    const int32_t blockCount = bookModel->getHtmlFileCount();
+    for (int32_t block = target.getBlockIndex(); block < blockCount; ++block) {
+        page->blockIndex = block;
+        const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
+        if (!pageMap) {
+            continue;
+        }
+        const int32_t pageCount
+            = pageMap->pageCount > 0 ? pageMap->pageCount : static_cast<int32_t>(pageMap->pages.size());
+        for (int32_t index = 0; index < pageCount; ++index) {
+            page->pageIndex = index;
+            const auto start = pageMap->pages.find(index);
+            if (start == pageMap->pages.end()) {
+                break;
+            }
+            const int64_t startNumber = start->second.getCurrentNumber();
+            if (startNumber == number) {
+                *page = PageAddress(block, index);
+                return;
+            }
+            if (block == blockCount - 1 && index == pageCount - 1) {
+                if (number >= startNumber) {
+                    *page = PageAddress(block, index);
+                    return;
+                }
+                continue;
+            }
+            const PageAddress following
+                = index + 1 < pageCount ? PageAddress(block, index + 1) : PageAddress(block + 1, 0);
+            Position followingStart;
+            // Without a following page (the next block has no pages yet) the page reaches to the end.
+            const bool hasFollowing = bookModel->getPageStartPosition(following, &followingStart);
+            if (number >= startNumber && (!hasFollowing || number < followingStart.getCurrentNumber())) {
+                *page = PageAddress(block, index);
+                return;
+            }
+        }
+    }
+    *page = PageAddress();
+}
+
+std::optional<PageAddress> BookParserFinishedData::getPageIndexByAddress(const std::string& address)
+{
+    PageAddress page;
+    if (!model()->getAddressPageIndex(address, &page)) {
+        return std::nullopt;
+    }
+    return page;
+}
+
+std::optional<Position> BookParserFinishedData::getHyperlinkPosition(int32_t block, int32_t linkId)
+{
+    const std::string address = getHyperlinkAddress(block, linkId);
+    if (address.empty()) {
+        return std::nullopt;
+    }
+    Position position;
+    if (!model()->getAddressPosition(address, &position)) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+int32_t BookParserFinishedData::getHtmlFileCount()
+{
+    return model()->getHtmlFileCount();
+}
+
+int32_t BookParserFinishedData::getParagraphCount(int32_t block)
+{
+    return model()->getParagraphCount(block);
+}
+
+int64_t BookParserFinishedData::getParagraphAddress(int32_t block, int32_t paragraph)
+{
+    return model()->getParagraphAddress(block, paragraph);
+}
+
+std::optional<PageAddress> BookParserFinishedData::getHyperlinkPageIndex(int32_t block, int32_t linkId)
+{
+    const std::string address = getHyperlinkAddress(block, linkId);
+    if (address.empty()) {
+        return std::nullopt;
+    }
+    return getPageIndexByAddress(address);
+}
+
+std::string BookParserFinishedData::getHyperlinkAddress(int32_t block, int32_t linkId)
+{
+    return model()->getHyperlinkAddress(block, linkId);
+}
+
+std::string BookParserFinishedData::getImagePath(int32_t block, int32_t imageId)
+{
+    return model()->getImagePath(block, imageId);
+}
+
+void BookParserFinishedData::scaleImageSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight,
+                                            int32_t* outWidth, int32_t* outHeight)
+{
+    fitSize(width, height, maxWidth, maxHeight, outWidth, outHeight);
+}
+
+std::optional<ImageSize> BookParserFinishedData::getThumbnailSize(int32_t block, int32_t imageId)
+{
+    ImageSize size;
+    if (!model()->getImageThumbnailSize(block, imageId, &size)) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::shared_ptr<const TextStyle> BookParserFinishedData::getPageStyle(int32_t block)
+{
+    const std::shared_ptr<BookModel> bookModel = model();
+    const std::map<int32_t, std::shared_ptr<TextStyle>>& styles = bookModel->getPageStyleMap();
+    const auto entry = styles.find(block);
+    return entry == styles.end() ? nullptr : entry->second;
+}
+
+const Catalog* BookParserFinishedData::getCatalogRoot()
+{
+    return &model()->getCatalogRoot();
+}
+
+const Catalog* BookParserFinishedData::getCatalogById(int32_t id)
+{
+    const std::shared_ptr<BookModel> bookModel = model();
+    const auto entry = bookModel->getCatalogIndexMap().find(id);
+    return entry == bookModel->getCatalogIndexMap().end() ? nullptr : entry->second;
+}
+
+std::vector<const Catalog*> BookParserFinishedData::getNoRepetitionCatalogList()
+{
+    const std::shared_ptr<BookModel> bookModel = model();
+    std::vector<const Catalog*> list;
+    for (const auto& entry : bookModel->getNoRepetitionCatalogList()) {
+        list.push_back(entry.get());
+    }
+    return list;
+}
+
+int64_t BookParserFinishedData::getForwardPagePosition(int32_t index)
+{
+    return model()->getForwardPagePosition(index);
+}
+
+std::vector<int64_t> BookParserFinishedData::getForwardPageList()
+{
+    return model()->getForwardPageList();
+}
+
+const Catalog* BookParserFinishedData::getCatalogByPageIndex(const PageAddress& page)
+{
+    const std::shared_ptr<BookModel> bookModel = model();
+    const std::vector<Catalog*>& entries = bookModel->getCatalogList();
+    if (entries.empty()) {
+        return nullptr;
+    }
+    const int64_t key = pageKey(page);
+    std::vector<std::optional<PageAddress>> pages;
+    pages.reserve(entries.size());
+    for (const Catalog* entry : entries) {
+        pages.push_back(getPageIndexByAddress(entry->getHref()));
+    }
+    if (pages[0] && key <= pageKey(*pages[0])) {
+        return entries[0];
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!pages[i]) {
+            continue;
+        }
+        if (i + 1 == entries.size()) {
+            return entries[i];
+        }
+        std::size_t j = i + 1;
+        while (j < entries.size() && !pages[j]) {
+            ++j;
+        }
+        if (j == entries.size()) {
+            return entries[i];
+        }
+        if (key >= pageKey(*pages[i]) && key < pageKey(*pages[j])) {
+            return entries[i];
+        }
+    }
+    return nullptr;
+}
+
+const Catalog* BookParserFinishedData::getCatalogByNumber(int64_t number)
+{
+    const std::shared_ptr<BookModel> bookModel = model();
+    const std::vector<Catalog*>& entries = bookModel->getCatalogList();
+    // The start number of an entry's page; the invalid position's number when the page has no start.
+    auto startNumber = [&bookModel](const PageAddress& page) {
+        Position start;
+        return bookModel->getPageStartPosition(page, &start) ? start.getCurrentNumber()
+                                                             : kInvalidPosition.getCurrentNumber();
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::optional<PageAddress> entryPage = getPageIndexByAddress(entries[i]->getHref());
+        if (!entryPage) {
+            m_logger->info(m_tag, "BookParserFinishedData::getCatalogByNumber pageIndexHandle == nullptr");
+            return nullptr;
+        }
+        const int64_t start = startNumber(*entryPage);
+        if (i + 1 == entries.size()) {
+            return number >= start ? entries[i] : nullptr;
+        }
+        const std::optional<PageAddress> nextPage = getPageIndexByAddress(entries[i + 1]->getHref());
+        if (!nextPage) {
+            m_logger->info(m_tag, "BookParserFinishedData::getCatalogByNumber nextPageIndexHandle == nullptr");
+            return nullptr;
+        }
+        if (start <= number && number < startNumber(*nextPage)) {
+            return entries[i];
+        }
+    }
+    return nullptr;
+}
+
+int32_t BookParserFinishedData::getTocPageBlockIndex()
+{
+    return model()->getStartFileIndex();
+}
+
+std::string BookParserFinishedData::getRegisteredFontFamily(const std::string& family)
+{
+    return model()->getRegisteredFontFamily(family);
+}

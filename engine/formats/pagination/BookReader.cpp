@@ -1,0 +1,307 @@
+#include "engine/formats/pagination/BookReader.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/formats/client/ClientService.h"
+#include "engine/formats/client/LocalService.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/BookParser.h"
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+bool isAuto(const TextStyleLength& length)
+{
+    return length.value == TextStyle::kAutoValue && length.unit == TextStyle::kUnitPx;
+}
+
+// numerator / denominator * factor in single precision, truncated toward zero and kept in the int32 range;
+// 0 when the denominator is not positive.
+int32_t proportionalSide(int32_t numerator, int32_t denominator, int32_t factor)
+{
+    if (denominator <= 0) {
+        return 0;
+    }
+    const float value = static_cast<float>(numerator) / static_cast<float>(denominator) * static_cast<float>(factor);
+    if (!(value > -2147483520.0f && value < 2147483520.0f)) {
+        return value > 0 ? std::numeric_limits<int32_t>::max() : 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+BookReader::BookReader(std::shared_ptr<BookModel> bookModel, bool forward, const std::string& folder,
+                       const ReadAreaConfig* config, LocalService* localService, ClientService* clientService,
+                       BookParser* bookParser, bool debug)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookReader ")
+    , m_bookModel(std::move(bookModel))
+    , m_forward(forward)
+    , cacheFolder(folder)
+    , m_config(config)
+    , m_localService(localService)
+    , m_clientService(clientService)
+    , m_bookParser(bookParser)
+    , m_debug(debug)
+    , m_bookInfo(m_bookModel->getBookInfo())
+    , m_textModel(m_bookModel.get())
+    , m_resourceDataService(m_bookInfo)
+    , m_imageService(m_bookModel.get(), config)
+{ }
+
+BookReader::~BookReader()
+{
+    m_logger->info(m_tag, "BookReader::~BookReader()");
+}
+
+void BookReader::init(bool record)
+{
+    m_logger->info(m_tag, "BookReader init start...");
+    paragraphCounter = -1;
+    linkCounter = 0;
+    imageIndex = 0;
+    recordModel = record;
+    m_logger->info(m_tag, "BookReader init pageService->init()");
+    m_bookParser->init();
+    m_logger->info(m_tag, "BookReader textModel->init()");
+    m_textModel.init();
+    m_logger->info(m_tag, "BookReader init finish");
+    pendingPieces.clear();
+}
+
+bool BookReader::startBlock(int32_t index)
+{
+    blockIndex = index;
+    paragraphCounter = -1;
+    imageIndex = 0;
+    linkCounter = 0;
+    pendingPieces.clear();
+    bool started = true;
+    if (recordModel) {
+        const std::string fileName = cacheFolder + std::to_string(index) + ".cache";
+        started = m_textModel.startBlock(index, fileName);
+        if (!started) {
+            m_logger->info(m_tag, "delete fail : " + fileName);
+        }
+    }
+    m_bookParser->startBlock(index);
+    return started;
+}
+
+bool BookReader::flushTextModel()
+{
+    return !recordModel || m_textModel.flush();
+}
+
+bool BookReader::closeTextModel()
+{
+    return recordModel && m_textModel.close();
+}
+
+bool BookReader::isDebugTrace() const
+{
+    return m_bookParser->isDebugTrace();
+}
+
+void BookReader::beginParagraph(int32_t kind)
+{
+    ++paragraphCounter;
+    if (recordModel) {
+        m_textModel.addParagraphAddress(paragraphCounter);
+    }
+    const auto paragraph
+        = static_cast<int32_t>(std::min<int64_t>(paragraphCounter, std::numeric_limits<int32_t>::max()));
+    m_bookParser->beginParagraph(paragraph, kind);
+    pendingPieces.clear();
+}
+
+void BookReader::endParagraph()
+{
+    if (recordModel) {
+        m_textModel.addText(pendingPieces);
+    }
+    pendingPieces.clear();
+    m_bookParser->endParagraph();
+}
+
+void BookReader::addParagraphStyle(const TextStyle& style)
+{
+    if (recordModel) {
+        m_textModel.addTextStyle(style);
+    }
+    m_bookParser->addParagraphStyle(&style);
+}
+
+void BookReader::addStyle(const TextStyle& style, bool toParser)
+{
+    if (recordModel) {
+        m_textModel.addTextStyle(style);
+    }
+    if (toParser) {
+        m_bookParser->addStyle(&style);
+    }
+}
+
+void BookReader::startTextType(int32_t kind)
+{
+    flushData();
+    if (recordModel) {
+        m_textModel.beginTextType(kind);
+    }
+    m_bookParser->startTextType(kind);
+}
+
+void BookReader::endTextType(int32_t kind)
+{
+    if (recordModel) {
+        m_textModel.endTextType(kind);
+    }
+    m_bookParser->endTextType();
+}
+
+void BookReader::addData(const std::string& text)
+{
+    if (!text.empty()) {
+        pendingPieces.push_back(text);
+    }
+}
+
+void BookReader::passDataToParser()
+{
+    if (pendingPieces.empty()) {
+        return;
+    }
+    std::string text;
+    for (const std::string& piece : pendingPieces) {
+        text += piece;
+    }
+    m_bookParser->addData(text);
+}
+
+void BookReader::flushData()
+{
+    if (recordModel) {
+        m_textModel.addText(pendingPieces);
+    }
+    pendingPieces.clear();
+}
+
+void BookReader::addIsExistAttribute(bool flag)
+{
+    if (recordModel) {
+        m_textModel.addIsExistAttribute(flag);
+    }
+}
+
+void BookReader::addAttribute(int32_t key, int32_t value)
+{
+    if (recordModel) {
+        m_textModel.addAttribute(key, value);
+    }
+}
+
+int32_t BookReader::getPageIndex() const
+{
+    return m_bookParser->getPageCount();
+}
+
+int32_t BookReader::getTextSize() const
+{
+    return m_config->textSize;
+}
+
+void BookReader::loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts)
+{
+    if (m_clientService != nullptr) {
+        m_clientService->loadBookFonts(fontFaces, registeredFonts);
+    }
+}
+
+std::optional<ImageSize> BookReader::readImageSize(const std::string& archivePath, const std::string& memberPath)
+{
+    int32_t bytesRead = 0;
+    const std::unique_ptr<char[]> header = m_resourceDataService.getData1(
+        static_cast<int32_t>(ImageHeaderReader::kHeaderSize), archivePath, memberPath, &bytesRead);
+    if (header == nullptr || bytesRead <= 0) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.get());
+    const auto length = static_cast<std::size_t>(bytesRead);
+    const int32_t type = m_imageHeaderReader.getImageType(bytes, length);
+    if (type == ImageHeaderReader::kJpegImage) {
+        if (m_localService == nullptr) {
+            return std::nullopt;
+        }
+        return m_localService->getImageSize(m_bookInfo, archivePath, memberPath);
+    }
+    return m_imageHeaderReader.getImageSize(bytes, length, type);
+}
+
+std::optional<ImageSize> BookReader::addImage(const std::string& archivePath, const std::string& memberPath,
+                                              const TextStyle& style, int32_t maxWidth, int32_t maxHeight)
+{
+    const std::string delimiter = FSManager::getInstance()->archiveDelimiters();
+    const std::string imagePath = archivePath + delimiter + memberPath;
+    static_cast<void>(m_bookModel->setImagePath(blockIndex, imageIndex, imagePath)); // blocks without a map keep none
+    if (recordModel) {
+        m_textModel.addImage(imageIndex, imagePath);
+    }
+
+    if (!m_imageService.hasImage(blockIndex, imageIndex)) {
+        auto cached = imageSizeCache.find(memberPath);
+        if (cached == imageSizeCache.end()) {
+            cached = imageSizeCache.emplace(memberPath, readImageSize(archivePath, memberPath)).first;
+        }
+        if (cached->second.has_value()) {
+            m_imageService.setImageOriginalSize(blockIndex, imageIndex, *cached->second);
+        }
+    }
+    std::optional<ImageSize> fitted = m_imageService.getImageSize(blockIndex, imageIndex);
+    if (!fitted.has_value()) {
+        return std::nullopt;
+    }
+    ImageSize size = *fitted;
+
+    // The CSS size, an "auto" side taking the other side's length.
+    const TextStyleLength* widthLength = style.getLength(TextStyle::kLengthWidth);
+    const TextStyleLength* heightLength = style.getLength(TextStyle::kLengthHeight);
+    TextStyleLength width = widthLength != nullptr ? *widthLength : TextStyleLength();
+    TextStyleLength height = heightLength != nullptr ? *heightLength : TextStyleLength();
+    if (isAuto(width)) {
+        width = height;
+    } else if (isAuto(height)) {
+        height = width;
+    }
+    const auto baseOf = [this](const TextStyleLength& length, int32_t areaSide) {
+        return length.unit == TextStyle::kUnitPt || length.unit == TextStyle::kUnitEm ? m_config->textSize : areaSide;
+    };
+    const int32_t widthBase = baseOf(width, m_config->readWidth);
+    const int32_t heightBase = baseOf(height, m_config->readHeight);
+    const float step = m_config->density;
+    if (width.value > 0) {
+        const int32_t w = TextStyle::lengthToPixel(width.value, width.unit, widthBase, step, widthBase);
+        const int32_t h = height.value > 0
+            ? TextStyle::lengthToPixel(height.value, height.unit, heightBase, step, heightBase)
+            : proportionalSide(w, size.width, size.height);
+        m_imageService.scaleImageSize(w, h, &size, maxWidth, maxHeight);
+    } else if (height.value > 0) {
+        const int32_t h = TextStyle::lengthToPixel(height.value, height.unit, heightBase, step, heightBase);
+        const int32_t w = proportionalSide(h, size.height, size.width);
+        m_imageService.scaleImageSize(w, h, &size, maxWidth, maxHeight);
+    }
+    static_cast<void>(
+        m_imageService.setImageSize(blockIndex, imageIndex, size)); // the map exists: getImageSize used it
+
+    m_bookParser->addImage(size);
+    m_bookParser->getCurrentPosition(&m_position);
+    m_bookModel->addImageKey(m_forward, static_cast<int64_t>(blockIndex) * 100000 + imageIndex,
+                             m_position.getCurrentNumber());
+    ++imageIndex;
+    return size;
+}

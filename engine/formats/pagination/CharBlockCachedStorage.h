@@ -1,0 +1,61 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_CHARBLOCKCACHEDSTORAGE_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_CHARBLOCKCACHEDSTORAGE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class AppLogger;
+class ParseFinishData;
+
+// The bytes of one block cache file (the block's text-model records), loaded whole.
+struct BlockData
+{
+    std::unique_ptr<char[]> data;
+    int32_t size = 0; // bytes
+};
+
+// One paragraph handed to the page builder: its records are data[start .. end) of its block.
+struct ParagraphData
+{
+    int32_t blockIndex = 0;
+    int32_t paragraphIndex = 0;
+    const char* data = nullptr; // the block's bytes; not owned
+    int32_t start = 0; // byte offset of the paragraph's first record
+    int32_t end = 0; // byte offset after its last record (exclusive)
+    int32_t blockSize = 0;
+};
+
+// The reading side of the block cache files for the page builder: loads a whole block file into memory on
+// first use and keeps it until destruction (a block file does not change while its book stays open). With the
+// paragraph addresses of the parse results the page builder cuts one paragraph's records out of a block.
+//
+// Thread-safety: none; the page builder uses it under the reader's own lock. The returned block data belongs to
+// the storage and stays valid as long as it.
+class CharBlockCachedStorage
+{
+public:
+    // `parseFinishData` (borrowed; must outlive the storage) gives the block count. `cacheFolder`: the folder
+    // of the block files, ending with "/".
+    CharBlockCachedStorage(ParseFinishData* parseFinishData, const std::string& cacheFolder);
+    ~CharBlockCachedStorage();
+    CharBlockCachedStorage(const CharBlockCachedStorage&) = delete;
+    CharBlockCachedStorage& operator=(const CharBlockCachedStorage&) = delete;
+
+    // The block's data, loaded on first use; null when it cannot be loaded.
+    const BlockData* getBlockData(int32_t blockIndex);
+
+    // Loads the block file cacheFolder + blockIndex + ".cache" whole and keeps it (a block loaded before keeps
+    // its data). Null, with a log line, for a block index outside the book, a file that does not open or one of
+    // 2 GiB or more; null without a log line when there is no file.
+    const BlockData* loadBlockDataByIndex(int32_t blockIndex);
+
+private:
+    AppLogger* const m_logger;
+    ParseFinishData* const m_parseFinishData; // borrowed
+    const std::string m_cacheFolder;
+    std::map<int32_t, std::unique_ptr<BlockData>> m_blocks;
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_CHARBLOCKCACHEDSTORAGE_H

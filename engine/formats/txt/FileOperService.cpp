@@ -1,0 +1,78 @@
+#include "engine/formats/txt/FileOperService.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+
+FileOperService::FileOperService()
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("FileOperService ")
+{ }
+
+bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* position, int32_t end, bool trace)
+{
+    if (*position >= end) {
+        return false;
+    }
+    while (*position < end) {
+        if (trace) {
+            m_logger->info(m_tag, "getLine startIndex : ", *position);
+        }
+        const char byte = buffer[*position];
+        ++*position;
+        if (byte == ' ' && line.empty()) {
+            continue;
+        }
+        if (byte == '\r') {
+            if (*position < end && (buffer[*position] == '\n' || buffer[*position] == '\r')) {
+                ++*position;
+            }
+            return true;
+        }
+        if (byte == '\n') {
+            return true;
+        }
+        line.push_back(byte);
+    }
+    // Many TXT files do not end their last line; it is a line all the same.
+    if (trace) {
+        m_logger->info(m_tag, "getLine last line without line end, startIndex : ", *position);
+    }
+    return true;
+}
+
+bool FileOperService::writeFile(const std::string& content, const std::string& path)
+{
+    if (content.empty()) {
+        return false;
+    }
+    // A unique temporary name: two openings of the same book may write the same file at the same time.
+    std::vector<char> temporary(path.begin(), path.end());
+    const std::string pattern = ".XXXXXX";
+    temporary.insert(temporary.end(), pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return false;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        close(descriptor);
+        std::remove(temporary.data());
+        return false;
+    }
+    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    written = std::fflush(file) == 0 && written;
+    // No fsync: whoever reads these files checks their ending (the chapter tail, the catalogue's last line), so
+    // a file cut short by a crash is never trusted.
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.data(), path.c_str()) != 0) {
+        std::remove(temporary.data());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+#include "engine/formats/txt/TxtXHtmlMaker.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/text/BookInfo.h"
+
+namespace {
+
+const std::string kIdeographicSpace = "\xE3\x80\x80";
+const std::string kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool isContinuation(unsigned char byte)
+{
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i] (2 to 4), or the number of bytes (at least 1) that form
+// the longest start of one before it breaks off: those bytes stand for one replacement character.
+std::size_t sequenceLength(const std::string& text, std::size_t i, bool* valid)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
+    } else {
+        *valid = false;
+        return 1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (i + k >= text.size()) {
+            *valid = false;
+            return k;
+        }
+        const unsigned char byte = static_cast<unsigned char>(text[i + k]);
+        const bool fits = k == 1 ? byte >= low && byte <= high : isContinuation(byte);
+        if (!fits) {
+            *valid = false;
+            return k;
+        }
+    }
+    *valid = true;
+    return length;
+}
+
+} // namespace
+
+TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
+                             const std::string& templateText, const std::string& tail)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag()
+    , m_bookTitle(book.bookTitle)
+    , m_textBuffer(textBuffer)
+    , m_textSize(textBuffer == nullptr ? 0 : std::max(textSize, 0))
+    , m_templateText(templateText)
+    , m_tail(tail)
+    , tailSize(static_cast<int32_t>(tail.size()))
+{ }
+
+void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            switch (byte) {
+            case '&':
+                out->append("&amp;");
+                break;
+            case '<':
+                out->append("&lt;");
+                break;
+            case '>':
+                out->append("&gt;");
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                out->push_back(static_cast<char>(byte));
+                break;
+            default:
+                if (byte >= 0x20) {
+                    out->push_back(static_cast<char>(byte));
+                }
+                // Other C0 controls (a form feed, a NUL) would end the XML parse of the whole chapter.
+                break;
+            }
+            ++i;
+            continue;
+        }
+        bool valid = false;
+        const std::size_t length = sequenceLength(text, i, &valid);
+        if (!valid) {
+            out->append(kReplacementCharacter);
+        } else if (length == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF
+                   && static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+            // U+FFFE and U+FFFF are not XML characters.
+        } else {
+            out->append(text, i, length);
+        }
+        i += length;
+    }
+}
+
+bool TxtXHtmlMaker::isComplete(const std::string& path)
+{
+    if (!File(path).exists()) {
+        return false;
+    }
+    std::unique_ptr<InputStream> stream = FSManager::getInstance()->createPlainInputStream(path);
+    if (!stream || !stream->open()) {
+        return false;
+    }
+    const int size = stream->size();
+    if (size < tailSize) {
+        m_logger->info(m_tag, "loadContentToXHtmlFile checkXHtmlFileExist size < tailSize");
+        stream->close();
+        return false;
+    }
+    std::string last(static_cast<std::size_t>(tailSize), '\0');
+    stream->seek(size - tailSize, true);
+    const int read = tailSize == 0 ? 0 : stream->read(&last[0], tailSize);
+    stream->close();
+    return read == tailSize && last == m_tail;
+}
+
+bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path)
+{
+    if (isComplete(path)) {
+        return true;
+    }
+    if (m_templateText.empty()) {
+        // Without the template the file would be no XHTML document at all.
+        m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
+        return false;
+    }
+    start = std::min(std::max(start, 0), m_textSize);
+    end = std::min(std::max(end, start), m_textSize);
+
+    std::string content = m_templateText;
+    if (start == end) {
+        content.append("<h4>");
+        appendXmlText(m_bookTitle, &content);
+        content.append("</h4>\n");
+    } else {
+        std::string line;
+        int32_t position = start;
+        bool first = true;
+        while (m_fileOperService.getLine(m_textBuffer, line, &position, end, false)) {
+            if (line.empty()) {
+                continue;
+            }
+            strip(line);
+            std::size_t skip = 0;
+            while (line.compare(skip, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
+                skip += kIdeographicSpace.size();
+            }
+            if (skip < line.size()) {
+                line.erase(0, skip);
+            }
+            if (first) {
+                content.append("<h4>");
+                appendXmlText(line, &content);
+                content.append("</h4>\n");
+                first = false;
+            }
+            content.append("<p>");
+            appendXmlText(line, &content);
+            content.append("</p>\n");
+            line.clear();
+        }
+    }
+    content.append(m_tail);
+    if (!m_fileOperService.writeFile(content, path)) {
+        return false;
+    }
+    m_logger->info(m_tag, "loadContentToXHtmlFile success : " + path);
+    return true;
+}

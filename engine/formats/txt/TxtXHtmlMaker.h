@@ -1,0 +1,57 @@
+#ifndef READCORE_ENGINE_FORMATS_TXT_TXTXHTMLMAKER_H
+#define READCORE_ENGINE_FORMATS_TXT_TXTXHTMLMAKER_H
+
+#include <cstdint>
+#include <string>
+
+#include "engine/formats/txt/FileOperService.h"
+
+class AppLogger;
+struct BookInfo;
+
+// Writes the XHTML chapter file of one chapter of a TXT book, just before a pagination direction parses it, or
+// keeps the file when an earlier pass completed it. A chapter file is the template text, the chapter's first
+// non-empty line as an h4 heading, every non-empty line as a p paragraph (the first one included), and the
+// closing tail. A chapter without text gets one heading holding the book title instead.
+//
+// Text goes into the file as well-formed XML character data whatever the book holds: "&", "<" and ">" become
+// entities, characters XML 1.0 forbids (C0 controls other than tab, line feed and carriage return; U+FFFE and
+// U+FFFF) are dropped, and bytes that are not UTF-8 become U+FFFD.
+//
+// One maker per pagination direction. Thread-safety: an object is used by one thread at a time; the two
+// directions' makers share the book text, which nobody changes while they run, and never write the same file.
+class TxtXHtmlMaker
+{
+public:
+    // `book`: its title is copied. `textBuffer` (borrowed; must outlive the maker, unchanged): the book's text of
+    // `textSize` bytes. `templateText`: the start of every chapter file (copied). `tail`: the closing tail that
+    // ends every chapter file, "</body></html>".
+    TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize, const std::string& templateText,
+                  const std::string& tail);
+    TxtXHtmlMaker(const TxtXHtmlMaker&) = delete;
+    TxtXHtmlMaker& operator=(const TxtXHtmlMaker&) = delete;
+
+    // Makes sure the chapter file of the text's byte range [start, end) (limited to the text) exists at `path`:
+    // true when a complete file (one that ends with the tail) was there or has been written; false when the file
+    // could not be written or there is no template text (nothing is written then).
+    bool loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path);
+
+    // Appends `text` (UTF-8, possibly malformed) to *out as XML character data (see the class comment).
+    static void appendXmlText(const std::string& text, std::string* out);
+
+private:
+    // True when the file at `path` ends with the tail.
+    bool isComplete(const std::string& path);
+
+    AppLogger* const m_logger;
+    const std::string m_tag;
+    const std::string m_bookTitle;
+    const char* const m_textBuffer; // borrowed
+    const int32_t m_textSize;
+    const std::string m_templateText;
+    const std::string m_tail;
+    const int32_t tailSize;
+    FileOperService m_fileOperService;
+};
+
+#endif // READCORE_ENGINE_FORMATS_TXT_TXTXHTMLMAKER_H

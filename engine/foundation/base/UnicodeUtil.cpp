@@ -1,0 +1,194 @@
+#include "engine/foundation/base/UnicodeUtil.h"
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+
+namespace {
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+unsigned char byteAt(const std::string& text, std::size_t index)
+{
+    return static_cast<unsigned char>(text[index]);
+}
+
+// Decodes the character that starts at `index` for trim(). Returns false when the bytes there cannot be
+// whitespace: a stray continuation byte, a 4-byte character, or a character cut off by the end of the text.
+// On true, *codePoint and *length describe the character.
+bool decodeForTrim(const std::string& text, std::size_t index, uint32_t* codePoint, std::size_t* length)
+{
+    const unsigned char lead = byteAt(text, index);
+    const std::size_t remaining = text.size() - index;
+    if (lead < 0x80) {
+        *codePoint = lead;
+        *length = 1;
+        return true;
+    }
+    if (lead >= 0xC0 && lead <= 0xDF) {
+        if (remaining < 2) {
+            return false;
+        }
+        *codePoint = (uint32_t(lead & 0x1F) << 6) | (byteAt(text, index + 1) & 0x3F);
+        *length = 2;
+        return true;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (remaining < 3) {
+            return false;
+        }
+        *codePoint = (uint32_t(lead & 0x0F) << 12) | (uint32_t(byteAt(text, index + 1) & 0x3F) << 6)
+            | (byteAt(text, index + 2) & 0x3F);
+        *length = 3;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool UnicodeUtil::isSpace(uint32_t codePoint)
+{
+    return (codePoint >= 0x0009 && codePoint <= 0x000D) || codePoint == 0x0020 || codePoint == 0x1680
+        || (codePoint >= 0x2000 && codePoint <= 0x200B) || codePoint == 0x2028 || codePoint == 0x2029
+        || codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000;
+}
+
+bool UnicodeUtil::isUtf8String(const std::string& text)
+{
+    int expected = 0;
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (expected != 0) {
+            if (b < 0x80 || b > 0xBF) {
+                return false;
+            }
+            --expected;
+        } else if (b < 0x80) {
+            continue;
+        } else if (b >= 0xC0 && b <= 0xDF) {
+            expected = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            expected = 2;
+        } else if (b >= 0xF0 && b <= 0xF7) {
+            expected = 3;
+        } else {
+            return false;
+        }
+    }
+    return expected == 0;
+}
+
+std::string UnicodeUtil::toLower(const std::string& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return text;
+        }
+    }
+    std::string lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+int UnicodeUtil::ucs2ToUtf8(char* buffer, char16_t unit)
+{
+    if (unit < 0x80) {
+        buffer[0] = static_cast<char>(unit);
+        return 1;
+    }
+    if (unit < 0x800) {
+        buffer[0] = static_cast<char>(0xC0 | (unit >> 6));
+        buffer[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        return 2;
+    }
+    buffer[0] = static_cast<char>(0xE0 | ((unit >> 12) & 0x0F));
+    buffer[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    buffer[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 3;
+}
+
+std::size_t UnicodeUtil::utf8Length(const std::string& text)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b = byteAt(text, i);
+        if (b < 0x80) {
+            i += 1;
+        } else if ((b & 0x20) == 0) {
+            i += 2;
+        } else if ((b & 0x10) == 0) {
+            i += 3;
+        } else {
+            i += 4;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
+{
+    target.clear();
+    target.reserve(text.size());
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size) {
+        const unsigned char b = byteAt(text, i);
+        if (b < 0x80) {
+            target.push_back(static_cast<char16_t>(b));
+            i += 1;
+        } else if (b <= 0xBF) {
+            // Sign extension of the byte, as the text model has always stored stray continuation bytes.
+            target.push_back(static_cast<char16_t>(0xFF00 | b));
+            i += 1;
+        } else if (b <= 0xDF) {
+            if (size - i < 2) {
+                target.push_back(kReplacementCharacter);
+                break;
+            }
+            target.push_back(static_cast<char16_t>(((b & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F)));
+            i += 2;
+        } else if (b <= 0xEF) {
+            if (size - i < 3) {
+                target.push_back(kReplacementCharacter);
+                break;
+            }
+            target.push_back(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
+                                                   | (byteAt(text, i + 2) & 0x3F)));
+            i += 3;
+        } else {
+            // The text model has one unit per character, so characters beyond U+FFFF cannot be stored.
+            target.push_back(u'X');
+            LogInstanceProducer::getInstance()->getLogInstance()->debug(
+                "getParagraphAddress ", "XXXXXXXXXXXXX : ", static_cast<int32_t>(static_cast<signed char>(b)));
+            i += 4;
+        }
+    }
+}
+
+void UnicodeUtil::trim(std::string& text)
+{
+    std::size_t start = 0;
+    uint32_t codePoint = 0;
+    std::size_t length = 0;
+    while (start < text.size() && decodeForTrim(text, start, &codePoint, &length) && isSpace(codePoint)) {
+        start += length;
+    }
+    text.erase(0, start);
+
+    while (!text.empty()) {
+        std::size_t last = text.size() - 1;
+        while (last > 0 && byteAt(text, last) >= 0x80 && byteAt(text, last) <= 0xBF) {
+            --last;
+        }
+        if (!decodeForTrim(text, last, &codePoint, &length) || last + length != text.size() || !isSpace(codePoint)) {
+            break;
+        }
+        text.erase(last);
+    }
+}

@@ -1,0 +1,58 @@
+#ifndef READCORE_ENGINE_FOUNDATION_BASE_UNICODEUTIL_H
+#define READCORE_ENGINE_FOUNDATION_BASE_UNICODEUTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Conversions and tests between the engine's UTF-8 byte strings and the 16-bit text of the text model.
+// The 16-bit text holds one unit per character; only characters up to U+FFFF are represented, and every
+// character beyond becomes "X" (logged once per character). Malformed UTF-8 never fails: it is decoded by the
+// lead-byte rules documented below, and no function reads past the end of its text.
+// Thread-safety: stateless; utf8ToUcs2 logs through the process-wide logger, which any thread may use.
+class UnicodeUtil
+{
+public:
+    UnicodeUtil() = delete;
+
+    // True for U+0009..U+000D, U+0020, U+1680, U+2000..U+200B, U+2028, U+2029, U+202F, U+205F and U+3000.
+    // U+0085 and U+00A0 are not whitespace here.
+    static bool isSpace(uint32_t codePoint);
+
+    // Well-formedness by lead bytes: C0-DF, E0-EF and F0-F7 start 1, 2 and 3 continuation bytes (80-BF);
+    // any other byte of 80 or above where a character starts gives false, and so does a text that ends inside
+    // a sequence. Overlong forms and surrogates are accepted. An empty text is well-formed.
+    static bool isUtf8String(const std::string& text);
+
+    // ASCII lower-casing of a copy (A-Z become a-z). A text holding any byte of 0x80 or above comes back
+    // unchanged, whole.
+    static std::string toLower(const std::string& text);
+
+    // Writes the UTF-8 form of one 16-bit unit to `buffer`, which must have room for 3 bytes, and returns the
+    // number of bytes written (1 to 3). Surrogate units are encoded one by one like any other unit.
+    static int ucs2ToUtf8(char* buffer, char16_t unit);
+
+    // Number of characters, stepping 1 byte for a byte below 0x80, 2 when bit 0x20 of the lead byte is clear,
+    // 3 when bit 0x10 is clear, else 4. A last character cut off by the end of the text still counts.
+    static std::size_t utf8Length(const std::string& text);
+
+    // Replaces `target` with the 16-bit text of `text`, one unit per lead byte:
+    //   below 0x80        the byte itself;
+    //   0x80-0xBF         (a continuation byte where a character should start) the byte sign-extended
+    //                     to 16 bits, 0xFF80-0xFFBF;
+    //   0xC0-0xDF, 0xE0-0xEF   a 2- or 3-byte character; continuation bytes are not validated, their low six
+    //                     bits are used whatever they are;
+    //   0xF0-0xFF         a character beyond U+FFFF: the unit 'X' stands for it, 4 bytes are skipped and one
+    //                     line is logged (tag "getParagraphAddress ", message "XXXXXXXXXXXXX : ", the lead
+    //                     byte as a signed 8-bit value).
+    // A 2- or 3-byte character cut off by the end of the text becomes U+FFFD; a cut-off 4-byte character
+    // still becomes 'X'.
+    static void utf8ToUcs2(std::u16string& target, const std::string& text);
+
+    // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace
+    // becomes empty. Stray continuation bytes, 4-byte characters and characters cut off by the end of the text
+    // are never whitespace, so trimming stops at them.
+    static void trim(std::string& text);
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_BASE_UNICODEUTIL_H

@@ -1,0 +1,66 @@
+#ifndef READCORE_ENGINE_FOUNDATION_CSS_CSSSERVICE_H
+#define READCORE_ENGINE_FOUNDATION_CSS_CSSSERVICE_H
+
+#include <memory>
+#include <string>
+
+#include "engine/foundation/css/StyleContainers.h"
+
+class AppLogger;
+class StyleSheetParser;
+
+// Connects the style sheet parser to a book: parses a style sheet file named by its engine path, or CSS text
+// taken from a document, into the caller's StyleMap; turns the "@font-face" sources into font file paths in the
+// book's FontFaceMap; and makes the background-image path of every parsed style a path in the book's file
+// space (resolved against the style sheet's folder).
+//
+// Font sources: only a source written with single quotes, url('...'), and nothing else quoted after it, names
+// a file; other forms (double quotes, no quotes, a quoted format hint) are passed over. The family key is the
+// font-family text exactly as written, quotes included. A family already in the FontFaceMap keeps its file.
+//
+// Thread-safety: a service, its parser and the maps it fills belong to one thread at a time. A FontFaceMap
+// shared by several threads (the book model's) must be locked by the caller around each call that is given it.
+// Lifetime: made for one task; keeps nothing between calls. The StyleList it returns belongs to the caller, who
+// keeps it as long as the StyleMap is used.
+class CSSService
+{
+public:
+    CSSService();
+    ~CSSService();
+    CSSService(const CSSService&) = delete;
+    CSSService& operator=(const CSSService&) = delete;
+
+    // Parses the style sheet at `path` (a plain path or an archive member path, UTF-8) into *styleMap, resolving
+    // references against the sheet's folder (archiveEntryDirectory of the path). Font files go into
+    // *fontFaceMap when it is given; without it the "@font-face" blocks are dropped. Null, with the maps
+    // unchanged, when the file has no stream, cannot be opened, or is empty.
+    // REQUIRES: FSManager is installed.
+    std::unique_ptr<StyleList> parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap);
+
+    // Parses CSS text of a document (a style element) into *styleMap, resolving references against
+    // `baseDirectory`, the document's folder ending with its separator ("book.epub?OEBPS/Text/"). Font files go
+    // into *fontFaceMap when it is given. Null, with the maps unchanged, for empty text.
+    // Logs info " parseString start 1" and " parseString start 2" (tag "CSSService ").
+    // REQUIRES: FSManager is installed.
+    std::unique_ptr<StyleList> parseString(const std::string& text, const std::string& baseDirectory,
+                                           StyleMap* styleMap, FontFaceMap* fontFaceMap);
+
+private:
+    // Font files and background images of one parse, resolved against `baseDirectory`.
+    void resolvePaths(const std::string& baseDirectory, const FontSourceMap& fontSources, StyleList* list,
+                      FontFaceMap* fontFaceMap);
+
+    const std::string m_tag;
+    AppLogger* const m_logger; // process-wide, not owned
+    const std::unique_ptr<StyleSheetParser> m_parser;
+};
+
+// Turns `href`, as written in a book document ("/" between folders, not percent-decoded here), into an engine
+// path against `base`, the document's folder ending with its separator. Each ".." in the href walks `base` up
+// one folder, but never above the archive root: "book.epub?OEBPS/Text/" with "../../../x.png" gives
+// "book.epub?x.png". An href already written from the archive root ("OEBPS/Text/b.xhtml" against
+// "book.epub?OEBPS/Text/") is taken as it is. No "./" is collapsed and no quote removed.
+// REQUIRES: FSManager is installed (it names the delimiters). Thread-safety: stateless.
+std::string resolveRelativePath(const std::string& base, const std::string& href);
+
+#endif // READCORE_ENGINE_FOUNDATION_CSS_CSSSERVICE_H

@@ -1,0 +1,441 @@
+#include "engine/foundation/css/StyleSheetParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/css/CSSInputStream.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xml/XMLParser.h"
+
+namespace {
+
+using BorderSide = TextStyle::BorderSide;
+
+// How much of a style sheet stream is read at a time.
+constexpr std::size_t kReadPieceSize = 65536;
+
+constexpr const char* kSideNames[] = {"left", "top", "right", "bottom"};
+constexpr BorderSide kSides[] = {BorderSide::Left, BorderSide::Top, BorderSide::Right, BorderSide::Bottom};
+
+struct BoxShorthand
+{
+    const char* name;
+    const char* longhands[4]; // left, top, right, bottom
+};
+
+constexpr BoxShorthand kBoxShorthands[] = {
+    {"margin", {"margin-left", "margin-top", "margin-right", "margin-bottom"}},
+    {"padding", {"padding-left", "padding-top", "padding-right", "padding-bottom"}},
+    {"border-style", {"border-left-style", "border-top-style", "border-right-style", "border-bottom-style"}},
+    {"border-width", {"border-left-width", "border-top-width", "border-right-width", "border-bottom-width"}},
+    {"border-color", {"border-left-color", "border-top-color", "border-right-color", "border-bottom-color"}},
+};
+
+const BoxShorthand* findBoxShorthand(const std::string& name)
+{
+    for (const BoxShorthand& shorthand : kBoxShorthands) {
+        if (name == shorthand.name) {
+            return &shorthand;
+        }
+    }
+    return nullptr;
+}
+
+bool isBorderShorthand(const std::string& name)
+{
+    return name == "border" || name == "border-top" || name == "border-left" || name == "border-right"
+        || name == "border-bottom";
+}
+
+bool isBorderStyleKeyword(const std::string& token)
+{
+    static constexpr const char* kKeywords[]
+        = {"solid", "dashed", "dotted", "double", "groove", "ridge", "inset", "outset", "inherit"};
+    for (const char* keyword : kKeywords) {
+        if (token == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Moves every entry of `from` into `to` unless `to` already has its key. Moving nodes allocates nothing, so
+// this cannot fail half-way.
+template<typename Map>
+void mergeFirstWins(Map* from, Map* to)
+{
+    while (!from->empty()) {
+        to->insert(from->extract(from->begin()));
+    }
+}
+
+// The length stored for a box property: "auto" is the auto marker, negative results are dropped.
+void insertBoxLength(TextStyle* style, int32_t id, const std::string& value)
+{
+    if (value.empty()) {
+        return;
+    }
+    if (value == "auto") {
+        style->insertLength(id, TextStyleLength {TextStyle::kAutoValue, TextStyle::kUnitPx});
+        return;
+    }
+    const TextStyleLength length = TextStyle::parseLength(value);
+    if (length.value >= 0) {
+        style->insertLength(id, length);
+    }
+}
+
+} // namespace
+
+StyleSheetParser::StyleSheetParser()
+    : m_tag("StyleSheetParser")
+    , m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+{ }
+
+StyleSheetParser::~StyleSheetParser() = default;
+
+std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t length, StyleMap* styleMap,
+                                                   FontSourceMap* fontSourceMap)
+{
+    m_logger->debug("css", "css start......");
+    auto list = std::make_unique<StyleList>();
+    // Filled while scanning and moved into the caller's maps only at the end, so that a failure half-way never
+    // leaves the caller's map pointing into styles that die with `list`.
+    StyleMap styles;
+    FontSourceMap fonts;
+    DeclarationMap declarations;
+
+    std::size_t position = 0;
+    while (text != nullptr && position < length) {
+        const void* open = std::memchr(text + position, '{', length - position);
+        if (open == nullptr) {
+            break;
+        }
+        const std::size_t brace = static_cast<std::size_t>(static_cast<const char*>(open) - text);
+
+        // The selector reaches back to the previous rule's "}", a ";", a line end or a comment's closing "*/".
+        // Scanning resumes after a "}", so this never walks back over text already scanned.
+        std::size_t start = brace;
+        while (start > 0) {
+            const char c = text[start - 1];
+            if (c == '}' || c == ';' || c == '\r' || c == '\n' || (c == '/' && start >= 2 && text[start - 2] == '*')) {
+                break;
+            }
+            --start;
+        }
+        std::string selector(text + start, brace - start);
+        strip(selector);
+
+        const void* close = std::memchr(text + brace + 1, '}', length - brace - 1);
+        if (close == nullptr) {
+            break; // an unterminated block is dropped and ends the parse
+        }
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - text);
+        const std::string block(text + brace + 1, end - brace - 1);
+        position = end + 1;
+
+        if (selector == "@font-face" && fontSourceMap != nullptr) {
+            readFontFace(block, &fonts);
+            continue;
+        }
+        if (!selector.empty() && selector[0] == '@') {
+            continue;
+        }
+        declarations.clear();
+        readDeclarations(block, true, &declarations);
+        list->push_back(createTextStyle(declarations));
+        TextStyle* style = list->back().get();
+        for (std::string& key : splitString(selector, ",", false)) {
+            strip(key);
+            styles.emplace(std::move(key), style);
+        }
+    }
+
+    mergeFirstWins(&styles, styleMap);
+    if (fontSourceMap != nullptr) {
+        mergeFirstWins(&fonts, fontSourceMap);
+    }
+    m_logger->debug("css", "css end !!");
+    return list;
+}
+
+std::unique_ptr<StyleList> StyleSheetParser::parseStream(InputStream* stream, StyleMap* styleMap,
+                                                         FontSourceMap* fontSourceMap)
+{
+    try {
+        CSSInputStream css(stream);
+        if (!css.open()) {
+            return nullptr;
+        }
+        m_logger->info(m_tag, " -------------------  style content start ...");
+        // Read in pieces up to the cap rather than into one buffer of the cap's size: most style sheets are a
+        // few KiB. CSSInputStream delivers all it is asked for unless the input ends.
+        std::string content;
+        while (content.size() < kMaxStyleSheetSize) {
+            const std::size_t held = content.size();
+            const std::size_t wanted = std::min(kMaxStyleSheetSize - held, kReadPieceSize);
+            content.resize(held + wanted);
+            const std::size_t count
+                = static_cast<std::size_t>(std::max(css.read(&content[held], static_cast<int>(wanted)), 0));
+            content.resize(held + count);
+            if (count < wanted) {
+                break;
+            }
+        }
+        if (content.empty()) {
+            css.close();
+            return nullptr;
+        }
+        std::unique_ptr<StyleList> list = parse(content.data(), content.size(), styleMap, fontSourceMap);
+        m_logger->info(m_tag, " -------------------  style content over ");
+        css.close();
+        return list;
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("parseStream exception what : ") + e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<StyleList> StyleSheetParser::parseStyleContent(const char* text, std::size_t length, StyleMap* styleMap,
+                                                               FontSourceMap* fontSourceMap)
+{
+    if (text == nullptr || length == 0) {
+        return nullptr;
+    }
+    try {
+        m_logger->info(m_tag, " -------------------  style content start ...");
+        // The same cap as for style sheet files: a style element is no bigger than a style sheet, and the cap
+        // bounds the memory a hostile document can make the parser use.
+        const std::size_t parsed = length < kMaxStyleSheetSize ? length : kMaxStyleSheetSize;
+        std::unique_ptr<StyleList> list = parse(text, parsed, styleMap, fontSourceMap);
+        m_logger->info(m_tag, " -------------------  style content over ");
+        return list;
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("parseStyleContent exception what : ") + e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TextStyle> StyleSheetParser::parseInlineStyle(const char* text)
+{
+    DeclarationMap declarations;
+    readDeclarations(text == nullptr ? std::string() : std::string(text), false, &declarations);
+    return createTextStyle(declarations);
+}
+
+void StyleSheetParser::readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations)
+{
+    for (const std::string& piece : splitString(block, ";", false)) {
+        std::vector<std::string> parts = splitString(piece, ":", false);
+        if (parts.size() != 2) {
+            continue; // no colon, or a value that holds one (a URL with a scheme)
+        }
+        std::string& name = parts[0];
+        std::string& value = parts[1];
+        strip(name);
+        strip(value);
+        if (name == "margin" || name == "padding" || (allShorthands && findBoxShorthand(name) != nullptr)) {
+            expandBoxShorthand(name, value, declarations);
+        } else if (allShorthands && isBorderShorthand(name)) {
+            expandBorderShorthand(name, value, declarations);
+        } else {
+            declarations->emplace(std::move(name), std::move(value));
+        }
+    }
+}
+
+void StyleSheetParser::expandBoxShorthand(const std::string& name, const std::string& value,
+                                          DeclarationMap* declarations)
+{
+    const BoxShorthand* shorthand = findBoxShorthand(name);
+    if (shorthand == nullptr || value.empty()) {
+        return;
+    }
+    // Split at single blanks: two blanks in a row give an empty part, which sets an empty (ignored) value.
+    const std::vector<std::string> parts = splitString(value, " ", false);
+    std::string left;
+    std::string top;
+    std::string right;
+    std::string bottom;
+    switch (parts.size()) {
+    case 1:
+        left = top = right = bottom = value;
+        break;
+    case 2:
+        top = bottom = parts[0];
+        left = right = parts[1];
+        break;
+    case 3:
+        top = parts[0];
+        left = right = parts[1];
+        bottom = parts[2];
+        break;
+    case 4:
+        top = parts[0];
+        right = parts[1];
+        bottom = parts[2];
+        left = parts[3];
+        break;
+    default:
+        return;
+    }
+    declarations->emplace(shorthand->longhands[0], left);
+    declarations->emplace(shorthand->longhands[1], top);
+    declarations->emplace(shorthand->longhands[2], right);
+    declarations->emplace(shorthand->longhands[3], bottom);
+}
+
+void StyleSheetParser::expandBorderShorthand(const std::string& name, const std::string& value,
+                                             DeclarationMap* declarations)
+{
+    std::vector<const char*> sides;
+    for (const char* side : kSideNames) {
+        if (name == "border" || name == std::string("border-") + side) {
+            sides.push_back(side);
+        }
+    }
+    for (const std::string& token : splitString(value, " ", true)) {
+        const char* suffix = nullptr;
+        if (isBorderStyleKeyword(token)) {
+            suffix = "-style";
+        } else if (isDigit(token[0])) {
+            suffix = "-width";
+        } else if (token[0] == '#' || token == "transparent"
+                   || (token.size() > 3 && (startsWith(token, "rgb") || startsWith(token, "RGB")))) {
+            suffix = "-color";
+        } else {
+            continue; // colour names, "none", width keywords, widths starting with "."
+        }
+        for (const char* side : sides) {
+            declarations->emplace(std::string("border-") + side + suffix, token);
+        }
+    }
+}
+
+void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap)
+{
+    std::string family;
+    for (std::string& piece : splitString(block, ";", false)) {
+        strip(piece);
+        if (piece.empty()) {
+            continue;
+        }
+        std::vector<std::string> parts = splitString(piece, ":", false);
+        if (parts.size() != 2) {
+            continue;
+        }
+        strip(parts[0]);
+        strip(parts[1]);
+        if (parts[0] == "font-family") {
+            family = parts[1];
+        } else if (parts[0] == "src") {
+            // A source before the block's font-family is filed under the empty family.
+            fontSourceMap->emplace(family, parts[1]);
+        }
+    }
+}
+
+std::string StyleSheetParser::declarationValue(const DeclarationMap& declarations, const std::string& name)
+{
+    const auto found = declarations.find(name);
+    return found == declarations.end() ? std::string() : found->second;
+}
+
+std::string StyleSheetParser::urlValue(const std::string& text)
+{
+    std::string address = text;
+    if (startsWith(address, "url(") && endsWith(address, ")")) {
+        address = address.substr(4, address.size() - 5);
+    }
+    if (address.size() >= 2 && (address[0] == '\'' || address[0] == '"') && address.back() == address[0]) {
+        address = address.substr(1, address.size() - 2);
+    }
+    return urlDecode(address);
+}
+
+std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMap& declarations)
+{
+    auto style = std::make_unique<TextStyle>();
+    const auto value = [&declarations](const std::string& name) { return declarationValue(declarations, name); };
+
+    style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
+    style->setTextDecoration(TextStyle::textDecorationCode(value("text-decoration")));
+    style->setVerticalAlign(TextStyle::verticalAlignCode(value("vertical-align")));
+    style->setFontWeight(TextStyle::fontWeightCode(value("font-weight")));
+    style->setFontStyle(TextStyle::fontStyleCode(value("font-style")));
+    style->setListStyleType(TextStyle::listStyleTypeCode(value("list-style-type")));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string prefix = std::string("border-") + kSideNames[i];
+        style->setBorderStyle(kSides[i], TextStyle::borderStyleCode(value(prefix + "-style")));
+        const TextStyleLength width = TextStyle::parseLength(value(prefix + "-width"));
+        if (width.value > 0) {
+            style->insertLength(TextStyle::kLengthBorderLeftWidth + static_cast<int32_t>(i), width);
+        }
+        style->setBorderColour(kSides[i], TextStyle::colourValue(value(prefix + "-color")));
+    }
+    style->setColour(TextStyle::colourValue(value("color")));
+    style->setBackgroundColour(TextStyle::colourValue(value("background-color")));
+
+    style->setBackgroundImage(urlValue(value("background-image")));
+
+    const std::string family = value("font-family");
+    if (!family.empty()) {
+        style->setFontFamily(family);
+    }
+
+    std::string fontSize = value("font-size");
+    if (!fontSize.empty() && fontSize[0] == '.') {
+        fontSize.insert(0, "0");
+    } else if (!fontSize.empty() && !isDigit(fontSize[0])) {
+        fontSize = TextStyle::fontSizeScale(fontSize) + "em";
+    }
+    TextStyleLength fontLength = TextStyle::parseLength(fontSize);
+    if (fontLength.unit == TextStyle::kUnitPx) {
+        // Pixel sizes are not kept: the reader's own text size stands in for them.
+        fontLength = TextStyleLength {1.0, TextStyle::kUnitEm};
+    }
+    style->insertLength(TextStyle::kLengthFontSize, fontLength);
+
+    const std::string lineHeight = value("line-height");
+    if (!lineHeight.empty()) {
+        TextStyleLength length = TextStyle::parseLength(lineHeight);
+        if (length.unit == TextStyle::kUnitPx) {
+            length = TextStyleLength {1.0, TextStyle::kUnitEm};
+        }
+        style->insertLength(TextStyle::kLengthLineHeight, length);
+        style->setLineHeight(length);
+    }
+
+    static constexpr struct
+    {
+        const char* name;
+        int32_t id;
+    } kBoxLengths[] = {
+        {"padding-left", TextStyle::kLengthPaddingLeft},
+        {"padding-top", TextStyle::kLengthPaddingTop},
+        {"padding-right", TextStyle::kLengthPaddingRight},
+        {"padding-bottom", TextStyle::kLengthPaddingBottom},
+        {"margin-left", TextStyle::kLengthMarginLeft},
+        {"margin-top", TextStyle::kLengthMarginTop},
+        {"margin-right", TextStyle::kLengthMarginRight},
+        {"margin-bottom", TextStyle::kLengthMarginBottom},
+        {"text-indent", TextStyle::kLengthTextIndent},
+        {"width", TextStyle::kLengthWidth},
+        {"height", TextStyle::kLengthHeight},
+    };
+    for (const auto& box : kBoxLengths) {
+        insertBoxLength(style.get(), box.id, value(box.name));
+    }
+    return style;
+}

@@ -1,0 +1,110 @@
+#ifndef READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H
+#define READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/css/StyleContainers.h"
+
+class AppLogger;
+class InputStream;
+class TextStyle;
+
+// Reads the small subset of CSS that books use: style sheet files, the text of "style" elements and "style"
+// attributes. A style sheet gives one TextStyle per rule, filed in a StyleMap under each selector of the rule's
+// selector list (the selector text stripped of white space, otherwise exactly as written: no selector is taken
+// apart or lower-cased), and the family and source of each "@font-face" block. The parser knows nothing of
+// files, paths or books: it stores the texts that stood in the CSS.
+//
+// What it understands:
+// - Rules "selector, selector { name: value; ... }". A selector reaches back from "{" to the nearest "}", ";",
+//   line end or comment end, so a selector list broken over lines keeps only its last line. Blocks do not nest:
+//   an at-rule holding rules ("@media") is cut at its first "}", and its later rules read as ordinary rules.
+//   Any other selector starting with "@" skips its block. A block that the text does not close is dropped and
+//   ends the parse.
+// - In a block, declarations without exactly one ":" are dropped; the first declaration of a property wins,
+//   whether it came from a longhand or a shorthand. Property names are case-sensitive.
+// - The shorthands margin, padding, border-style, border-color, border-width (1 to 4 values split at single
+//   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
+//   width or colour).
+// - For each selector key, the first rule that names it wins.
+// All texts are UTF-8 bytes; nothing in the input can make it fail, loop or read beyond the given length.
+//
+// Thread-safety: keeps no state between calls, so separate instances (and the static functions) may run on
+// several threads at once. The maps and lists passed in belong to the caller and must not be shared while a
+// parse fills them. Every style and list it returns belongs to the caller.
+class StyleSheetParser
+{
+public:
+    // The most comment-free bytes of a style sheet stream that are parsed; a rule cut there is dropped.
+    static constexpr std::size_t kMaxStyleSheetSize = 524288;
+
+    StyleSheetParser();
+    virtual ~StyleSheetParser();
+    StyleSheetParser(const StyleSheetParser&) = delete;
+    StyleSheetParser& operator=(const StyleSheetParser&) = delete;
+
+    // Parses `length` bytes of comment-free CSS at `text` (not necessarily zero-terminated; null counts as
+    // empty). Each rule's style is added to the returned list (never null) and filed in *styleMap (not null)
+    // under its selector keys; a key already in the map keeps its style. The map is changed only once the whole
+    // text is parsed. With a `fontSourceMap`, "@font-face" blocks add family -> source to it (first wins);
+    // without one they are skipped. Logs the debug lines "css start......" and "css end !!" (tag "css").
+    // May throw std::bad_alloc only; *styleMap and *fontSourceMap are then unchanged.
+    std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
+                                     FontSourceMap* fontSourceMap);
+
+    // Reads a style sheet from `stream` (not yet open; borrowed, and closed again but not deleted here) through a
+    // CSSInputStream, at most kMaxStyleSheetSize comment-free bytes, and parses it. Null, with the maps unchanged,
+    // when the stream cannot be opened, holds nothing, or memory runs out (logged as an error).
+    std::unique_ptr<StyleList> parseStream(InputStream* stream, StyleMap* styleMap, FontSourceMap* fontSourceMap);
+
+    // Parses CSS already in memory (a style element's text). This text does not pass through comment removal:
+    // a comment inside a block swallows the declaration after it. Null for a null text, a zero length, or when
+    // memory runs out (logged as an error), with the maps unchanged.
+    std::unique_ptr<StyleList> parseStyleContent(const char* text, std::size_t length, StyleMap* styleMap,
+                                                 FontSourceMap* fontSourceMap);
+
+    // The style of a "style" attribute (a zero-terminated UTF-8 text; null counts as empty): its declarations,
+    // with only margin and padding expanded (border shorthands have no effect here). Never null; the caller owns
+    // the style. May throw std::bad_alloc only.
+    static std::unique_ptr<TextStyle> parseInlineStyle(const char* text);
+
+    // A new style from the declarations of one rule (never null; the caller owns it). Reads the properties the
+    // engine understands and ignores all others:
+    // - text-align, text-decoration, vertical-align, font-weight, font-style, list-style-type and
+    //   border-{left,top,right,bottom}-style through TextStyle's keyword tables (unlisted values give 0);
+    // - border-*-width: stored when greater than 0;
+    // - border-*-color, color, background-color: through TextStyle::colourValue, stored even when empty;
+    // - background-image: urlValue() of the value, not yet resolved to a path;
+    // - font-family: stored as written when not empty;
+    // - font-size: always stored; a keyword becomes its factor in em, a leading "." gets a "0", and a size whose
+    //   unit reads as px (px, a bare integer, an unknown unit, none at all) becomes 1.0 em;
+    // - line-height: when not empty; a px result becomes 1.0 em; also kept as the style's line height;
+    // - padding-*, margin-*, text-indent, width, height: "auto" gives {-100, px}; other non-empty values are
+    //   stored unless negative (a minus sign or keyword reads as 0 and is stored).
+    static std::unique_ptr<TextStyle> createTextStyle(const DeclarationMap& declarations);
+
+    // The value of property `name`, or the empty text when `declarations` has none.
+    static std::string declarationValue(const DeclarationMap& declarations, const std::string& name);
+
+    // The address inside "url(...)" (the text itself when it is not such a function), without one pair of
+    // matching single or double quotes around it, with %XX escapes decoded.
+    static std::string urlValue(const std::string& text);
+
+private:
+    // Adds the four longhands of a box shorthand ("margin", "padding", "border-style", "border-width",
+    // "border-color") to `declarations`, first wins. `name` must be one of those five.
+    static void expandBoxShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
+    // Adds the style, width and colour longhands of "border" or one of its four side forms, first wins.
+    static void expandBorderShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
+    // Reads one "@font-face" block into `fontSourceMap`.
+    static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap);
+    // Fills `declarations` from a block or attribute text; `allShorthands` false expands only margin and padding.
+    static void readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations);
+
+    const std::string m_tag;
+    AppLogger* const m_logger; // process-wide, not owned
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H

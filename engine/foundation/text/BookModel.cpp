@@ -1,0 +1,457 @@
+#include "engine/foundation/text/BookModel.h"
+
+#include <utility>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+const char kClearTag[] = "clearData ";
+
+struct Registry
+{
+    Mutex mutex;
+    std::map<std::string, std::shared_ptr<BookModel>> models GUARDED_BY(mutex);
+};
+
+Registry& registry()
+{
+    // Never destroyed: models may still be released by engine threads while the process ends.
+    static Registry* const instance = new Registry();
+    return *instance;
+}
+
+template<typename Value>
+bool findInBlockMap(const std::map<int32_t, std::map<int32_t, Value>>& maps, int32_t block, int32_t key, Value* value)
+{
+    const auto blockEntry = maps.find(block);
+    if (blockEntry == maps.end()) {
+        return false;
+    }
+    const auto entry = blockEntry->second.find(key);
+    if (entry == blockEntry->second.end()) {
+        return false;
+    }
+    if (value != nullptr) {
+        *value = entry->second;
+    }
+    return true;
+}
+
+} // namespace
+
+BookModel::BookModel(const BookInfo& book)
+    : m_tag("BookModel")
+    , m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_bookInfo(book)
+    , m_catalogRoot(std::make_unique<Catalog>())
+{
+    m_catalogRoot->setId(0);
+    m_catalogRoot->setParentId(-1);
+    m_catalogRoot->setTitle(book.bookTitle);
+}
+
+BookModel::~BookModel()
+{
+    clearData();
+}
+
+void BookModel::releaseContents()
+{
+    if (m_catalogRoot) {
+        m_logger->debug("tag", "catalog title : " + m_catalogRoot->getTitle() + "  " + m_catalogRoot->getHref());
+    }
+    // The id map and the reading-order list only point into the tree; empty them before the tree goes.
+    m_catalogIndexMap.clear();
+    m_catalogList.clear();
+    m_noRepetitionCatalogList.clear();
+    m_catalogRoot.reset();
+    m_logger->debug(kClearTag, "~NoRepetitionCatalogList finish !!");
+    // A model that is used after clearData() still has a (bare) root.
+    m_catalogRoot = std::make_unique<Catalog>();
+    m_catalogRoot->setId(0);
+}
+
+void BookModel::clearData()
+{
+    m_logger->debug(kClearTag, " clearData ");
+    releaseContents();
+
+    WriterMutexLock lock(&m_mapsMutex);
+    m_blockPageIndexMap.clear();
+    m_logger->debug(kClearTag, "~blockPageIndexMap finish !!");
+    m_pageIndexPositionMap.clear();
+    m_logger->debug(kClearTag, "~pageIndexPositionMap finish !!");
+    m_pageIndexMap.clear();
+    m_logger->debug(kClearTag, "~pageIndexMap finish !!");
+    m_htmlFileNames.clear();
+    m_htmlFileIndexMap.clear();
+    m_logger->debug(kClearTag, "~htmlFileNames finish !!");
+    m_logger->debug(kClearTag, "~blockAddressTable finish !!");
+    m_logger->debug(kClearTag, "~blockDataLengthTable finish !!");
+    m_addressTable.clear();
+    m_logger->debug(kClearTag, "~addressTable finish !!");
+    m_logger->debug(kClearTag, "~blockIndexDataFileMap finish !!");
+    m_addressPageIndexMap.clear();
+    m_addressPageIndexMap2.clear();
+    m_logger->debug(kClearTag, "~addressPageIndexMap finish !!");
+    m_hyperlinkIdAddressMap.clear();
+    m_logger->debug(kClearTag, "~hyperlinkIdAddressMap finish !!");
+    m_pageStyleMap.clear();
+    m_logger->debug(kClearTag, "~pageStyleMap finish !!");
+    m_blockIndexImagePathMap.clear();
+    m_logger->debug(kClearTag, "~blockIndexImagePathMap finish !!");
+    m_forwardPageList.clear();
+    m_backwardPageList.clear();
+    m_forwardPagePositions.clear();
+    m_backwardPagePositions.clear();
+    m_blockIndexImageOriSizeMap.clear();
+    m_logger->debug(kClearTag, "~blockIndexImageOriSizeMap finish !!");
+    m_blockIndexImageThumbnailSizeMap.clear();
+    m_logger->debug(kClearTag, "~blockIndexImageThumbnailSizeMap finish !!");
+    // The selector maps point into the style lists: drop them first.
+    m_styleFileCache.clear();
+    m_logger->debug(kClearTag, "~styleFileCache finish !!");
+    m_styleFileVectorForRelease.clear();
+    m_logger->debug(kClearTag, "~styleFileVectorForRelease finish !!");
+    m_addressPositionMap.clear();
+    m_addressPositionMap2.clear();
+    {
+        MutexLock fontLock(&m_fontMutex);
+        m_fontFaceMap.clear();
+        m_registeredFontMap.clear();
+    }
+    m_blockStartIndexMap.clear();
+    m_catalogHtmlAddressBlockIndexMap.clear();
+    m_bookInfo = BookInfo();
+}
+
+std::string BookModel::getRegisteredFontFamily(const std::string& family)
+{
+    MutexLock lock(&m_fontMutex);
+    const auto entry = m_registeredFontMap.find(family);
+    return entry == m_registeredFontMap.end() ? std::string() : entry->second;
+}
+
+void BookModel::initBlockEntries(int32_t blockCount)
+{
+    for (int32_t block = 0; block < blockCount; ++block) {
+        if (m_pageStyleMap.find(block) == m_pageStyleMap.end()) {
+            m_pageStyleMap.emplace(block, std::make_shared<TextStyle>());
+        }
+    }
+    WriterMutexLock lock(&m_mapsMutex);
+    for (int32_t block = 0; block < blockCount; ++block) {
+        m_addressTable.emplace(block, std::map<int64_t, int64_t>());
+        m_hyperlinkIdAddressMap.emplace(block, std::map<int32_t, std::string>());
+        m_blockIndexImagePathMap.emplace(block, std::map<int32_t, std::string>());
+        m_blockIndexImageOriSizeMap.emplace(block, std::map<int32_t, ImageSize>());
+        m_blockIndexImageThumbnailSizeMap.emplace(block, std::map<int32_t, ImageSize>());
+        m_blockPageIndexMap.emplace(block, std::make_shared<const BlockPageMap>());
+    }
+}
+
+std::shared_ptr<const BlockPageMap> BookModel::getBlockPageMap(int32_t block) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto entry = m_blockPageIndexMap.find(block);
+    return entry == m_blockPageIndexMap.end() ? nullptr : entry->second;
+}
+
+void BookModel::setBlockPageMap(int32_t block, std::shared_ptr<const BlockPageMap> pageMap)
+{
+    if (!pageMap) {
+        pageMap = std::make_shared<const BlockPageMap>();
+    }
+    WriterMutexLock lock(&m_mapsMutex);
+    m_blockPageIndexMap[block] = std::move(pageMap);
+}
+
+int32_t BookModel::getBlockPageMapCount() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return static_cast<int32_t>(m_blockPageIndexMap.size());
+}
+
+int32_t BookModel::getBlockPageCount(int32_t block) const
+{
+    const std::shared_ptr<const BlockPageMap> pageMap = getBlockPageMap(block);
+    return pageMap ? pageMap->pageCount : 0;
+}
+
+bool BookModel::getPageStartPosition(const PageAddress& page, Position* position) const
+{
+    const std::shared_ptr<const BlockPageMap> pageMap = getBlockPageMap(page.blockIndex);
+    if (!pageMap) {
+        return false;
+    }
+    const auto entry = pageMap->pages.find(page.pageIndex);
+    if (entry == pageMap->pages.end()) {
+        return false;
+    }
+    *position = entry->second;
+    return true;
+}
+
+void BookModel::setPageNumbering(std::map<int32_t, PageAddress> addresses,
+                                 std::map<int32_t, std::map<int32_t, int32_t>> numbers, int32_t pageCount)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    m_pageIndexPositionMap = std::move(addresses);
+    m_pageIndexMap = std::move(numbers);
+    m_pageCount = pageCount;
+}
+
+int32_t BookModel::getGlobalPageIndex(const PageAddress& page) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    int32_t number = 0;
+    return findInBlockMap(m_pageIndexMap, page.blockIndex, page.pageIndex, &number) ? number : 0;
+}
+
+PageAddress BookModel::getPageAddressByPageIndex(int32_t globalPage) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto entry = m_pageIndexPositionMap.find(globalPage);
+    return entry == m_pageIndexPositionMap.end() ? PageAddress() : entry->second;
+}
+
+int32_t BookModel::getPageCount() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_pageCount;
+}
+
+void BookModel::setPageCount(int32_t count)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    m_pageCount = count;
+}
+
+bool BookModel::hasParagraphAddressMap(int32_t block) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_addressTable.find(block) != m_addressTable.end();
+}
+
+void BookModel::clearParagraphAddresses(int32_t block)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    if (entry != m_addressTable.end()) {
+        entry->second.clear();
+    }
+}
+
+bool BookModel::setParagraphAddresses(int32_t block, std::map<int64_t, int64_t> addresses)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    if (entry == m_addressTable.end()) {
+        return false;
+    }
+    entry->second = std::move(addresses);
+    return true;
+}
+
+bool BookModel::insertParagraphAddress(int32_t block, int64_t paragraph, int64_t address)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    return entry != m_addressTable.end() && entry->second.emplace(paragraph, address).second;
+}
+
+int32_t BookModel::getParagraphCount(int32_t block) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    return entry == m_addressTable.end() ? 0 : static_cast<int32_t>(entry->second.size());
+}
+
+int64_t BookModel::getParagraphAddress(int32_t block, int64_t paragraph) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    if (entry == m_addressTable.end()) {
+        return -1;
+    }
+    const auto address = entry->second.find(paragraph);
+    return address == entry->second.end() ? -1 : address->second;
+}
+
+std::map<int32_t, std::map<int64_t, int64_t>> BookModel::getAddressTable() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_addressTable;
+}
+
+void BookModel::recordAnchor(bool forward, const std::string& key, const PageAddress& page, const Position& position)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    (forward ? m_addressPositionMap : m_addressPositionMap2).emplace(key, position);
+    (forward ? m_addressPageIndexMap : m_addressPageIndexMap2)[key] = page;
+}
+
+bool BookModel::getAddressPageIndex(const std::string& key, PageAddress* page, bool forward) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const std::map<std::string, PageAddress>& map = forward ? m_addressPageIndexMap : m_addressPageIndexMap2;
+    const auto entry = map.find(key);
+    if (entry == map.end()) {
+        return false;
+    }
+    *page = entry->second;
+    return true;
+}
+
+bool BookModel::getAddressPosition(const std::string& key, Position* position, bool forward) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const std::map<std::string, Position>& map = forward ? m_addressPositionMap : m_addressPositionMap2;
+    const auto entry = map.find(key);
+    if (entry == map.end()) {
+        return false;
+    }
+    *position = entry->second;
+    return true;
+}
+
+void BookModel::combineAddressMaps()
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    m_addressPageIndexMap.insert(m_addressPageIndexMap2.begin(), m_addressPageIndexMap2.end());
+    m_addressPositionMap.insert(m_addressPositionMap2.begin(), m_addressPositionMap2.end());
+}
+
+bool BookModel::addHyperlink(int32_t block, int32_t linkNumber, const std::string& target)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_hyperlinkIdAddressMap.find(block);
+    return entry != m_hyperlinkIdAddressMap.end() && entry->second.emplace(linkNumber, target).second;
+}
+
+std::string BookModel::getHyperlinkAddress(int32_t block, int32_t linkNumber) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    std::string target;
+    return findInBlockMap(m_hyperlinkIdAddressMap, block, linkNumber, &target) ? target : std::string();
+}
+
+bool BookModel::setImagePath(int32_t block, int32_t image, const std::string& path)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_blockIndexImagePathMap.find(block);
+    if (entry == m_blockIndexImagePathMap.end()) {
+        return false;
+    }
+    entry->second[image] = path;
+    return true;
+}
+
+std::string BookModel::getImagePath(int32_t block, int32_t image) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    std::string path;
+    return findInBlockMap(m_blockIndexImagePathMap, block, image, &path) ? path : std::string();
+}
+
+bool BookModel::setImageOriginalSize(int32_t block, int32_t image, const ImageSize& size)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    return m_blockIndexImageOriSizeMap[block].emplace(image, size).second;
+}
+
+bool BookModel::getImageOriginalSize(int32_t block, int32_t image, ImageSize* size) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return findInBlockMap(m_blockIndexImageOriSizeMap, block, image, size);
+}
+
+bool BookModel::setImageThumbnailSize(int32_t block, int32_t image, const ImageSize& size)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_blockIndexImageThumbnailSizeMap.find(block);
+    if (entry == m_blockIndexImageThumbnailSizeMap.end()) {
+        return false;
+    }
+    entry->second[image] = size;
+    return true;
+}
+
+bool BookModel::getImageThumbnailSize(int32_t block, int32_t image, ImageSize* size) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return findInBlockMap(m_blockIndexImageThumbnailSizeMap, block, image, size);
+}
+
+void BookModel::addImageKey(bool forward, int64_t key, int64_t positionNumber)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    (forward ? m_forwardPageList : m_backwardPageList).push_back(key);
+    (forward ? m_forwardPagePositions : m_backwardPagePositions).push_back(positionNumber);
+}
+
+std::vector<int64_t> BookModel::getForwardPageList() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_forwardPageList;
+}
+
+std::vector<int64_t> BookModel::getBackwardPageList() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_backwardPageList;
+}
+
+std::vector<int64_t> BookModel::getForwardPagePositions() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_forwardPagePositions;
+}
+
+std::vector<int64_t> BookModel::getBackwardPagePositions() const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    return m_backwardPagePositions;
+}
+
+int64_t BookModel::getForwardPagePosition(int32_t index) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_forwardPagePositions.size()) {
+        return -1;
+    }
+    return m_forwardPagePositions[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<BookModel> getBookModel(const BookInfo& book)
+{
+    Registry& models = registry();
+    MutexLock lock(&models.mutex);
+    std::shared_ptr<BookModel>& model = models.models[book.bookId];
+    if (!model) {
+        model = std::make_shared<BookModel>(book);
+    }
+    return model;
+}
+
+void clearBookModel(const BookInfo& book)
+{
+    std::shared_ptr<BookModel> removed;
+    {
+        Registry& models = registry();
+        MutexLock lock(&models.mutex);
+        const auto entry = models.models.find(book.bookId);
+        if (entry == models.models.end()) {
+            return;
+        }
+        removed = std::move(entry->second);
+        models.models.erase(entry);
+    }
+    LogInstanceProducer::getInstance()->getLogInstance()->debug("clearBookModel ", "clearBookModel erase BookModel");
+    // `removed` is released here, outside the registry lock; the model is destroyed now unless another holder
+    // keeps it alive.
+}

@@ -1,0 +1,384 @@
+#include "engine/foundation/text/TextModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Entry.h"
+#include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+constexpr std::size_t kMaxTextUnits = static_cast<std::size_t>(TextModel::kMaxPayload / 2); // 32,767
+constexpr uint16_t kColon = 0x003A;
+constexpr uint16_t kSemicolon = 0x003B;
+
+// The "%f" text of a length value (fixed, six decimals, always with "." whatever the process locale), cut
+// directly after the first zero of the run of zeros that ends it when that run follows the decimal point:
+// 12.5 -> "12.50", 3 -> "3.0", 0.05 -> "0.050"; 1.333333 stays whole.
+std::string lengthNumberText(double value)
+{
+    char text[400];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+    if (printed.ec != std::errc()) {
+        return std::string();
+    }
+    std::string result(text, printed.ptr);
+    const std::size_t point = result.find('.');
+    if (point == std::string::npos || result.back() != '0') {
+        return result;
+    }
+    std::size_t runStart = result.size();
+    while (runStart > point + 1 && result[runStart - 1] == '0') {
+        --runStart;
+    }
+    result.resize(runStart + 1);
+    return result;
+}
+
+// Writes the style entries of one record into a bounded area; stops (and reports overflow) instead of passing
+// the payload limit.
+class StyleEntryWriter
+{
+public:
+    StyleEntryWriter(uint8_t* area, int64_t limit)
+        : m_area(area)
+        , m_limit(limit)
+    { }
+
+    void integerEntry(uint16_t key, int32_t value)
+    {
+        unit(key);
+        unit(kColon);
+        byte(static_cast<uint8_t>(value & 0xFF));
+        byte(0);
+        unit(kSemicolon);
+    }
+
+    void textEntry(uint16_t key, const std::string& text)
+    {
+        unit(key);
+        unit(kColon);
+        for (const char c : text) {
+            if (c == '\0' || m_overflow) {
+                break;
+            }
+            const auto b = static_cast<uint8_t>(c);
+            byte(b);
+            byte(b < 0x80 ? 0x00 : 0xFF);
+        }
+        unit(kSemicolon);
+    }
+
+    void lengthEntry(uint16_t key, double value, int32_t unitCode)
+    {
+        unit(key);
+        unit(kColon);
+        for (const char c : lengthNumberText(value)) {
+            unit(static_cast<uint8_t>(c));
+        }
+        unit(static_cast<uint16_t>(unitCode));
+        unit(kSemicolon);
+    }
+
+    int64_t size() const { return m_size; }
+    bool overflow() const { return m_overflow; }
+
+private:
+    void unit(uint16_t value)
+    {
+        byte(static_cast<uint8_t>(value & 0xFF));
+        byte(static_cast<uint8_t>(value >> 8));
+    }
+    void byte(uint8_t value)
+    {
+        if (m_size >= m_limit) {
+            m_overflow = true;
+            return;
+        }
+        m_area[m_size++] = value;
+    }
+
+    uint8_t* const m_area;
+    const int64_t m_limit;
+    int64_t m_size = 0;
+    bool m_overflow = false;
+};
+
+} // namespace
+
+TextModel::TextModel(BookModel* bookModel)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("TextModel")
+    , m_bookModel(bookModel)
+{
+    m_logger->info(m_tag, "new char start ...");
+    m_buffer.reset(new uint8_t[static_cast<std::size_t>(kBufferSize)]);
+    m_logger->info(m_tag, "new char end !!");
+}
+
+TextModel::~TextModel()
+{
+    m_logger->info(m_tag, " TextModel::~TextModel()");
+}
+
+void TextModel::init()
+{
+    m_paragraphIndex = -1;
+    m_buffered = 0;
+    m_flushed = 0;
+}
+
+bool TextModel::startBlock(int32_t blockIndex, const std::string& path)
+{
+    m_blockIndex = blockIndex;
+    m_buffered = 0;
+    m_flushed = 0;
+    m_paragraphIndex = 0;
+    m_failed = false;
+    m_complete = false;
+    m_addresses.clear();
+    m_recordAddresses = m_bookModel != nullptr && m_bookModel->hasParagraphAddressMap(blockIndex);
+    if (m_recordAddresses) {
+        m_bookModel->clearParagraphAddresses(blockIndex);
+    }
+
+    // The file is emptied by removing it: appending then starts a new file. A block never appends to what an
+    // earlier parse left behind.
+    File file(path);
+    if (!file.remove()) {
+        m_logger->info(m_tag, "TextModel::startBlock cannot empty the block file : " + path);
+        m_cachedMemory.close();
+        m_failed = true;
+        return false;
+    }
+    if (!m_cachedMemory.open(path)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void TextModel::addParagraphAddress(int64_t paragraphIndex)
+{
+    m_paragraphIndex = paragraphIndex;
+    if (m_recordAddresses) {
+        m_addresses.emplace(paragraphIndex, m_flushed + m_buffered);
+    }
+}
+
+void TextModel::put8(uint8_t value)
+{
+    m_buffer[static_cast<std::size_t>(m_buffered++)] = value;
+}
+
+void TextModel::put16(uint16_t value)
+{
+    put8(static_cast<uint8_t>(value & 0xFF));
+    put8(static_cast<uint8_t>(value >> 8));
+}
+
+void TextModel::endRecord()
+{
+    m_complete = false;
+    if (m_buffered > kFlushThreshold) {
+        writeBuffer();
+    }
+}
+
+void TextModel::writeBuffer()
+{
+    if (!m_failed && !m_cachedMemory.write(reinterpret_cast<const char*>(m_buffer.get()), m_buffered)) {
+        m_failed = true;
+    }
+    m_flushed += m_buffered;
+    m_buffered = 0;
+}
+
+void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
+{
+    put16(Entry::TEXT);
+    put16(static_cast<uint16_t>(count * 2));
+    for (std::size_t i = 0; i < count; ++i) {
+        put16(static_cast<uint16_t>(units[i]));
+    }
+    endRecord();
+}
+
+void TextModel::addText(const std::vector<std::string>& pieces)
+{
+    if (pieces.empty()) {
+        return;
+    }
+    std::u16string text;
+    std::u16string converted;
+    for (const std::string& piece : pieces) {
+        UnicodeUtil::utf8ToUcs2(converted, piece);
+        text += converted;
+    }
+    if (text.empty()) {
+        writeTextRecord(text.data(), 0);
+        return;
+    }
+    // One character is one unit, so splitting the text into several records changes no element count.
+    for (std::size_t start = 0; start < text.size(); start += kMaxTextUnits) {
+        const std::size_t count = std::min(kMaxTextUnits, text.size() - start);
+        writeTextRecord(text.data() + start, count);
+    }
+}
+
+void TextModel::addImage(int32_t imageIndex, const std::string& path)
+{
+    std::u16string units;
+    try {
+        UnicodeUtil::utf8ToUcs2(units, path);
+    } catch (const std::exception& e) {
+        m_logger->info(std::string(" Exception : ") + e.what());
+        return;
+    }
+    if (static_cast<int64_t>(units.size()) * 2 > kMaxPayload) {
+        m_logger->info(m_tag, "TextModel::addImage image path too long, no record : " + path.substr(0, 200));
+        return;
+    }
+    put16(Entry::IMAGE);
+    put16(static_cast<uint16_t>(imageIndex & 0xFFFF));
+    put16(static_cast<uint16_t>(units.size() * 2));
+    for (const char16_t unit : units) {
+        put16(static_cast<uint16_t>(unit));
+    }
+    endRecord();
+}
+
+void TextModel::beginTextType(int32_t textType)
+{
+    put8(Entry::TEXT_TYPE_BEGIN);
+    put8(0);
+    put8(static_cast<uint8_t>(textType & 0xFF));
+    put8(0);
+    endRecord();
+}
+
+void TextModel::endTextType(int32_t textType)
+{
+    put8(Entry::TEXT_TYPE_END);
+    put8(0);
+    put8(static_cast<uint8_t>(textType & 0xFF));
+    put8(0);
+    endRecord();
+}
+
+void TextModel::addIsExistAttribute(bool flag)
+{
+    put8(flag ? 1 : 0);
+    put8(0);
+    endRecord();
+}
+
+void TextModel::addAttribute(int32_t key, int32_t value)
+{
+    put8(static_cast<uint8_t>(key & 0xFF));
+    put8(0);
+    put16(static_cast<uint16_t>(value & 0xFFFF));
+    endRecord();
+}
+
+void TextModel::addTextStyle(const TextStyle& style)
+{
+    using Side = TextStyle::BorderSide;
+    const int64_t recordStart = m_buffered;
+    put16(Entry::STYLE_CSS);
+    put16(0); // the payload size, patched below
+
+    // The buffer holds at most the flush threshold plus one record, so a full payload always fits behind it.
+    StyleEntryWriter entries(m_buffer.get() + m_buffered, kMaxPayload);
+    if (style.textAlign() != 0 && style.textAlign() != 4) {
+        entries.integerEntry(TextStyle::kPropertyTextAlign, style.textAlign());
+    }
+    if (style.verticalAlign() != 0) {
+        entries.integerEntry(TextStyle::kPropertyVerticalAlign, style.verticalAlign());
+    }
+    if (style.fontStyle() != 0) {
+        entries.integerEntry(TextStyle::kPropertyFontStyle, style.fontStyle());
+    }
+    if (style.fontWeight() != 0) {
+        entries.integerEntry(TextStyle::kPropertyFontWeight, style.fontWeight());
+    }
+    if (style.textDecoration() != 0) {
+        entries.integerEntry(TextStyle::kPropertyTextDecoration, style.textDecoration());
+    }
+    if (style.listStyleType() != 0) {
+        entries.integerEntry(TextStyle::kPropertyListStyleType, style.listStyleType());
+    }
+    if (style.listItemNumber() >= 0) {
+        entries.integerEntry(TextStyle::kPropertyListItemNumber, style.listItemNumber());
+    }
+    if (style.columnSpan() > 0) {
+        entries.integerEntry(TextStyle::kPropertyColumnSpan, style.columnSpan());
+    }
+    if (style.rowSpan() > 0) {
+        entries.integerEntry(TextStyle::kPropertyRowSpan, style.rowSpan());
+    }
+    if (!style.fontFamily().empty()) {
+        entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
+    }
+    if (!style.colour().empty()) {
+        entries.textEntry(TextStyle::kPropertyColour, style.colour());
+    }
+    if (!style.backgroundColour().empty()) {
+        entries.textEntry(TextStyle::kPropertyBackgroundColour, style.backgroundColour());
+    }
+    const Side sides[] = {Side::Left, Side::Top, Side::Right, Side::Bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (!style.borderColour(sides[i]).empty()) {
+            entries.textEntry(static_cast<uint16_t>(TextStyle::kPropertyBorderColourLeft + i),
+                              style.borderColour(sides[i]));
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (style.borderStyle(sides[i]) != 0) {
+            entries.integerEntry(static_cast<uint16_t>(TextStyle::kPropertyBorderStyleLeft + i),
+                                 style.borderStyle(sides[i]));
+        }
+    }
+    for (const auto& length : style.lengths()) {
+        if (length.first >= TextStyle::kLengthFirst && length.first <= TextStyle::kLengthLast) {
+            entries.lengthEntry(static_cast<uint16_t>(length.first), length.second.value, length.second.unit);
+        }
+    }
+
+    if (entries.overflow()) {
+        m_logger->info(m_tag, "TextModel::addTextStyle style entries too long, written without entries");
+    } else {
+        m_buffered += entries.size();
+        m_buffer[static_cast<std::size_t>(recordStart + 2)] = static_cast<uint8_t>(entries.size() & 0xFF);
+        m_buffer[static_cast<std::size_t>(recordStart + 3)] = static_cast<uint8_t>(entries.size() >> 8);
+    }
+    endRecord();
+}
+
+bool TextModel::flush()
+{
+    writeBuffer();
+    m_complete = true;
+    return !m_failed;
+}
+
+bool TextModel::close()
+{
+    const bool wasOpen = m_cachedMemory.close();
+    if (m_recordAddresses) {
+        if (m_complete && !m_failed) {
+            m_bookModel->setParagraphAddresses(m_blockIndex, m_addresses);
+        } else {
+            m_bookModel->clearParagraphAddresses(m_blockIndex);
+        }
+    }
+    m_recordAddresses = false;
+    m_addresses.clear();
+    return wasOpen && !m_failed;
+}

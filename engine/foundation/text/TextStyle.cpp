@@ -1,0 +1,560 @@
+#include "engine/foundation/text/TextStyle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/foundation/base/StringUtil.h"
+
+namespace {
+
+// Both pagination threads create and destroy styles at once.
+std::atomic<int64_t> s_createdCount {0};
+std::atomic<int64_t> s_deletedCount {0};
+
+struct Keyword
+{
+    const char* text;
+    int32_t code;
+};
+
+template<std::size_t N>
+int32_t lookUp(const Keyword (&table)[N], const std::string& text)
+{
+    for (const Keyword& keyword : table) {
+        if (text == keyword.text) {
+            return keyword.code;
+        }
+    }
+    return 0;
+}
+
+constexpr Keyword kUnits[] = {
+    {"px", TextStyle::kUnitPx},   {"pt", TextStyle::kUnitPt}, {"em", TextStyle::kUnitEm},
+    {"rem", TextStyle::kUnitRem}, {"ex", TextStyle::kUnitEx}, {"%", TextStyle::kUnitPercent},
+    {"in", TextStyle::kUnitIn},   {"cm", TextStyle::kUnitCm}, {"mm", TextStyle::kUnitMm},
+    {"q", TextStyle::kUnitQ},     {"pc", TextStyle::kUnitPc}, {"ch", TextStyle::kUnitCh},
+};
+
+constexpr Keyword kTextAligns[] = {{"left", 1}, {"right", 2}, {"center", 3}, {"justify", 4}};
+constexpr Keyword kTextDecorations[] = {{"underline", 1}, {"overline", 2}, {"line-through", 3}};
+constexpr Keyword kVerticalAligns[] = {{"sub", 2}, {"super", 3}, {"middle", 6}};
+constexpr Keyword kFontWeights[] = {{"bold", 1}, {"bolder", 2}, {"lighter", 3}, {"inherit", 4}};
+constexpr Keyword kFontStyles[] = {{"italic", 1}, {"oblique", 2}, {"inherit", 3}};
+constexpr Keyword kListStyleTypes[] = {
+    {"none", 1},
+    {"disc", 2},
+    {"circle", 3},
+    {"square", 4},
+    {"decimal", 5},
+    {"decimal-leading-zero", 6},
+    {"lower-roman", 7},
+    {"upper-roman", 8},
+    {"lower-alpha", 9},
+    {"upper-alpha", 10},
+    {"lower-greek", 11},
+    {"lower-latin", 12},
+    {"upper-latin", 13},
+    {"hebrew", 14},
+    {"armenian", 15},
+    {"georgian", 16},
+    {"cjk-ideographic", 17},
+    {"hiragana", 18},
+    {"katakana", 19},
+    {"hiragana-iroha", 20},
+    {"katakana-iroha", 21},
+};
+// 1 and 9 are never produced: "outset", "none" and "hidden" give 0.
+constexpr Keyword kBorderStyles[] = {
+    {"dotted", 2}, {"dashed", 3}, {"solid", 4}, {"double", 5},
+    {"groove", 6}, {"ridge", 7},  {"inset", 8}, {"inherit", 10},
+};
+
+struct FontScale
+{
+    const char* keyword;
+    const char* factor;
+};
+
+constexpr FontScale kFontScales[] = {
+    {"xx-small", "0.6"}, {"x-small", "0.7"}, {"small", "0.8"},    {"medium", "1.0"},
+    {"large", "1.2"},    {"x-large", "1.3"}, {"xx-large", "1.4"},
+};
+
+struct NamedColour
+{
+    const char* name;
+    const char* value;
+};
+
+// The CSS named colours as the engine knows them, in ascending byte order (looked up by binary search).
+// Deliberately not the current CSS list: "mediumpurple" and "palevioletred" keep their older values, the
+// non-CSS names "feldspar", "lightslateblue" and "violetred" are present, and the "grey" spellings other than
+// "lightgrey" as well as "rebeccapurple" are absent, so books render as they always have.
+constexpr NamedColour kNamedColours[] = {
+    {"aliceblue", "#f0f8ff"},
+    {"antiquewhite", "#faebd7"},
+    {"aqua", "#00ffff"},
+    {"aquamarine", "#7fffd4"},
+    {"azure", "#f0ffff"},
+    {"beige", "#f5f5dc"},
+    {"bisque", "#ffe4c4"},
+    {"black", "#000000"},
+    {"blanchedalmond", "#ffebcd"},
+    {"blue", "#0000ff"},
+    {"blueviolet", "#8a2be2"},
+    {"brown", "#a52a2a"},
+    {"burlywood", "#deb887"},
+    {"cadetblue", "#5f9ea0"},
+    {"chartreuse", "#7fff00"},
+    {"chocolate", "#d2691e"},
+    {"coral", "#ff7f50"},
+    {"cornflowerblue", "#6495ed"},
+    {"cornsilk", "#fff8dc"},
+    {"crimson", "#dc143c"},
+    {"cyan", "#00ffff"},
+    {"darkblue", "#00008b"},
+    {"darkcyan", "#008b8b"},
+    {"darkgoldenrod", "#b8860b"},
+    {"darkgray", "#a9a9a9"},
+    {"darkgreen", "#006400"},
+    {"darkkhaki", "#bdb76b"},
+    {"darkmagenta", "#8b008b"},
+    {"darkolivegreen", "#556b2f"},
+    {"darkorange", "#ff8c00"},
+    {"darkorchid", "#9932cc"},
+    {"darkred", "#8b0000"},
+    {"darksalmon", "#e9967a"},
+    {"darkseagreen", "#8fbc8f"},
+    {"darkslateblue", "#483d8b"},
+    {"darkslategray", "#2f4f4f"},
+    {"darkturquoise", "#00ced1"},
+    {"darkviolet", "#9400d3"},
+    {"deeppink", "#ff1493"},
+    {"deepskyblue", "#00bfff"},
+    {"dimgray", "#696969"},
+    {"dodgerblue", "#1e90ff"},
+    {"feldspar", "#d19275"},
+    {"firebrick", "#b22222"},
+    {"floralwhite", "#fffaf0"},
+    {"forestgreen", "#228b22"},
+    {"fuchsia", "#ff00ff"},
+    {"gainsboro", "#dcdcdc"},
+    {"ghostwhite", "#f8f8ff"},
+    {"gold", "#ffd700"},
+    {"goldenrod", "#daa520"},
+    {"gray", "#808080"},
+    {"green", "#008000"},
+    {"greenyellow", "#adff2f"},
+    {"honeydew", "#f0fff0"},
+    {"hotpink", "#ff69b4"},
+    {"indianred", "#cd5c5c"},
+    {"indigo", "#4b0082"},
+    {"ivory", "#fffff0"},
+    {"khaki", "#f0e68c"},
+    {"lavender", "#e6e6fa"},
+    {"lavenderblush", "#fff0f5"},
+    {"lawngreen", "#7cfc00"},
+    {"lemonchiffon", "#fffacd"},
+    {"lightblue", "#add8e6"},
+    {"lightcoral", "#f08080"},
+    {"lightcyan", "#e0ffff"},
+    {"lightgoldenrodyellow", "#fafad2"},
+    {"lightgreen", "#90ee90"},
+    {"lightgrey", "#d3d3d3"},
+    {"lightpink", "#ffb6c1"},
+    {"lightsalmon", "#ffa07a"},
+    {"lightseagreen", "#20b2aa"},
+    {"lightskyblue", "#87cefa"},
+    {"lightslateblue", "#8470ff"},
+    {"lightslategray", "#778899"},
+    {"lightsteelblue", "#b0c4de"},
+    {"lightyellow", "#ffffe0"},
+    {"lime", "#00ff00"},
+    {"limegreen", "#32cd32"},
+    {"linen", "#faf0e6"},
+    {"magenta", "#ff00ff"},
+    {"maroon", "#800000"},
+    {"mediumaquamarine", "#66cdaa"},
+    {"mediumblue", "#0000cd"},
+    {"mediumorchid", "#ba55d3"},
+    {"mediumpurple", "#9370d8"},
+    {"mediumseagreen", "#3cb371"},
+    {"mediumslateblue", "#7b68ee"},
+    {"mediumspringgreen", "#00fa9a"},
+    {"mediumturquoise", "#48d1cc"},
+    {"mediumvioletred", "#c71585"},
+    {"midnightblue", "#191970"},
+    {"mintcream", "#f5fffa"},
+    {"mistyrose", "#ffe4e1"},
+    {"moccasin", "#ffe4b5"},
+    {"navajowhite", "#ffdead"},
+    {"navy", "#000080"},
+    {"oldlace", "#fdf5e6"},
+    {"olive", "#808000"},
+    {"olivedrab", "#6b8e23"},
+    {"orange", "#ffa500"},
+    {"orangered", "#ff4500"},
+    {"orchid", "#da70d6"},
+    {"palegoldenrod", "#eee8aa"},
+    {"palegreen", "#98fb98"},
+    {"paleturquoise", "#afeeee"},
+    {"palevioletred", "#d87093"},
+    {"papayawhip", "#ffefd5"},
+    {"peachpuff", "#ffdab9"},
+    {"peru", "#cd853f"},
+    {"pink", "#ffc0cb"},
+    {"plum", "#dda0dd"},
+    {"powderblue", "#b0e0e6"},
+    {"purple", "#800080"},
+    {"red", "#ff0000"},
+    {"rosybrown", "#bc8f8f"},
+    {"royalblue", "#4169e1"},
+    {"saddlebrown", "#8b4513"},
+    {"salmon", "#fa8072"},
+    {"sandybrown", "#f4a460"},
+    {"seagreen", "#2e8b57"},
+    {"seashell", "#fff5ee"},
+    {"sienna", "#a0522d"},
+    {"silver", "#c0c0c0"},
+    {"skyblue", "#87ceeb"},
+    {"slateblue", "#6a5acd"},
+    {"slategray", "#708090"},
+    {"snow", "#fffafa"},
+    {"springgreen", "#00ff7f"},
+    {"steelblue", "#4682b4"},
+    {"tan", "#d2b48c"},
+    {"teal", "#008080"},
+    {"thistle", "#d8bfd8"},
+    {"tomato", "#ff6347"},
+    {"turquoise", "#40e0d0"},
+    {"violet", "#ee82ee"},
+    {"violetred", "#d02090"},
+    {"wheat", "#f5deb3"},
+    {"white", "#ffffff"},
+    {"whitesmoke", "#f5f5f5"},
+    {"yellow", "#ffff00"},
+    {"yellowgreen", "#9acd32"},
+};
+
+constexpr bool lessThan(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+}
+
+constexpr bool namedColoursSorted()
+{
+    for (std::size_t i = 1; i < sizeof(kNamedColours) / sizeof(kNamedColours[0]); ++i) {
+        if (!lessThan(kNamedColours[i - 1].name, kNamedColours[i].name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(sizeof(kNamedColours) / sizeof(kNamedColours[0]) == 143, "the engine knows 143 named colours");
+static_assert(namedColoursSorted(), "named colours must stay sorted for the binary search");
+
+// double -> int32 truncated toward zero, without undefined behaviour for values outside the range.
+int32_t truncateToPixels(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+// double -> float; values beyond the float range become infinities rather than undefined behaviour.
+float toSingle(double value)
+{
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -static_cast<double>(std::numeric_limits<float>::max())) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+bool isNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+} // namespace
+
+TextStyle::TextStyle()
+{
+    s_createdCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+TextStyle::~TextStyle()
+{
+    s_deletedCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t TextStyle::createdCount()
+{
+    return s_createdCount.load(std::memory_order_relaxed);
+}
+
+int64_t TextStyle::deletedCount()
+{
+    return s_deletedCount.load(std::memory_order_relaxed);
+}
+
+const TextStyleLength* TextStyle::getLength(int32_t id) const
+{
+    const auto found = m_lengths.find(id);
+    return found == m_lengths.end() ? nullptr : &found->second;
+}
+
+bool TextStyle::insertLength(int32_t id, const TextStyleLength& length)
+{
+    return m_lengths.emplace(id, length).second;
+}
+
+void TextStyle::setLength(int32_t id, const TextStyleLength& length)
+{
+    m_lengths[id] = length;
+}
+
+void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, double missingFontSizeValue)
+{
+    if (m_textAlign == 0) {
+        m_textAlign = other.m_textAlign;
+    }
+    if (m_verticalAlign == 0) {
+        m_verticalAlign = other.m_verticalAlign;
+    }
+    if (m_colour.empty()) {
+        m_colour = other.m_colour;
+    }
+    if (m_fontFamily.empty()) {
+        m_fontFamily = other.m_fontFamily;
+    }
+    if (m_backgroundColour.empty()) {
+        m_backgroundColour = other.m_backgroundColour;
+    }
+    if (m_backgroundImage.empty()) {
+        m_backgroundImage = other.m_backgroundImage;
+    }
+    if (m_fontStyle == 0) {
+        m_fontStyle = other.m_fontStyle;
+    }
+    if (m_fontWeight == 0) {
+        m_fontWeight = other.m_fontWeight;
+    }
+    if (m_textDecoration == 0) {
+        m_textDecoration = other.m_textDecoration;
+    }
+    if (takeListStyle && m_listStyleType == 0) {
+        m_listStyleType = other.m_listStyleType;
+    }
+    // A copy, never a reference into `other`: the styles of an XHTML parser's stack die when their element ends.
+    if (!m_lineHeight && other.m_lineHeight) {
+        m_lineHeight = other.m_lineHeight;
+    }
+    for (std::size_t side = 0; side < m_borderColours.size(); ++side) {
+        if (m_borderColours[side].empty()) {
+            m_borderColours[side] = other.m_borderColours[side];
+        }
+        if (m_borderStyles[side] == 0) {
+            m_borderStyles[side] = other.m_borderStyles[side];
+        }
+    }
+    // Read the parent's font size before touching ours: `other` may be this style.
+    const TextStyleLength* otherFontSize = other.getLength(kLengthFontSize);
+    const bool otherHasFontSize = otherFontSize != nullptr;
+    const TextStyleLength inheritedFontSize = otherHasFontSize ? *otherFontSize : TextStyleLength();
+    TextStyleLength& fontSize
+        = m_lengths.emplace(kLengthFontSize, TextStyleLength {missingFontSizeValue, kUnitPx}).first->second;
+    if (fontSize.value <= 0 && otherHasFontSize) {
+        fontSize = inheritedFontSize;
+    }
+}
+
+void TextStyle::inherit(const TextStyle& parent)
+{
+    takeUnsetFields(parent, false, -1.0);
+}
+
+void TextStyle::merge(const TextStyle& other)
+{
+    takeUnsetFields(other, true, 0.0);
+}
+
+// Walks the other style's own lengths (a few) rather than probing every id; emplace keeps a length we already
+// have, and inserting into a map invalidates no iterator, so `other` may be this style.
+void TextStyle::inheritLengths(const TextStyle& parent)
+{
+    for (const auto& [id, length] : parent.m_lengths) {
+        if (id >= kLengthFirst && id <= kLengthLast && id != kLengthWidth && id != kLengthHeight && length.value >= 0) {
+            m_lengths.emplace(id, length);
+        }
+    }
+}
+
+void TextStyle::mergeLengths(const TextStyle& other)
+{
+    for (const auto& [id, length] : other.m_lengths) {
+        if (id >= kLengthFirst && id <= kLengthLast && length.value > 0) {
+            m_lengths.emplace(id, length);
+        }
+    }
+}
+
+TextStyleLength TextStyle::parseLength(const std::string& text)
+{
+    std::string trimmed = text;
+    strip(trimmed);
+    if (trimmed.empty()) {
+        return TextStyleLength();
+    }
+    std::size_t numberEnd = 0;
+    while (numberEnd < trimmed.size() && isNumberByte(trimmed[numberEnd])) {
+        ++numberEnd;
+    }
+    const char* first = trimmed.data();
+    const char* last = first + numberEnd;
+    // from_chars rather than atof: the number must not depend on the process locale's decimal separator. It
+    // stops at a second "." as atof does; an empty or unreadable number (".", or too many digits) gives 0.
+    double value = 0.0;
+    if (std::from_chars(first, last, value).ec != std::errc()) {
+        value = 0.0;
+    }
+    TextStyleLength length {value, parseUnit(trimmed.substr(numberEnd))};
+    if (length.unit == kUnitPx && std::memchr(first, '.', numberEnd) != nullptr) {
+        length.unit = kUnitEm;
+    }
+    return length;
+}
+
+int32_t TextStyle::parseUnit(const std::string& unit)
+{
+    return lookUp(kUnits, unit);
+}
+
+int32_t TextStyle::lengthToPixel(double value, int32_t unit, int32_t base, float step, int32_t defaultSize)
+{
+    // A step below 1 would truncate to a zero divisor: it means "no rounding". NaN steps fail the test too.
+    const bool rounding = step >= 1.0f;
+    const double wholeStep = std::floor(static_cast<double>(step));
+    switch (unit) {
+    case kUnitPx:
+        return truncateToPixels(value);
+    case kUnitPt: {
+        // Points count from a 10-point text at the default size: 12 pt is the default size plus 2.
+        double result = static_cast<double>(defaultSize) - 10.0 + value;
+        if (rounding) {
+            const double remainder = std::fmod(result, wholeStep);
+            if (remainder != 0) {
+                result += remainder;
+            }
+        }
+        return truncateToPixels(result);
+    }
+    case kUnitEm: {
+        const double result = static_cast<double>(base) * value;
+        if (rounding) {
+            const double remainder = std::fmod(result, wholeStep);
+            if (remainder != 0) {
+                // Up to the next multiple of the step, in single precision.
+                return truncateToPixels(step - toSingle(remainder) + toSingle(result));
+            }
+        }
+        return truncateToPixels(result);
+    }
+    case kUnitRem:
+        return truncateToPixels(static_cast<double>(base) * value);
+    case kUnitEx:
+        return truncateToPixels(static_cast<double>(base) * value * 0.5);
+    case kUnitPercent:
+        return truncateToPixels(toSingle(value / 100.0) * static_cast<float>(base));
+    case kUnitIn:
+        return truncateToPixels(toSingle(value * 96.0));
+    case kUnitCm:
+        return truncateToPixels(toSingle(value * static_cast<double>(37.8f)));
+    case kUnitMm:
+        return truncateToPixels(toSingle(value * static_cast<double>(3.78f)));
+    case kUnitQ:
+        return truncateToPixels(toSingle(value * static_cast<double>(0.945f)));
+    case kUnitPc:
+        return truncateToPixels(toSingle(value * 16.0));
+    case kUnitCh:
+        return truncateToPixels(value * static_cast<double>(base) * 0.5);
+    default:
+        return 0;
+    }
+}
+
+int32_t TextStyle::textAlignCode(const std::string& text)
+{
+    return lookUp(kTextAligns, text);
+}
+
+int32_t TextStyle::textDecorationCode(const std::string& text)
+{
+    return lookUp(kTextDecorations, text);
+}
+
+int32_t TextStyle::verticalAlignCode(const std::string& text)
+{
+    return lookUp(kVerticalAligns, text);
+}
+
+int32_t TextStyle::fontWeightCode(const std::string& text)
+{
+    return lookUp(kFontWeights, text);
+}
+
+int32_t TextStyle::fontStyleCode(const std::string& text)
+{
+    return lookUp(kFontStyles, text);
+}
+
+int32_t TextStyle::listStyleTypeCode(const std::string& text)
+{
+    return lookUp(kListStyleTypes, text);
+}
+
+int32_t TextStyle::borderStyleCode(const std::string& text)
+{
+    return lookUp(kBorderStyles, text);
+}
+
+std::string TextStyle::fontSizeScale(const std::string& text)
+{
+    for (const FontScale& scale : kFontScales) {
+        if (text == scale.keyword) {
+            return scale.factor;
+        }
+    }
+    return "1.0";
+}
+
+std::string TextStyle::colourValue(const std::string& text)
+{
+    const auto begin = std::begin(kNamedColours);
+    const auto end = std::end(kNamedColours);
+    const auto found = std::lower_bound(begin, end, text, [](const NamedColour& colour, const std::string& name) {
+        return std::strcmp(colour.name, name.c_str()) < 0;
+    });
+    if (found != end && text == found->name) {
+        return found->value;
+    }
+    return text;
+}

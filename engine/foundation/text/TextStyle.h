@@ -1,0 +1,252 @@
+#ifndef READCORE_ENGINE_FOUNDATION_TEXT_TEXTSTYLE_H
+#define READCORE_ENGINE_FOUNDATION_TEXT_TEXTSTYLE_H
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+// One CSS length: a value and a unit code (TextStyle::kUnitPx ... kUnitCh). A value of -1.0 means "not set";
+// the CSS reader writes "auto" as {-100.0, kUnitPx}.
+struct TextStyleLength
+{
+    double value = -1.0;
+    int32_t unit = 0;
+};
+
+// The CSS that applies to one element: alignment, weight, decoration, colours, font family, list marker,
+// table spans, border styles and colours, and the box lengths. The CSS reader fills it from declarations, the
+// XHTML parser combines the styles of an element and its ancestors with inherit()/merge() and their length
+// forms, the text model writes it into style records, and page estimation turns its lengths into pixels with
+// lengthToPixel(). The class also holds the engine's CSS vocabulary: keyword tables, named colours, length
+// syntax and unit codes. All keyword and unit comparisons are byte for byte and case-sensitive.
+//
+// Every field starts "not set": 0 for codes and spans, the empty text for texts, -1 for the list item number,
+// no entry for a length. Texts are UTF-8, as written in the CSS (colours may be replaced by their "#rrggbb"
+// value, see colourValue()). Lengths are kept by id (kLengthFirst..kLengthLast); a style owns its lengths.
+//
+// Thread-safety: a style belongs to one thread at a time, except that a style no thread changes may be read by
+// several at once. The static functions are stateless or read tables built once; createdCount() and
+// deletedCount() are atomic and may be read from any thread. Styles are heap objects owned by whoever created
+// them (the style list of a style sheet, an XHTML parser's stack, a book model); they cannot be copied.
+class TextStyle
+{
+public:
+    // Property ids, shared with the style records of the text model.
+    static constexpr int32_t kPropertyTextAlign = 0;
+    static constexpr int32_t kPropertyFontWeight = 1;
+    static constexpr int32_t kPropertyFontStyle = 2;
+    static constexpr int32_t kPropertyTextDecoration = 3;
+    static constexpr int32_t kPropertyVerticalAlign = 4;
+    static constexpr int32_t kPropertyListStyleType = 5;
+    static constexpr int32_t kPropertyListItemNumber = 6;
+    static constexpr int32_t kPropertyBorderStyleLeft = 7; // then top 8, right 9, bottom 10
+    static constexpr int32_t kPropertyRowSpan = 11;
+    static constexpr int32_t kPropertyColumnSpan = 12;
+    static constexpr int32_t kPropertyFontFamily = 50;
+    static constexpr int32_t kPropertyColour = 51;
+    static constexpr int32_t kPropertyBackgroundColour = 52;
+    static constexpr int32_t kPropertyBorderColourLeft = 54; // then top 55, right 56, bottom 57
+
+    // Length ids. 100 and 105 lie in the range but carry no property.
+    static constexpr int32_t kLengthFirst = 100;
+    static constexpr int32_t kLengthPaddingLeft = 101;
+    static constexpr int32_t kLengthPaddingTop = 102;
+    static constexpr int32_t kLengthPaddingRight = 103;
+    static constexpr int32_t kLengthPaddingBottom = 104;
+    static constexpr int32_t kLengthMarginLeft = 106;
+    static constexpr int32_t kLengthMarginTop = 107;
+    static constexpr int32_t kLengthMarginRight = 108;
+    static constexpr int32_t kLengthMarginBottom = 109;
+    static constexpr int32_t kLengthFontSize = 110;
+    static constexpr int32_t kLengthTextIndent = 111;
+    static constexpr int32_t kLengthLineHeight = 112;
+    static constexpr int32_t kLengthWidth = 113;
+    static constexpr int32_t kLengthHeight = 114;
+    static constexpr int32_t kLengthBorderLeftWidth = 115;
+    static constexpr int32_t kLengthBorderTopWidth = 116;
+    static constexpr int32_t kLengthBorderRightWidth = 117;
+    static constexpr int32_t kLengthBorderBottomWidth = 118;
+    static constexpr int32_t kLengthLast = 118;
+
+    // Unit codes; any unit text not listed gives kUnitPx.
+    static constexpr int32_t kUnitPx = 0; // "px" and no unit
+    static constexpr int32_t kUnitPt = 1;
+    static constexpr int32_t kUnitEm = 2;
+    static constexpr int32_t kUnitRem = 3;
+    static constexpr int32_t kUnitEx = 4;
+    static constexpr int32_t kUnitPercent = 5;
+    static constexpr int32_t kUnitIn = 6;
+    static constexpr int32_t kUnitCm = 7;
+    static constexpr int32_t kUnitMm = 8;
+    static constexpr int32_t kUnitQ = 9;
+    static constexpr int32_t kUnitPc = 10;
+    static constexpr int32_t kUnitCh = 11;
+
+    // The value the CSS reader stores for "auto".
+    static constexpr double kAutoValue = -100.0;
+
+    // Border sides, in the order the CSS reader always walks them.
+    enum class BorderSide { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+
+    // Every field at its "not set" value; counts one more in createdCount().
+    TextStyle();
+    // Counts one more in deletedCount().
+    ~TextStyle();
+    TextStyle(const TextStyle&) = delete;
+    TextStyle& operator=(const TextStyle&) = delete;
+
+    // Number of styles constructed / destroyed since the process started; never reset.
+    static int64_t createdCount();
+    static int64_t deletedCount();
+
+    // --- lengths ---
+
+    // The length stored under `id`, or null. The pointer stays valid until this style is destroyed or the
+    // length is replaced by setLength().
+    const TextStyleLength* getLength(int32_t id) const;
+    // Stores `length` under `id` unless a length is already there (the first one stays); true when stored.
+    bool insertLength(int32_t id, const TextStyleLength& length);
+    // Stores `length` under `id`, replacing what was there.
+    void setLength(int32_t id, const TextStyleLength& length);
+    // All lengths, in ascending id order.
+    const std::map<int32_t, TextStyleLength>& lengths() const { return m_lengths; }
+
+    // The line height this style took from its own CSS or from another style through inherit()/merge(): a copy,
+    // so it never depends on the style it came from. Null when none. Page estimation reads line height through
+    // length kLengthLineHeight instead.
+    const TextStyleLength* lineHeight() const { return m_lineHeight ? &*m_lineHeight : nullptr; }
+    void setLineHeight(const TextStyleLength& length) { m_lineHeight = length; }
+
+    // --- other fields ---
+
+    // 1 for the styles of a linked style sheet, 0 for all others.
+    int32_t styleSheetFlag() const { return m_styleSheetFlag; }
+    void setStyleSheetFlag(int32_t flag) { m_styleSheetFlag = flag; }
+    bool traceFlag() const { return m_traceFlag; }
+    void setTraceFlag(bool on) { m_traceFlag = on; }
+
+    const std::string& colour() const { return m_colour; }
+    void setColour(const std::string& colour) { m_colour = colour; }
+    const std::string& backgroundColour() const { return m_backgroundColour; }
+    void setBackgroundColour(const std::string& colour) { m_backgroundColour = colour; }
+    // The path of the background image: the URL text while parsing, an engine path once CSSService resolved it.
+    const std::string& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const std::string& path) { m_backgroundImage = path; }
+    const std::string& fontFamily() const { return m_fontFamily; }
+    void setFontFamily(const std::string& family) { m_fontFamily = family; }
+
+    int32_t textAlign() const { return m_textAlign; }
+    void setTextAlign(int32_t code) { m_textAlign = code; }
+    int32_t verticalAlign() const { return m_verticalAlign; }
+    void setVerticalAlign(int32_t code) { m_verticalAlign = code; }
+    int32_t textDecoration() const { return m_textDecoration; }
+    void setTextDecoration(int32_t code) { m_textDecoration = code; }
+    int32_t fontStyle() const { return m_fontStyle; }
+    void setFontStyle(int32_t code) { m_fontStyle = code; }
+    int32_t fontWeight() const { return m_fontWeight; }
+    void setFontWeight(int32_t code) { m_fontWeight = code; }
+    int32_t listStyleType() const { return m_listStyleType; }
+    void setListStyleType(int32_t code) { m_listStyleType = code; }
+    // -1 when not set; 0 is a valid number.
+    int32_t listItemNumber() const { return m_listItemNumber; }
+    void setListItemNumber(int32_t number) { m_listItemNumber = number; }
+    int32_t columnSpan() const { return m_columnSpan; }
+    void setColumnSpan(int32_t span) { m_columnSpan = span; }
+    int32_t rowSpan() const { return m_rowSpan; }
+    void setRowSpan(int32_t span) { m_rowSpan = span; }
+
+    int32_t borderStyle(BorderSide side) const { return m_borderStyles[index(side)]; }
+    void setBorderStyle(BorderSide side, int32_t code) { m_borderStyles[index(side)] = code; }
+    const std::string& borderColour(BorderSide side) const { return m_borderColours[index(side)]; }
+    void setBorderColour(BorderSide side, const std::string& colour) { m_borderColours[index(side)] = colour; }
+
+    // --- combining styles (each changes only this style; `other` may be this style itself) ---
+
+    // Takes from `parent` every inheritable field this style has not set: text and vertical alignment, colour,
+    // font family, background colour and image, font style, weight and decoration, line height, border colours
+    // and styles. Then the font size: a missing length kLengthFontSize is added as {-1.0, px}; when it is 0 or
+    // less and the parent has a font size, the parent's value and unit are taken. List style, list item number,
+    // spans, the trace flag and all other lengths are not inherited.
+    void inherit(const TextStyle& parent);
+    // inherit() for the element's own rules: also takes the list style type when 0, and adds a missing font
+    // size as {0, px}.
+    void merge(const TextStyle& other);
+    // For each id kLengthFirst..kLengthLast except width and height: copies the parent's length when this style
+    // has none and the parent's value is not negative.
+    void inheritLengths(const TextStyle& parent);
+    // For each id kLengthFirst..kLengthLast: copies the other style's length when this style has none and the
+    // other's value is greater than 0. Never replaces a length.
+    void mergeLengths(const TextStyle& other);
+
+    // --- CSS vocabulary ---
+
+    // Parses a CSS length after removing surrounding white space: the empty text gives {-1.0, px}; otherwise
+    // the leading run of digits and "." is the value (read up to a second "."; none gives 0) and the rest is the
+    // unit text (parseUnit). A value written with a "." and unit px becomes em, so "1.5" and "1.5px" are 1.5 em
+    // while "12px" stays 12 px. A minus sign is not part of the number: "-2em" gives {0, px}.
+    static TextStyleLength parseLength(const std::string& text);
+    // "px" or "" 0, "pt" 1, "em" 2, "rem" 3, "ex" 4, "%" 5, "in" 6, "cm" 7, "mm" 8, "q" 9, "pc" 10, "ch" 11;
+    // any other text 0.
+    static int32_t parseUnit(const std::string& unit);
+
+    // Converts a length to whole pixels, truncated toward zero (and kept within the int32 range; NaN gives 0).
+    // `base` is the size em, rem, ex, % and ch refer to, `defaultSize` the reader's text size. With s the whole
+    // part of `step`:
+    // - pt: r = defaultSize - 10 + value (12 pt is the default size plus 2); when r mod s is not 0, r + (r mod s);
+    // - em: r = base * value; when r mod s is not 0, step - (r mod s) + r in single precision (for a whole step:
+    //   the next multiple of it above r);
+    // - rem base * value, ex half of that, % value / 100 * base, in 96, cm 37.8, mm 3.78, q 0.945, pc 16 pixels
+    //   per unit, ch value * base / 2; px the value itself; any other unit 0.
+    // A step below 1 means no rounding.
+    static int32_t lengthToPixel(double value, int32_t unit, int32_t base, float step, int32_t defaultSize);
+
+    // Keyword codes; any text not listed gives 0.
+    // "left" 1, "right" 2, "center" 3, "justify" 4.
+    static int32_t textAlignCode(const std::string& text);
+    // "underline" 1, "overline" 2, "line-through" 3.
+    static int32_t textDecorationCode(const std::string& text);
+    // "sub" 2, "super" 3, "middle" 6.
+    static int32_t verticalAlignCode(const std::string& text);
+    // "bold" 1, "bolder" 2, "lighter" 3, "inherit" 4.
+    static int32_t fontWeightCode(const std::string& text);
+    // "italic" 1, "oblique" 2, "inherit" 3.
+    static int32_t fontStyleCode(const std::string& text);
+    // "none" 1, "disc" 2, "circle" 3, "square" 4, "decimal" 5, ... "katakana-iroha" 21.
+    static int32_t listStyleTypeCode(const std::string& text);
+    // "dotted" 2, "dashed" 3, "solid" 4, "double" 5, "groove" 6, "ridge" 7, "inset" 8, "inherit" 10.
+    static int32_t borderStyleCode(const std::string& text);
+    // The factor of a font-size keyword as text: "xx-small" "0.6" ... "xx-large" "1.4"; any other text "1.0".
+    static std::string fontSizeScale(const std::string& text);
+    // The "#rrggbb" value (lower-case hexadecimal) of one of the 143 named colours; any other text comes back
+    // unchanged.
+    static std::string colourValue(const std::string& text);
+
+private:
+    static std::size_t index(BorderSide side) { return static_cast<std::size_t>(side); }
+    // The steps inherit() and merge() share.
+    void takeUnsetFields(const TextStyle& other, bool takeListStyle, double missingFontSizeValue);
+
+    int32_t m_styleSheetFlag = 0;
+    bool m_traceFlag = false;
+    std::map<int32_t, TextStyleLength> m_lengths;
+    std::string m_colour;
+    std::string m_backgroundColour;
+    std::string m_backgroundImage;
+    int32_t m_textAlign = 0;
+    int32_t m_verticalAlign = 0;
+    int32_t m_textDecoration = 0;
+    int32_t m_fontStyle = 0;
+    int32_t m_fontWeight = 0;
+    int32_t m_listStyleType = 0;
+    int32_t m_listItemNumber = -1;
+    std::string m_fontFamily;
+    std::optional<TextStyleLength> m_lineHeight;
+    int32_t m_columnSpan = 0;
+    int32_t m_rowSpan = 0;
+    std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
+    std::array<std::string, 4> m_borderColours;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_TEXT_TEXTSTYLE_H

@@ -1,0 +1,649 @@
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/css/StyleSheetParser.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/XHTMLTagAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBRAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBoldAction.h"
+#include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
+#include "engine/foundation/xhtml/XHTMLTagCodeAction.h"
+#include "engine/foundation/xhtml/XHTMLTagFontAction.h"
+#include "engine/foundation/xhtml/XHTMLTagHRAction.h"
+#include "engine/foundation/xhtml/XHTMLTagHeadAction.h"
+#include "engine/foundation/xhtml/XHTMLTagImageAction.h"
+#include "engine/foundation/xhtml/XHTMLTagItalcAction.h"
+#include "engine/foundation/xhtml/XHTMLTagItemAction.h"
+#include "engine/foundation/xhtml/XHTMLTagLinkAction.h"
+#include "engine/foundation/xhtml/XHTMLTagListAction.h"
+#include "engine/foundation/xhtml/XHTMLTagParagraphAction.h"
+#include "engine/foundation/xhtml/XHTMLTagPreAction.h"
+#include "engine/foundation/xhtml/XHTMLTagSpanAction.h"
+#include "engine/foundation/xhtml/XHTMLTagStyleAction.h"
+#include "engine/foundation/xhtml/XHTMLTag_A_Action.h"
+#include "engine/foundation/xhtml/XHTMLTag_UPDOWNText_Action.h"
+
+namespace {
+
+// The white space the XML reader's pieces lose at their start (the C library's isspace in the C locale).
+bool isAsciiSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Scripts written without blanks between words: a line end between two of their characters is no word gap.
+// Hangul is written with blanks and is not among them.
+bool isCjk(uint32_t c)
+{
+    return (c >= 0x2E80 && c <= 0x2FDF) // radicals, Kangxi
+        || (c >= 0x3000 && c <= 0x33FF) // CJK punctuation, kana, Bopomofo, enclosed and compatibility forms
+        || (c >= 0x3400 && c <= 0x4DBF) // extension A
+        || (c >= 0x4E00 && c <= 0x9FFF) // unified ideographs
+        || (c >= 0xF900 && c <= 0xFAFF) // compatibility ideographs
+        || (c >= 0xFE30 && c <= 0xFE4F) // compatibility forms
+        || (c >= 0xFF00 && c <= 0xFFEF) // full-width and half-width forms
+        || (c >= 0x20000 && c <= 0x3FFFF); // supplementary ideographs
+}
+
+// The code point of the UTF-8 character starting at `text[at]`, by its lead byte; a broken sequence gives the
+// lead byte itself (which is not CJK, so it reads as Latin text).
+uint32_t decodeAt(const std::string& text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    uint32_t value = lead;
+    if (lead >= 0xF0 && lead <= 0xF7) {
+        length = 4;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else {
+        return lead;
+    }
+    if (at + length > text.size()) {
+        return lead;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if ((byte & 0xC0) != 0x80) {
+            return lead;
+        }
+        value = (value << 6) | (byte & 0x3F);
+    }
+    return value;
+}
+
+// The code point of the last character of a non-empty text.
+uint32_t lastCodePoint(const std::string& text)
+{
+    std::size_t at = text.size() - 1;
+    std::size_t stepped = 0;
+    while (at > 0 && stepped < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+        --at;
+        ++stepped;
+    }
+    return decodeAt(text, at);
+}
+
+} // namespace
+
+std::vector<HtmlElement>* XHTMLParser::ListState::currentElements()
+{
+    switch (currentBuffer) {
+    case Buffer::Detached:
+        return detachedElements.get();
+    case Buffer::ListTop:
+        return elementLists.empty() ? nullptr : elementLists.back().get();
+    case Buffer::None:
+        break;
+    }
+    return nullptr;
+}
+
+void XHTMLParser::ListState::reset()
+{
+    listDepth = 0;
+    collecting = false;
+    itemCounters.clear();
+    listKinds.clear();
+    listTypes.clear();
+    elementLists.clear();
+    currentBuffer = Buffer::None;
+    detachedElements.reset();
+    detachedItem = true;
+    suspendedItems.clear();
+}
+
+XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool trace)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag("BookParser")
+    , traceOn(trace)
+    , bookReader(reader)
+    , forward(forwardDirection)
+{
+    fillTagTable();
+}
+
+XHTMLParser::~XHTMLParser() = default;
+
+void XHTMLParser::fillTagTable()
+{
+    tagTable.emplace("body", std::make_unique<XHTMLTagBodyAction>());
+    tagTable.emplace("link", std::make_unique<XHTMLTagLinkAction>());
+    tagTable.emplace("style", std::make_unique<XHTMLTagStyleAction>());
+    tagTable.emplace("p", std::make_unique<XHTMLTagParagraphAction>(51));
+    tagTable.emplace("figcaption", std::make_unique<XHTMLTagParagraphAction>(51));
+    tagTable.emplace("div", std::make_unique<XHTMLTagParagraphAction>(51));
+    tagTable.emplace("blockquote", std::make_unique<XHTMLTagParagraphAction>(54));
+    const char* const headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+    for (int32_t level = 0; level < 6; ++level) {
+        tagTable.emplace(headings[level], std::make_unique<XHTMLTagHeadAction>(31 + level));
+    }
+    tagTable.emplace("br", std::make_unique<XHTMLTagBRAction>(8));
+    tagTable.emplace("hr", std::make_unique<XHTMLTagHRAction>(75));
+    tagTable.emplace("span", std::make_unique<XHTMLTagSpanAction>(25));
+    tagTable.emplace("strike", std::make_unique<XHTMLTagSpanAction>(16));
+    tagTable.emplace("a", std::make_unique<XHTMLTag_A_Action>());
+    tagTable.emplace("img", std::make_unique<XHTMLTagImageAction>());
+    tagTable.emplace("image", std::make_unique<XHTMLTagImageAction>());
+    tagTable.emplace("sup", std::make_unique<XHTMLTag_UPDOWNText_Action>(19));
+    tagTable.emplace("sub", std::make_unique<XHTMLTag_UPDOWNText_Action>(20));
+    tagTable.emplace("pre", std::make_unique<XHTMLTagPreAction>());
+    tagTable.emplace("strong", std::make_unique<XHTMLTagBoldAction>(18));
+    tagTable.emplace("b", std::make_unique<XHTMLTagBoldAction>(28));
+    tagTable.emplace("i", std::make_unique<XHTMLTagItalcAction>(27));
+    tagTable.emplace("em", std::make_unique<XHTMLTagItalcAction>(17));
+    tagTable.emplace("font", std::make_unique<XHTMLTagFontAction>(21));
+    tagTable.emplace("code", std::make_unique<XHTMLTagCodeAction>(21));
+    tagTable.emplace("tt", std::make_unique<XHTMLTagCodeAction>(21));
+    tagTable.emplace("kbd", std::make_unique<XHTMLTagCodeAction>(21));
+    tagTable.emplace("ol", std::make_unique<XHTMLTagListAction>(60));
+    tagTable.emplace("ul", std::make_unique<XHTMLTagListAction>(61));
+    tagTable.emplace("li", std::make_unique<XHTMLTagItemAction>(65));
+    tagTable.emplace("caption", std::make_unique<XHTMLTagCaptionAction>(84));
+}
+
+bool XHTMLParser::readFile(const File& file, const std::string& name, const std::string& prefix,
+                           const std::string& targetAddress, int32_t* pageIndexOut)
+{
+    if (traceOn) {
+        m_logger->info(m_tag, "readFile : " + name);
+    }
+    filePrefix = prefix;
+    fileName = name;
+    address = targetAddress;
+    targetPageIndex = pageIndexOut;
+    documentDirectory = archiveEntryDirectory(file.path());
+    if (traceOn) {
+        m_logger->info(m_tag, "delimiter : " + FSManager::getInstance()->archiveDelimiters());
+        m_logger->info(m_tag, "filePathWithOutFileName : " + documentDirectory);
+    }
+
+    // Whatever the previous document left open (it may have been interrupted or malformed) is gone.
+    parentKeys.clear();
+    styleStack.clear();
+    preformatted = false;
+    inBody = false;
+    paragraphClosed = true;
+    readState = kReadOutside;
+    styleText.clear();
+    m_listState.reset();
+    m_linkTypes.clear();
+    m_lastCharacter = 0;
+    m_pendingSpace = false;
+    m_interruptLogged = false;
+
+    recordAnchorKey(fileName);
+
+    if (bookReader->getBookModel()->getOver()) {
+        m_logger->info(m_tag, "interrupt");
+        targetPageIndex = nullptr;
+        return false;
+    }
+    if (traceOn) {
+        m_logger->info(m_tag, "start parse xhtml......");
+    }
+    const bool read = readDocument(file);
+    targetPageIndex = nullptr;
+    return read;
+}
+
+void XHTMLParser::clearStyleStack()
+{
+    linkedStyleMaps.clear();
+    styleElementMaps.clear();
+    styleLists.clear();
+    styleStack.clear();
+    parentKeys.clear();
+}
+
+void XHTMLParser::checkCancellation()
+{
+    if (!bookReader->getBookModel()->getOver()) {
+        return;
+    }
+    if (!m_interruptLogged) {
+        m_interruptLogged = true;
+        m_logger->info(m_tag, "interrupt");
+    }
+    interrupt();
+}
+
+void XHTMLParser::runAction(const std::string& tag, const char** attributes, bool start)
+{
+    const auto found = tagTable.find(tag);
+    if (found == tagTable.end() || !found->second->isEnabled(readState)) {
+        return;
+    }
+    checkCancellation();
+    try {
+        if (start) {
+            found->second->doAtStart(*this, attributes);
+        } else {
+            found->second->doAtEnd(*this);
+        }
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string(start ? "doAtStart" : "doAtEnd") + " exception what : " + e.what());
+    }
+    checkCancellation();
+}
+
+void XHTMLParser::startElementHandler(const char* name, const char** attributes)
+{
+    // Nothing may propagate through the XML reader's C callbacks.
+    try {
+        const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
+        if (tag == "table" || tag == "tr" || tag == "td") {
+            return;
+        }
+        if (traceOn) {
+            m_logger->debug(name, "-----------------------------startElementHandler tag =>  " + tag);
+        }
+        if (tag == "body") {
+            inBody = true;
+        }
+        if (inBody) {
+            pushStyleEntry(tag, attributes);
+        }
+        runAction(tag, attributes, true);
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("startElementHandler exception what : ") + e.what());
+    } catch (...) {
+        m_logger->error(m_tag, "startElementHandler unknown exception");
+    }
+}
+
+void XHTMLParser::endElementHandler(const char* name)
+{
+    try {
+        const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
+        if (tag == "table" || tag == "tr" || tag == "td") {
+            return;
+        }
+        if (inBody) {
+            if (tag != "body" && !parentKeys.empty()) {
+                parentKeys.pop_back();
+            }
+            if (traceOn) {
+                m_logger->info(m_tag, "-----------------------------endElementHandler tag =>  " + tag);
+            }
+            if (!styleStack.empty()) {
+                styleStack.pop_back();
+            }
+        }
+        if (tag == "body") {
+            inBody = false;
+        }
+        runAction(tag, nullptr, false);
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("endElementHandler exception what : ") + e.what());
+    } catch (...) {
+        m_logger->error(m_tag, "endElementHandler unknown exception");
+    }
+}
+
+void XHTMLParser::characterDataHandler(const char* text, int length)
+{
+    if (text == nullptr || length <= 0) {
+        return;
+    }
+    try {
+        switch (readState) {
+        case kReadStyle:
+            styleText.append(text, static_cast<std::size_t>(length));
+            break;
+        case kReadBody:
+            addBodyText(text, length);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("characterDataHandler exception what : ") + e.what());
+    } catch (...) {
+        m_logger->error(m_tag, "characterDataHandler unknown exception");
+    }
+}
+
+void XHTMLParser::addBodyText(const char* text, int length)
+{
+    const auto size = static_cast<std::size_t>(length);
+    if (preformatted) {
+        const std::string piece(text, size);
+        m_lastCharacter = lastCodePoint(piece);
+        m_pendingSpace = false;
+        addText(piece);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < size && isAsciiSpace(static_cast<unsigned char>(text[start]))) {
+        ++start;
+    }
+    if (start > 0) {
+        m_pendingSpace = true;
+    }
+    if (start == size) {
+        return;
+    }
+    std::string piece(text + start, size - start);
+    // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
+    // blank. Between CJK characters it was only a line end in the source.
+    if (m_pendingSpace && m_lastCharacter != 0 && !isAsciiSpace(static_cast<unsigned char>(m_lastCharacter))
+        && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))) {
+        piece.insert(piece.begin(), ' ');
+    }
+    m_pendingSpace = false;
+    m_lastCharacter = lastCodePoint(piece);
+    checkCancellation();
+    addText(piece);
+    checkCancellation();
+}
+
+void XHTMLParser::breakTextRun()
+{
+    m_lastCharacter = 0;
+    m_pendingSpace = false;
+}
+
+void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes)
+{
+    StyleStackEntry entry;
+    entry.tag = tag;
+    if (styleStack.size() < kMaxStyledDepth) {
+        try {
+            entry.style = elementStyle(tag, attributes);
+        } catch (const std::exception& e) {
+            // The element keeps an entry (its end pops one), only without a style of its own.
+            m_logger->error(m_tag, std::string("style exception what : ") + e.what());
+        }
+    }
+    if (tag != "body") {
+        std::string parentKey = tag;
+        const char* classes = attributeValue(attributes, "class");
+        if (classes != nullptr) {
+            parentKey += ".";
+            parentKey += classes;
+        }
+        parentKeys.push_back(std::move(parentKey));
+    }
+    styleStack.push_back(std::move(entry));
+}
+
+std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes) const
+{
+    const char* id = attributeValue(attributes, "id");
+    const char* styleAttribute = attributeValue(attributes, "style");
+    const char* classes = attributeValue(attributes, "class");
+
+    std::unique_ptr<TextStyle> style = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute)
+                                                                 : std::make_unique<TextStyle>();
+    applyStyleRules(*style, selectorKeys(tag, id, classes));
+    if (tag == "body") {
+        style->setFontFamily(std::string());
+    }
+    return style;
+}
+
+std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const char* id, const char* classes) const
+{
+    std::vector<std::string> keys;
+    if (id != nullptr && *id != '\0') {
+        keys.push_back(std::string("#") + id);
+    }
+    if (classes != nullptr) {
+        keys.push_back(tag + "." + classes);
+        for (const std::string& part : splitString(classes, " ", false)) {
+            keys.push_back("." + part);
+            keys.push_back(tag + "." + part);
+        }
+    }
+    keys.push_back(tag);
+    // Ancestors, outermost first (of the nearest kMaxAncestors).
+    const std::size_t entryCount = styleStack.size();
+    for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {
+        keys.push_back(styleStack[i].tag + " " + tag);
+    }
+    // Descendant keys from the parent keys (tag with its classes), outermost first: "div.c p".
+    const std::size_t parentCount = parentKeys.size();
+    for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
+        keys.push_back(parentKeys[i] + " " + tag);
+    }
+    return keys;
+}
+
+const TextStyle* XHTMLParser::findStyleRule(const std::string& key) const
+{
+    // The newest map of a kind wins; style elements win over linked sheets.
+    const auto findIn = [&key](const auto& maps) -> const TextStyle* {
+        for (auto map = maps.rbegin(); map != maps.rend(); ++map) {
+            const auto found = (*map)->find(key);
+            if (found != (*map)->end()) {
+                return found->second;
+            }
+        }
+        return nullptr;
+    };
+    const TextStyle* rule = findIn(styleElementMaps);
+    return rule != nullptr ? rule : findIn(linkedStyleMaps);
+}
+
+void XHTMLParser::applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const
+{
+    for (const std::string& key : keys) {
+        const TextStyle* rule = findStyleRule(key);
+        if (rule != nullptr) {
+            style.merge(*rule);
+            style.mergeLengths(*rule);
+        }
+    }
+}
+
+TextStyle* XHTMLParser::topStyle()
+{
+    return styleStack.empty() ? nullptr : styleStack.back().style.get();
+}
+
+std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
+{
+    auto style = std::make_unique<TextStyle>();
+    style->setTraceFlag(traceOn);
+    if (!styleStack.empty()) {
+        const std::size_t top = styleStack.size() - 1;
+        if (const TextStyle* own = styleStack[top].style.get()) {
+            style->merge(*own);
+            style->mergeLengths(*own);
+        }
+        const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
+        for (std::size_t i = top; i > lowest; --i) {
+            const StyleStackEntry& entry = styleStack[i - 1];
+            if (entry.style == nullptr) {
+                continue;
+            }
+            style->inherit(*entry.style);
+            if (entry.tag != "body") {
+                style->inheritLengths(*entry.style);
+            }
+        }
+    }
+    const TextStyleLength* fontSize = style->getLength(TextStyle::kLengthFontSize);
+    if (fontSize != nullptr && fontSize->value <= 0) {
+        style->setLength(TextStyle::kLengthFontSize, TextStyleLength {1.0, TextStyle::kUnitEm});
+    }
+    return style;
+}
+
+void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style)
+{
+    if (style == nullptr) {
+        style = currentTextStyle();
+    }
+    const TextStyleLength* indent = style->getLength(TextStyle::kLengthTextIndent);
+    if (indent == nullptr || indent->value <= 0) {
+        style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitEm});
+    }
+    bookReader->addParagraphStyle(*style);
+}
+
+void XHTMLParser::recordAnchor(const char** attributes)
+{
+    const char* id = attributeValue(attributes, "id");
+    if (id != nullptr && *id != '\0') {
+        recordAnchorKey(fileName + "#" + id);
+    }
+}
+
+void XHTMLParser::recordAnchorKey(const std::string& key)
+{
+    const int32_t block = bookReader->getBlockIndex();
+    const int64_t counter = bookReader->getParagraphCounter();
+    const auto paragraph
+        = static_cast<int32_t>(counter < 0 ? 0 : std::min<int64_t>(counter, std::numeric_limits<int32_t>::max()));
+    const int32_t page = bookReader->getPageIndex();
+    bookReader->getBookModel()->recordAnchor(bookReader->isForward(), key, PageAddress(block, page),
+                                             Position(block, paragraph, 0));
+    if (targetPageIndex != nullptr && !address.empty() && (key == address || endsWith(key, "/" + address))) {
+        *targetPageIndex = page;
+    }
+}
+
+void XHTMLParser::addText(const std::string& text)
+{
+    std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
+    if (elements != nullptr) {
+        addTextElement(*elements, text);
+    } else {
+        bookReader->addData(text);
+    }
+}
+
+void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)
+{
+    const auto addRun = [this, &elements, &text]() {
+        HtmlElement piece(HtmlElement::kInlinePiece, 25, currentTextStyle());
+        piece.data = text;
+        elements.push_back(std::move(piece));
+        elements.emplace_back(HtmlElement::kInlineEnd, -1, nullptr);
+    };
+    if (elements.empty()) {
+        elements.emplace_back(HtmlElement::kParagraphStart, 51, currentTextStyle());
+        addRun();
+        return;
+    }
+    HtmlElement& last = elements.back();
+    switch (last.type) {
+    case HtmlElement::kInlineEnd:
+        addRun();
+        break;
+    case HtmlElement::kParagraphEnd:
+        elements.emplace_back(HtmlElement::kParagraphStart, 51, currentTextStyle());
+        addRun();
+        break;
+    default:
+        last.data += text;
+        break;
+    }
+}
+
+bool XHTMLParser::addEndElement(int32_t type)
+{
+    if (!m_listState.collecting) {
+        return false;
+    }
+    std::vector<HtmlElement>* elements = m_listState.currentElements();
+    if (elements == nullptr) {
+        return false;
+    }
+    elements->emplace_back(type, -1, nullptr);
+    return true;
+}
+
+void XHTMLParser::flushElements(std::vector<HtmlElement>& elements)
+{
+    AbstractBookReader& reader = *bookReader;
+    for (HtmlElement& element : elements) {
+        switch (element.type) {
+        case HtmlElement::kParagraphStart:
+            reader.passDataToParser();
+            reader.endParagraph();
+            reader.beginParagraph(-1);
+            paragraphClosed = false;
+            reader.startTextType(-1);
+            addParagraphStyle(std::move(element.style));
+            reader.addData(element.data);
+            reader.passDataToParser();
+            reader.flushData();
+            break;
+        case HtmlElement::kParagraphEnd:
+            reader.passDataToParser();
+            reader.endParagraph();
+            paragraphClosed = true;
+            break;
+        case HtmlElement::kInlinePiece: {
+            if (element.kind == -1) {
+                break;
+            }
+            std::unique_ptr<TextStyle> style = std::move(element.style);
+            if (style == nullptr) {
+                style = currentTextStyle();
+            }
+            reader.startTextType(element.kind);
+            if (element.kind == 10) {
+                reader.addStyle(*style, true);
+                static_cast<void>(reader.addImage(element.imageArchive, element.imageMember, *style, -1, -1));
+                break;
+            }
+            for (const auto& [key, value] : element.attributes) {
+                reader.addIsExistAttribute(true);
+                reader.addAttribute(key, value);
+            }
+            reader.addIsExistAttribute(false);
+            reader.addStyle(*style, true);
+            reader.addData(element.data);
+            reader.passDataToParser();
+            reader.flushData();
+            reader.endTextType(element.kind);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    elements.clear();
+}

@@ -1,0 +1,215 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/css/StyleContainers.h"
+#include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xml/XMLParser.h"
+
+class AbstractBookReader;
+class AppLogger;
+class File;
+class TextStyle;
+class XHTMLTagAction;
+
+// One open element inside the body: its own computed style (its style attribute and the rules that match it,
+// without inheritance) and its lower-case tag. The style is null for elements nested deeper than
+// XHTMLParser::kMaxStyledDepth: they take their ancestors' styles.
+struct StyleStackEntry
+{
+    std::unique_ptr<TextStyle> style;
+    std::string tag;
+};
+
+// Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
+// (AbstractBookReader), which writes the text model records and feeds the page estimation. Each element's tag
+// is looked up in a table of tag actions (XHTMLTagAction subclasses), which do what the tag means; the parser
+// keeps the document's state the actions share: the read state, a stack with the computed style of every open
+// element inside the body, the style sheets in force (style elements of the document, linked sheets from the
+// book model's cache), the parent selector keys, the list state and the anchors met.
+//
+// Text: inside the body, white space at the start of each piece of character data is not copied. A white-space
+// run that the XML reader hands over at the start of a piece (after a line end, a tag, an entity or a chunk
+// boundary) becomes one blank when the characters on both sides of it, in the same paragraph, are not CJK
+// (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. Inside pre every character is kept.
+// "table", "tr" and "td" are ignored as if absent, so cell text flows as the surrounding text.
+//
+// Cancellation: the book model's cancel flag is checked around every tag action and text piece; when it is set
+// the document is interrupted and readFile() returns false.
+//
+// Limits on hostile documents: elements nested deeper than kMaxStyledDepth get no style of their own, and only
+// the kMaxAncestors nearest ancestors are consulted for inheritance and for ancestor selector keys, so deep
+// nesting costs neither quadratic time nor a style per level.
+//
+// Exceptions of the tag actions and the style computation are caught in the handlers and logged (tag
+// "BookParser"); nothing propagates through the XML reader.
+//
+// Thread-safety: one parser per pagination direction, used by that direction's thread only. The book reader is
+// borrowed and must outlive the parser. Shared with the other direction are the book model's style sheet cache
+// (only read), the page style of the block being read (each block is parsed by one direction), and the font
+// maps, which the style action changes under the book model's font mutex.
+class XHTMLParser : public XMLParser
+{
+public:
+    // Read states.
+    static constexpr int32_t kReadOutside = 0;
+    static constexpr int32_t kReadStyle = 1;
+    static constexpr int32_t kReadBody = 2;
+
+    static constexpr std::size_t kMaxStyledDepth = 1024;
+    static constexpr std::size_t kMaxAncestors = 64;
+
+    // The state of the open ordered and unordered lists and of the list item being buffered (see
+    // XHTMLTagListAction and XHTMLTagItemAction).
+    struct ListState
+    {
+        // Which vector currentElements() names.
+        enum class Buffer { None, Detached, ListTop };
+
+        int32_t listDepth = 0; // open ol and ul elements
+        bool collecting = false; // list item content goes to currentElements() instead of the book reader
+        std::vector<int32_t> itemCounters; // one per open list (innermost last), plus one for items outside lists
+        std::vector<int32_t> listKinds; // 60 for ol, 61 for ul; one per open list
+        std::vector<std::string> listTypes; // the "type" attribute of each open list ("" when absent)
+        std::vector<std::unique_ptr<std::vector<HtmlElement>>> elementLists; // one per open list
+        Buffer currentBuffer = Buffer::None;
+        std::unique_ptr<std::vector<HtmlElement>> detachedElements; // the buffer of an li outside any list
+        bool detachedItem = true; // no list is open: an li buffers into a vector of its own
+        // One entry per open heading or caption: whether it suspended the collecting of a list item (its text
+        // then goes to its own paragraph).
+        std::vector<bool> suspendedItems;
+
+        // The vector being filled, or null when there is none.
+        std::vector<HtmlElement>* currentElements();
+        // Back to the state at the start of a file; every buffered element is released.
+        void reset();
+    };
+
+    // `bookReader` must outlive the parser. `forward` names the pagination direction; `traceOn` adds trace
+    // lines to the log.
+    XHTMLParser(AbstractBookReader* bookReader, bool forward, bool traceOn);
+    ~XHTMLParser() override;
+
+    // Parses one content file: `fileName` as the book model lists it (it prefixes every anchor key),
+    // `filePrefix` the prefix of the book's content file paths, `address` the link target of the parse
+    // ("file#anchor"; empty for a parse by position). When an anchor key equals `address`, or ends with "/"
+    // followed by it, its page is stored in *targetPageIndex (when not null).
+    // True when the document was read to its end (a malformed document counts as read up to its fault). False
+    // when the file has no stream or does not open, and when the parse was cancelled.
+    bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
+                  const std::string& address, int32_t* targetPageIndex);
+
+    // Forgets the style sheets, styles and keys of the previous file; called before every readFile().
+    void clearStyleStack();
+
+    void startElementHandler(const char* tag, const char** attributes) override;
+    void endElementHandler(const char* tag) override;
+    void characterDataHandler(const char* text, int length) override;
+    bool processNamespaces() override { return true; }
+    void reservedHandler(void* /*argument*/) override { }
+
+    // --- shared steps of the tag actions ---
+
+    // The effective style at this point of the document; never null, owned by the caller.
+    std::unique_ptr<TextStyle> currentTextStyle() const;
+    // Gives a paragraph's style (null: currentTextStyle()) to the book reader, with a text-indent of 2 em unless
+    // the style has a positive one.
+    void addParagraphStyle(std::unique_ptr<TextStyle> style);
+    // Records the element's "id" (when present) as the anchor fileName + "#" + id.
+    void recordAnchor(const char** attributes);
+    // Records `key` at the current place: its position (the first record of a key wins) and its page (the
+    // last record wins), in the book model's maps of this direction.
+    void recordAnchorKey(const std::string& key);
+    // Character data: buffered while a list item is collected, else handed to the book reader.
+    void addText(const std::string& text);
+    // Buffers text into `elements`.
+    void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
+    // While collecting, buffers an element of `type` and returns true; otherwise false.
+    bool addEndElement(int32_t type);
+    // Replays `elements` onto the book reader and empties the vector.
+    void flushElements(std::vector<HtmlElement>& elements);
+    // Ends the current text run: white space after this point never becomes a blank before what came before
+    // it. Called at paragraph boundaries and line breaks.
+    void breakTextRun();
+    // Checks the book model's cancel flag; when set, logs "interrupt" once and interrupts the document.
+    void checkCancellation();
+
+    // --- state the tag actions read and change ---
+
+    AbstractBookReader& getBookReader() { return *bookReader; }
+    AppLogger* getLogger() const { return m_logger; }
+    bool isTraceOn() const { return traceOn; }
+    bool isForward() const { return forward; }
+    int32_t getReadState() const { return readState; }
+    void setReadState(int32_t state) { readState = state; }
+    bool isInBody() const { return inBody; }
+    void setInBody(bool value) { inBody = value; }
+    bool isPreformatted() const { return preformatted; }
+    void setPreformatted(bool value) { preformatted = value; }
+    bool isParagraphClosed() const { return paragraphClosed; }
+    void setParagraphClosed(bool value) { paragraphClosed = value; }
+    std::string& getStyleText() { return styleText; }
+    const std::string& getDocumentDirectory() const { return documentDirectory; }
+    const std::string& getFileName() const { return fileName; }
+    const std::string& getFilePrefix() const { return filePrefix; }
+    const std::string& getAddress() const { return address; }
+    std::vector<StyleStackEntry>& getStyleStack() { return styleStack; }
+    // The style of the top stack entry (at doAtStart the element's own); null when there is none.
+    TextStyle* topStyle();
+    const std::vector<std::string>& getParentKeys() const { return parentKeys; }
+    std::vector<const StyleMap*>& getLinkedStyleMaps() { return linkedStyleMaps; }
+    std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
+    std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
+    ListState& getListState() { return m_listState; }
+    // The link type of every open a element, innermost last (-1 for one that wrote no link run).
+    std::vector<int32_t>& getLinkTypes() { return m_linkTypes; }
+
+    // The selector keys looked up for an element (exposed for tests): `id` and `classes` may be null.
+    std::vector<std::string> selectorKeys(const std::string& tag, const char* id, const char* classes) const;
+
+private:
+    void fillTagTable();
+    void runAction(const std::string& tag, const char** attributes, bool start);
+    void pushStyleEntry(const std::string& tag, const char** attributes);
+    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes) const;
+    const TextStyle* findStyleRule(const std::string& key) const;
+    void applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const;
+    void addBodyText(const char* text, int length);
+
+    std::map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable;
+    AppLogger* const m_logger; // process-wide, not owned
+    const std::string m_tag;
+    const bool traceOn;
+    std::vector<const StyleMap*> linkedStyleMaps; // not owned: the book model's style sheet cache
+    std::vector<std::unique_ptr<StyleMap>> styleElementMaps;
+    std::vector<std::unique_ptr<StyleList>> styleLists;
+    std::vector<std::string> parentKeys;
+    AbstractBookReader* const bookReader; // borrowed
+    const bool forward;
+    std::string filePrefix;
+    std::string address;
+    int32_t* targetPageIndex = nullptr; // borrowed for one readFile()
+    std::string documentDirectory;
+    std::string fileName;
+    bool preformatted = false;
+    bool paragraphClosed = true;
+    std::string styleText;
+    std::vector<StyleStackEntry> styleStack;
+    int32_t readState = kReadOutside;
+    bool inBody = false;
+    ListState m_listState;
+    std::vector<int32_t> m_linkTypes;
+    // The text run: the last character handed on (0: none since the run began) and whether white space was
+    // skipped after it.
+    uint32_t m_lastCharacter = 0;
+    bool m_pendingSpace = false;
+    bool m_interruptLogged = false;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

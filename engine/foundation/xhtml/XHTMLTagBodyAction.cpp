@@ -1,0 +1,30 @@
+#include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
+
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    parser.recordAnchor(attributes);
+    parser.setReadState(XHTMLParser::kReadBody);
+    parser.setInBody(true);
+    if (const TextStyle* bodyStyle = parser.topStyle()) {
+        AbstractBookReader& reader = parser.getBookReader();
+        // Each block's page style is only touched by the direction that parses the block.
+        auto& pageStyles = reader.getBookModel()->getPageStyleMap();
+        const auto pageStyle = pageStyles.find(reader.getBlockIndex());
+        if (pageStyle != pageStyles.end() && pageStyle->second != nullptr) {
+            pageStyle->second->merge(*bodyStyle);
+        }
+    }
+    parser.setParagraphClosed(true);
+    parser.breakTextRun();
+}
+
+void XHTMLTagBodyAction::doAtEnd(XHTMLParser& parser)
+{
+    parser.setReadState(XHTMLParser::kReadOutside);
+    parser.breakTextRun();
+}

@@ -1,0 +1,22 @@
+#include "engine/foundation/xhtml/XHTMLTagHeadAction.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    static constexpr double kSizes[] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0};
+    std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    style->setFontWeight(TextStyle::fontWeightCode("bolder"));
+    const double size = kind >= 31 && kind <= 36 ? kSizes[kind - 31] : 1.0;
+    style->setLength(TextStyle::kLengthFontSize, TextStyleLength {size, TextStyle::kUnitEm});
+    unbufferedParagraphStart(parser, attributes, std::move(style));
+}
+
+void XHTMLTagHeadAction::doAtEnd(XHTMLParser& parser)
+{
+    unbufferedParagraphEnd(parser);
+}

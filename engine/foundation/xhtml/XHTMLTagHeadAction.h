@@ -1,0 +1,21 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGHEADACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGHEADACTION_H
+
+#include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
+
+// h1 to h6 (kinds 31 to 36): a bold paragraph at a fixed size (2.0, 1.8, 1.6, 1.4, 1.2, 1.0 em) whatever the
+// CSS says. The element's own stack entry is left alone, so elements inside keep their inherited size.
+// Headings are never buffered: inside a list item they reach the book reader, with their own text, before the
+// item's text.
+class XHTMLTagHeadAction : public XHTMLTagParagraphBaseAction
+{
+public:
+    explicit XHTMLTagHeadAction(int32_t textKind)
+        : XHTMLTagParagraphBaseAction(textKind)
+    { }
+
+    void doAtStart(XHTMLParser& parser, const char** attributes) override;
+    void doAtEnd(XHTMLParser& parser) override;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGHEADACTION_H

@@ -1,0 +1,135 @@
+#include "engine/foundation/xhtml/XHTMLTagImageAction.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/css/CSSService.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+namespace {
+
+const char* const kTag = "XHTMLTagImageAction";
+
+bool isAuto(const TextStyleLength* length)
+{
+    return length != nullptr && length->value == TextStyle::kAutoValue && length->unit == TextStyle::kUnitPx;
+}
+
+bool isPositive(const TextStyleLength* length)
+{
+    return length != nullptr && length->value > 0;
+}
+
+// The size rules between the width, the height and the line height.
+void settleSize(TextStyle& style, int32_t textSize)
+{
+    const TextStyleLength* height = style.getLength(TextStyle::kLengthHeight);
+    const TextStyleLength* lineHeight = style.getLength(TextStyle::kLengthLineHeight);
+    if (height != nullptr && lineHeight != nullptr && height->unit == lineHeight->unit
+        && lineHeight->value > height->value) {
+        const TextStyleLength taller = *lineHeight;
+        style.setLength(TextStyle::kLengthHeight, taller);
+    }
+    height = style.getLength(TextStyle::kLengthHeight);
+    if (isAuto(style.getLength(TextStyle::kLengthWidth)) && isPositive(height)) {
+        const TextStyleLength copy = *height;
+        style.setLength(TextStyle::kLengthWidth, copy);
+    }
+    const TextStyleLength* width = style.getLength(TextStyle::kLengthWidth);
+    if (isPositive(width) && width->unit == TextStyle::kUnitPx && width->value < textSize) {
+        style.setLength(TextStyle::kLengthWidth, TextStyleLength {static_cast<double>(textSize), TextStyle::kUnitPx});
+    }
+    width = style.getLength(TextStyle::kLengthWidth);
+    if (isAuto(style.getLength(TextStyle::kLengthHeight)) && isPositive(width)) {
+        const TextStyleLength copy = *width;
+        style.setLength(TextStyle::kLengthHeight, copy);
+    }
+}
+
+} // namespace
+
+void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    const char* reference = XMLParser::attributeValue(attributes, "src");
+    if (reference == nullptr) {
+        reference = XMLParser::attributeValue(attributes, "xlink:href");
+    }
+    if (reference == nullptr) {
+        return;
+    }
+    try {
+        addImage(parser, reference, attributes);
+    } catch (const std::exception& e) {
+        parser.getLogger()->error(kTag, std::string("doAtStart exception what : ") + e.what());
+    }
+}
+
+void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
+{
+    FSManager* manager = FSManager::getInstance();
+    const std::string decoded = urlDecode(reference);
+    const std::string archiveMark = parser.getFilePrefix() + decoded;
+    const std::string path = resolveRelativePath(parser.getDocumentDirectory(), decoded);
+    File file(path);
+    if (!file.exists()) {
+        return;
+    }
+    const std::size_t delimiter = archiveMark.find_first_of(manager->archiveDelimiters());
+    if (delimiter == std::string::npos) {
+        parser.getLogger()->debug(kTag, "index < 0");
+        return;
+    }
+
+    AbstractBookReader& reader = parser.getBookReader();
+    std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    // The effective style carries positive lengths only; the image's own "auto" sides count too.
+    if (const TextStyle* own = parser.topStyle()) {
+        for (const int32_t id : {TextStyle::kLengthWidth, TextStyle::kLengthHeight}) {
+            const TextStyleLength* length = own->getLength(id);
+            if (isAuto(length)) {
+                style->insertLength(id, *length);
+            }
+        }
+    }
+    if (const char* width = XMLParser::attributeValue(attributes, "width")) {
+        style->insertLength(TextStyle::kLengthWidth, TextStyle::parseLength(width));
+    }
+    if (const char* height = XMLParser::attributeValue(attributes, "height")) {
+        style->insertLength(TextStyle::kLengthHeight, TextStyle::parseLength(height));
+    }
+    settleSize(*style, reader.getTextSize());
+
+    const std::string archive = archiveMark.substr(0, delimiter);
+    const std::string& member = file.name();
+
+    XHTMLParser::ListState& list = parser.getListState();
+    std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
+    if (elements != nullptr) {
+        HtmlElement image(HtmlElement::kInlinePiece, 10, std::move(style));
+        image.imageArchive = archive;
+        image.imageMember = member;
+        elements->push_back(std::move(image));
+        return;
+    }
+    if (parser.isParagraphClosed()) {
+        reader.beginParagraph(10);
+        reader.startTextType(10);
+    }
+    reader.passDataToParser();
+    reader.flushData();
+    reader.addStyle(*style, true);
+    static_cast<void>(reader.addImage(archive, member, *style, -1, -1));
+}
+
+void XHTMLTagImageAction::doAtEnd(XHTMLParser& parser)
+{
+    parser.addEndElement(HtmlElement::kInlineEnd);
+}

@@ -1,0 +1,20 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGIMAGEACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGIMAGEACTION_H
+
+#include "engine/foundation/xhtml/XHTMLTextModeTagAction.h"
+
+// img and image (kind 10, written by the book reader): an image member of the book's archive, sized by its
+// CSS and its "width" and "height" attributes (CSS first). A pixel width below the reader's text size is
+// widened to it; an "auto" side takes the other side's length. Images outside an archive, and references to
+// files that do not exist, are dropped.
+class XHTMLTagImageAction : public XHTMLTextModeTagAction
+{
+public:
+    void doAtStart(XHTMLParser& parser, const char** attributes) override;
+    void doAtEnd(XHTMLParser& parser) override;
+
+private:
+    static void addImage(XHTMLParser& parser, const char* reference, const char** attributes);
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGIMAGEACTION_H

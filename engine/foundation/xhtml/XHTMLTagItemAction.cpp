@@ -1,0 +1,152 @@
+#include "engine/foundation/xhtml/XHTMLTagItemAction.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+namespace {
+
+constexpr int32_t kOrderedList = 60;
+constexpr int32_t kUnorderedList = 61;
+
+// List-style-type codes.
+constexpr int32_t kDisc = 2;
+constexpr int32_t kCircle = 3;
+constexpr int32_t kSquare = 4;
+constexpr int32_t kDecimal = 5;
+constexpr int32_t kLowerRoman = 7;
+constexpr int32_t kUpperRoman = 8;
+constexpr int32_t kLowerLatin = 12;
+constexpr int32_t kUpperLatin = 13;
+
+// The list level items are drawn at: an item outside any list counts as level 1.
+int32_t effectiveDepth(const XHTMLParser::ListState& list)
+{
+    return std::max(list.listDepth, 1);
+}
+
+} // namespace
+
+void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    parser.recordAnchor(attributes);
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.detachedItem) {
+        // An li directly inside another li outside any list: the first one's content so far is written first.
+        if (list.collecting && list.currentBuffer == XHTMLParser::ListState::Buffer::Detached) {
+            endItem(parser);
+        }
+        list.detachedElements = std::make_unique<std::vector<HtmlElement>>();
+        list.currentBuffer = XHTMLParser::ListState::Buffer::Detached;
+        if (list.itemCounters.empty()) {
+            list.itemCounters.push_back(0);
+        }
+    } else {
+        list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+    }
+    list.collecting = true;
+    parser.breakTextRun();
+}
+
+void XHTMLTagItemAction::doAtEnd(XHTMLParser& parser)
+{
+    endItem(parser);
+    parser.breakTextRun();
+}
+
+int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    const std::string type = list.listTypes.empty() ? std::string() : list.listTypes.back();
+    if (type == "A") {
+        return kUpperLatin;
+    }
+    if (type == "a") {
+        return kLowerLatin;
+    }
+    if (type == "I") {
+        return kUpperRoman;
+    }
+    if (type == "i") {
+        return kLowerRoman;
+    }
+    if (type == "disc") {
+        return kDisc;
+    }
+    if (type == "circle") {
+        return kCircle;
+    }
+    if (type == "square") {
+        return kSquare;
+    }
+    // The CSS of the list element (on top, the li's entry being gone) or of the element around it.
+    const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
+    for (std::size_t below = 1; below <= 2 && below <= stack.size(); ++below) {
+        const TextStyle* style = stack[stack.size() - below].style.get();
+        if (style != nullptr && style->listStyleType() != 0) {
+            return style->listStyleType();
+        }
+    }
+    const int32_t listKind = list.listKinds.empty() ? kUnorderedList : list.listKinds.back();
+    if (listKind == kOrderedList) {
+        return kDecimal;
+    }
+    const int32_t depth = effectiveDepth(list);
+    return depth == 1 ? kDisc : depth == 2 ? kCircle : kSquare;
+}
+
+void XHTMLTagItemAction::endItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    const bool detached = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
+    std::vector<HtmlElement>* elements = list.currentElements();
+    if (elements == nullptr || elements->empty()) {
+        list.collecting = false;
+        if (detached) {
+            list.detachedElements.reset();
+            list.currentBuffer = XHTMLParser::ListState::Buffer::None;
+        }
+        return;
+    }
+
+    if (list.itemCounters.empty()) {
+        list.itemCounters.push_back(0);
+    }
+    int32_t& counter = list.itemCounters.back();
+    if (counter < std::numeric_limits<int32_t>::max()) {
+        ++counter;
+    }
+    const int32_t number = counter;
+    const int32_t marker = markerCode(parser);
+
+    HtmlElement& first = elements->front();
+    if (first.type == HtmlElement::kParagraphStart && first.style != nullptr) {
+        first.style->setListStyleType(marker);
+        first.style->setListItemNumber(number);
+    }
+    const double margin = 2.0 * effectiveDepth(list);
+    for (HtmlElement& element : *elements) {
+        if (element.type == HtmlElement::kParagraphStart) {
+            if (element.style == nullptr) {
+                element.style = parser.currentTextStyle();
+            }
+            element.style->setLength(TextStyle::kLengthMarginLeft, TextStyleLength {margin, TextStyle::kUnitEm});
+        }
+    }
+    if (elements->back().type != HtmlElement::kParagraphEnd) {
+        elements->emplace_back(HtmlElement::kParagraphEnd, -1, nullptr);
+    }
+
+    parser.flushElements(*elements);
+    if (detached) {
+        list.detachedElements.reset();
+        list.currentBuffer = XHTMLParser::ListState::Buffer::None;
+    }
+    list.collecting = false;
+}

@@ -1,0 +1,27 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H
+
+#include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
+
+// li (kind 65, never written itself): the item's content is buffered while it is read and written when it ends,
+// its first paragraph carrying the list marker and the item's number, every paragraph indented by 2 em per
+// list level. An li outside any list (or directly inside such an li) is an unordered item at level 1 of a list
+// of its own; a second one first writes what the first held so far.
+class XHTMLTagItemAction : public XHTMLTagParagraphBaseAction
+{
+public:
+    explicit XHTMLTagItemAction(int32_t textKind)
+        : XHTMLTagParagraphBaseAction(textKind)
+    { }
+
+    void doAtStart(XHTMLParser& parser, const char** attributes) override;
+    void doAtEnd(XHTMLParser& parser) override;
+
+    // The end of the item being buffered: numbers it, sets its marker and margins, and writes it.
+    static void endItem(XHTMLParser& parser);
+
+    // The list-style-type code of the item ending now (see the class comment).
+    static int32_t markerCode(XHTMLParser& parser);
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H

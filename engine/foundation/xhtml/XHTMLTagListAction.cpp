@@ -1,0 +1,87 @@
+#include "engine/foundation/xhtml/XHTMLTagListAction.h"
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+#include "engine/foundation/xhtml/XHTMLTagItemAction.h"
+
+namespace {
+
+// The counter before the first item: the "start" value less one, so that the first item gets the start value; a
+// start of 0, or text that is no number, counts from 1. Kept within the int32 range.
+int32_t initialCounter(const char* start)
+{
+    if (start == nullptr) {
+        return 0;
+    }
+    long long value = std::strtoll(start, nullptr, 10);
+    if (value == 0) {
+        return 0;
+    }
+    value -= 1;
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    list.listKinds.push_back(kind);
+    list.detachedItem = false;
+    // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list.
+    if (list.collecting) {
+        XHTMLTagItemAction::endItem(parser);
+    }
+    const char* type = XMLParser::attributeValue(attributes, "type");
+    list.elementLists.push_back(std::make_unique<std::vector<HtmlElement>>());
+    list.itemCounters.push_back(initialCounter(XMLParser::attributeValue(attributes, "start")));
+    list.listTypes.push_back(type != nullptr ? type : "");
+    ++list.listDepth;
+    list.collecting = false;
+    parser.breakTextRun();
+}
+
+void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    if (!list.listKinds.empty()) {
+        list.listKinds.pop_back();
+    }
+    if (!list.listTypes.empty()) {
+        list.listTypes.pop_back();
+    }
+    if (list.listDepth > 0) {
+        --list.listDepth;
+    }
+    list.detachedItem = true;
+    if (!list.itemCounters.empty()) {
+        list.itemCounters.pop_back();
+    }
+    if (!list.elementLists.empty()) {
+        list.elementLists.pop_back();
+    }
+    if (list.elementLists.empty()) {
+        list.collecting = false;
+        if (list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop) {
+            list.currentBuffer = XHTMLParser::ListState::Buffer::None;
+        }
+    } else {
+        // The rest of the enclosing item is buffered again.
+        list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+        list.collecting = true;
+        list.detachedItem = false;
+    }
+    parser.breakTextRun();
+}

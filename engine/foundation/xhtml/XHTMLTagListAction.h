@@ -1,0 +1,20 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGLISTACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGLISTACTION_H
+
+#include "engine/foundation/xhtml/XHTMLTagControlAction.h"
+
+// ol (kind 60) and ul (61): opens a list (a counter from its "start" attribute, its kind and "type" attribute,
+// and a buffer for its items) and closes it again. A list inside a list item first writes what the item held so
+// far; after the nested list the rest of the item is buffered again. The kind itself is never written.
+class XHTMLTagListAction : public XHTMLTagControlAction
+{
+public:
+    explicit XHTMLTagListAction(int32_t textKind)
+        : XHTMLTagControlAction(textKind)
+    { }
+
+    void doAtStart(XHTMLParser& parser, const char** attributes) override;
+    void doAtEnd(XHTMLParser& parser) override;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGLISTACTION_H

@@ -1,0 +1,19 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGPARAGRAPHACTION_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGPARAGRAPHACTION_H
+
+#include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
+
+// p, div and figcaption (kind 51), blockquote (54), and the paragraph inside pre (9): a paragraph with the
+// element's anchor and style. Inside a list item the paragraph is buffered instead (no anchor is recorded).
+class XHTMLTagParagraphAction : public XHTMLTagParagraphBaseAction
+{
+public:
+    explicit XHTMLTagParagraphAction(int32_t textKind)
+        : XHTMLTagParagraphBaseAction(textKind)
+    { }
+
+    void doAtStart(XHTMLParser& parser, const char** attributes) override;
+    void doAtEnd(XHTMLParser& parser) override;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGPARAGRAPHACTION_H

@@ -1,0 +1,61 @@
+#include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
+
+#include <utility>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+void XHTMLTagParagraphBaseAction::paragraphStart(XHTMLParser& parser, int32_t paragraphKind)
+{
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.endParagraph();
+    reader.beginParagraph(paragraphKind);
+    parser.setParagraphClosed(false);
+    reader.startTextType(paragraphKind);
+    parser.breakTextRun();
+}
+
+void XHTMLTagParagraphBaseAction::paragraphEnd(XHTMLParser& parser)
+{
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.endParagraph();
+    parser.setParagraphClosed(true);
+    parser.breakTextRun();
+}
+
+void XHTMLTagParagraphBaseAction::suspendItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    list.suspendedItems.push_back(list.collecting);
+    list.collecting = false;
+}
+
+void XHTMLTagParagraphBaseAction::resumeItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.suspendedItems.empty()) {
+        return;
+    }
+    if (list.suspendedItems.back()) {
+        list.collecting = true;
+    }
+    list.suspendedItems.pop_back();
+}
+
+void XHTMLTagParagraphBaseAction::unbufferedParagraphStart(XHTMLParser& parser, const char** attributes,
+                                                           std::unique_ptr<TextStyle> style) const
+{
+    suspendItem(parser);
+    paragraphStart(parser, kind);
+    parser.recordAnchor(attributes);
+    parser.addParagraphStyle(std::move(style));
+}
+
+void XHTMLTagParagraphBaseAction::unbufferedParagraphEnd(XHTMLParser& parser)
+{
+    paragraphEnd(parser);
+    resumeItem(parser);
+}

@@ -1,0 +1,329 @@
+#include "engine/foundation/xml/XMLParser.h"
+
+#include <cstring>
+#include <optional>
+
+#include "engine/foundation/base/AppLogger.h"
+#include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/xml/Utf8Transcoder.h"
+#include "engine/foundation/xml/XMLReaderInternal.h"
+
+namespace {
+
+constexpr int kChunkSize = 2048;
+constexpr int kPrologSize = 256;
+
+// How a document is to be read, from its first bytes.
+struct DocumentEncoding
+{
+    const char* expatEncoding = nullptr; // handed to expat; null: UTF-8
+    const char* convertFrom = nullptr; // converted to UTF-8 from this iconv encoding before expat sees it
+};
+
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The value of the encoding declaration of an XML declaration, lower-cased; empty when there is none.
+std::string declaredEncoding(const std::string& prolog)
+{
+    std::string text = asciiLower(prolog);
+    if (startsWith(text, "\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    if (!startsWith(text, "<?xml")) {
+        return std::string();
+    }
+    std::size_t at = text.find("encoding");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    at += 8;
+    const auto skipBlanks = [&text](std::size_t position) {
+        while (
+            position < text.size()
+            && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r' || text[position] == '\n')) {
+            ++position;
+        }
+        return position;
+    };
+    at = skipBlanks(at);
+    if (at >= text.size() || text[at] != '=') {
+        return std::string();
+    }
+    at = skipBlanks(at + 1);
+    if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) {
+        return std::string();
+    }
+    const std::size_t end = text.find(text[at], at + 1);
+    if (end == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(at + 1, end - at - 1);
+}
+
+// Decides how the document whose first bytes are `prolog` is read. Nothing when the prolog selects no other
+// encoding and is not UTF-8: the document is then not read (`cutProlog` holds what was tested).
+std::optional<DocumentEncoding> sniffEncoding(const std::string& prolog, std::string& cutProlog)
+{
+    DocumentEncoding result;
+    const auto startsWithBytes = [&prolog](const char* bytes, std::size_t size) {
+        return prolog.size() >= size && std::memcmp(prolog.data(), bytes, size) == 0;
+    };
+    // UTF-16: a byte-order mark (expat follows it), or "<?" without one.
+    if (startsWithBytes("\xFF\xFE", 2) || startsWithBytes("\xFE\xFF", 2)) {
+        result.expatEncoding = "UTF-16";
+        return result;
+    }
+    if (startsWithBytes("<\0?\0", 4)) {
+        result.expatEncoding = "UTF-16LE";
+        return result;
+    }
+    if (startsWithBytes("\0<\0?", 4)) {
+        result.expatEncoding = "UTF-16BE";
+        return result;
+    }
+
+    const std::size_t end = prolog.find('>');
+    if (end == std::string::npos || end == 0) {
+        return result;
+    }
+    cutProlog = prolog.substr(0, end);
+    if (!UnicodeUtil::isUtf8String(cutProlog)) {
+        return std::nullopt;
+    }
+    const std::string lower = UnicodeUtil::toLower(cutProlog);
+    const std::size_t latin1 = lower.find("\"iso-8859-1\"");
+    if (lower.size() >= 12 && latin1 != std::string::npos && latin1 > 0) {
+        // windows-1252 is a superset of ISO-8859-1 that documents labelled so often use.
+        result.expatEncoding = "windows-1252";
+        return result;
+    }
+    const std::string declared = declaredEncoding(cutProlog);
+    if (declared == "gbk" || declared == "gb2312" || declared == "gb18030") {
+        // GB18030 contains GBK, which contains GB2312: documents labelled with the smaller sets often use the
+        // larger ones.
+        result.convertFrom = "GB18030";
+    } else if (declared == "big5") {
+        result.convertFrom = "BIG5";
+    }
+    return result;
+}
+
+} // namespace
+
+XMLParser::FullNamePredicate::FullNamePredicate(const std::string& namespaceUri, const std::string& name)
+    : m_namespaceUri(namespaceUri)
+    , m_name(name)
+{ }
+
+bool XMLParser::FullNamePredicate::accepts(const XMLParser& parser, const std::string& name) const
+{
+    const std::size_t colon = name.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+    const std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
+    const std::string* uri = parser.namespaceUri(prefix);
+    return uri != nullptr && *uri == m_namespaceUri && local == m_name;
+}
+
+bool XMLParser::FullNamePredicate::accepts(const XMLParser& parser, const char* name) const
+{
+    return name != nullptr && accepts(parser, std::string(name));
+}
+
+XMLParser::XMLParser(const char* encoding)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_internal(std::make_unique<XMLReaderInternal>(*this, encoding))
+    , m_buffer(kChunkSize)
+{ }
+
+XMLParser::~XMLParser() = default;
+
+void XMLParser::startElementHandler(const char*, const char**) { }
+
+void XMLParser::endElementHandler(const char*) { }
+
+void XMLParser::characterDataHandler(const char*, int) { }
+
+bool XMLParser::processNamespaces()
+{
+    return false;
+}
+
+void XMLParser::reservedHandler(void*) { }
+
+bool XMLParser::readDocument(const File& file)
+{
+    File document(file);
+    const std::unique_ptr<InputStream> stream = document.inputStream();
+    return readDocument(stream.get(), document.path());
+}
+
+bool XMLParser::readDocument(InputStream* stream, const std::string& documentName)
+{
+    const std::string tag = "XMLParser::readDocument";
+    if (stream == nullptr) {
+        m_logger->info(tag, std::string("inputStream == 0"));
+        return false;
+    }
+    if (!stream->open()) {
+        m_logger->info(tag, std::string("inputStream->open() == false"));
+        return false;
+    }
+
+    const int prologSize = stream->read(m_buffer.data(), kPrologSize);
+    const std::string prolog(m_buffer.data(), static_cast<std::size_t>(prologSize > 0 ? prologSize : 0));
+    stream->seek(0, true);
+    std::string cutProlog;
+    const std::optional<DocumentEncoding> encoding = sniffEncoding(prolog, cutProlog);
+    if (!encoding.has_value()) {
+        m_logger->info(tag, "!UnicodeUtil::isUtf8String(abc) : " + cutProlog);
+        return false;
+    }
+
+    initialize(encoding->expatEncoding);
+    m_internal->setDocumentName(documentName);
+    std::unique_ptr<Utf8Transcoder> transcoder;
+    if (encoding->convertFrom != nullptr) {
+        transcoder = std::make_unique<Utf8Transcoder>(encoding->convertFrom);
+        if (!transcoder->isValid()) {
+            m_logger->error(tag, documentName + " : no converter from " + encoding->convertFrom + ", read as UTF-8");
+            transcoder.reset();
+        }
+    }
+
+    std::string converted;
+    while (true) {
+        int count = stream->read(m_buffer.data(), kChunkSize);
+        if (count < 0) {
+            count = 0;
+        }
+        bool parsed = false;
+        if (transcoder != nullptr) {
+            converted.clear();
+            transcoder->convert(m_buffer.data(), static_cast<std::size_t>(count), count < kChunkSize, converted);
+            parsed = m_internal->parseBuffer(converted.data(), static_cast<int>(converted.size()));
+        } else {
+            parsed = m_internal->parseBuffer(m_buffer.data(), count);
+        }
+        // The last chunk is not marked final: elements still open at the end are no error.
+        if (!parsed || count < kChunkSize || m_interrupted) {
+            break;
+        }
+    }
+    stream->close();
+    m_namespaces.clear();
+    return !m_interrupted;
+}
+
+const char* XMLParser::attributeValue(const char** attributes, const char* name)
+{
+    if (attributes == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (const char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+        if (std::strcmp(attribute[0], name) == 0) {
+            return attribute[1];
+        }
+    }
+    return nullptr;
+}
+
+const char* XMLParser::attributeValueByPredicate(const char** attributes, const NamePredicate& predicate) const
+{
+    if (attributes == nullptr) {
+        return nullptr;
+    }
+    for (const char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+        if (predicate.accepts(*this, attribute[0])) {
+            return attribute[1];
+        }
+    }
+    return nullptr;
+}
+
+const std::string* XMLParser::namespaceUri(const std::string& prefix) const
+{
+    if (m_namespaces.empty()) {
+        return nullptr;
+    }
+    for (const NamespaceScope* scope = m_namespaces.back().get(); scope != nullptr; scope = scope->parent.get()) {
+        const auto found = scope->uris.find(prefix);
+        if (found != scope->uris.end()) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
+bool XMLParser::testTag(const std::string& namespaceUri, const std::string& name, const std::string& fullTag) const
+{
+    const std::string* uri = nullptr;
+    if (fullTag == name) {
+        uri = this->namespaceUri(std::string());
+    } else if (fullTag.size() >= name.size() + 2 && endsWith(fullTag, name)
+               && fullTag[fullTag.size() - name.size() - 1] == ':') {
+        uri = this->namespaceUri(fullTag.substr(0, fullTag.size() - name.size() - 1));
+    }
+    return uri != nullptr && *uri == namespaceUri;
+}
+
+void XMLParser::initialize(const char* encoding)
+{
+    m_internal->init(encoding != nullptr ? encoding : "utf-8");
+    m_interrupted = false;
+    m_namespaces.clear();
+    m_namespaces.push_back(std::make_shared<NamespaceScope>());
+}
+
+std::string urlDecode(const std::string& text)
+{
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            // Without a digit there is no byte to decode: a NUL made of it would cut paths short.
+            if (high >= 0) {
+                const int low = hexValue(text[i + 2]);
+                result += static_cast<char>(low >= 0 ? high * 16 + low : high);
+                i += 2;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
+}
+
+int referenceLinkType(const std::string& href)
+{
+    if (startsWith(href, "http://") || startsWith(href, "https://") || startsWith(href, "ftp://")
+        || startsWith(href, "mailto:")) {
+        return kExternalLinkType;
+    }
+    return kInternalLinkType;
+}

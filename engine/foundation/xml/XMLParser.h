@@ -1,0 +1,148 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
+#define READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppLogger;
+class File;
+class InputStream;
+class XMLReaderInternal;
+
+// Base of every reader of a book's XML documents (container, package, contents, XHTML chapters). It reads a
+// document from a stream in 2048-byte chunks through expat and turns expat's events into calls of the virtual
+// handlers below; a subclass overrides the handlers it needs. One parser may read several documents one after
+// another; each readDocument() starts afresh.
+//
+// Encodings: a document is parsed as UTF-8 unless its first bytes say otherwise. A UTF-16 byte-order mark (or
+// "<?" in UTF-16) selects UTF-16. A prolog declaring "iso-8859-1" in double quotes is read as windows-1252 (a
+// superset). A document declared GBK, GB2312, GB18030 or Big5 is converted to UTF-8 before expat sees it.
+// Whatever the declaration, the handlers always receive UTF-8.
+//
+// Entities that the document does not declare (an XHTML chapter's "&nbsp;" without a DOCTYPE) are dropped
+// without ending the parse. Malformed XML ends the parse at the fault: the events delivered before stand and
+// the document still counts as read; the fault is logged with the document, line and expat's error code (tag
+// "XMLReaderInternal").
+//
+// Namespaces: when processNamespaces() answers true, every element's namespace declarations ("xmlns",
+// "xmlns:p") are in force for testTag() and FullNamePredicate from its start tag to its end tag.
+//
+// Thread-safety: a parser belongs to the thread that reads with it; nothing is locked.
+class XMLParser
+{
+public:
+    // Tests an element or attribute name.
+    class NamePredicate
+    {
+    public:
+        NamePredicate() = default;
+        virtual ~NamePredicate() = default;
+        NamePredicate(const NamePredicate&) = delete;
+        NamePredicate& operator=(const NamePredicate&) = delete;
+
+        virtual bool accepts(const XMLParser& parser, const std::string& name) const = 0;
+        virtual bool accepts(const XMLParser& parser, const char* name) const = 0;
+    };
+
+    // Accepts a name "prefix:local" (or "local", the default namespace) whose prefix the parser's current
+    // namespace declarations map to exactly `namespaceUri`, and whose local part is `name`.
+    class FullNamePredicate : public NamePredicate
+    {
+    public:
+        FullNamePredicate(const std::string& namespaceUri, const std::string& name);
+
+        bool accepts(const XMLParser& parser, const std::string& name) const override;
+        bool accepts(const XMLParser& parser, const char* name) const override; // null is never accepted
+
+    private:
+        const std::string m_namespaceUri;
+        const std::string m_name;
+    };
+
+    // `encoding`: the expat parser's initial encoding, normally null. Every document is read with the
+    // encoding its first bytes select (see above).
+    explicit XMLParser(const char* encoding = nullptr);
+    virtual ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    // An element starts. `tag` is the full name as written ("opf:item"); `attributes` is expat's list: name,
+    // value, name, value, ..., then null. Empty in the base.
+    virtual void startElementHandler(const char* tag, const char** attributes);
+    // An element ends. Empty in the base.
+    virtual void endElementHandler(const char* tag);
+    // Text: `length` bytes of UTF-8, not terminated; one text may arrive in several calls. Empty in the base.
+    virtual void characterDataHandler(const char* text, int length);
+    // True to have the namespace declarations tracked (testTag, FullNamePredicate). False in the base.
+    virtual bool processNamespaces();
+    // Not called by anything; empty.
+    virtual void reservedHandler(void* argument);
+
+    // Reads the document `file` names (File::inputStream). Returns what the stream overload returns; false when
+    // the file has no stream.
+    bool readDocument(const File& file);
+
+    // Opens `stream`, reads the document from it to its end and closes it; the stream stays the caller's.
+    // `documentName` names the document in log lines (a path, or empty).
+    // Returns true when the document was read, also when it turned out malformed (see above). False, with one
+    // log line (tag "XMLParser::readDocument"), when `stream` is null, does not open, or starts with a prolog
+    // that is not UTF-8 although it selects no other encoding; false also when a handler called interrupt().
+    bool readDocument(InputStream* stream, const std::string& documentName = std::string());
+
+    // Stops the current document: called from a handler, no further handler is called for this document and
+    // readDocument() returns false.
+    void interrupt() { m_interrupted = true; }
+    bool isInterrupted() const { return m_interrupted; }
+
+    // The value of the first attribute named exactly `name`, or null. The text lives as long as `attributes`.
+    static const char* attributeValue(const char** attributes, const char* name);
+    // The value of the first attribute whose name `predicate` accepts, or null.
+    const char* attributeValueByPredicate(const char** attributes, const NamePredicate& predicate) const;
+
+    // Whether the element named `fullTag` is `name` in the namespace `namespaceUri`, by the declarations in
+    // force: a `fullTag` equal to `name` when the default namespace is `namespaceUri`; a `fullTag` of
+    // "prefix:" + `name` when that prefix is `namespaceUri`. False outside a document.
+    bool testTag(const std::string& namespaceUri, const std::string& name, const std::string& fullTag) const;
+
+    // Prepares the next document: resets expat for `encoding` ("utf-8" when null), clears the interrupt and
+    // starts an empty set of namespace declarations. readDocument() calls it.
+    void initialize(const char* encoding);
+
+private:
+    friend class XMLReaderInternal;
+
+    // The declarations of one element that declares namespaces, over those of the elements around it.
+    struct NamespaceScope
+    {
+        std::map<std::string, std::string> uris; // prefix ("" for the default namespace) -> URI
+        std::shared_ptr<const NamespaceScope> parent;
+    };
+
+    // The URI the prefix stands for by the declarations in force, or null.
+    const std::string* namespaceUri(const std::string& prefix) const;
+
+    bool m_interrupted = false;
+    AppLogger* const m_logger; // process-wide, not owned
+    const std::unique_ptr<XMLReaderInternal> m_internal;
+    std::vector<char> m_buffer; // one chunk of the document
+    // One entry per open element (plus the document's own); an element that declares nothing shares its
+    // parent's scope. Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the
+    // declarations only.
+    std::vector<std::shared_ptr<const NamespaceScope>> m_namespaces;
+};
+
+// Percent-decoding of a reference: a "%" with at least two characters after it is replaced by the byte the
+// leading hexadecimal digits of those two give ("%20" -> " ", "%4g" -> 0x04), and the two are consumed. A "%"
+// whose next character is no hexadecimal digit, and a "%" among the last two characters, is copied unchanged;
+// so is every other byte.
+std::string urlDecode(const std::string& text);
+
+// The link type of a reference: kExternalLinkType for one starting with "http://", "https://", "ftp://" or
+// "mailto:" (exact case), else kInternalLinkType.
+constexpr int kInternalLinkType = 15;
+constexpr int kExternalLinkType = 37;
+int referenceLinkType(const std::string& href);
+
+#endif // READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H

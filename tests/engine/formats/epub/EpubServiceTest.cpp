@@ -1,0 +1,727 @@
+#include "engine/formats/epub/EpubService.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/Position.h"
+#include "engine/foundation/zip/ZipEntryCache.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/RecordingClientService.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ReadAreaConfig pageConfig()
+{
+    ReadAreaConfig config;
+    config.screenWidth = 640;
+    config.screenHeight = 900;
+    config.readWidth = 600;
+    config.readHeight = 860;
+    config.textSize = 20;
+    config.lineSpace = 4;
+    config.leftRightSpace = 20;
+    config.upDownSpace = 20;
+    config.wordSpace = 1;
+    return config;
+}
+
+// One opened book as the reader side holds it: its record, client service and book data service.
+class OpenedBook
+{
+public:
+    OpenedBook(const std::string& bookId, const std::string& path, const std::string& cacheFolder)
+    {
+        m_info.bookId = bookId;
+        m_info.bookPath = path;
+        fs::create_directories(cacheFolder);
+        m_client = std::make_unique<RecordingClientService>(cacheFolder, pageConfig());
+        m_service = std::make_unique<BookDataService>(&m_info, "", m_client.get(), PlatformType::Mac, &m_error, false);
+    }
+    ~OpenedBook() { close(); }
+
+    // init, initParseInfo and initParseComponent, as the reader's opening task runs them.
+    bool open()
+    {
+        if (!m_service->init(&m_message)) {
+            return false;
+        }
+        m_prepared = m_service->initParseInfo();
+        m_service->initParseComponent();
+        return true;
+    }
+    void close()
+    {
+        if (m_service) {
+            m_service->clear();
+            m_service.reset();
+        }
+    }
+
+    BookDataService& service() { return *m_service; }
+    RecordingClientService& client() { return *m_client; }
+    BookInfo& info() { return m_info; }
+    std::shared_ptr<BookModel> model() { return getBookModel(m_info); }
+    const std::string& message() const { return m_message; }
+    const std::string& error() const { return m_error; }
+    int32_t prepared() const { return m_prepared; }
+
+private:
+    BookInfo m_info;
+    std::string m_error;
+    std::string m_message;
+    int32_t m_prepared = -1;
+    std::unique_ptr<RecordingClientService> m_client;
+    std::unique_ptr<BookDataService> m_service;
+};
+
+class EpubServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+    }
+
+    std::string nextId() { return "epub-service-test-" + std::to_string(++s_counter); }
+
+    std::unique_ptr<OpenedBook> openBook(const std::string& path)
+    {
+        auto book
+            = std::make_unique<OpenedBook>(nextId(), path, m_folder.path() + "/cache" + std::to_string(s_counter));
+        return book;
+    }
+
+    // The value logged with the first line whose message starts with `prefix`; -1 when there is none.
+    int32_t loggedValue(const std::string& prefix) const
+    {
+        for (const LogLine& line : m_log->lines()) {
+            if (line.hasValue && line.message.rfind(prefix, 0) == 0) {
+                return line.value;
+            }
+        }
+        return -1;
+    }
+
+    bool logged(const std::string& text) const
+    {
+        for (const LogLine& line : m_log->lines()) {
+            if (line.message.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static int s_counter;
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+};
+
+int EpubServiceTest::s_counter = 0;
+
+// --- finding the package document ---
+
+TEST_F(EpubServiceTest, PackageLookupFollowsTheContainerOrScansForAnOpf)
+{
+    struct Case
+    {
+        const char* name;
+        EpubMembers members;
+        const char* expectedEntry; // "" when the lookup fails
+        const char* failurePrefix;
+    };
+    const std::string rootfiles = "<?xml version=\"1.0\"?><container><rootfiles>";
+    const Case cases[] = {
+        {"container",
+         {{"META-INF/container.xml", containerXml("OPS/book.opf")}, {"OPS/book.opf", "<package/>"}},
+         "OPS/book.opf",
+         ""},
+        {"first rootfile with a full-path",
+         {{"META-INF/container.xml",
+           rootfiles
+               + "<rootfile/><rootfile full-path=\"b.opf\"/>"
+                 "<rootfile full-path=\"a.opf\"/></rootfiles></container>"},
+          {"a.opf", "<package/>"},
+          {"b.opf", "<package/>"}},
+         "b.opf",
+         ""},
+        {"no full-path: first .opf in byte order",
+         {{"META-INF/container.xml", rootfiles + "<rootfile/></rootfiles></container>"},
+          {"b.opf", "<package/>"},
+          {"a/content.opf", "<package/>"}},
+         "a/content.opf",
+         ""},
+        {"prefixed rootfile is not one",
+         {{"META-INF/container.xml",
+           rootfiles
+               + "<c:rootfile xmlns:c=\"urn:c\" full-path=\"x.opf\"/>"
+                 "</rootfiles></container>"},
+          {"y.opf", "<package/>"},
+          {"x.opf", "<package/>"}},
+         "x.opf",
+         ""},
+        {"no container", {{"OEBPS/content.opf", "<package/>"}}, "", "META-INF/container.xml is not exist !! path :"},
+        {"no opf anywhere",
+         {{"META-INF/container.xml", rootfiles + "</rootfiles></container>"}, {"a.xhtml", "<html/>"}},
+         "",
+         "Can't find OPF !!"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeEpub(m_folder, "lookup" + std::to_string(++n) + ".epub", c.members);
+        BookInfo info;
+        info.bookId = nextId();
+        info.bookPath = path;
+        std::string errorText;
+        EpubService service(&info, nullptr, PlatformType::Mac, &errorText, 0);
+        File book(path);
+        std::string failure;
+        const File opf = service.getOPFFileService(book, &failure);
+        EXPECT_EQ(book.archiveType(), File::kZip);
+        if (c.expectedEntry[0] != '\0') {
+            EXPECT_EQ(opf.path(), path + "?" + c.expectedEntry);
+        } else {
+            EXPECT_EQ(opf.path(), "");
+            EXPECT_EQ(failure.rfind(c.failurePrefix, 0), 0u) << failure;
+        }
+        ZipEntryCache::remove(path);
+    }
+}
+
+TEST_F(EpubServiceTest, InitFailsWithAMessageForBooksItCannotOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        const char* message;
+        const char* errorTextPrefix;
+    };
+    EpubMembers noContainer = smallBook();
+    removeMember(noContainer, "META-INF/container.xml");
+    EpubMembers missingPackage = smallBook();
+    removeMember(missingPackage, "OEBPS/content.opf");
+    const Case cases[] = {
+        {"no such file", m_folder.filePath("missing.epub"), "EpubService init error, can't read the epub archive", ""},
+        {"no container", writeEpub(m_folder, "no-container.epub", noContainer),
+         "EpubService init error, can't find opf file in the epub", "META-INF/container.xml is not exist !! path :"},
+        {"not a zip", m_folder.writeFile("text.epub", "just some text, no archive at all\n"),
+         "EpubService init error, can't find opf file in the epub", "META-INF/container.xml is not exist !! path :"},
+        {"package missing", writeEpub(m_folder, "no-package.epub", missingPackage),
+         "EpubService init error, can't find opf file in the epub", "OPF file is not exist !! path :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedBook book(nextId(), c.path, m_folder.path() + "/cache-init");
+        EXPECT_FALSE(book.open());
+        EXPECT_EQ(book.message(), c.message);
+        EXPECT_EQ(book.error().rfind(c.errorTextPrefix, 0), 0u) << book.error();
+    }
+}
+
+// --- the package: reading order, contents page, style sheets ---
+
+TEST_F(EpubServiceTest, GuideContentsPageGivesTheStartFile)
+{
+    struct Case
+    {
+        const char* guide;
+        int32_t startFileIndex;
+    };
+    const Case cases[] = {
+        {"<reference type=\"toc\" href=\"Text/ch2.xhtml#top\"/>", 1},
+        {"<reference type=\"toc\" href=\"ch2.xhtml\"/>", -1}, // no "/": no index
+        {"<reference type=\"TOC\" href=\"Text/ch2.xhtml\"/>", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guide);
+        EpubMembers members = smallBook();
+        std::string opf = memberContent(members, "OEBPS/content.opf");
+        opf.replace(opf.find("</package>"), 10, std::string("<guide>") + c.guide + "</guide></package>");
+        setMember(members, "OEBPS/content.opf", opf);
+        OpenedBook book(nextId(), writeEpub(m_folder, "guide.epub", members), m_folder.path() + "/cache-guide");
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.model()->getStartFileIndex(), c.startFileIndex);
+        book.close();
+        ZipEntryCache::remove(m_folder.filePath("guide.epub"));
+    }
+}
+
+TEST_F(EpubServiceTest, PreparingTwiceListsEveryContentFileOnce)
+{
+    OpenedBook book(nextId(), writeEpub(m_folder, "twice.epub", smallBook()), m_folder.path() + "/cache-twice");
+    ASSERT_TRUE(book.open()) << book.message();
+    const std::vector<std::string> names = book.model()->getHtmlFileNames();
+    const std::size_t sheets = book.model()->getStyleFileVectorForRelease().size();
+    ASSERT_EQ(names.size(), 3u);
+
+    EXPECT_EQ(book.service().initParseInfo(), 0);
+    EXPECT_EQ(book.model()->getHtmlFileNames(), names);
+    EXPECT_EQ(book.model()->getHtmlFileIndexMap().size(), 3u);
+    EXPECT_EQ(book.model()->getStyleFileVectorForRelease().size(), sheets);
+
+    const Catalog* root = book.service().readCatalog();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(book.service().readCatalog(), root);
+    EXPECT_EQ(root->getChildCount(), 3u);
+    EXPECT_EQ(book.model()->getCatalogList().size(), 3u);
+    EXPECT_EQ(book.model()->getCatalogIndexMap().size(), 4u); // the root and three entries
+}
+
+// --- contents ---
+
+// A book whose NCX navMap is `navMap` and whose spine is `spineFiles` (entry names below "OEBPS/").
+std::string writeContentsBook(const TempFolder& folder, const std::string& name, const std::string& navMap,
+                              const std::vector<std::string>& spineFiles, const std::string& ncxName = "toc.ncx")
+{
+    EpubMembers members;
+    members.emplace_back("mimetype", "application/epub+zip");
+    members.emplace_back("META-INF/container.xml", containerXml("OEBPS/content.opf"));
+    std::string manifest = "<item id=\"ncx\" href=\"" + ncxName + "\" media-type=\"application/x-dtbncx+xml\"/>";
+    std::string spine;
+    int n = 0;
+    for (const std::string& file : spineFiles) {
+        const std::string id = "f" + std::to_string(++n);
+        manifest += "<item id=\"" + id + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        members.emplace_back("OEBPS/" + file, xhtmlChapter(file, {"Text of " + file}));
+    }
+    members.emplace_back("OEBPS/content.opf",
+                         opfDocument("<dc:title>Contents</dc:title>", manifest, " toc=\"ncx\"", spine));
+    members.emplace_back("OEBPS/" + ncxName,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+                             + navMap + "</navMap></ncx>\n");
+    return writeEpub(folder, name, members);
+}
+
+std::string navPoint(const std::string& attributes, const std::string& label, const std::string& src,
+                     const std::string& children = std::string())
+{
+    return "<navPoint" + attributes + "><navLabel><text>" + label + "</text></navLabel><content src=\"" + src + "\"/>"
+        + children + "</navPoint>";
+}
+
+// Titles of a level, in order.
+std::vector<std::string> titlesOf(const Catalog& parent)
+{
+    std::vector<std::string> titles;
+    if (parent.getChildren() != nullptr) {
+        for (const auto& child : *parent.getChildren()) {
+            titles.push_back(child->getTitle());
+        }
+    }
+    return titles;
+}
+
+std::vector<std::string> titlesOf(const std::vector<Catalog*>& list)
+{
+    std::vector<std::string> titles;
+    for (const Catalog* entry : list) {
+        titles.push_back(entry->getTitle());
+    }
+    return titles;
+}
+
+TEST_F(EpubServiceTest, ContentsFollowPlayOrderAcrossTwoLevels)
+{
+    const std::string navMap
+        = navPoint(" playOrder=\"1\"", "one", "a.xhtml",
+                   navPoint(" playOrder=\"2\"", "two", "a.xhtml#s2") + navPoint(" playOrder=\"3\"", "three", "b.xhtml"))
+        + navPoint(" playOrder=\"4\"", "four", "c.xhtml", navPoint(" playOrder=\"5\"", "five", "c.xhtml#s5"))
+        + navPoint(" playOrder=\"6\"", "six", "d.xhtml");
+    OpenedBook book(nextId(),
+                    writeContentsBook(m_folder, "order.epub", navMap, {"a.xhtml", "b.xhtml", "c.xhtml", "d.xhtml"}),
+                    m_folder.path() + "/cache-order");
+    ASSERT_TRUE(book.open()) << book.message();
+    const Catalog* root = book.service().readCatalog();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getId(), 0);
+    EXPECT_EQ(root->getParentId(), -1);
+    EXPECT_EQ(titlesOf(*root), (std::vector<std::string> {"one", "four", "six"}));
+    EXPECT_EQ(titlesOf(*(*root->getChildren())[0]), (std::vector<std::string> {"two", "three"}));
+    EXPECT_EQ(titlesOf(*(*root->getChildren())[1]), (std::vector<std::string> {"five"}));
+    const std::vector<Catalog*>& list = book.model()->getCatalogList();
+    EXPECT_EQ(titlesOf(list), (std::vector<std::string> {"one", "two", "three", "four", "five", "six"}));
+
+    struct Expected
+    {
+        int32_t id, parentId, orderNumber, level, block;
+        const char* href;
+    };
+    const Expected expected[] = {
+        {1, 0, 0, 0, 0, "OEBPS/a.xhtml"}, {2, 1, 1, 1, 0, "OEBPS/a.xhtml#s2"}, {3, 1, 2, 1, 1, "OEBPS/b.xhtml"},
+        {4, 0, 3, 0, 2, "OEBPS/c.xhtml"}, {5, 4, 4, 1, 2, "OEBPS/c.xhtml#s5"}, {6, 0, 5, 0, 3, "OEBPS/d.xhtml"},
+    };
+    ASSERT_EQ(list.size(), 6u);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i]->getId(), expected[i].id);
+        EXPECT_EQ(list[i]->getParentId(), expected[i].parentId);
+        EXPECT_EQ(list[i]->getOrderNumber(), expected[i].orderNumber);
+        EXPECT_EQ(list[i]->getLevel(), expected[i].level);
+        EXPECT_EQ(list[i]->getBlockIndex(), expected[i].block);
+        EXPECT_EQ(list[i]->getHref(), expected[i].href);
+        EXPECT_EQ(book.model()->getCatalogIndexMap().at(expected[i].id), list[i]);
+    }
+}
+
+TEST_F(EpubServiceTest, ContentsOrderLabelsAndTagNames)
+{
+    struct Case
+    {
+        const char* name;
+        std::string navMap;
+        std::vector<std::string> topTitles;
+        std::vector<std::string> readingOrder;
+    };
+    const Case cases[] = {
+        {"siblings out of playOrder",
+         navPoint(" playOrder=\"3\"", "third", "a.xhtml") + navPoint(" playOrder=\"2\"", "second", "a.xhtml")
+             + navPoint(" playOrder=\"1\"", "first", "a.xhtml"),
+         {"first", "second", "third"},
+         {"first", "second", "third"}},
+        {"playOrder is hexadecimal", // "a" is 10, "9" is 9
+         navPoint(" playOrder=\"a\"", "ten", "a.xhtml") + navPoint(" playOrder=\"9\"", "nine", "a.xhtml"),
+         {"nine", "ten"},
+         {"nine", "ten"}},
+        {"no playOrder keeps document order",
+         navPoint("", "x", "a.xhtml", navPoint("", "x1", "a.xhtml")) + navPoint("", "y", "a.xhtml"),
+         {"x", "y"},
+         {"x", "x1", "y"}},
+        {"empty and blank labels",
+         navPoint("", "", "a.xhtml") + navPoint("", "  ", "a.xhtml"),
+         {"...", ""},
+         {"...", ""}},
+        {"prefixed tags count, other case does not",
+         "<ncx:navPoint xmlns:ncx=\"urn:n\"><ncx:navLabel><ncx:text>prefixed</ncx:text></ncx:navLabel>"
+         "<ncx:content src=\"a.xhtml\"/></ncx:navPoint>"
+             + std::string("<NavPoint><navLabel><text>wrong case</text></navLabel></NavPoint>"),
+         {"prefixed"},
+         {"prefixed"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path
+            = writeContentsBook(m_folder, "labels" + std::to_string(++n) + ".epub", c.navMap, {"a.xhtml"});
+        OpenedBook book(nextId(), path, m_folder.path() + "/cache-labels");
+        ASSERT_TRUE(book.open()) << book.message();
+        const Catalog* root = book.service().readCatalog();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(titlesOf(*root), c.topTitles);
+        EXPECT_EQ(titlesOf(book.model()->getCatalogList()), c.readingOrder);
+    }
+}
+
+TEST_F(EpubServiceTest, ContentsAndLinksFindTheirBlockByExactFileName)
+{
+    // "1.xhtml" is contained in "11.xhtml": only the exact name tells the two apart. The third entry points
+    // into a file listed before its previous sibling's file, where a search from that sibling would not reach.
+    const std::string navMap = navPoint(" playOrder=\"1\"", "eleven", "Text/11.xhtml")
+        + navPoint(" playOrder=\"2\"", "one", "Text/1.xhtml#s1") + navPoint(" playOrder=\"3\"", "zero", "Text/0.xhtml");
+    OpenedBook book(
+        nextId(), writeContentsBook(m_folder, "exact.epub", navMap, {"Text/0.xhtml", "Text/11.xhtml", "Text/1.xhtml"}),
+        m_folder.path() + "/cache-exact");
+    ASSERT_TRUE(book.open()) << book.message();
+    ASSERT_NE(book.service().readCatalog(), nullptr);
+    const std::vector<Catalog*>& list = book.model()->getCatalogList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->getBlockIndex(), 1);
+    EXPECT_EQ(list[1]->getBlockIndex(), 2);
+    EXPECT_EQ(list[2]->getBlockIndex(), 0);
+
+    struct Case
+    {
+        const char* address;
+        int32_t block;
+    };
+    const Case links[] = {
+        {"OEBPS/Text/1.xhtml", 2},
+        {"OEBPS/Text/1.xhtml#s1", 2},
+        {"OEBPS/Text/11.xhtml", 1},
+        {"somewhere/else.xhtml", 0},
+    };
+    for (const Case& link : links) {
+        SCOPED_TRACE(link.address);
+        m_log->clear();
+        EXPECT_EQ(book.service().startParseFromFile(link.address), 0) << book.error();
+        EXPECT_EQ(loggedValue("EpubService::startParse "), link.block);
+    }
+}
+
+TEST_F(EpubServiceTest, BookWithOnlyANavigationDocumentHasEmptyContentsAndStillPaginates)
+{
+    EpubMembers members = readTestBookMembers("epub/wasteland.epub");
+    std::string opf = memberContent(members, "EPUB/wasteland.opf");
+    // Drop the NCX: the spine names none and the manifest lists none; the EPUB 3 nav document stays.
+    const std::size_t toc = opf.find(" toc=\"ncx\"");
+    ASSERT_NE(toc, std::string::npos);
+    opf.erase(toc, 10);
+    const std::size_t item = opf.find("<item id=\"ncx\"");
+    ASSERT_NE(item, std::string::npos);
+    opf.erase(item, opf.find("/>", item) + 2 - item);
+    setMember(members, "EPUB/wasteland.opf", opf);
+    removeMember(members, "EPUB/wasteland.ncx");
+
+    OpenedBook book(nextId(), writeEpub(m_folder, "nav-only.epub", members), m_folder.path() + "/cache-nav");
+    ASSERT_TRUE(book.open()) << book.message();
+    EXPECT_EQ(book.prepared(), 0);
+    EXPECT_EQ(book.model()->getNcxTocFileName(), "");
+    const Catalog* root = book.service().readCatalog();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildCount(), 0u);
+    EXPECT_TRUE(book.model()->getCatalogList().empty());
+    EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+    EXPECT_GT(book.model()->getPageCount(), 0);
+}
+
+TEST_F(EpubServiceTest, ContentsAreBuiltWhileAParseRuns)
+{
+    // The reader builds the contents on a pool thread while the first parse runs on its own.
+    OpenedBook book(nextId(), m_folder.copyTestBook("epub/internallinks.epub"), m_folder.path() + "/cache-both");
+    ASSERT_TRUE(book.open()) << book.message();
+    const int64_t middle = Position(book.model()->getHtmlFileCount() / 2, 0, 0).getCurrentNumber();
+    std::future<int32_t> parse
+        = std::async(std::launch::async, [&book, middle]() { return book.service().startParse(middle); });
+    std::future<const Catalog*> contents
+        = std::async(std::launch::async, [&book]() -> const Catalog* { return book.service().readCatalog(); });
+    const Catalog* root = contents.get();
+    EXPECT_EQ(parse.get(), 0) << book.error();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(book.model()->getCatalogList().size(), 18u);
+    EXPECT_GT(book.model()->getPageCount(), 0);
+}
+
+// --- broken books ---
+
+TEST_F(EpubServiceTest, BrokenBooksGiveAResultAndAMessageNeverACrash)
+{
+    const EpubMembers original = readTestBookMembers("epub/wasteland.epub");
+    // The container comes second in this book, so cuts reach its package, contents and chapters.
+    const std::string whole = readWholeFile(testDataPath("epub/israelsailing.epub"));
+
+    // Truncated archives: the table of members ends where the bytes end.
+    for (const double fraction : {0.0, 0.001, 0.05, 0.3, 0.6, 0.9, 0.999}) {
+        SCOPED_TRACE(fraction);
+        const std::string path = m_folder.writeFile(
+            "cut" + std::to_string(static_cast<int>(fraction * 1000)) + ".epub",
+            whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * fraction)));
+        OpenedBook book(nextId(), path, m_folder.path() + "/cache-cut");
+        if (!book.open()) {
+            EXPECT_FALSE(book.message().empty());
+            continue;
+        }
+        const int32_t result = book.service().startParse(0);
+        EXPECT_TRUE(result == 0 || result == BookDataService::kParseFailed) << result;
+        if (result != 0) {
+            EXPECT_FALSE(book.error().empty());
+        }
+        static_cast<void>(book.service().readCatalog());
+    }
+
+    // A spine item whose file is missing: the book is read without it.
+    {
+        EpubMembers members = readTestBookMembers("epub/israelsailing.epub");
+        removeMember(members, "OEBPS/chapter3.xhtml");
+        OpenedBook book(nextId(), writeEpub(m_folder, "missing-item.epub", members), m_folder.path() + "/cache-item");
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_TRUE(logged("OPFService spine item missing from the archive : "));
+        const std::vector<std::string>& names = book.model()->getHtmlFileNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "OEBPS/chapter3.xhtml"), 0);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "OEBPS/chapter4.xhtml"), 1);
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        EXPECT_GT(book.model()->getPageCount(), 0);
+    }
+
+    // A malformed chapter: what comes before the fault is read, the rest of the book too.
+    {
+        EpubMembers members = original;
+        std::string chapter = memberContent(members, "EPUB/wasteland-content.xhtml");
+        chapter.insert(chapter.size() / 2, "<p><b>unclosed</p></section>");
+        setMember(members, "EPUB/wasteland-content.xhtml", chapter);
+        OpenedBook book(nextId(), writeEpub(m_folder, "malformed.epub", members), m_folder.path() + "/cache-bad");
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        EXPECT_GT(book.model()->getPageCount(), 0);
+    }
+
+    // A package that is not XML at all: the book opens with nothing to read, and a parse says so.
+    {
+        EpubMembers members = original;
+        setMember(members, "EPUB/wasteland.opf", std::string("\x00\x01\x02 not xml", 12));
+        OpenedBook book(nextId(), writeEpub(m_folder, "bad-opf.epub", members), m_folder.path() + "/cache-opf");
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.service().startParse(0), BookDataService::kParseFailed);
+        EXPECT_EQ(book.error(), "EpubService parse error, the book has no content file");
+    }
+}
+
+// --- the metadata side of the service ---
+
+TEST_F(EpubServiceTest, WithoutAClientServiceNothingIsPaginatedButMetadataAndCoverWork)
+{
+    const std::string path = m_folder.copyTestBook("epub/wasteland.epub");
+    BookInfo info;
+    info.bookId = nextId();
+    info.bookPath = path;
+    std::string errorText;
+    EpubService service(&info, nullptr, PlatformType::Windows, &errorText, 0);
+    const std::string coverBeforeInit = service.getCoverPath();
+    EXPECT_EQ(coverBeforeInit, path + "?EPUB/wasteland-cover.jpg");
+    std::string message;
+    ASSERT_TRUE(service.init(&message)) << message;
+    EXPECT_EQ(service.getCoverPath(), coverBeforeInit);
+    EXPECT_TRUE(service.readMetainfo());
+    EXPECT_EQ(info.bookTitle, "The Waste Land");
+    EXPECT_EQ(info.author, "T.S. Eliot");
+    EXPECT_EQ(info.language, "en");
+    EXPECT_EQ(service.readModel(0), -1);
+    EXPECT_EQ(service.startParse("EPUB/wasteland-content.xhtml", "", ""), -1);
+    EXPECT_EQ(service.cancelReadModel(), 0);
+    EXPECT_TRUE(getBookModel(info)->getOver());
+    service.clear();
+}
+
+// --- every shared test book, end to end ---
+
+struct RealBook
+{
+    const char* file;
+    int32_t contentsEntries; // navPoints of the NCX
+    int32_t topLevelEntries;
+    const char* firstTitle;
+    const char* firstChildTitle; // "" when the first entry has no children
+    const char* lastTitle; // last entry in reading order
+    bool hasContent = true; // false: the archive lacks every file of the spine
+};
+
+const RealBook kRealBooks[] = {
+    {"childrens-literature.epub", 22, 1, "SECTION IV FAIRY STORIES\xE2\x80\x94MODERN FANTASTIC TALES", "BIBLIOGRAPHY",
+     "204 THE KING OF THE GOLDEN RIVER OR THE BLACK BROTHERS"},
+    {"georgia-pls-ssml.epub", 10, 10, "GEORGIA", "", "History"},
+    {"haruko-html-jpeg.epub", 2, 2,
+     "\xE3\x83\x8F\xE3\x83\xAB\xE3\x82\xB3\xE3\x81\x95\xE3\x82\x93\xE3\x81\xAE\xE5\xBD"
+     "\xBC\xE6\xB0\x8F/Haruko San No Kareshi",
+     "",
+     "\xE3\x81\x93\xE3\x81\xAE\xE6\x96\x87\xE6\x9B\xB8\xE3\x81\xAB\xE3\x81\xA4\xE3\x81\x84\xE3\x81\xA6/About this "
+     "document"},
+    {"internallinks.epub", 18, 6,
+     "EPUB\xE3\x83\xAA\xE3\x83\xBC\xE3\x83\x80\xE3\x81\xAE\xE6\x95\xB0\xE5\xBC\x8F\xE3\x82\xB5\xE3\x83\x9D\xE3\x83\xBC"
+     "\xE3\x83\x88\xE2\x80\x95iBooks3.0\xE3\x81\xAEMathML\xE8\xA1\xA8\xE7\xA4\xBA\xE3\x81\x8C\xE3\x81\x8B\xE3\x81\xAA"
+     "\xE3\x82\x8A\xE9\x80\xB2\xE5\x8C\x96",
+     "iBooks3.0\xE3\x81\xAB\xE3\x82\x88\xE3\x82\x8B\xE8\xA1\xA8\xE7\xA4\xBA\xE4\xBE\x8B",
+     "\xE5\x9B\xB3\xE8\xA1\xA8\xE4\xB8\x80\xE8\xA6\xA7"},
+    {"israelsailing.epub", 12, 12, "\xD7\x93\xD7\xA3 \xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\x94", "",
+     "\xD7\x97\xD7\x95\xD7\x96\xD7\xA8\xD7\x99\xD7\x9D \xD7\x9C\xD7\x94\xD7\xA8\xD7\xA6\xD7\x9C\xD7\x99\xD7\x94"},
+    // The preview ships the package, contents and style sheets but none of the chapters its spine names.
+    {"kusamakura-preview.epub", 2, 2, "\xE8\xA1\xA8\xE7\xB4\x99", "", "\xE4\xB8\x80", false},
+    {"moby-dick-epub2-single-file.epub", 142, 142, "Moby-Dick", "", "Epilogue"},
+    {"page-blanche.epub", 2, 2,
+     "D\xC3\xA9"
+     "dicace",
+     "", "Commencer la lecture"},
+    {"regime-anticancer-arabic.epub", 3, 3, "Couverture", "", "Commencer la lecture"},
+    {"wasteland.epub", 6, 6, "I. THE BURIAL OF THE DEAD", "", "NOTES ON \"THE WASTE LAND\""},
+};
+
+class EpubRealBookTest : public EpubServiceTest, public ::testing::WithParamInterface<RealBook>
+{
+};
+
+TEST_P(EpubRealBookTest, OpensBuildsContentsAndPaginatesTheSameFromStartAndMiddle)
+{
+    const RealBook& book = GetParam();
+    const std::string path = m_folder.copyTestBook(std::string("epub/") + book.file);
+    const std::string bookId = nextId();
+
+    int32_t pageCount = 0;
+    int64_t middle = 0;
+    PageAddress middlePage;
+    {
+        OpenedBook opened(bookId, path, m_folder.path() + "/cache-start");
+        ASSERT_TRUE(opened.open()) << opened.message();
+        EXPECT_EQ(opened.prepared(), 0);
+        EXPECT_EQ(opened.model()->getHtmlFileCount() > 0, book.hasContent);
+
+        const Catalog* root = opened.service().readCatalog();
+        ASSERT_NE(root, nullptr);
+        const std::vector<Catalog*>& list = opened.model()->getCatalogList();
+        ASSERT_EQ(static_cast<int32_t>(list.size()), book.contentsEntries);
+        ASSERT_EQ(static_cast<int32_t>(root->getChildCount()), book.topLevelEntries);
+        const Catalog& first = *(*root->getChildren())[0];
+        EXPECT_EQ(first.getTitle(), book.firstTitle);
+        EXPECT_EQ(list.front(), &first);
+        EXPECT_EQ(list.back()->getTitle(), book.lastTitle);
+        if (book.firstChildTitle[0] != '\0') {
+            ASSERT_GT(first.getChildCount(), 0u);
+            EXPECT_EQ((*first.getChildren())[0]->getTitle(), book.firstChildTitle);
+            EXPECT_EQ((*first.getChildren())[0]->getLevel(), 1);
+            EXPECT_EQ(list[1], (*first.getChildren())[0].get()); // reading order visits the child next
+        }
+        for (const Catalog* entry : list) {
+            EXPECT_GE(entry->getBlockIndex(), 0);
+            EXPECT_LE(entry->getBlockIndex(), std::max(0, opened.model()->getHtmlFileCount() - 1));
+        }
+        if (!book.hasContent) {
+            EXPECT_EQ(opened.service().startParse(0), BookDataService::kParseFailed);
+            EXPECT_EQ(opened.error(), "EpubService parse error, the book has no content file");
+            return;
+        }
+
+        ASSERT_EQ(opened.service().startParse(0), 0) << opened.error();
+        pageCount = opened.model()->getPageCount();
+        ASSERT_GT(pageCount, 0);
+        ASSERT_EQ(opened.client().finishParseCodes().size(), 1u);
+
+        middlePage = opened.model()->getPageAddressByPageIndex(pageCount / 2 + 1);
+        Position start;
+        ASSERT_TRUE(opened.model()->getPageStartPosition(middlePage, &start));
+        middle = start.getCurrentNumber();
+        EXPECT_FALSE(logged("position index overflow")) << "a page start reached the position key limit";
+        EXPECT_TRUE(fs::exists(opened.client().getParagraphCachePath()));
+    }
+
+    // A fresh opening without any cache, from the middle: both pagination directions run.
+    OpenedBook reopened(bookId, path, m_folder.path() + "/cache-middle");
+    ASSERT_TRUE(reopened.open()) << reopened.message();
+    ASSERT_EQ(reopened.service().startParse(middle), 0) << reopened.error();
+    EXPECT_EQ(reopened.model()->getPageCount(), pageCount);
+    ASSERT_FALSE(reopened.client().finishedParts().empty());
+    EXPECT_EQ(reopened.client().finishedParts().front(), middlePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedBooks, EpubRealBookTest, ::testing::ValuesIn(kRealBooks),
+                         [](const ::testing::TestParamInfo<RealBook>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name) {
+                                 if (c == '-') {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "engine/formats/epub/OPFService.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+class OPFServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installEngineTestPlatform(); }
+
+    // Writes an archive holding the OPF at `opfEntry` and an empty member for every name of `files`, and reads
+    // the OPF into a fresh book model.
+    std::shared_ptr<BookModel> readPackage(const std::string& opfEntry, const std::string& opf,
+                                           const std::vector<std::string>& files, OPFService** service = nullptr)
+    {
+        EpubMembers members;
+        members.emplace_back(opfEntry, opf);
+        for (const std::string& file : files) {
+            members.emplace_back(file, "<html/>");
+        }
+        const std::string path = writeEpub(m_folder, "book" + std::to_string(++m_books) + ".epub", members);
+        BookInfo info;
+        info.bookId = "opf-service-test-" + std::to_string(m_books);
+        info.bookPath = path;
+        auto model = std::make_shared<BookModel>(info);
+        m_services.push_back(std::make_unique<OPFService>(path + "?" + opfEntry, model.get()));
+        EXPECT_EQ(m_services.back()->init(), OPFService::kOk);
+        if (service != nullptr) {
+            *service = m_services.back().get();
+        }
+        return model;
+    }
+
+    TempFolder m_folder;
+    int m_books = 0;
+    std::vector<std::unique_ptr<OPFService>> m_services;
+};
+
+std::string item(const std::string& id, const std::string& href, const std::string& type = "application/xhtml+xml")
+{
+    return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\"/>";
+}
+
+std::string itemref(const std::string& id)
+{
+    return "<itemref idref=\"" + id + "\"/>";
+}
+
+TEST_F(OPFServiceTest, SpineBecomesTheReadingOrderOfEntryNames)
+{
+    struct Case
+    {
+        const char* name;
+        std::string opfEntry;
+        std::string manifest;
+        std::string spine;
+        std::vector<std::string> files;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"package at the archive root",
+         "content.opf",
+         item("a", "text/ch1.xhtml"),
+         itemref("a"),
+         {"text/ch1.xhtml"},
+         {"text/ch1.xhtml"}},
+        {"percent-encoded href",
+         "OEBPS/content.opf",
+         item("a", "Text/Chapter%201.xhtml"),
+         itemref("a"),
+         {"OEBPS/Text/Chapter 1.xhtml"},
+         {"OEBPS/Text/Chapter 1.xhtml"}},
+        {"href walking up",
+         "OEBPS/opf/content.opf",
+         item("a", "../Text/ch.xhtml"),
+         itemref("a"),
+         {"OEBPS/Text/ch.xhtml"},
+         {"OEBPS/Text/ch.xhtml"}},
+        {"unknown idref is skipped",
+         "OEBPS/content.opf",
+         item("a", "a.xhtml") + item("b", "b.xhtml"),
+         itemref("a") + itemref("nothing") + itemref("b"),
+         {"OEBPS/a.xhtml", "OEBPS/b.xhtml"},
+         {"OEBPS/a.xhtml", "OEBPS/b.xhtml"}},
+        {"linear no counts too",
+         "OEBPS/content.opf",
+         item("a", "a.xhtml"),
+         "<itemref idref=\"a\" linear=\"no\"/>",
+         {"OEBPS/a.xhtml"},
+         {"OEBPS/a.xhtml"}},
+        {"file missing from the archive is left out",
+         "OEBPS/content.opf",
+         item("a", "a.xhtml") + item("b", "b.xhtml"),
+         itemref("a") + itemref("b"),
+         {"OEBPS/b.xhtml"},
+         {"OEBPS/b.xhtml"}},
+        {"first href of an id wins",
+         "OEBPS/content.opf",
+         item("a", "a.xhtml") + item("a", "b.xhtml"),
+         itemref("a"),
+         {"OEBPS/a.xhtml", "OEBPS/b.xhtml"},
+         {"OEBPS/a.xhtml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto model = readPackage(c.opfEntry, opfDocument("", c.manifest, "", c.spine), c.files);
+        EXPECT_EQ(model->getHtmlFileNames(), c.expected);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(model->getHtmlFileIndexMap().at(c.expected[i]), static_cast<int32_t>(i));
+        }
+    }
+}
+
+TEST_F(OPFServiceTest, FileListedTwiceKeepsItsFirstIndex)
+{
+    const auto model = readPackage(
+        "OEBPS/content.opf",
+        opfDocument("", item("a", "a.xhtml") + item("b", "b.xhtml"), "", itemref("a") + itemref("b") + itemref("a")),
+        {"OEBPS/a.xhtml", "OEBPS/b.xhtml"});
+    EXPECT_EQ(model->getHtmlFileNames(),
+              (std::vector<std::string> {"OEBPS/a.xhtml", "OEBPS/b.xhtml", "OEBPS/a.xhtml"}));
+    EXPECT_EQ(model->getHtmlFileIndexMap(),
+              (std::map<std::string, int32_t> {{"OEBPS/a.xhtml", 0}, {"OEBPS/b.xhtml", 1}}));
+}
+
+TEST_F(OPFServiceTest, TagsMatchLowerCasedBareOrInTheOpfNamespace)
+{
+    struct Case
+    {
+        const char* name;
+        std::string opf;
+        std::vector<std::string> names;
+        const char* ncx;
+        const char* guideToc;
+    };
+    const std::string manifest
+        = "<manifest>" + item("a", "a.xhtml") + item("ncx", "toc.ncx", "application/x-dtbncx+xml") + "</manifest>";
+    const Case cases[] = {
+        {"upper-case Spine with a toc",
+         "<package xmlns=\"http://www.idpf.org/2007/opf\">" + manifest
+             + "<Spine toc=\"ncx\"><itemref idref=\"a\"/></Spine>"
+               "<guide><reference type=\"toc\" href=\"Text/toc.xhtml#t\"/></guide></package>",
+         {"OEBPS/a.xhtml"},
+         "OEBPS/toc.ncx",
+         "Text/toc.xhtml#t"},
+        {"bound prefix",
+         "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\"><opf:manifest>"
+             + item("a", "a.xhtml").insert(1, "opf:")
+             + "</opf:manifest><opf:spine><opf:itemref idref=\"a\"/></opf:spine></opf:package>",
+         {"OEBPS/a.xhtml"},
+         "",
+         ""},
+        {"unbound prefix",
+         "<package xmlns:x=\"urn:other\"><x:manifest>" + item("a", "a.xhtml").insert(1, "x:")
+             + "</x:manifest><x:spine><x:itemref idref=\"a\"/></x:spine></package>",
+         {},
+         "",
+         ""},
+        {"guide type TOC is not the contents page",
+         "<package>" + manifest + "<spine><itemref idref=\"a\"/></spine>"
+             + "<guide><reference type=\"TOC\" href=\"toc.xhtml\"/></guide></package>",
+         {"OEBPS/a.xhtml"},
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OPFService* service = nullptr;
+        const auto model = readPackage("OEBPS/content.opf", c.opf, {"OEBPS/a.xhtml", "OEBPS/toc.ncx"}, &service);
+        EXPECT_EQ(model->getHtmlFileNames(), c.names);
+        EXPECT_EQ(service->getNcxEntryName(), c.ncx);
+        EXPECT_EQ(service->getGuideTocHref(), c.guideToc);
+    }
+}
+
+TEST_F(OPFServiceTest, UnreadablePackageIsReported)
+{
+    BookInfo info;
+    info.bookId = "opf-service-unreadable";
+    info.bookPath = m_folder.filePath("none.epub");
+    BookModel model(info);
+    OPFService service(info.bookPath + "?content.opf", &model);
+    EXPECT_EQ(service.init(), OPFService::kOpfUnreadable);
+    EXPECT_TRUE(model.getHtmlFileNames().empty());
+}
+
+TEST_F(OPFServiceTest, StyleSheetsAreParsedIntoTheModelsCache)
+{
+    EpubMembers members;
+    members.emplace_back("OEBPS/content.opf",
+                         opfDocument("",
+                                     item("css", "Styles/book.css", "text/css")
+                                         + item("again", "Styles/book.css", "text/css")
+                                         + item("gone", "Styles/missing.css", "text/css"),
+                                     "", ""));
+    members.emplace_back("OEBPS/Styles/book.css",
+                         "@font-face { font-family: 'Body'; src: url('../Fonts/body.ttf'); }\n"
+                         "p.note { font-size: 0.8em; background-image: url(../Images/bg.png); }\n");
+    const std::string path = writeEpub(m_folder, "css.epub", members);
+    BookInfo info;
+    info.bookId = "opf-service-css";
+    info.bookPath = path;
+    BookModel model(info);
+    OPFService service(path + "?OEBPS/content.opf", &model);
+    ASSERT_EQ(service.init(), OPFService::kOk);
+    ASSERT_EQ(service.handleCss(), OPFService::kOk);
+
+    // Parsed twice (two items), kept once; the missing sheet leaves nothing.
+    EXPECT_EQ(model.getStyleFileVectorForRelease().size(), 2u);
+    ASSERT_EQ(model.getStyleFileCache().size(), 1u);
+    const StyleMap& sheet = model.getStyleFileCache().at(path + "?OEBPS/Styles/book.css");
+    const auto note = sheet.find("p.note");
+    ASSERT_NE(note, sheet.end());
+    EXPECT_EQ(note->second->styleSheetFlag(), 1);
+    EXPECT_EQ(note->second->backgroundImage(), path + "?OEBPS/Images/bg.png");
+    // The first sheet's map is the one kept: its styles are owned by the first list.
+    bool ownedByFirst = false;
+    for (const auto& style : *model.getStyleFileVectorForRelease().front()) {
+        ownedByFirst = ownedByFirst || style.get() == note->second;
+    }
+    EXPECT_TRUE(ownedByFirst);
+    MutexLock lock(model.getFontMutex());
+    EXPECT_EQ(model.getFontFaceMap().at("'Body'"), path + "?OEBPS/Fonts/body.ttf");
+}
+
+} // namespace

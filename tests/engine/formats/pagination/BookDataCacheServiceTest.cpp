@@ -1,0 +1,248 @@
+#include "engine/formats/pagination/BookDataCacheService.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+uint32_t u32At(const std::string& bytes, std::size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+std::string u32Bytes(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A book of `blockCount` blocks whose model, book file and block files live in a temporary folder.
+class BookDataCacheServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        static int counter = 0;
+        m_book.bookId = "cache-test-" + std::to_string(++counter);
+        m_book.bookPath = m_folder.writeFile("book.txt", "the book's bytes");
+        m_cacheFolder = m_folder.path() + "/cache/";
+        m_cachePath = m_cacheFolder + "book.p";
+        makeModel(2);
+    }
+
+    void TearDown() override { clearBookModel(m_book); }
+
+    // A fresh model of `blockCount` blocks (with address maps) and a block file for each block.
+    std::shared_ptr<BookModel> makeModel(int32_t blockCount)
+    {
+        clearBookModel(m_book);
+        m_model = getBookModel(m_book);
+        for (int32_t block = 0; block < blockCount; ++block) {
+            m_model->getHtmlFileNames().push_back("ch" + std::to_string(block) + ".xhtml");
+            m_folder.writeFile("cache/" + std::to_string(block) + ".cache", "records");
+        }
+        m_model->initBlockEntries(blockCount);
+        return m_model;
+    }
+
+    BookDataCacheService service() { return BookDataCacheService(m_model.get(), m_cachePath, m_cacheFolder); }
+
+    // Two blocks of 3 and 2 paragraphs.
+    void fillExampleTable()
+    {
+        ASSERT_TRUE(m_model->setParagraphAddresses(0, {{0, 0}, {1, 120}, {2, 260}}));
+        ASSERT_TRUE(m_model->setParagraphAddresses(1, {{0, 0}, {1, 64}}));
+    }
+
+    // The 40-byte header a valid cache of the current book file carries.
+    std::string validHeader(uint32_t blockCount)
+    {
+        struct stat status = {};
+        EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
+        return u32Bytes(1) + u32Bytes(1) + u32Bytes(static_cast<uint32_t>(status.st_size))
+            + u32Bytes(static_cast<uint32_t>(status.st_mtime)) + u32Bytes(blockCount) + std::string(20, '\0');
+    }
+
+    TempFolder m_folder;
+    BookInfo m_book;
+    std::string m_cacheFolder;
+    std::string m_cachePath;
+    std::shared_ptr<BookModel> m_model;
+};
+
+TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytesAndLoadBack)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+
+    const std::string bytes = readWholeFile(m_cachePath);
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(u32At(bytes, 0), 1u);
+    EXPECT_EQ(u32At(bytes, 4), 1u);
+    EXPECT_EQ(bytes.substr(8, 32), validHeader(2).substr(8, 32)); // book size, time, block count, zeros
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 120}, {2, 260}, {100000, 0}, {100001, 64}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(u32At(bytes, 40 + 8 * i), expected[i].first);
+        EXPECT_EQ(u32At(bytes, 44 + 8 * i), expected[i].second);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_cachePath + ".tmp"));
+
+    // The next opening trusts it and gets the same table back.
+    const std::map<int32_t, std::map<int64_t, int64_t>> saved = m_model->getAddressTable();
+    makeModel(2);
+    const BookDataCacheService::CheckResult check = service().checkCache();
+    EXPECT_EQ(check.type, BookDataCacheService::kCacheFile);
+    EXPECT_EQ(check.version, 1u);
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getAddressTable(), saved);
+
+    m_model->setCacheLoaded(true);
+    EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheMemory);
+}
+
+TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        int32_t type;
+        bool remains;
+    };
+    const std::vector<Case> cases = {
+        {"39 bytes", std::string(39, '\x01'), BookDataCacheService::kCacheNone, false},
+        {"interrupted save: mark 0", std::string(4, '\0') + validHeader(2).substr(4) + u32Bytes(0) + u32Bytes(0),
+         BookDataCacheService::kCacheNone, true},
+        {"exactly the header", validHeader(2), BookDataCacheService::kCacheFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.writeFile("cache/book.p", c.bytes);
+        EXPECT_EQ(service().checkCache().type, c.type);
+        EXPECT_EQ(std::filesystem::exists(m_cachePath), c.remains);
+    }
+    // The header alone loads no paragraph.
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getParagraphCount(0), 0);
+    EXPECT_EQ(m_model->getParagraphCount(1), 0);
+
+    std::filesystem::remove(m_cachePath);
+    EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheNone);
+    EXPECT_FALSE(service().loadCache());
+}
+
+TEST_F(BookDataCacheServiceTest, CacheOfAnotherStateOfTheBookIsStale)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"book file changed", [this]() { m_folder.writeFile("book.txt", "the book's bytes, edited"); }},
+        {"book file gone", [this]() { std::filesystem::remove(m_book.bookPath); }},
+        {"block file missing", [this]() { std::filesystem::remove(m_cacheFolder + "1.cache"); }},
+        {"block count differs", [this]() { makeModel(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_book.bookPath = m_folder.writeFile("book.txt", "the book's bytes");
+        makeModel(2);
+        fillExampleTable();
+        ASSERT_TRUE(service().saveToCache());
+        ASSERT_EQ(service().checkCache().type, BookDataCacheService::kCacheFile);
+        c.change();
+        EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheNone);
+    }
+}
+
+TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExist)
+{
+    const std::string records = u32Bytes(0) + u32Bytes(10) + u32Bytes(1) + u32Bytes(20) + u32Bytes(500000)
+        + u32Bytes(30) + u32Bytes(100000) + u32Bytes(0x80000000u) + "abc";
+    m_folder.writeFile("cache/book.p", validHeader(2) + records);
+    ASSERT_TRUE(m_model->insertParagraphAddress(0, 1, 99));
+
+    ASSERT_TRUE(service().loadCache());
+    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_model->getAddressTable();
+    EXPECT_EQ(table.at(0), (std::map<int64_t, int64_t> {{0, 10}, {1, 99}}));
+    // A stored address is a signed 32-bit value.
+    EXPECT_EQ(table.at(1), (std::map<int64_t, int64_t> {{0, -2147483648LL}}));
+    EXPECT_EQ(table.count(5), 0u);
+}
+
+TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCacheStays)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string before = readWholeFile(m_cachePath);
+
+    struct Case
+    {
+        const char* name;
+        int32_t block;
+        std::map<int64_t, int64_t> addresses;
+    };
+    std::map<int64_t, int64_t> hundredThousand;
+    for (int64_t paragraph = 0; paragraph < 100000; ++paragraph) {
+        hundredThousand.emplace(paragraph, paragraph);
+    }
+    const std::vector<Case> cases = {
+        {"100,000 paragraphs in a block", 1, hundredThousand},
+        {"paragraph index 100,000", 1, {{0, 0}, {100000, 8}}},
+        {"address of 2 GiB", 1, {{0, 0}, {1, 2147483648LL}}},
+        {"block whose keys pass 32 bits", 42949, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(2);
+        fillExampleTable();
+        if (c.block >= 2) {
+            m_model->initBlockEntries(c.block + 1);
+        }
+        ASSERT_TRUE(m_model->setParagraphAddresses(c.block, c.addresses));
+        EXPECT_FALSE(service().saveToCache());
+        EXPECT_EQ(readWholeFile(m_cachePath), before);
+    }
+}
+
+TEST_F(BookDataCacheServiceTest, SaveThatCannotWriteReportsFailure)
+{
+    fillExampleTable();
+    BookDataCacheService cache(m_model.get(), m_folder.path() + "/missing-folder/book.p", m_cacheFolder);
+    EXPECT_FALSE(cache.saveToCache());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path() + "/missing-folder"));
+}
+
+TEST(BookDataCacheServiceNames, EveryTypeHasItsName)
+{
+    const std::vector<std::pair<int32_t, std::string>> cases
+        = {{0, "None"}, {1, "file"}, {2, "Memory"}, {3, "None_1"}, {-1, "None_1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BookDataCacheService::getCacheTypeName(c.first), c.second) << c.first;
+    }
+}
+
+} // namespace

@@ -1,0 +1,571 @@
+#include "engine/formats/pagination/BookParseWorkService.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/formats/book/AbstractBookFile.h"
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/formats/pagination/BookParserFinishedData.h"
+#include "engine/formats/pagination/ParseParameter.h"
+#include "engine/foundation/base/Mutex.h"
+#include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/text/BlockPageMap.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Position.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/FixedWidthLocalService.h"
+#include "tests/support/FixtureBookService.h"
+#include "tests/support/ParseProbeClientService.h"
+#include "tests/support/ProcessThreads.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text(const PageAddress& page)
+{
+    return "(" + std::to_string(page.blockIndex) + ", " + std::to_string(page.pageIndex) + ")";
+}
+
+// Thirty words: a paragraph of about two pages in the test layout.
+std::string words()
+{
+    std::string result;
+    for (int i = 0; i < 30; ++i) {
+        result += "wor" + std::to_string(i % 10) + " ";
+    }
+    return result;
+}
+
+// Eight chapters of 3, 2, 4, 2, 3, 2, 4 and 3 paragraphs: 5, 4, 7, 4, 5, 4, 7 and 5 pages. Chapter 3 has the
+// anchor "sec" at the start of its second paragraph.
+std::vector<std::string> eightChapters()
+{
+    const int paragraphs[8] = {3, 2, 4, 1, 3, 2, 4, 3};
+    std::vector<std::string> chapters;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<std::string> texts(static_cast<std::size_t>(paragraphs[i]), words());
+        if (i == 3) {
+            texts.push_back("<a id=\"sec\"></a>" + words());
+        }
+        chapters.push_back(FixtureBookService::chapter(texts));
+    }
+    return chapters;
+}
+
+// The page starts of every block, as position numbers.
+using PageStarts = std::vector<std::vector<int64_t>>;
+
+// A chapter maker that records where it is called and fails as told.
+class ChapterMaker : public AbstractBookFile
+{
+public:
+    enum class Failure { None, ReturnFalse, ThrowStd, ThrowOther };
+
+    ChapterMaker(int32_t failingBlock, Failure failure)
+        : m_failingBlock(failingBlock)
+        , m_failure(failure)
+    { }
+
+    bool makeXHtmlParseForward(int32_t block) override { return make(block, true); }
+    bool makeXHtmlParseBackward(int32_t block) override { return make(block, false); }
+
+    std::vector<int32_t> calls(bool forward) const
+    {
+        MutexLock lock(&m_mutex);
+        return forward ? m_forward : m_backward;
+    }
+
+private:
+    bool make(int32_t block, bool forward)
+    {
+        {
+            MutexLock lock(&m_mutex);
+            (forward ? m_forward : m_backward).push_back(block);
+        }
+        if (block != m_failingBlock) {
+            return true;
+        }
+        switch (m_failure) {
+        case Failure::ReturnFalse:
+            return false;
+        case Failure::ThrowStd:
+            throw std::runtime_error("chapter maker broke");
+        case Failure::ThrowOther:
+            throw 42;
+        case Failure::None:
+            break;
+        }
+        return true;
+    }
+
+    const int32_t m_failingBlock;
+    const Failure m_failure;
+    mutable Mutex m_mutex;
+    std::vector<int32_t> m_forward GUARDED_BY(m_mutex);
+    std::vector<int32_t> m_backward GUARDED_BY(m_mutex);
+};
+
+// A 200 x 100 reading area, 20-pixel text, every character 10 pixels wide; books of plain XHTML chapters opened
+// through BookDataService and the fixture format service.
+class BookParseWorkServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        static int counter = 0;
+        m_book.bookId = "parse-work-test-" + std::to_string(++counter);
+        m_cacheFolder = m_folder.path() + "/cache/";
+        m_client = ParseProbeClientService::makeSmallPage(m_cacheFolder);
+    }
+
+    void TearDown() override
+    {
+        close();
+        FixtureBookService::uninstall();
+        clearBookModel(m_book);
+    }
+
+    void writeBook(const std::vector<std::string>& chapters)
+    {
+        m_book.bookPath = FixtureBookService::writeBook(m_folder, chapters);
+    }
+
+    // Opens the written book (the fixture service gets `maker`).
+    void open(AbstractBookFile* maker = nullptr)
+    {
+        FixtureBookService::install(BookInfo::kTxtBook, maker);
+        m_service = std::make_unique<BookDataService>(&m_book, "", m_client.get(), PlatformType::Mac, &m_error, false);
+        std::string error;
+        ASSERT_TRUE(m_service->init(&error)) << error;
+        ASSERT_EQ(m_service->initParseInfo(), 0);
+        m_service->initParseComponent();
+    }
+
+    void close()
+    {
+        if (m_service) {
+            m_service->clear();
+            m_service.reset();
+        }
+    }
+
+    std::shared_ptr<BookModel> model() { return getBookModel(m_book); }
+
+    // Forgets every block's pages, so that a parse's progress can be seen.
+    void forgetPages()
+    {
+        const std::shared_ptr<BookModel> bookModel = model();
+        for (int32_t block = 0; block < bookModel->getHtmlFileCount(); ++block) {
+            bookModel->setBlockPageMap(block, nullptr);
+        }
+    }
+
+    PageStarts pageStarts()
+    {
+        const std::shared_ptr<BookModel> bookModel = model();
+        PageStarts starts;
+        for (int32_t block = 0; block < bookModel->getHtmlFileCount(); ++block) {
+            starts.emplace_back();
+            const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
+            for (int32_t page = 0; pageMap && page < pageMap->pageCount; ++page) {
+                starts.back().push_back(pageMap->pages.at(page).getCurrentNumber());
+            }
+        }
+        return starts;
+    }
+
+    // The last block of the run of published blocks that starts at `first` (first - 1 when none).
+    int32_t lastPublishedFrom(int32_t first)
+    {
+        const std::shared_ptr<BookModel> bookModel = model();
+        int32_t block = first;
+        while (block < bookModel->getHtmlFileCount() && bookModel->getBlockPageCount(block) > 0) {
+            ++block;
+        }
+        return block - 1;
+    }
+
+    int64_t start(int32_t block, int32_t page)
+    {
+        return m_starts[static_cast<std::size_t>(block)][static_cast<std::size_t>(page)];
+    }
+
+    std::string cacheFile() { return m_cacheFolder + "book.p"; }
+
+    TempFolder m_folder;
+    CapturingLogger* m_log = nullptr;
+    BookInfo m_book;
+    std::string m_cacheFolder;
+    std::string m_error;
+    std::unique_ptr<ParseProbeClientService> m_client;
+    std::unique_ptr<BookDataService> m_service;
+    PageStarts m_starts;
+};
+
+TEST_F(BookParseWorkServiceTest, ParseFromTheBeginningRunsForwardAloneOnTheCallersThread)
+{
+    writeBook(eightChapters());
+    open();
+    int32_t publishedAtFinishPart = -2;
+    m_client->setOnFinishPart(
+        [this, &publishedAtFinishPart](const PageAddress&) { publishedAtFinishPart = lastPublishedFrom(0); });
+    const std::size_t threadsBefore = processThreadCount();
+
+    EXPECT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+
+    EXPECT_EQ(processThreadCountSettledAt(threadsBefore), threadsBefore);
+    EXPECT_TRUE(m_client->threadsRunningCalls().empty());
+    const std::vector<FixedWidthLocalService*> services = m_client->probeLocalServices();
+    ASSERT_EQ(services.size(), 2u);
+    EXPECT_EQ(services[0]->multiThreadModes(), std::vector<bool> {false});
+    EXPECT_EQ(services[1]->multiThreadModes(), std::vector<bool> {false});
+    const std::set<std::thread::id> callerOnly = {std::this_thread::get_id()};
+    EXPECT_EQ(m_client->measuringThreads()[0], callerOnly);
+    EXPECT_TRUE(m_client->measuringThreads()[1].empty());
+    EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
+    EXPECT_EQ(m_client->finishParseThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
+    EXPECT_EQ(m_client->events(), (std::vector<std::string> {"finishPart", "finishParse"}));
+    // Block 0 has two pages or more: the pages around the target exist once block 3 is laid out.
+    EXPECT_EQ(m_client->finishedParts(), std::vector<PageAddress> {PageAddress(0, 0)});
+    EXPECT_EQ(publishedAtFinishPart, 3);
+
+    const std::vector<int32_t> pagesPerBlock = {5, 4, 7, 4, 5, 4, 7, 5};
+    BookParserFinishedData results(m_book);
+    EXPECT_EQ(results.getTotalPageCount(), 41);
+    for (int32_t block = 0; block < 8; ++block) {
+        EXPECT_EQ(model()->getBlockPageCount(block), pagesPerBlock[static_cast<std::size_t>(block)]) << block;
+    }
+    PageAddress first;
+    results.getPageAddressByPageIndex(1, &first);
+    EXPECT_EQ(first, PageAddress(0, 0));
+}
+
+TEST_F(BookParseWorkServiceTest, MidBookParseRunsBothDirectionsOnTwoThreadsAndJoinsThem)
+{
+    writeBook(eightChapters());
+    open();
+    const std::size_t threadsBefore = processThreadCount();
+
+    EXPECT_EQ(m_service->startParse(Position(4, 1, 3).getCurrentNumber()), BookDataService::kParseSucceeded);
+
+    EXPECT_EQ(processThreadCountSettledAt(threadsBefore), threadsBefore);
+    EXPECT_EQ(m_client->threadsRunningCalls(), (std::vector<bool> {true, false}));
+    const std::vector<FixedWidthLocalService*> services = m_client->probeLocalServices();
+    EXPECT_EQ(services[0]->multiThreadModes(), std::vector<bool> {true});
+    EXPECT_EQ(services[1]->multiThreadModes(), std::vector<bool> {true});
+    const std::set<std::thread::id> forward = m_client->measuringThreads()[0];
+    const std::set<std::thread::id> backward = m_client->measuringThreads()[1];
+    ASSERT_EQ(forward.size(), 1u);
+    ASSERT_EQ(backward.size(), 1u);
+    EXPECT_NE(*forward.begin(), std::this_thread::get_id());
+    EXPECT_NE(*backward.begin(), std::this_thread::get_id());
+    EXPECT_NE(*forward.begin(), *backward.begin());
+    EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {*forward.begin()});
+    EXPECT_EQ(m_client->finishParseThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
+    EXPECT_EQ(m_client->events(), (std::vector<std::string> {"finishPart", "finishParse"}));
+    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+}
+
+TEST_F(BookParseWorkServiceTest, FinishPartReportsTheTargetPageAfterTheRightBlock)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    m_starts = pageStarts();
+    ASSERT_EQ(m_starts[2].size(), 7u);
+    ASSERT_EQ(m_starts[5].size(), 4u);
+
+    struct Case
+    {
+        const char* name;
+        int64_t number;
+        PageAddress page; // what finishPart reports
+        int32_t block; // the last block laid out forward when it does
+    };
+    const std::vector<Case> cases = {
+        {"a page start", start(2, 1), PageAddress(2, 1), 5},
+        {"inside a page", start(2, 1) + 1, PageAddress(2, 1), 5},
+        {"the last page start of a block", start(2, 6), PageAddress(2, 6), 5},
+        {"after the last page start of a block", start(2, 6) + 1, PageAddress(2, 6), 6},
+        {"the last page of a block near the end", start(5, 3), PageAddress(5, 3), 7},
+        {"three blocks beyond the end", start(6, 1), PageAddress(6, 1), 6},
+        {"after every page start of the last block", start(7, 4) + 1, PageAddress(7, 4), 7},
+        {"inside the first page of block 0", Position(0, 0, 1).getCurrentNumber(), PageAddress(0, 0), 3},
+        {"a block beyond the book", Position(9, 0, 0).getCurrentNumber(), PageAddress(0, 0), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Position target;
+        target.setCurrentNumber(c.number);
+        const int32_t firstForward = target.getBlockIndex() < 8 ? target.getBlockIndex() : 0;
+        forgetPages();
+        const std::size_t partsBefore = m_client->finishedParts().size();
+        int32_t published = -2;
+        m_client->setOnFinishPart([&](const PageAddress&) { published = lastPublishedFrom(firstForward); });
+
+        EXPECT_EQ(m_service->startParse(c.number), BookDataService::kParseSucceeded);
+
+        const std::vector<PageAddress> parts = m_client->finishedParts();
+        ASSERT_EQ(parts.size(), partsBefore + 1);
+        EXPECT_EQ(parts.back(), c.page) << text(parts.back());
+        EXPECT_EQ(published, c.block);
+        EXPECT_EQ(pageStarts(), m_starts);
+    }
+}
+
+TEST_F(BookParseWorkServiceTest, LinkParseReportsTheAnchorPageRightAfterItsBlock)
+{
+    writeBook(eightChapters());
+    open();
+    int32_t published = -2;
+    m_client->setOnFinishPart([this, &published](const PageAddress&) { published = lastPublishedFrom(3); });
+
+    EXPECT_EQ(m_service->startParseFromFile("ch3.xhtml#sec"), BookDataService::kParseSucceeded);
+
+    const std::optional<PageAddress> anchor = BookParserFinishedData(m_book).getPageIndexByAddress("ch3.xhtml#sec");
+    ASSERT_TRUE(anchor.has_value());
+    EXPECT_EQ(anchor->blockIndex, 3);
+    EXPECT_GT(anchor->pageIndex, 0);
+    EXPECT_EQ(m_client->finishedParts(), std::vector<PageAddress> {*anchor});
+    EXPECT_EQ(published, 3);
+    // Anchors met by the backward direction are merged into the forward maps.
+    EXPECT_TRUE(BookParserFinishedData(m_book).getPageIndexByAddress("ch1.xhtml").has_value());
+}
+
+TEST_F(BookParseWorkServiceTest, EveryStartGivesTheSamePages)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    const PageStarts fromBeginning = pageStarts();
+    std::vector<std::string> blockFiles;
+    for (int block = 0; block < 8; ++block) {
+        blockFiles.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
+        ASSERT_FALSE(blockFiles.back().empty());
+    }
+    const int64_t mid = Position(4, 1, 3).getCurrentNumber();
+
+    struct Case
+    {
+        const char* name;
+        bool reopen;
+        bool removeCache;
+    };
+    const std::vector<Case> cases = {
+        {"same opening, addresses in memory", false, false},
+        {"next opening, paragraph cache file", true, false},
+        {"next opening, recording in both directions", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reopen) {
+            close();
+            if (c.removeCache) {
+                ASSERT_TRUE(fs::remove(cacheFile()));
+            }
+            open();
+        }
+        forgetPages();
+        ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
+        EXPECT_EQ(pageStarts(), fromBeginning);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        for (int block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blockFiles[static_cast<std::size_t>(block)])
+                << block;
+        }
+    }
+}
+
+TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsRecordedAgain)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    ASSERT_TRUE(fs::exists(cacheFile()));
+    EXPECT_FALSE(fs::exists(cacheFile() + ".tmp"));
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::string records = readWholeFile(m_cacheFolder + "0.cache");
+    close();
+
+    // A valid cache: the next opening writes no block file.
+    m_folder.writeFile("cache/0.cache", "left alone");
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), "left alone");
+    EXPECT_EQ(model()->getAddressTable(), addresses);
+    close();
+
+    // The book file changed: recorded again.
+    m_folder.writeFile("book.txt", readWholeFile(m_book.bookPath) + "\n");
+    open();
+    ASSERT_EQ(m_service->startParse(Position(2, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded);
+    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), records);
+    EXPECT_EQ(model()->getAddressTable(), addresses);
+}
+
+TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesForItsBlockFiles)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    close();
+
+    // A block file went missing: the next opening records again, and is cancelled halfway through block 0.
+    ASSERT_TRUE(fs::remove(m_cacheFolder + "2.cache"));
+    open();
+    const int64_t cancelAt = m_client->measureCount() + 200;
+    m_client->setOnMeasure([this, cancelAt](int64_t count) {
+        if (count == cancelAt) {
+            m_service->cancel();
+        }
+    });
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseCancelled);
+    m_client->setOnMeasure(nullptr);
+    EXPECT_FALSE(fs::exists(cacheFile()));
+    close();
+
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    EXPECT_TRUE(fs::exists(cacheFile()));
+    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+}
+
+TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t number;
+        int32_t broken;
+        bool folder; // the chapter is a folder instead of a missing file
+        bool forwardFails;
+    };
+    const std::vector<Case> cases = {
+        {"forward from the beginning, chapter missing", 0, 5, false, true},
+        {"forward from mid-book, chapter is a folder", Position(2, 0, 0).getCurrentNumber(), 6, true, true},
+        {"backward from mid-book, chapter missing", Position(4, 0, 0).getCurrentNumber(), 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        close();
+        clearBookModel(m_book);
+        fs::remove_all(m_folder.path());
+        fs::create_directories(m_cacheFolder);
+        writeBook(eightChapters());
+        const std::string broken = m_folder.filePath("ch" + std::to_string(c.broken) + ".xhtml");
+        fs::remove(broken);
+        if (c.folder) {
+            fs::create_directories(broken);
+        }
+        open();
+        m_error.clear();
+        const std::size_t parsesBefore = m_client->finishParseCodes().size();
+
+        EXPECT_EQ(m_service->startParse(c.number), BookDataService::kParseFailed);
+
+        EXPECT_EQ(m_client->finishParseCodes().size(), parsesBefore);
+        EXPECT_FALSE(fs::exists(cacheFile()));
+        EXPECT_FALSE(model()->isCacheLoaded());
+        // Only the forward direction's failure reaches the owner's error text.
+        EXPECT_EQ(m_error.empty(), !c.forwardFails) << m_error;
+    }
+}
+
+TEST_F(BookParseWorkServiceTest, ChapterMakerIsAskedPerDirectionAndItsFailuresFailTheParse)
+{
+    writeBook(eightChapters());
+    {
+        ChapterMaker maker(-1, ChapterMaker::Failure::None);
+        open(&maker);
+        ASSERT_EQ(m_service->startParse(Position(3, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded);
+        EXPECT_EQ(maker.calls(true), (std::vector<int32_t> {3, 4, 5, 6, 7}));
+        EXPECT_EQ(maker.calls(false), (std::vector<int32_t> {2, 1, 0}));
+        // Once the paragraph cache exists, nothing is made any more.
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        EXPECT_EQ(maker.calls(true).size(), 5u);
+        close();
+    }
+
+    struct Case
+    {
+        const char* name;
+        ChapterMaker::Failure failure;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"false", ChapterMaker::Failure::ReturnFalse,
+         "parserFileHandler exception : makeXHtmlParseForward fail " + m_folder.filePath("ch5.xhtml")},
+        {"standard exception", ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
+        {"any other exception", ChapterMaker::Failure::ThrowOther, "unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cacheFile());
+        clearBookModel(m_book);
+        ChapterMaker maker(5, c.failure);
+        open(&maker);
+        m_error.clear();
+        EXPECT_EQ(m_service->startParse(Position(3, 0, 0).getCurrentNumber()), BookDataService::kParseFailed);
+        EXPECT_EQ(m_error, c.error);
+        EXPECT_FALSE(fs::exists(cacheFile()));
+        close();
+    }
+}
+
+TEST_F(BookParseWorkServiceTest, PositionsBeyondFiveDigitsAreNeverCached)
+{
+    // One paragraph of 100,100 characters: its later pages start at element indices of 100,000 and more.
+    std::string longText;
+    for (int i = 0; i < 20020; ++i) {
+        longText += "wor" + std::to_string(i % 10) + " ";
+    }
+    writeBook({FixtureBookService::chapter({words()}), FixtureBookService::chapter({longText})});
+    open();
+    m_log->clear();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    EXPECT_FALSE(fs::exists(cacheFile()));
+    bool logged = false;
+    for (const LogLine& line : m_log->linesWithTag("BookParseWorkService ")) {
+        logged = logged || line.message.rfind("position index overflow", 0) == 0;
+    }
+    EXPECT_TRUE(logged);
+    // Within the opening the addresses are in memory; the next opening records again.
+    ASSERT_EQ(m_service->startParse(Position(1, 0, 5).getCurrentNumber()), BookDataService::kParseSucceeded);
+    EXPECT_FALSE(fs::exists(cacheFile()));
+    EXPECT_GT(model()->getParagraphCount(1), 0);
+}
+
+TEST_F(BookParseWorkServiceTest, CheckPositionThrowsForAPageTheMapLacks)
+{
+    writeBook(eightChapters());
+    open();
+    ParseParameter parameter;
+    parameter.bookModel = model();
+    parameter.currentNumber = Position(2, 9, 0).getCurrentNumber();
+    BlockPageMap pageMap;
+    pageMap.pages.emplace(0, Position(2, 0, 0));
+    pageMap.pages.emplace(2, Position(2, 8, 0));
+    pageMap.pageCount = 3;
+    BookParseWorkService work(m_book, m_client.get(), nullptr, PlatformType::Mac, nullptr);
+    int32_t page = 0;
+    EXPECT_THROW(work.checkPosition(2, &page, parameter, pageMap), std::out_of_range);
+}
+
+} // namespace

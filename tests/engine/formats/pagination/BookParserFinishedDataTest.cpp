@@ -1,0 +1,208 @@
+#include "engine/formats/pagination/BookParserFinishedData.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/BookParseWorkService.h"
+#include "engine/foundation/text/BlockPageMap.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/RecordingClientService.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+std::string text(const PageAddress& page)
+{
+    return "(" + std::to_string(page.blockIndex) + ", " + std::to_string(page.pageIndex) + ")";
+}
+
+// Three blocks with 2, 0 and 3 pages, numbered the way a successful parse numbers them.
+class BookParserFinishedDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        m_book.bookId = "finished-data-test";
+        m_model = getBookModel(m_book);
+        m_model->getHtmlFileNames() = {"ch0.xhtml", "ch1.xhtml", "ch2.xhtml"};
+        m_model->initBlockEntries(3);
+        publish(0, {Position(0, 0, 0), Position(0, 5, 0)});
+        publish(1, {});
+        publish(2, {Position(2, 0, 0), Position(2, 3, 10), Position(2, 7, 0)});
+        RecordingClientService client(m_folder.path(), ReadAreaConfig());
+        BookParseWorkService(m_book, &client, nullptr, 3, nullptr).numberPages();
+    }
+
+    void TearDown() override { clearBookModel(m_book); }
+
+    void publish(int32_t block, const std::vector<Position>& starts)
+    {
+        auto pageMap = std::make_shared<BlockPageMap>();
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            pageMap->pages.emplace(static_cast<int32_t>(i), starts[i]);
+        }
+        pageMap->pageCount = static_cast<int32_t>(starts.size());
+        m_model->setBlockPageMap(block, pageMap);
+    }
+
+    void addContentsEntry(int32_t id, const std::string& href)
+    {
+        auto entry = std::make_unique<Catalog>();
+        entry->setId(id);
+        entry->setHref(href);
+        Catalog* added = m_model->getCatalogRoot().addChild(std::move(entry));
+        m_model->getCatalogIndexMap()[id] = added;
+        m_model->getCatalogList().push_back(added);
+    }
+
+    TempFolder m_folder;
+    BookInfo m_book;
+    std::shared_ptr<BookModel> m_model;
+};
+
+TEST_F(BookParserFinishedDataTest, PagesAreNumberedFromOneOverAllBlocks)
+{
+    BookParserFinishedData data(m_book);
+    EXPECT_EQ(data.getTotalPageCount(), 5);
+    const std::vector<PageAddress> expected
+        = {PageAddress(0, 0), PageAddress(0, 1), PageAddress(2, 0), PageAddress(2, 1), PageAddress(2, 2)};
+    for (int32_t global = 1; global <= 5; ++global) {
+        SCOPED_TRACE(global);
+        PageAddress page;
+        data.getPageAddressByPageIndex(global, &page);
+        EXPECT_EQ(page, expected[static_cast<std::size_t>(global - 1)]);
+        EXPECT_EQ(data.getGlobalPageIndex(page), global);
+    }
+    PageAddress missing(7, 7);
+    data.getPageAddressByPageIndex(6, &missing);
+    EXPECT_EQ(missing, PageAddress());
+    EXPECT_EQ(data.getGlobalPageIndex(PageAddress(1, 0)), 0);
+
+    Position start;
+    data.getPageStartPosition(PageAddress(2, 1), &start);
+    EXPECT_EQ(start.getCurrentNumber(), Position(2, 3, 10).getCurrentNumber());
+    Position unchanged(9, 9, 9);
+    data.getPageStartPosition(PageAddress(1, 0), &unchanged);
+    EXPECT_EQ(unchanged.getCurrentNumber(), Position(9, 9, 9).getCurrentNumber());
+}
+
+TEST_F(BookParserFinishedDataTest, NextAndPreviousPagePassOverBlocksWithoutPages)
+{
+    struct Case
+    {
+        bool next;
+        PageAddress from;
+        bool moved;
+        PageAddress to;
+    };
+    const std::vector<Case> cases = {
+        {true, PageAddress(0, 0), true, PageAddress(0, 1)},  {true, PageAddress(0, 1), true, PageAddress(2, 0)},
+        {true, PageAddress(2, 1), true, PageAddress(2, 2)},  {true, PageAddress(2, 2), false, PageAddress(2, 2)},
+        {false, PageAddress(2, 0), true, PageAddress(0, 1)}, {false, PageAddress(3, 0), true, PageAddress(2, 2)},
+        {false, PageAddress(0, 1), true, PageAddress(0, 0)}, {false, PageAddress(0, 0), false, PageAddress(0, 0)},
+        {false, PageAddress(), false, PageAddress()},
+    };
+    BookParserFinishedData data(m_book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.next ? "next of " : "previous of ") + text(c.from));
+        PageAddress page = c.from;
+        EXPECT_EQ(c.next ? data.nextPageAddress(&page) : data.previousPageAddress(&page), c.moved);
+        EXPECT_EQ(page, c.to) << text(page);
+    }
+}
+
+TEST_F(BookParserFinishedDataTest, PageOfAPositionNumber)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t number;
+        PageAddress page;
+    };
+    const std::vector<Case> cases = {
+        {"exactly at a page start", Position(2, 3, 10).getCurrentNumber(), PageAddress(2, 1)},
+        {"inside a page", Position(2, 4, 0).getCurrentNumber(), PageAddress(2, 1)},
+        {"inside the first page", Position(0, 2, 7).getCurrentNumber(), PageAddress(0, 0)},
+        {"after the last page start of a block", Position(0, 9, 0).getCurrentNumber(), PageAddress(0, 1)},
+        {"after the last page start of the book", Position(2, 99, 3).getCurrentNumber(), PageAddress(2, 2)},
+        {"block beyond the book", Position(5, 0, 0).getCurrentNumber(), PageAddress()},
+        {"invalid position", kInvalidPosition.getCurrentNumber(), PageAddress()},
+    };
+    BookParserFinishedData data(m_book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageAddress page(8, 8);
+        data.getPageAddressByNumber(c.number, &page);
+        EXPECT_EQ(page, c.page) << text(page);
+    }
+}
+
+TEST_F(BookParserFinishedDataTest, ContentsEntryOfAPageAndOfAPositionNumber)
+{
+    m_model->recordAnchor(true, "ch0.xhtml#a", PageAddress(0, 1), Position(0, 5, 0));
+    m_model->recordAnchor(true, "ch2.xhtml", PageAddress(2, 0), Position(2, 0, 0));
+    addContentsEntry(1, "ch0.xhtml#a");
+    addContentsEntry(2, "ch2.xhtml");
+    BookParserFinishedData data(m_book);
+    const Catalog* first = data.getCatalogById(1);
+    const Catalog* second = data.getCatalogById(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(data.getCatalogById(3), nullptr);
+
+    EXPECT_EQ(data.getCatalogByNumber(Position(0, 2, 0).getCurrentNumber()), nullptr); // before the first entry
+    EXPECT_EQ(data.getCatalogByNumber(Position(0, 6, 0).getCurrentNumber()), first);
+    EXPECT_EQ(data.getCatalogByNumber(Position(2, 0, 0).getCurrentNumber()), second);
+    EXPECT_EQ(data.getCatalogByNumber(Position(2, 9, 0).getCurrentNumber()), second);
+
+    EXPECT_EQ(data.getCatalogByPageIndex(PageAddress(0, 0)), first);
+    EXPECT_EQ(data.getCatalogByPageIndex(PageAddress(0, 1)), first);
+    EXPECT_EQ(data.getCatalogByPageIndex(PageAddress(2, 2)), second);
+
+    // An entry whose target has no page ends the search by number.
+    addContentsEntry(3, "ch9.xhtml");
+    EXPECT_EQ(data.getCatalogByNumber(Position(2, 9, 0).getCurrentNumber()), nullptr);
+}
+
+TEST_F(BookParserFinishedDataTest, LinksParagraphsAndImagesGiveTheirNoneValuesWhenMissing)
+{
+    m_model->recordAnchor(true, "ch2.xhtml#x", PageAddress(2, 1), Position(2, 4, 0));
+    ASSERT_TRUE(m_model->addHyperlink(0, 0, "ch2.xhtml#x"));
+    ASSERT_TRUE(m_model->setParagraphAddresses(0, {{0, 0}, {1, 48}}));
+    BookParserFinishedData data(m_book);
+
+    EXPECT_EQ(data.getHyperlinkAddress(0, 0), "ch2.xhtml#x");
+    ASSERT_TRUE(data.getHyperlinkPageIndex(0, 0).has_value());
+    EXPECT_EQ(*data.getHyperlinkPageIndex(0, 0), PageAddress(2, 1));
+    ASSERT_TRUE(data.getHyperlinkPosition(0, 0).has_value());
+    EXPECT_EQ(data.getHyperlinkPosition(0, 0)->getCurrentNumber(), Position(2, 4, 0).getCurrentNumber());
+    EXPECT_FALSE(data.getHyperlinkPageIndex(0, 1).has_value());
+    EXPECT_FALSE(data.getHyperlinkPosition(1, 0).has_value());
+    EXPECT_FALSE(data.getPageIndexByAddress("ch1.xhtml").has_value());
+
+    EXPECT_EQ(data.getHtmlFileCount(), 3);
+    EXPECT_EQ(data.getParagraphCount(0), 2);
+    EXPECT_EQ(data.getParagraphAddress(0, 1), 48);
+    EXPECT_EQ(data.getParagraphAddress(0, 2), -1);
+    EXPECT_EQ(data.getParagraphCount(7), 0);
+    EXPECT_EQ(data.getImagePath(0, 0), "");
+    EXPECT_FALSE(data.getThumbnailSize(0, 0).has_value());
+    EXPECT_EQ(data.getForwardPagePosition(-1), -1);
+    EXPECT_EQ(data.getForwardPagePosition(0), -1);
+    EXPECT_NE(data.getPageStyle(0), nullptr);
+    EXPECT_EQ(data.getPageStyle(5), nullptr);
+    EXPECT_EQ(data.getTocPageBlockIndex(), -1);
+}
+
+} // namespace

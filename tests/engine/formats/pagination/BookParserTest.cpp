@@ -1,0 +1,493 @@
+#include "engine/formats/pagination/BookParser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/FixedWidthLocalService.h"
+
+namespace {
+
+const std::string kCjk = "\xE4\xB8\xAD"; // U+4E2D, three bytes
+
+std::string repeat(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+// Layout with a 600 x 800 reading area, a 20-pixel font, word space 1 and Latin characters 10 pixels wide.
+// Blocks other than 0 are used unless a test is about block 0, which alone may open with a cover image.
+class BookParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        m_config.screenWidth = 640;
+        m_config.screenHeight = 840;
+        m_config.readWidth = 600;
+        m_config.readHeight = 800;
+        m_config.textSize = 20;
+        m_config.lineSpace = 0;
+        m_config.wordSpace = 1;
+        m_config.density = 1.0f;
+    }
+
+    // Each line on a page of its own: a page holds exactly one 20-pixel line, so page starts are line starts.
+    void useOneLinePerPage() { m_config.readHeight = 20; }
+
+    void start(int32_t block = 1, int32_t platform = PlatformType::Mac)
+    {
+        m_parser = std::make_unique<BookParser>(&m_config, &m_local, platform, 0);
+        m_parser->init();
+        m_parser->startBlock(block);
+    }
+
+    // The events of a paragraph start, as the book reader relays them.
+    void paragraph(int32_t index, const TextStyle* style = nullptr, int32_t kind = 51)
+    {
+        m_parser->endParagraph();
+        m_parser->beginParagraph(index, kind);
+        m_parser->startTextType(kind);
+        m_parser->addParagraphStyle(style);
+    }
+
+    // The element index of every page start after page 0.
+    std::vector<int32_t> laterPageStarts() const
+    {
+        std::vector<int32_t> starts;
+        const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
+        for (const auto& page : pageMap->pages) {
+            if (page.first > 0) {
+                starts.push_back(page.second.getElementIndex());
+            }
+        }
+        return starts;
+    }
+
+    int32_t elementIndex() const
+    {
+        Position position;
+        m_parser->getCurrentPosition(&position);
+        return position.getElementIndex();
+    }
+
+    ReadAreaConfig m_config;
+    FixedWidthLocalService m_local {10};
+    std::unique_ptr<BookParser> m_parser;
+};
+
+TEST_F(BookParserTest, BlockStartsOnItsOwnPage)
+{
+    start(3);
+    paragraph(0);
+    m_parser->endParagraph();
+    const auto pages = m_parser->getBlockPageMap();
+    ASSERT_EQ(pages->pages.size(), 1u);
+    EXPECT_EQ(pages->pageCount, 1);
+    const Position& first = pages->pages.at(0);
+    EXPECT_EQ(first.getBlockIndex(), 3);
+    EXPECT_EQ(first.getParagraphIndex(), 0);
+    EXPECT_EQ(first.getElementIndex(), 0);
+    EXPECT_EQ(m_parser->getPageCount(), 0);
+}
+
+TEST_F(BookParserTest, LineHoldsTwentyEightCjkCharacters)
+{
+    // 28 characters take 588 of 600 pixels (21 each); the 29th begins the next line.
+    useOneLinePerPage();
+    start();
+    paragraph(0);
+    m_parser->addData(repeat(kCjk, 60));
+    // Elements 0 and 1 are the text kind start and the paragraph style.
+    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {2 + 28, 2 + 56}));
+    EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, 3);
+    EXPECT_EQ(elementIndex(), 2 + 60);
+}
+
+TEST_F(BookParserTest, LatinWordsMoveWholeToTheNextLine)
+{
+    // 60 Latin characters of 10 pixels fill a line exactly; the element index of the next line's start tells
+    // where the line broke (2 + the byte offset of its first character).
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int32_t nextLineStart;
+    };
+    const Case cases[] = {
+        {"word tail moves", repeat("a", 55) + " " + repeat("b", 10), 2 + 56},
+        {"short word tail moves", repeat("a", 30) + " " + repeat("b", 40), 2 + 31},
+        {"one long word breaks at the overflowing letter", repeat("a", 70), 2 + 60},
+        {"overflowing comma stays", repeat("a", 60) + ",bcd", 2 + 61},
+        {"overflowing full stop stays", repeat("a", 60) + ".bcd", 2 + 61},
+        {"overflowing space ends the line", repeat("a", 60) + " bcd", 2 + 61},
+        {"CJK character before the word stays", repeat("a", 50) + kCjk + repeat("b", 20), 2 + 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useOneLinePerPage();
+        start();
+        paragraph(0);
+        m_parser->addData(c.text);
+        const std::vector<int32_t> starts = laterPageStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front(), c.nextLineStart);
+    }
+}
+
+TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int32_t elementIndex;
+        int32_t heightLeft;
+    };
+    // After the paragraph's first line 780 pixels are left; each break line takes textSize + 5 = 25.
+    const Case cases[] = {
+        {"LF; the single byte after it is not laid out", "ab\nc", 2 + 3, 780 - 25},
+        {"CR LF opens two lines", "a\r\nbc", 2 + 5, 780 - 50},
+        {"LF at the start", "\nabc", 2 + 4, 780 - 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        m_parser->addData(c.text);
+        EXPECT_EQ(elementIndex(), c.elementIndex);
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), c.heightLeft);
+    }
+}
+
+TEST_F(BookParserTest, PagesBreakByReadHeightAndLineSpace)
+{
+    struct Case
+    {
+        int32_t readHeight;
+        int32_t lineSpace;
+        std::vector<int32_t> pageStarts; // element indices; line k starts at 2 + 28k
+    };
+    const Case cases[] = {
+        {100, 5, {2 + 28 * 4, 2 + 28 * 8}}, // 25 pixels a line: 4 lines a page
+        {100, 0, {2 + 28 * 5}}, // 20 pixels a line: 5 lines a page
+        {120, 10, {2 + 28 * 4, 2 + 28 * 8}}, // 30 pixels a line: 4 lines a page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "readHeight " << c.readHeight << " lineSpace " << c.lineSpace);
+        m_config.readHeight = c.readHeight;
+        m_config.lineSpace = c.lineSpace;
+        start();
+        paragraph(0);
+        m_parser->addData(repeat(kCjk, 28 * 10));
+        EXPECT_EQ(laterPageStarts(), c.pageStarts);
+    }
+}
+
+TEST_F(BookParserTest, ParagraphStylesSetMarginsIndentsAndLineHeights)
+{
+    auto style = [](std::initializer_list<std::pair<int32_t, TextStyleLength>> lengths) {
+        auto result = std::make_unique<TextStyle>();
+        for (const auto& length : lengths) {
+            result->setLength(length.first, length.second);
+        }
+        return result;
+    };
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<TextStyle> style;
+        int32_t firstLineChars; // CJK characters on the first line
+        int32_t heightLeft; // after the paragraph's first line, with line space 5
+    };
+    Case cases[] = {
+        {"no style", nullptr, 28, 800 - 25},
+        {"indent 3em is two cells", style({{TextStyle::kLengthTextIndent, {3, TextStyle::kUnitEm}}}), 26, 800 - 25},
+        {"indent 1px is two cells", style({{TextStyle::kLengthTextIndent, {1, TextStyle::kUnitPx}}}), 26, 800 - 25},
+        {"left margin and padding",
+         style({{TextStyle::kLengthMarginLeft, {60, TextStyle::kUnitPx}},
+                {TextStyle::kLengthPaddingLeft, {20, TextStyle::kUnitPx}}}),
+         24, 800 - 25},
+        {"auto margin takes nothing",
+         style({{TextStyle::kLengthMarginLeft, {TextStyle::kAutoValue, 0}},
+                {TextStyle::kLengthMarginTop, {TextStyle::kAutoValue, 0}}}),
+         28, 800 - 25},
+        {"margin top", style({{TextStyle::kLengthMarginTop, {30, TextStyle::kUnitPx}}}), 28, 800 - 30 - 25},
+        {"line height 30 at 20", style({{TextStyle::kLengthLineHeight, {30, TextStyle::kUnitPx}}}), 28,
+         800 - 20 - 5 - 10},
+        {"h1 at 2em", style({{TextStyle::kLengthFontSize, {2.0, TextStyle::kUnitEm}}}), 14, 800 - 40 - 5},
+        {"hr of 2 pixels", style({{TextStyle::kLengthFontSize, {2, TextStyle::kUnitPx}}}), 200, 800 - 2 - 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.lineSpace = 5;
+        start();
+        paragraph(0, c.style.get());
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), c.heightLeft);
+        const int32_t heightAfterFirstLine = m_parser->getCurrentOverplusHeight();
+        // Fill the first line exactly, then one character more: that one opens the second line.
+        m_parser->addData(repeat(kCjk, c.firstLineChars));
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), heightAfterFirstLine);
+        m_parser->addData(kCjk + kCjk);
+        EXPECT_LT(m_parser->getCurrentOverplusHeight(), heightAfterFirstLine);
+    }
+}
+
+TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnce)
+{
+    m_config.readHeight = 100;
+    m_config.lineSpace = 5;
+    start();
+    paragraph(0);
+    m_parser->addData(repeat(kCjk, 28 * 3)); // three lines of 25 pixels: 25 left
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 25);
+    TextStyle marginTop;
+    marginTop.setLength(TextStyle::kLengthMarginTop, {30, TextStyle::kUnitPx});
+    paragraph(1, &marginTop);
+    const auto pages = m_parser->getBlockPageMap();
+    ASSERT_EQ(pages->pageCount, 2);
+    EXPECT_EQ(pages->pages.at(1).getParagraphIndex(), 1);
+    EXPECT_EQ(pages->pages.at(1).getElementIndex(), 1);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 100 - 25); // the margin is not taken again
+}
+
+TEST_F(BookParserTest, BottomMarginIsTakenUnlessTheParagraphCrossesAPage)
+{
+    TextStyle marginBottom;
+    marginBottom.setLength(TextStyle::kLengthMarginBottom, {10, TextStyle::kUnitPx});
+    start();
+    paragraph(0, &marginBottom);
+    m_parser->addData("a");
+    m_parser->endParagraph();
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 10);
+
+    m_config.readHeight = 60;
+    start();
+    paragraph(0, &marginBottom);
+    m_parser->addData(repeat(kCjk, 28 * 4)); // crosses onto a second page
+    const int32_t heightLeft = m_parser->getCurrentOverplusHeight();
+    m_parser->endParagraph();
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), heightLeft);
+}
+
+TEST_F(BookParserTest, EmptyParagraphGivesItsFirstLineBack)
+{
+    start();
+    paragraph(0);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780);
+    paragraph(1);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780);
+    m_parser->addData("x");
+    paragraph(2);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 760);
+}
+
+TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
+{
+    start();
+    paragraph(0);
+    m_parser->addData(repeat(kCjk, 40)); // wraps once: 760 left
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 760);
+    for (const int32_t expected : {760, 735, 710}) {
+        m_parser->startTextType(BookParser::kTextTypeBr);
+        m_parser->addStyle(nullptr);
+        m_parser->endTextType();
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), expected);
+    }
+}
+
+TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
+{
+    // Two waiting images are placed inline, in order, before the text's first character.
+    m_config.lineSpace = 5;
+    start();
+    paragraph(0);
+    m_parser->addImage(ImageSize(30, 40));
+    m_parser->addImage(ImageSize(50, 40));
+    m_parser->addData("x");
+    EXPECT_EQ(elementIndex(), 2 + 3);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45);
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 10);
+
+    // An image while the line holds text is placed at once and takes its height and a line space.
+    m_parser->addImage(ImageSize(40, 50));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45 - 55);
+    EXPECT_EQ(elementIndex(), 2 + 4);
+
+    // An image taller than the page fills a page alone; the next element starts the following page.
+    m_config.lineSpace = 0;
+    start();
+    paragraph(0);
+    m_parser->addImage(ImageSize(100, 2000));
+    m_parser->endParagraph();
+    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {1, 3}));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 800);
+}
+
+TEST_F(BookParserTest, OnlyBlockZeroOpensWithAnImageAlone)
+{
+    auto blockPages = [this](int32_t block) {
+        m_parser->startBlock(block);
+        paragraph(0);
+        m_parser->addImage(ImageSize(100, 100));
+        m_parser->endParagraph();
+        paragraph(1);
+        m_parser->addData("text");
+        m_parser->endParagraph();
+        return m_parser->getBlockPageMap()->pageCount;
+    };
+    // Forward from the beginning: block 0 first.
+    start(0);
+    const int32_t forwardBlock0 = blockPages(0);
+    const int32_t forwardBlock1 = blockPages(1);
+    // Backward: block 1 first, then block 0; the pages of each block are the same.
+    start(1);
+    const int32_t backwardBlock1 = blockPages(1);
+    const int32_t backwardBlock0 = blockPages(0);
+    EXPECT_EQ(forwardBlock0, 2); // the cover's page, then the text's
+    EXPECT_EQ(forwardBlock1, 1);
+    EXPECT_EQ(backwardBlock0, forwardBlock0);
+    EXPECT_EQ(backwardBlock1, forwardBlock1);
+}
+
+TEST_F(BookParserTest, CharacterWiderThanTheLineStillAdvances)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t readWidth;
+        int32_t latinWidth;
+        std::string text;
+        int32_t characters;
+    };
+    const Case cases[] = {
+        {"CJK in a 15-pixel line", 15, 10, repeat(kCjk, 5), 5},
+        {"Latin wider than the line", 600, 700, repeat("\xC3\xA9", 5), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedWidthLocalService wide(c.latinWidth);
+        m_config.readWidth = c.readWidth;
+        m_parser = std::make_unique<BookParser>(&m_config, &wide, PlatformType::Mac, 0);
+        m_parser->init();
+        m_parser->startBlock(1);
+        paragraph(0);
+        m_parser->addData(c.text);
+        EXPECT_EQ(elementIndex(), 2 + c.characters);
+        EXPECT_LE(m_parser->getBlockPageMap()->pageCount, 1); // 800 pixels hold every line
+    }
+}
+
+TEST_F(BookParserTest, WordWalkStopsAtALineBreak)
+{
+    // The word that overflows after the LF is the line's only word: it breaks at the overflowing letter
+    // instead of walking back over the LF to the blank before it.
+    start();
+    paragraph(0);
+    m_parser->addData("ab c\n" + repeat("d", 70));
+    EXPECT_EQ(elementIndex(), 2 + 5 + 70);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 25 - 20);
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 100);
+}
+
+TEST_F(BookParserTest, TextKindEndWithoutStartChangesNothing)
+{
+    start();
+    m_parser->endTextType();
+    m_parser->endTextType();
+    paragraph(0);
+    m_parser->endTextType(); // closes the paragraph's own entry
+    m_parser->endTextType();
+    m_parser->addData("abc");
+    EXPECT_EQ(elementIndex(), 2 + 3);
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 30);
+}
+
+TEST_F(BookParserTest, CharacterWidthsByPlatform)
+{
+    TextStyle sixteen;
+    sixteen.setLength(TextStyle::kLengthFontSize, {16, TextStyle::kUnitPx});
+    struct Case
+    {
+        int32_t platform;
+        std::string text;
+        int32_t width;
+        std::vector<std::string> measured;
+    };
+    const Case cases[] = {
+        {PlatformType::Android, "a", 10, {}}, // 16 / 3 * 2
+        {PlatformType::Android, kCjk, 17, {}},
+        {PlatformType::Android, "a" + kCjk, 10 + 1 + 17, {}}, // a three-byte character follows: one word space
+        {PlatformType::Mac, "a", 10, {"a"}},
+        {PlatformType::Mac, kCjk, 17, {}},
+        {PlatformType::Mac, "\xC3\xA9", 10, {"\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "platform " << c.platform << " text " << c.text);
+        FixedWidthLocalService local(10);
+        m_parser = std::make_unique<BookParser>(&m_config, &local, c.platform, 0);
+        m_parser->init();
+        m_parser->startBlock(1);
+        paragraph(0, &sixteen);
+        m_parser->addData(c.text);
+        EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - c.width);
+        EXPECT_EQ(local.measuredTexts(), c.measured);
+    }
+    EXPECT_EQ(BookParser::getCharWidth(16, "a"), 10);
+}
+
+TEST_F(BookParserTest, PunctuationRulesKeepCharactersTogether)
+{
+    const std::string fullStop = "\xE3\x80\x82"; // U+3002
+    const std::string openParenthesis = "\xEF\xBC\x88"; // U+FF08
+    EngineSettings::setLineBreakPunctuation({fullStop}, {openParenthesis});
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int32_t nextLineStart;
+    };
+    const Case cases[] = {
+        {"full stop stays on the full line", repeat(kCjk, 28) + fullStop + kCjk + kCjk, 2 + 29},
+        {"two closing marks stay", repeat(kCjk, 28) + fullStop + fullStop + kCjk + kCjk, 2 + 30},
+        {"opening parenthesis moves with the next character", repeat(kCjk, 27) + openParenthesis + repeat(kCjk, 3),
+         2 + 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useOneLinePerPage();
+        start();
+        paragraph(0);
+        m_parser->addData(c.text);
+        const std::vector<int32_t> starts = laterPageStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front(), c.nextLineStart);
+    }
+    EngineSettings::setLineBreakPunctuation({}, {});
+}
+
+TEST_F(BookParserTest, ContainerParagraphsLayNothingOut)
+{
+    start();
+    paragraph(0, nullptr, 60);
+    const int32_t height = m_parser->getCurrentOverplusHeight();
+    m_parser->addData("abc");
+    m_parser->addImage(ImageSize(10, 10));
+    m_parser->endParagraph();
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), height);
+    EXPECT_EQ(elementIndex(), 0);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "engine/formats/pagination/CharBlockCachedStorage.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/formats/pagination/BookParserFinishedData.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+class CharBlockCachedStorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_book.bookId = "char-block-storage-test";
+        const std::shared_ptr<BookModel> model = getBookModel(m_book);
+        model->getHtmlFileNames() = {"a.xhtml", "b.xhtml", "c.xhtml"};
+        m_folder.writeFile("0.cache", std::string("\x01\x00\x02\x00hi", 6));
+        m_folder.writeFile("2.cache", "");
+    }
+
+    void TearDown() override { clearBookModel(m_book); }
+
+    TempFolder m_folder;
+    BookInfo m_book;
+    CapturingLogger* m_log = nullptr;
+};
+
+TEST_F(CharBlockCachedStorageTest, LoadsABlockWholeOnceAndKeepsIt)
+{
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->size, 6);
+    EXPECT_EQ(std::memcmp(block->data.get(), "\x01\x00\x02\x00hi", 6), 0);
+
+    // A block file does not change while its book is open: the first load stays.
+    m_folder.writeFile("0.cache", "changed on disk");
+    EXPECT_EQ(storage.getBlockData(0), block);
+    EXPECT_EQ(storage.getBlockData(0)->size, 6);
+
+    const BlockData* empty = storage.getBlockData(2);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->size, 0);
+}
+
+TEST_F(CharBlockCachedStorageTest, BlocksOutsideTheBookOrWithoutFileGiveNone)
+{
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    m_log->clear();
+
+    EXPECT_EQ(storage.getBlockData(1), nullptr); // no file: no log line
+    EXPECT_TRUE(m_log->linesWithTag("CharBlockCachedStorage").empty());
+
+    for (int32_t block : {3, -1}) {
+        SCOPED_TRACE(block);
+        m_log->clear();
+        EXPECT_EQ(storage.getBlockData(block), nullptr);
+        const std::vector<LogLine> lines = m_log->linesWithTag("CharBlockCachedStorage");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message,
+                  "CharBlockCachedStorage loadBlockData blockIndex + 1 > blockCount blockIndex : "
+                      + std::to_string(block) + " blockCount :3");
+    }
+}
+
+} // namespace

@@ -1,0 +1,676 @@
+#include "engine/formats/txt/TxtService.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/PlatformType.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/BookParserFinishedData.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/Position.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/RecordingClientService.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TextRecordDecoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The chapter template and style sheet as the reader prepares them.
+const std::string kTemplate = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                              "xml:lang=\"zh-CN\"><head><meta http-equiv=\"Content-Type\" "
+                              "content=\"application/xhtml+xml; charset=utf-8\" /><link href=\"Txt.css\" "
+                              "rel=\"stylesheet\" type=\"text/css\"/></head><body>";
+const std::string kStyleSheet = "p {\n    font-size: 1.0em;\n    text-indent: 2em;\n    line-height: 1.5em;\n"
+                                "    text-align: justify;\n}\n";
+// The chapter words of the reader's configuration.
+const std::string kFirstWord = "第";
+const std::vector<std::string> kMeasureWords = {"节", "章", "篇", "卷", "部"};
+const std::vector<std::string> kStartsWithWords = {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"};
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+void useReaderChapterWords()
+{
+    EngineSettings::setTxtParseConfig(kFirstWord, kMeasureWords, kStartsWithWords);
+}
+
+struct Entry
+{
+    std::string title;
+    std::string href;
+    bool operator==(const Entry& other) const { return title == other.title && href == other.href; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry)
+{
+    return out << entry.title << " -> " << entry.href;
+}
+
+// One opened TXT book, driven the way the reader drives it: the book data service with a client service over
+// the cache folder `cache` (which ends with "/").
+class Reader
+{
+public:
+    Reader(const std::string& bookPath, const std::string& cache, const std::string& templatePath,
+           const std::string& bookId)
+    {
+        m_book.bookId = bookId;
+        m_book.bookPath = bookPath;
+        m_book.bookTitle = "The Book";
+        ReadAreaConfig config;
+        config.screenWidth = 440;
+        config.screenHeight = 340;
+        config.readWidth = 400;
+        config.readHeight = 300;
+        config.textSize = 20;
+        m_client = std::make_unique<RecordingClientService>(cache, config, 10, "book");
+        m_service = std::make_unique<BookDataService>(&m_book, templatePath, m_client.get(), PlatformType::Mac,
+                                                      &m_error, false);
+    }
+    ~Reader() { m_service->clear(); }
+
+    // init, then the preparation of pagination when it succeeded.
+    bool open()
+    {
+        if (!m_service->init(&m_error)) {
+            return false;
+        }
+        EXPECT_EQ(m_service->initParseInfo(), 0);
+        m_service->initParseComponent();
+        return true;
+    }
+
+    std::vector<Entry> contents()
+    {
+        std::vector<Entry> entries;
+        const Catalog* root = m_service->readCatalog();
+        if (root != nullptr && root->getChildren() != nullptr) {
+            for (const auto& child : *root->getChildren()) {
+                entries.push_back({child->getTitle(), child->getHref()});
+            }
+        }
+        return entries;
+    }
+
+    int32_t pageCount() { return BookParserFinishedData(m_book).getTotalPageCount(); }
+    std::shared_ptr<BookModel> model() { return getBookModel(m_book); }
+    BookDataService& service() { return *m_service; }
+    RecordingClientService& client() { return *m_client; }
+    const std::string& error() const { return m_error; }
+
+private:
+    BookInfo m_book;
+    std::string m_error;
+    std::unique_ptr<RecordingClientService> m_client;
+    std::unique_ptr<BookDataService> m_service;
+};
+
+class TxtServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        useReaderChapterWords();
+        m_templatePath = m_folder.writeFile("xhtml.temp", kTemplate + "\r\n");
+    }
+
+    // A cache folder with the chapter style sheet in it, as the reader prepares it; ends with "/".
+    std::string cacheFolder(const std::string& name)
+    {
+        m_folder.writeFile(name + "/Txt.css", kStyleSheet);
+        return m_folder.filePath(name) + "/";
+    }
+
+    std::unique_ptr<Reader> reader(const std::string& bookPath, const std::string& cache)
+    {
+        static int counter = 0;
+        return std::make_unique<Reader>(bookPath, cache, m_templatePath, "txt-test-" + std::to_string(++counter));
+    }
+
+    // The lines of a catalogue file.
+    static std::vector<std::string> fileLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The catalogue's last line for the book file as it is now.
+    static std::string bookLine(const std::string& bookPath)
+    {
+        struct stat info = {};
+        EXPECT_EQ(stat(bookPath.c_str(), &info), 0);
+        return "size=" + std::to_string(info.st_size) + ";mtime=" + std::to_string(info.st_mtime);
+    }
+
+    int countLog(const std::string& message) const
+    {
+        int count = 0;
+        for (const LogLine& line : m_log->lines()) {
+            if (line.message == message) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // The text of every paragraph of a block as the text model recorded it.
+    static std::string blockText(const std::string& cache, int32_t block)
+    {
+        std::vector<TextRecordDecoder::Record> records;
+        std::string error;
+        EXPECT_TRUE(
+            TextRecordDecoder::decode(readWholeFile(cache + std::to_string(block) + ".cache"), &records, &error))
+            << error;
+        std::string text;
+        for (const auto& record : records) {
+            if (record.kind == TextRecordDecoder::Record::Kind::Text) {
+                text += TextRecordDecoder::toUtf8(record.text);
+            }
+        }
+        return text;
+    }
+
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+    std::string m_templatePath;
+};
+
+// --- title detection ---
+
+TEST(TxtServiceTitles, ChapterTitlesAreFoundByTheConfiguredWords)
+{
+    installEngineTestPlatform();
+    useReaderChapterWords();
+    BookInfo book;
+    book.bookPath = "/books/t.txt";
+    TxtService service(&book, "", nullptr, PlatformType::Mac, nullptr, 0);
+    service.initChapterWords();
+
+    const std::string ideographic = "\xE3\x80\x80";
+    struct Case
+    {
+        std::string line;
+        bool title;
+        int32_t titleStart;
+    };
+    const Case cases[] = {
+        {"第一章 风起", true, 0},
+        {"第十二节", true, 0},
+        {"第十二回", false, 0},
+        {"第一个人 走了", true, 0}, // the space counts as a measure word after "第"
+        {"第二十三章", true, 0},
+        {ideographic + ideographic + "第三卷", true, 6},
+        {ideographic + "第三卷", false, 0},
+        {"——第一章", true, 6},
+        {"1. Introduction", true, 0},
+        {"12、开端", true, 0},
+        {"一章", true, 0},
+        {"12节", true, 0},
+        {"1234567.x", true, 0},
+        {"3.1415926", false, 0},
+        {"1234", false, 0},
+        {"12345678", false, 0},
+        {"卷一 第三章", true, 0},
+        {"正文 第一章", false, 0},
+        {"零章", false, 0},
+        {"\xEF\xBC\x91. x", false, 0}, // a full-width digit is no numeral
+        {"Chapter 1", false, 0},
+        {"第第第", false, 0},
+        {"", false, 0},
+        {"第一章 " + std::string(50, 'a'), true, 0}, // 60 bytes
+        {"第一章 " + std::string(51, 'a'), false, 0}, // 61 bytes
+        {"1. " + std::string(58, 'a'), false, 0}, // 61 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t titleStart = -1;
+        EXPECT_EQ(service.isChapterTitle(c.line, &titleStart), c.title);
+        if (c.title) {
+            EXPECT_EQ(titleStart, c.titleStart);
+        }
+    }
+
+    // Only the configured measure words count.
+    EngineSettings::setTxtParseConfig(kFirstWord, {"回"}, {});
+    service.initChapterWords();
+    int32_t titleStart = -1;
+    EXPECT_TRUE(service.isChapterTitle("第十二回", &titleStart));
+    EXPECT_FALSE(service.isChapterTitle("一章", &titleStart));
+}
+
+TEST(TxtServiceTitles, CharacterLengthComesFromTheLeadByte)
+{
+    struct Case
+    {
+        std::string line;
+        int32_t position;
+        std::string character;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {"\xE0\xA0\x80z", 0, "\xE0\xA0\x80", 3},
+        {"\xF0\x9F\x98\x80z", 0, "\xF0\x9F\x98\x80", 4},
+        {"\xC3\xA9", 0, "\xC3\xA9", 2},
+        {"\x80z", 0, "\x80", 1},
+        {"a\xE4", 1, "\xE4", 4}, // cut at the end of the line; the position still moves by three
+        {"ab", 2, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        int32_t position = c.position;
+        std::string character;
+        EXPECT_EQ(TxtService::nextCharacter(&position, &character, c.line), c.next);
+        EXPECT_EQ(position, c.next);
+        EXPECT_EQ(character, c.character);
+    }
+}
+
+// --- catalogue ---
+
+TEST_F(TxtServiceTest, ScanWritesTheCatalogueAndReopeningLoadsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        // Title, then the text the title's block starts after ("" for offset 0).
+        std::vector<std::pair<std::string, std::string>> chapters;
+    };
+    const Case cases[] = {
+        {"no title", "just text\nmore text", {}},
+        {"first line is a title",
+         "第一章 风起\n正文一\n\n\n第二章 雨落\r\n正文二",
+         {{"第一章 风起", ""}, {"第二章 雨落", "正文一\n"}}},
+        {"text before the first title and a title holding \";\"",
+         "前言\n\n第一章 甲;乙\n内容\n  \t\n第二章 丙",
+         {{"第一章 甲;乙", "前言\n"}, {"第二章 丙", "\t\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string book = folder.writeFile("b.txt", c.text);
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+
+        std::vector<std::string> catalogue = {"Start;0;/b_0.html"};
+        std::vector<Entry> contents = {{"Start", "/b_0.html"}};
+        for (std::size_t i = 0; i < c.chapters.size(); ++i) {
+            const std::string& after = c.chapters[i].second;
+            const std::size_t offset = after.empty() ? 0 : c.text.find(after) + after.size();
+            const std::string name = "/b_" + std::to_string(i + 1) + ".html";
+            catalogue.push_back(c.chapters[i].first + ";" + std::to_string(offset) + ";" + name);
+            contents.push_back({c.chapters[i].first, name});
+        }
+        catalogue.push_back(bookLine(book));
+
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening == 0 ? "first opening" : "second opening");
+            m_log->clear();
+            auto opened = reader(book, cache);
+            ASSERT_TRUE(opened->open()) << opened->error();
+            EXPECT_EQ(countLog("catalog index file is not exist !!"), opening == 0 ? 1 : 0);
+            EXPECT_EQ(countLog("catalog index file is exist !!"), opening == 0 ? 0 : 1);
+            EXPECT_EQ(countLog("catalog index file is not usable, scan the book again"), 0);
+            EXPECT_EQ(fileLines(cache + "b.d"), catalogue);
+            EXPECT_EQ(opened->contents(), contents);
+            const std::shared_ptr<BookModel> model = opened->model();
+            ASSERT_EQ(model->getHtmlFileCount(), static_cast<int32_t>(contents.size()));
+            for (std::size_t i = 0; i < contents.size(); ++i) {
+                EXPECT_EQ(model->getHtmlFileNames()[i], contents[i].href);
+                EXPECT_EQ(model->getCatalogHtmlAddressBlockIndexMap()[contents[i].href], static_cast<int32_t>(i));
+            }
+            EXPECT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        }
+    }
+}
+
+TEST_F(TxtServiceTest, FirstLineTitleLeavesBlockZeroWithTheBookTitleOnly)
+{
+    const std::string cache = cacheFolder("cache");
+    const std::string book = m_folder.writeFile("b.txt", "第一章 风起\nA&B\nc<d\n");
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
+    EXPECT_EQ(readWholeFile(cache + "b_1.html"),
+              kTemplate + "<h4>第一章 风起</h4>\n<p>第一章 风起</p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
+    EXPECT_EQ(blockText(cache, 1), "第一章 风起第一章 风起A&Bc<d");
+}
+
+TEST_F(TxtServiceTest, UnusableCatalogueIsReplacedByANewScan)
+{
+    const std::string text = "前言\n第一章 风起\n正文\n第二章 雨落\n正文";
+    struct Case
+    {
+        const char* name;
+        // Turns the catalogue's content into the damaged one.
+        std::string (*damage)(const std::string& catalogue);
+    };
+    const Case cases[] = {
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"cut short", [](const std::string& d) { return d.substr(0, d.size() - 3); }},
+        {"cut at a line end", [](const std::string& d) { return d.substr(0, d.find('\n') + 1); }},
+        {"made from another file",
+         [](const std::string& d) { return d.substr(0, d.rfind("size=")) + "size=1;mtime=2\n"; }},
+        {"a line without fields", [](const std::string& d) { return "garbage\n" + d; }},
+        {"renumbered names",
+         [](const std::string& d) {
+             std::string changed = d;
+             changed.replace(changed.find("/b_1.html"), 9, "/b_7.html");
+             return changed;
+         }},
+        {"offset beyond the book",
+         [](const std::string& d) {
+             std::string changed = d;
+             const std::size_t at = changed.find(";/b_2.html");
+             const std::size_t start = changed.rfind(';', at - 1) + 1;
+             changed.replace(start, at - start, "99999");
+             return changed;
+         }},
+        {"no offset",
+         [](const std::string& d) {
+             std::string changed = d;
+             changed.replace(changed.find("Start;0;"), 8, "Start;;");
+             return changed;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string book = folder.writeFile("b.txt", text);
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        std::string catalogue;
+        std::vector<Entry> contents;
+        {
+            auto first = reader(book, cache);
+            ASSERT_TRUE(first->open()) << first->error();
+            ASSERT_EQ(first->service().startParse(0), BookDataService::kParseSucceeded) << first->error();
+            contents = first->contents();
+            catalogue = readWholeFile(cache + "b.d");
+        }
+        ASSERT_TRUE(fs::exists(cache + "book.p"));
+        ASSERT_EQ(contents.size(), 3u);
+        std::ofstream(cache + "b.d", std::ios::binary | std::ios::trunc) << c.damage(catalogue);
+
+        m_log->clear();
+        auto second = reader(book, cache);
+        ASSERT_TRUE(second->open()) << second->error();
+        EXPECT_EQ(countLog("catalog index file is exist !!"), 1);
+        EXPECT_EQ(countLog("catalog index file is not usable, scan the book again"), 1);
+        EXPECT_FALSE(fs::exists(cache + "book.p")) << "the paragraph cache was made for the old catalogue";
+        EXPECT_EQ(second->contents(), contents);
+        EXPECT_EQ(readWholeFile(cache + "b.d"), catalogue);
+        EXPECT_EQ(second->service().startParse(0), BookDataService::kParseSucceeded) << second->error();
+    }
+}
+
+TEST_F(TxtServiceTest, UnreadableBookFailsToOpenAndStoresNothing)
+{
+    const std::string cache = cacheFolder("cache");
+    fs::create_directory(m_folder.filePath("folder.txt"));
+    for (const std::string name : {"missing.txt", "folder.txt"}) {
+        SCOPED_TRACE(name);
+        auto opened = reader(m_folder.filePath(name), cache);
+        EXPECT_FALSE(opened->open());
+        EXPECT_NE(opened->error().find("cannot read the book file"), std::string::npos) << opened->error();
+        EXPECT_TRUE(opened->contents().empty());
+    }
+    EXPECT_FALSE(fs::exists(cache + "missing.d"));
+    EXPECT_FALSE(fs::exists(cache + "folder.d"));
+}
+
+TEST_F(TxtServiceTest, ServiceWithoutClientOnlyAnswersMetadata)
+{
+    const std::string book = m_folder.writeFile("b.txt", "第一章 风起\n正文\n");
+    const auto before = std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator());
+    BookInfo info;
+    info.bookId = "txt-metadata";
+    info.bookPath = book;
+    info.bookType = BookInfo::kTxtBook;
+    {
+        TxtService service(&info, m_templatePath, nullptr, PlatformType::Windows, nullptr, 0);
+        std::string error;
+        EXPECT_TRUE(service.init(&error)) << error;
+        EXPECT_TRUE(service.readMetainfo());
+        EXPECT_EQ(service.getCoverPath(), "");
+        EXPECT_EQ(service.readModel(0), -1);
+        service.clear();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), before);
+
+    info.bookPath = m_folder.filePath("missing.txt");
+    TxtService missing(&info, m_templatePath, nullptr, PlatformType::Windows, nullptr, 0);
+    std::string error;
+    EXPECT_FALSE(missing.init(&error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(TxtServiceTest, ContentsAddressStartsTheParseAtItsChapter)
+{
+    const std::string cache = cacheFolder("cache");
+    std::string text;
+    for (int chapter = 1; chapter <= 4; ++chapter) {
+        text += "第" + std::to_string(chapter) + "章\n";
+        for (int line = 0; line < 30; ++line) {
+            text += "这是第" + std::to_string(chapter) + "章的正文，一行又一行。\n";
+        }
+    }
+    const std::string book = m_folder.writeFile("b.txt", text);
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    const std::vector<Entry> contents = opened->contents();
+    ASSERT_EQ(contents.size(), 5u);
+
+    EXPECT_EQ(opened->service().startParseFromFile(contents[3].href), BookDataService::kParseSucceeded)
+        << opened->error();
+    ASSERT_FALSE(opened->client().finishedParts().empty());
+    EXPECT_EQ(opened->client().finishedParts().front().blockIndex, 3);
+
+    EXPECT_EQ(opened->service().startParseFromFile(contents[3].href + "#x"), BookDataService::kParseNoHandler);
+    EXPECT_EQ(opened->error(), " error : can't find block index");
+    EXPECT_EQ(opened->service().startParseFromFile("/b_9.html"), BookDataService::kParseNoHandler);
+}
+
+TEST_F(TxtServiceTest, ChapterStyleSheetShapesThePages)
+{
+    std::string text = "第一章 开始\n";
+    for (int line = 0; line < 60; ++line) {
+        text += "这是一段正文，用来填满几页纸。这是一段正文，用来填满几页纸。\n";
+    }
+    const std::string book = m_folder.writeFile("b.txt", text);
+    fs::create_directory(m_folder.filePath("plain"));
+    struct Case
+    {
+        std::string cache;
+        std::size_t sheets;
+        int32_t pages = 0;
+    };
+    Case cases[] = {{cacheFolder("styled"), 1}, {m_folder.filePath("plain") + "/", 0}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.cache);
+        auto opened = reader(book, c.cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(opened->model()->getStyleFileCache().size(), c.sheets);
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        c.pages = opened->pageCount();
+    }
+    // A line height of 1.5em and the first-line indent take room.
+    EXPECT_GT(cases[0].pages, cases[1].pages);
+}
+
+// --- real books ---
+
+TEST_F(TxtServiceTest, SanguoHasTwentyChaptersAndPaginatesFromAnyPosition)
+{
+    const std::string book = m_folder.copyTestBook("txt/sanguo-utf8.txt");
+    const std::string fromStart = cacheFolder("start");
+    const std::string fromMiddle = cacheFolder("middle");
+    int32_t pages = 0;
+    {
+        auto opened = reader(book, fromStart);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        const std::vector<Entry> contents = opened->contents();
+        ASSERT_EQ(contents.size(), 21u);
+        EXPECT_EQ(contents[0].title, "Start");
+        for (std::size_t i = 1; i < contents.size(); ++i) {
+            EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i) + "章 ", 0), 0u) << contents[i].title;
+        }
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        pages = opened->pageCount();
+        EXPECT_GT(pages, 20);
+    }
+    {
+        auto opened = reader(book, fromMiddle);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        ASSERT_EQ(opened->service().startParse(Position(10, 3, 0).getCurrentNumber()), BookDataService::kParseSucceeded)
+            << opened->error();
+        EXPECT_EQ(opened->pageCount(), pages);
+    }
+
+    // Reopening uses the catalogue and the paragraph cache: nothing is scanned or written again.
+    m_log->clear();
+    {
+        auto opened = reader(book, fromStart);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        ASSERT_EQ(opened->service().startParse(Position(5, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded)
+            << opened->error();
+        EXPECT_EQ(opened->pageCount(), pages);
+    }
+    EXPECT_EQ(countLog("catalog index file is exist !!"), 1);
+    EXPECT_EQ(countLog("catalog index file is not usable, scan the book again"), 0);
+    EXPECT_EQ(countLog("CacheType : file"), 1);
+    EXPECT_EQ(countLog("TxtService::makeCatalogResultFile start......"), 0);
+    for (const LogLine& line : m_log->lines()) {
+        EXPECT_EQ(line.message.rfind("loadContentToXHtmlFile success", 0), std::string::npos) << line.message;
+    }
+
+    // A touched book file is scanned again, and its chapters are made again.
+    fs::last_write_time(book, fs::last_write_time(book) + std::chrono::seconds(100));
+    m_log->clear();
+    {
+        auto opened = reader(book, fromStart);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(countLog("catalog index file is not usable, scan the book again"), 1);
+        EXPECT_FALSE(fs::exists(fromStart + "book.p"));
+        EXPECT_FALSE(fs::exists(fromStart + "sanguo-utf8_1.html"));
+        EXPECT_EQ(opened->contents().size(), 21u);
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        EXPECT_EQ(opened->pageCount(), pages);
+        EXPECT_EQ(countLog("CacheType : None"), 1);
+    }
+    EXPECT_EQ(fileLines(fromStart + "sanguo-utf8.d").back(), bookLine(book));
+}
+
+TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
+{
+    const std::string cache = cacheFolder("cache");
+    const std::string book = m_folder.writeFile("b.txt", "第一章 旧\n旧的正文\n");
+    {
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    }
+    m_folder.writeFile("b.txt", "第一章 新\n新的正文\n第二章 又\n更多\n");
+    fs::last_write_time(book, fs::last_write_time(book) + std::chrono::seconds(100));
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    EXPECT_EQ(opened->contents(),
+              std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 新", "/b_1.html"}, {"第二章 又", "/b_2.html"}}));
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_EQ(blockText(cache, 1), "第一章 新第一章 新新的正文");
+}
+
+TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
+{
+    // As shipped (ending in a line with a form feed) and cut right after its last text line.
+    const std::string original = readWholeFile(testDataPath("txt/moby-dick.txt"));
+    ASSERT_FALSE(original.empty());
+    const std::string lastLine = "Copyright Page";
+    const std::string cut = original.substr(0, original.rfind(lastLine) + lastLine.size());
+    for (const std::string& text : {original, cut}) {
+        SCOPED_TRACE(text.size());
+        TempFolder folder;
+        const std::string book = folder.writeFile("moby-dick.txt", text);
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        const int32_t blocks = static_cast<int32_t>(opened->contents().size());
+        EXPECT_GE(blocks, 1);
+        EXPECT_LE(blocks, 10);
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        EXPECT_GT(opened->pageCount(), 100);
+        const std::string last = blockText(cache, blocks - 1);
+        ASSERT_GE(last.size(), lastLine.size());
+        EXPECT_EQ(last.substr(last.size() - lastLine.size()), lastLine);
+    }
+}
+
+TEST_F(TxtServiceTest, WholeSanguoHas120Chapters)
+{
+    const std::string book = m_folder.copyTestBook("txt/sanguo-full-utf8.txt");
+    auto opened = reader(book, cacheFolder("cache"));
+    ASSERT_TRUE(opened->open()) << opened->error();
+    const std::vector<Entry> contents = opened->contents();
+    ASSERT_EQ(contents.size(), 121u);
+    for (std::size_t i = 1; i < contents.size(); ++i) {
+        EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i) + "章", 0), 0u) << contents[i].title;
+    }
+}
+
+TEST_F(TxtServiceTest, Gb18030BookGivenDirectlyShowsReplacementCharacters)
+{
+    const std::string book = m_folder.copyTestBook("txt/sanguo-gb18030.txt");
+    const std::string cache = cacheFolder("cache");
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_FALSE(opened->contents().empty());
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_NE(readWholeFile(cache + "sanguo-gb18030_0.html").find(kReplacement), std::string::npos);
+    EXPECT_GT(opened->pageCount(), 0);
+}
+
+// The files the reader will build into its resources hold what the engine expects of them.
+TEST(TxtServiceResources, ProductCopiesMatchWhatTheEngineExpects)
+{
+    const std::string folder = std::string(LUMIVEL_SOURCE_DIR) + "/engine/formats/txt/resources/";
+    EXPECT_EQ(readWholeFile(folder + "xhtml.temp"), kTemplate + "\r\n");
+    EXPECT_EQ(kTemplate.size(), 253u);
+    EXPECT_EQ(readWholeFile(folder + "Txt.css"), kStyleSheet);
+
+    std::string words;
+    for (const std::string& word : kMeasureWords) {
+        words += (words.empty() ? "" : ",") + word;
+    }
+    std::string starts;
+    for (const std::string& word : kStartsWithWords) {
+        starts += (starts.empty() ? "" : ",") + word;
+    }
+    EXPECT_EQ(readWholeFile(folder + "config.ini"),
+              "[TxtParse]\nfirst=" + kFirstWord + "\nMeasureWords=" + words + "\nStartsWithWord=" + starts + "\n");
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "engine/formats/txt/TxtXHtmlMaker.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/xml/XMLParser.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The chapter template as the reader ships it: one line, read without its line end.
+const std::string kTemplate = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                              "xml:lang=\"zh-CN\"><head><meta http-equiv=\"Content-Type\" "
+                              "content=\"application/xhtml+xml; charset=utf-8\" /><link href=\"Txt.css\" "
+                              "rel=\"stylesheet\" type=\"text/css\"/></head><body>";
+const std::string kTail = "</body></html>";
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+// Collects the text of every h4 and p element of a document.
+class ParagraphCollector : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char**) override
+    {
+        const std::string name = tag;
+        if (name == "p" || name == "h4") {
+            m_open = true;
+            texts.push_back(name + ":");
+        }
+    }
+    void endElementHandler(const char*) override { m_open = false; }
+    void characterDataHandler(const char* text, int length) override
+    {
+        if (m_open) {
+            texts.back().append(text, static_cast<std::size_t>(length));
+        }
+    }
+
+    std::vector<std::string> texts;
+
+private:
+    bool m_open = false;
+};
+
+class TxtXHtmlMakerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_book.bookTitle = "T&x <Book>";
+    }
+
+    // Makes the chapter file of text[start, end) (the whole text for end -1) at `name` and returns its content.
+    std::string make(const std::string& text, int32_t start = 0, int32_t end = -1, const std::string& name = "c.html")
+    {
+        m_text.assign(text.begin(), text.end());
+        TxtXHtmlMaker maker(m_book, m_text.data(), static_cast<int32_t>(m_text.size()), kTemplate, kTail);
+        const std::string path = m_folder.filePath(name);
+        EXPECT_TRUE(maker.loadContentToXHtmlFile(start, end < 0 ? static_cast<int32_t>(text.size()) : end, path));
+        return readWholeFile(path);
+    }
+
+    // The h4 and p texts of a chapter file as an XML parser reads them; fails the test when the file is not
+    // well-formed.
+    std::vector<std::string> parse(const std::string& name)
+    {
+        m_log->clear();
+        ParagraphCollector collector;
+        EXPECT_TRUE(collector.readDocument(File(m_folder.filePath(name))));
+        EXPECT_TRUE(m_log->linesWithTag("XMLReaderInternal").empty()) << "the chapter file is not well-formed";
+        return collector.texts;
+    }
+
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+    BookInfo m_book;
+    std::vector<char> m_text;
+};
+
+TEST_F(TxtXHtmlMakerTest, ChapterFileHoldsHeadingAndParagraphsEscaped)
+{
+    EXPECT_EQ(make("A&B\nc<d\n"), kTemplate + "<h4>A&amp;B</h4>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n" + kTail);
+    EXPECT_EQ(parse("c.html"), std::vector<std::string>({"h4:A&B", "p:A&B", "p:c<d"}));
+}
+
+TEST_F(TxtXHtmlMakerTest, EmptyBlockHoldsTheBookTitle)
+{
+    EXPECT_EQ(make("first line\n", 0, 0), kTemplate + "<h4>T&amp;x &lt;Book&gt;</h4>\n" + kTail);
+}
+
+TEST_F(TxtXHtmlMakerTest, LinesBecomeParagraphs)
+{
+    const std::string ideographic = "\xE3\x80\x80";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int32_t start;
+        int32_t end; // -1: the whole text
+        std::string body;
+    };
+    const Case cases[] = {
+        {"blank lines and lines of spaces give nothing", "\n\n   \nTitle\r\n\r\n  body  \n", 0, -1,
+         "<h4>Title</h4>\n<p>Title</p>\n<p>body</p>\n"},
+        {"a line of tabs gives an empty paragraph", "T\n\t\t\nx", 0, -1, "<h4>T</h4>\n<p>T</p>\n<p></p>\n<p>x</p>\n"},
+        {"leading ideographic spaces are dropped", ideographic + ideographic + "indented\n", 0, -1,
+         "<h4>indented</h4>\n<p>indented</p>\n"},
+        {"a line of ideographic spaces stays", "T\n" + ideographic + ideographic + "\n", 0, -1,
+         "<h4>T</h4>\n<p>T</p>\n<p>" + ideographic + ideographic + "</p>\n"},
+        {"the last line without a line end", "T\r\nlast", 0, -1, "<h4>T</h4>\n<p>T</p>\n<p>last</p>\n"},
+        {"a range inside the text", "one\ntwo\nthree\n", 4, 8, "<h4>two</h4>\n<p>two</p>\n"},
+        {"a range beyond the text is cut at its end", "one\ntwo", 4, 100, "<h4>two</h4>\n<p>two</p>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(make(c.text, c.start, c.end, std::string(c.name) + ".html"), kTemplate + c.body + kTail);
+    }
+}
+
+TEST_F(TxtXHtmlMakerTest, TextBecomesWellFormedCharacterData)
+{
+    struct Case
+    {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a\fb", "ab"},
+        {std::string("a\0b\x01\x1F", 5), "ab"},
+        {"a\tb", "a\tb"},
+        {"x > y", "x &gt; y"},
+        {"\xFF", kReplacement},
+        {"\xC0\x80", kReplacement + kReplacement}, // an overlong form
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
+        {"\xE4\xB8", kReplacement}, // cut off by the end
+        {"\xE4\xB8x", kReplacement + "x"},
+        {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement}, // beyond U+10FFFF
+        {"a\xEF\xBF\xBE\xEF\xBF\xBFz", "az"}, // U+FFFE and U+FFFF are no XML characters
+        {"\xE4\xB8\x80\xF0\x9F\x98\x80\xC3\xA9", "\xE4\xB8\x80\xF0\x9F\x98\x80\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::string out;
+        TxtXHtmlMaker::appendXmlText(c.text, &out);
+        EXPECT_EQ(out, c.expected);
+    }
+
+    // A stray form feed or a GB18030 byte sequence never cuts a chapter short.
+    make("T\nbefore\f after\n\xB5\xDA\xD2\xBB\xD5\xC2\nend & more\n");
+    const std::vector<std::string> texts = parse("c.html");
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[2], "p:before after");
+    EXPECT_NE(texts[3].find(kReplacement), std::string::npos);
+    EXPECT_EQ(texts[4], "p:end & more");
+}
+
+TEST_F(TxtXHtmlMakerTest, CompleteFileIsKeptAndAnIncompleteOneMadeAgain)
+{
+    const std::string made = kTemplate + "<h4>new</h4>\n<p>new</p>\n" + kTail;
+    struct Case
+    {
+        const char* name;
+        std::string existing;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"complete", "<p>old</p>" + kTail, "<p>old</p>" + kTail},
+        {"cut before its tail", kTemplate + "<h4>new</h4>\n<p>ne", made},
+        {"shorter than the tail", "</body>", made},
+        {"empty", "", made},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.writeFile("c.html", c.existing);
+        EXPECT_EQ(make("new\n"), c.expected);
+    }
+}
+
+TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
+{
+    const std::vector<char> text = {'a', '\n'};
+    TxtXHtmlMaker withoutTemplate(m_book, text.data(), 2, "", kTail);
+    EXPECT_FALSE(withoutTemplate.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
+    EXPECT_FALSE(fs::exists(m_folder.filePath("c.html")));
+
+    TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
+    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "engine/foundation/base/StringUtil.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StringUtilTest, SplitStringKeepsOrDropsEmptyParts)
+{
+    using Parts = std::vector<std::string>;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string delimiter;
+        bool dropEmpty;
+        Parts expected;
+    };
+    const Case cases[] = {
+        {"empty part kept", "a??b", "?", false, {"a", "", "b"}},
+        {"empty part dropped", "a??b", "?", true, {"a", "b"}},
+        {"whole delimiter text", "a--b-c", "--", false, {"a", "b-c"}},
+        {"delimiter at both ends", "?a?", "?", false, {"", "a", ""}},
+        {"delimiter at both ends, dropped", "?a?", "?", true, {"a"}},
+        {"no delimiter in the text", "abc", "?", false, {"abc"}},
+        {"empty delimiter", "a?b", "", false, {"a?b"}},
+        {"empty text", "", "?", false, {""}},
+        {"empty text, dropped", "", "?", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitString(c.text, c.delimiter, c.dropEmpty), c.expected);
+    }
+}
+
+TEST(StringUtilTest, StartsWithAndEndsWithCompareBytes)
+{
+    EXPECT_TRUE(startsWith("chapter1.xhtml", "chapter"));
+    EXPECT_FALSE(startsWith("chapter1.xhtml", "Chapter"));
+    EXPECT_TRUE(startsWith("x", ""));
+    EXPECT_FALSE(startsWith("ab", "abc"));
+    EXPECT_TRUE(endsWith("book.epub", ".epub"));
+    EXPECT_FALSE(endsWith("book.EPUB", ".epub"));
+    EXPECT_TRUE(endsWith("", ""));
+    EXPECT_FALSE(endsWith("b", "ab"));
+}
+
+TEST(StringUtilTest, StripRemovesOnlyAsciiWhitespace)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"all six ascii whitespace bytes", " \t\n\v\f\rword \t\n\v\f\r", "word"},
+        {"ideographic space stays", "\xE3\x80\x80word\xE3\x80\x80 ", "\xE3\x80\x80word\xE3\x80\x80"},
+        {"only whitespace", " \n ", ""},
+        {"inner whitespace stays", " a b ", "a b"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        strip(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(StringUtilTest, FitSizeShrinksToTheBoxKeepingProportions)
+{
+    struct Case
+    {
+        int32_t width, height, maxWidth, maxHeight;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {800, 600, 400, 1000, 400, 300}, // too wide
+        {300, 900, 400, 450, 150, 450}, // too tall
+        {1000, 1000, 500, 100, 100, 100}, // too wide, then still too tall
+        {200, 100, 400, 450, 200, 100}, // fits already
+        {400, 450, 400, 450, 400, 450}, // exactly the box
+        {333, 1000, 1000, 500, 166, 500}, // truncated toward zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " in " << c.maxWidth << "x" << c.maxHeight);
+        int32_t width = -1;
+        int32_t height = -1;
+        fitSize(c.width, c.height, c.maxWidth, c.maxHeight, &width, &height);
+        EXPECT_EQ(width, c.expectedWidth);
+        EXPECT_EQ(height, c.expectedHeight);
+    }
+}
+
+TEST(StringUtilTest, FitSizeWithADegenerateBoxGivesDefinedNumbers)
+{
+    // Sizes from a broken image header must not make the conversion undefined (UBSan would stop here).
+    const int32_t boxes[][2] = {{0, 0}, {-1000, 10}, {10, -1}, {1, INT_MIN}, {INT_MIN, INT_MIN}};
+    for (const auto& box : boxes) {
+        int32_t width = 0;
+        int32_t height = 0;
+        fitSize(INT_MAX, INT_MAX, box[0], box[1], &width, &height);
+        fitSize(1, 2000000000, box[0], box[1], &width, &height);
+        SUCCEED();
+    }
+}
+
+} // namespace

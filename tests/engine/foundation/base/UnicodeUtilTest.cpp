@@ -1,0 +1,242 @@
+#include "engine/foundation/base/UnicodeUtil.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+
+namespace {
+
+class UnicodeUtilTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+    }
+
+    CapturingLogger* m_log = nullptr;
+};
+
+TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "ab", u"ab"},
+        {"two bytes", "\xC3\xA9", std::u16string(1, char16_t(0x00E9))},
+        {"three bytes", "\xE0\xA4\x85", std::u16string(1, char16_t(0x0905))},
+        {"lone continuation byte is sign-extended", "\x80", std::u16string(1, char16_t(0xFF80))},
+        {"last continuation value", "a\xBF", std::u16string {u'a', char16_t(0xFFBF)}},
+        {"continuation bytes are not validated",
+         "\xC3"
+         "A",
+         std::u16string(1, char16_t(0x00C1))},
+        {"cut-off two-byte character", "a\xC3", std::u16string {u'a', char16_t(0xFFFD)}},
+        {"cut-off three-byte character", "a\xE0\xA4", std::u16string {u'a', char16_t(0xFFFD)}},
+        {"empty", "", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string target = u"left over";
+        UnicodeUtil::utf8ToUcs2(target, c.utf8);
+        EXPECT_EQ(target, c.expected);
+    }
+    EXPECT_TRUE(m_log->lines().empty());
+}
+
+TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeXWithOneLogLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"grinning face", "\xF0\x9F\x98\x80", u"X"},
+        {"between text", "a\xF0\x9F\x98\x80z", u"aXz"},
+        {"cut off after the lead byte", "a\xF0\x9F", u"aX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        std::u16string target;
+        UnicodeUtil::utf8ToUcs2(target, c.utf8);
+        EXPECT_EQ(target, c.expected);
+
+        const std::vector<LogLine> lines = m_log->lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].slot, 3);
+        EXPECT_EQ(lines[0].tag, "getParagraphAddress ");
+        EXPECT_EQ(lines[0].message, "XXXXXXXXXXXXX : ");
+        EXPECT_TRUE(lines[0].hasValue);
+        EXPECT_EQ(lines[0].value, -16); // 0xF0 as a signed byte
+    }
+}
+
+TEST_F(UnicodeUtilTest, Ucs2ToUtf8WritesOneToThreeBytes)
+{
+    struct Case
+    {
+        char16_t unit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u'A', "A"},
+        {char16_t(0x007F), "\x7F"},
+        {char16_t(0x0080), "\xC2\x80"},
+        {char16_t(0x00E9), "\xC3\xA9"},
+        {char16_t(0x07FF), "\xDF\xBF"},
+        {char16_t(0x0800), "\xE0\xA0\x80"},
+        {char16_t(0x0905), "\xE0\xA4\x85"},
+        {char16_t(0xD83D), "\xED\xA0\xBD"}, // a surrogate is encoded like any unit
+        {char16_t(0xFFFF), "\xEF\xBF\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.unit));
+        char buffer[3] = {};
+        const int written = UnicodeUtil::ucs2ToUtf8(buffer, c.unit);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(written)), c.expected);
+    }
+}
+
+TEST_F(UnicodeUtilTest, RoundTripOfTheBasicPlaneOutsideSurrogates)
+{
+    for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            continue;
+        }
+        char buffer[3];
+        const int written = UnicodeUtil::ucs2ToUtf8(buffer, static_cast<char16_t>(unit));
+        std::u16string decoded;
+        UnicodeUtil::utf8ToUcs2(decoded, std::string(buffer, static_cast<std::size_t>(written)));
+        ASSERT_EQ(decoded, std::u16string(1, static_cast<char16_t>(unit))) << "unit " << unit;
+    }
+}
+
+TEST_F(UnicodeUtilTest, IsUtf8StringChecksLeadAndContinuationBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ascii", "plain", true},
+        {"chinese", "\xE4\xB8\xAD\xE6\x96\x87", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"overlong form is accepted", "\xC0\x80", true},
+        {"surrogate is accepted", "\xED\xA0\x80", true},
+        {"byte order mark of UTF-16", "\xFF\xFE", false},
+        {"ends inside a sequence", "\xE4\xB8", false},
+        {"lone continuation byte", "a\x80", false},
+        {"ascii where a continuation byte is due",
+         "\xC3"
+         "a",
+         false},
+        {"lead byte F8", "\xF8\x80\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnicodeUtil::isUtf8String(c.text), c.expected);
+    }
+}
+
+TEST_F(UnicodeUtilTest, ToLowerChangesOnlyAllAsciiTexts)
+{
+    struct Case
+    {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ABC", "abc"},
+        {"Mixed-Case_1.XHTML", "mixed-case_1.xhtml"},
+        {"\xC3\x84"
+         "BC",
+         "\xC3\x84"
+         "BC"}, // any non-ASCII byte leaves the whole text alone
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(UnicodeUtil::toLower(c.text), c.expected);
+    }
+}
+
+TEST_F(UnicodeUtilTest, IsSpaceKnowsExactlyTheListedCodePoints)
+{
+    const uint32_t spaces[]
+        = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x1680, 0x2000, 0x2005, 0x200B, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    const uint32_t others[] = {0x08,   0x0E,   0x1F,   0x21,   0x85,   0xA0,   0x167F, 0x1FFF,
+                               0x200C, 0x2027, 0x202A, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF};
+    for (const uint32_t c : spaces) {
+        EXPECT_TRUE(UnicodeUtil::isSpace(c)) << std::hex << c;
+    }
+    for (const uint32_t c : others) {
+        EXPECT_FALSE(UnicodeUtil::isSpace(c)) << std::hex << c;
+    }
+}
+
+TEST_F(UnicodeUtilTest, Utf8LengthCountsCharactersByLeadByte)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"ascii", "abc", 3},
+        {"mixed widths", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", 4},
+        {"cut-off last character still counts", "a\xE4\xB8", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnicodeUtil::utf8Length(c.text), c.expected);
+    }
+}
+
+TEST_F(UnicodeUtilTest, TrimRemovesWhitespaceCharactersAtBothEnds)
+{
+    const std::string ideographicSpace = "\xE3\x80\x80";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"framed by U+3000 and line feeds", "\n" + ideographicSpace + "inner text" + ideographicSpace + "\n",
+         "inner text"},
+        {"only whitespace", " \t" + ideographicSpace + "\xE2\x80\x8B\n", ""},
+        {"empty", "", ""},
+        {"no-break space stays", "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},
+        {"inner whitespace stays", " a b ", "a b"},
+        {"cut-off character at the end is kept", " a\xE3\x80", "a\xE3\x80"},
+        {"cut-off character at the start is kept", "\xE3\x80", "\xE3\x80"},
+        {"stray continuation bytes are kept", "\x80\x80 x \x80", "\x80\x80 x \x80"},
+        {"four-byte character is kept", " \xF3\x80\x80\x80 ", "\xF3\x80\x80\x80"},
+        {"extra continuation byte after a space", "x\xE3\x80\x80\x80", "x\xE3\x80\x80\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        UnicodeUtil::trim(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+} // namespace

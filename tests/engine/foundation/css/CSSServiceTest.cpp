@@ -1,0 +1,223 @@
+#include "engine/foundation/css/CSSService.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+class CSSServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+        // Made after the test platform is installed, so that it logs to the capturing logger.
+        m_serviceObject = std::make_unique<CSSService>();
+    }
+
+    CapturingLogger* m_log = nullptr;
+    std::unique_ptr<CSSService> m_serviceObject;
+    CSSService& service() { return *m_serviceObject; }
+};
+
+TEST_F(CSSServiceTest, ResolveRelativePathStaysInsideTheArchive)
+{
+    struct Case
+    {
+        const char* base;
+        const char* href;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"book.epub?OEBPS/Text/", "../Images/a.png", "book.epub?OEBPS/Images/a.png"},
+        {"book.epub?OEBPS/Text/", "img/a.png", "book.epub?OEBPS/Text/img/a.png"},
+        {"book.epub?OEBPS/Text/", "OEBPS/Text/b.xhtml", "book.epub?OEBPS/Text/b.xhtml"},
+        {"book.epub?OEBPS/Text/", "ch2.xhtml#n1", "book.epub?OEBPS/Text/ch2.xhtml#n1"},
+        {"book.epub?OEBPS/Text/", "../../x.png", "book.epub?x.png"},
+        // Never above the archive root, however many steps.
+        {"book.epub?OEBPS/Text/", "../../../../etc/passwd", "book.epub?etc/passwd"},
+        {"book.epub?OEBPS/Text/", "a/../../../b", "book.epub?b"},
+        {"book.epub?", "../x.png", "book.epub?x.png"},
+        {"/home/u/book.epub?OEBPS/", "../../../x.png", "/home/u/book.epub?x.png"},
+        // An escaped ".." is only a name here: callers decode first (see the font test for the decoded form).
+        {"book.epub?OEBPS/Text/", "%2e%2e/%2e%2e/x.png", "book.epub?OEBPS/Text/%2e%2e/%2e%2e/x.png"},
+        {"book.epub?OEBPS/Text/", "/abs.png", "book.epub?OEBPS/Text//abs.png"},
+        {"book.epub?OEBPS/Text/", "./a.png", "book.epub?OEBPS/Text/./a.png"},
+        {"book.epub?OEBPS/Text/", "", "book.epub?OEBPS/Text/"},
+        // Plain folders on disk.
+        {"/t/book/Text/", "../Images/a.png", "/t/book/Images/a.png"},
+        {"/t/", "../../x", "/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.href);
+        EXPECT_EQ(resolveRelativePath(c.base, c.href), c.path);
+    }
+    // A long run of dots is walked in one pass.
+    const std::string dots(200000, '.');
+    EXPECT_EQ(resolveRelativePath("book.epub?OEBPS/Text/", dots + "/x"), "book.epub?x");
+}
+
+TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder)
+{
+    struct Case
+    {
+        const char* name;
+        std::string css;
+        std::string family;
+        std::string fontPath; // empty: no font entry
+    };
+    const Case cases[] = {
+        {"single quotes, parent folder", "@font-face{font-family:A;src:url('../Fonts/a.ttf')}", "A",
+         "book.epub?OEBPS/Fonts/a.ttf"},
+        {"same folder", "@font-face{font-family:'A';src:url('a.ttf')}", "'A'", "book.epub?OEBPS/Styles/a.ttf"},
+        {"double quotes name no file", "@font-face{font-family:A;src:url(\"a.ttf\")}", "", ""},
+        {"no quotes name no file", "@font-face{font-family:A;src:url(a.ttf)}", "", ""},
+        {"quoted format hint names no file", "@font-face{font-family:A;src:url('a.otf') format('opentype')}", "", ""},
+        {"escapes decoded", "@font-face{font-family:A;src:url('My%20Font.ttf')}", "A",
+         "book.epub?OEBPS/Styles/My Font.ttf"},
+        {"escaped parent steps stop at the archive root",
+         "@font-face{font-family:A;src:url('%2e%2e/%2e%2e/%2e%2e/%2e%2e/f.ttf')}", "A", "book.epub?f.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyleMap styles;
+        FontFaceMap fonts;
+        ASSERT_NE(service().parseString(c.css + " p{color:red}", "book.epub?OEBPS/Styles/", &styles, &fonts), nullptr);
+        if (c.fontPath.empty()) {
+            EXPECT_TRUE(fonts.empty());
+        } else {
+            ASSERT_EQ(fonts.size(), 1u);
+            EXPECT_EQ(fonts.begin()->first, c.family);
+            EXPECT_EQ(fonts.begin()->second, c.fontPath);
+        }
+    }
+
+    // A background image is resolved once per style, even when the style is filed under several selectors.
+    StyleMap styles;
+    FontFaceMap fonts {{"A", "book.epub?first.ttf"}};
+    m_log->clear();
+    const std::unique_ptr<StyleList> list = service().parseString("h1, h2 {background-image: url(../Images/bg.png)} "
+                                                                  "@font-face{font-family:A;src:url('a.ttf')}",
+                                                                  "book.epub?OEBPS/Styles/", &styles, &fonts);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(styles.at("h1"), styles.at("h2"));
+    EXPECT_EQ(styles.at("h1")->backgroundImage(), "book.epub?OEBPS/Images/bg.png");
+    EXPECT_EQ(fonts.at("A"), "book.epub?first.ttf"); // a family already known keeps its file
+
+    const std::vector<LogLine> lines = m_log->linesWithTag("CSSService ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, " parseString start 1");
+    EXPECT_EQ(lines[1].message, " parseString start 2");
+}
+
+TEST_F(CSSServiceTest, ParseStringOfEmptyTextGivesNull)
+{
+    StyleMap styles;
+    FontFaceMap fonts;
+    EXPECT_EQ(service().parseString("", "book.epub?OEBPS/", &styles, &fonts), nullptr);
+    EXPECT_TRUE(styles.empty());
+    EXPECT_TRUE(fonts.empty());
+}
+
+TEST_F(CSSServiceTest, ParseFileResolvesAgainstTheStyleSheetsFolder)
+{
+    TempFolder folder;
+    const std::string main
+        = folder.writeFile("OEBPS/Styles/main.css",
+                           "/* fonts */\n@font-face { font-family: Body; src: url('../Fonts/b.ttf') }\n"
+                           "p { background-image: url(../Images/bg.png); color: navy }\n");
+    const std::string other = folder.writeFile("OEBPS/other.css",
+                                               "@font-face { font-family: Body; src: url('x.ttf') }\n"
+                                               "@font-face { font-family: Head; src: url('h.ttf') }\n");
+
+    StyleMap styles;
+    FontFaceMap fonts;
+    const std::unique_ptr<StyleList> list = service().parseFile(main, &styles, &fonts);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(styles.count("p"), 1u);
+    EXPECT_EQ(styles.at("p")->colour(), "#000080");
+    EXPECT_EQ(styles.at("p")->backgroundImage(), folder.path() + "/OEBPS/Images/bg.png");
+    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Fonts/b.ttf");
+
+    // A second sheet adds new families; a family already known keeps the first sheet's file.
+    StyleMap otherStyles;
+    ASSERT_NE(service().parseFile(other, &otherStyles, &fonts), nullptr);
+    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Fonts/b.ttf");
+    EXPECT_EQ(fonts.at("Head"), folder.path() + "/OEBPS/h.ttf");
+
+    // Without a font map the rules are parsed and the font faces dropped.
+    StyleMap withoutFonts;
+    ASSERT_NE(service().parseFile(main, &withoutFonts, nullptr), nullptr);
+    EXPECT_EQ(withoutFonts.count("p"), 1u);
+}
+
+TEST_F(CSSServiceTest, ParseFileOfMissingOrEmptySheetGivesNullAndChangesNothing)
+{
+    TempFolder folder;
+    const std::string empty = folder.writeFile("empty.css", "");
+    const std::string paths[]
+        = {folder.filePath("missing.css"), empty, folder.path(), folder.filePath("missing.epub?OEBPS/a.css")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        StyleMap styles;
+        FontFaceMap fonts;
+        EXPECT_EQ(service().parseFile(path, &styles, &fonts), nullptr);
+        EXPECT_TRUE(styles.empty());
+        EXPECT_TRUE(fonts.empty());
+    }
+}
+
+TEST_F(CSSServiceTest, ParseFileReadsAStyleSheetInsideAnEpub)
+{
+    TempFolder folder;
+    const std::string book = folder.copyTestBook("epub/wasteland.epub");
+    ASSERT_FALSE(book.empty());
+
+    StyleMap styles;
+    FontFaceMap fonts;
+    const std::unique_ptr<StyleList> list = service().parseFile(book + "?EPUB/wasteland.css", &styles, &fonts);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), 10u);
+    EXPECT_TRUE(fonts.empty());
+
+    // "@charset" and "@namespace" end at their ";", so the first selector is "body".
+    ASSERT_EQ(styles.count("body"), 1u);
+    const TextStyle& body = *styles.at("body");
+    EXPECT_EQ(body.colour(), "#000000");
+    EXPECT_EQ(body.fontFamily(), "times, 'times new roman', serif");
+    EXPECT_EQ(body.backgroundColour(), "rgb(255,255,245)");
+    ASSERT_NE(body.getLength(TextStyle::kLengthMarginLeft), nullptr);
+    EXPECT_DOUBLE_EQ(body.getLength(TextStyle::kLengthMarginLeft)->value, 6);
+    EXPECT_EQ(body.getLength(TextStyle::kLengthMarginLeft)->unit, TextStyle::kUnitEm);
+    ASSERT_NE(body.lineHeight(), nullptr);
+    EXPECT_DOUBLE_EQ(body.lineHeight()->value, 1.5);
+
+    ASSERT_EQ(styles.count("span.lnum"), 1u);
+    const TextStyle& lineNumber = *styles.at("span.lnum");
+    EXPECT_EQ(lineNumber.colour(), "#808080");
+    ASSERT_NE(lineNumber.getLength(TextStyle::kLengthFontSize), nullptr);
+    EXPECT_DOUBLE_EQ(lineNumber.getLength(TextStyle::kLengthFontSize)->value, 90);
+    EXPECT_EQ(lineNumber.getLength(TextStyle::kLengthFontSize)->unit, TextStyle::kUnitPercent);
+
+    // "border-bottom : 1px dotted gray": width and style; a colour name is no border colour.
+    ASSERT_EQ(styles.count("section#rearnotes a"), 1u);
+    const TextStyle& notes = *styles.at("section#rearnotes a");
+    EXPECT_EQ(notes.borderStyle(TextStyle::BorderSide::Bottom), 2);
+    EXPECT_EQ(notes.borderColour(TextStyle::BorderSide::Bottom), "");
+    ASSERT_NE(notes.getLength(TextStyle::kLengthBorderBottomWidth), nullptr);
+    EXPECT_DOUBLE_EQ(notes.getLength(TextStyle::kLengthBorderBottomWidth)->value, 1);
+
+    EXPECT_EQ(styles.count("*[epub|type~='dedication']"), 1u);
+    EXPECT_EQ(styles.count(".indent2"), 1u);
+}
+
+} // namespace

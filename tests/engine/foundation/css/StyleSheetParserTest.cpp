@@ -1,0 +1,420 @@
+#include "engine/foundation/css/StyleSheetParser.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using BorderSide = TextStyle::BorderSide;
+
+std::string unitName(int32_t unit)
+{
+    static const char* const kNames[] = {"px", "pt", "em", "rem", "ex", "%", "in", "cm", "mm", "q", "pc", "ch"};
+    return unit >= 0 && unit < 12 ? kNames[unit] : "?" + std::to_string(unit);
+}
+
+std::string lengthText(const TextStyleLength& length)
+{
+    char number[64];
+    std::snprintf(number, sizeof(number), "%g", length.value);
+    return number + unitName(length.unit);
+}
+
+// A compact, ordered text of everything a style sets, e.g. "align=3 colour=#ff0000 107=1em". The font size
+// every rule gets when it names none (1em) is left out, and so is the line height when it equals length 112.
+std::string describe(const TextStyle& style)
+{
+    std::string out;
+    const auto add = [&out](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
+    const auto addCode = [&add](const char* name, int32_t code) {
+        if (code != 0) {
+            add(std::string(name) + "=" + std::to_string(code));
+        }
+    };
+    const auto addText = [&add](const char* name, const std::string& text) {
+        if (!text.empty()) {
+            add(std::string(name) + "=" + text);
+        }
+    };
+    addCode("align", style.textAlign());
+    addCode("valign", style.verticalAlign());
+    addCode("decoration", style.textDecoration());
+    addCode("fstyle", style.fontStyle());
+    addCode("weight", style.fontWeight());
+    addCode("list", style.listStyleType());
+    addText("colour", style.colour());
+    addText("background", style.backgroundColour());
+    addText("image", style.backgroundImage());
+    addText("family", style.fontFamily());
+    static const char* const kSides[] = {"left", "top", "right", "bottom"};
+    for (int side = 0; side < 4; ++side) {
+        const auto borderSide = static_cast<BorderSide>(side);
+        addCode((std::string("bs-") + kSides[side]).c_str(), style.borderStyle(borderSide));
+        addText((std::string("bc-") + kSides[side]).c_str(), style.borderColour(borderSide));
+    }
+    for (const auto& [id, length] : style.lengths()) {
+        if (id == TextStyle::kLengthFontSize && length.value == 1.0 && length.unit == TextStyle::kUnitEm) {
+            continue;
+        }
+        add(std::to_string(id) + "=" + lengthText(length));
+    }
+    const TextStyleLength* lineHeight = style.lineHeight();
+    const TextStyleLength* length112 = style.getLength(TextStyle::kLengthLineHeight);
+    if (lineHeight != nullptr
+        && (length112 == nullptr || length112->value != lineHeight->value || length112->unit != lineHeight->unit)) {
+        add("lineHeight=" + lengthText(*lineHeight));
+    }
+    return out;
+}
+
+// "key{description}" for every key of the map, in key order.
+std::string describe(const StyleMap& map)
+{
+    std::string out;
+    for (const auto& [key, style] : map) {
+        out += key + "{" + describe(*style) + "}";
+    }
+    return out;
+}
+
+std::string describe(const FontSourceMap& map)
+{
+    std::string out;
+    for (const auto& [family, source] : map) {
+        out += family + "=>" + source + ";";
+    }
+    return out;
+}
+
+class StyleSheetParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+        // Made after the test platform is installed, so that it logs to the capturing logger.
+        m_parserObject = std::make_unique<StyleSheetParser>();
+    }
+
+    CapturingLogger* m_log = nullptr;
+    std::unique_ptr<StyleSheetParser> m_parserObject;
+    StyleSheetParser& parser() { return *m_parserObject; }
+};
+
+TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::string css;
+        std::string styles;
+        std::string fonts;
+    };
+    const Case cases[] = {
+        {"one rule", "p { color: red; text-align: center }", "p{align=3 colour=#ff0000}", ""},
+        {"selector list", "h1, h2 {font-weight:bold}", "h1{weight=1}h2{weight=1}", ""},
+        {"selector list over two lines keeps the last", "h1,\nh2 {font-weight:bold}", "h2{weight=1}", ""},
+        {"trailing comma gives the empty key", "h1, {font-style:italic}", "{fstyle=1}h1{fstyle=1}", ""},
+        {"empty selector", "{font-style:italic}", "{fstyle=1}", ""},
+        {"selectors kept as written", "P.Note , div  p, #id, *[epub|type~='x'] {font-style:italic}",
+         "#id{fstyle=1}*[epub|type~='x']{fstyle=1}P.Note{fstyle=1}div  p{fstyle=1}", ""},
+        {"first rule for a key wins", "p{color:red} p{color:blue; font-weight:bold}", "p{colour=#ff0000}", ""},
+        {"first declaration wins", "p{color:red;color:blue}", "p{colour=#ff0000}", ""},
+        {"property names are case-sensitive", "p{Color:red; COLOR:blue}", "p{}", ""},
+        {"declarations without exactly one colon", "p{color red; ; a:b:c; font-weight:bold;}", "p{weight=1}", ""},
+        {"url with a scheme is dropped", "p{background-image:url(http://x/a.png)}", "p{}", ""},
+        {"priority marker stays in the value", "p{color:red !important}", "p{colour=red !important}", ""},
+        {"media block: first inner rule skipped, later ones ordinary", "@media print { p {color:red} h1 {color:blue} }",
+         "h1{colour=#0000ff}", ""},
+        {"charset and import are passed over", "@charset \"UTF-8\";\n@import url(a.css);body{color:red}",
+         "body{colour=#ff0000}", ""},
+        {"page block skipped", "@page { margin: 1em } p{color:red}", "p{colour=#ff0000}", ""},
+        {"unterminated block is dropped", "p{color:red} h1{color:blue", "p{colour=#ff0000}", ""},
+        {"text without rules", "color: red;", "", ""},
+        {"comment end stops the selector", "/* x */h1{color:red}", "h1{colour=#ff0000}", ""},
+        {"margin 1", "p{margin:1em}", "p{106=1em 107=1em 108=1em 109=1em}", ""},
+        {"margin 2", "p{margin:1em 2em}", "p{106=2em 107=1em 108=2em 109=1em}", ""},
+        {"margin 3", "p{margin:1em 2em 3em}", "p{106=2em 107=1em 108=2em 109=3em}", ""},
+        {"margin 4", "p{margin:1em 2em 3em 4em}", "p{106=4em 107=1em 108=2em 109=3em}", ""},
+        {"margin with two blanks", "p{margin:1em  2em}", "p{107=1em 109=2em}", ""},
+        {"margin with five values", "p{margin:1em 2em 3em 4em 5em}", "p{}", ""},
+        {"margin then margin-left", "p{margin:1em; margin-left:3em}", "p{106=1em 107=1em 108=1em 109=1em}", ""},
+        {"margin-left then margin", "p{margin-left:3em; margin:1em}", "p{106=3em 107=1em 108=1em 109=1em}", ""},
+        {"padding", "p{padding:0 1em}", "p{101=1em 102=0px 103=1em 104=0px}", ""},
+        {"border-style box", "p{border-style:solid dotted}", "p{bs-left=2 bs-top=4 bs-right=2 bs-bottom=4}", ""},
+        {"border-width box", "p{border-width:0 2px}", "p{115=2px 117=2px}", ""},
+        {"border-color box", "p{border-color:red #00f}",
+         "p{bc-left=#00f bc-top=#ff0000 bc-right=#00f bc-bottom=#ff0000}", ""},
+        {"border with width, style and # colour", "p{border:1px solid #abc}",
+         "p{bs-left=4 bc-left=#abc bs-top=4 bc-top=#abc bs-right=4 bc-right=#abc bs-bottom=4 bc-bottom=#abc "
+         "115=1px 116=1px 117=1px 118=1px}",
+         ""},
+        {"border with keyword width and colour name sets only the style", "p{border:thin solid red}",
+         "p{bs-left=4 bs-top=4 bs-right=4 bs-bottom=4}", ""},
+        {"border side", "p{border-top:2px dashed transparent}", "p{bs-top=3 bc-top=transparent 116=2px}", ""},
+        {"border rgb() falls apart at blanks", "p{border-bottom:1px solid rgb(1, 2, 3)}",
+         "p{bs-bottom=4 bc-bottom=rgb(1, 118=1px}", ""},
+        {"border: first token of a class wins", "p{border-left:1px 3px dotted solid}", "p{bs-left=2 115=1px}", ""},
+        {"font-face", "@font-face { font-family: 'A B'; font-weight: bold; src: url('a.ttf') } p{color:red}",
+         "p{colour=#ff0000}", "'A B'=>url('a.ttf');"},
+        {"font-face source before family", "@font-face { src: url('a.ttf'); font-family: X }", "", "=>url('a.ttf');"},
+        {"font-face first family wins",
+         "@font-face{font-family:X;src:url('a.ttf')} @font-face{font-family:X;src:url('b.ttf')}", "",
+         "X=>url('a.ttf');"},
+        {"font-face source with a format hint is whole",
+         "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "X=>url('a.otf') format('opentype');"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyleMap styles;
+        FontSourceMap fonts;
+        const std::unique_ptr<StyleList> list = parser().parse(c.css.data(), c.css.size(), &styles, &fonts);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(describe(styles), c.styles);
+        EXPECT_EQ(describe(fonts), c.fonts);
+    }
+}
+
+TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
+{
+    struct Case
+    {
+        const char* declarations;
+        std::string style;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
+        {"text-align:start; font-weight:700; font-style:normal", ""},
+        {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
+        {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
+        {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},
+        {"color:Red; background-color:lightgrey", "colour=Red background=#d3d3d3"},
+        {"background-image:url(\"a%20b.png\")", "image=a b.png"},
+        {"background-image:url('../i.png')", "image=../i.png"},
+        {"background-image:url(x.png)", "image=x.png"},
+        {"font-family:'Times New Roman', serif", "family='Times New Roman', serif"},
+        {"font-size:12px", ""},
+        {"font-size:12", ""},
+        {"font-size:12.5px", "110=12.5em"},
+        {"font-size:1.2em", "110=1.2em"},
+        {"font-size:.8em", "110=0.8em"},
+        {"font-size:small", "110=0.8em"},
+        {"font-size:xx-large", "110=1.4em"},
+        {"font-size:larger", ""},
+        {"font-size:90%", "110=90%"},
+        {"font-size:12pt", "110=12pt"},
+        {"line-height:normal", "112=1em"},
+        {"line-height:24px", "112=1em"},
+        {"line-height:150%", "112=150%"},
+        {"line-height:1.5", "112=1.5em"},
+        {"text-indent:2em", "111=2em"},
+        {"text-indent:-2em", "111=0px"},
+        {"text-indent:auto", "111=-100px"},
+        {"margin-left:inherit", "106=0px"},
+        {"width:100%; height:auto", "113=100% 114=-100px"},
+        {"padding-top:3pt; margin-bottom:0.5em", "102=3pt 109=0.5em"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declarations);
+        const std::string css = std::string("p{") + c.declarations + "}";
+        StyleMap styles;
+        const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(describe(*list->front()), c.style);
+        // Every rule has a font size; the six colours are set even when empty.
+        ASSERT_NE(list->front()->getLength(TextStyle::kLengthFontSize), nullptr);
+    }
+}
+
+TEST_F(StyleSheetParserTest, LineHeightIsAlsoKeptAsTheStylesLineHeight)
+{
+    const std::unique_ptr<TextStyle> style = StyleSheetParser::parseInlineStyle("line-height: 150%");
+    ASSERT_NE(style->lineHeight(), nullptr);
+    EXPECT_DOUBLE_EQ(style->lineHeight()->value, 150);
+    EXPECT_EQ(style->lineHeight()->unit, TextStyle::kUnitPercent);
+}
+
+TEST_F(StyleSheetParserTest, InlineStylesExpandOnlyMarginAndPadding)
+{
+    struct Case
+    {
+        const char* text;
+        std::string style;
+    };
+    const Case cases[] = {
+        {"margin: 1em 2em; border: 1px solid #000", "106=2em 107=1em 108=2em 109=1em"},
+        {"padding:1em; border-top:2px solid #000; border-style:solid; border-width:2px; border-color:#000",
+         "101=1em 102=1em 103=1em 104=1em"},
+        {"border-top-width:2px; color:red;; font-weight : bold", "weight=1 colour=#ff0000 116=2px"},
+        {"color: red; color: blue", "colour=#ff0000"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<TextStyle> style = StyleSheetParser::parseInlineStyle(c.text);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(describe(*style), c.style);
+    }
+    EXPECT_EQ(describe(*StyleSheetParser::parseInlineStyle(nullptr)), "");
+}
+
+TEST_F(StyleSheetParserTest, EveryRuleIsOwnedByTheListEvenWhenShadowed)
+{
+    const std::string css = "p{color:red} p{color:blue} h1,h2{color:green}";
+    StyleMap styles;
+    styles.emplace("h2", nullptr); // a key already present keeps its value
+    const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ(styles.at("p"), (*list)[0].get());
+    EXPECT_EQ(styles.at("h1"), (*list)[2].get());
+    EXPECT_EQ(styles.at("h2"), nullptr);
+    EXPECT_EQ(list->at(1)->colour(), "#0000ff");
+}
+
+TEST_F(StyleSheetParserTest, FontFaceWithoutSourceMapIsSkipped)
+{
+    const std::string css = "@font-face { font-family: X; src: url('a.ttf') } p{color:red}";
+    StyleMap styles;
+    const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+    EXPECT_EQ(describe(styles), "p{colour=#ff0000}");
+    EXPECT_EQ(list->size(), 1u);
+}
+
+TEST_F(StyleSheetParserTest, ParseLogsStartAndEnd)
+{
+    StyleMap styles;
+    static_cast<void>(parser().parse("p{}", 3, &styles, nullptr));
+    const std::vector<LogLine> lines = m_log->linesWithTag("css");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "css start......");
+    EXPECT_EQ(lines[1].message, "css end !!");
+}
+
+TEST_F(StyleSheetParserTest, StreamsPassThroughCommentRemovalButStyleContentDoesNot)
+{
+    // A comment between two declarations of one block.
+    const std::string css = "p{color:red;/* c; d */font-weight:bold}\n/* h1{color:blue} */h2{font-style:italic}";
+    TempFolder folder;
+    const std::string path = folder.writeFile("main.css", css);
+
+    StyleMap fromFile;
+    File file(path);
+    std::unique_ptr<InputStream> stream = file.inputStream();
+    ASSERT_NE(stream, nullptr);
+    const std::unique_ptr<StyleList> fileList = parser().parseStream(stream.get(), &fromFile, nullptr);
+    ASSERT_NE(fileList, nullptr);
+    EXPECT_EQ(describe(fromFile), "h2{fstyle=1}p{weight=1 colour=#ff0000}");
+
+    StyleMap fromText;
+    const std::unique_ptr<StyleList> textList = parser().parseStyleContent(css.data(), css.size(), &fromText, nullptr);
+    ASSERT_NE(textList, nullptr);
+    // The declaration after the comment is lost (its name is "d */font-weight"), and the commented-out rule is
+    // read under the selector "/* h1", which reaches back to the line feed.
+    EXPECT_EQ(describe(fromText), "/* h1{colour=#0000ff}h2{fstyle=1}p{colour=#ff0000}");
+
+    const std::vector<LogLine> lines = m_log->linesWithTag("StyleSheetParser");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].message, " -------------------  style content start ...");
+    EXPECT_EQ(lines[1].message, " -------------------  style content over ");
+}
+
+TEST_F(StyleSheetParserTest, NothingToParseGivesNull)
+{
+    StyleMap styles;
+    EXPECT_EQ(parser().parseStyleContent(nullptr, 5, &styles, nullptr), nullptr);
+    EXPECT_EQ(parser().parseStyleContent("p{}", 0, &styles, nullptr), nullptr);
+
+    TempFolder folder;
+    File empty(folder.writeFile("empty.css", ""));
+    std::unique_ptr<InputStream> emptyStream = empty.inputStream();
+    ASSERT_NE(emptyStream, nullptr);
+    EXPECT_EQ(parser().parseStream(emptyStream.get(), &styles, nullptr), nullptr);
+
+    File onlyComment(folder.writeFile("comment.css", "/* p{color:red} */"));
+    std::unique_ptr<InputStream> commentStream = onlyComment.inputStream();
+    EXPECT_EQ(parser().parseStream(commentStream.get(), &styles, nullptr), nullptr);
+
+    File missing(folder.filePath("missing.css"));
+    std::unique_ptr<InputStream> missingStream = missing.inputStream();
+    ASSERT_NE(missingStream, nullptr);
+    EXPECT_EQ(parser().parseStream(missingStream.get(), &styles, nullptr), nullptr);
+    EXPECT_TRUE(styles.empty());
+}
+
+TEST_F(StyleSheetParserTest, OnlyTheFirst512KiBOfAStyleSheetAreParsed)
+{
+    const std::string rule = "p{color:red}";
+    const std::string late = "h1{color:blue}";
+    // "late" starts 2 bytes before the cap, so the cap cuts it inside its block.
+    const std::string filler(StyleSheetParser::kMaxStyleSheetSize - rule.size() - 2, ' ');
+    const std::string css = rule + filler + late + "h2{color:blue}";
+    TempFolder folder;
+    File file(folder.writeFile("big.css", css));
+    std::unique_ptr<InputStream> stream = file.inputStream();
+    StyleMap styles;
+    const std::unique_ptr<StyleList> list = parser().parseStream(stream.get(), &styles, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(describe(styles), "p{colour=#ff0000}");
+
+    // The cap counts bytes after comment removal.
+    const std::string commented = rule + "/*" + std::string(StyleSheetParser::kMaxStyleSheetSize, 'x') + "*/" + late;
+    File commentedFile(folder.writeFile("commented.css", commented));
+    std::unique_ptr<InputStream> commentedStream = commentedFile.inputStream();
+    StyleMap commentedStyles;
+    const std::unique_ptr<StyleList> commentedList
+        = parser().parseStream(commentedStream.get(), &commentedStyles, nullptr);
+    ASSERT_NE(commentedList, nullptr);
+    EXPECT_EQ(describe(commentedStyles), "h1{colour=#0000ff}p{colour=#ff0000}");
+
+    StyleMap fromText;
+    const std::unique_ptr<StyleList> textList = parser().parseStyleContent(css.data(), css.size(), &fromText, nullptr);
+    ASSERT_NE(textList, nullptr);
+    EXPECT_EQ(describe(fromText), "p{colour=#ff0000}");
+}
+
+TEST_F(StyleSheetParserTest, UrlValueStripsFunctionQuotesAndEscapes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"url(a.png)", "a.png"},
+        {"url('a.png')", "a.png"},
+        {"url(\"a%20b.png\")", "a b.png"},
+        {"url('a.png\")", "'a.png\""},
+        {"'a.png'", "a.png"},
+        {"url()", ""},
+        {"url(')", "'"},
+        {"\"", "\""},
+        {"url(a.png", "url(a.png"},
+        {"a%2", "a%2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StyleSheetParser::urlValue(c.text), c.value);
+    }
+}
+
+TEST_F(StyleSheetParserTest, DeclarationValueOfMissingNameIsEmpty)
+{
+    const DeclarationMap declarations {{"color", "red"}};
+    EXPECT_EQ(StyleSheetParser::declarationValue(declarations, "color"), "red");
+    EXPECT_EQ(StyleSheetParser::declarationValue(declarations, "Color"), "");
+}
+
+} // namespace

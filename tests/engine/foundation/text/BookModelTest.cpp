@@ -1,0 +1,308 @@
+#include "engine/foundation/text/BookModel.h"
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+
+namespace {
+
+BookInfo bookWithId(const std::string& id, const std::string& title = "Title")
+{
+    BookInfo book;
+    book.bookId = id;
+    book.bookTitle = title;
+    book.bookPath = "/books/" + id + ".epub";
+    return book;
+}
+
+class BookModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+    }
+
+    CapturingLogger* m_log = nullptr;
+};
+
+TEST_F(BookModelTest, SameBookIdGivesOneModelWithTheFirstTitle)
+{
+    const std::shared_ptr<BookModel> first = getBookModel(bookWithId("same-id", "First title"));
+    const std::shared_ptr<BookModel> second = getBookModel(bookWithId("same-id", "Second title"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second->getCatalogRoot().getTitle(), "First title");
+    EXPECT_NE(getBookModel(bookWithId("other-id")), first);
+    clearBookModel(bookWithId("same-id"));
+    clearBookModel(bookWithId("other-id"));
+}
+
+TEST_F(BookModelTest, ClearUnregistersAndTheNextGetMakesAFreshModel)
+{
+    const BookInfo book = bookWithId("cleared");
+    std::shared_ptr<BookModel> held = getBookModel(book);
+    held->getHtmlFileNames().push_back("a.xhtml");
+    held->initBlockEntries(1);
+    held->setImagePath(0, 0, "/b.epub?i.png");
+
+    m_log->clear();
+    clearBookModel(book);
+    const auto lines = m_log->linesWithTag("clearBookModel ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "clearBookModel erase BookModel");
+
+    // The holder still uses its model safely; the registry hands out a new one.
+    EXPECT_EQ(held->getHtmlFileCount(), 1);
+    EXPECT_EQ(held->getImagePath(0, 0), "/b.epub?i.png");
+    const std::shared_ptr<BookModel> fresh = getBookModel(book);
+    EXPECT_NE(fresh, held);
+    EXPECT_EQ(fresh->getHtmlFileCount(), 0);
+    clearBookModel(book);
+}
+
+TEST_F(BookModelTest, ClearingAnUnknownBookDoesNothing)
+{
+    clearBookModel(bookWithId("never-opened"));
+    EXPECT_TRUE(m_log->lines().empty());
+}
+
+TEST_F(BookModelTest, NewModelAndNewCatalogStartEmpty)
+{
+    BookModel model(bookWithId("defaults", "Moby Dick"));
+    EXPECT_EQ(model.getStartFileIndex(), -1);
+    EXPECT_EQ(model.getPageCount(), 0);
+    EXPECT_FALSE(model.isCacheLoaded());
+    EXPECT_FALSE(model.getOver());
+    EXPECT_EQ(model.getHtmlFileCount(), 0);
+    EXPECT_EQ(model.getBookInfo().bookTitle, "Moby Dick");
+    EXPECT_EQ(model.getCatalogRoot().getId(), 0);
+    EXPECT_EQ(model.getCatalogRoot().getParentId(), -1);
+    EXPECT_EQ(model.getCatalogRoot().getChildren(), nullptr);
+    EXPECT_EQ(model.getBlockPageMapCount(), 0);
+
+    Catalog entry;
+    EXPECT_EQ(entry.getId(), -1);
+    EXPECT_EQ(entry.getParentId(), -1);
+    EXPECT_EQ(entry.getOrderNumber(), -1);
+    EXPECT_EQ(entry.getLevel(), -1);
+    EXPECT_EQ(entry.getBlockIndex(), 0);
+    EXPECT_EQ(entry.getTitle(), "");
+    EXPECT_EQ(entry.getHref(), "");
+    EXPECT_EQ(entry.getChildren(), nullptr);
+
+    for (int i = 0; i < 12; ++i) {
+        model.getHtmlFileNames().push_back("c" + std::to_string(i) + ".xhtml");
+    }
+    EXPECT_EQ(model.getHtmlFileCount(), 12);
+}
+
+TEST_F(BookModelTest, ContentsTreeIsReleasedWithTheModel)
+{
+    // Three levels below the root, indexed by id and listed in reading order, plus entries kept for the reader
+    // side. Leak checking and double-free detection of the sanitizer build check the release.
+    auto model = std::make_unique<BookModel>(bookWithId("contents"));
+    int id = 1;
+    for (int a = 0; a < 3; ++a) {
+        Catalog* top = model->getCatalogRoot().addChild(std::make_unique<Catalog>());
+        top->setId(id++);
+        model->getCatalogIndexMap()[top->getId()] = top;
+        model->getCatalogList().push_back(top);
+        for (int b = 0; b < 2; ++b) {
+            Catalog* middle = top->addChild(std::make_unique<Catalog>());
+            middle->setId(id++);
+            model->getCatalogList().push_back(middle);
+            Catalog* leaf = middle->addChild(std::make_unique<Catalog>());
+            leaf->setId(id++);
+            leaf->setTitle("leaf");
+            model->getCatalogList().push_back(leaf);
+        }
+    }
+    model->getNoRepetitionCatalogList().push_back(std::make_unique<Catalog>());
+    EXPECT_EQ(model->getCatalogRoot().getChildCount(), 3u);
+    EXPECT_EQ(model->getCatalogList().size(), 15u);
+    m_log->clear();
+    model.reset();
+    EXPECT_EQ(m_log->linesWithTag("clearData ").front().message, " clearData ");
+    EXPECT_EQ(m_log->linesWithTag("tag").size(), 1u);
+}
+
+TEST_F(BookModelTest, DeepContentsTreeIsReleasedWithoutRecursion)
+{
+    Catalog root;
+    Catalog* parent = &root;
+    for (int level = 0; level < 200000; ++level) {
+        parent = parent->addChild(std::make_unique<Catalog>());
+    }
+    EXPECT_EQ(root.getChildCount(), 1u);
+}
+
+TEST_F(BookModelTest, BlockPageCountIsKeptApartFromPageKeys)
+{
+    BookModel model(bookWithId("pages"));
+    model.initBlockEntries(2);
+    EXPECT_EQ(model.getBlockPageMapCount(), 2);
+    EXPECT_EQ(model.getBlockPageCount(0), 0);
+
+    // A block of 12,000 pages: page 10,000 is a page like any other.
+    auto pages = std::make_shared<BlockPageMap>();
+    for (int page = 0; page < 12000; ++page) {
+        pages->pages[page] = Position(0, page, 7);
+    }
+    pages->pageCount = 12000;
+    model.setBlockPageMap(0, pages);
+    EXPECT_EQ(model.getBlockPageCount(0), 12000);
+    Position start;
+    ASSERT_TRUE(model.getPageStartPosition(PageAddress(0, BlockPageMap::kPageCountKey), &start));
+    EXPECT_EQ(start.getParagraphIndex(), 10000);
+    EXPECT_EQ(start.getElementIndex(), 7);
+    Position countEntry;
+    ASSERT_TRUE(model.getBlockPageMap(0)->pageCountEntry(&countEntry));
+    EXPECT_EQ(countEntry.getBlockIndex(), 12000);
+    EXPECT_FALSE(model.getBlockPageMap(1)->pageCountEntry(&countEntry));
+    EXPECT_FALSE(model.getPageStartPosition(PageAddress(1, 0), &start));
+    EXPECT_FALSE(model.getPageStartPosition(PageAddress(5, 0), &start));
+}
+
+TEST_F(BookModelTest, ResultMapsKeepTheirFirstOrLastValue)
+{
+    BookModel model(bookWithId("results"));
+    model.initBlockEntries(2);
+
+    EXPECT_TRUE(model.insertParagraphAddress(0, 0, 0));
+    EXPECT_FALSE(model.insertParagraphAddress(0, 0, 99)); // the first address stays
+    EXPECT_FALSE(model.insertParagraphAddress(7, 0, 0)); // no map for block 7
+    EXPECT_EQ(model.getParagraphAddress(0, 0), 0);
+    EXPECT_EQ(model.getParagraphAddress(0, 1), -1);
+    EXPECT_EQ(model.getParagraphCount(7), 0);
+
+    // Anchors: the position of a key keeps its first record, the page its last; forward entries win the merge.
+    model.recordAnchor(true, "a.xhtml#x", PageAddress(0, 1), Position(0, 1, 0));
+    model.recordAnchor(true, "a.xhtml#x", PageAddress(0, 2), Position(0, 5, 0));
+    model.recordAnchor(false, "a.xhtml#x", PageAddress(1, 0), Position(1, 0, 0));
+    model.recordAnchor(false, "b.xhtml", PageAddress(1, 3), Position(1, 2, 0));
+    PageAddress page;
+    Position position;
+    EXPECT_FALSE(model.getAddressPageIndex("b.xhtml", &page));
+    model.combineAddressMaps();
+    ASSERT_TRUE(model.getAddressPageIndex("a.xhtml#x", &page));
+    EXPECT_EQ(page, PageAddress(0, 2));
+    ASSERT_TRUE(model.getAddressPosition("a.xhtml#x", &position));
+    EXPECT_EQ(position.getParagraphIndex(), 1);
+    ASSERT_TRUE(model.getAddressPageIndex("b.xhtml", &page));
+    EXPECT_EQ(page, PageAddress(1, 3));
+    ASSERT_TRUE(model.getAddressPageIndex("b.xhtml", &page, false)); // the backward maps keep their entries
+
+    EXPECT_TRUE(model.addHyperlink(1, 0, "http://x"));
+    EXPECT_FALSE(model.addHyperlink(1, 0, "http://y"));
+    EXPECT_EQ(model.getHyperlinkAddress(1, 0), "http://x");
+    EXPECT_EQ(model.getHyperlinkAddress(1, 1), "");
+
+    EXPECT_TRUE(model.setImageOriginalSize(1, 0, ImageSize(10, 20)));
+    EXPECT_FALSE(model.setImageOriginalSize(1, 0, ImageSize(30, 40)));
+    EXPECT_TRUE(model.setImageOriginalSize(9, 0, ImageSize(1, 1))); // a missing block map is created
+    ImageSize size;
+    ASSERT_TRUE(model.getImageOriginalSize(1, 0, &size));
+    EXPECT_EQ(size, ImageSize(10, 20));
+    EXPECT_FALSE(model.setImageThumbnailSize(9, 0, ImageSize(1, 1))); // no scaled-size map for block 9
+
+    model.addImageKey(true, 100001, 42);
+    EXPECT_EQ(model.getForwardPageList(), std::vector<int64_t> {100001});
+    EXPECT_EQ(model.getForwardPagePosition(0), 42);
+    EXPECT_EQ(model.getForwardPagePosition(-1), -1);
+    EXPECT_EQ(model.getForwardPagePosition(1), -1);
+    EXPECT_TRUE(model.getBackwardPageList().empty());
+
+    model.setPageNumbering({{1, PageAddress(0, 0)}, {2, PageAddress(1, 0)}}, {{0, {{0, 1}}}, {1, {{0, 2}}}}, 2);
+    EXPECT_EQ(model.getGlobalPageIndex(PageAddress(1, 0)), 2);
+    EXPECT_EQ(model.getGlobalPageIndex(PageAddress(1, 1)), 0);
+    EXPECT_EQ(model.getPageAddressByPageIndex(2), PageAddress(1, 0));
+    EXPECT_EQ(model.getPageAddressByPageIndex(3), PageAddress());
+    EXPECT_EQ(model.getPageCount(), 2);
+}
+
+TEST_F(BookModelTest, SixteenThreadsAskingForANewBookShareOneModel)
+{
+    const BookInfo book = bookWithId("raced");
+    std::atomic<bool> go {false};
+    std::vector<std::future<std::shared_ptr<BookModel>>> results;
+    for (int i = 0; i < 16; ++i) {
+        results.push_back(std::async(std::launch::async, [&go, &book] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            return getBookModel(book);
+        }));
+    }
+    go.store(true);
+    std::set<BookModel*> models;
+    for (auto& result : results) {
+        models.insert(result.get().get());
+    }
+    EXPECT_EQ(models.size(), 1u);
+    clearBookModel(book);
+}
+
+TEST_F(BookModelTest, ReadersSeeWholeBlocksWhileADirectionPublishes)
+{
+    // One thread publishes page maps and paragraph addresses block by block, as a pagination direction does;
+    // another reads them the way the page preparation does. Every map a reader sees is complete.
+    const BookInfo book = bookWithId("published");
+    std::shared_ptr<BookModel> model = getBookModel(book);
+    constexpr int kBlocks = 200;
+    model->initBlockEntries(kBlocks);
+    std::atomic<bool> done {false};
+
+    auto writer = std::async(std::launch::async, [model] {
+        for (int block = 0; block < kBlocks; ++block) {
+            auto pages = std::make_shared<BlockPageMap>();
+            std::map<int64_t, int64_t> addresses;
+            for (int page = 0; page < 20; ++page) {
+                pages->pages[page] = Position(block, page, 0);
+                addresses[page] = page * 10;
+            }
+            pages->pageCount = 20;
+            model->setBlockPageMap(block, pages);
+            model->setParagraphAddresses(block, addresses);
+            model->recordAnchor(true, "f" + std::to_string(block), PageAddress(block, 0), Position(block, 0, 0));
+        }
+    });
+    auto reader = std::async(std::launch::async, [model, &done] {
+        int incomplete = 0;
+        while (!done.load()) {
+            for (int block = 0; block < kBlocks; block += 7) {
+                const std::shared_ptr<const BlockPageMap> pages = model->getBlockPageMap(block);
+                if (pages->pageCount != 0 && pages->pages.size() != 20) {
+                    ++incomplete;
+                }
+                const int32_t count = model->getParagraphCount(block);
+                if (count != 0 && count != 20) {
+                    ++incomplete;
+                }
+                PageAddress page;
+                static_cast<void>(model->getAddressPageIndex("f" + std::to_string(block), &page));
+            }
+        }
+        return incomplete;
+    });
+    writer.get();
+    done.store(true);
+    EXPECT_EQ(reader.get(), 0);
+
+    // Clearing while another thread still holds the model is safe: removal only unregisters.
+    auto holder = std::async(std::launch::async, [model] { return model->getBlockPageCount(kBlocks - 1); });
+    clearBookModel(book);
+    EXPECT_EQ(holder.get(), 20);
+}
+
+} // namespace

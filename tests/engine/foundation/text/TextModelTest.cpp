@@ -1,0 +1,394 @@
+#include "engine/foundation/text/TextModel.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TextRecordDecoder.h"
+
+namespace {
+
+using Record = TextRecordDecoder::Record;
+
+std::string bytesOf(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (const int value : values) {
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += digits[b >> 4];
+        text += digits[b & 0xF];
+    }
+    return text;
+}
+
+class TextModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+        BookInfo book;
+        book.bookId = "text-model-test";
+        m_model = std::make_shared<BookModel>(book);
+        m_model->initBlockEntries(8);
+        m_textModel = std::make_unique<TextModel>(m_model.get());
+        m_textModel->init();
+        m_log->clear();
+    }
+
+    std::string blockPath(int block) const { return m_folder.filePath(std::to_string(block) + ".cache"); }
+
+    // Runs `write` as the whole content of block `block` and returns the block file's bytes.
+    template<typename Write>
+    std::string recordBlock(int block, Write write)
+    {
+        EXPECT_TRUE(m_textModel->startBlock(block, blockPath(block)));
+        write(*m_textModel);
+        EXPECT_TRUE(m_textModel->flush());
+        EXPECT_TRUE(m_textModel->close());
+        return readWholeFile(blockPath(block));
+    }
+
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+    std::shared_ptr<BookModel> m_model;
+    std::unique_ptr<TextModel> m_textModel;
+};
+
+TEST_F(TextModelTest, RecordsHaveTheirExactBytes)
+{
+    TextStyle justify;
+    justify.setTextAlign(4);
+    TextStyle center;
+    center.setTextAlign(3);
+    TextStyle arial;
+    arial.setFontFamily("Arial");
+    TextStyle highFamily;
+    highFamily.setFontFamily("\xE5");
+    TextStyle fontSize;
+    fontSize.setLength(TextStyle::kLengthFontSize, {1.5, TextStyle::kUnitEm});
+    TextStyle listNumber;
+    listNumber.setListItemNumber(300);
+
+    struct Case
+    {
+        const char* name;
+        void (*write)(TextModel&, const std::vector<const TextStyle*>&);
+        std::string bytes;
+    };
+    const std::vector<const TextStyle*> styles = {&justify, &center, &arial, &highFamily, &fontSize, &listNumber};
+    const Case cases[] = {
+        {"two text pieces",
+         [](TextModel& m, const auto&) {
+             m.addText({"ab", "c"});
+         },
+         bytesOf({0x01, 0x00, 0x06, 0x00, 0x61, 0x00, 0x62, 0x00, 0x63, 0x00})},
+        {"empty text list", [](TextModel& m, const auto&) { m.addText({}); }, std::string()},
+        {"justify-only style", [](TextModel& m, const auto& s) { m.addTextStyle(*s[0]); },
+         bytesOf({0x3C, 0x00, 0x00, 0x00})},
+        {"center alignment", [](TextModel& m, const auto& s) { m.addTextStyle(*s[1]); },
+         bytesOf({0x3C, 0x00, 0x08, 0x00, 0x00, 0x00, 0x3A, 0x00, 0x03, 0x00, 0x3B, 0x00})},
+        {"font family", [](TextModel& m, const auto& s) { m.addTextStyle(*s[2]); },
+         bytesOf({0x3C, 0x00, 0x10, 0x00, 0x32, 0x00, 0x3A, 0x00, 0x41, 0x00,
+                  0x72, 0x00, 0x69, 0x00, 0x61, 0x00, 0x6C, 0x00, 0x3B, 0x00})},
+        {"family byte above 0x7F", [](TextModel& m, const auto& s) { m.addTextStyle(*s[3]); },
+         bytesOf({0x3C, 0x00, 0x08, 0x00, 0x32, 0x00, 0x3A, 0x00, 0xE5, 0xFF, 0x3B, 0x00})},
+        {"font size 1.5em", [](TextModel& m, const auto& s) { m.addTextStyle(*s[4]); },
+         bytesOf({0x3C, 0x00, 0x10, 0x00, 0x6E, 0x00, 0x3A, 0x00, 0x31, 0x00,
+                  0x2E, 0x00, 0x35, 0x00, 0x30, 0x00, 0x02, 0x00, 0x3B, 0x00})},
+        {"list item number 300", [](TextModel& m, const auto& s) { m.addTextStyle(*s[5]); },
+         bytesOf({0x3C, 0x00, 0x08, 0x00, 0x06, 0x00, 0x3A, 0x00, 0x2C, 0x00, 0x3B, 0x00})},
+        {"external hyperlink run",
+         [](TextModel& m, const auto&) {
+             m.beginTextType(53);
+             m.addIsExistAttribute(true);
+             m.addAttribute(1, 4);
+             m.addIsExistAttribute(true);
+             m.addAttribute(2, 2);
+             m.addIsExistAttribute(true);
+             m.addAttribute(3, 37);
+             m.addIsExistAttribute(false);
+             m.addText({"x"});
+             m.endTextType(53);
+         },
+         bytesOf({0x1E, 0x00, 0x35, 0x00, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 0x01, 0x00,
+                  0x02, 0x00, 0x02, 0x00, 0x01, 0x00, 0x03, 0x00, 0x25, 0x00, 0x00, 0x00,
+                  0x01, 0x00, 0x02, 0x00, 0x78, 0x00, 0x1F, 0x00, 0x35, 0x00})},
+        {"image", [](TextModel& m, const auto&) { m.addImage(2, "a?i.png"); },
+         bytesOf({0x0F, 0x00, 0x02, 0x00, 0x0E, 0x00, 0x61, 0x00, 0x3F, 0x00,
+                  0x69, 0x00, 0x2E, 0x00, 0x70, 0x00, 0x6E, 0x00, 0x67, 0x00})},
+    };
+    int block = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = recordBlock(block++ % 8, [&](TextModel& m) { c.write(m, styles); });
+        EXPECT_EQ(hex(bytes), hex(c.bytes));
+    }
+}
+
+TEST_F(TextModelTest, LengthNumbersKeepOneTrailingZero)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{12.5, "12.50"}, {3, "3.0"}, {0.05, "0.050"}, {-100, "-100.0"}, {1.333333, "1.333333"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextStyle style;
+        style.setLength(TextStyle::kLengthMarginLeft, {c.value, TextStyle::kUnitPx});
+        const std::string bytes = recordBlock(0, [&](TextModel& m) { m.addTextStyle(style); });
+        std::vector<Record> records;
+        ASSERT_TRUE(TextRecordDecoder::decode(bytes, &records));
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_EQ(records[0].styleEntries.size(), 1u);
+        EXPECT_EQ(records[0].styleEntries[0].key, TextStyle::kLengthMarginLeft);
+        EXPECT_EQ(TextRecordDecoder::lengthNumber(records[0].styleEntries[0]), c.text);
+        EXPECT_EQ(TextRecordDecoder::lengthUnit(records[0].styleEntries[0]), TextStyle::kUnitPx);
+    }
+}
+
+TEST_F(TextModelTest, StyleEntriesFollowTheirFixedOrder)
+{
+    TextStyle style;
+    style.setLength(TextStyle::kLengthLineHeight, {1.5, TextStyle::kUnitEm});
+    style.setLength(TextStyle::kLengthMarginTop, {10, TextStyle::kUnitPx});
+    style.setBorderStyle(TextStyle::BorderSide::Bottom, 4);
+    style.setBorderColour(TextStyle::BorderSide::Top, "#fff");
+    style.setColour("red");
+    style.setFontWeight(1);
+    style.setTextAlign(2);
+    style.setVerticalAlign(3);
+    style.setColumnSpan(2);
+    const std::string bytes = recordBlock(0, [&](TextModel& m) { m.addTextStyle(style); });
+    std::vector<Record> records;
+    ASSERT_TRUE(TextRecordDecoder::decode(bytes, &records));
+    ASSERT_EQ(records.size(), 1u);
+    std::vector<int> keys;
+    for (const auto& entry : records[0].styleEntries) {
+        keys.push_back(entry.key);
+    }
+    EXPECT_EQ(keys, (std::vector<int> {0, 4, 1, 12, 51, 55, 10, 107, 112}));
+    EXPECT_EQ(TextRecordDecoder::textValue(records[0].styleEntries[4]), "red");
+}
+
+TEST_F(TextModelTest, LongTextIsSplitIntoDecodableRecords)
+{
+    // 40,000 characters of one paragraph: 80,000 bytes, more than one 16-bit length can hold.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        text += i % 2 == 0 ? "\xE4\xB8\xAD" : "a"; // U+4E2D, 'a'
+    }
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    m_textModel->addParagraphAddress(0);
+    m_textModel->beginTextType(51);
+    m_textModel->addText({text});
+    m_textModel->addParagraphAddress(1);
+    m_textModel->beginTextType(51);
+    ASSERT_TRUE(m_textModel->flush());
+    ASSERT_TRUE(m_textModel->close());
+
+    const std::string bytes = readWholeFile(blockPath(0));
+    std::vector<Record> records;
+    std::string error;
+    ASSERT_TRUE(TextRecordDecoder::decode(bytes, &records, &error)) << error;
+    std::u16string decoded;
+    int textRecords = 0;
+    for (const Record& record : records) {
+        if (record.kind == Record::Kind::Text) {
+            ++textRecords;
+            EXPECT_LE(record.text.size(), 32767u);
+            decoded += record.text;
+        }
+    }
+    EXPECT_EQ(textRecords, 2);
+    EXPECT_EQ(decoded.size(), 40000u);
+    EXPECT_EQ(TextRecordDecoder::toUtf8(decoded), text);
+    // The second paragraph starts right after the first one's records.
+    EXPECT_EQ(m_model->getParagraphAddress(0, 1), static_cast<int64_t>(bytes.size() - 4));
+    EXPECT_EQ(records.back().offset, bytes.size() - 4);
+}
+
+TEST_F(TextModelTest, OverLongImagePathsAndStylesAreRefused)
+{
+    const std::string longText(40000, 'p');
+    TextStyle style;
+    style.setFontFamily(longText);
+    style.setTextAlign(3);
+    const std::string bytes = recordBlock(0, [&](TextModel& m) {
+        m.addImage(0, longText);
+        m.addTextStyle(style);
+        m.addImage(1, "b?c");
+    });
+    // No image record for the long path; a style record without entries; the next image intact.
+    std::vector<Record> records;
+    ASSERT_TRUE(TextRecordDecoder::decode(bytes, &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, Record::Kind::Style);
+    EXPECT_TRUE(records[0].styleEntries.empty());
+    EXPECT_EQ(records[1].kind, Record::Kind::Image);
+    EXPECT_EQ(records[1].imageNumber, 1);
+    EXPECT_EQ(m_log->linesWithTag("TextModel").size(), 2u);
+}
+
+TEST_F(TextModelTest, ParagraphAddressesCountFlushedAndBufferedBytes)
+{
+    // Text records of 65,538 bytes; past 8 MiB the buffer is appended to the file while the paragraph goes on.
+    const std::string chunk(32767, 'y');
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    m_textModel->addParagraphAddress(0);
+    int64_t written = 0;
+    while (written < 9000000) {
+        m_textModel->addText({chunk});
+        written += 4 + 2 * 32767;
+    }
+    EXPECT_GT(m_textModel->flushedSize(), 0);
+    m_textModel->addParagraphAddress(1);
+    m_textModel->addParagraphAddress(0); // a second address for paragraph 0 is ignored
+    m_textModel->beginTextType(51);
+    ASSERT_TRUE(m_textModel->flush());
+    ASSERT_TRUE(m_textModel->close());
+    EXPECT_EQ(m_model->getParagraphAddress(0, 0), 0);
+    EXPECT_EQ(m_model->getParagraphAddress(0, 1), written);
+    EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), written + 4);
+}
+
+TEST_F(TextModelTest, BufferIsAppendedOncePastEightMebibytes)
+{
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    // 2,097,153 four-byte records: 8,388,612 bytes, the first count above 8 MiB.
+    for (int i = 0; i < 2097153; ++i) {
+        m_textModel->beginTextType(51);
+        if (i == 2097151) {
+            EXPECT_EQ(m_textModel->flushedSize(), 0);
+            EXPECT_EQ(m_textModel->bufferedSize(), 8388608);
+        }
+    }
+    EXPECT_EQ(m_textModel->bufferedSize(), 0);
+    EXPECT_EQ(m_textModel->flushedSize(), 8388612);
+    EXPECT_EQ(readWholeFile(blockPath(0)).size(), 8388612u);
+    // Flushing an empty buffer appends nothing and changes no counter.
+    ASSERT_TRUE(m_textModel->flush());
+    EXPECT_EQ(m_textModel->flushedSize(), 8388612);
+    ASSERT_TRUE(m_textModel->close());
+    EXPECT_EQ(readWholeFile(blockPath(0)).size(), 8388612u);
+}
+
+TEST_F(TextModelTest, RecordingABlockAgainReplacesFileAndAddresses)
+{
+    recordBlock(3, [](TextModel& m) {
+        for (int p = 0; p < 3; ++p) {
+            m.addParagraphAddress(p);
+            m.beginTextType(51);
+            m.addText({"first parse"});
+        }
+    });
+    const std::string second = recordBlock(3, [](TextModel& m) {
+        m.addParagraphAddress(0);
+        m.beginTextType(51);
+        m.addText({"2nd"});
+    });
+    EXPECT_EQ(second.size(), 4u + 4u + 6u);
+    EXPECT_EQ(m_model->getParagraphCount(3), 1);
+    EXPECT_EQ(m_model->getParagraphAddress(3, 1), -1);
+}
+
+TEST_F(TextModelTest, BlockWithoutAddressMapRecordsNoAddresses)
+{
+    recordBlock(9, [](TextModel& m) {
+        m.addParagraphAddress(0);
+        m.beginTextType(51);
+    });
+    EXPECT_FALSE(m_model->hasParagraphAddressMap(9));
+    EXPECT_EQ(m_model->getParagraphAddress(9, 0), -1);
+}
+
+TEST_F(TextModelTest, BlockFailsWhenItsFileCannotBeEmptied)
+{
+    // A folder in place of the block file: it cannot be removed, and the block must not be written at all.
+    m_folder.writeFile("5.cache/keep", "old");
+    EXPECT_FALSE(m_textModel->startBlock(5, blockPath(5)));
+    m_textModel->addParagraphAddress(0);
+    m_textModel->beginTextType(51);
+    EXPECT_FALSE(m_textModel->flush());
+    EXPECT_FALSE(m_textModel->close());
+    EXPECT_EQ(m_model->getParagraphCount(5), 0);
+    EXPECT_EQ(m_log->linesWithTag("TextModel").size(), 1u);
+}
+
+TEST_F(TextModelTest, BlockFailsWhenAWriteFails)
+{
+    // Limit the size of files this process may write, so that the 8 MiB append fails with EFBIG.
+    struct rlimit old
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = 1 << 20;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    ASSERT_TRUE(m_textModel->startBlock(2, blockPath(2)));
+    m_textModel->addParagraphAddress(0);
+    const std::string chunk(32767, 'z');
+    for (int i = 0; i < 140; ++i) {
+        m_textModel->addText({chunk});
+    }
+    EXPECT_TRUE(m_textModel->hasFailed());
+    EXPECT_FALSE(m_textModel->flush());
+    EXPECT_FALSE(m_textModel->close());
+
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(m_model->getParagraphCount(2), 0);
+    EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), 1u);
+
+    // The next block works again.
+    const std::string bytes = recordBlock(1, [](TextModel& m) { m.addText({"ok"}); });
+    EXPECT_EQ(bytes.size(), 8u);
+}
+
+TEST_F(TextModelTest, UnflushedBlockPublishesNoAddresses)
+{
+    ASSERT_TRUE(m_textModel->startBlock(4, blockPath(4)));
+    m_textModel->addParagraphAddress(0);
+    m_textModel->beginTextType(51);
+    // A block whose parse failed is only closed: its buffered records are not written, and no address of it
+    // may point into the file.
+    EXPECT_TRUE(m_textModel->close());
+    EXPECT_EQ(readWholeFile(blockPath(4)), "");
+    EXPECT_EQ(m_model->getParagraphCount(4), 0);
+}
+
+TEST_F(TextModelTest, ArchiveMemberPathHasNoStream)
+{
+    EXPECT_FALSE(m_textModel->startBlock(0, m_folder.filePath("book.epub") + "?0.cache"));
+    const auto lines = m_log->linesWithTag("CachedMemory");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind(" CachedMemory::open outputStream is null , fileName : ", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+#include "engine/foundation/text/TextStyle.h"
+
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/base/StringUtil.h"
+
+namespace {
+
+using BorderSide = TextStyle::BorderSide;
+
+constexpr int32_t kPx = TextStyle::kUnitPx;
+constexpr int32_t kPt = TextStyle::kUnitPt;
+constexpr int32_t kEm = TextStyle::kUnitEm;
+
+void expectLength(const TextStyleLength* length, double value, int32_t unit)
+{
+    ASSERT_NE(length, nullptr);
+    EXPECT_DOUBLE_EQ(length->value, value);
+    EXPECT_EQ(length->unit, unit);
+}
+
+TEST(TextStyleTest, ParseLengthReadsNumberAndUnit)
+{
+    struct Case
+    {
+        std::string text;
+        double value;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"12px", 12, kPx},
+        {"12", 12, kPx},
+        {"1.5", 1.5, kEm}, // a point without a unit reads as em
+        {"1.5px", 1.5, kEm}, // ... and so does a point with px
+        {"12.0px", 12, kEm},
+        {"2em", 2, kEm},
+        {"50%", 50, TextStyle::kUnitPercent},
+        {"  3pt \t", 3, kPt},
+        {"", -1, kPx},
+        {" \n ", -1, kPx},
+        {"auto", 0, kPx},
+        {"1.2.3em", 1.2, kEm},
+        {"-2em", 0, kPx}, // a minus sign is no part of the number: "-2em" is the unit text
+        {".8em", 0.8, kEm},
+        {".", 0, kEm},
+        {"2EM", 2, kPx}, // units are case-sensitive
+        {"1rem", 1, TextStyle::kUnitRem},
+        {"1ex", 1, TextStyle::kUnitEx},
+        {"1in", 1, TextStyle::kUnitIn},
+        {"1cm", 1, TextStyle::kUnitCm},
+        {"1mm", 1, TextStyle::kUnitMm},
+        {"1q", 1, TextStyle::kUnitQ},
+        {"1pc", 1, TextStyle::kUnitPc},
+        {"1ch", 1, TextStyle::kUnitCh},
+        {"1vw", 1, kPx},
+        {std::string(400, '9'), 0, kPx}, // too large for a double: no number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextStyleLength length = TextStyle::parseLength(c.text);
+        EXPECT_DOUBLE_EQ(length.value, c.value);
+        EXPECT_EQ(length.unit, c.unit);
+    }
+}
+
+TEST(TextStyleTest, LengthToPixelConvertsEveryUnit)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+        int32_t base;
+        float step;
+        int32_t defaultSize;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {"px", 12.9, kPx, 16, 3, 18, 12},
+        {"auto marker", -100, kPx, 16, 3, 18, -100},
+        {"em rounded up to the step", 2, kEm, 16, 3, 18, 33},
+        {"em already on the step", 2, kEm, 16, 2, 18, 32},
+        {"em step 0: no rounding", 2, kEm, 16, 0, 18, 32},
+        {"em step 0.5: no rounding", 2, kEm, 16, 0.5f, 18, 32},
+        {"em negative step: no rounding", 2, kEm, 16, -4, 18, 32},
+        {"pt step 0", 12, kPt, 16, 0, 18, 20},
+        {"pt on the step", 12, kPt, 16, 4, 18, 20},
+        {"pt default 17", 13, kPt, 16, 4, 17, 20},
+        {"pt adds the remainder", 13, kPt, 16, 4, 18, 22},
+        {"pt step 0.5: no rounding", 13, kPt, 16, 0.5f, 18, 21},
+        {"rem", 1.5, TextStyle::kUnitRem, 16, 3, 18, 24},
+        {"ex", 3, TextStyle::kUnitEx, 16, 3, 18, 24},
+        {"percent", 50, TextStyle::kUnitPercent, 20, 3, 18, 10},
+        {"in", 1, TextStyle::kUnitIn, 16, 3, 18, 96},
+        {"cm", 2.54, TextStyle::kUnitCm, 16, 3, 18, 96},
+        {"mm", 25.4, TextStyle::kUnitMm, 16, 3, 18, 96},
+        {"q", 100, TextStyle::kUnitQ, 16, 3, 18, 94},
+        {"pc", 6, TextStyle::kUnitPc, 16, 3, 18, 96},
+        {"ch", 3, TextStyle::kUnitCh, 16, 3, 18, 24},
+        {"unknown unit", 3, 12, 16, 3, 18, 0},
+        {"huge px saturates", 1e300, kPx, 16, 3, 18, 2147483647},
+        {"huge em with a step saturates", 1e300, kEm, 16, 3, 18, 2147483647},
+        {"huge cm saturates", 1e300, TextStyle::kUnitCm, 16, 3, 18, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextStyle::lengthToPixel(c.value, c.unit, c.base, c.step, c.defaultSize), c.pixels);
+    }
+}
+
+TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
+{
+    struct Case
+    {
+        int32_t (*function)(const std::string&);
+        const char* text;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {TextStyle::textAlignCode, "left", 1},
+        {TextStyle::textAlignCode, "justify", 4},
+        {TextStyle::textAlignCode, "Center", 0},
+        {TextStyle::textAlignCode, "start", 0},
+        {TextStyle::textDecorationCode, "line-through", 3},
+        {TextStyle::textDecorationCode, "none", 0},
+        {TextStyle::verticalAlignCode, "middle", 6},
+        {TextStyle::verticalAlignCode, "top", 0},
+        {TextStyle::fontWeightCode, "bolder", 2},
+        {TextStyle::fontWeightCode, "inherit", 4},
+        {TextStyle::fontWeightCode, "700", 0},
+        {TextStyle::fontStyleCode, "oblique", 2},
+        {TextStyle::fontStyleCode, "normal", 0},
+        {TextStyle::listStyleTypeCode, "none", 1},
+        {TextStyle::listStyleTypeCode, "decimal-leading-zero", 6},
+        {TextStyle::listStyleTypeCode, "katakana-iroha", 21},
+        {TextStyle::listStyleTypeCode, "", 0},
+        {TextStyle::borderStyleCode, "dotted", 2},
+        {TextStyle::borderStyleCode, "inset", 8},
+        {TextStyle::borderStyleCode, "inherit", 10},
+        {TextStyle::borderStyleCode, "outset", 0},
+        {TextStyle::borderStyleCode, "none", 0},
+        {TextStyle::borderStyleCode, "hidden", 0},
+        {TextStyle::parseUnit, "%", TextStyle::kUnitPercent},
+        {TextStyle::parseUnit, "PX", kPx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.function(c.text), c.code);
+    }
+}
+
+TEST(TextStyleTest, FontSizeScaleGivesFactorText)
+{
+    EXPECT_EQ(TextStyle::fontSizeScale("xx-small"), "0.6");
+    EXPECT_EQ(TextStyle::fontSizeScale("small"), "0.8");
+    EXPECT_EQ(TextStyle::fontSizeScale("medium"), "1.0");
+    EXPECT_EQ(TextStyle::fontSizeScale("xx-large"), "1.4");
+    EXPECT_EQ(TextStyle::fontSizeScale("larger"), "1.0");
+    EXPECT_EQ(TextStyle::fontSizeScale("Small"), "1.0");
+}
+
+TEST(TextStyleTest, ColourValueKnowsExactlyTheNamedColours)
+{
+    struct Case
+    {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"red", "#ff0000"},
+        {"aliceblue", "#f0f8ff"},
+        {"yellowgreen", "#9acd32"},
+        {"lightgrey", "#d3d3d3"},
+        {"mediumpurple", "#9370d8"},
+        {"palevioletred", "#d87093"},
+        {"feldspar", "#d19275"},
+        {"lightslateblue", "#8470ff"},
+        {"violetred", "#d02090"},
+        // Anything else comes back unchanged.
+        {"Red", "Red"},
+        {"#f00", "#f00"},
+        {"rgb(1,2,3)", "rgb(1,2,3)"},
+        {"grey", "grey"},
+        {"darkslategrey", "darkslategrey"},
+        {"lightgray", "lightgray"},
+        {"rebeccapurple", "rebeccapurple"},
+        {"", ""},
+        {"re", "re"},
+        {"redd", "redd"},
+        {"zzz", "zzz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TextStyle::colourValue(c.text), c.value);
+    }
+    EXPECT_EQ(TextStyle::colourValue(std::string("red\0x", 5)), std::string("red\0x", 5));
+
+    // Every one of the 143 names has a "#rrggbb" value.
+    const std::string names = "aliceblue, antiquewhite, aqua, aquamarine, azure, beige, bisque, black, "
+                              "blanchedalmond, blue, blueviolet, brown, burlywood, cadetblue, chartreuse, chocolate, "
+                              "coral, cornflowerblue, cornsilk, crimson, cyan, darkblue, darkcyan, darkgoldenrod, "
+                              "darkgray, darkgreen, darkkhaki, darkmagenta, darkolivegreen, darkorange, darkorchid, "
+                              "darkred, darksalmon, darkseagreen, darkslateblue, darkslategray, darkturquoise, "
+                              "darkviolet, deeppink, deepskyblue, dimgray, dodgerblue, feldspar, firebrick, "
+                              "floralwhite, forestgreen, fuchsia, gainsboro, ghostwhite, gold, goldenrod, gray, green, "
+                              "greenyellow, honeydew, hotpink, indianred, indigo, ivory, khaki, lavender, "
+                              "lavenderblush, lawngreen, lemonchiffon, lightblue, lightcoral, lightcyan, "
+                              "lightgoldenrodyellow, lightgreen, lightgrey, lightpink, lightsalmon, lightseagreen, "
+                              "lightskyblue, lightslateblue, lightslategray, lightsteelblue, lightyellow, lime, "
+                              "limegreen, linen, magenta, maroon, mediumaquamarine, mediumblue, mediumorchid, "
+                              "mediumpurple, mediumseagreen, mediumslateblue, mediumspringgreen, mediumturquoise, "
+                              "mediumvioletred, midnightblue, mintcream, mistyrose, moccasin, navajowhite, navy, "
+                              "oldlace, olive, olivedrab, orange, orangered, orchid, palegoldenrod, palegreen, "
+                              "paleturquoise, palevioletred, papayawhip, peachpuff, peru, pink, plum, powderblue, "
+                              "purple, red, rosybrown, royalblue, saddlebrown, salmon, sandybrown, seagreen, seashell, "
+                              "sienna, silver, skyblue, slateblue, slategray, snow, springgreen, steelblue, tan, teal, "
+                              "thistle, tomato, turquoise, violet, violetred, wheat, white, whitesmoke, yellow, "
+                              "yellowgreen";
+    const std::vector<std::string> list = splitString(names, ", ", false);
+    ASSERT_EQ(list.size(), 143u);
+    for (const std::string& name : list) {
+        SCOPED_TRACE(name);
+        const std::string value = TextStyle::colourValue(name);
+        ASSERT_EQ(value.size(), 7u);
+        EXPECT_EQ(value[0], '#');
+        EXPECT_EQ(value.find_first_not_of("0123456789abcdef", 1), std::string::npos);
+    }
+}
+
+TEST(TextStyleTest, NewStyleHasNothingSet)
+{
+    const TextStyle style;
+    EXPECT_TRUE(style.lengths().empty());
+    EXPECT_EQ(style.lineHeight(), nullptr);
+    EXPECT_EQ(style.listItemNumber(), -1);
+    EXPECT_EQ(style.styleSheetFlag(), 0);
+    EXPECT_EQ(style.textAlign(), 0);
+    EXPECT_TRUE(style.colour().empty());
+    EXPECT_EQ(style.borderStyle(BorderSide::Bottom), 0);
+}
+
+TEST(TextStyleTest, InsertLengthKeepsFirstAndSetLengthReplaces)
+{
+    TextStyle style;
+    EXPECT_TRUE(style.insertLength(TextStyle::kLengthWidth, {10, kPx}));
+    EXPECT_FALSE(style.insertLength(TextStyle::kLengthWidth, {20, kPx}));
+    expectLength(style.getLength(TextStyle::kLengthWidth), 10, kPx);
+    style.setLength(TextStyle::kLengthWidth, {2, kEm});
+    expectLength(style.getLength(TextStyle::kLengthWidth), 2, kEm);
+    EXPECT_EQ(style.getLength(TextStyle::kLengthHeight), nullptr);
+}
+
+TEST(TextStyleTest, InheritAndMergeFontSizeRules)
+{
+    struct Case
+    {
+        const char* name;
+        bool merge;
+        bool childHasSize;
+        TextStyleLength childSize;
+        bool parentHasSize;
+        TextStyleLength parentSize;
+        TextStyleLength expected;
+    };
+    const Case cases[] = {
+        {"inherit into no size", false, false, {}, true, {1.2, kEm}, {1.2, kEm}},
+        {"inherit keeps own size", false, true, {0.8, kEm}, true, {1.2, kEm}, {0.8, kEm}},
+        {"inherit replaces a zero size", false, true, {0, kPx}, true, {1.2, kEm}, {1.2, kEm}},
+        {"inherit without parent size adds the unset marker", false, false, {}, false, {}, {-1, kPx}},
+        {"merge into no size", true, false, {}, true, {1.2, kEm}, {1.2, kEm}},
+        {"merge without other size adds zero", true, false, {}, false, {}, {0, kPx}},
+        {"merge keeps own size", true, true, {2, kEm}, true, {1.2, kEm}, {2, kEm}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle child;
+        TextStyle parent;
+        if (c.childHasSize) {
+            child.insertLength(TextStyle::kLengthFontSize, c.childSize);
+        }
+        if (c.parentHasSize) {
+            parent.insertLength(TextStyle::kLengthFontSize, c.parentSize);
+        }
+        if (c.merge) {
+            child.merge(parent);
+        } else {
+            child.inherit(parent);
+        }
+        expectLength(child.getLength(TextStyle::kLengthFontSize), c.expected.value, c.expected.unit);
+    }
+}
+
+TEST(TextStyleTest, InheritTakesOnlyUnsetInheritableFields)
+{
+    TextStyle parent;
+    parent.setTextAlign(3);
+    parent.setVerticalAlign(2);
+    parent.setColour("#ff0000");
+    parent.setFontFamily("serif");
+    parent.setBackgroundColour("#000000");
+    parent.setBackgroundImage("book.epub?bg.png");
+    parent.setFontStyle(1);
+    parent.setFontWeight(1);
+    parent.setTextDecoration(1);
+    parent.setListStyleType(5);
+    parent.setListItemNumber(7);
+    parent.setColumnSpan(2);
+    parent.setRowSpan(3);
+    parent.setTraceFlag(true);
+    parent.setBorderStyle(BorderSide::Left, 4);
+    parent.setBorderStyle(BorderSide::Top, 4);
+    parent.setBorderColour(BorderSide::Right, "#00ff00");
+    parent.insertLength(TextStyle::kLengthMarginLeft, {2, kEm});
+
+    TextStyle child;
+    child.setTextAlign(1);
+    child.setColour("#0000ff");
+    child.setBorderStyle(BorderSide::Top, 2);
+    child.inherit(parent);
+
+    EXPECT_EQ(child.textAlign(), 1);
+    EXPECT_EQ(child.verticalAlign(), 2);
+    EXPECT_EQ(child.colour(), "#0000ff");
+    EXPECT_EQ(child.fontFamily(), "serif");
+    EXPECT_EQ(child.backgroundColour(), "#000000");
+    EXPECT_EQ(child.backgroundImage(), "book.epub?bg.png");
+    EXPECT_EQ(child.fontStyle(), 1);
+    EXPECT_EQ(child.fontWeight(), 1);
+    EXPECT_EQ(child.textDecoration(), 1);
+    EXPECT_EQ(child.borderStyle(BorderSide::Left), 4);
+    EXPECT_EQ(child.borderStyle(BorderSide::Top), 2);
+    EXPECT_EQ(child.borderColour(BorderSide::Right), "#00ff00");
+    // Not inherited: list marker, spans, trace flag, lengths other than the font size.
+    EXPECT_EQ(child.listStyleType(), 0);
+    EXPECT_EQ(child.listItemNumber(), -1);
+    EXPECT_EQ(child.columnSpan(), 0);
+    EXPECT_EQ(child.rowSpan(), 0);
+    EXPECT_FALSE(child.traceFlag());
+    EXPECT_EQ(child.getLength(TextStyle::kLengthMarginLeft), nullptr);
+
+    TextStyle merged;
+    merged.merge(parent);
+    EXPECT_EQ(merged.listStyleType(), 5);
+    EXPECT_EQ(merged.listItemNumber(), -1);
+}
+
+TEST(TextStyleTest, InheritFromItselfChangesNothingButFontSize)
+{
+    TextStyle style;
+    style.setColour("#ff0000");
+    style.setBorderColour(BorderSide::Left, "#00ff00");
+    style.inherit(style);
+    EXPECT_EQ(style.colour(), "#ff0000");
+    EXPECT_EQ(style.borderColour(BorderSide::Left), "#00ff00");
+    expectLength(style.getLength(TextStyle::kLengthFontSize), -1, kPx);
+}
+
+TEST(TextStyleTest, LineHeightOutlivesTheStyleItCameFrom)
+{
+    auto parent = std::make_unique<TextStyle>();
+    parent->insertLength(TextStyle::kLengthLineHeight, {1.5, kEm});
+    parent->setLineHeight({1.5, kEm});
+    TextStyle inherited;
+    TextStyle merged;
+    inherited.inherit(*parent);
+    merged.merge(*parent);
+    parent.reset(); // an element's stack entry ends before the styles computed from it
+
+    expectLength(inherited.lineHeight(), 1.5, kEm);
+    expectLength(merged.lineHeight(), 1.5, kEm);
+    // inherit() and merge() take the line height field, not length 112.
+    EXPECT_EQ(inherited.getLength(TextStyle::kLengthLineHeight), nullptr);
+
+    TextStyle own;
+    own.setLineHeight({2, kEm});
+    TextStyle other;
+    other.setLineHeight({3, kEm});
+    own.inherit(other);
+    expectLength(own.lineHeight(), 2, kEm);
+}
+
+TEST(TextStyleTest, LengthCopyRulesById)
+{
+    TextStyle source;
+    for (int32_t id = TextStyle::kLengthFirst; id <= TextStyle::kLengthLast; ++id) {
+        source.insertLength(id, {static_cast<double>(id), kPx});
+    }
+    source.setLength(TextStyle::kLengthMarginTop, {0, kPx});
+    source.setLength(TextStyle::kLengthMarginBottom, {-100, kPx});
+
+    TextStyle inherited;
+    inherited.insertLength(TextStyle::kLengthPaddingTop, {1, kEm});
+    inherited.inheritLengths(source);
+    TextStyle merged;
+    merged.insertLength(TextStyle::kLengthPaddingTop, {1, kEm});
+    merged.mergeLengths(source);
+
+    for (int32_t id = TextStyle::kLengthFirst; id <= TextStyle::kLengthLast; ++id) {
+        SCOPED_TRACE(id);
+        const TextStyleLength* fromInherit = inherited.getLength(id);
+        const TextStyleLength* fromMerge = merged.getLength(id);
+        if (id == TextStyle::kLengthPaddingTop) {
+            // Present lengths are never replaced.
+            expectLength(fromInherit, 1, kEm);
+            expectLength(fromMerge, 1, kEm);
+        } else if (id == TextStyle::kLengthWidth || id == TextStyle::kLengthHeight) {
+            EXPECT_EQ(fromInherit, nullptr); // width and height are never inherited
+            expectLength(fromMerge, id, kPx);
+        } else if (id == TextStyle::kLengthMarginTop) {
+            expectLength(fromInherit, 0, kPx); // inherited when not negative
+            EXPECT_EQ(fromMerge, nullptr); // merged only when greater than 0
+        } else if (id == TextStyle::kLengthMarginBottom) {
+            EXPECT_EQ(fromInherit, nullptr);
+            EXPECT_EQ(fromMerge, nullptr);
+        } else {
+            expectLength(fromInherit, id, kPx);
+            expectLength(fromMerge, id, kPx);
+        }
+    }
+}
+
+// The two pagination threads make and drop styles at the same time; no count may get lost.
+TEST(TextStyleTest, InstanceCountersStayBalancedAcrossThreads)
+{
+    constexpr int kPerThread = 20000;
+    const int64_t createdBefore = TextStyle::createdCount();
+    const int64_t deletedBefore = TextStyle::deletedCount();
+
+    std::promise<void> start;
+    std::shared_future<void> go = start.get_future().share();
+    const auto work = [go] {
+        go.wait();
+        for (int i = 0; i < kPerThread; ++i) {
+            auto style = std::make_unique<TextStyle>();
+            style->insertLength(TextStyle::kLengthFontSize, {1, kEm});
+        }
+    };
+    std::thread first(work);
+    std::thread second(work);
+    start.set_value();
+    first.join();
+    second.join();
+
+    EXPECT_EQ(TextStyle::createdCount() - createdBefore, 2 * kPerThread);
+    EXPECT_EQ(TextStyle::deletedCount() - deletedBefore, 2 * kPerThread);
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+#include "engine/foundation/xhtml/XHTMLParser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/css/CSSService.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "tests/engine/foundation/xhtml/RecordingBookReader.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class XHTMLParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+    }
+
+    // Parses `xhtml` as "ch1.xhtml" with a fresh reader and parser.
+    bool parse(const std::string& xhtml, const std::string& address = std::string(), int32_t* targetPageIndex = nullptr)
+    {
+        m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+        return parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtml, address, targetPageIndex);
+    }
+
+    // The paragraph styles of kind 51 (p and div), in order.
+    std::vector<const TextStyle*> paragraphStyles()
+    {
+        std::vector<const TextStyle*> styles;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == 51) {
+                styles.push_back(paragraph.style.get());
+            }
+        }
+        return styles;
+    }
+
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+    void resetReader() { m_reader = std::make_unique<RecordingBookReader>(); }
+
+    std::unique_ptr<RecordingBookReader> m_reader = std::make_unique<RecordingBookReader>();
+    std::unique_ptr<XHTMLParser> m_parser;
+};
+
+TEST_F(XHTMLParserTest, DocumentWithoutBodyGivesNoText)
+{
+    EXPECT_TRUE(parse("<?xml version=\"1.0\"?><html><head><title>t</title></head><p id=\"x\">text</p>"
+                      "<div>more<b>bold</b></div></html>"));
+    EXPECT_THAT(m_reader->calls(), IsEmpty());
+    EXPECT_THAT(m_reader->parserText(), IsEmpty());
+}
+
+TEST_F(XHTMLParserTest, TableTagsAreSkippedInAnyCaseAndCellsFlowAsText)
+{
+    for (const std::string table : {"table", "TABLE", "Table"}) {
+        SCOPED_TRACE(table);
+        resetReader();
+        const std::string tr = table == "table" ? "tr" : "TR";
+        const std::string td = table == "table" ? "td" : "Td";
+        ASSERT_TRUE(parse(xhtmlDocument("<p>x<" + table + "><" + tr + "><" + td + ">a</" + td + "><" + td + ">b</" + td
+                                        + "><th>c</th></" + tr + "></" + table + ">y</p>")));
+        EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("xabcy"));
+        EXPECT_THAT(m_reader->callsStartingWith("beginParagraph"), ElementsAre("beginParagraph 51"));
+    }
+}
+
+// Captures the selector keys of every p element at its start.
+class KeyCapturingParser : public XHTMLParser
+{
+public:
+    using XHTMLParser::XHTMLParser;
+
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        if (std::string(tag) == "p") {
+            keys = selectorKeys("p", attributeValue(attributes, "id"), attributeValue(attributes, "class"));
+        }
+        XHTMLParser::startElementHandler(tag, attributes);
+    }
+
+    std::vector<std::string> keys;
+};
+
+TEST_F(XHTMLParserTest, SelectorKeysComeInTheirOrder)
+{
+    KeyCapturingParser parser(m_reader.get(), true, false);
+    ASSERT_TRUE(
+        parseXhtml(parser, m_folder, "ch1.xhtml", xhtmlDocument("<div class=\"c\"><p class=\"a b\">x</p></div>")));
+    EXPECT_THAT(parser.keys, ElementsAre("p.a b", ".a", "p.a", ".b", "p.b", "p", "body p", "div p", "div.c p"));
+
+    ASSERT_TRUE(parseXhtml(parser, m_folder, "ch1.xhtml", xhtmlDocument("<p id=\"n\" class=\"a  b\">x</p>")));
+    EXPECT_THAT(parser.keys, ElementsAre("#n", "p.a  b", ".a", "p.a", ".", "p.", ".b", "p.b", "p", "body p"));
+}
+
+TEST_F(XHTMLParserTest, EachSelectorKeyIsLookedUpAndEarlierKeysWin)
+{
+    // The rule of every key from the i-th on sets the colour; the i-th key must win.
+    const std::vector<std::string> keys = {"p.a b", ".a", "p.a", ".b", "p.b", "p", "body p", "div p", "div.c p"};
+    for (std::size_t first = 0; first < keys.size(); ++first) {
+        SCOPED_TRACE(keys[first]);
+        std::string css;
+        for (std::size_t i = keys.size(); i-- > first;) {
+            css += keys[i] + " { color: #00000" + std::to_string(i) + "; }\n";
+        }
+        resetReader();
+        ASSERT_TRUE(
+            parse(xhtmlDocument("<div class=\"c\"><p class=\"a b\">x</p></div>", "<style>" + css + "</style>")));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 2u); // div, p
+        EXPECT_EQ(styles[1]->colour(), "#00000" + std::to_string(first));
+    }
+}
+
+TEST_F(XHTMLParserTest, StylesTakePrecedenceByKindAndOrder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* linkedSheet; // content of style.css, linked when not null
+        std::vector<std::string> styleElements;
+        const char* paragraph;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"inline beats id",
+         nullptr,
+         {"#x { color: #222222; }"},
+         "<p id=\"x\" style=\"color: #111111\">t</p>",
+         "#111111"},
+        {"id beats class",
+         nullptr,
+         {".c { color: #333333; } #x { color: #222222; }"},
+         "<p id=\"x\" class=\"c\">t</p>",
+         "#222222"},
+        {"class beats tag",
+         nullptr,
+         {"p { color: #444444; } .c { color: #333333; }"},
+         "<p class=\"c\">t</p>",
+         "#333333"},
+        {"later style element wins",
+         nullptr,
+         {"p { color: #555555; }", "p { color: #666666; }"},
+         "<p>t</p>",
+         "#666666"},
+        {"style element beats linked sheet", "p { color: #777777; }", {"p { color: #888888; }"}, "<p>t</p>", "#888888"},
+        {"linked sheet applies", "p { color: #777777; }", {}, "<p>t</p>", "#777777"},
+        {"linked id beats style element tag",
+         "#x { color: #999999; }",
+         {"p { color: #888888; }"},
+         "<p id=\"x\">t</p>",
+         "#999999"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        if (test.linkedSheet != nullptr) {
+            const std::string sheet = m_folder.writeFile("style.css", test.linkedSheet);
+            StyleMap map;
+            CSSService service;
+            std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+            ASSERT_NE(list, nullptr);
+            m_reader->model()->getStyleFileCache().emplace(sheet, map);
+            m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>";
+        }
+        for (const std::string& element : test.styleElements) {
+            head += "<style type=\"text/css\">" + element + "</style>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(test.paragraph, head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 1u);
+        EXPECT_EQ(styles[0]->colour(), test.colour);
+    }
+}
+
+TEST_F(XHTMLParserTest, BodyFontFamilyHasNoEffect)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><div><p>b</p></div>",
+                                    "<style>body { font-family: serif; } div { font-family: sans; }</style>")));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(styles[0]->fontFamily(), "");
+    EXPECT_EQ(styles[2]->fontFamily(), "sans");
+}
+
+TEST_F(XHTMLParserTest, ParagraphsAreIndentedUnlessTheirIndentIsPositive)
+{
+    struct Case
+    {
+        const char* css;
+        double value;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"", 2.0, TextStyle::kUnitEm},
+        {"p { text-indent: 0; }", 2.0, TextStyle::kUnitEm},
+        {"p { text-indent: -1em; }", 2.0, TextStyle::kUnitEm},
+        {"p { text-indent: 3em; }", 3.0, TextStyle::kUnitEm},
+        {"p { text-indent: 12px; }", 12.0, TextStyle::kUnitPx},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.css);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", std::string("<style>") + test.css + "</style>")));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 1u);
+        const TextStyleLength* indent = styles[0]->getLength(TextStyle::kLengthTextIndent);
+        ASSERT_NE(indent, nullptr);
+        EXPECT_DOUBLE_EQ(indent->value, test.value);
+        EXPECT_EQ(indent->unit, test.unit);
+    }
+}
+
+TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<div style=\"margin-left: 3em; font-size: 1.5em\"><p>t<span>s</span></p></div>",
+                                    "<style>body { margin-left: 9em; }</style>")));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 2u);
+    const TextStyleLength* margin = styles[1]->getLength(TextStyle::kLengthMarginLeft);
+    ASSERT_NE(margin, nullptr);
+    EXPECT_DOUBLE_EQ(margin->value, 3.0); // the div's, never the body's
+    const TextStyleLength* size = styles[1]->getLength(TextStyle::kLengthFontSize);
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->value, 1.5);
+    // An element without any font size gets 1 em.
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>")));
+    ASSERT_EQ(paragraphStyles().size(), 1u);
+    size = paragraphStyles()[0]->getLength(TextStyle::kLengthFontSize);
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->value, 1.0);
+    EXPECT_EQ(size->unit, TextStyle::kUnitEm);
+}
+
+TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"line end and indent", "<p>one\n two</p>", {"one two"}},
+        {"CRLF and tabs", "<p>one\r\n\t\ttwo\nthree</p>", {"one two three"}},
+        {"blank kept before line end", "<p>one \n two</p>", {"one two"}},
+        {"after an inline element", "<p><b>one</b>\ntwo</p>", {"one two"}},
+        {"before an inline element", "<p>one\n<i>two</i></p>", {"one two"}},
+        {"around an entity", "<p>one\n&amp;\ntwo</p>", {"one & two"}},
+        {"CJK across a line end", "<p>\xE4\xB8\x80\n  \xE4\xBA\x8C</p>", {"\xE4\xB8\x80\xE4\xBA\x8C"}},
+        {"CJK and Latin",
+         "<p>\xE4\xB8\x80\nA\n\xE3\x80\x82</p>",
+         {"\xE4\xB8\x80"
+          "A\xE3\x80\x82"}},
+        {"full-width comma",
+         "<p>\xEF\xBC\x8C\nx</p>",
+         {"\xEF\xBC\x8C"
+          "x"}},
+        {"no blank at paragraph start or end", "<p>\n one\n</p>\n<p>\ntwo\n</p>", {"one", "two"}},
+        {"no blank after a line break", "<p>one<br/>\ntwo</p>", {"onetwo"}},
+        {"ideographic space is text", "<p>\xE3\x80\x80\xE3\x80\x80x</p>", {"\xE3\x80\x80\xE3\x80\x80x"}},
+        {"pre keeps everything", "<pre>  a\n   b  </pre>", {"  a\n   b  "}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body)));
+        std::vector<std::string> texts;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind != -100) {
+                texts.push_back(paragraph.text);
+            }
+        }
+        EXPECT_EQ(texts, test.paragraphs);
+    }
+}
+
+TEST_F(XHTMLParserTest, TheBlankReachesThePageEstimationAsACharacter)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>one\n two</p>")));
+    EXPECT_EQ(m_reader->parserText(), "one two");
+}
+
+TEST_F(XHTMLParserTest, AnchorsRecordFirstPositionAndLastPage)
+{
+    m_reader->pageFollowsParagraph = true;
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><p id=\"n\">b</p><p>c</p><h2 id=\"n\">d</h2><span id=\"s\">e</span>")));
+    BookModel& model = *m_reader->model();
+    PageAddress page;
+    Position position;
+    ASSERT_TRUE(model.getAddressPageIndex("ch1.xhtml#n", &page));
+    EXPECT_EQ(page, PageAddress(0, 3));
+    ASSERT_TRUE(model.getAddressPosition("ch1.xhtml#n", &position));
+    EXPECT_EQ(position.getParagraphIndex(), 1);
+    ASSERT_TRUE(model.getAddressPosition("ch1.xhtml", &position)); // the start of the file
+    EXPECT_EQ(position.getParagraphIndex(), 0);
+    EXPECT_FALSE(model.getAddressPosition("ch1.xhtml#s", &position)); // a span's id is no anchor
+    EXPECT_FALSE(model.getAddressPosition("ch1.xhtml#n", &position, false)); // the backward maps stay empty
+}
+
+TEST_F(XHTMLParserTest, TargetPageIsStoredForTheLinkAddress)
+{
+    struct Case
+    {
+        const char* address;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {"ch1.xhtml#n", 2}, // the key itself
+        {"ch1.xhtml", 0}, // the start of the file
+        {"h1.xhtml#n", -1}, // a suffix that is no path component
+        {"ch1.xhtml#n2", -1}, {"", -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.address);
+        resetReader();
+        m_reader->pageFollowsParagraph = true;
+        int32_t target = -1;
+        ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><p>b</p><p id=\"n\">c</p>"), test.address, &target));
+        EXPECT_EQ(target, test.page);
+    }
+
+    // A key whose file name has folders matches the address at a "/".
+    resetReader();
+    m_reader->pageFollowsParagraph = true;
+    m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+    int32_t target = -1;
+    const std::string path = m_folder.writeFile("Text/ch1.xhtml", xhtmlDocument("<p>a</p><p id=\"n\">c</p>"));
+    m_parser->clearStyleStack();
+    ASSERT_TRUE(
+        m_parser->readFile(File(path), "OEBPS/Text/ch1.xhtml", m_folder.path() + "/", "Text/ch1.xhtml#n", &target));
+    EXPECT_EQ(target, 1);
+}
+
+TEST_F(XHTMLParserTest, CancellationStopsTheDocument)
+{
+    m_reader->model()->setOver(true);
+    EXPECT_FALSE(parse(xhtmlDocument("<p>a</p>")));
+    EXPECT_THAT(m_reader->calls(), IsEmpty());
+    EXPECT_EQ(m_log->linesWithTag("BookParser").size(), 1u);
+
+    resetReader();
+    m_reader->cancelOn = "beginParagraph";
+    m_log->clear();
+    EXPECT_FALSE(parse(xhtmlDocument("<p>a</p><p>b</p><p>c</p>")));
+    EXPECT_THAT(m_reader->callsStartingWith("beginParagraph"), ElementsAre("beginParagraph 51"));
+    const std::vector<LogLine> lines = m_log->linesWithTag("BookParser");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "interrupt");
+}
+
+TEST_F(XHTMLParserTest, ExceptionsInTagActionsAreLoggedAndTheDocumentGoesOn)
+{
+    struct Case
+    {
+        const char* throwOn;
+        const char* body;
+        const char* tag;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"beginParagraph", "<p>a</p><p>b</p>", "BookParser",
+         "doAtStart exception what : injected failure in beginParagraph"},
+        {"endParagraph", "<p>a</p><p>b</p>", "BookParser",
+         "doAtStart exception what : injected failure in endParagraph"},
+        {"startTextType", "<a href=\"#x\">a</a><p>b</p>", "XHTMLTag_A_Action",
+         "doAtStart exception what : injected failure in startTextType"},
+        {"addData", "<p>a</p><p>b</p>", "BookParser",
+         "characterDataHandler exception what : injected failure in addData"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.throwOn);
+        resetReader();
+        m_reader->throwOn = test.throwOn;
+        m_log->clear();
+        EXPECT_TRUE(parse(xhtmlDocument(test.body)));
+        const std::vector<LogLine> lines = m_log->linesWithTag(test.tag);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, test.message);
+        EXPECT_EQ(m_reader->paragraphTexts().back(), "b");
+    }
+}
+
+TEST_F(XHTMLParserTest, MalformedDocumentKeepsWhatWasRead)
+{
+    EXPECT_TRUE(parse("<html><body><p>a</p><p>b<i>c</p></body></html>"));
+    EXPECT_EQ(m_reader->paragraphTexts().front(), "a");
+    // The parser's state does not leak into the next document: no open italic, no text outside the body.
+    const std::size_t before = m_reader->paragraphs().size();
+    ASSERT_TRUE(parseXhtml(*m_parser, m_folder, "ch2.xhtml", "<html><body><p>d</p></body>e</html>"));
+    ASSERT_EQ(m_reader->paragraphs().size(), before + 1);
+    EXPECT_EQ(m_reader->paragraphs().back().text, "d");
+    EXPECT_EQ(m_reader->paragraphs().back().style->fontStyle(), 0);
+    EXPECT_EQ(m_parser->getReadState(), XHTMLParser::kReadOutside);
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "engine/foundation/xhtml/XHTMLTagListAction.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/XHTMLParser.h"
+#include "engine/foundation/xhtml/XHTMLTagItemAction.h"
+#include "tests/engine/foundation/xhtml/RecordingBookReader.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+// What a written paragraph says about its list item.
+struct Item
+{
+    std::string text;
+    int32_t marker = 0;
+    int32_t number = -1;
+    double margin = -1; // em; -1 when the paragraph has no left margin
+
+    bool operator==(const Item& other) const
+    {
+        return text == other.text && marker == other.marker && number == other.number && margin == other.margin;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Item& item)
+{
+    return out << "{\"" << item.text << "\", " << item.marker << ", " << item.number << ", " << item.margin << "}";
+}
+
+// Lists and list items (XHTMLTagListAction, XHTMLTagItemAction) through the parser.
+class XHTMLTagListActionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installEngineTestPlatform(); }
+
+    // Parses `body` with a fresh reader and returns every paragraph written, as list items.
+    std::vector<Item> items(const std::string& body, const std::string& head = std::string())
+    {
+        m_reader = std::make_unique<RecordingBookReader>();
+        m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+        EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtmlDocument(body, head)));
+        std::vector<Item> result;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == -100) {
+                continue;
+            }
+            Item item;
+            item.text = paragraph.text;
+            if (paragraph.style != nullptr) {
+                item.marker = paragraph.style->listStyleType();
+                item.number = paragraph.style->listItemNumber();
+                const TextStyleLength* margin = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
+                if (margin != nullptr && margin->unit == TextStyle::kUnitEm) {
+                    item.margin = margin->value;
+                }
+            }
+            result.push_back(item);
+        }
+        return result;
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<RecordingBookReader> m_reader;
+    std::unique_ptr<XHTMLParser> m_parser;
+};
+
+TEST_F(XHTMLTagListActionTest, OrderedListNumbersItsItems)
+{
+    struct Case
+    {
+        const char* list;
+        std::vector<int32_t> numbers;
+    };
+    const Case cases[] = {
+        {"<ol>", {1, 2, 3}},
+        {"<ol start=\"5\">", {5, 6, 7}},
+        {"<ol start=\"0\">", {1, 2, 3}},
+        {"<ol start=\"x\">", {1, 2, 3}},
+        {"<ol start=\"-2\">", {-2, -1, 0}},
+        {"<ol start=\"99999999999\">", {2147483647, 2147483647, 2147483647}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.list);
+        const std::vector<Item> written = items(std::string(test.list) + "<li>a</li><li>b</li><li>c</li></ol>");
+        ASSERT_EQ(written.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(written[i], (Item {std::string(1, static_cast<char>('a' + i)), 5, test.numbers[i], 2.0}));
+        }
+    }
+}
+
+TEST_F(XHTMLTagListActionTest, NestedUnorderedListsChangeMarkerAndMargin)
+{
+    const std::vector<Item> written = items("<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li><li>d</li></ul>");
+    EXPECT_THAT(
+        written,
+        ElementsAre(Item {"a", 2, 1, 2.0}, Item {"b", 3, 1, 4.0}, Item {"c", 4, 1, 6.0}, Item {"d", 2, 2, 2.0}));
+}
+
+TEST_F(XHTMLTagListActionTest, MarkerComesFromTypeThenCssThenKind)
+{
+    struct Case
+    {
+        const char* body;
+        const char* css;
+        int32_t marker;
+    };
+    const Case cases[] = {
+        {"<ol type=\"A\"><li>x</li></ol>", "", 13},
+        {"<ol type=\"a\"><li>x</li></ol>", "", 12},
+        {"<ol type=\"I\"><li>x</li></ol>", "", 8},
+        {"<ol type=\"i\"><li>x</li></ol>", "", 7},
+        {"<ol type=\"disc\"><li>x</li></ol>", "", 2},
+        {"<ol type=\"circle\"><li>x</li></ol>", "", 3},
+        {"<ul type=\"square\"><li>x</li></ul>", "", 4},
+        {"<ol type=\"1\"><li>x</li></ol>", "ol { list-style-type: upper-roman; }", 8},
+        {"<div class=\"d\"><ol type=\"zz\"><li>x</li></ol></div>", ".d { list-style-type: lower-latin; }", 12},
+        {"<ol type=\"zz\"><li>x</li></ol>", "", 5},
+        {"<ul><li>x</li></ul>", "", 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        const std::vector<Item> written = items(test.body, std::string("<style>") + test.css + "</style>");
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back().text, "x");
+        EXPECT_EQ(written.back().marker, test.marker);
+    }
+}
+
+TEST_F(XHTMLTagListActionTest, EmptyItemTakesNoNumber)
+{
+    const std::vector<Item> written = items("<ol><li>a</li><li></li><li>\n</li><li>b</li></ol>");
+    EXPECT_THAT(written, ElementsAre(Item {"a", 5, 1, 2.0}, Item {"b", 5, 2, 2.0}));
+}
+
+TEST_F(XHTMLTagListActionTest, ItemWithParagraphsAndInlineRuns)
+{
+    const std::vector<Item> written = items("<ol><li><p id=\"inner\">a<b>b</b>c</p><p>d</p></li></ol>");
+    // The first paragraph carries the marker, every paragraph the margin; runs keep their text.
+    EXPECT_THAT(written, ElementsAre(Item {"abc", 5, 1, 2.0}, Item {"d", 0, -1, 2.0}));
+    EXPECT_THAT(m_reader->callsStartingWith("beginParagraph"), ElementsAre("beginParagraph -1", "beginParagraph -1"));
+    const RecordingBookReader::Paragraph& first = m_reader->paragraphs()[0];
+    ASSERT_EQ(first.runs.size(), 3u); // the paragraph's kind -1 holding "a", then the inline pieces
+    EXPECT_EQ(first.runs[1].kind, 28);
+    EXPECT_EQ(first.runs[1].text, "b");
+    EXPECT_EQ(first.runs[1].style->fontWeight(), 2);
+    EXPECT_EQ(first.runs[2].kind, 25);
+    EXPECT_EQ(first.runs[2].text, "c");
+    // A paragraph id inside an item is no anchor.
+    Position position;
+    EXPECT_FALSE(m_reader->model()->getAddressPosition("ch1.xhtml#inner", &position));
+}
+
+TEST_F(XHTMLTagListActionTest, ItemIdIsAnAnchorAndLinksInItemsAreNumbered)
+{
+    const std::vector<Item> written = items("<ul><li id=\"i1\">see <a href=\"#x\">here</a> now</li></ul>");
+    EXPECT_THAT(written, ElementsAre(Item {"see here now", 2, 1, 2.0}));
+    Position position;
+    EXPECT_TRUE(m_reader->model()->getAddressPosition("ch1.xhtml#i1", &position));
+    EXPECT_EQ(m_reader->model()->getHyperlinkAddress(0, 0), m_folder.path() + "/ch1.xhtml#x");
+    const RecordingBookReader::Paragraph& paragraph = m_reader->paragraphs()[0];
+    bool found = false;
+    for (const RecordingBookReader::Run& run : paragraph.runs) {
+        if (run.kind == 53) {
+            found = true;
+            EXPECT_EQ(run.text, "here");
+            EXPECT_EQ(run.attributes, (std::map<int32_t, int32_t> {{1, 0}, {2, 0}, {3, 15}}));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItem)
+{
+    const std::vector<Item> written = items("<ol><li>a<ul><li>b</li></ul>c</li><li>d</li></ol>");
+    // "a" is written when the nested list starts, "c" at the item's end with the next number.
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0].text, "a");
+    EXPECT_EQ(written[0].number, 1);
+    EXPECT_EQ(written[1], (Item {"b", 3, 1, 4.0}));
+    EXPECT_EQ(written[2], (Item {"c", 5, 2, 2.0}));
+    EXPECT_EQ(written[3], (Item {"d", 5, 3, 2.0}));
+}
+
+TEST_F(XHTMLTagListActionTest, HeadingInsideAnItemComesFirst)
+{
+    const std::vector<Item> written = items("<ul><li>a<h3>H</h3>b</li></ul>");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].text, "H");
+    EXPECT_EQ(m_reader->paragraphs()[0].kind, 33);
+    EXPECT_EQ(written[1], (Item {"ab", 2, 1, 2.0}));
+}
+
+TEST_F(XHTMLTagListActionTest, ItemsOutsideListsUseTheUnorderedDefaults)
+{
+    struct Case
+    {
+        const char* body;
+        std::vector<Item> written;
+    };
+    const Case cases[] = {
+        {"<li>a</li><li>b</li>", {{"a", 2, 1, 2.0}, {"b", 2, 2, 2.0}}},
+        // The first item's text so far is written when the second starts; what follows the inner item is
+        // plain text after it.
+        {"<li>a<li>b</li>c</li>", {{"a", 2, 1, 2.0}, {"bc", 2, 2, 2.0}}},
+        // Flushed when the nested list starts, the first part takes that list's kind.
+        {"<li>a<ol><li>b</li></ol>c</li><li>d</li>", {{"a", 5, 1, 2.0}, {"bc", 5, 1, 2.0}, {"d", 2, 2, 2.0}}},
+        {"<ul><li>a</li></ul><li>b</li>", {{"a", 2, 1, 2.0}, {"b", 2, 1, 2.0}}},
+        {"<li></li><li>a</li>", {{"a", 2, 1, 2.0}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        const std::vector<Item> written = items(std::string("<div>") + test.body + "</div>");
+        // The div's own paragraph stays empty.
+        std::vector<Item> listed;
+        for (const Item& item : written) {
+            if (!item.text.empty()) {
+                listed.push_back(item);
+            }
+        }
+        EXPECT_EQ(listed, test.written);
+    }
+}
+
+TEST_F(XHTMLTagListActionTest, ListStateStartsAfreshInEveryFile)
+{
+    items("<ol><li>a<ol><li>b");
+    const XHTMLParser::ListState& open = m_parser->getListState();
+    EXPECT_EQ(open.listDepth, 2);
+    ASSERT_TRUE(parseXhtml(*m_parser, m_folder, "ch2.xhtml", xhtmlDocument("<p>c</p>")));
+    const XHTMLParser::ListState& fresh = m_parser->getListState();
+    EXPECT_EQ(fresh.listDepth, 0);
+    EXPECT_FALSE(fresh.collecting);
+    EXPECT_TRUE(fresh.itemCounters.empty());
+    EXPECT_TRUE(fresh.elementLists.empty());
+    EXPECT_EQ(m_reader->paragraphs().back().text, "c");
+}
+
+} // namespace

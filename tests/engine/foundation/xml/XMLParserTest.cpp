@@ -1,0 +1,422 @@
+#include "engine/foundation/xml/XMLParser.h"
+
+#include <cerrno>
+#include <functional>
+#include <iconv.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/InputStream.h"
+#include "engine/foundation/io/UnixFileInputStream.h"
+#include "engine/foundation/zip/ZipEntryCache.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+const std::string kOpf = "http://www.idpf.org/2007/opf";
+const std::string kDc = "http://purl.org/dc/elements/1.1/";
+
+// Records every event as a line: "<tag", "</tag", and the text between tags joined into one line.
+class RecordingParser : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        m_events.push_back(std::string("<") + tag);
+        if (m_onStart) {
+            m_onStart(tag, attributes);
+        }
+    }
+
+    void endElementHandler(const char* tag) override { m_events.push_back(std::string("</") + tag); }
+
+    void characterDataHandler(const char* text, int length) override
+    {
+        if (m_events.empty() || m_events.back().rfind("<", 0) == 0) {
+            m_events.emplace_back();
+        }
+        m_events.back().append(text, static_cast<std::size_t>(length));
+        m_text.append(text, static_cast<std::size_t>(length));
+    }
+
+    bool processNamespaces() override { return m_namespaces; }
+
+    std::vector<std::string> m_events;
+    std::string m_text; // all character data
+    bool m_namespaces = false;
+    std::function<void(const char*, const char**)> m_onStart;
+};
+
+// A file stream that records each read as (asked, delivered).
+class RecordingStream : public InputStream
+{
+public:
+    explicit RecordingStream(const std::string& path)
+        : m_file(path)
+    { }
+
+    bool open() override { return m_file.open(); }
+    void close() override { m_file.close(); }
+    int read(char* buffer, int maxSize) override
+    {
+        const int count = m_file.read(buffer, maxSize);
+        m_reads.emplace_back(maxSize, count);
+        return count;
+    }
+    void seek(int offset, bool absoluteOffset) override
+    {
+        m_file.seek(offset, absoluteOffset);
+        m_reads.emplace_back(-1, offset);
+    }
+    int offset() override { return m_file.offset(); }
+    int size() override { return m_file.size(); }
+
+    UnixFileInputStream m_file;
+    std::vector<std::pair<int, int>> m_reads; // a seek is recorded as (-1, offset)
+};
+
+// `text` (UTF-8) in the encoding `to`, as iconv converts it; fails the test when it cannot.
+std::string encode(const std::string& text, const char* to)
+{
+    iconv_t converter = iconv_open(to, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no converter to " << to;
+        return std::string();
+    }
+    std::string input = text;
+    std::string output(text.size() * 4 + 16, '\0');
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        ADD_FAILURE() << "cannot convert to " << to << ": errno " << errno;
+    }
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
+class XMLParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = &installEngineTestPlatform();
+        m_log->clear();
+    }
+
+    // Reads `bytes` written to a file through a RecordingParser.
+    bool parse(RecordingParser& parser, const std::string& bytes, const std::string& name = "doc.xhtml")
+    {
+        return parser.readDocument(File(m_folder.writeFile(name, bytes)));
+    }
+
+    std::vector<LogLine> errors() const { return m_log->linesWithTag("XMLReaderInternal"); }
+
+    CapturingLogger* m_log = nullptr;
+    TempFolder m_folder;
+};
+
+TEST_F(XMLParserTest, ThePrologDecidesTheEncoding)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        bool result;
+        std::string text;
+        bool expatError;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1 in double quotes reads as windows-1252",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p>caf\xE9 \x80 5</p>", true, "caf\xC3\xA9 \xE2\x82\xAC 5",
+         false},
+        {"any case of the name", "<?xml version='1.0' encoding=\"iso-8859-1\"?><p>na\xEFve</p>", true, "na\xC3\xAFve",
+         false},
+        {"single quotes are not looked for", "<?xml version=\"1.0\" encoding='ISO-8859-1'?><p>caf\xE9</p>", true, "caf",
+         true},
+        {"latin1 is not looked for", "<?xml version=\"1.0\" encoding=\"latin1\"?><p>caf\xE9</p>", true, "caf", true},
+        {"UTF-8 without a declaration", "<p>caf\xC3\xA9</p>", true, "caf\xC3\xA9", false},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<p>x</p>", true, "x", false},
+        {"a prolog that is not UTF-8 is not read", "<p title='\xFF'>x</p>", false, "", false},
+        {"only the bytes before the first '>' are sniffed", "<p>\xFF</p>", true, "", true},
+        {"no '>' in the first 256 bytes", "<p title='" + std::string(300, 'a') + "'>x</p>", true, "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        RecordingParser parser;
+        EXPECT_EQ(parse(parser, c.document), c.result);
+        EXPECT_EQ(parser.m_text, c.text);
+        EXPECT_EQ(errors().size(), c.expatError ? 1u : 0u);
+        if (!c.result) {
+            EXPECT_TRUE(parser.m_events.empty());
+            const std::vector<LogLine> lines = m_log->linesWithTag("XMLParser::readDocument");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].message, "!UnicodeUtil::isUtf8String(abc) : <p title='\xFF'");
+        }
+    }
+}
+
+TEST_F(XMLParserTest, ChaptersInOtherEncodingsArriveAsUtf8)
+{
+    std::string chinese = readWholeFile(testDataPath("txt/sanguo-utf8.txt")).substr(0, 30000);
+    chinese.erase(chinese.rfind('\n')); // whole lines only
+    std::string simplified;
+    for (const char c : chinese) {
+        if (c != '\r') { // expat turns line ends into "\n"
+            simplified += c;
+        }
+    }
+    const std::string traditional
+        = "\xE4\xB8\x89\xE5\x9C\x8B\xE6\xBC\x94\xE7\xBE\xA9 "
+          "\xE5\xAE\xB4\xE6\xA1\x83\xE5\x9C\x92\xE8\xB1\xAA\xE5\x82\x91"; // 三國演義 宴桃園豪傑
+    const std::string latin = "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                              "e \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D";
+    const auto document = [](const std::string& encoding, const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding
+            + "\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>" + body + "</p></body></html>\n";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"GBK", encode(document("GBK", simplified), "GBK"), simplified},
+        {"GB2312 label on GBK bytes", encode(document("gb2312", simplified), "GBK"), simplified},
+        {"GB18030", encode(document("GB18030", simplified), "GB18030"), simplified},
+        {"Big5", encode(document("Big5", traditional), "BIG5"), traditional},
+        {"UTF-16LE with byte-order mark", "\xFF\xFE" + encode(document("UTF-16", simplified), "UTF-16LE"), simplified},
+        {"UTF-16BE with byte-order mark", "\xFE\xFF" + encode(document("UTF-16", simplified), "UTF-16BE"), simplified},
+        {"UTF-16LE without byte-order mark", encode(document("UTF-16", simplified), "UTF-16LE"), simplified},
+        {"windows-1252", encode(document("ISO-8859-1", latin), "WINDOWS-1252"), latin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        RecordingParser parser;
+        EXPECT_TRUE(parse(parser, c.bytes));
+        EXPECT_TRUE(parser.m_text == "\n" + c.text + "\n" || parser.m_text == c.text) << parser.m_text.substr(0, 200);
+        EXPECT_TRUE(errors().empty()) << (errors().empty() ? "" : errors()[0].message);
+        ASSERT_FALSE(parser.m_events.empty());
+        EXPECT_EQ(parser.m_events.back(), "</html");
+    }
+}
+
+TEST_F(XMLParserTest, TheDocumentIsReadIn2048ByteChunks)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t size;
+        std::vector<std::pair<int, int>> reads;
+    };
+    const Case cases[] = {
+        {"4096 bytes: two full chunks, then an empty one",
+         4096,
+         {{256, 256}, {-1, 0}, {2048, 2048}, {2048, 2048}, {2048, 0}}},
+        {"100 bytes: the sniff sees only them", 100, {{256, 100}, {-1, 0}, {2048, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string open = "<doc>";
+        const std::string close = "</doc>";
+        const std::string filler(c.size - open.size() - close.size(), 'z');
+        RecordingStream stream(m_folder.writeFile("chunks.xml", open + filler + close));
+        RecordingParser parser;
+        EXPECT_TRUE(parser.readDocument(&stream));
+        EXPECT_EQ(stream.m_reads, c.reads);
+        EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<doc", filler, "</doc"}));
+    }
+}
+
+TEST_F(XMLParserTest, AnUndeclaredEntityIsDroppedAndTheRestRead)
+{
+    RecordingParser parser;
+    EXPECT_TRUE(parse(parser, "<html><body><p>a&nbsp;b</p><p>c&mdash;d &amp; e</p></body></html>"));
+    EXPECT_EQ(parser.m_text, "abcd & e");
+    EXPECT_EQ(parser.m_events.back(), "</html");
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(XMLParserTest, MalformedXmlKeepsTheEventsBeforeTheFaultAndLogsIt)
+{
+    RecordingParser parser;
+    EXPECT_TRUE(parse(parser, "<a>\n<b>x</b>\n<c>\n</a><d/>", "broken.xhtml"));
+    EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<a", "\n", "<b", "x", "</b", "\n", "<c", "\n"}));
+    const std::vector<LogLine> lines = errors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find(m_folder.filePath("broken.xhtml")), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find("line 4"), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find("code 7"), std::string::npos) << lines[0].message; // tag mismatch
+}
+
+TEST_F(XMLParserTest, InterruptInAHandlerStopsEveryLaterEvent)
+{
+    std::string body;
+    for (int i = 0; i < 1000; ++i) {
+        body += "<i>" + std::to_string(i) + "</i>";
+    }
+    RecordingStream stream(m_folder.writeFile("long.xml", "<doc>" + body + "</doc>"));
+    RecordingParser parser;
+    parser.m_onStart = [&parser](const char*, const char**) {
+        if (parser.m_events.size() == 8) { // the third <i>
+            parser.interrupt();
+        }
+    };
+    EXPECT_FALSE(parser.readDocument(&stream));
+    EXPECT_TRUE(parser.isInterrupted());
+    EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<doc", "<i", "0", "</i", "<i", "1", "</i", "<i"}));
+    // The sniff, the seek back and the one chunk during which the interrupt came.
+    EXPECT_EQ(stream.m_reads.size(), 3u);
+
+    // The next document starts afresh.
+    parser.m_onStart = nullptr;
+    parser.m_events.clear();
+    EXPECT_TRUE(parse(parser, "<p>again</p>"));
+    EXPECT_FALSE(parser.isInterrupted());
+    EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<p", "again", "</p"}));
+}
+
+TEST_F(XMLParserTest, NamespaceDeclarationsHoldFromStartToEndTag)
+{
+    const std::string document = "<package xmlns=\"" + kOpf + "\" xmlns:dc=\"" + kDc
+        + "\">"
+          "<metadata><dc:title>T</dc:title></metadata>"
+          "<manifest><item/></manifest>"
+          "<x:spine xmlns:x=\""
+        + kOpf
+        + "\"><x:itemref/></x:spine>"
+          "<inner xmlns=\"urn:other\"><item/></inner>"
+          "<item/><x:after/><dc:creator/>"
+          "</package>";
+    RecordingParser parser;
+    parser.m_namespaces = true;
+    std::vector<std::string> opfTags;
+    std::vector<std::string> dcTags;
+    parser.m_onStart = [&](const char* tag, const char**) {
+        const std::string full = tag;
+        const std::size_t colon = full.find(':');
+        const std::string local = colon == std::string::npos ? full : full.substr(colon + 1);
+        if (parser.testTag(kOpf, local, full)) {
+            opfTags.push_back(full);
+        }
+        if (parser.testTag(kDc, local, full)) {
+            dcTags.push_back(full);
+        }
+    };
+    EXPECT_TRUE(parse(parser, document, "package.opf"));
+    EXPECT_EQ(opfTags,
+              (std::vector<std::string> {"package", "metadata", "manifest", "item", "x:spine", "x:itemref", "item"}));
+    EXPECT_EQ(dcTags, (std::vector<std::string> {"dc:title", "dc:creator"}));
+    // Outside a document nothing is declared.
+    EXPECT_FALSE(parser.testTag(kOpf, "package", "package"));
+
+    // Without processNamespaces() nothing is tracked.
+    RecordingParser plain;
+    bool accepted = false;
+    plain.m_onStart
+        = [&](const char* tag, const char**) { accepted = accepted || plain.testTag(kOpf, "package", tag); };
+    EXPECT_TRUE(parse(plain, document, "package.opf"));
+    EXPECT_FALSE(accepted);
+}
+
+TEST_F(XMLParserTest, TestTagMatchesOnlyTheNameAfterAColon)
+{
+    RecordingParser parser;
+    parser.m_namespaces = true;
+    std::vector<bool> results;
+    parser.m_onStart = [&](const char*, const char**) {
+        results.push_back(parser.testTag(kOpf, "item", "opf:item"));
+        results.push_back(parser.testTag(kOpf, "item", "item"));
+        results.push_back(parser.testTag(kOpf, "item", "opfitem"));
+        results.push_back(parser.testTag(kOpf, "item", ":item"));
+        results.push_back(parser.testTag(kOpf, "item", "opf:items"));
+        results.push_back(parser.testTag(kOpf, "item", "dc:item"));
+    };
+    EXPECT_TRUE(parse(parser, "<r xmlns:opf=\"" + kOpf + "\" xmlns:dc=\"" + kDc + "\"/>"));
+    EXPECT_EQ(results, (std::vector<bool> {true, false, false, false, false, false}));
+}
+
+TEST_F(XMLParserTest, AttributeLookUpByNameAndByPredicate)
+{
+    RecordingParser parser;
+    parser.m_namespaces = true;
+    std::vector<std::string> values;
+    const auto text = [](const char* value) { return value == nullptr ? std::string("(none)") : std::string(value); };
+    parser.m_onStart = [&](const char*, const char** attributes) {
+        values.push_back(text(XMLParser::attributeValue(attributes, "role")));
+        values.push_back(text(XMLParser::attributeValue(attributes, "missing")));
+        values.push_back(
+            text(parser.attributeValueByPredicate(attributes, XMLParser::FullNamePredicate(kOpf, "role"))));
+        values.push_back(text(parser.attributeValueByPredicate(attributes, XMLParser::FullNamePredicate(kDc, "role"))));
+        values.push_back(text(parser.attributeValueByPredicate(attributes, XMLParser::FullNamePredicate("", "role"))));
+    };
+    EXPECT_TRUE(parse(parser, "<item xmlns:opf=\"" + kOpf + "\" other:role=\"z\" opf:role=\"x\" role=\"y\"/>"));
+    EXPECT_EQ(values, (std::vector<std::string> {"y", "(none)", "x", "(none)", "(none)"}));
+}
+
+TEST_F(XMLParserTest, MissingStreamsAreRefused)
+{
+    RecordingParser parser;
+    EXPECT_FALSE(parser.readDocument(nullptr));
+    EXPECT_FALSE(parser.readDocument(File(m_folder.filePath("missing.xhtml"))));
+    const std::vector<LogLine> lines = m_log->linesWithTag("XMLParser::readDocument");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "inputStream == 0");
+    EXPECT_EQ(lines[0].slot, 7);
+    EXPECT_EQ(lines[1].message, "inputStream->open() == false");
+}
+
+TEST_F(XMLParserTest, ReadsADocumentInsideABook)
+{
+    const std::string book = m_folder.copyTestBook("epub/wasteland.epub");
+    RecordingParser parser;
+    std::string fullPath;
+    parser.m_onStart = [&](const char* tag, const char** attributes) {
+        if (std::string(tag) == "rootfile") {
+            fullPath = XMLParser::attributeValue(attributes, "full-path");
+        }
+    };
+    EXPECT_TRUE(parser.readDocument(File(book + "?META-INF/container.xml")));
+    EXPECT_EQ(fullPath, "EPUB/wasteland.opf");
+    ZipEntryCache::remove(book);
+}
+
+TEST(XMLReferenceTest, UrlDecode)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%20b", "a b"}, {"50%", "50%"},     {"a%2", "a%2"},
+        {"%4g", "\x04"},  {"%41%42c", "ABc"}, {"%E4%B8%AD.html", "\xE4\xB8\xAD.html"},
+        {"%zz", "%zz"},   {"%g4", "%g4"},     {"%%41", "%A"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(urlDecode(c.first), c.second);
+    }
+}
+
+TEST(XMLReferenceTest, ReferenceLinkType)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"http://example.com", 37}, {"https://example.com", 37}, {"ftp://host/file", 37}, {"mailto:a@b.c", 37},
+        {"HTTP://x", 15},           {"chapter2.xhtml#note", 15}, {"http:/x", 15},         {"", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(referenceLinkType(c.first), c.second);
+    }
+}
+
+} // namespace
