@@ -17,6 +17,18 @@ packages=(
     fonts-dejavu-core
     xvfb xauth
     mupdf-tools
+    # PDF books: MuPDF and what its static library needs at link time
+    libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev libfreetype-dev
+    libharfbuzz-dev liblcms2-dev
+    # mind-map archives, the character dictionary reader, speech, sound, QR codes
+    libquazip5-dev libboost-dev
+    libespeak-ng-dev espeak-ng-data
+    qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-good libqt5texttospeech5-dev
+    libqrencode-dev zbar-tools
+    # the traditional-character table is generated at build time from these
+    python3 opencc libopencc1.1 unicode-data
+    # screenshots of the running app under Xvfb
+    imagemagick
 )
 
 missing=()
