@@ -138,4 +138,11 @@
         <translation>选择区号</translation>
     </message>
 </context>
+<context>
+    <name>MindNodeService</name>
+    <message>
+        <source>NewMind</source>
+        <translation>新建导图</translation>
+    </message>
+</context>
 </TS>

@@ -47,4 +47,11 @@
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>MindNodeService</name>
+    <message>
+        <source>NewMind</source>
+        <translation>NewMind</translation>
+    </message>
+</context>
 </TS>
