@@ -138,4 +138,22 @@
         <translation>选择区号</translation>
     </message>
 </context>
+<context>
+    <name>MindNodeService</name>
+    <message>
+        <source>NewMind</source>
+        <translation>新建导图</translation>
+    </message>
+</context>
+<context>
+    <name>MindScence</name>
+    <message>
+        <source>Add SubNode</source>
+        <translation>添加子节点</translation>
+    </message>
+    <message>
+        <source>Remove Current Node</source>
+        <translation>删除当前节点</translation>
+    </message>
+</context>
 </TS>

@@ -47,4 +47,22 @@
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>MindNodeService</name>
+    <message>
+        <source>NewMind</source>
+        <translation>NewMind</translation>
+    </message>
+</context>
+<context>
+    <name>MindScence</name>
+    <message>
+        <source>Add SubNode</source>
+        <translation>Add sub node</translation>
+    </message>
+    <message>
+        <source>Remove Current Node</source>
+        <translation>Remove current node</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,5 @@
+#include "mind/src/service/LineStyle.h"
+
+LineStyle::LineStyle(QObject* parent)
+    : QObject(parent)
+{ }
