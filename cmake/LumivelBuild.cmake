@@ -63,9 +63,11 @@ endfunction()
 
 # Registers one test binary. GUI tests link the shared offscreen QApplication main, CORE tests a
 # QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
-# THREADED marks tests that also run under ThreadSanitizer (label "threaded").
+# THREADED marks tests that also run under ThreadSanitizer (label "threaded"). FAST_UNWIND lets AddressSanitizer
+# take allocation stacks with its fast unwinder: for tests that make hundreds of thousands of small allocations and
+# load no Qt plugin (the slow unwinder is there for leak stacks through Qt's plugins, built without frame pointers).
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
@@ -81,10 +83,15 @@ function(lumivel_add_test name)
     if(T_THREADED)
         set(label threaded)
     endif()
+    set(extra_properties "")
+    if(T_FAST_UNWIND)
+        # A later option wins over an earlier one of the same name.
+        set(extra_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=1")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300 ${extra_properties})
 endfunction()
 
 # Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
