@@ -138,4 +138,46 @@
         <translation>选择区号</translation>
     </message>
 </context>
+<context>
+    <name>CatalogUIService</name>
+    <message>
+        <source>Table of contents</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>ExpandAllSubCatalog</source>
+        <translation>展开所有子目录</translation>
+    </message>
+    <message>
+        <source>CollapseAllSubCatalog</source>
+        <translation>收起所有子目录</translation>
+    </message>
+    <message>
+        <source>ShowCatalogMind</source>
+        <translation>显示目录导图</translation>
+    </message>
+</context>
+<context>
+    <name>PDFService</name>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: the PDF library could not start.</source>
+        <translation>无法打开“%1”：PDF 组件无法启动。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: it is not a PDF file, or it is damaged beyond repair.</source>
+        <translation>无法打开“%1”：它不是 PDF 文件，或已损坏且无法修复。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: it is protected by a password.</source>
+        <translation>无法打开“%1”：该文档受密码保护。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: none of its pages can be read.</source>
+        <translation>无法打开“%1”：它的页面都无法读取。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was closed: page %2 cannot be drawn.</source>
+        <translation>“%1”已关闭：第 %2 页无法显示。</translation>
+    </message>
+</context>
 </TS>

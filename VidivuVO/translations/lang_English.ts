@@ -47,4 +47,46 @@
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>CatalogUIService</name>
+    <message>
+        <source>Table of contents</source>
+        <translation>Table of content</translation>
+    </message>
+    <message>
+        <source>ExpandAllSubCatalog</source>
+        <translation>ExpandAllSubCatalog</translation>
+    </message>
+    <message>
+        <source>CollapseAllSubCatalog</source>
+        <translation>CollapseAllSubCatalog</translation>
+    </message>
+    <message>
+        <source>ShowCatalogMind</source>
+        <translation>ShowCatalogMind</translation>
+    </message>
+</context>
+<context>
+    <name>PDFService</name>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: the PDF library could not start.</source>
+        <translation>&quot;%1&quot; cannot be opened: the PDF library could not start.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: it is not a PDF file, or it is damaged beyond repair.</source>
+        <translation>&quot;%1&quot; cannot be opened: it is not a PDF file, or it is damaged beyond repair.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: it is protected by a password.</source>
+        <translation>&quot;%1&quot; cannot be opened: it is protected by a password.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: none of its pages can be read.</source>
+        <translation>&quot;%1&quot; cannot be opened: none of its pages can be read.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was closed: page %2 cannot be drawn.</source>
+        <translation>&quot;%1&quot; was closed: page %2 cannot be drawn.</translation>
+    </message>
+</context>
 </TS>
