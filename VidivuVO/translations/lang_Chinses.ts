@@ -1,159 +1,201 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>Lumivel 阅读器</translation>
-    </message>
-</context>
-<context>
-    <name>CategoryUserUIService</name>
-    <message>
-        <source>defaultCategory</source>
-        <translation>默认分类</translation>
-    </message>
-</context>
-<context>
-    <name>UserTypeFaceService</name>
-    <message>
-        <source>unDownload</source>
-        <translation>（未下载）</translation>
-    </message>
-    <message>
-        <source>Song</source>
-        <translation>宋体</translation>
-    </message>
-    <message>
-        <source>Kai</source>
-        <translation>楷体</translation>
-    </message>
-    <message>
-        <source>FangSong</source>
-        <translation>仿宋</translation>
-    </message>
-</context>
-<context>
-    <name>UserService</name>
-    <message>
-        <source>Reader</source>
-        <translation>读者</translation>
-    </message>
-</context>
-<context>
-    <name>LumivelMainUIService</name>
-    <message>
-        <source>Exit</source>
-        <translation>退出</translation>
-    </message>
-    <message>
-        <source>Hint</source>
-        <translation>温馨提示</translation>
-    </message>
-</context>
-<context>
-    <name>WindowsWindowManger</name>
-    <message>
-        <source>Max Window</source>
-        <translation>最大化</translation>
-    </message>
-    <message>
-        <source>Min Window</source>
-        <translation>最小化</translation>
-    </message>
-    <message>
-        <source>Close Window</source>
-        <translation>关闭</translation>
-    </message>
-</context>
-<context>
-    <name>ButtonLoadCheckCodeService</name>
-    <message>
-        <source>loadInvitCode</source>
-        <translation>加载验证码</translation>
-    </message>
-</context>
-<context>
-    <name>AppCommonUIService</name>
-    <message>
-        <source>CloseMessage</source>
-        <translation>关 闭</translation>
-    </message>
-</context>
-<context>
-    <name>WebUIService</name>
-    <message>
-        <source>BrowerReading</source>
-        <translation>浏览器中打开</translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation>后退</translation>
-    </message>
-    <message>
-        <source>Forward</source>
-        <translation>前进</translation>
-    </message>
-</context>
-<context>
-    <name>HttpErrorMessage</name>
-    <message>
-        <source>ConnectionRefusedError</source>
-        <translation>网络连接被拒绝,请联系客服!!</translation>
-    </message>
-    <message>
-        <source>TimeoutError</source>
-        <translation>网络连接超时,请重试。实在不行请联系客服!!</translation>
-    </message>
-    <message>
-        <source>RemoteHostClosedError</source>
-        <translation>远程主机已关闭,请联系客服!!</translation>
-    </message>
-    <message>
-        <source>HostNotFoundError</source>
-        <translation>网络连接错误，没有发现网络上的主机,请查看网络连接情况!!</translation>
-    </message>
-    <message>
-        <source>OperationCanceledError</source>
-        <translation>网络操作被取消!!</translation>
-    </message>
-    <message>
-        <source>TemporaryNetworkFailureError</source>
-        <translation>临时网络故障错误!!</translation>
-    </message>
-    <message>
-        <source>NetworkSessionFailedError</source>
-        <translation>网络会话失败!!</translation>
-    </message>
-    <message>
-        <source>UnknownNetworkError</source>
-        <translation>未知网络连接错误，请查看是否已联网!!</translation>
-    </message>
-</context>
-<context>
-    <name>MobileAreaNumberService</name>
-    <message>
-        <source>SelectAreaCode</source>
-        <translation>选择区号</translation>
-    </message>
-</context>
-<context>
-    <name>MindNodeService</name>
-    <message>
-        <source>NewMind</source>
-        <translation>新建导图</translation>
-    </message>
-</context>
-<context>
-    <name>MindScence</name>
-    <message>
-        <source>Add SubNode</source>
-        <translation>添加子节点</translation>
-    </message>
-    <message>
-        <source>Remove Current Node</source>
-        <translation>删除当前节点</translation>
-    </message>
-</context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>MainWindow</source>
+            <translation>Lumivel 阅读器</translation>
+        </message>
+    </context>
+    <context>
+        <name>CategoryUserUIService</name>
+        <message>
+            <source>defaultCategory</source>
+            <translation>默认分类</translation>
+        </message>
+    </context>
+    <context>
+        <name>UserTypeFaceService</name>
+        <message>
+            <source>unDownload</source>
+            <translation>（未下载）</translation>
+        </message>
+        <message>
+            <source>Song</source>
+            <translation>宋体</translation>
+        </message>
+        <message>
+            <source>Kai</source>
+            <translation>楷体</translation>
+        </message>
+        <message>
+            <source>FangSong</source>
+            <translation>仿宋</translation>
+        </message>
+    </context>
+    <context>
+        <name>UserService</name>
+        <message>
+            <source>Reader</source>
+            <translation>读者</translation>
+        </message>
+    </context>
+    <context>
+        <name>LumivelMainUIService</name>
+        <message>
+            <source>Exit</source>
+            <translation>退出</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>WindowsWindowManger</name>
+        <message>
+            <source>Max Window</source>
+            <translation>最大化</translation>
+        </message>
+        <message>
+            <source>Min Window</source>
+            <translation>最小化</translation>
+        </message>
+        <message>
+            <source>Close Window</source>
+            <translation>关闭</translation>
+        </message>
+    </context>
+    <context>
+        <name>ButtonLoadCheckCodeService</name>
+        <message>
+            <source>loadInvitCode</source>
+            <translation>加载验证码</translation>
+        </message>
+    </context>
+    <context>
+        <name>AppCommonUIService</name>
+        <message>
+            <source>CloseMessage</source>
+            <translation>关 闭</translation>
+        </message>
+    </context>
+    <context>
+        <name>WebUIService</name>
+        <message>
+            <source>BrowerReading</source>
+            <translation>浏览器中打开</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>后退</translation>
+        </message>
+        <message>
+            <source>Forward</source>
+            <translation>前进</translation>
+        </message>
+    </context>
+    <context>
+        <name>HttpErrorMessage</name>
+        <message>
+            <source>ConnectionRefusedError</source>
+            <translation>网络连接被拒绝,请联系客服!!</translation>
+        </message>
+        <message>
+            <source>TimeoutError</source>
+            <translation>网络连接超时,请重试。实在不行请联系客服!!</translation>
+        </message>
+        <message>
+            <source>RemoteHostClosedError</source>
+            <translation>远程主机已关闭,请联系客服!!</translation>
+        </message>
+        <message>
+            <source>HostNotFoundError</source>
+            <translation>网络连接错误，没有发现网络上的主机,请查看网络连接情况!!</translation>
+        </message>
+        <message>
+            <source>OperationCanceledError</source>
+            <translation>网络操作被取消!!</translation>
+        </message>
+        <message>
+            <source>TemporaryNetworkFailureError</source>
+            <translation>临时网络故障错误!!</translation>
+        </message>
+        <message>
+            <source>NetworkSessionFailedError</source>
+            <translation>网络会话失败!!</translation>
+        </message>
+        <message>
+            <source>UnknownNetworkError</source>
+            <translation>未知网络连接错误，请查看是否已联网!!</translation>
+        </message>
+    </context>
+    <context>
+        <name>MobileAreaNumberService</name>
+        <message>
+            <source>SelectAreaCode</source>
+            <translation>选择区号</translation>
+        </message>
+    </context>
+    <context>
+        <name>MindNodeService</name>
+        <message>
+            <source>NewMind</source>
+            <translation>新建导图</translation>
+        </message>
+    </context>
+    <context>
+        <name>MindScence</name>
+        <message>
+            <source>Add SubNode</source>
+            <translation>添加子节点</translation>
+        </message>
+        <message>
+            <source>Remove Current Node</source>
+            <translation>删除当前节点</translation>
+        </message>
+    </context>
+    <context>
+        <name>CatalogUIService</name>
+        <message>
+            <source>Table of contents</source>
+            <translation>目录</translation>
+        </message>
+        <message>
+            <source>ExpandAllSubCatalog</source>
+            <translation>展开所有子目录</translation>
+        </message>
+        <message>
+            <source>CollapseAllSubCatalog</source>
+            <translation>收起所有子目录</translation>
+        </message>
+        <message>
+            <source>ShowCatalogMind</source>
+            <translation>显示目录导图</translation>
+        </message>
+    </context>
+    <context>
+        <name>PDFService</name>
+        <message>
+            <source>"%1" cannot be opened: the PDF library could not start.</source>
+            <translation>无法打开“%1”：PDF 组件无法启动。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: it is not a PDF file, or it is damaged beyond repair.</source>
+            <translation>无法打开“%1”：它不是 PDF 文件，或已损坏且无法修复。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: it is protected by a password.</source>
+            <translation>无法打开“%1”：该文档受密码保护。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: none of its pages can be read.</source>
+            <translation>无法打开“%1”：它的页面都无法读取。</translation>
+        </message>
+        <message>
+            <source>"%1" was closed: page %2 cannot be drawn.</source>
+            <translation>“%1”已关闭：第 %2 页无法显示。</translation>
+        </message>
+    </context>
 </TS>

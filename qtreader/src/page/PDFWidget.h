@@ -1,0 +1,129 @@
+#ifndef READCORE_QTREADER_SRC_PAGE_PDFWIDGET_H
+#define READCORE_QTREADER_SRC_PAGE_PDFWIDGET_H
+
+#include <memory>
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include "qtreader/src/page/ReaderArea.h"
+
+class Catalog;
+class CatalogPDFService;
+class CatalogUIService;
+class ConfigCoreService;
+class FileEntity;
+class PDFContentListView;
+class PDFPageDelegate;
+class PDFPageModel;
+class PDFService;
+class QShowEvent;
+class QSplitter;
+class ReaderAccountInfo;
+class ReaderMainWindow;
+class SvgWidget;
+class User;
+
+// The reading area of a PDF book: the pages as one vertical list of page images rendered by the document
+// service, the contents panel on the left filled from the document outline, and a small bar of two zoom buttons.
+// Its reading position is the current page: the position number of (page, 0, 0), i.e. page * 10^11.
+//
+// Built by the reading-area factory: the constructor, then initPDF. A file that cannot be opened, counted or
+// drawn leaves an empty list and contents tree, and the reader window shows one message naming the file and the
+// reason.
+// Thread-safety: interface thread only; pages are rendered while the list paints.
+// Ownership: the widget becomes the second pane of a splitter it creates in the factory's container; it owns the
+// splitter (with the left panel), the document service, the contents source and panel, and the list's view,
+// model and delegate. The container, the shelf item, the reader window, the user and the account record are
+// borrowed and must outlive it.
+class PDFWidget : public QWidget, public ReaderArea
+{
+    Q_OBJECT
+public:
+    // `savedPosition`: the position number to open at (its block is the page index).
+    PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWindow* mainWindow, User* user,
+              ReaderAccountInfo* accountInfo, QWidget* container);
+    ~PDFWidget() override;
+    Q_DISABLE_COPY(PDFWidget)
+
+    // Opens the document, lists its pages, makes the saved page current and fills the contents panel. Call once,
+    // right after construction.
+    void initPDF();
+
+    QWidget* widget() override;
+    // Null: a PDF has no settings, read-aloud or conversion panels.
+    PanelService* panelService() override;
+    PageStyle* pageStyle() override;
+    void resizeReaderSize(QSize size) override;
+    void changeStyle() override;
+    void repaintReader() override;
+    // The current page's position number; without a current page the page the book opened at when it exists,
+    // else 0. Never negative.
+    qint64 getCurrentReadPosition() override;
+    void closeReaderWindow() override;
+    void clearReader() override;
+    // Always true.
+    bool hasUnsavedData() override;
+    void saveData() override;
+    bool isTraditional() override;
+    // True for every side.
+    bool isPanelShow(int side) override;
+    void hidePanel(int side) override;
+    void showPanel(int type) override;
+    void start() override;
+    void stop() override;
+
+    PDFService* pdfService() const { return m_pdfService.get(); }
+
+public slots:
+    // One resolution step up or down; the list is measured again at the new size.
+    void toLarge();
+    void toSmall();
+    // Makes the entry's page current and scrolls to it; an entry without a page in the document leaves no
+    // current page.
+    void entryPageByCatalog(const Catalog* entry);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void showDocumentFailure(const QString& message);
+
+private:
+    QSplitter* splitter() const;
+    void buildZoomBar();
+    // After a resolution step: the current row repaints, and every row takes its size at the new resolution.
+    void remeasurePages();
+
+    QPointer<QWidget> m_container;
+    const qint64 savedPosition;
+    FileEntity* const m_fileEntity;
+    ReaderMainWindow* const m_mainWindow;
+    ConfigCoreService* const m_configCoreService;
+    User* const m_user;
+    ReaderAccountInfo* const m_accountInfo;
+
+    // Declared in the order they depend on each other: destroyed in reverse.
+    const std::unique_ptr<PDFService> m_pdfService;
+    const std::unique_ptr<CatalogPDFService> m_catalogPdfService;
+    std::unique_ptr<CatalogUIService> m_catalogUIService;
+
+    // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
+    // longer a QSplitter. splitter() gives it as one while it lives.
+    QPointer<QWidget> m_splitter;
+    QPointer<QWidget> m_leftPanel;
+    QPointer<PDFContentListView> m_view;
+    QPointer<PDFPageModel> m_model;
+    QPointer<PDFPageDelegate> m_delegate;
+    QPointer<QWidget> m_zoomBar;
+    QPointer<SvgWidget> m_zoomInButton;
+    QPointer<SvgWidget> m_zoomOutButton;
+    QList<int> m_pages;
+    bool m_shownOnce = false;
+};
+
+#endif // READCORE_QTREADER_SRC_PAGE_PDFWIDGET_H

@@ -1,0 +1,18 @@
+#include "qtreader/src/page/PageResources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used at global scope, outside any namespace.
+static void registerPageResources()
+{
+    Q_INIT_RESOURCE(page_ui);
+}
+
+void initPageResources()
+{
+    static bool done = false;
+    if (!done) {
+        registerPageResources();
+        done = true;
+    }
+}

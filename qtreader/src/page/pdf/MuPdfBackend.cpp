@@ -1,0 +1,276 @@
+// PdfBackend over MuPDF 1.21.
+//
+// MuPDF reports errors by longjmp out of fz_try. Nothing with a destructor is created inside an fz_try block, and
+// every pointer assigned inside one and read after it is marked with fz_var, so a jump neither skips a destructor
+// nor reads a stale register.
+#include <cstring>
+#include <utility>
+
+#include <QDebug>
+#include <QString>
+#include <mupdf/fitz.h>
+
+#include "qtreader/src/page/pdf/PdfBackend.h"
+
+namespace {
+
+// The library's own errors and warnings go to the debug stream like ours, not to the terminal.
+void logLibraryMessage(void* user, const char* message)
+{
+    qDebug().noquote() << static_cast<const char*>(user) << message;
+}
+
+class MuPdfBackend : public PdfBackend
+{
+public:
+    MuPdfBackend() = default;
+    ~MuPdfBackend() override { close(); }
+    MuPdfBackend(const MuPdfBackend&) = delete;
+    MuPdfBackend& operator=(const MuPdfBackend&) = delete;
+
+    OpenResult open(const std::string& utf8Path) override;
+    void close() override;
+    bool isOpen() const override { return m_document != nullptr; }
+    bool pageCount(int* count) override;
+    bool outline(std::vector<PdfOutlineEntry>* entries) override;
+    bool pageBounds(int pageIndex, PdfPageBounds* bounds) override;
+    std::unique_ptr<PDFPage> render(int pageIndex, int dpi) override;
+
+private:
+    // The 0-based page an outline entry leads to; -1 when it leads nowhere inside the document.
+    int pageOfEntry(const fz_outline& entry);
+
+    // One context per document, without custom allocator or locks, with an unlimited resource store: fonts and
+    // images the library decodes stay cached while the document is open.
+    fz_context* m_context = nullptr;
+    fz_document* m_document = nullptr;
+};
+
+PdfBackend::OpenResult MuPdfBackend::open(const std::string& utf8Path)
+{
+    close();
+    m_context = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    if (m_context == nullptr) {
+        qDebug() << "cannot create mupdf context";
+        return OpenResult::NoLibrary;
+    }
+    fz_set_error_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf error:"));
+    fz_set_warning_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf warning:"));
+
+    bool registered = false;
+    fz_var(registered);
+    fz_try(m_context)
+    {
+        fz_register_document_handlers(m_context);
+        registered = true;
+    }
+    fz_catch(m_context) { }
+    if (!registered) {
+        qDebug().noquote() << "cannot register document handlers:" << fz_caught_message(m_context);
+        close();
+        return OpenResult::NoLibrary;
+    }
+
+    fz_document* document = nullptr;
+    fz_var(document);
+    bool opened = false;
+    fz_var(opened);
+    fz_try(m_context)
+    {
+        document = fz_open_document(m_context, utf8Path.c_str());
+        opened = true;
+    }
+    fz_catch(m_context) { }
+    if (!opened) {
+        qDebug().noquote() << "cannot open document:" << fz_caught_message(m_context);
+        close();
+        return OpenResult::NotReadable;
+    }
+    m_document = document;
+
+    // A document that the empty password does not unlock cannot be read; the reader has no password prompt.
+    int needsPassword = 1;
+    fz_var(needsPassword);
+    fz_try(m_context)
+    {
+        needsPassword = fz_needs_password(m_context, m_document);
+    }
+    fz_catch(m_context) { }
+    if (needsPassword != 0) {
+        qDebug() << "cannot open document: the document needs a password";
+        close();
+        return OpenResult::NeedsPassword;
+    }
+    return OpenResult::Opened;
+}
+
+void MuPdfBackend::close()
+{
+    if (m_document != nullptr) {
+        fz_drop_document(m_context, m_document);
+        m_document = nullptr;
+    }
+    if (m_context != nullptr) {
+        fz_drop_context(m_context);
+        m_context = nullptr;
+    }
+}
+
+bool MuPdfBackend::pageCount(int* count)
+{
+    int pages = 0;
+    fz_var(pages);
+    bool counted = false;
+    fz_var(counted);
+    fz_try(m_context)
+    {
+        pages = fz_count_pages(m_context, m_document);
+        counted = true;
+    }
+    fz_catch(m_context) { }
+    if (!counted) {
+        qDebug().noquote() << "cannot count number of pages:" << fz_caught_message(m_context);
+        return false;
+    }
+    *count = pages;
+    return true;
+}
+
+int MuPdfBackend::pageOfEntry(const fz_outline& entry)
+{
+    // The library gives an entry that leads outside the document (or nowhere) the location of the first page;
+    // only its address tells such an entry apart.
+    if (entry.uri == nullptr || entry.uri[0] == '\0' || fz_is_external_link(m_context, entry.uri)) {
+        return -1;
+    }
+    if (entry.page.chapter < 0 || entry.page.page < 0) {
+        return -1;
+    }
+    int page = -1;
+    fz_var(page);
+    fz_try(m_context)
+    {
+        page = fz_page_number_from_location(m_context, m_document, entry.page);
+    }
+    fz_catch(m_context)
+    {
+        page = -1;
+    }
+    return page < 0 ? -1 : page;
+}
+
+bool MuPdfBackend::outline(std::vector<PdfOutlineEntry>* entries)
+{
+    entries->clear();
+    fz_outline* root = nullptr;
+    fz_var(root);
+    bool loaded = false;
+    fz_var(loaded);
+    fz_try(m_context)
+    {
+        root = fz_load_outline(m_context, m_document);
+        loaded = true;
+    }
+    fz_catch(m_context) { }
+    if (!loaded) {
+        qDebug().noquote() << "cannot load outline:" << fz_caught_message(m_context);
+        return false;
+    }
+
+    // Depth first in document order, without recursion: an outline may nest deeper than the stack allows.
+    std::vector<std::pair<const fz_outline*, int>> pending;
+    if (root != nullptr) {
+        pending.emplace_back(root, 0);
+    }
+    while (!pending.empty()) {
+        const fz_outline* node = pending.back().first;
+        const int depth = pending.back().second;
+        pending.pop_back();
+        PdfOutlineEntry entry;
+        entry.depth = depth;
+        entry.title = node->title != nullptr ? node->title : "";
+        entry.uri = node->uri != nullptr ? node->uri : "";
+        entry.page = pageOfEntry(*node);
+        entries->push_back(std::move(entry));
+        if (node->next != nullptr) {
+            pending.emplace_back(node->next, depth);
+        }
+        if (node->down != nullptr) {
+            pending.emplace_back(node->down, depth + 1);
+        }
+    }
+    fz_drop_outline(m_context, root);
+    return true;
+}
+
+bool MuPdfBackend::pageBounds(int pageIndex, PdfPageBounds* bounds)
+{
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_rect box = fz_empty_rect;
+    fz_var(box);
+    bool bounded = false;
+    fz_var(bounded);
+    fz_try(m_context)
+    {
+        page = fz_load_page(m_context, m_document, pageIndex);
+        box = fz_bound_page(m_context, page);
+        bounded = true;
+    }
+    fz_always(m_context)
+    {
+        fz_drop_page(m_context, page);
+    }
+    fz_catch(m_context) { }
+    if (!bounded) {
+        qDebug().noquote() << "cannot load page:" << fz_caught_message(m_context);
+        return false;
+    }
+    bounds->width = box.x1 - box.x0;
+    bounds->height = box.y1 - box.y0;
+    return true;
+}
+
+std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
+{
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
+    fz_try(m_context)
+    {
+        page = fz_load_page(m_context, m_document, pageIndex);
+        const fz_rect bounds = fz_bound_page(m_context, page);
+        // Whole pixels: each axis is scaled to floor(size * dpi / 72 + 0.5) pixels, the top left at 0,0.
+        const fz_matrix transform = fz_transform_page(bounds, static_cast<float>(dpi), 0);
+        pixmap = fz_new_pixmap_from_page(m_context, page, transform, fz_device_rgb(m_context), 0);
+    }
+    fz_always(m_context)
+    {
+        fz_drop_page(m_context, page);
+    }
+    fz_catch(m_context) { }
+    if (pixmap == nullptr) {
+        qDebug().noquote().nospace() << "cannot render page: %s\n" << fz_caught_message(m_context);
+        return nullptr;
+    }
+
+    auto result = std::make_unique<PDFPage>();
+    result->width = fz_pixmap_width(m_context, pixmap);
+    result->height = fz_pixmap_height(m_context, pixmap);
+    result->stride = fz_pixmap_stride(m_context, pixmap);
+    const std::size_t size = static_cast<std::size_t>(result->stride) * static_cast<std::size_t>(result->height);
+    result->samples.resize(size);
+    if (size > 0) {
+        std::memcpy(result->samples.data(), fz_pixmap_samples(m_context, pixmap), size);
+    }
+    fz_drop_pixmap(m_context, pixmap);
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<PdfBackend> createMuPdfBackend()
+{
+    return std::make_unique<MuPdfBackend>();
+}

@@ -1,0 +1,341 @@
+#include "qtreader/src/page/PDFWidget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/src/page/PDFContentListView.h"
+#include "qtreader/src/page/pdf/PDFService.h"
+#include "qtreader/src/page/ui/CatalogWidget.h"
+#include "tests/qtreader/page/pdf/TestPdfFiles.h"
+#include "tests/support/FakeReaderMainWindow.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+constexpr qint64 kPage = 100000000000LL; // the position number of page 1 (0-based)
+
+class PDFWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_window = std::make_unique<FakeReaderMainWindow>(QString::fromStdString(m_folder.path()));
+        m_entity.bookId = 1234;
+        m_entity.bookName = QStringLiteral("Test book");
+    }
+
+    void TearDown() override
+    {
+        m_containers.clear();
+        // Splitters of areas deleted on their own go with the next deferred deletions.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Makes `bytes` the shelf item's file, below the storage folder as the library keeps books.
+    void placeBook(const std::string& name, const std::string& bytes)
+    {
+        m_folder.writeFile("reader/bp/" + name, bytes);
+        m_entity.bookPath = QStringLiteral("/reader/bp/") + QString::fromStdString(name);
+    }
+    void placeManual() { placeBook("manual.pdf", readWholeFile(testDataPath("pdf/libtasn1.pdf"))); }
+    void placeLetter() { placeBook("letter.pdf", testpdf::letterPdf(true)); }
+
+    // A PDF area built as the factory builds it, in a new container of `size`.
+    PDFWidget* openArea(qint64 savedPosition, QSize size = QSize(1200, 800))
+    {
+        m_containers.push_back(std::make_unique<QWidget>());
+        QWidget* container = m_containers.back().get();
+        container->resize(size);
+        auto* area = new PDFWidget(savedPosition, &m_entity, m_window.get(), &m_user, nullptr, container);
+        area->initPDF();
+        return area;
+    }
+    QWidget* containerOf(PDFWidget* area) { return area->parentWidget()->parentWidget(); }
+    void show(PDFWidget* area)
+    {
+        containerOf(area)->show();
+        QCoreApplication::processEvents();
+    }
+
+    static PDFContentListView* listOf(PDFWidget* area)
+    {
+        return area->findChild<PDFContentListView*>(QStringLiteral("pdfPageList"));
+    }
+    static int currentRow(PDFWidget* area)
+    {
+        const QModelIndex current = listOf(area)->currentIndex();
+        return current.isValid() ? current.row() : -1;
+    }
+    static bool rowVisible(PDFWidget* area, int row)
+    {
+        PDFContentListView* list = listOf(area);
+        return list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect());
+    }
+    CatalogWidget* treeOf(PDFWidget* area)
+    {
+        return containerOf(area)->findChild<CatalogWidget*>(QStringLiteral("catalogTree"));
+    }
+
+    TempFolder m_folder;
+    FileEntity m_entity;
+    User m_user;
+    std::unique_ptr<FakeReaderMainWindow> m_window;
+    std::vector<std::unique_ptr<QWidget>> m_containers;
+};
+
+TEST_F(PDFWidgetTest, OpensAtTheSavedPageAndGivesItBackAsPosition)
+{
+    placeManual();
+    struct Case
+    {
+        const char* name;
+        qint64 saved;
+        int row; // -1: no current row
+        qint64 position;
+    };
+    const Case cases[] = {
+        {"page 3", 3 * kPage, 3, 3 * kPage},       {"first page", 0, 0, 0},
+        {"last page", 35 * kPage, 35, 35 * kPage}, {"inside page 3", 3 * kPage + 7 * 100000 + 2, 3, 3 * kPage},
+        {"one past the end", 36 * kPage, -1, 0},   {"far past the end", 999 * kPage, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFWidget* area = openArea(c.saved);
+        EXPECT_EQ(listOf(area)->model()->rowCount(), 36);
+        EXPECT_EQ(currentRow(area), c.row);
+        EXPECT_EQ(area->getCurrentReadPosition(), c.position);
+    }
+}
+
+TEST_F(PDFWidgetTest, FirstShowScrollsToTheSavedPage)
+{
+    placeManual();
+    PDFWidget* area = openArea(10 * kPage);
+    show(area);
+    EXPECT_TRUE(rowVisible(area, 10));
+    EXPECT_FALSE(rowVisible(area, 0));
+    // Scrolling alone does not move the reading position.
+    listOf(area)->scrollToTop();
+    EXPECT_EQ(area->getCurrentReadPosition(), 10 * kPage);
+}
+
+TEST_F(PDFWidgetTest, ChoosingAContentsEntryMakesItsPageCurrent)
+{
+    placeLetter();
+    PDFWidget* area = openArea(1 * kPage);
+    show(area);
+    CatalogWidget* tree = treeOf(area);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    tree->expandAll();
+
+    struct Case
+    {
+        const char* title;
+        int row;
+        qint64 position;
+    };
+    const Case cases[] = {
+        {"Section B", 2, 2 * kPage},
+        {"Cover", 0, 0},
+        {"Section Ä", 2, 2 * kPage},
+        // Outside the document: no current page; the position falls back to the page the book opened at.
+        {"Website", -1, 1 * kPage},
+        {"Chapter One", 1, 1 * kPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QList<QTreeWidgetItem*> items
+            = tree->findItems(QString::fromUtf8(c.title), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        tree->scrollToItem(items.first());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(items.first()).center());
+        EXPECT_EQ(currentRow(area), c.row);
+        if (c.row >= 0) {
+            EXPECT_TRUE(rowVisible(area, c.row));
+        }
+        EXPECT_EQ(area->getCurrentReadPosition(), c.position);
+    }
+}
+
+TEST_F(PDFWidgetTest, ZoomRepaintsTheCurrentPageAtTheNewSize)
+{
+    placeLetter();
+    // Tall enough to show the rectangle of a whole page at 120 dots per inch.
+    PDFWidget* area = openArea(1 * kPage, QSize(1200, 1500));
+    show(area);
+    PDFContentListView* list = listOf(area);
+    QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
+    auto* zoomIn = area->findChild<SvgWidget*>(QStringLiteral("pdfZoomIn"));
+    auto* zoomOut = area->findChild<SvgWidget*>(QStringLiteral("pdfZoomOut"));
+    ASSERT_NE(zoomIn, nullptr);
+    ASSERT_NE(zoomOut, nullptr);
+
+    struct Case
+    {
+        SvgWidget* button;
+        int dpi;
+    };
+    for (const Case& c : {Case {zoomIn, 120}, Case {zoomOut, 96}, Case {zoomOut, 72}}) {
+        SCOPED_TRACE(c.dpi);
+        changes.clear();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(area->pdfService()->getDpi(), c.dpi);
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), 1);
+
+        list->scrollTo(list->currentIndex(), QAbstractItemView::PositionAtTop);
+        const QRect row = list->visualRect(list->currentIndex());
+        const double scale = c.dpi / 72.0;
+        EXPECT_EQ(row.height(), static_cast<int>(792 * scale + 0.5));
+        // The rectangle of page 1 is drawn where the new resolution puts it.
+        const int pageWidth = static_cast<int>(612 * scale + 0.5);
+        const int x = row.left() + (row.width() - pageWidth) / 2
+            + static_cast<int>((testpdf::kRectangleX + testpdf::kRectangleWidth / 2) * scale);
+        const int y = row.top()
+            + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY - testpdf::kRectangleHeight / 2) * scale);
+        ASSERT_LT(y, list->viewport()->height());
+        const QImage shot = list->viewport()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(x, y), QColor(0, 128, 0));
+    }
+}
+
+TEST_F(PDFWidgetTest, ZoomWithoutACurrentPageStillChangesTheResolution)
+{
+    placeLetter();
+    PDFWidget* area = openArea(50 * kPage);
+    ASSERT_EQ(currentRow(area), -1);
+    area->toLarge();
+    area->toLarge();
+    EXPECT_EQ(area->pdfService()->getDpi(), 144);
+    EXPECT_EQ(currentRow(area), -1);
+}
+
+TEST_F(PDFWidgetTest, UnreadableFilesOpenEmptyWithOneMessage)
+{
+    const std::string manual = readWholeFile(testDataPath("pdf/libtasn1.pdf"));
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"notes.pdf", "Shopping list: bread, milk.\n", "not a PDF file"},
+        {"locked.pdf", testpdf::passwordProtectedPdf(), "protected by a password"},
+        {"half.pdf", manual.substr(0, manual.size() / 2), "none of its pages can be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->messages.clear();
+        placeBook(c.name, c.bytes);
+        PDFWidget* area = openArea(2 * kPage);
+        // The message waits for the current event to end: it is a modal dialog in the real window.
+        EXPECT_TRUE(m_window->messages.isEmpty());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_window->messages.size(), 1);
+        EXPECT_TRUE(m_window->messages.first().contains(QString::fromStdString(c.name)));
+        EXPECT_TRUE(m_window->messages.first().contains(QString::fromLatin1(c.reason)));
+        EXPECT_EQ(listOf(area)->model()->rowCount(), 0);
+        EXPECT_EQ(treeOf(area)->topLevelItemCount(), 0);
+        EXPECT_EQ(area->getCurrentReadPosition(), 0);
+        area->toLarge();
+        EXPECT_EQ(area->pdfService()->getDpi(), 120);
+        show(area);
+        EXPECT_EQ(m_window->messages.size(), 1);
+    }
+}
+
+TEST_F(PDFWidgetTest, AnswersTheReaderWindowLikeAnAreaWithoutPanels)
+{
+    placeLetter();
+    PDFWidget* area = openArea(0);
+    ReaderArea* readerArea = area;
+    EXPECT_EQ(readerArea->widget(), area);
+    EXPECT_EQ(readerArea->panelService(), nullptr);
+    EXPECT_EQ(readerArea->pageStyle(), m_window->pageStyle());
+    EXPECT_TRUE(readerArea->hasUnsavedData());
+    EXPECT_FALSE(readerArea->isTraditional());
+    for (const int side : {0, 1, 7}) {
+        EXPECT_TRUE(readerArea->isPanelShow(side));
+        readerArea->hidePanel(side);
+        EXPECT_TRUE(readerArea->isPanelShow(side));
+    }
+    for (int type = 0; type <= 10; ++type) {
+        readerArea->showPanel(type);
+    }
+    readerArea->saveData();
+    readerArea->repaintReader();
+    readerArea->closeReaderWindow();
+    readerArea->clearReader();
+    readerArea->start();
+    readerArea->stop();
+    EXPECT_TRUE(m_window->messages.isEmpty());
+    EXPECT_EQ(readerArea->getCurrentReadPosition(), 0);
+}
+
+TEST_F(PDFWidgetTest, FitsTheSplitterIntoTheTabSize)
+{
+    placeLetter();
+    PDFWidget* area = openArea(0);
+    auto* splitter = qobject_cast<QSplitter*>(area->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->size(), QSize(1200, 800));
+    EXPECT_EQ(splitter->sizes().value(0), 300);
+
+    area->resizeReaderSize(QSize(1100, 700));
+    const int left = splitter->widget(0)->width();
+    EXPECT_EQ(splitter->size(), QSize(1100, 700));
+    EXPECT_EQ(area->size(), QSize(1100 - left, 700));
+    EXPECT_EQ(listOf(area)->size(), QSize(1100 - left, 700));
+}
+
+TEST_F(PDFWidgetTest, ThemesReachTheContentsPanel)
+{
+    placeLetter();
+    PDFWidget* area = openArea(0);
+    auto* headerIcon = containerOf(area)->findChild<SvgWidget*>(QStringLiteral("catalogHeaderIcon"));
+    ASSERT_NE(headerIcon, nullptr);
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        area->changeStyle();
+        EXPECT_EQ(headerIcon->getNormalFile(),
+                  QStringLiteral(":/newreader/newreader/navi_catalog_") + key + QStringLiteral(".svg"));
+    }
+}
+
+TEST_F(PDFWidgetTest, GoesAwayWithItsContainerOrOnItsOwn)
+{
+    placeLetter();
+    for (const bool containerFirst : {true, false}) {
+        SCOPED_TRACE(containerFirst);
+        PDFWidget* area = openArea(1 * kPage);
+        show(area);
+        QPointer<QSplitter> splitter = qobject_cast<QSplitter*>(area->parentWidget());
+        if (containerFirst) {
+            m_containers.clear();
+        } else {
+            delete area;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(splitter.isNull());
+        }
+        EXPECT_TRUE(splitter.isNull());
+    }
+}
+
+} // namespace
