@@ -1,0 +1,299 @@
+#include "qtreader/src/service/text/ParagraphProcessor.h"
+
+#include <string>
+
+#include <QDebug>
+
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/formats/pagination/CharBlockCachedStorage.h"
+#include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/io/FSManager.h"
+#include "engine/qt/TextHyperlink.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/TextControlElement.h"
+#include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextStyleElement.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+
+namespace {
+
+// Record types of the text model.
+constexpr int32_t kTextRecord = 1;
+constexpr int32_t kImageRecord = 15;
+constexpr int32_t kBeginRecord = 30;
+constexpr int32_t kEndRecord = 31;
+constexpr int32_t kStyleRecord = 60;
+
+constexpr int32_t kLinkCode = 53;
+
+// Attribute keys of a link's begin record.
+constexpr int32_t kLinkBlockKey = 1;
+constexpr int32_t kLinkNumberKey = 2;
+constexpr int32_t kLinkTypeKey = 3;
+
+void logLine(const QString& text)
+{
+    qDebug().noquote() << text;
+}
+
+} // namespace
+
+// One open region while decoding: the paragraph itself at the bottom, nested regions above it.
+struct ParagraphProcessor::Region
+{
+    int32_t kind = 0; // the text kind of the characters inside
+    TextHyperlink* link = nullptr; // the link in force; shared by the elements that hold it
+    QTTextStyle* style = nullptr; // the current style; owned by its style element in the list
+};
+
+ParagraphProcessor::ParagraphProcessor(ParseFinishData* parseResults, const ParagraphData* data,
+                                       std::vector<QPointer<TextElement>>* elements)
+    : m_tag(QStringLiteral("ParagraphProcessor"))
+    , m_data(data)
+    , m_elements(elements)
+    , m_parseResults(parseResults)
+    , m_startOffset(data->start)
+    , m_endOffset(data->end)
+{ }
+
+ParagraphProcessor::~ParagraphProcessor() = default;
+
+void ParagraphProcessor::readParagraphDataBuildTextElement()
+{
+    if (m_data->data == nullptr) {
+        logLine(m_tag + QStringLiteral(" blockData == nullptr"));
+        return;
+    }
+    // The offsets come from the parse results and the block from a file: both may be damaged.
+    if (m_startOffset < 0) {
+        logCorrupt(QStringLiteral("start below 0"), m_startOffset);
+        return;
+    }
+    if (m_endOffset > m_data->blockSize) {
+        logCorrupt(QStringLiteral("end past the block size ") + QString::number(m_data->blockSize), m_endOffset);
+        return;
+    }
+    if (m_endOffset < m_startOffset) {
+        logCorrupt(QStringLiteral("end before the start"), m_endOffset);
+        return;
+    }
+    if (m_endOffset - m_startOffset < 4) {
+        return;
+    }
+
+    const char* const bytes = m_data->data;
+    const int32_t paragraphCode = static_cast<uint8_t>(bytes[m_startOffset + 2]);
+    m_elements->push_back(TextControlElement::getInstance(paragraphCode));
+
+    const int32_t cursor = m_startOffset + 4;
+    logLine(QStringLiteral("+++++++++++++++++++++++++++++++++++readParagraphDataBuildTextElement blockIndex : ")
+            + QString::number(m_data->blockIndex) + QStringLiteral(" paragraphIndex : ")
+            + QString::number(m_data->paragraphIndex));
+    if (cursor >= m_endOffset || static_cast<signed char>(bytes[cursor]) != kStyleRecord) {
+        logLine(QStringLiteral("illegal paragraph readParagraphDataBuildTextElement : Entry::STYLE_CSS != dataType")
+                + QStringLiteral("blockIndex ") + QString::number(m_data->blockIndex)
+                + QStringLiteral(" paragraphIndex : ") + QString::number(m_data->paragraphIndex)
+                + QStringLiteral(" startFileIndex : ") + QString::number(m_startOffset)
+                + QStringLiteral(" endFileIndex : ") + QString::number(m_endOffset));
+    }
+    if (m_data->paragraphIndex == 0 || m_data->paragraphIndex == 1) {
+        logLine(QStringLiteral("readParagraphDataBuildTextElement fileName : ")
+                + QString::fromStdString(m_data->fileName));
+        logLine(QStringLiteral("readParagraphDataBuildTextElement startOffset : ") + QString::number(m_startOffset));
+        logLine(QStringLiteral("readParagraphDataBuildTextElement endOffset : ") + QString::number(m_endOffset));
+        logLine(QStringLiteral("readParagraphDataBuildTextElement blockSize : ") + QString::number(m_data->blockSize));
+        logLine(QString(70, QLatin1Char('+')));
+    }
+    decodeRecords(paragraphCode);
+}
+
+void ParagraphProcessor::decodeRecords(int32_t paragraphCode)
+{
+    const char* const bytes = m_data->data;
+    // Regions are kept on an explicit stack rather than by recursion: a block file may nest them arbitrarily
+    // deep.
+    std::vector<Region> regions(1);
+    regions.back().kind = paragraphCode;
+    // 64-bit offsets: a record length added to an offset near the end of a large block must not overflow.
+    int64_t offset = static_cast<int64_t>(m_startOffset) + 4;
+    while (offset < m_endOffset) {
+        const int32_t type = static_cast<signed char>(bytes[offset]);
+        switch (type) {
+        case kTextRecord:
+            offset = readText(offset, regions.back());
+            break;
+        case kImageRecord:
+            offset = readImage(offset, regions.back());
+            break;
+        case kStyleRecord:
+            offset = readStyle(offset, &regions.back(), regions.size() == 1);
+            break;
+        case kBeginRecord: {
+            if (offset + 4 > m_endOffset) {
+                logCorrupt(QStringLiteral("begin record crosses the paragraph end"), offset);
+                return;
+            }
+            const int32_t code = static_cast<uint8_t>(bytes[offset + 2]);
+            m_elements->push_back(TextControlElement::getInstance(code));
+            // A region starts without a style. Inside a link every nested region still belongs to the link, so
+            // its characters keep it (a note number in a sup or span element inside an a element).
+            Region inner;
+            inner.kind = code;
+            inner.link = regions.back().link;
+            offset += 4;
+            if (code == kLinkCode) {
+                offset = readLinkAttributes(offset, &inner);
+            }
+            if (offset >= 0) {
+                regions.push_back(inner);
+            }
+            break;
+        }
+        case kEndRecord:
+            if (regions.size() == 1) {
+                return; // the paragraph's own end record
+            }
+            if (offset + 4 > m_endOffset) {
+                logCorrupt(QStringLiteral("end record crosses the paragraph end"), offset);
+                return;
+            }
+            regions.pop_back();
+            offset += 4;
+            break;
+        default:
+            offset += 2;
+            break;
+        }
+        if (offset < 0) {
+            return;
+        }
+    }
+}
+
+int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
+{
+    if (offset + 4 > m_endOffset) {
+        logCorrupt(QStringLiteral("text header crosses the paragraph end"), offset);
+        return -1;
+    }
+    const int32_t length = readU16(offset + 2);
+    if (offset + 4 + length > m_endOffset) {
+        logCorrupt(QStringLiteral("text crosses the paragraph end"), offset);
+        return -1;
+    }
+    // One element per 16-bit unit; an odd last byte belongs to no unit.
+    for (int64_t unit = offset + 4; unit + 1 < offset + 4 + length; unit += 2) {
+        auto* word = new TextWordElement;
+        word->textKind = region.kind;
+        word->setText(m_data->data, static_cast<int32_t>(unit), region.link, region.style);
+        claimLink(region.link);
+        m_elements->push_back(word);
+        hasText = true;
+    }
+    return offset + 4 + length;
+}
+
+int64_t ParagraphProcessor::readImage(int64_t offset, const Region& region)
+{
+    if (offset + 6 > m_endOffset) {
+        logCorrupt(QStringLiteral("image header crosses the paragraph end"), offset);
+        return -1;
+    }
+    const int32_t imageIndex = readU16(offset + 2);
+    const int32_t idLength = readU16(offset + 4);
+    if (offset + 6 + idLength > m_endOffset) {
+        logCorrupt(QStringLiteral("image id crosses the paragraph end"), offset);
+        return -1;
+    }
+    // The record's own id is not used: the parse results know the image by block and number.
+    const std::string path = m_parseResults->getImagePath(m_data->blockIndex, imageIndex);
+    const std::vector<std::string> parts = splitString(path, FSManager::getInstance()->archiveDelimiters(), false);
+    if (parts.size() == 2) {
+        auto* image = new TextImageElement(parts[0], parts[1], region.link, region.style);
+        image->blockIndex = m_data->blockIndex;
+        image->imageIndex = imageIndex;
+        claimLink(region.link);
+        m_elements->push_back(image);
+        hasImage = true;
+    }
+    return offset + 6 + idLength;
+}
+
+int64_t ParagraphProcessor::readStyle(int64_t offset, Region* region, bool paragraphLevel)
+{
+    if (offset + 4 > m_endOffset) {
+        logCorrupt(QStringLiteral("style header crosses the paragraph end"), offset);
+        return -1;
+    }
+    const int32_t length = readU16(offset + 2);
+    if (offset + 4 + length > m_endOffset) {
+        logCorrupt(QStringLiteral("style crosses the paragraph end"), offset);
+        return -1;
+    }
+    if (paragraphLevel) {
+        logLine(QStringLiteral("STYLE_CSS length ; ") + QString::number(length));
+    }
+    auto* element = new TextStyleElement;
+    element->style->parseData(m_data->data, static_cast<int32_t>(offset + 4), length);
+    m_elements->push_back(element);
+    region->style = element->style.data();
+    return offset + 4 + length;
+}
+
+int64_t ParagraphProcessor::readLinkAttributes(int64_t offset, Region* region)
+{
+    std::map<int32_t, int32_t> attributes;
+    for (;;) {
+        if (offset + 2 > m_endOffset) {
+            logCorrupt(QStringLiteral("link attributes cross the paragraph end"), offset);
+            return -1;
+        }
+        if (m_data->data[offset] != 1) {
+            offset += 2;
+            break;
+        }
+        if (offset + 6 > m_endOffset) {
+            logCorrupt(QStringLiteral("link attribute crosses the paragraph end"), offset);
+            return -1;
+        }
+        const int32_t key = static_cast<uint8_t>(m_data->data[offset + 2]);
+        attributes[key] = static_cast<int16_t>(readU16(offset + 4));
+        offset += 6;
+    }
+    const auto attribute = [&attributes](int32_t key) {
+        const auto found = attributes.find(key);
+        return found == attributes.end() ? 0 : found->second;
+    };
+    auto link
+        = std::make_unique<TextHyperlink>(attribute(kLinkTypeKey), attribute(kLinkBlockKey), attribute(kLinkNumberKey));
+    region->link = link.get();
+    m_unclaimedLinks.emplace(link.get(), std::move(link));
+    return offset;
+}
+
+void ParagraphProcessor::claimLink(TextHyperlink* link)
+{
+    if (link == nullptr) {
+        return;
+    }
+    const auto unclaimed = m_unclaimedLinks.find(link);
+    if (unclaimed != m_unclaimedLinks.end()) {
+        // From now on the elements that hold the link delete it (the first of them to go).
+        static_cast<void>(unclaimed->second.release());
+        m_unclaimedLinks.erase(unclaimed);
+    }
+}
+
+uint16_t ParagraphProcessor::readU16(int64_t offset) const
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(m_data->data[offset])
+                                 | (static_cast<uint16_t>(static_cast<uint8_t>(m_data->data[offset + 1])) << 8));
+}
+
+void ParagraphProcessor::logCorrupt(const QString& what, int64_t offset) const
+{
+    logLine(m_tag + QStringLiteral(" corrupt paragraph data, decoding stops: ") + what
+            + QStringLiteral(" blockIndex : ") + QString::number(m_data->blockIndex)
+            + QStringLiteral(" paragraphIndex : ") + QString::number(m_data->paragraphIndex)
+            + QStringLiteral(" offset : ") + QString::number(offset));
+}

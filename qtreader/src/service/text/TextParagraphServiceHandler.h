@@ -1,0 +1,49 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPARAGRAPHSERVICEHANDLER_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPARAGRAPHSERVICEHANDLER_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <QString>
+
+class ParagraphBuilder;
+class ParseFinishData;
+class Position;
+class TextParagraphService;
+
+// The reading core's cache of decoded paragraphs, by block index and paragraph index. A paragraph is decoded
+// once, on its first lookup, and kept until clear() or the handler's destruction.
+//
+// Thread-safety: none; used under the reading core's lock. Ownership: owns every cached paragraph; the builder
+// and the parse results are borrowed and must outlive the handler.
+class TextParagraphServiceHandler
+{
+public:
+    // `builder` may be null (nothing can be decoded then).
+    TextParagraphServiceHandler(ParagraphBuilder* builder, ParseFinishData* parseResults);
+    // Deletes every cached paragraph.
+    ~TextParagraphServiceHandler();
+    TextParagraphServiceHandler(const TextParagraphServiceHandler&) = delete;
+    TextParagraphServiceHandler& operator=(const TextParagraphServiceHandler&) = delete;
+
+    // The cached paragraph of the position's block and paragraph; on a miss it is decoded and cached. Null
+    // without a builder. A paragraph that cannot be decoded is cached with the elements it got (maybe none).
+    // The paragraph stays owned by the cache and valid until clear() or the handler's destruction.
+    TextParagraphService* getTextParagraphService(const Position& position);
+
+    // Decodes the position's paragraph without the cache: find its bytes, decode them, check the result.
+    // Null without a builder; owned by the caller.
+    std::unique_ptr<TextParagraphService> buildTextParagraphService(const Position& position) const;
+
+    // Deletes every cached paragraph.
+    void clear();
+
+private:
+    const QString m_tag;
+    std::map<int32_t, std::map<int32_t, std::unique_ptr<TextParagraphService>>> m_cache;
+    ParagraphBuilder* const m_builder; // borrowed
+    ParseFinishData* const m_parseResults; // borrowed
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPARAGRAPHSERVICEHANDLER_H

@@ -1,0 +1,512 @@
+#include "qtreader/src/service/text/ParagraphProcessor.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include "engine/formats/pagination/CharBlockCachedStorage.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/qt/TextHyperlink.h"
+#include "qtreader/src/service/text/QTBookParseFinishData.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/TextControlElement.h"
+#include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextStyleElement.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
+#include "tests/qtreader/service/text/TextBlockWriter.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+constexpr int32_t kP = 51;
+constexpr int32_t kSpan = 25;
+constexpr int32_t kLink = 53;
+const char kImagePath[] = "/books/a.epub?OEBPS/images/fig 1.png";
+
+// The elements of a paragraph in one line: "[51]" a control element, "{s1}" the first style element, "a/51/s1"
+// a word with its text kind and style ("-" for none), "/L1" the first link it carries, "<7:OEBPS/x.png>" an
+// image with its number and member.
+std::string describe(const TextParagraphService& paragraph)
+{
+    std::map<const QObject*, int> styles;
+    std::map<const QObject*, int> links;
+    const auto styleName = [&styles](const QTTextStyle* style) {
+        if (style == nullptr) {
+            return std::string("-");
+        }
+        const auto found = styles.find(style);
+        return found == styles.end() ? std::string("s?") : "s" + std::to_string(found->second);
+    };
+    const auto linkName = [&links](const TextHyperlink* link) {
+        if (link == nullptr) {
+            return std::string();
+        }
+        const auto inserted = links.emplace(link, static_cast<int>(links.size()) + 1);
+        return "/L" + std::to_string(inserted.first->second);
+    };
+    std::string text;
+    for (int32_t i = 0; i < paragraph.getParagraphElementCount(); ++i) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(i);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        switch (element->getKind()) {
+        case TextElement::kControl:
+            text += "[" + std::to_string(static_cast<const TextControlElement*>(element.data())->code) + "]";
+            break;
+        case TextElement::kStyle: {
+            const int number = static_cast<int>(styles.size()) + 1;
+            styles[element->getTextStyle().data()] = number;
+            text += "{s" + std::to_string(number) + "}";
+            break;
+        }
+        case TextElement::kWord: {
+            const auto* word = static_cast<const TextWordElement*>(element.data());
+            text += word->text + "/" + std::to_string(word->textKind) + "/" + styleName(word->style.data())
+                + linkName(word->link.data());
+            break;
+        }
+        case TextElement::kImage: {
+            const auto* image = static_cast<const TextImageElement*>(element.data());
+            text += "<" + std::to_string(image->imageIndex) + ":" + image->entryName + ">"
+                + linkName(image->link.data());
+            break;
+        }
+        default:
+            text += "?";
+        }
+    }
+    return text;
+}
+
+// Raw records for what the engine never writes.
+std::string u16(int value)
+{
+    return std::string {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+std::string beginRecord(int code)
+{
+    return std::string {30, 0, static_cast<char>(code), 0};
+}
+std::string endRecord(int code)
+{
+    return std::string {31, 0, static_cast<char>(code), 0};
+}
+std::string textRecord(const std::string& ascii)
+{
+    std::string record = u16(1) + u16(static_cast<int>(ascii.size() * 2));
+    for (const char c : ascii) {
+        record += u16(c);
+    }
+    return record;
+}
+std::string emptyStyleRecord()
+{
+    return u16(60) + u16(0);
+}
+
+class ParagraphProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        static int counter = 0;
+        m_book.bookId = "paragraph-processor-test-" + std::to_string(++counter);
+        const std::shared_ptr<BookModel> model = getBookModel(m_book);
+        model->getHtmlFileNames() = {"ch0.xhtml"};
+        model->initBlockEntries(1);
+        ASSERT_TRUE(model->setImagePath(0, 7, kImagePath));
+        m_results = std::make_unique<QTBookParseFinishData>(m_book);
+    }
+
+    void TearDown() override
+    {
+        m_results.reset();
+        clearBookModel(m_book);
+    }
+
+    // A block written by the engine's own text model; `write` adds its records.
+    std::string block(const std::function<void(TextBlockWriter&)>& write)
+    {
+        TextBlockWriter writer(nullptr, m_folder.filePath("0.cache"), 0);
+        write(writer);
+        m_addresses = writer.addresses();
+        return writer.finish();
+    }
+
+    // Decodes bytes [start, end) of `blockBytes`, held in a heap buffer of exactly the block's size so that
+    // AddressSanitizer reports any read outside the block.
+    std::unique_ptr<TextParagraphService> decode(const std::string& blockBytes, int32_t start, int32_t end,
+                                                 int32_t paragraphIndex = 0)
+    {
+        m_buffer = std::make_unique<char[]>(blockBytes.size());
+        std::memcpy(m_buffer.get(), blockBytes.data(), blockBytes.size());
+        ParagraphData data;
+        data.blockIndex = 0;
+        data.paragraphIndex = paragraphIndex;
+        data.data = m_buffer.get();
+        data.start = start;
+        data.end = end;
+        data.blockSize = static_cast<int32_t>(blockBytes.size());
+        data.fileName = m_folder.filePath("0.cache");
+        auto paragraph = std::make_unique<TextParagraphService>();
+        ParagraphProcessor processor(m_results.get(), &data, &paragraph->elements);
+        processor.readParagraphDataBuildTextElement();
+        paragraph->init(0, paragraphIndex, processor.hasText, processor.hasImage, nullptr, m_results.get());
+        return paragraph;
+    }
+
+    // The whole block as one paragraph.
+    std::unique_ptr<TextParagraphService> decodeAll(const std::string& blockBytes)
+    {
+        return decode(blockBytes, 0, static_cast<int32_t>(blockBytes.size()));
+    }
+
+    TempFolder m_folder;
+    BookInfo m_book;
+    std::unique_ptr<QTBookParseFinishData> m_results;
+    std::vector<int64_t> m_addresses;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+TEST_F(ParagraphProcessorTest, DecodesWhatTheEngineWrites)
+{
+    TextStyle bold;
+    bold.setFontWeight(1);
+    struct Case
+    {
+        const char* name;
+        std::function<void(TextBlockWriter&)> write;
+        std::string elements;
+        bool hasText;
+        bool hasImage;
+    };
+    const Case cases[] = {
+        {"three characters from a six-byte text record", [](TextBlockWriter& w) { w.paragraph(kP, "abc"); },
+         "[51] {s1} a/51/s1 b/51/s1 c/51/s1", true, false},
+        {"an empty text record makes nothing",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.text("");
+             w.endParagraph(kP);
+         },
+         "[51] {s1}", false, false},
+        {"one element per UTF-16 unit, CJK included", [](TextBlockWriter& w) { w.paragraph(31, "第1章\xC2\xA0"); },
+         "[31] {s1} 第/31/s1 1/31/s1 章/31/s1  /31/s1", true, false},
+        {"a span without a style record of its own has no style",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.text("a");
+             w.beginRegion(kSpan);
+             w.text("b");
+             w.endRegion(kSpan);
+             w.text("c");
+             w.endParagraph(kP);
+         },
+         "[51] {s1} a/51/s1 [25] b/25/- c/51/s1", true, false},
+        {"a region's style ends with the region",
+         [&bold](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginRegion(kSpan);
+             w.style(bold);
+             w.text("b");
+             w.endRegion(kSpan);
+             w.text("c");
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [25] {s2} b/25/s2 c/51/s1", true, false},
+        {"the innermost region names the text kind",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginRegion(17);
+             w.beginRegion(18);
+             w.text("x");
+             w.endRegion(18);
+             w.text("y");
+             w.endRegion(17);
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [17] [18] x/18/- y/17/-", true, false},
+        {"a link's characters share one link",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginLink(3, 4, 15);
+             w.text("abc");
+             w.endRegion(kLink);
+             w.text("d");
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [53] a/53/-/L1 b/53/-/L1 c/53/-/L1 d/51/s1", true, false},
+        {"a note number in a sup element inside a link keeps the link",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginLink(3, 4, 15);
+             w.beginRegion(19);
+             w.text("12");
+             w.endRegion(19);
+             w.endRegion(kLink);
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [53] [19] 1/19/-/L1 2/19/-/L1", true, false},
+        {"two links, two link objects",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginLink(0, 1, 15);
+             w.text("a");
+             w.endRegion(kLink);
+             w.beginLink(0, 2, 37);
+             w.text("b");
+             w.endRegion(kLink);
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [53] a/53/-/L1 [53] b/53/-/L2", true, false},
+        {"pre and blockquote regions are decoded like the others",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginRegion(9);
+             w.text("a");
+             w.endRegion(9);
+             w.beginRegion(54);
+             w.text("b");
+             w.endRegion(54);
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [9] a/9/- [54] b/54/-", true, false},
+        {"images are found by block and number; an unknown one is skipped whole",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.image(7, "OEBPS/images/ignored-id.png");
+             w.image(8, "OEBPS/images/unknown.png");
+             w.text("z");
+             w.endParagraph(kP);
+         },
+         "[51] {s1} <7:OEBPS/images/fig 1.png> z/51/s1", true, true},
+        {"an image alone",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.beginLink(0, 5, 15);
+             w.image(7, "x");
+             w.endRegion(kLink);
+             w.endParagraph(kP);
+         },
+         "[51] {s1} [53] <7:OEBPS/images/fig 1.png>/L1", false, true},
+        {"decoding ends at the paragraph's own end record",
+         [](TextBlockWriter& w) {
+             w.paragraph(kP, "a");
+             w.text("b");
+         },
+         "[51] {s1} a/51/s1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TextParagraphService> paragraph = decodeAll(block(c.write));
+        EXPECT_EQ(describe(*paragraph), c.elements);
+        EXPECT_EQ(paragraph->hasText, c.hasText);
+        EXPECT_EQ(paragraph->hasImage, c.hasImage);
+    }
+}
+
+TEST_F(ParagraphProcessorTest, ElementsCarryTheirStyleLinkAndImageFields)
+{
+    TextStyle centred;
+    centred.setTextAlign(3);
+    const std::string bytes = block([&centred](TextBlockWriter& w) {
+        w.beginParagraph(kP, &centred);
+        w.beginLink(2, 9, 37);
+        w.text("x");
+        w.image(7, "id");
+        w.endRegion(kLink);
+        w.endParagraph(kP);
+    });
+    std::unique_ptr<TextParagraphService> paragraph = decodeAll(bytes);
+    ASSERT_EQ(paragraph->getParagraphElementCount(), 5);
+    EXPECT_EQ(paragraph->getParagraphElement(1)->getTextStyle()->textAlign, 3);
+    const auto* word = static_cast<const TextWordElement*>(paragraph->getParagraphElement(3).data());
+    ASSERT_FALSE(word->link.isNull());
+    EXPECT_EQ(word->link->blockIndex, 2);
+    EXPECT_EQ(word->link->linkNumber, 9);
+    EXPECT_EQ(word->link->linkType, 37);
+    EXPECT_EQ(word->charClass, 4);
+    const auto* image = static_cast<const TextImageElement*>(paragraph->getParagraphElement(4).data());
+    EXPECT_EQ(image->archivePath, "/books/a.epub");
+    EXPECT_EQ(image->entryName, "OEBPS/images/fig 1.png");
+    EXPECT_EQ(image->blockIndex, 0);
+    EXPECT_EQ(image->imageIndex, 7);
+    EXPECT_EQ(image->link, word->link);
+
+    // Each decoding makes its own link; the paragraph frees it once (AddressSanitizer checks that the second
+    // element does not free it again), and leaves the shared control element alone.
+    const QPointer<TextHyperlink> link = word->link;
+    const QPointer<TextElement> control = paragraph->getParagraphElement(0);
+    decodeAll(bytes).reset();
+    EXPECT_FALSE(link.isNull());
+    paragraph.reset();
+    EXPECT_TRUE(link.isNull());
+    EXPECT_FALSE(control.isNull());
+}
+
+TEST_F(ParagraphProcessorTest, ALinkWithoutCharactersIsFreed)
+{
+    // Nothing holds the link; LeakSanitizer reports it if the decoder forgets it.
+    const std::string bytes = block([](TextBlockWriter& w) {
+        w.beginParagraph(kP);
+        w.beginLink(0, 1, 15);
+        w.endRegion(kLink);
+        w.endParagraph(kP);
+    });
+    EXPECT_EQ(describe(*decodeAll(bytes)), "[51] {s1} [53]");
+}
+
+TEST_F(ParagraphProcessorTest, SecondParagraphOfABlock)
+{
+    const std::string bytes = block([](TextBlockWriter& w) {
+        w.paragraph(kP, "one");
+        w.paragraph(31, "two");
+        w.paragraph(kP, "three");
+    });
+    ASSERT_EQ(m_addresses.size(), 3u);
+    const auto second = decode(bytes, static_cast<int32_t>(m_addresses[1]), static_cast<int32_t>(m_addresses[2]), 1);
+    EXPECT_EQ(describe(*second), "[31] {s1} t/31/s1 w/31/s1 o/31/s1");
+    const auto last = decode(bytes, static_cast<int32_t>(m_addresses[2]), static_cast<int32_t>(bytes.size()), 2);
+    EXPECT_EQ(last->getText(), "three");
+}
+
+TEST_F(ParagraphProcessorTest, MissingStyleRecordIsLoggedAndDecoded)
+{
+    MessageCapture log;
+    const std::string bytes = beginRecord(kP) + textRecord("ab") + endRecord(kP);
+    const std::unique_ptr<TextParagraphService> paragraph = decodeAll(bytes);
+    EXPECT_EQ(describe(*paragraph), "[51] a/51/- b/51/-");
+    EXPECT_TRUE(MessageCapture::messages().contains(
+        "illegal paragraph readParagraphDataBuildTextElement : Entry::STYLE_CSS != dataTypeblockIndex 0 "
+        "paragraphIndex : 0 startFileIndex : 0 endFileIndex : 16"));
+}
+
+TEST_F(ParagraphProcessorTest, UnknownRecordTypesAreSkippedTwoBytesAtATime)
+{
+    const std::string bytes = beginRecord(kP) + emptyStyleRecord() + std::string("\x07\x00\x80\x00\xFF\x01", 6)
+        + textRecord("a") + endRecord(kP);
+    EXPECT_EQ(describe(*decodeAll(bytes)), "[51] {s1} a/51/s1");
+}
+
+TEST_F(ParagraphProcessorTest, AnOddTextLengthDropsTheLastByte)
+{
+    const std::string bytes
+        = beginRecord(kP) + emptyStyleRecord() + u16(1) + u16(3) + std::string("a\0b", 3) + endRecord(kP);
+    EXPECT_EQ(describe(*decodeAll(bytes)), "[51] {s1} a/51/s1");
+}
+
+TEST_F(ParagraphProcessorTest, DeeplyNestedRegionsDoNotExhaustTheStack)
+{
+    constexpr int kDepth = 100000;
+    std::string bytes = beginRecord(kP) + emptyStyleRecord();
+    for (int i = 0; i < kDepth; ++i) {
+        bytes += beginRecord(kSpan);
+    }
+    bytes += textRecord("a");
+    for (int i = 0; i < kDepth; ++i) {
+        bytes += endRecord(kSpan);
+    }
+    bytes += textRecord("b") + endRecord(kP);
+    const std::unique_ptr<TextParagraphService> paragraph = decodeAll(bytes);
+    ASSERT_EQ(paragraph->getParagraphElementCount(), kDepth + 4);
+    EXPECT_EQ(paragraph->getText(), "ab");
+    const auto* last = static_cast<const TextWordElement*>(paragraph->getParagraphElement(kDepth + 3).data());
+    EXPECT_EQ(last->textKind, kP);
+}
+
+TEST_F(ParagraphProcessorTest, MissingBlockGivesNoElements)
+{
+    MessageCapture log;
+    ParagraphData data;
+    TextParagraphService paragraph;
+    ParagraphProcessor processor(m_results.get(), &data, &paragraph.elements);
+    processor.readParagraphDataBuildTextElement();
+    EXPECT_EQ(paragraph.getParagraphElementCount(), 0);
+    EXPECT_FALSE(processor.hasText);
+    EXPECT_TRUE(MessageCapture::messages().contains("ParagraphProcessor blockData == nullptr"));
+}
+
+// Block files and paragraph addresses are outside input: damaged ones must stop the decoding inside the block.
+TEST_F(ParagraphProcessorTest, CorruptOffsetsStopInsideTheBlock)
+{
+    const std::string bytes = block([](TextBlockWriter& w) {
+        w.paragraph(kP, "abc");
+        w.beginParagraph(kP);
+        w.image(7, "OEBPS/images/fig 1.png");
+        w.beginLink(1, 2, 15);
+        w.text("d");
+        w.endRegion(kLink);
+        w.endParagraph(kP);
+    });
+    ASSERT_EQ(m_addresses.size(), 2u);
+    const int32_t first = static_cast<int32_t>(m_addresses[0]);
+    const int32_t second = static_cast<int32_t>(m_addresses[1]);
+    const int32_t size = static_cast<int32_t>(bytes.size());
+    const int32_t firstText = first + 4 + 4; // after the begin record and the empty style record
+    const int32_t image = second + 4 + 4;
+    const int32_t link = image + 6 + 2 * 22;
+    struct Case
+    {
+        const char* name;
+        int32_t start;
+        int32_t end; // the block is cut here too, so that a read past it is a read past the buffer
+        std::string elements;
+        QString log;
+    };
+    const Case cases[] = {
+        {"start below 0", -1, size, "", "start below 0"},
+        {"start far below 0", -100, 8, "", "start below 0"},
+        {"start after the end", second, first, "", "end before the start"},
+        {"a text length cut by the end", first, firstText + 5, "[51] {s1}", "text crosses the paragraph end"},
+        {"a text header cut by the end", first, firstText + 2, "[51] {s1}", "text header crosses the paragraph end"},
+        {"a style record cut by the end", first, first + 6, "[51]", "style header crosses the paragraph end"},
+        {"an image id cut by the end", second, image + 10, "[51] {s1}", "image id crosses the paragraph end"},
+        {"an image header cut by the end", second, image + 4, "[51] {s1}", "image header crosses the paragraph end"},
+        {"link attributes cut by the end", second, link + 8, "[51] {s1} <7:OEBPS/images/fig 1.png> [53]",
+         "link attribute crosses the paragraph end"},
+        {"a begin record cut by the end", second, link + 2, "[51] {s1} <7:OEBPS/images/fig 1.png>",
+         "begin record crosses the paragraph end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCapture log;
+        const std::string cut = bytes.substr(0, static_cast<std::size_t>(std::max(c.end, 0)));
+        const std::unique_ptr<TextParagraphService> paragraph = decode(cut, c.start, c.end);
+        EXPECT_EQ(describe(*paragraph), c.elements);
+        bool logged = false;
+        for (const QString& line : MessageCapture::messages()) {
+            logged = logged || (line.startsWith("ParagraphProcessor corrupt paragraph data") && line.contains(c.log));
+        }
+        EXPECT_TRUE(logged) << MessageCapture::messages().join('\n').toStdString();
+    }
+
+    // An end past the block's size, with the block whole.
+    MessageCapture log;
+    ParagraphData data;
+    m_buffer = std::make_unique<char[]>(bytes.size());
+    std::memcpy(m_buffer.get(), bytes.data(), bytes.size());
+    data.data = m_buffer.get();
+    data.start = second;
+    data.end = size + 4;
+    data.blockSize = size;
+    TextParagraphService paragraph;
+    ParagraphProcessor processor(m_results.get(), &data, &paragraph.elements);
+    processor.readParagraphDataBuildTextElement();
+    EXPECT_EQ(paragraph.getParagraphElementCount(), 0);
+    EXPECT_TRUE(MessageCapture::messages().filter("end past the block size").size() == 1);
+}
+
+} // namespace
