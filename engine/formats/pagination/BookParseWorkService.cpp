@@ -562,6 +562,7 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
             m_logger->info(m_tag, "parserFileHandler " + parameter->errorMessage);
             return false;
         }
+        parameter->bookParser->endBlock();
         bookModel.setBlockPageMap(blockIndex, parameter->bookParser->getBlockPageMap());
         return true;
     }

@@ -176,8 +176,30 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
     return std::make_shared<const BlockPageMap>(*m_pageMap);
 }
 
+void BookParser::endBlock()
+{
+    // A page opened after the block's last element (a line break or an image that filled the page) holds
+    // nothing and would show as a blank page. A block always keeps its page 0.
+    const auto page = m_pageMap->pages.find(pageIndex);
+    if (pageIndex > 0 && page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
+        && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
+        m_pageMap->pages.erase(page);
+        m_pageMap->pageCount = pageIndex;
+        --pageIndex;
+    }
+}
+
 void BookParser::beginParagraph(int32_t index, int32_t kind)
 {
+    // A page that opened after the last element of the previous paragraph (a line break that filled the page)
+    // was recorded at that paragraph's end, which names no element: the page starts with this paragraph.
+    if (m_pageMap && elementIndex > 0 && index != paragraphIndex) {
+        const auto page = m_pageMap->pages.find(pageIndex);
+        if (page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
+            && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
+            page->second = Position(blockIndex, index, 0);
+        }
+    }
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;

@@ -23,8 +23,10 @@ class TextStyle;
 // start position of every page of the block. Positions count elements per paragraph: one for each paragraph
 // style, style, text-kind start, character, CR or LF byte and image.
 //
-// A parse calls init() once, then per block startBlock(), the paragraph events, and getBlockPageMap() when the
-// block is complete: the pagination driver publishes that map in the book model.
+// A parse calls init() once, then per block startBlock(), the paragraph events, and endBlock() and
+// getBlockPageMap() when the block is complete: the pagination driver publishes that map in the book model.
+// Every page start names an element of the block: a page opened after a paragraph's last element starts with
+// the next paragraph, and one opened after the block's last element is dropped.
 //
 // Line breaking always advances: a character wider than an empty line is left alone on its line. Page counts
 // do not depend on where a parse started: the rule that a first image fills a page alone applies to block 0
@@ -52,8 +54,11 @@ public:
     void startBlock(int32_t blockIndex);
     // An immutable copy of the current block's page map as laid out so far.
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
+    // The block is complete: a last page that no element reached is dropped.
+    void endBlock();
 
-    // A paragraph of text kind `kind` starts, numbered `paragraphIndex` in the block.
+    // A paragraph of text kind `kind` starts, numbered `paragraphIndex` in the block. A page that opened after
+    // the previous paragraph's last element starts with this paragraph (element 0).
     void beginParagraph(int32_t paragraphIndex, int32_t kind);
     // Lays out one text piece (UTF-8). Nothing happens for an empty piece or inside a list or table container
     // (kinds 60, 61, 80, 82).

@@ -75,6 +75,7 @@ const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex
 
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(bytes.size());
+    block->fileName = path;
     block->data.reset(new char[bytes.size() + 1]);
     if (!bytes.empty()) {
         std::memcpy(block->data.get(), bytes.data(), bytes.size());

@@ -14,6 +14,7 @@ struct BlockData
 {
     std::unique_ptr<char[]> data;
     int32_t size = 0; // bytes
+    std::string fileName; // the block cache file it was read from (UTF-8)
 };
 
 // One paragraph handed to the page builder: its records are data[start .. end) of its block.
@@ -25,6 +26,7 @@ struct ParagraphData
     int32_t start = 0; // byte offset of the paragraph's first record
     int32_t end = 0; // byte offset after its last record (exclusive)
     int32_t blockSize = 0;
+    std::string fileName; // the block's cache file (UTF-8)
 };
 
 // The reading side of the block cache files for the page builder: loads a whole block file into memory on

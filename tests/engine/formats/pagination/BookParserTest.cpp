@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookParser.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,6 +335,82 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     m_parser->endParagraph();
     EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {1, 3}));
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 800);
+}
+
+// A line break or an image that fills the page opens the next page before anything is on it: that page must
+// start at an element that exists.
+TEST_F(BookParserTest, PageStartsNameExistingElements)
+{
+    // After the paragraph's first line 780 pixels are left; a line break takes 25, so the 32nd opens page 1 at
+    // element 2 + 1 + 2 * 32 (each break is a text kind start and a style).
+    const auto lineBreaks = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            m_parser->startTextType(BookParser::kTextTypeBr);
+            m_parser->addStyle(nullptr);
+            m_parser->endTextType();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> events;
+        std::vector<Position> pageStarts; // after page 0
+    };
+    const Case cases[] = {
+        {"a page that the block's last line break opened is dropped",
+         [&] {
+             paragraph(0);
+             m_parser->addData("a");
+             lineBreaks(32);
+             m_parser->endParagraph();
+         },
+         {}},
+        {"a page that receives an element stays",
+         [&] {
+             paragraph(0);
+             m_parser->addData("a");
+             lineBreaks(33);
+             m_parser->endParagraph();
+         },
+         {Position(1, 0, 67)}},
+        {"a page opened at a paragraph's end starts with the next paragraph",
+         [&] {
+             paragraph(0);
+             m_parser->addData("a");
+             lineBreaks(32);
+             paragraph(1);
+             m_parser->addData("b");
+             m_parser->endParagraph();
+         },
+         {Position(1, 1, 0)}},
+        {"the page after an image taller than the page at the block's end is dropped",
+         [&] {
+             paragraph(0);
+             m_parser->addImage(ImageSize(100, 2000));
+             m_parser->endParagraph();
+         },
+         {Position(1, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        c.events();
+        m_parser->endBlock();
+        const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
+        std::vector<int64_t> starts;
+        for (const auto& page : pageMap->pages) {
+            if (page.first > 0) {
+                starts.push_back(page.second.getCurrentNumber());
+            }
+        }
+        std::vector<int64_t> expected;
+        for (const Position& position : c.pageStarts) {
+            expected.push_back(position.getCurrentNumber());
+        }
+        EXPECT_EQ(starts, expected);
+        EXPECT_EQ(pageMap->pageCount, static_cast<int32_t>(expected.size()) + 1);
+        EXPECT_EQ(m_parser->getPageCount(), static_cast<int32_t>(expected.size()));
+    }
 }
 
 TEST_F(BookParserTest, OnlyBlockZeroOpensWithAnImageAlone)
