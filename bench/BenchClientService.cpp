@@ -1,12 +1,8 @@
 #include "bench/BenchClientService.h"
 
-#include <QByteArray>
-#include <QFontDatabase>
-#include <QStringList>
+#include <QString>
 
 #include "engine/formats/client/Times.h"
-#include "engine/formats/images/ResourceDataService.h"
-#include "engine/foundation/io/FilePath.h"
 
 namespace {
 
@@ -26,46 +22,20 @@ private:
     int64_t m_start = 0;
 };
 
-// Qt's font database is process-wide; book fonts are registered one at a time.
-std::mutex& fontDatabaseMutex()
-{
-    static std::mutex* const mutex = new std::mutex();
-    return *mutex;
-}
-
 } // namespace
 
-BenchClientService::BenchClientService(const std::string& cacheFolder, const ReadAreaConfig& config,
-                                       QtMeasureLocalService::MeasureHook onMeasure)
+BenchClientService::BenchClientService(const BookInfo& book, const std::string& cacheFolder,
+                                       const ReadAreaConfig& config, MeasureHook onMeasure)
     : m_cacheFolder(cacheFolder)
     , m_config(config)
     , m_onMeasure(std::move(onMeasure))
+    , m_results(book)
+    , m_fonts(&book)
 { }
 
 void BenchClientService::loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts)
 {
-    std::lock_guard<std::mutex> lock(fontDatabaseMutex());
-    for (const auto& face : fontFaces) {
-        if (registeredFonts.count(face.first) != 0) {
-            continue;
-        }
-        const std::string archive = getArchivePath(face.second);
-        const std::string entry = getArchiveEntryName(face.second);
-        if (archive.empty() || entry.empty()) {
-            continue;
-        }
-        ResourceDataService resources(archive);
-        int32_t size = 0;
-        const std::unique_ptr<char[]> bytes = resources.getData2(&size, archive, entry);
-        if (!bytes) {
-            continue;
-        }
-        const int id = QFontDatabase::addApplicationFontFromData(QByteArray(bytes.get(), size));
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) {
-            registeredFonts.emplace(face.first, families.front().toStdString());
-        }
-    }
+    m_fonts.loadFonts(fontFaces, registeredFonts);
 }
 
 void BenchClientService::finishPart(const PageAddress& /*page*/)
@@ -88,7 +58,9 @@ void BenchClientService::finishParse(int32_t /*code*/) { }
 
 std::unique_ptr<LocalService> BenchClientService::createLocalService()
 {
-    auto service = std::make_unique<QtMeasureLocalService>(m_onMeasure);
+    // The reader's default font: the application's (an empty family).
+    auto service = std::make_unique<CountingLocalService>(
+        std::make_unique<QTLocalService>(&m_widths, &m_results, QString()), m_onMeasure);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_services.push_back(service.get());
     return service;
@@ -98,7 +70,7 @@ int64_t BenchClientService::measured() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     int64_t total = 0;
-    for (const QtMeasureLocalService* service : m_services) {
+    for (const CountingLocalService* service : m_services) {
         total += service->measured();
     }
     return total;
@@ -124,4 +96,27 @@ bool BenchClientService::firstPartTime(Clock::time_point* when) const
         *when = m_partTime;
     }
     return m_partFinished;
+}
+
+BenchClientService::CountingLocalService::CountingLocalService(std::unique_ptr<LocalService> service,
+                                                               MeasureHook onMeasure)
+    : m_service(std::move(service))
+    , m_onMeasure(std::move(onMeasure))
+{ }
+
+std::optional<ImageSize> BenchClientService::CountingLocalService::getImageSize(const BookInfo& book,
+                                                                                const std::string& archivePath,
+                                                                                const std::string& memberPath)
+{
+    return m_service->getImageSize(book, archivePath, memberPath);
+}
+
+int32_t BenchClientService::CountingLocalService::measureText(int32_t fontSize, const std::string& text,
+                                                              const std::string& fontFamily)
+{
+    ++m_measured;
+    if (m_onMeasure) {
+        m_onMeasure(m_measured);
+    }
+    return m_service->measureText(fontSize, text, fontFamily);
 }

@@ -11,22 +11,31 @@
 #include <string>
 #include <vector>
 
-#include "bench/QtMeasureLocalService.h"
 #include "engine/formats/client/ClientService.h"
+#include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/BookParserFinishedData.h"
+#include "qtreader/src/service/text/BookFontService.h"
+#include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
 
-// The benchmark's ClientService for one opening of a book: a cache folder, the layout settings, Qt text
-// measuring, book fonts registered with Qt's font database, and the moments of finishPart and finishParse.
+struct BookInfo;
+
+// The benchmark's ClientService for one opening of a book: a cache folder, the layout settings, the reader's own
+// text measuring (QTLocalService over one width cache per opening, as an open book has) and font loading
+// (BookFontService), and the moments of finishPart and finishParse.
 // Thread-safety: the callbacks may come from the pagination threads; the recorded moments are guarded.
 class BenchClientService : public ClientService
 {
 public:
     using Clock = std::chrono::steady_clock;
+    using MeasureHook = std::function<void(int64_t)>;
 
-    // `cacheFolder` ends with "/" and exists. `onMeasure` (may be empty) runs at every character a local service
-    // measures, with that service's count.
-    BenchClientService(const std::string& cacheFolder, const ReadAreaConfig& config,
-                       QtMeasureLocalService::MeasureHook onMeasure = {});
+    // `book` is the opened book's record (borrowed; it outlives this object). `cacheFolder` ends with "/" and
+    // exists. `onMeasure` (may be empty) runs at every character a local service measures, with that service's
+    // count.
+    BenchClientService(const BookInfo& book, const std::string& cacheFolder, const ReadAreaConfig& config,
+                       MeasureHook onMeasure = {});
 
     void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) override;
     void finishPart(const PageAddress& page) override;
@@ -49,12 +58,35 @@ public:
     int64_t measured() const;
 
 private:
+    // The reader's local service, counting the characters it measures.
+    class CountingLocalService : public LocalService
+    {
+    public:
+        CountingLocalService(std::unique_ptr<LocalService> service, MeasureHook onMeasure);
+        std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
+                                              const std::string& memberPath) override;
+        int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) override;
+        int32_t reserved3() override { return m_service->reserved3(); }
+        bool reserved4(const std::string& a, const std::string& b) override { return m_service->reserved4(a, b); }
+        void setMultiThreadMode(bool on) override { m_service->setMultiThreadMode(on); }
+        // Characters measured so far; read once the parse that used the object has returned.
+        int64_t measured() const { return m_measured; }
+
+    private:
+        const std::unique_ptr<LocalService> m_service;
+        const MeasureHook m_onMeasure;
+        int64_t m_measured = 0;
+    };
+
     const std::string m_cacheFolder;
     const ReadAreaConfig m_config;
-    const QtMeasureLocalService::MeasureHook m_onMeasure;
+    const MeasureHook m_onMeasure;
+    TextWidthCache m_widths;
+    BookParserFinishedData m_results;
+    BookFontService m_fonts;
     std::function<void()> m_onFirstPart;
     mutable std::mutex m_mutex;
-    std::vector<QtMeasureLocalService*> m_services; // guarded by m_mutex; owned by the engine
+    std::vector<CountingLocalService*> m_services; // guarded by m_mutex; owned by the engine
     bool m_partFinished = false; // guarded by m_mutex
     Clock::time_point m_partTime; // guarded by m_mutex
 };

@@ -158,12 +158,12 @@ class Opening
 {
 public:
     Opening(const std::string& bookId, const std::string& path, const std::string& cacheFolder,
-            const ReadAreaConfig& config, QtMeasureLocalService::MeasureHook onMeasure = {})
+            const ReadAreaConfig& config, BenchClientService::MeasureHook onMeasure = {})
     {
         fs::create_directories(cacheFolder);
         m_info.bookId = bookId;
         m_info.bookPath = path;
-        m_client = std::make_unique<BenchClientService>(cacheFolder, config, std::move(onMeasure));
+        m_client = std::make_unique<BenchClientService>(m_info, cacheFolder, config, std::move(onMeasure));
         std::string xhtmlTemplate;
         if (BookDataService::getBookTypeBySuffix(path) == BookInfo::kTxtBook) {
             xhtmlTemplate = kTxtResources + "/xhtml.temp";

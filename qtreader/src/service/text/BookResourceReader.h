@@ -1,0 +1,50 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_BOOKRESOURCEREADER_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_BOOKRESOURCEREADER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QPixmap>
+
+#include "engine/formats/images/ResourceDataService.h"
+
+struct BookInfo;
+
+// Reads members of the open book's archive (or of another archive) for the reading core: their bytes, and
+// pictures decoded by the toolkit. Archive paths and member names are UTF-8; a full member path is the archive's
+// path, "?" and the member's name.
+//
+// Thread-safety: keeps no state besides the book's path; the byte reads may run on any thread, one call at a
+// time per object. loadPixmap and loadBookPixmap make pixmaps and belong to the interface thread.
+// Ownership: buffers and pixmaps returned belong to the caller.
+class BookResourceReader
+{
+public:
+    // Over the book's file (its bookPath).
+    explicit BookResourceReader(const BookInfo& book);
+    // Over the archive at `path`.
+    explicit BookResourceReader(const std::string& path);
+    BookResourceReader(const BookResourceReader&) = delete;
+    BookResourceReader& operator=(const BookResourceReader&) = delete;
+
+    // The whole member `entryName` of the archive `archivePath`, *size receiving its byte count; null when the
+    // member cannot be read.
+    std::unique_ptr<char[]> getData2(int32_t* size, const std::string& archivePath, const std::string& entryName);
+    // The same for a full member path; null unless the path holds exactly one archive delimiter.
+    std::unique_ptr<char[]> getData3(int32_t* size, const std::string& memberPath);
+
+    // The picture of member `entryName` of `archivePath` (empty: the open book), in whatever format its bytes
+    // are; a null pixmap when they cannot be read or decoded.
+    QPixmap loadPixmap(const std::string& archivePath, const std::string& entryName);
+    // loadPixmap of a member of the open book.
+    QPixmap loadBookPixmap(const std::string& entryName);
+
+    const std::string& getBookPath() const { return bookPath; }
+
+private:
+    const std::string bookPath;
+    ResourceDataService resourceReader;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_BOOKRESOURCEREADER_H

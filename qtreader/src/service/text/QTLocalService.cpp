@@ -1,0 +1,80 @@
+#include "qtreader/src/service/text/QTLocalService.h"
+
+#include <memory>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDebug>
+#include <QImageReader>
+#include <QSize>
+
+#include "engine/formats/images/ResourceDataService.h"
+#include "qtreader/src/service/text/BookFontService.h"
+#include "qtreader/src/service/text/BookResourceReader.h"
+
+namespace {
+
+// The image's own size as its header states it; none when the toolkit cannot read one from these bytes.
+std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
+{
+    QByteArray data = QByteArray::fromRawData(bytes, size);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize imageSize = reader.size();
+    if (!imageSize.isValid()) {
+        return std::nullopt;
+    }
+    return ImageSize {imageSize.width(), imageSize.height()};
+}
+
+} // namespace
+
+QTLocalService::QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily)
+    : m_widths(widths)
+    , m_parseResults(parseResults)
+    , m_defaultFamily(defaultFamily)
+{ }
+
+QTLocalService::~QTLocalService() = default;
+
+std::optional<ImageSize> QTLocalService::getImageSize(const BookInfo& book, const std::string& archivePath,
+                                                      const std::string& memberPath)
+{
+    // The size stands in the first bytes of nearly every picture; the whole member (a large photograph) is read
+    // only when they do not hold it.
+    constexpr int32_t kHeadBytes = 64 * 1024;
+    int32_t read = 0;
+    const std::unique_ptr<char[]> head = ResourceDataService(book).getData1(kHeadBytes, archivePath, memberPath, &read);
+    if (!head || read <= 0) {
+        return std::nullopt;
+    }
+    if (const std::optional<ImageSize> size = headerSize(head.get(), read)) {
+        return size;
+    }
+    if (read < kHeadBytes) {
+        return std::nullopt; // that was the whole member
+    }
+    int32_t size = 0;
+    const std::unique_ptr<char[]> bytes = BookResourceReader(book).getData2(&size, archivePath, memberPath);
+    return bytes && size > 0 ? headerSize(bytes.get(), size) : std::nullopt;
+}
+
+int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily)
+{
+    if (fontSize < 1) {
+        qDebug().noquote().nospace() << "QTLocalService::measureText fontSize : " << fontSize;
+    }
+    if (!m_hasLastFont || fontSize != m_lastSize || fontFamily != m_lastCssFamily) {
+        // Looked up again at every change of style, not kept per style: the book may register a font under a
+        // CSS name while it paginates.
+        QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults);
+        if (family.isEmpty()) {
+            family = m_defaultFamily;
+        }
+        m_lastFont = m_widths->font(fontSize, family);
+        m_lastSize = fontSize;
+        m_lastCssFamily = fontFamily;
+        m_hasLastFont = true;
+    }
+    return TextWidthCache::textWidth(m_lastFont, text);
+}

@@ -1,0 +1,60 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "engine/formats/client/LocalService.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
+
+class ParseFinishData;
+
+// The engine's platform services on the reader side: image sizes decoded by the toolkit, and text widths in the
+// reader's fonts, the same widths the page layout uses (TextWidthCache).
+//
+// measureText receives the style's CSS font-family text; it measures in the family that text stands for
+// (BookFontService::fontFamilyOf: the book's embedded font registered for the first name, else that name), or
+// in the reader's configured font when the style names none: the family the page layout measures and paints in.
+//
+// Thread-safety: the engine makes one object per pagination direction and calls each from one thread at a time;
+// the objects of both directions share the width cache, which is safe for that. Needs a QGuiApplication.
+// Ownership: the engine owns each object. The cache and the parse results are borrowed and must outlive it.
+class QTLocalService : public LocalService
+{
+public:
+    // `widths`: the open book's width cache. `parseResults`: the open book's parse results, for the families its
+    // embedded fonts were registered under (may be null: CSS names are then used as they are). `defaultFamily`:
+    // the configured reading font (empty: the application font).
+    QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily);
+    ~QTLocalService() override;
+
+    // The pixel size of an image member of the book's archive, read from its header where the toolkit can,
+    // from the whole member otherwise; none when the member cannot be read or is no picture the toolkit reads.
+    std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
+                                          const std::string& memberPath) override;
+    // The width of `text` (UTF-8) at `fontSize` pixels in the family `fontFamily` (CSS text, UTF-8) stands for.
+    // A size below 1 is logged ("QTLocalService::measureText fontSize : " and the size) and measured anyway.
+    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) override;
+    // 20, whatever the engine asks.
+    int32_t reserved3() override { return 20; }
+    // false for any two texts.
+    bool reserved4(const std::string&, const std::string&) override { return false; }
+    // Nothing: the widths are safe for both threads either way.
+    void setMultiThreadMode(bool) override { }
+
+private:
+    TextWidthCache* const m_widths;
+    ParseFinishData* const m_parseResults;
+    const QString m_defaultFamily;
+    // The font of the last measureText: the engine measures runs of characters in one style. Only the thread
+    // that calls this object touches them.
+    bool m_hasLastFont = false;
+    int32_t m_lastSize = 0;
+    std::string m_lastCssFamily;
+    TextWidthCache::Font* m_lastFont = nullptr;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H

@@ -1,0 +1,194 @@
+#include "qtreader/src/service/text/TextWidthCache.h"
+
+#include <array>
+#include <atomic>
+
+#include <QChar>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRect>
+
+#include "engine/foundation/base/MutexLock.h"
+
+namespace {
+
+// A font of its own for one cache entry. A default-constructed QFont would share its data with the application
+// font, which the interface thread uses at the same time; a QFont made from a family name has data of its own.
+QFont makeFont(int pixelSize, const QString& family)
+{
+    QFont font(family.isEmpty() ? QGuiApplication::font().family() : family);
+    if (pixelSize >= 1) {
+        font.setPixelSize(pixelSize);
+    }
+    return font;
+}
+
+// The room the layout keeps beside a text's ink: a blank has almost none of its own, and quotes and punctuation
+// would touch the next character.
+int roomBeside(const QString& text)
+{
+    if (text.size() == 1) {
+        switch (text.at(0).unicode()) {
+        case u' ':
+            return 4;
+        case u'"':
+        case u'\'':
+            return 3;
+        case u',':
+        case u'.':
+            return 5;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+int widthIn(const QFontMetrics& metrics, const QString& text)
+{
+    return metrics.boundingRect(text).width() + roomBeside(text);
+}
+
+} // namespace
+
+// One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
+// first use and published through an atomic pointer, so that a known width is read without the lock; a unit
+// still unknown reads as kUnknown and is measured under the lock.
+class TextWidthCache::Font
+{
+public:
+    Font(int pixelSize, const QString& family)
+        : m_metrics(makeFont(pixelSize, family))
+    {
+        for (std::atomic<Page*>& page : m_pages) {
+            page.store(nullptr, std::memory_order_relaxed);
+        }
+    }
+    ~Font()
+    {
+        for (std::atomic<Page*>& page : m_pages) {
+            delete page.load(std::memory_order_relaxed);
+        }
+    }
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    int unitWidth(char16_t unit)
+    {
+        const Page* page = m_pages[unit >> 8].load(std::memory_order_acquire);
+        if (page != nullptr) {
+            const int width = page->widths[unit & 0xff].load(std::memory_order_relaxed);
+            if (width != kUnknown) {
+                return width;
+            }
+        }
+        MutexLock lock(&m_mutex);
+        Page* known = m_pages[unit >> 8].load(std::memory_order_relaxed);
+        if (known == nullptr) {
+            known = new Page();
+            m_pages[unit >> 8].store(known, std::memory_order_release);
+        }
+        std::atomic<int>& slot = known->widths[unit & 0xff];
+        int width = slot.load(std::memory_order_relaxed);
+        if (width == kUnknown) { // another thread may have measured it meanwhile
+            width = widthIn(m_metrics, QString(QChar(unit)));
+            slot.store(width, std::memory_order_relaxed);
+        }
+        return width;
+    }
+
+    int textWidth(const QString& text)
+    {
+        if (text.size() == 1) {
+            return unitWidth(text.at(0).unicode());
+        }
+        MutexLock lock(&m_mutex);
+        const auto known = m_texts.constFind(text);
+        if (known != m_texts.constEnd()) {
+            return known.value();
+        }
+        const int width = widthIn(m_metrics, text);
+        m_texts.insert(text, width);
+        return width;
+    }
+
+private:
+    static constexpr int kUnknown = -1;
+    struct Page
+    {
+        Page()
+        {
+            for (std::atomic<int>& width : widths) {
+                width.store(kUnknown, std::memory_order_relaxed);
+            }
+        }
+        std::array<std::atomic<int>, 256> widths;
+    };
+
+    std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
+    Mutex m_mutex;
+    QFontMetrics m_metrics GUARDED_BY(m_mutex);
+    QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
+};
+
+TextWidthCache::TextWidthCache() = default;
+
+TextWidthCache::~TextWidthCache() = default;
+
+TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family)
+{
+    MutexLock lock(&m_mutex);
+    std::unique_ptr<Font>& font = m_fonts[{pixelSize, family}];
+    if (!font) {
+        font = std::make_unique<Font>(pixelSize, family);
+    }
+    return font.get();
+}
+
+int TextWidthCache::textWidth(Font* font, const QString& text)
+{
+    return font->textWidth(text);
+}
+
+int TextWidthCache::textWidth(Font* font, const std::string& utf8)
+{
+    // The engine hands one character at a time: a character of the basic plane is decoded here, without making
+    // a QString, and read by its UTF-16 unit.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
+    switch (utf8.size()) {
+    case 1:
+        if (bytes[0] < 0x80) {
+            return font->unitWidth(bytes[0]);
+        }
+        break;
+    case 2:
+        if (bytes[0] >= 0xC2 && bytes[0] < 0xE0 && continuation(1)) {
+            return font->unitWidth(static_cast<char16_t>(((bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F)));
+        }
+        break;
+    case 3:
+        if ((bytes[0] & 0xF0) == 0xE0 && continuation(1) && continuation(2)) {
+            const char32_t code = ((bytes[0] & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
+            if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+                return font->unitWidth(static_cast<char16_t>(code));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return font->textWidth(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+}
+
+int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString& family)
+{
+    return textWidth(font(pixelSize, family), text);
+}
+
+int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QString& family)
+{
+    return widthIn(QFontMetrics(makeFont(pixelSize, family)), text);
+}

@@ -1,0 +1,99 @@
+#include "qtreader/src/service/text/BookResourceReader.h"
+
+#include <memory>
+#include <string>
+
+#include <QPixmap>
+#include <QSize>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/qt/PlatformSingletons.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+class BookResourceReaderTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { initPlatformSingletons(); }
+
+    BookResourceReaderTest()
+    {
+        m_book.bookPath = m_folder.copyTestBook("epub/israelsailing.epub");
+        m_other = m_folder.copyTestBook("epub/wasteland.epub");
+    }
+
+    TempFolder m_folder;
+    BookInfo m_book;
+    std::string m_other;
+};
+
+TEST_F(BookResourceReaderTest, PicturesOfTheBookDecode)
+{
+    struct Case
+    {
+        const char* member;
+        QSize size; // invalid: a null pixmap
+    };
+    const Case cases[] = {
+        {"OEBPS/p7.jpg", QSize(624, 401)},
+        {"OEBPS/logo_ccbysa.png", QSize(250, 100)},
+        {"OEBPS/missing.png", QSize()},
+        {"OEBPS/content.opf", QSize()}, // read, but no picture
+        {"", QSize()},
+    };
+    BookResourceReader reader(m_book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        for (const QPixmap& pixmap : {reader.loadBookPixmap(c.member), reader.loadPixmap(m_book.bookPath, c.member)}) {
+            EXPECT_EQ(pixmap.isNull(), !c.size.isValid());
+            if (c.size.isValid()) {
+                EXPECT_EQ(pixmap.size(), c.size);
+            }
+        }
+    }
+}
+
+TEST_F(BookResourceReaderTest, PictureOfAnotherArchive)
+{
+    BookResourceReader reader(m_book);
+    EXPECT_TRUE(reader.loadPixmap(m_other, "OEBPS/p7.jpg").isNull());
+    EXPECT_FALSE(reader.loadPixmap(m_other, "EPUB/wasteland-cover.jpg").isNull());
+}
+
+TEST_F(BookResourceReaderTest, MemberBytesByArchiveAndMemberOrByMemberPath)
+{
+    const std::string mimetype = "application/epub+zip";
+    struct Case
+    {
+        std::string memberPath;
+        bool read;
+    };
+    const Case cases[] = {
+        {m_book.bookPath + "?mimetype", true},
+        {m_other + "?mimetype", true},
+        {m_book.bookPath + "?missing", false},
+        {m_book.bookPath, false}, // no member
+        {m_book.bookPath + "?mimetype?x", false}, // two delimiters
+        {"", false},
+    };
+    BookResourceReader reader(m_book.bookPath);
+    EXPECT_EQ(reader.getBookPath(), m_book.bookPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memberPath);
+        int32_t size = -1;
+        const std::unique_ptr<char[]> bytes = reader.getData3(&size, c.memberPath);
+        ASSERT_EQ(bytes != nullptr, c.read);
+        if (c.read) {
+            EXPECT_EQ(std::string(bytes.get(), static_cast<std::size_t>(size)), mimetype);
+        }
+    }
+    int32_t size = -1;
+    const std::unique_ptr<char[]> bytes = reader.getData2(&size, m_other, "mimetype");
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes.get(), static_cast<std::size_t>(size)), mimetype);
+    EXPECT_EQ(reader.getData2(&size, m_other, "missing"), nullptr);
+}
+
+} // namespace

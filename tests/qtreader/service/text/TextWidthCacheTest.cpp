@@ -1,0 +1,163 @@
+#include "qtreader/src/service/text/TextWidthCache.h"
+
+#include <future>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+#include "tests/qtreader/service/text/ChapterCharacters.h"
+
+namespace {
+
+const QString kSerif = QStringLiteral("DejaVu Serif");
+
+TEST(TextWidthCacheTest, WidthIsTheInkWidthWithTheRoomOfTheText)
+{
+    struct Case
+    {
+        const char* text;
+        int room;
+    };
+    const Case cases[] = {
+        {" ", 4}, {"\"", 3}, {"'", 3},  {",", 5},  {".", 5},      {"a", 1},
+        {"W", 1}, {"ab", 1}, {"  ", 1}, {",.", 1}, {"\u201C", 1}, {"\u3002", 1},
+    };
+    TextWidthCache cache;
+    QFont font(kSerif);
+    font.setPixelSize(18);
+    const QFontMetrics metrics(font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(cache.textWidth(18, text, kSerif), metrics.boundingRect(text).width() + c.room);
+    }
+}
+
+TEST(TextWidthCacheTest, SizesAndFamiliesAreKeptApart)
+{
+    TextWidthCache cache;
+    const QString text = QStringLiteral("m");
+    // Measured in turn, each font must answer its own width, not the width of the font asked before.
+    const int small = cache.textWidth(12, text, kSerif);
+    const int large = cache.textWidth(30, text, kSerif);
+    const int mono = cache.textWidth(30, text, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_LT(small, large);
+    EXPECT_NE(large, mono);
+    EXPECT_EQ(cache.textWidth(12, text, kSerif), small);
+    EXPECT_EQ(cache.textWidth(30, text, kSerif), large);
+    EXPECT_EQ(cache.font(30, kSerif), cache.font(30, kSerif));
+    EXPECT_NE(cache.font(30, kSerif), cache.font(12, kSerif));
+}
+
+// The engine's UTF-8 form of any text measures as the text it decodes to, whether or not it is one character
+// of the basic plane.
+TEST(TextWidthCacheTest, Utf8TextsMeasureLikeTheirDecodedText)
+{
+    const char* const texts[] = {
+        "a",
+        "\xC3\xA9",
+        "\xE4\xB8\xAD",
+        "\xEF\xBC\x8C",
+        "\xF0\x9F\x98\x80",
+        "\xF0\xA0\x80\x80", // one character
+        "ab",
+        "\xE4\xB8\xAD\xE6\x96\x87",
+        "", // several or none
+        "\xC3",
+        "\xC0\xAF",
+        "\xE4\xB8",
+        "\xED\xA0\x80",
+        "\x80",
+        "\xFF", // malformed
+    };
+    TextWidthCache cache;
+    TextWidthCache::Font* const font = cache.font(18, QString());
+    for (const char* text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        const int expected = TextWidthCache::measureUncached(18, QString::fromUtf8(text), QString());
+        EXPECT_EQ(TextWidthCache::textWidth(font, std::string(text)), expected);
+        EXPECT_EQ(TextWidthCache::textWidth(font, std::string(text)), expected); // now from the cache
+    }
+}
+
+class TextWidthCacheChapterTest : public testing::TestWithParam<std::tuple<Chapter, int>>
+{
+};
+
+TEST_P(TextWidthCacheChapterTest, CachedWidthsEqualUncachedOnes)
+{
+    const auto& [chapter, pixelSize] = GetParam();
+    const std::vector<std::string> characters = chapterCharacters(chapter);
+    ASSERT_FALSE(characters.empty());
+    for (const QString& family : {QString(), kSerif}) {
+        SCOPED_TRACE(family.toStdString());
+        TextWidthCache cache;
+        TextWidthCache::Font* const font = cache.font(pixelSize, family);
+        std::vector<int> expected;
+        for (const std::string& character : characters) {
+            expected.push_back(TextWidthCache::measureUncached(pixelSize, QString::fromStdString(character), family));
+        }
+        // First as the engine measures (UTF-8), then again from the cache in both forms.
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < characters.size(); ++i) {
+                SCOPED_TRACE(characters[i]);
+                EXPECT_EQ(TextWidthCache::textWidth(font, characters[i]), expected[i]);
+                EXPECT_EQ(cache.textWidth(pixelSize, QString::fromStdString(characters[i]), family), expected[i]);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chapters, TextWidthCacheChapterTest,
+                         testing::Combine(testing::ValuesIn(testChapters()), testing::Values(12, 18, 30)),
+                         [](const testing::TestParamInfo<TextWidthCacheChapterTest::ParamType>& info) {
+                             const std::string name = std::get<0>(info.param).name;
+                             return (name == "moby-dick" ? std::string("MobyDick") : std::string("Sanguo")) + "At"
+                                 + std::to_string(std::get<1>(info.param));
+                         });
+
+// Two threads measure the same characters in the same fonts at the same time, one the engine's way and one
+// the layout's way: each gets every width right, and nothing races.
+TEST(TextWidthCacheTest, TwoThreadsMeasureTheSameFontsAtOnce)
+{
+    std::vector<std::string> characters;
+    for (const Chapter& chapter : testChapters()) {
+        const std::vector<std::string> some = chapterCharacters(chapter);
+        characters.insert(characters.end(), some.begin(), some.end());
+    }
+    characters.push_back("ab"); // a text of several units is kept under the font's lock
+    const int sizes[] = {12, 18, 30};
+    std::vector<int> expected;
+    for (const int size : sizes) {
+        for (const std::string& character : characters) {
+            expected.push_back(TextWidthCache::measureUncached(size, QString::fromStdString(character), QString()));
+        }
+    }
+
+    TextWidthCache cache;
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    const auto measure = [&](bool utf8) {
+        started.wait();
+        std::vector<int> widths;
+        for (const int size : sizes) {
+            for (const std::string& character : characters) {
+                widths.push_back(utf8 ? TextWidthCache::textWidth(cache.font(size, QString()), character)
+                                      : cache.textWidth(size, QString::fromStdString(character), QString()));
+            }
+        }
+        return widths;
+    };
+    std::future<std::vector<int>> engine = std::async(std::launch::async, measure, true);
+    std::future<std::vector<int>> layout = std::async(std::launch::async, measure, false);
+    go.set_value();
+    EXPECT_EQ(engine.get(), expected);
+    EXPECT_EQ(layout.get(), expected);
+}
+
+} // namespace
