@@ -20,7 +20,6 @@
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/io/DirectoryService.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookInfo.h"
@@ -205,7 +204,7 @@ bool EpubService::init(std::string* message)
         setMessage("EpubService init error, opf filePrefix is empty");
         return false;
     }
-    bookModel->setFilePrefix(archivePath + FSManager::getInstance()->archiveDelimiters());
+    bookModel->setFilePrefix(archiveMemberPath(archivePath, std::string()));
     m_logger->info(m_tag, "EpubService::init filePrefix : " + archivePath);
     m_logger->info(m_tag, "EpubService::init  init finish");
     return true;

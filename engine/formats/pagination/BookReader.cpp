@@ -9,7 +9,7 @@
 #include "engine/formats/pagination/BookParser.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
-#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 
@@ -246,8 +246,7 @@ std::optional<ImageSize> BookReader::readImageSize(const std::string& archivePat
 std::optional<ImageSize> BookReader::addImage(const std::string& archivePath, const std::string& memberPath,
                                               const TextStyle& style, int32_t maxWidth, int32_t maxHeight)
 {
-    const std::string delimiter = FSManager::getInstance()->archiveDelimiters();
-    const std::string imagePath = archivePath + delimiter + memberPath;
+    const std::string imagePath = archiveMemberPath(archivePath, memberPath);
     static_cast<void>(m_bookModel->setImagePath(blockIndex, imageIndex, imagePath)); // blocks without a map keep none
     if (recordModel) {
         m_textModel.addImage(imageIndex, imagePath);

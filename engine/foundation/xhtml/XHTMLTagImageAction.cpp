@@ -7,8 +7,8 @@
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/css/CSSService.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
@@ -74,7 +74,6 @@ void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes
 
 void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
 {
-    FSManager* manager = FSManager::getInstance();
     const std::string decoded = urlDecode(reference);
     const std::string archiveMark = parser.getFilePrefix() + decoded;
     const std::string path = resolveRelativePath(parser.getDocumentDirectory(), decoded);
@@ -82,8 +81,7 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     if (!file.exists()) {
         return;
     }
-    const std::size_t delimiter = archiveMark.find_first_of(manager->archiveDelimiters());
-    if (delimiter == std::string::npos) {
+    if (archiveNestingDepth(archiveMark) == 0) {
         parser.getLogger()->debug(kTag, "index < 0");
         return;
     }
@@ -107,7 +105,7 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     }
     settleSize(*style, reader.getTextSize());
 
-    const std::string archive = archiveMark.substr(0, delimiter);
+    const std::string archive = physicalFilePath(archiveMark);
     const std::string& member = file.name();
 
     XHTMLParser::ListState& list = parser.getListState();
