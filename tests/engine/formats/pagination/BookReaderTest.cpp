@@ -304,6 +304,62 @@ TEST_F(BookReaderTest, IntrinsicSizesComeFromHeadersOrThePlatform)
     EXPECT_EQ(numbers, (std::vector<int32_t> {0, 1, 2, 2, 2}));
 }
 
+// A block's cache file is emptied before the block is recorded again; one that cannot be emptied is reported
+// with the reason and fails the block instead of growing by a second copy of the records.
+TEST_F(BookReaderTest, BlockStartEmptiesTheOldFileOrReportsWhyItCannot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t block;
+        const char* oldContent; // null: no file; "/": a folder in place of the file
+        bool started;
+    };
+    const Case cases[] = {
+        {"no file yet", 0, nullptr, true},
+        {"an old file", 1, "stale records of an earlier parse", true},
+        {"a folder in place of the file", 2, "/", false},
+    };
+    reader().init(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = blockFile(c.block);
+        if (c.oldContent != nullptr && std::string(c.oldContent) == "/") {
+            m_folder.writeFile(std::to_string(c.block) + ".cache/keep", "x");
+        } else if (c.oldContent != nullptr) {
+            m_folder.writeFile(std::to_string(c.block) + ".cache", c.oldContent);
+        }
+        m_log->clear();
+        testing::internal::CaptureStdout();
+        const bool started = reader().startBlock(c.block);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, c.started);
+        reader().beginParagraph(51);
+        reader().addData("new");
+        reader().endParagraph();
+        EXPECT_EQ(reader().flushTextModel(), c.started);
+        EXPECT_EQ(reader().closeTextModel(), c.started);
+
+        const std::vector<LogLine> lines = m_log->linesWithTag("BookReader ");
+        if (c.started) {
+            std::vector<Record> records;
+            ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(path), &records));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(TextRecordDecoder::toUtf8(records[0].text), "new");
+            EXPECT_EQ(printed, "");
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(printed,
+                      "\xE6\x97\xA0\xE6\xB3\x95\xE6\x89\x93\xE5\xBC\x80\xE6\xAD\xA4\xE6\x96\x87\xE4\xBB\xB6\n"
+                      "open fail errno = 21 reason = Is a directory \n");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].message, "delete fail : open fail reason = Is a directory errno = 21  " + path);
+            EXPECT_EQ(readWholeFile(path + "/keep"), "x");
+            EXPECT_EQ(m_model->getParagraphCount(c.block), 0);
+        }
+    }
+}
+
 TEST_F(BookReaderTest, PendingTextIsDroppedByANewParagraph)
 {
     reader().init(true);
