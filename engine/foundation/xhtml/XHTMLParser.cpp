@@ -129,6 +129,7 @@ void XHTMLParser::ListState::reset()
     detachedElements.reset();
     detachedItem = true;
     suspendedItems.clear();
+    bufferedImages.clear();
 }
 
 XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool trace)
@@ -209,6 +210,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_lastCharacter = 0;
     m_pendingSpace = false;
     m_interruptLogged = false;
+    m_scriptDepth = 0;
 
     recordAnchorKey(fileName);
 
@@ -221,6 +223,10 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
         m_logger->info(m_tag, "start parse xhtml......");
     }
     const bool read = readDocument(file);
+    if (read && readState == kReadBody) {
+        // The body never ended (the document broke off inside it): what it held so far still counts.
+        flushPendingText();
+    }
     targetPageIndex = nullptr;
     return read;
 }
@@ -278,6 +284,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         }
         if (tag == "body") {
             inBody = true;
+        } else if (tag == "script") {
+            ++m_scriptDepth;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);
@@ -310,6 +318,8 @@ void XHTMLParser::endElementHandler(const char* name)
         }
         if (tag == "body") {
             inBody = false;
+        } else if (tag == "script" && m_scriptDepth > 0) {
+            --m_scriptDepth;
         }
         runAction(tag, nullptr, false);
     } catch (const std::exception& e) {
@@ -330,7 +340,9 @@ void XHTMLParser::characterDataHandler(const char* text, int length)
             styleText.append(text, static_cast<std::size_t>(length));
             break;
         case kReadBody:
-            addBodyText(text, length);
+            if (m_scriptDepth == 0) {
+                addBodyText(text, length);
+            }
             break;
         default:
             break;
@@ -374,6 +386,12 @@ void XHTMLParser::addBodyText(const char* text, int length)
     checkCancellation();
     addText(piece);
     checkCancellation();
+}
+
+void XHTMLParser::flushPendingText()
+{
+    bookReader->passDataToParser();
+    bookReader->flushData();
 }
 
 void XHTMLParser::breakTextRun()

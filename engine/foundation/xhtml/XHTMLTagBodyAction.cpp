@@ -25,6 +25,8 @@ void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
 
 void XHTMLTagBodyAction::doAtEnd(XHTMLParser& parser)
 {
+    // Text after the last closed paragraph (loose text, table cells) has nothing else to close it.
+    parser.flushPendingText();
     parser.setReadState(XHTMLParser::kReadOutside);
     parser.breakTextRun();
 }

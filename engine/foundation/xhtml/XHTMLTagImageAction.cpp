@@ -58,32 +58,33 @@ void settleSize(TextStyle& style, int32_t textSize)
 
 void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
+    bool buffered = false;
     const char* reference = XMLParser::attributeValue(attributes, "src");
     if (reference == nullptr) {
         reference = XMLParser::attributeValue(attributes, "xlink:href");
     }
-    if (reference == nullptr) {
-        return;
+    if (reference != nullptr) {
+        try {
+            buffered = addImage(parser, reference, attributes);
+        } catch (const std::exception& e) {
+            parser.getLogger()->error(kTag, std::string("doAtStart exception what : ") + e.what());
+        }
     }
-    try {
-        addImage(parser, reference, attributes);
-    } catch (const std::exception& e) {
-        parser.getLogger()->error(kTag, std::string("doAtStart exception what : ") + e.what());
-    }
+    parser.getListState().bufferedImages.push_back(buffered);
 }
 
-void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
+bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
 {
     const std::string decoded = urlDecode(reference);
     const std::string archiveMark = parser.getFilePrefix() + decoded;
     const std::string path = resolveRelativePath(parser.getDocumentDirectory(), decoded);
     File file(path);
     if (!file.exists()) {
-        return;
+        return false;
     }
     if (archiveNestingDepth(archiveMark) == 0) {
         parser.getLogger()->debug(kTag, "index < 0");
-        return;
+        return false;
     }
 
     AbstractBookReader& reader = parser.getBookReader();
@@ -111,13 +112,19 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
     if (elements != nullptr) {
+        // An item that begins with an image begins with a paragraph all the same: it carries the marker.
+        if (elements->empty()) {
+            elements->emplace_back(HtmlElement::kParagraphStart, 51, parser.currentTextStyle());
+        }
         HtmlElement image(HtmlElement::kInlinePiece, 10, std::move(style));
         image.imageArchive = archive;
         image.imageMember = member;
         elements->push_back(std::move(image));
-        return;
+        return true;
     }
     if (parser.isParagraphClosed()) {
+        // Text after the closed paragraph would be dropped by the new paragraph: it is written first.
+        parser.flushPendingText();
         reader.beginParagraph(10);
         reader.startTextType(10);
     }
@@ -125,9 +132,20 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     reader.flushData();
     reader.addStyle(*style, true);
     static_cast<void>(reader.addImage(archive, member, *style, -1, -1));
+    return false;
 }
 
 void XHTMLTagImageAction::doAtEnd(XHTMLParser& parser)
 {
-    parser.addEndElement(HtmlElement::kInlineEnd);
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.bufferedImages.empty()) {
+        return;
+    }
+    const bool buffered = list.bufferedImages.back();
+    list.bufferedImages.pop_back();
+    // Only the end of an image that buffered an element: an end of nothing would stand where the item's
+    // paragraph should start.
+    if (buffered) {
+        static_cast<void>(parser.addEndElement(HtmlElement::kInlineEnd));
+    }
 }
