@@ -497,6 +497,60 @@ TEST_F(EpubServiceTest, BookWithOnlyANavigationDocumentHasEmptyContentsAndStillP
     EXPECT_GT(book.model()->getPageCount(), 0);
 }
 
+// Fixture books whose spines name PNG pages: each page is read through its XHTML fallback; a page whose chain
+// runs in a circle or has no fallback is left out, and the book still opens and paginates.
+TEST_F(EpubServiceTest, ImageSpineItemsAreReadThroughTheirXhtmlFallbacks)
+{
+    const auto png = [](const std::string& id, const std::string& fallback) {
+        return "<item id=\"" + id + "\" href=\"Images/" + id + ".png\" media-type=\"image/png\""
+            + (fallback.empty() ? std::string() : " fallback=\"" + fallback + "\"") + "/>";
+    };
+    const auto itemref = [](const std::string& id) { return "<itemref idref=\"" + id + "\"/>"; };
+    struct Case
+    {
+        const char* name;
+        std::string pages; // manifest items of the PNG pages
+        std::string spine;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"only PNG items with XHTML fallbacks",
+         png("p1", "ch1") + png("p2", "ch2") + png("p3", "ch3"),
+         itemref("p1") + itemref("p2") + itemref("p3"),
+         {"OEBPS/Text/ch1.xhtml", "OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+        {"a fallback cycle",
+         png("p1", "p2") + png("p2", "p1"),
+         itemref("p1") + itemref("ch2") + itemref("ch3"),
+         {"OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+        {"no fallback",
+         png("p1", ""),
+         itemref("p1") + itemref("ch2") + itemref("ch3"),
+         {"OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpubMembers members = smallBook();
+        std::string manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>" + c.pages;
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            const std::string id = "ch" + std::to_string(chapter);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            setMember(members, "OEBPS/Images/p" + std::to_string(chapter) + ".png",
+                      std::string("\x89PNG\r\n\x1A\n", 8));
+        }
+        setMember(members, "OEBPS/content.opf",
+                  opfDocument("<dc:title>Pages</dc:title>", manifest, " toc=\"ncx\"", c.spine));
+        const std::string number = std::to_string(++n);
+        OpenedBook book(nextId(), writeEpub(m_folder, "pages" + number + ".epub", members),
+                        m_folder.path() + "/cache-pages" + number);
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.prepared(), 0);
+        EXPECT_EQ(book.model()->getHtmlFileNames(), c.names);
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        EXPECT_GT(book.model()->getPageCount(), 0);
+    }
+}
+
 TEST_F(EpubServiceTest, ContentsAreBuiltWhileAParseRuns)
 {
     // The reader builds the contents on a pool thread while the first parse runs on its own.
