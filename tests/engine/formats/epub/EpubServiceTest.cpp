@@ -239,6 +239,23 @@ TEST_F(EpubServiceTest, InitFailsWithAMessageForBooksItCannotOpen)
     }
 }
 
+TEST_F(EpubServiceTest, PackageOutsideAnArchiveFailsAndLeavesTheMessageAsItWas)
+{
+    // A loose package on disk is its own package, but no content path can be made from it.
+    const std::string path = m_folder.writeFile("content.opf", opfDocument("", "", "", ""));
+    BookInfo info;
+    info.bookId = nextId();
+    info.bookPath = path;
+    std::string errorText;
+    EpubService service(&info, nullptr, PlatformType::Mac, &errorText, 0);
+    std::string message = "the caller's text";
+    EXPECT_FALSE(service.init(&message));
+    EXPECT_EQ(message, "the caller's text");
+    EXPECT_TRUE(logged("opf filePrefix is empty !!"));
+    EXPECT_EQ(getBookModel(info)->getOpfFilePath(), path);
+    service.clear();
+}
+
 // --- the package: reading order, contents page, style sheets ---
 
 TEST_F(EpubServiceTest, GuideContentsPageGivesTheStartFile)
@@ -488,9 +505,13 @@ TEST_F(EpubServiceTest, BookWithOnlyANavigationDocumentHasEmptyContentsAndStillP
     OpenedBook book(nextId(), writeEpub(m_folder, "nav-only.epub", members), m_folder.path() + "/cache-nav");
     ASSERT_TRUE(book.open()) << book.message();
     EXPECT_EQ(book.prepared(), 0);
-    EXPECT_EQ(book.model()->getNcxTocFileName(), "");
+    // Without an NCX the contents file is the file prefix alone: it cannot be read, and the contents stay empty.
+    EXPECT_EQ(book.model()->getNcxTocFileName(), book.model()->getFilePrefix());
+    m_log->clear();
     const Catalog* root = book.service().readCatalog();
     ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(logged("EpubService::makeCatalog ncx parse fail\xE3\x80\x80: " + book.model()->getFilePrefix()));
+    EXPECT_FALSE(logged("None ncx file"));
     EXPECT_EQ(root->getChildCount(), 0u);
     EXPECT_TRUE(book.model()->getCatalogList().empty());
     EXPECT_EQ(book.service().startParse(0), 0) << book.error();
