@@ -525,6 +525,31 @@ TEST_F(BookDataServiceTest, ClosingWaitsForTheRunningParse)
     }
 }
 
+// After clear() the book is closed for good: a late opening, preparation or contents request (a task queued
+// before the book closed) is refused like a late parse, and never makes the book's model or archive table again.
+TEST_F(BookDataServiceTest, EveryOperationAfterClearIsRefused)
+{
+    m_book.bookPath = m_folder.copyTestBook("epub/wasteland.epub");
+    m_service = std::make_unique<BookDataService>(&m_book, "", m_client.get(), PlatformType::Mac, &m_error, false);
+    std::string error;
+    ASSERT_TRUE(m_service->init(&error)) << error;
+    ASSERT_EQ(m_service->initParseInfo(), 0);
+    m_service->initParseComponent();
+    m_service->clear();
+
+    EXPECT_FALSE(m_service->init(&error));
+    EXPECT_EQ(error, "Book is closed");
+    EXPECT_EQ(m_service->initParseInfo(), 1);
+    m_service->initParseComponent();
+    EXPECT_EQ(m_service->readCatalog(), nullptr);
+    EXPECT_EQ(m_service->startParse(0), BookDataService::kParseCancelled);
+    EXPECT_TRUE(m_service->isOver());
+    // Nothing registered a model for the book again: a fresh one knows nothing of it.
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    EXPECT_EQ(model->getOpfFilePath(), "");
+    EXPECT_EQ(model->getHtmlFileCount(), 0);
+}
+
 // The reader's closing order: cancel, stop, cancel, clear; a parse queued before it never runs.
 TEST_F(BookDataServiceTest, ParseQueuedBeforeTheBookClosedNeverRuns)
 {
