@@ -155,7 +155,7 @@ int32_t BookDataService::startParse(int64_t number, int64_t ticket)
         return kParseCancelled;
     }
     m_logger->info(m_tag, "startParse currentNumber : " + longLongToString(number));
-    return runParse(ticket, [this, number]() { return m_modelService->startParse(number); });
+    return runParse(ticket, [this, number]() { return m_modelService->parseNumberKeepingCancel(number); });
 }
 
 int32_t BookDataService::startParseFromFile(const std::string& address, int64_t ticket)
@@ -168,7 +168,7 @@ int32_t BookDataService::startParseFromFile(const std::string& address, int64_t 
         return kParseCancelled;
     }
     m_logger->info(m_tag, "startParse fileName : " + address);
-    return runParse(ticket, [this, &address]() { return m_modelService->startParse(address); });
+    return runParse(ticket, [this, &address]() { return m_modelService->parseAddressKeepingCancel(address); });
 }
 
 int32_t BookDataService::runParse(int64_t ticket, const std::function<int32_t()>& parse)
