@@ -12,12 +12,7 @@ void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
     parser.setInBody(true);
     if (const TextStyle* bodyStyle = parser.topStyle()) {
         AbstractBookReader& reader = parser.getBookReader();
-        // Each block's page style is only touched by the direction that parses the block.
-        auto& pageStyles = reader.getBookModel()->getPageStyleMap();
-        const auto pageStyle = pageStyles.find(reader.getBlockIndex());
-        if (pageStyle != pageStyles.end() && pageStyle->second != nullptr) {
-            pageStyle->second->merge(*bodyStyle);
-        }
+        reader.getBookModel()->mergePageStyle(reader.getBlockIndex(), *bodyStyle);
     }
     parser.setParagraphClosed(true);
     parser.breakTextRun();
