@@ -222,10 +222,13 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     if (traceOn) {
         m_logger->info(m_tag, "start parse xhtml......");
     }
-    const bool read = readDocument(file);
+    bool read = readDocument(file);
     if (read && readState == kReadBody) {
-        // The body never ended (the document broke off inside it): what it held so far still counts.
+        // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
+        // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
         flushPendingText();
+        checkCancellation();
+        read = !isInterrupted();
     }
     targetPageIndex = nullptr;
     return read;
