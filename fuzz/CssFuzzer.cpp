@@ -12,6 +12,7 @@
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/css/StyleSheetParser.h"
 #include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "fuzz/MemoryStream.h"
 #include "fuzz/PathOnlyFSManager.h"
@@ -121,9 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             const std::string base = bytes.substr(0, newline);
             const std::string href = bytes.substr(newline + 1);
             const std::string resolved = resolveRelativePath(base, href);
-            const std::size_t delimiter = base.rfind('?');
-            if (delimiter != std::string::npos) {
-                check(startsWith(resolved, base.substr(0, delimiter + 1)));
+            std::string archive;
+            std::string folder;
+            if (splitArchiveMemberPath(base, &archive, &folder)) {
+                check(startsWith(resolved, archiveMemberPath(archive, std::string())));
             }
         }
     }

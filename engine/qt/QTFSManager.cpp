@@ -80,17 +80,17 @@ FileInfo QTFSManager::fileInfo(const std::string& path)
 
 bool QTFSManager::removeFile(const std::string& path)
 {
+    // A member of a book archive is no file of its own: removing one must not touch whatever a file of that
+    // name on disk may be.
+    if (findArchiveDelimiter(path) != -1) {
+        return false;
+    }
     const QString qpath = fromEngine(path);
     const QFileInfo info(qpath);
-    if (!info.exists() && !info.isSymLink()) {
-        return true;
+    if (!somethingAt(qpath) || (info.isDir() && !info.isSymLink())) {
+        return false;
     }
-    if (info.isDir() && !info.isSymLink()) {
-        static_cast<void>(QDir().rmdir(qpath)); // the check below tells whether it went
-    } else {
-        static_cast<void>(QFile::remove(qpath));
-    }
-    return !somethingAt(qpath);
+    return QFile::remove(qpath) && !somethingAt(qpath);
 }
 
 std::string QTFSManager::reserved9(const std::string& text)

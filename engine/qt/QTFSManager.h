@@ -29,7 +29,8 @@ public:
     std::unique_ptr<DirectoryService> createNewDirectory(const std::string& path) override;
     // From QFileInfo: size in its low 32 bits, modification time in seconds since 1970 (32 bits).
     FileInfo fileInfo(const std::string& path) override;
-    // Removes the file (or an empty folder) at `path`; true when nothing is at `path` afterwards.
+    // Removes the file (or link) at `path`; true only when one was there and is gone now. False for a folder, for
+    // a path where nothing is, and for a member path ("a.epub?x"), which names no file of its own.
     bool removeFile(const std::string& path) override;
     // Returns `text`.
     std::string reserved9(const std::string& text) override;

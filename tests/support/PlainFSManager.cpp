@@ -63,11 +63,11 @@ FileInfo PlainFSManager::fileInfo(const std::string& path)
 
 bool PlainFSManager::removeFile(const std::string& path)
 {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (findArchiveDelimiter(path) != -1) {
         return false;
     }
-    struct stat status;
-    return lstat(path.c_str(), &status) != 0;
+    // unlink() takes files and links, never folders.
+    return unlink(path.c_str()) == 0;
 }
 
 std::string PlainFSManager::reserved9(const std::string& text)

@@ -15,14 +15,22 @@
 class BookDataService::RunningCall
 {
 public:
+    // Admits the call unless the service has been cleared; the check and the count are one step under the
+    // lock, so clear() either waits for the call or the call sees the service cleared.
     explicit RunningCall(BookDataService* service)
         : m_service(service)
     {
         MutexLock lock(&m_service->m_mutex);
-        ++m_service->m_runningCalls;
+        m_admitted = !m_service->m_cleared;
+        if (m_admitted) {
+            ++m_service->m_runningCalls;
+        }
     }
     ~RunningCall()
     {
+        if (!m_admitted) {
+            return;
+        }
         MutexLock lock(&m_service->m_mutex);
         --m_service->m_runningCalls;
         m_service->m_callsEnded.signalAll();
@@ -30,8 +38,12 @@ public:
     RunningCall(const RunningCall&) = delete;
     RunningCall& operator=(const RunningCall&) = delete;
 
+    // False once the service has been cleared: the call must do nothing.
+    bool admitted() const { return m_admitted; }
+
 private:
     BookDataService* const m_service;
+    bool m_admitted = false;
 };
 
 BookDataService::BookDataService(BookInfo* book, const std::string& xhtmlTemplatePath, ClientService* clientService,
@@ -81,24 +93,44 @@ int32_t BookDataService::getBookTypeBySuffix(const std::string& path)
 bool BookDataService::init(std::string* error)
 {
     RunningCall call(this);
+    if (!call.admitted()) {
+        // A late opening must not hold the archive or register the book's model again.
+        m_logger->info(m_tag, "BookDataService::init refused, the book is closed");
+        if (error != nullptr) {
+            *error = "Book is closed";
+        }
+        return false;
+    }
     return m_modelService->init(error);
 }
 
 int32_t BookDataService::initParseInfo()
 {
     RunningCall call(this);
+    if (!call.admitted()) {
+        m_logger->info(m_tag, "BookDataService::initParseInfo refused, the book is closed");
+        return 1;
+    }
     return m_modelService->initParseInfo();
 }
 
 void BookDataService::initParseComponent()
 {
     RunningCall call(this);
+    if (!call.admitted()) {
+        m_logger->info(m_tag, "BookDataService::initParseComponent refused, the book is closed");
+        return;
+    }
     m_modelService->initParseComponent();
 }
 
 Catalog* BookDataService::readCatalog()
 {
     RunningCall call(this);
+    if (!call.admitted()) {
+        m_logger->info(m_tag, "BookDataService::readCatalog refused, the book is closed");
+        return nullptr;
+    }
     Catalog* root = m_modelService->readCatalog();
     if (root != nullptr) {
         m_logger->info(m_tag,
@@ -123,7 +155,7 @@ int32_t BookDataService::startParse(int64_t number, int64_t ticket)
         return kParseCancelled;
     }
     m_logger->info(m_tag, "startParse currentNumber : " + longLongToString(number));
-    return runParse(ticket, [this, number]() { return m_modelService->startParse(number); });
+    return runParse(ticket, [this, number]() { return m_modelService->parseNumberKeepingCancel(number); });
 }
 
 int32_t BookDataService::startParseFromFile(const std::string& address, int64_t ticket)
@@ -136,7 +168,7 @@ int32_t BookDataService::startParseFromFile(const std::string& address, int64_t 
         return kParseCancelled;
     }
     m_logger->info(m_tag, "startParse fileName : " + address);
-    return runParse(ticket, [this, &address]() { return m_modelService->startParse(address); });
+    return runParse(ticket, [this, &address]() { return m_modelService->parseAddressKeepingCancel(address); });
 }
 
 int32_t BookDataService::runParse(int64_t ticket, const std::function<int32_t()>& parse)

@@ -32,7 +32,8 @@ struct BookInfo;
 //
 // Closing: clear() cancels, waits for every running operation of this service (parse, opening, contents) to
 // end, with no time limit (the engine checks its cancel flag at every tag action and block boundary), and only
-// then drops the book's engine state. The destructor waits the same way.
+// then drops the book's engine state. Every operation that comes later (a task queued before the book closed)
+// is refused and touches no engine state. The destructor waits the same way.
 //
 // Thread-safety: init, initParseInfo, initParseComponent and the parses run on the reader's parse worker
 // thread, readCatalog on a pool thread, cancel, setStopParse, isParseWorkFinish and clear on the interface
@@ -63,13 +64,15 @@ public:
     // "pdf", "Pdf", "PDF" 3; anything else (other mixtures of case, no suffix) 0.
     static int32_t getBookTypeBySuffix(const std::string& path);
 
-    // Opens the book; false with *error set ("Book is null", "Can't find parser", or the format's text).
+    // Opens the book; false with *error set ("Book is null", "Can't find parser", "Book is closed" after clear(),
+    // or the format's text).
     bool init(std::string* error);
-    // Prepares the book model for pagination: 0, or 1 when the format's preparation failed.
+    // Prepares the book model for pagination: 0, or 1 when the format's preparation failed or the service has
+    // been cleared.
     int32_t initParseInfo();
-    // Prepares the pagination worker.
+    // Prepares the pagination worker; nothing after clear().
     void initParseComponent();
-    // The root of the table of contents (owned by the book model), or null.
+    // The root of the table of contents (owned by the book model), or null (also after clear()).
     Catalog* readCatalog();
 
     // A ticket for a parse about to be queued: a later cancel() cancels that parse even before it starts.

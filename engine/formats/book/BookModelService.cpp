@@ -92,12 +92,31 @@ void BookModelService::initParseComponent()
     }
 }
 
+void BookModelService::clearCancel()
+{
+    if (m_book != nullptr) {
+        getBookModel(*m_book)->setOver(false);
+    }
+}
+
 int32_t BookModelService::startParse(const std::string& address)
+{
+    clearCancel();
+    return parseAddressKeepingCancel(address);
+}
+
+int32_t BookModelService::startParse(int64_t number)
+{
+    clearCancel();
+    return parseNumberKeepingCancel(number);
+}
+
+int32_t BookModelService::parseAddressKeepingCancel(const std::string& address)
 {
     return m_structService->startParseByAddress(address);
 }
 
-int32_t BookModelService::startParse(int64_t number)
+int32_t BookModelService::parseNumberKeepingCancel(int64_t number)
 {
     return m_structService->readModel(number);
 }

@@ -34,8 +34,15 @@ public:
     bool isOver() override;
     int32_t initParseInfo() override;
     void initParseComponent() override;
+    // A parse started here clears the cancel flag of earlier cancels first (a cancel stops the parse it was
+    // meant for, not every later one); a cancel issued while it runs stops it with 1000.
     int32_t startParse(const std::string& address) override;
     int32_t startParse(int64_t number) override;
+
+    // The same parses without touching the cancel flag, for BookDataService, which clears the flag itself under
+    // its own lock together with its check for cancels issued before the parse began.
+    int32_t parseAddressKeepingCancel(const std::string& address);
+    int32_t parseNumberKeepingCancel(int64_t number);
 
     // Replaces the engine-wide lists of characters that may not begin a line (`noLineStart`) and may not end
     // one (`noLineEnd`).
@@ -45,6 +52,8 @@ public:
     static void setDebugTrace(int32_t block, int32_t from, int32_t to, int32_t verbose);
 
 private:
+    void clearCancel();
+
     AppLogger* const m_logger;
     const std::string m_tag;
     BookInfo* const m_book; // borrowed

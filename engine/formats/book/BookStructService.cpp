@@ -152,6 +152,15 @@ int32_t BookStructService::cancelReadModel()
     return 0;
 }
 
+const ReadAreaConfig* BookStructService::layoutSettings()
+{
+    const ReadAreaConfig* config = m_clientService != nullptr ? m_clientService->getReadAreaConfig() : nullptr;
+    if (config == nullptr) {
+        m_logger->info(m_tag, "BookStructService no client service or layout settings : nothing can be paginated");
+    }
+    return config;
+}
+
 int32_t BookStructService::startParseByAddress(const std::string& address)
 {
     const std::vector<std::string> parts = splitString(address, "#", true);
@@ -165,10 +174,10 @@ int32_t BookStructService::startParseByAddress(const std::string& address)
 int32_t BookStructService::startParse(const std::string& fileName, const std::string& anchor,
                                       const std::string& address)
 {
-    if (!m_handler) {
+    const ReadAreaConfig* config = layoutSettings();
+    if (!m_handler || config == nullptr) {
         return -1;
     }
-    const ReadAreaConfig* config = m_clientService->getReadAreaConfig();
     m_logger->info(m_tag, "BookStructService::readModel readAreaConfig->wordSpace : ", config->wordSpace);
     m_logger->info(m_tag, "BookStructService::readModel readAreaConfig->readWidth : ", config->readWidth);
     m_logger->info(m_tag, "BookStructService::readModel readAreaConfig->screenWidth : ", config->screenWidth);
@@ -180,10 +189,10 @@ int32_t BookStructService::startParse(const std::string& fileName, const std::st
 
 int32_t BookStructService::readModel(int64_t number)
 {
-    if (!m_handler) {
+    const ReadAreaConfig* config = layoutSettings();
+    if (!m_handler || config == nullptr) {
         return -1;
     }
-    const ReadAreaConfig* config = m_clientService->getReadAreaConfig();
     for (int i = 0; i < 3; ++i) {
         m_logger->info(m_tag, kRule);
     }

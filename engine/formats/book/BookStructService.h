@@ -10,6 +10,7 @@ class AbstractBookStructHandler;
 class AppLogger;
 class Catalog;
 class ClientService;
+struct ReadAreaConfig;
 struct BookInfo;
 
 // Picks the format handler for the book type (1 EPUB, 2 TXT; none for anything else, PDF included) and drives
@@ -51,12 +52,17 @@ public:
     int32_t cancelReadModel();
     // Splits "file#anchor" at "#": -1 when nothing is left; the anchor only when there are exactly two parts.
     int32_t startParseByAddress(const std::string& address);
-    // -1 without handler; else the handler's startParse, logged.
+    // -1 without handler or without client service (or its layout settings); else the handler's startParse,
+    // logged.
     int32_t startParse(const std::string& fileName, const std::string& anchor, const std::string& address);
-    // -1 without handler; else the handler's readModel, logged.
+    // -1 without handler or without client service (or its layout settings); else the handler's readModel,
+    // logged.
     int32_t readModel(int64_t number);
 
 private:
+    // The client service's layout settings; null (logged) when there is no client service or it has none.
+    const ReadAreaConfig* layoutSettings();
+
     const bool m_verbose;
     std::string* const m_errorMessage; // the owner's; may be null
     AppLogger* const m_logger;

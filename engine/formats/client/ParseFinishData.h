@@ -66,7 +66,7 @@ public:
         = 0;
     // 17: the scaled size recorded for an image of a block; none when unknown.
     virtual std::optional<ImageSize> getThumbnailSize(int32_t block, int32_t imageId) = 0;
-    // 18: the page style of a block; null when unknown.
+    // 18: a copy of the page style of a block, the caller's own (pagination never changes it); null when unknown.
     virtual std::shared_ptr<const TextStyle> getPageStyle(int32_t block) = 0;
     // 19: the root of the table of contents.
     virtual const Catalog* getCatalogRoot() = 0;

@@ -20,7 +20,6 @@
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/io/DirectoryService.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookInfo.h"
@@ -202,10 +201,9 @@ bool EpubService::init(std::string* message)
     const std::string archivePath = getArchivePath(opf.path());
     if (archivePath.empty()) {
         m_logger->info(m_tag, "opf filePrefix is empty !!");
-        setMessage("EpubService init error, opf filePrefix is empty");
         return false;
     }
-    bookModel->setFilePrefix(archivePath + FSManager::getInstance()->archiveDelimiters());
+    bookModel->setFilePrefix(archiveMemberPath(archivePath, std::string()));
     m_logger->info(m_tag, "EpubService::init filePrefix : " + archivePath);
     m_logger->info(m_tag, "EpubService::init  init finish");
     return true;
@@ -377,9 +375,9 @@ int32_t EpubService::initParseInfo()
         static_cast<void>(opfService.init()); // an unreadable package leaves a book without content files
         m_logger->info(m_tag, "EpubService::initParseInfo opf parse finish !!");
 
-        // Without an NCX the name stays empty: the book has no contents, which is no reason to fail.
-        const std::string& ncxEntry = opfService.getNcxEntryName();
-        bookModel->setNcxTocFileName(ncxEntry.empty() ? std::string() : bookModel->getFilePrefix() + ncxEntry);
+        // Without an NCX this is the file prefix alone, which the contents builder cannot read: the book then has
+        // no contents, which is no reason to fail.
+        bookModel->setNcxTocFileName(bookModel->getFilePrefix() + opfService.getNcxEntryName());
         m_logger->info(m_tag, "EpubService::initParseInfo ncxTocFileName : " + bookModel->getNcxTocFileName());
 
         const std::string& tocHref = opfService.getGuideTocHref();

@@ -56,8 +56,9 @@ public:
     void clear() override;
     // Builds the archive's zip table and finds the package document. False with *message set: "Epub init error,
     // book is null", "EpubService init error, can't read the epub archive", "EpubService init error, can't find
-    // opf file in the epub" (the owner's error text then holds the lookup's own text) or "EpubService init
-    // error, opf filePrefix is empty". A package the container names but the archive lacks counts as not found.
+    // opf file in the epub" (the owner's error text then holds the lookup's own text). A package outside an archive
+    // (no file prefix can be made from it) fails with *message as it was. A package the container names but the
+    // archive lacks counts as not found.
     bool init(std::string* message) override;
     // Title, author, publisher, language and cover id into the book record. REQUIRES: init succeeded.
     bool readMetainfo() override;
@@ -83,7 +84,8 @@ public:
     File getOPFFileService(File& book, std::string* failureText);
 
     // Builds the book model's contents from its NCX: 0, 420 without an NCX name, 421 when the NCX cannot be
-    // read (the contents are then untouched). Appends to the contents: run once per model.
+    // read (the contents are then untouched). A book whose spine names no NCX has the file prefix alone as its
+    // NCX name (see initParseInfo) and gives 421. Appends to the contents: run once per model.
     int32_t makeCatalog(BookModel& bookModel);
 
     // The block of a contents or link target (an entry name, with or without "#fragment") in `bookModel`: the

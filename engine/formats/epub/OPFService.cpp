@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -47,6 +48,28 @@ int32_t OPFService::init()
 std::string OPFService::entryNameOf(const std::string& href) const
 {
     return getArchiveEntryName(resolveRelativePath(filePrefix, href));
+}
+
+std::string OPFService::readableItem(const std::string& idref) const
+{
+    // Media types the XHTML reader pages; an item without one is taken as XHTML, as older packages write it.
+    const auto readable = [](const std::string& mediaType) {
+        return mediaType.empty() || mediaType == "application/xhtml+xml" || mediaType == "text/html"
+            || mediaType == "text/x-oeb1-document";
+    };
+    if (idHrefMap.find(idref) == idHrefMap.end()) {
+        return std::string();
+    }
+    std::set<std::string> visited;
+    std::string id = idref;
+    while (idHrefMap.find(id) != idHrefMap.end() && visited.insert(id).second) {
+        if (readable(idMediaTypeMap.at(id))) {
+            return id;
+        }
+        id = idFallbackMap.at(id);
+    }
+    m_logger->warn(m_tag, "OPFService spine item without XHTML content : " + idref);
+    return std::string();
 }
 
 void OPFService::startElementHandler(const char* tag, const char** attributes)
@@ -95,10 +118,15 @@ void OPFService::handleStart(const std::string& tag, const char** attributes)
                 break;
             }
             const std::string decoded = urlDecode(href);
+            const char* mediaType = attributeValue(attributes, "media-type");
             if (const char* id = attributeValue(attributes, "id")) {
-                idHrefMap.emplace(id, decoded);
+                if (idHrefMap.emplace(id, decoded).second) {
+                    const char* fallback = attributeValue(attributes, "fallback");
+                    idMediaTypeMap.emplace(id, mediaType != nullptr ? mediaType : "");
+                    idFallbackMap.emplace(id, fallback != nullptr ? fallback : "");
+                }
             }
-            if (const char* mediaType = attributeValue(attributes, "media-type")) {
+            if (mediaType != nullptr) {
                 mediaTypeHrefs[mediaType].push_back(decoded);
             }
         }
@@ -109,7 +137,8 @@ void OPFService::handleStart(const std::string& tag, const char** attributes)
             if (idref == nullptr) {
                 break;
             }
-            const auto item = idHrefMap.find(idref);
+            const std::string id = readableItem(idref);
+            const auto item = id.empty() ? idHrefMap.end() : idHrefMap.find(id);
             if (item == idHrefMap.end() || item->second.empty()) {
                 break;
             }

@@ -18,8 +18,10 @@ class BookModel;
 //
 // Hrefs of the manifest are percent-decoded and resolved against the OPF's folder. Every spine item counts
 // (linear="no" included); an item the manifest lacks is skipped, an item listed twice appears twice (the index
-// map keeps its first index). A spine item whose file the archive lacks is left out (logged as a warning), so
-// that the rest of the book can be read. Tags are lower-cased and matched bare or in the OPF namespace.
+// map keeps its first index). A spine item that is no XHTML (an image, a foreign type) is read through its
+// manifest fallback chain until an XHTML item comes. A spine item without XHTML content, or whose file the
+// archive lacks, is left out (logged as a warning), so that the rest of the book can be read. Tags are lower-cased and
+// matched bare or in the OPF namespace.
 //
 // Lifetime: made for one preparation of a book (init, handleCss, then the two results read). Log tag
 // "BookParser". Thread-safety: runs on the thread that prepares the book, before pagination starts; the book
@@ -59,6 +61,10 @@ private:
     void handleStart(const std::string& tag, const char** attributes);
     // The entry name of `href` resolved against the OPF's folder; empty when it names no member.
     std::string entryNameOf(const std::string& href) const;
+    // The manifest id of the content a spine item `idref` is read from: the item itself when the XHTML reader
+    // can page it, else the first such item along its fallback chain. Empty for an unknown id (silently) and
+    // for a chain without XHTML content or running in a circle (with a warning).
+    std::string readableItem(const std::string& idref) const;
 
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
@@ -69,6 +75,9 @@ private:
     const std::string filePrefix; // the OPF's folder, ending in "/" or "?"
     int32_t state = kTop;
     std::map<std::string, std::string> idHrefMap;
+    // Manifest id -> its media type and its fallback id (the first item of an id wins, as for idHrefMap).
+    std::map<std::string, std::string> idMediaTypeMap;
+    std::map<std::string, std::string> idFallbackMap;
     std::map<std::string, std::vector<std::string>> mediaTypeHrefs;
     std::string ncxEntryName;
     std::string guideTocHref;

@@ -7,19 +7,13 @@
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
-#include "engine/foundation/base/StringUtil.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 
 namespace {
-
-std::string memberPath(const std::string& archivePath, const std::string& entryName)
-{
-    return archivePath + FSManager::getInstance()->archiveDelimiters() + entryName;
-}
 
 // Reads up to `size` bytes from the opened stream into `buffer`; returns how many arrived.
 int32_t readUpTo(InputStream& stream, char* buffer, int32_t size)
@@ -53,7 +47,7 @@ int32_t ResourceDataService::readData(char* buffer, int32_t size, const std::str
         return 0;
     }
     try {
-        File file(memberPath(archivePath, entryName));
+        File file(archiveMemberPath(archivePath, entryName));
         if (!file.exists()) {
             return 0;
         }
@@ -103,7 +97,7 @@ std::unique_ptr<char[]> ResourceDataService::getData2(int32_t* size, const std::
         if (!cache || cache->info(entryName) == nullptr) {
             return nullptr;
         }
-        File file(memberPath(archivePath, entryName));
+        File file(archiveMemberPath(archivePath, entryName));
         std::unique_ptr<InputStream> stream = file.inputStream();
         if (!stream || !stream->open()) {
             return nullptr;
@@ -137,9 +131,8 @@ std::unique_ptr<char[]> ResourceDataService::getData2(int32_t* size, const std::
 
 std::unique_ptr<char[]> ResourceDataService::getData3(int32_t* size, const std::string& path)
 {
-    const std::vector<std::string> parts = splitString(path, FSManager::getInstance()->archiveDelimiters(), false);
-    if (parts.size() != 2) {
+    if (archiveNestingDepth(path) != 1) {
         return nullptr;
     }
-    return getData2(size, parts[0], parts[1]);
+    return getData2(size, getArchivePath(path), getArchiveEntryName(path));
 }

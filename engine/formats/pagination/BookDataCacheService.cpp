@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -46,14 +47,27 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes)
     return true;
 }
 
-// Writes `bytes` to `path` under a temporary name, flushes them to the disk and renames the file into place.
-// On failure the temporary file is removed and *error names the cause.
+// Writes `bytes` to `path` under a unique temporary name, flushes them to the disk and renames the file into
+// place. On failure the temporary file is removed and *error names the cause.
 bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
 {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // Unique per writer: two openings of one book may save its cache at the same time, and neither may empty or
+    // rename the other's half-written file.
+    std::vector<char> pattern(path.begin(), path.end());
+    const std::string suffix = ".XXXXXX";
+    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+    pattern.push_back('\0');
+    const int descriptor = mkstemp(pattern.data());
+    const std::string temporary = pattern.data();
+    if (descriptor < 0) {
+        *error = "open " + temporary + " : " + systemErrorText(errno);
+        return false;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr) {
         *error = "open " + temporary + " : " + systemErrorText(errno);
+        close(descriptor);
+        std::remove(temporary.c_str());
         return false;
     }
     bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

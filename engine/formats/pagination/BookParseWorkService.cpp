@@ -79,6 +79,10 @@ void BookParseWorkService::createParameter(std::unique_ptr<ParseParameter>* para
 void BookParseWorkService::initParseComponent()
 {
     m_logger->info(m_tag, "init parse component start...");
+    if (clientService == nullptr) {
+        m_logger->info(m_tag, "init parse component clientService == nullptr");
+        return;
+    }
     const std::shared_ptr<BookModel> bookModel = getBookModel(m_book);
     // Components of an earlier preparation go first: they borrow the local services made below.
     parameterF.reset();
@@ -102,6 +106,10 @@ int32_t BookParseWorkService::readBookByFileName(int64_t number, const std::stri
     const int32_t bookType = m_book.bookType;
     m_logger->info("readBookByFileName ",
                    std::string(bookType == BookInfo::kEpubBook ? " Epub" : "Txt") + " bookType: ", bookType);
+    if (clientService == nullptr) {
+        m_logger->info(m_tag, "readBookByFileName clientService == nullptr");
+        return kParseNoService;
+    }
     try {
         filePrefix = prefix;
         const std::shared_ptr<BookModel> bookModel = getBookModel(m_book);
@@ -245,14 +253,15 @@ void BookParseWorkService::saveCache(BookModel& bookModel)
 int32_t BookParseWorkService::startParse(int32_t blockIndex, int64_t number, const std::string& anchor,
                                          const std::string& address)
 {
+    // Without the platform's measuring services no page can be laid out.
+    if (!localServiceF || !localServiceB) {
+        m_logger->info(m_tag, "startParse localService == nullptr");
+        return kParseNoService;
+    }
     if (number == 0 && blockIndex == 0) {
         m_logger->info(m_tag, "startParse beginForwardAll start...");
-        if (localServiceF) {
-            localServiceF->setMultiThreadMode(false);
-        }
-        if (localServiceB) {
-            localServiceB->setMultiThreadMode(false);
-        }
+        localServiceF->setMultiThreadMode(false);
+        localServiceB->setMultiThreadMode(false);
         if (!beginForwardAll(0, anchor, address)) {
             m_logger->info(m_tag,
                            "startParse beginForwardAll is error ; "
@@ -314,6 +323,10 @@ int32_t BookParseWorkService::startThread(int32_t blockIndex, int64_t number, co
     if (!parameterF || !parameterB) {
         m_logger->info(m_tag, "startThread parameter == nullptr");
         return kParseFailed;
+    }
+    if (!localServiceF || !localServiceB) {
+        m_logger->info(m_tag, "startThread localService == nullptr");
+        return kParseNoService;
     }
     clientService->setThreadsRunning(true);
     localServiceF->setMultiThreadMode(true);

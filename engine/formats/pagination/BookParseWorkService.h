@@ -34,7 +34,8 @@ struct ParseParameter;
 //    places apart, so the book is recorded again at every opening).
 //
 // Result codes: 0 paginated; 402 a direction failed (its error text goes to the owner's error text); 1000 the
-// book model's cancel flag was set (nothing merged, numbered or saved).
+// book model's cancel flag was set (nothing merged, numbered or saved); -1 nothing could be paginated, for want
+// of a client service or of the local services it makes (nothing parsed).
 //
 // Cancelling: the book model's cancel flag is set from another thread; both directions stop at the next block
 // boundary and the XHTML parser stops inside a block at the next tag action. The flag is not cleared here: the
@@ -53,6 +54,7 @@ public:
     static constexpr int32_t kParseSucceeded = 0;
     static constexpr int32_t kParseFailed = 402;
     static constexpr int32_t kParseCancelled = 1000;
+    static constexpr int32_t kParseNoService = -1;
 
     // `book`: the book record (copied; the model is looked up by it). `abstractBookFile`: the chapter maker of
     // a TXT book, null for EPUB. `platformType`: handed to every BookParser. `errorMessage` (may be null): the
@@ -65,12 +67,13 @@ public:
 
     // Gives every block of the book model the per-block entries pagination fills (entries that exist stay).
     void initDataSpace();
-    // Makes both directions' components (local service, book parser, book reader, XHTML parser).
+    // Makes both directions' components (local service, book parser, book reader, XHTML parser). Without a
+    // client service nothing is made.
     void initParseComponent();
 
     // One whole parse to the position `number` (a number whose block is not in the book starts at the
     // beginning), with a link's `anchor` and `address` ("file#anchor") or both empty. `filePrefix` turns a
-    // content file name into its path. Returns 0, 402 or 1000 (see above).
+    // content file name into its path. Returns 0, 402, 1000 or -1 (see above).
     int32_t readBookByFileName(int64_t number, const std::string& filePrefix, const std::string& anchor,
                                const std::string& address);
 

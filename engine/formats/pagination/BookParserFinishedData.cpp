@@ -255,10 +255,8 @@ std::optional<ImageSize> BookParserFinishedData::getThumbnailSize(int32_t block,
 
 std::shared_ptr<const TextStyle> BookParserFinishedData::getPageStyle(int32_t block)
 {
-    const std::shared_ptr<BookModel> bookModel = model();
-    const std::map<int32_t, std::shared_ptr<TextStyle>>& styles = bookModel->getPageStyleMap();
-    const auto entry = styles.find(block);
-    return entry == styles.end() ? nullptr : entry->second;
+    const std::shared_ptr<const TextStyle> style = model()->getPageStyle(block);
+    return style ? std::shared_ptr<const TextStyle>(style->clone()) : nullptr;
 }
 
 const Catalog* BookParserFinishedData::getCatalogRoot()

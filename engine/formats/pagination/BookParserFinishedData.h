@@ -70,7 +70,7 @@ public:
                         int32_t* outHeight) override;
     // 17: the scaled size recorded for an image.
     std::optional<ImageSize> getThumbnailSize(int32_t block, int32_t imageId) override;
-    // 18: the page style of a block; null when missing.
+    // 18: a copy of the page style of a block, the caller's own; null when missing.
     std::shared_ptr<const TextStyle> getPageStyle(int32_t block) override;
     // 19: the contents root.
     const Catalog* getCatalogRoot() override;

@@ -1,15 +1,19 @@
 #include "engine/formats/pagination/BookReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 
+#include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ClientService.h"
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/formats/pagination/BookParser.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
-#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/base/SystemError.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 
@@ -85,13 +89,41 @@ bool BookReader::startBlock(int32_t index)
     bool started = true;
     if (recordModel) {
         const std::string fileName = cacheFolder + std::to_string(index) + ".cache";
-        started = m_textModel.startBlock(index, fileName);
-        if (!started) {
-            m_logger->info(m_tag, "delete fail : " + fileName);
+        if (emptyBlockFile(fileName)) {
+            started = m_textModel.startBlock(index, fileName);
+        } else {
+            // Appending to what an earlier parse left in the file would corrupt the block: it fails instead.
+            m_textModel.startFailedBlock(index);
+            started = false;
         }
     }
     m_bookParser->startBlock(index);
     return started;
+}
+
+bool BookReader::emptyBlockFile(const std::string& fileName)
+{
+    std::FILE* existing = std::fopen(fileName.c_str(), "rb");
+    if (existing != nullptr) {
+        std::fclose(existing);
+    } else if (errno == ENOENT) {
+        return true; // the text model creates it
+    }
+    // Reopening for writing leaves the file empty. A file that exists but cannot be read is emptied too.
+    std::FILE* emptied = std::fopen(fileName.c_str(), "wb");
+    if (emptied == nullptr) {
+        const int error = errno;
+        const std::string reason = systemErrorText(error);
+        // "Cannot open this file".
+        std::fputs("\xE6\x97\xA0\xE6\xB3\x95\xE6\x89\x93\xE5\xBC\x80\xE6\xAD\xA4\xE6\x96\x87\xE4\xBB\xB6\n", stdout);
+        std::printf("open fail errno = %d reason = %s \n", error, reason.c_str());
+        std::fflush(stdout);
+        m_logger->info(
+            m_tag, "delete fail : open fail reason = " + reason + " errno = " + intToString(error) + "  " + fileName);
+        return false;
+    }
+    std::fclose(emptied);
+    return true;
 }
 
 bool BookReader::flushTextModel()
@@ -246,8 +278,7 @@ std::optional<ImageSize> BookReader::readImageSize(const std::string& archivePat
 std::optional<ImageSize> BookReader::addImage(const std::string& archivePath, const std::string& memberPath,
                                               const TextStyle& style, int32_t maxWidth, int32_t maxHeight)
 {
-    const std::string delimiter = FSManager::getInstance()->archiveDelimiters();
-    const std::string imagePath = archivePath + delimiter + memberPath;
+    const std::string imagePath = archiveMemberPath(archivePath, memberPath);
     static_cast<void>(m_bookModel->setImagePath(blockIndex, imageIndex, imagePath)); // blocks without a map keep none
     if (recordModel) {
         m_textModel.addImage(imageIndex, imagePath);

@@ -56,9 +56,11 @@ public:
     // Prepares a parse: counters reset, nothing pending, the BookParser and the text model initialised.
     void init(bool recordModel);
 
-    // Starts block `blockIndex`: counters reset; when recording, the text model starts the block's cache file
-    // (emptying an old one); the BookParser starts the block. False when recording and the cache file could
-    // not be emptied or opened (logged): the block is still read, but its records are not written.
+    // Starts block `blockIndex`: counters reset; when recording, an old cache file of the block is emptied and
+    // the text model starts the block on it; the BookParser starts the block. False when recording and the cache
+    // file could not be emptied (reported on the standard output and in the log: "delete fail : open fail
+    // reason = <text> errno = <number>  <file>") or opened: the block is still read, but its records are not
+    // written.
     [[nodiscard]] bool startBlock(int32_t blockIndex);
 
     // When recording: writes what the text model buffered to the block's file. False when that failed.
@@ -103,6 +105,9 @@ public:
     bool isDebug() const { return m_debug; }
 
 private:
+    // Empties the block file `fileName` when one exists; false (reported) when an existing one cannot be reopened
+    // for writing.
+    bool emptyBlockFile(const std::string& fileName);
     // The intrinsic size of an image from its first bytes (or the local service for JPEG); none when unknown.
     std::optional<ImageSize> readImageSize(const std::string& archivePath, const std::string& memberPath);
 

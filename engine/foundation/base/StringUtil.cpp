@@ -32,9 +32,8 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 {
     std::vector<std::string> parts;
     if (delimiter.empty()) {
-        if (!(dropEmpty && text.empty())) {
-            parts.push_back(text);
-        }
+        // Nothing to split at: the text is the one part, even an empty one.
+        parts.push_back(text);
         return parts;
     }
     std::size_t start = 0;

@@ -79,18 +79,23 @@ void CSSService::resolvePaths(const std::string& baseDirectory, const FontSource
 
 std::string resolveRelativePath(const std::string& base, const std::string& href)
 {
-    FSManager* manager = FSManager::getInstance();
-    const std::string archiveDelimiters = manager->archiveDelimiters();
-    const std::string separator = manager->pathDelimiter();
+    const std::string separator = FSManager::getInstance()->pathDelimiter();
 
-    const int delimiterPosition = findLastOfAny(base, archiveDelimiters);
-    const std::size_t memberStart = delimiterPosition < 0 ? 0 : static_cast<std::size_t>(delimiterPosition) + 1;
-
-    // An href already written from the archive root: it repeats the base's member folder.
-    const std::size_t lastSlash = href.rfind('/');
-    if (lastSlash != std::string::npos && lastSlash > 0
-        && base.compare(memberStart, std::string::npos, href, 0, lastSlash + 1) == 0) {
-        return base.substr(0, memberStart) + href;
+    // The root no href may leave, and the folder below it that ".." walks up: inside an archive the archive's
+    // root ("book.epub?") and the member folder; a plain folder on disk is a root of its own (TXT chapters and
+    // their style sheet live there, and an href must not reach the files around it).
+    std::string root;
+    std::string folder;
+    if (splitArchiveMemberPath(base, &root, &folder)) {
+        root = archiveMemberPath(root, std::string());
+        // An href already written from the archive root: it repeats the base's member folder.
+        const std::size_t lastSlash = href.rfind('/');
+        if (lastSlash != std::string::npos && lastSlash > 0
+            && folder.compare(0, std::string::npos, href, 0, lastSlash + 1) == 0) {
+            return root + href;
+        }
+    } else {
+        root = base;
     }
 
     // Every "..", wherever it stands, is one step up; what precedes it is dropped, so "../a" leaves "/a".
@@ -106,24 +111,14 @@ std::string resolveRelativePath(const std::string& base, const std::string& href
     }
     std::string rest = href.substr(restStart);
 
-    std::string folder = base;
     std::size_t walked = 0;
-    while (walked < steps) {
+    while (walked < steps && !folder.empty()) {
         const int slash = findLastOfAny(folder, separator);
-        const int delimiter = findLastOfAny(folder, archiveDelimiters);
-        if (delimiter >= 0 && delimiter > slash) {
-            // The archive root is as high as a path inside a book can go.
-            const std::size_t root = static_cast<std::size_t>(delimiter) + 1;
-            if (folder.size() == root) {
-                break;
-            }
-            folder.resize(root);
+        if (slash < 0) {
+            // The first folder below the root: one more step reaches the root, as high as a path can go.
+            folder.clear();
             ++walked;
             continue;
-        }
-        if (slash < 0) {
-            folder.clear();
-            break;
         }
         const bool onlyTrailingSeparator = static_cast<std::size_t>(slash) + 1 == folder.size();
         folder.resize(static_cast<std::size_t>(slash));
@@ -132,8 +127,8 @@ std::string resolveRelativePath(const std::string& base, const std::string& href
         }
     }
 
-    if (delimiterPosition >= 0 && folder.size() == memberStart && !rest.empty() && rest[0] == '/') {
+    if (folder.empty() && !rest.empty() && rest[0] == '/') {
         rest.erase(0, 1);
     }
-    return folder + rest;
+    return root + folder + rest;
 }

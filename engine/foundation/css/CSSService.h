@@ -57,9 +57,11 @@ private:
 
 // Turns `href`, as written in a book document ("/" between folders, not percent-decoded here), into an engine
 // path against `base`, the document's folder ending with its separator. Each ".." in the href walks `base` up
-// one folder, but never above the archive root: "book.epub?OEBPS/Text/" with "../../../x.png" gives
-// "book.epub?x.png". An href already written from the archive root ("OEBPS/Text/b.xhtml" against
-// "book.epub?OEBPS/Text/") is taken as it is. No "./" is collapsed and no quote removed.
+// one folder, but never above its root: the archive root for a folder inside an archive
+// ("book.epub?OEBPS/Text/" with "../../../x.png" gives "book.epub?x.png"), the folder itself for a plain folder
+// on disk ("/cache/book/" with "../../etc/passwd" gives "/cache/book/etc/passwd"). An href already written from
+// the archive root ("OEBPS/Text/b.xhtml" against "book.epub?OEBPS/Text/") is taken as it is. No "./" is
+// collapsed and no quote removed.
 // REQUIRES: FSManager is installed (it names the delimiters). Thread-safety: stateless.
 std::string resolveRelativePath(const std::string& base, const std::string& href);
 

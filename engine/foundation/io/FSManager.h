@@ -42,7 +42,8 @@ public:
     virtual std::unique_ptr<DirectoryService> createNewDirectory(const std::string& path) = 0;
     // What the file system says about `path` (a plain path; a member path normally does not exist on disk).
     virtual FileInfo fileInfo(const std::string& path) = 0;
-    // Removes the file at `path`. True when no file is at `path` afterwards (also when there was none).
+    // Removes the file at `path`. True only when a file was there and has been removed; false for a folder, a
+    // member path or a path where nothing is.
     [[nodiscard]] virtual bool removeFile(const std::string& path) = 0;
     // Not used by the engine.
     virtual std::string reserved9(const std::string& text) = 0;

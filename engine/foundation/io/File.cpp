@@ -7,23 +7,11 @@
 #include "engine/foundation/io/ArchiveMembers.h"
 #include "engine/foundation/io/DirectoryService.h"
 #include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/io/OutputStream.h"
 
 namespace {
-
-// Number of archive delimiters in `path`: how deep a member is nested.
-int nestingDepth(const std::string& path, FSManager* manager)
-{
-    const std::string delimiters = manager->archiveDelimiters();
-    int depth = 0;
-    for (const char c : path) {
-        if (delimiters.find(c) != std::string::npos) {
-            ++depth;
-        }
-    }
-    return depth;
-}
 
 // Applies this file's own archive type to a stream made for it.
 std::unique_ptr<InputStream> wrapByArchiveType(std::unique_ptr<InputStream> stream, int32_t archiveType)
@@ -83,16 +71,16 @@ void File::loadInfo()
     m_infoLoaded = true;
     m_info = FileInfo();
     FSManager* manager = FSManager::getInstance();
-    const int delimiter = manager->findArchiveDelimiter(m_path);
-    if (delimiter == -1) {
+    std::string containerPath;
+    std::string member;
+    if (!splitArchiveMemberPath(m_path, &containerPath, &member)) {
         m_info = manager->fileInfo(m_path);
         return;
     }
-    if (nestingDepth(m_path, manager) > kMaxArchiveNesting) {
+    if (archiveNestingDepth(m_path) > kMaxArchiveNesting) {
         return;
     }
-    File container = containerFile();
-    const std::string member = m_path.substr(static_cast<std::size_t>(delimiter) + 1);
+    File container(containerPath);
     if ((container.archiveType() & kArchiveMask) == 0) {
         m_info = manager->fileInfo(m_path);
         return;
@@ -123,24 +111,24 @@ bool File::exists()
 std::unique_ptr<InputStream> File::inputStream()
 {
     FSManager* manager = FSManager::getInstance();
-    const int delimiter = manager->findArchiveDelimiter(m_path);
-    if (delimiter == -1) {
+    std::string containerPath;
+    std::string member;
+    if (!splitArchiveMemberPath(m_path, &containerPath, &member)) {
         if (info().isDirectory) {
             return nullptr;
         }
         return wrapByArchiveType(manager->createPlainInputStream(m_path), m_archiveType);
     }
-    if (nestingDepth(m_path, manager) > kMaxArchiveNesting) {
+    if (archiveNestingDepth(m_path) > kMaxArchiveNesting) {
         return nullptr;
     }
 
-    File container = containerFile();
+    File container(containerPath);
     std::unique_ptr<InputStream> containerStream = container.inputStream();
     if (containerStream == nullptr) {
         return nullptr;
     }
     if ((container.archiveType() & kZip) != 0) {
-        const std::string member = m_path.substr(static_cast<std::size_t>(delimiter) + 1);
         return wrapByArchiveType(newZipMemberStream(std::move(containerStream), container.path(), member),
                                  m_archiveType);
     }
@@ -193,9 +181,10 @@ bool File::remove()
 
 File File::containerFile() const
 {
-    const int delimiter = FSManager::getInstance()->findArchiveDelimiter(m_path);
-    if (delimiter == -1) {
+    std::string container;
+    std::string member;
+    if (!splitArchiveMemberPath(m_path, &container, &member)) {
         return File(std::string());
     }
-    return File(m_path.substr(0, static_cast<std::size_t>(delimiter)));
+    return File(container);
 }

@@ -73,8 +73,8 @@ public:
     // not exist: with `createIfMissing` a view of the folder to be (nothing is made on disk), otherwise null.
     std::unique_ptr<DirectoryService> directory(bool createIfMissing);
 
-    // Removes the file through FSManager::removeFile. True when it is gone; the info is then fetched again on
-    // next use.
+    // Removes the file through FSManager::removeFile. True when a file was there and is gone now; the info is then
+    // fetched again on next use.
     [[nodiscard]] bool remove();
 
     // The File of the container of a member path (the text before the last archive delimiter); for a plain

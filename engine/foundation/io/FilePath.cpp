@@ -1,5 +1,6 @@
 #include "engine/foundation/io/FilePath.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/base/StringUtil.h"
@@ -21,6 +22,37 @@ bool splitInTwo(const std::string& path, std::string* archive, std::string* entr
 }
 
 } // namespace
+
+std::string archiveMemberPath(const std::string& archive, const std::string& member)
+{
+    return archive + FSManager::getInstance()->archiveDelimiters() + member;
+}
+
+bool splitArchiveMemberPath(const std::string& path, std::string* container, std::string* member)
+{
+    const int delimiter = FSManager::getInstance()->findArchiveDelimiter(path);
+    if (delimiter < 0) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(delimiter);
+    std::string before = path.substr(0, at);
+    std::string after = path.substr(at + 1);
+    *container = std::move(before);
+    *member = std::move(after);
+    return true;
+}
+
+int archiveNestingDepth(const std::string& path)
+{
+    const std::string delimiters = FSManager::getInstance()->archiveDelimiters();
+    int depth = 0;
+    for (const char c : path) {
+        if (delimiters.find(c) != std::string::npos) {
+            ++depth;
+        }
+    }
+    return depth;
+}
 
 std::string getArchivePath(const std::string& path)
 {

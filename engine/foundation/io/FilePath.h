@@ -8,6 +8,20 @@
 // REQUIRES: FSManager::getInstance() is installed (it names the delimiters).
 // Thread-safety: stateless.
 
+// The member path of `member` inside `archive`: archive + "?" + member ("a.epub", "OEBPS/x.html" ->
+// "a.epub?OEBPS/x.html"). An empty member gives the prefix every member path of the archive starts with
+// ("a.epub?").
+std::string archiveMemberPath(const std::string& archive, const std::string& member);
+
+// Splits `path` at its last archive delimiter: *container receives the text before it (itself a member path when
+// archives nest: "a.zip?b.zip?x" -> "a.zip?b.zip"), *member the text after it (empty for "a.epub?"). False, with
+// both outputs unchanged, when the path holds no archive delimiter.
+bool splitArchiveMemberPath(const std::string& path, std::string* container, std::string* member);
+
+// How many archive delimiters `path` holds: 0 for a plain path, 1 for a member of an archive on disk, more for
+// members of nested archives.
+int archiveNestingDepth(const std::string& path);
+
 // The archive part of a path with exactly one archive delimiter ("a.epub?x.html" -> "a.epub"; "a?" -> "a");
 // an empty text for any other path ("abc", "a?b?c").
 std::string getArchivePath(const std::string& path);

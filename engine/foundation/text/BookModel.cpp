@@ -136,15 +136,33 @@ std::string BookModel::getRegisteredFontFamily(const std::string& family)
     return entry == m_registeredFontMap.end() ? std::string() : entry->second;
 }
 
+std::shared_ptr<const TextStyle> BookModel::getPageStyle(int32_t block) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto entry = m_pageStyleMap.find(block);
+    return entry == m_pageStyleMap.end() ? nullptr : entry->second;
+}
+
+void BookModel::mergePageStyle(int32_t block, const TextStyle& bodyStyle)
+{
+    const std::shared_ptr<const TextStyle> current = getPageStyle(block);
+    if (!current) {
+        return;
+    }
+    // Into a copy: readers may hold and read the published style while this merge runs.
+    std::shared_ptr<TextStyle> merged = current->clone();
+    merged->merge(bodyStyle);
+    WriterMutexLock lock(&m_mapsMutex);
+    m_pageStyleMap[block] = std::move(merged);
+}
+
 void BookModel::initBlockEntries(int32_t blockCount)
 {
-    for (int32_t block = 0; block < blockCount; ++block) {
-        if (m_pageStyleMap.find(block) == m_pageStyleMap.end()) {
-            m_pageStyleMap.emplace(block, std::make_shared<TextStyle>());
-        }
-    }
     WriterMutexLock lock(&m_mapsMutex);
     for (int32_t block = 0; block < blockCount; ++block) {
+        if (m_pageStyleMap.find(block) == m_pageStyleMap.end()) {
+            m_pageStyleMap.emplace(block, std::make_shared<const TextStyle>());
+        }
         m_addressTable.emplace(block, std::map<int64_t, int64_t>());
         m_hyperlinkIdAddressMap.emplace(block, std::map<int32_t, std::string>());
         m_blockIndexImagePathMap.emplace(block, std::map<int32_t, std::string>());

@@ -34,14 +34,13 @@ class TextStyle;
 // Thread-safety, by member group:
 // - Fixed before pagination (written by the format service's preparation on one thread, before any
 //   pagination thread or results reader starts; read-only afterwards): the book record, the package paths,
-//   htmlFileNames, htmlFileIndexMap, the style sheet cache and its owners, the TXT maps and the outer page
-//   style map (each block's page style is then touched only by the direction that parses the block).
+//   htmlFileNames, htmlFileIndexMap, the style sheet cache and its owners and the TXT maps.
 // - The contents (root, id map, reading-order list, NoRepetitionCatalogList): written only by the contents
 //   loader; readers read them after the loader has returned.
 // - The cancel flag and isCacheLoaded: atomic.
 // - The font maps: the book-wide font mutex (getFontMutex()), held around every use of them.
-// - The parse results (page maps, page numbering and page count, the paragraph address table, the anchor maps,
-//   link targets, image paths, image sizes and image lists): a reader/writer lock inside the model. Both
+// - The parse results (page maps, page styles, page numbering and page count, the paragraph address table, the
+//   anchor maps, link targets, image paths, image sizes and image lists): a reader/writer lock inside the model. Both
 //   pagination directions write them while the page-preparation side reads them; every operation below takes
 //   the lock itself and hands out copies or immutable shared maps, never references into them. The page map
 //   and the paragraph addresses of a block are built by their writer outside the model and published whole
@@ -89,8 +88,6 @@ public:
     std::map<std::string, StyleMap>& getStyleFileCache() { return m_styleFileCache; }
     // The owners of the style sheets' styles.
     std::vector<std::unique_ptr<StyleList>>& getStyleFileVectorForRelease() { return m_styleFileVectorForRelease; }
-    // Block -> the style of its page. Shared so that a results reader can keep a page style it was handed.
-    std::map<int32_t, std::shared_ptr<TextStyle>>& getPageStyleMap() { return m_pageStyleMap; }
     // TXT: block -> byte offset where the chapter starts in the text file.
     std::map<int32_t, int32_t>& getBlockStartIndexMap() { return m_blockStartIndexMap; }
     // TXT: chapter file name -> block.
@@ -129,6 +126,14 @@ public:
     std::string getRegisteredFontFamily(const std::string& family) LOCKS_EXCLUDED(m_fontMutex);
 
     // --- parse results (each operation takes the model's reader/writer lock) ---
+
+    // The style of a block's page; null when the block has none. A published style is never changed again (a
+    // merge publishes a new one), so a results reader may keep and read it while pagination goes on.
+    std::shared_ptr<const TextStyle> getPageStyle(int32_t block) const;
+    // Publishes, as the block's page style, a copy of it that also takes from `bodyStyle` every property it does
+    // not have yet (TextStyle::merge); nothing when the block has no page style. Each block's page style is
+    // merged by the one pagination direction that parses the block.
+    void mergePageStyle(int32_t block, const TextStyle& bodyStyle);
 
     // Gives every block 0 .. blockCount-1 the per-block entries pagination fills, where they are missing: an
     // empty paragraph address map, a default page style, and empty link, image path, image size and page maps.
@@ -233,7 +238,6 @@ private:
     std::map<std::string, int32_t> m_htmlFileIndexMap;
     std::map<std::string, StyleMap> m_styleFileCache;
     std::vector<std::unique_ptr<StyleList>> m_styleFileVectorForRelease;
-    std::map<int32_t, std::shared_ptr<TextStyle>> m_pageStyleMap;
     std::map<int32_t, int32_t> m_blockStartIndexMap;
     std::map<std::string, int32_t> m_catalogHtmlAddressBlockIndexMap;
 
@@ -252,6 +256,7 @@ private:
 
     mutable SharedMutex m_mapsMutex;
     std::map<int32_t, std::shared_ptr<const BlockPageMap>> m_blockPageIndexMap GUARDED_BY(m_mapsMutex);
+    std::map<int32_t, std::shared_ptr<const TextStyle>> m_pageStyleMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, PageAddress> m_pageIndexPositionMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, int32_t>> m_pageIndexMap GUARDED_BY(m_mapsMutex);
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;

@@ -7,7 +7,6 @@
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/UnicodeUtil.h"
-#include "engine/foundation/io/File.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Entry.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -134,7 +133,24 @@ void TextModel::init()
     m_flushed = 0;
 }
 
+void TextModel::startFailedBlock(int32_t blockIndex)
+{
+    resetBlock(blockIndex);
+    m_cachedMemory.close();
+    m_failed = true;
+}
+
 bool TextModel::startBlock(int32_t blockIndex, const std::string& path)
+{
+    resetBlock(blockIndex);
+    if (!m_cachedMemory.open(path)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void TextModel::resetBlock(int32_t blockIndex)
 {
     m_blockIndex = blockIndex;
     m_buffered = 0;
@@ -147,21 +163,6 @@ bool TextModel::startBlock(int32_t blockIndex, const std::string& path)
     if (m_recordAddresses) {
         m_bookModel->clearParagraphAddresses(blockIndex);
     }
-
-    // The file is emptied by removing it: appending then starts a new file. A block never appends to what an
-    // earlier parse left behind.
-    File file(path);
-    if (!file.remove()) {
-        m_logger->info(m_tag, "TextModel::startBlock cannot empty the block file : " + path);
-        m_cachedMemory.close();
-        m_failed = true;
-        return false;
-    }
-    if (!m_cachedMemory.open(path)) {
-        m_failed = true;
-        return false;
-    }
-    return true;
 }
 
 void TextModel::addParagraphAddress(int64_t paragraphIndex)

@@ -57,11 +57,15 @@ public:
     // Prepares a new parse: paragraph index -1, nothing buffered or flushed.
     void init();
 
-    // Starts block `blockIndex`, written to the file at `path` (UTF-8): empties the file (removes it; it is
-    // created again on open), opens it for appending and removes the block's earlier paragraph addresses from
-    // the book model. Returns false, with a log line, when the file could not be emptied or opened: the block
-    // has then failed. Records are still accepted but never written.
+    // Starts block `blockIndex`, written to the file at `path` (UTF-8), which the caller has emptied (or which
+    // does not exist yet): opens it for appending and removes the block's earlier paragraph addresses from the
+    // book model. Returns false, with a log line, when the file could not be opened: the block has then failed.
+    // Records are still accepted but never written.
     [[nodiscard]] bool startBlock(int32_t blockIndex, const std::string& path);
+    // Starts block `blockIndex` as failed, without a file (its old file could not be emptied, and appending to
+    // what an earlier parse left there would corrupt it): records are accepted but never written, and the
+    // block's paragraph addresses are removed as by startBlock().
+    void startFailedBlock(int32_t blockIndex);
 
     // The paragraph `paragraphIndex` of the block starts with the next record. Recorded only when the book
     // model has an address map for the block; an index recorded earlier in the block keeps its first address.
@@ -108,6 +112,8 @@ public:
     int64_t flushedSize() const { return m_flushed; }
 
 private:
+    // Counters and the block's paragraph addresses back to the start of block `blockIndex`.
+    void resetBlock(int32_t blockIndex);
     void put8(uint8_t value);
     void put16(uint16_t value);
     // Ends a record: marks the block as not completely written and applies the flush rule.

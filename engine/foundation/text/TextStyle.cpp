@@ -306,6 +306,31 @@ TextStyle::~TextStyle()
     s_deletedCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::unique_ptr<TextStyle> TextStyle::clone() const
+{
+    auto copy = std::make_unique<TextStyle>();
+    copy->m_styleSheetFlag = m_styleSheetFlag;
+    copy->m_traceFlag = m_traceFlag;
+    copy->m_lengths = m_lengths;
+    copy->m_colour = m_colour;
+    copy->m_backgroundColour = m_backgroundColour;
+    copy->m_backgroundImage = m_backgroundImage;
+    copy->m_textAlign = m_textAlign;
+    copy->m_verticalAlign = m_verticalAlign;
+    copy->m_textDecoration = m_textDecoration;
+    copy->m_fontStyle = m_fontStyle;
+    copy->m_fontWeight = m_fontWeight;
+    copy->m_listStyleType = m_listStyleType;
+    copy->m_listItemNumber = m_listItemNumber;
+    copy->m_fontFamily = m_fontFamily;
+    copy->m_lineHeight = m_lineHeight;
+    copy->m_columnSpan = m_columnSpan;
+    copy->m_rowSpan = m_rowSpan;
+    copy->m_borderStyles = m_borderStyles;
+    copy->m_borderColours = m_borderColours;
+    return copy;
+}
+
 int64_t TextStyle::createdCount()
 {
     return s_createdCount.load(std::memory_order_relaxed);

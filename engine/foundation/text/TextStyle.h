@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,10 @@ public:
     ~TextStyle();
     TextStyle(const TextStyle&) = delete;
     TextStyle& operator=(const TextStyle&) = delete;
+
+    // A new style with every field of this one (counted in createdCount()), owned by the caller. Styles are not
+    // copied by accident; this is for a style that must change while readers keep the old one.
+    std::unique_ptr<TextStyle> clone() const;
 
     // Number of styles constructed / destroyed since the process started; never reset.
     static int64_t createdCount();

@@ -129,6 +129,7 @@ void XHTMLParser::ListState::reset()
     detachedElements.reset();
     detachedItem = true;
     suspendedItems.clear();
+    bufferedImages.clear();
 }
 
 XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool trace)
@@ -209,6 +210,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_lastCharacter = 0;
     m_pendingSpace = false;
     m_interruptLogged = false;
+    m_scriptDepth = 0;
 
     recordAnchorKey(fileName);
 
@@ -220,7 +222,14 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     if (traceOn) {
         m_logger->info(m_tag, "start parse xhtml......");
     }
-    const bool read = readDocument(file);
+    bool read = readDocument(file);
+    if (read && readState == kReadBody) {
+        // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
+        // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
+        flushPendingText();
+        checkCancellation();
+        read = !isInterrupted();
+    }
     targetPageIndex = nullptr;
     return read;
 }
@@ -278,6 +287,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         }
         if (tag == "body") {
             inBody = true;
+        } else if (tag == "script") {
+            ++m_scriptDepth;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);
@@ -310,6 +321,8 @@ void XHTMLParser::endElementHandler(const char* name)
         }
         if (tag == "body") {
             inBody = false;
+        } else if (tag == "script" && m_scriptDepth > 0) {
+            --m_scriptDepth;
         }
         runAction(tag, nullptr, false);
     } catch (const std::exception& e) {
@@ -330,7 +343,9 @@ void XHTMLParser::characterDataHandler(const char* text, int length)
             styleText.append(text, static_cast<std::size_t>(length));
             break;
         case kReadBody:
-            addBodyText(text, length);
+            if (m_scriptDepth == 0) {
+                addBodyText(text, length);
+            }
             break;
         default:
             break;
@@ -374,6 +389,12 @@ void XHTMLParser::addBodyText(const char* text, int length)
     checkCancellation();
     addText(piece);
     checkCancellation();
+}
+
+void XHTMLParser::flushPendingText()
+{
+    bookReader->passDataToParser();
+    bookReader->flushData();
 }
 
 void XHTMLParser::breakTextRun()

@@ -38,7 +38,8 @@ struct StyleStackEntry
 // run that the XML reader hands over at the start of a piece (after a line end, a tag, an entity or a chunk
 // boundary) becomes one blank when the characters on both sides of it, in the same paragraph, are not CJK
 // (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. Inside pre every character is kept.
-// "table", "tr" and "td" are ignored as if absent, so cell text flows as the surrounding text.
+// "table", "tr" and "td" are ignored as if absent, so cell text flows as the surrounding text. The text of script
+// elements is dropped.
 //
 // Cancellation: the book model's cancel flag is checked around every tag action and text piece; when it is set
 // the document is interrupted and readFile() returns false.
@@ -84,6 +85,9 @@ public:
         // One entry per open heading or caption: whether it suspended the collecting of a list item (its text
         // then goes to its own paragraph).
         std::vector<bool> suspendedItems;
+        // One entry per open img or image element: whether its start buffered an element (a missing image buffers
+        // nothing, and its end must not buffer an end either).
+        std::vector<bool> bufferedImages;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
@@ -137,6 +141,9 @@ public:
     // Ends the current text run: white space after this point never becomes a blank before what came before
     // it. Called at paragraph boundaries and line breaks.
     void breakTextRun();
+    // Writes the text the book reader holds that no paragraph or run has closed yet (text after a closed
+    // paragraph, at the end of a section or of the body), so that no character of the document is lost.
+    void flushPendingText();
     // Checks the book model's cancel flag; when set, logs "interrupt" once and interrupts the document.
     void checkCancellation();
 
@@ -210,6 +217,8 @@ private:
     uint32_t m_lastCharacter = 0;
     bool m_pendingSpace = false;
     bool m_interruptLogged = false;
+    // Open script elements: their text is program code, never book text.
+    int32_t m_scriptDepth = 0;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

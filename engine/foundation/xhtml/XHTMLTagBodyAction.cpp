@@ -12,12 +12,7 @@ void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
     parser.setInBody(true);
     if (const TextStyle* bodyStyle = parser.topStyle()) {
         AbstractBookReader& reader = parser.getBookReader();
-        // Each block's page style is only touched by the direction that parses the block.
-        auto& pageStyles = reader.getBookModel()->getPageStyleMap();
-        const auto pageStyle = pageStyles.find(reader.getBlockIndex());
-        if (pageStyle != pageStyles.end() && pageStyle->second != nullptr) {
-            pageStyle->second->merge(*bodyStyle);
-        }
+        reader.getBookModel()->mergePageStyle(reader.getBlockIndex(), *bodyStyle);
     }
     parser.setParagraphClosed(true);
     parser.breakTextRun();
@@ -25,6 +20,8 @@ void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
 
 void XHTMLTagBodyAction::doAtEnd(XHTMLParser& parser)
 {
+    // Text after the last closed paragraph (loose text, table cells) has nothing else to close it.
+    parser.flushPendingText();
     parser.setReadState(XHTMLParser::kReadOutside);
     parser.breakTextRun();
 }

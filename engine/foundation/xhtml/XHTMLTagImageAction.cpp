@@ -7,8 +7,8 @@
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/css/CSSService.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
@@ -58,34 +58,33 @@ void settleSize(TextStyle& style, int32_t textSize)
 
 void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
+    bool buffered = false;
     const char* reference = XMLParser::attributeValue(attributes, "src");
     if (reference == nullptr) {
         reference = XMLParser::attributeValue(attributes, "xlink:href");
     }
-    if (reference == nullptr) {
-        return;
+    if (reference != nullptr) {
+        try {
+            buffered = addImage(parser, reference, attributes);
+        } catch (const std::exception& e) {
+            parser.getLogger()->error(kTag, std::string("doAtStart exception what : ") + e.what());
+        }
     }
-    try {
-        addImage(parser, reference, attributes);
-    } catch (const std::exception& e) {
-        parser.getLogger()->error(kTag, std::string("doAtStart exception what : ") + e.what());
-    }
+    parser.getListState().bufferedImages.push_back(buffered);
 }
 
-void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
+bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
 {
-    FSManager* manager = FSManager::getInstance();
     const std::string decoded = urlDecode(reference);
     const std::string archiveMark = parser.getFilePrefix() + decoded;
     const std::string path = resolveRelativePath(parser.getDocumentDirectory(), decoded);
     File file(path);
     if (!file.exists()) {
-        return;
+        return false;
     }
-    const std::size_t delimiter = archiveMark.find_first_of(manager->archiveDelimiters());
-    if (delimiter == std::string::npos) {
+    if (archiveNestingDepth(archiveMark) == 0) {
         parser.getLogger()->debug(kTag, "index < 0");
-        return;
+        return false;
     }
 
     AbstractBookReader& reader = parser.getBookReader();
@@ -107,19 +106,25 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     }
     settleSize(*style, reader.getTextSize());
 
-    const std::string archive = archiveMark.substr(0, delimiter);
+    const std::string archive = physicalFilePath(archiveMark);
     const std::string& member = file.name();
 
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
     if (elements != nullptr) {
+        // An item that begins with an image begins with a paragraph all the same: it carries the marker.
+        if (elements->empty()) {
+            elements->emplace_back(HtmlElement::kParagraphStart, 51, parser.currentTextStyle());
+        }
         HtmlElement image(HtmlElement::kInlinePiece, 10, std::move(style));
         image.imageArchive = archive;
         image.imageMember = member;
         elements->push_back(std::move(image));
-        return;
+        return true;
     }
     if (parser.isParagraphClosed()) {
+        // Text after the closed paragraph would be dropped by the new paragraph: it is written first.
+        parser.flushPendingText();
         reader.beginParagraph(10);
         reader.startTextType(10);
     }
@@ -127,9 +132,20 @@ void XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     reader.flushData();
     reader.addStyle(*style, true);
     static_cast<void>(reader.addImage(archive, member, *style, -1, -1));
+    return false;
 }
 
 void XHTMLTagImageAction::doAtEnd(XHTMLParser& parser)
 {
-    parser.addEndElement(HtmlElement::kInlineEnd);
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.bufferedImages.empty()) {
+        return;
+    }
+    const bool buffered = list.bufferedImages.back();
+    list.bufferedImages.pop_back();
+    // Only the end of an image that buffered an element: an end of nothing would stand where the item's
+    // paragraph should start.
+    if (buffered) {
+        static_cast<void>(parser.addEndElement(HtmlElement::kInlineEnd));
+    }
 }

@@ -8,7 +8,7 @@
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/css/CSSService.h"
-#include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
@@ -23,8 +23,6 @@ constexpr int32_t kLinkKind = 53;
 
 std::string XHTMLTag_A_Action::internalTarget(const XHTMLParser& parser, const std::string& href)
 {
-    FSManager* manager = FSManager::getInstance();
-    const std::string delimiters = manager->archiveDelimiters();
     const std::string d = !href.empty() && href[0] == '#' ? parser.getFileName() + href : href;
 
     // When the href's folders repeat the end of the document's folder ("Text/ch1.xhtml#n" in ".../OEBPS/Text/"),
@@ -47,9 +45,11 @@ std::string XHTMLTag_A_Action::internalTarget(const XHTMLParser& parser, const s
                 break;
             }
             std::size_t componentStart = slash + 1;
-            const int delimiter = findLastOfAny(q.substr(componentStart), delimiters);
-            if (delimiter > 0) {
-                componentStart += static_cast<std::size_t>(delimiter) + 1;
+            // The component after an archive path ("a.epub?OEBPS") is the member folder after the delimiter.
+            std::string archive;
+            std::string memberFolder;
+            if (splitArchiveMemberPath(q.substr(componentStart), &archive, &memberFolder) && !archive.empty()) {
+                componentStart = q.size() - memberFolder.size();
             }
             if (q.compare(componentStart, std::string::npos, *part) == 0) {
                 q.resize(componentStart);
@@ -59,8 +59,9 @@ std::string XHTMLTag_A_Action::internalTarget(const XHTMLParser& parser, const s
         }
     }
     const std::string baseAndD = baseSet ? base + d : resolveRelativePath(parser.getDocumentDirectory(), d);
-    const int delimiter = manager->findArchiveDelimiter(baseAndD);
-    return urlDecode(delimiter < 0 ? baseAndD : baseAndD.substr(static_cast<std::size_t>(delimiter) + 1));
+    std::string archive;
+    std::string member;
+    return urlDecode(splitArchiveMemberPath(baseAndD, &archive, &member) ? member : baseAndD);
 }
 
 int32_t XHTMLTag_A_Action::startLink(XHTMLParser& parser, const std::string& href, int32_t linkType)

@@ -6,8 +6,8 @@
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
-#include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/foundation/zip/ZipHeader.h"
@@ -64,7 +64,6 @@ bool ZipEntryCacheBuilder::build(ZipEntryCache& cache)
         return false;
     }
 
-    const std::string delimiters = FSManager::getInstance()->archiveDelimiters();
     int32_t junkSteps = 0;
     std::string name;
     while (true) {
@@ -78,7 +77,7 @@ bool ZipEntryCacheBuilder::build(ZipEntryCache& cache)
             name.resize(header.nameLength);
             const int count = stream->read(name.data(), header.nameLength);
             if (count == header.nameLength) {
-                if (findLastOfAny(name, delimiters) != -1) {
+                if (archiveNestingDepth(name) > 0) {
                     logger->info(tag, "entry name holds the archive delimiter, skipped : " + name);
                 } else {
                     ZipEntryInfo entry;

@@ -41,25 +41,42 @@ TEST(QTFSManagerTest, FileInfoOfFilesFoldersAndMissingPaths)
     EXPECT_EQ(missing.lastModified, 0u);
 }
 
-TEST(QTFSManagerTest, RemoveFileRemovesItAndReportsWhetherItIsGone)
+// Only a file (or a link) on disk is removed, and only a removal answers true: the engine must never take a
+// folder for a file it may delete, nor a member of a book archive for one it has removed.
+TEST(QTFSManagerTest, RemoveFileRemovesFilesOnly)
 {
     QTFSManager manager;
     TempFolder folder;
-    const std::string path = folder.writeFile("block0", "x");
-    EXPECT_TRUE(manager.removeFile(path));
-    EXPECT_FALSE(manager.fileInfo(path).exists);
-    EXPECT_TRUE(manager.removeFile(path)); // nothing there: gone
-
+    const std::string book = folder.writeFile("a.epub", "PK");
+    folder.writeFile("full/item", "x");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.filePath("empty"))));
     const std::string dangling = folder.filePath("link");
     ASSERT_EQ(symlink("/nonexistent/target", dangling.c_str()), 0);
-    EXPECT_TRUE(manager.removeFile(dangling));
-    EXPECT_EQ(access(dangling.c_str(), F_OK), -1);
-    char target[64];
-    EXPECT_EQ(readlink(dangling.c_str(), target, sizeof(target)), -1);
 
-    // A folder with something in it cannot go.
-    folder.writeFile("full/item", "x");
-    EXPECT_FALSE(manager.removeFile(folder.filePath("full")));
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a file", folder.writeFile("block0", "x"), true},
+        {"a dangling link", dangling, true},
+        {"nothing there", folder.filePath("missing"), false},
+        {"an empty folder", folder.filePath("empty"), false},
+        {"a folder with files", folder.filePath("full"), false},
+        {"a member of an archive", book + "?x", false},
+        {"a member path whose member is a file", folder.writeFile("b.epub?x", "x"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wasThere = access(c.path.c_str(), F_OK) == 0 || c.path == dangling;
+        EXPECT_EQ(manager.removeFile(c.path), c.removed);
+        char target[64];
+        const bool isThere = access(c.path.c_str(), F_OK) == 0 || readlink(c.path.c_str(), target, sizeof(target)) >= 0;
+        EXPECT_EQ(isThere, wasThere && !c.removed);
+    }
+    EXPECT_TRUE(manager.fileInfo(book).exists);
     EXPECT_TRUE(manager.fileInfo(folder.filePath("full/item")).exists);
 }
 

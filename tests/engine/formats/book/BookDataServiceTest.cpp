@@ -15,6 +15,7 @@
 
 #include "engine/formats/book/AbstractBookStructHandler.h"
 #include "engine/formats/book/BookStructService.h"
+#include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/pagination/BookParserFinishedData.h"
 #include "engine/foundation/base/CondVar.h"
@@ -194,6 +195,53 @@ TEST_F(BookDataServiceTest, BooksWithoutFormatServiceCannotBeOpened)
         EXPECT_EQ(service.startParseFromFile("ch1.xhtml"), BookDataService::kParseNoHandler);
         service.clear();
         clearBookModel(book);
+    }
+}
+
+// A client service that cannot make the platform services the engine measures text with.
+class NoLocalServiceClient : public ParseProbeClientService
+{
+public:
+    using ParseProbeClientService::ParseProbeClientService;
+    std::unique_ptr<LocalService> createLocalService() override { return nullptr; }
+};
+
+// Without a client service, or without the local services it should make, nothing can be paginated: every
+// parse answers -1 (no crash), from the beginning, from the middle and to an address.
+TEST_F(BookDataServiceTest, ParsesWithoutClientOrLocalServiceGiveMinusOne)
+{
+    NoLocalServiceClient noLocal(m_folder.path() + "/cache-no-local/", m_client->config());
+    struct Case
+    {
+        const char* name;
+        bool epub;
+        ClientService* client;
+    };
+    const Case cases[] = {
+        {"EPUB book without a client", true, nullptr},
+        {"fixture book without a client", false, nullptr},
+        {"client without local services", false, &noLocal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.epub) {
+            m_book.bookPath = m_folder.copyTestBook("epub/wasteland.epub");
+        } else {
+            m_book.bookPath = FixtureBookService::writeBook(
+                m_folder, {FixtureBookService::chapter({"one"}), FixtureBookService::chapter({"two"})});
+            FixtureBookService::install();
+        }
+        BookDataService service(&m_book, "", c.client, PlatformType::Mac, &m_error, false);
+        std::string error;
+        ASSERT_TRUE(service.init(&error)) << error;
+        static_cast<void>(service.initParseInfo());
+        service.initParseComponent();
+        EXPECT_EQ(service.startParse(Position(1, 0, 0).getCurrentNumber()), BookDataService::kParseNoHandler);
+        EXPECT_EQ(service.startParse(0), BookDataService::kParseNoHandler);
+        EXPECT_EQ(service.startParseFromFile("ch1.xhtml#a"), BookDataService::kParseNoHandler);
+        service.clear();
+        FixtureBookService::uninstall();
+        clearBookModel(m_book);
     }
 }
 
@@ -475,6 +523,31 @@ TEST_F(BookDataServiceTest, ClosingWaitsForTheRunningParse)
             EXPECT_EQ(m_service->startParse(0), BookDataService::kParseCancelled);
         }
     }
+}
+
+// After clear() the book is closed for good: a late opening, preparation or contents request (a task queued
+// before the book closed) is refused like a late parse, and never makes the book's model or archive table again.
+TEST_F(BookDataServiceTest, EveryOperationAfterClearIsRefused)
+{
+    m_book.bookPath = m_folder.copyTestBook("epub/wasteland.epub");
+    m_service = std::make_unique<BookDataService>(&m_book, "", m_client.get(), PlatformType::Mac, &m_error, false);
+    std::string error;
+    ASSERT_TRUE(m_service->init(&error)) << error;
+    ASSERT_EQ(m_service->initParseInfo(), 0);
+    m_service->initParseComponent();
+    m_service->clear();
+
+    EXPECT_FALSE(m_service->init(&error));
+    EXPECT_EQ(error, "Book is closed");
+    EXPECT_EQ(m_service->initParseInfo(), 1);
+    m_service->initParseComponent();
+    EXPECT_EQ(m_service->readCatalog(), nullptr);
+    EXPECT_EQ(m_service->startParse(0), BookDataService::kParseCancelled);
+    EXPECT_TRUE(m_service->isOver());
+    // Nothing registered a model for the book again: a fresh one knows nothing of it.
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    EXPECT_EQ(model->getOpfFilePath(), "");
+    EXPECT_EQ(model->getHtmlFileCount(), 0);
 }
 
 // The reader's closing order: cancel, stop, cancel, clear; a parse queued before it never runs.

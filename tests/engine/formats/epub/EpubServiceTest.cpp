@@ -239,6 +239,23 @@ TEST_F(EpubServiceTest, InitFailsWithAMessageForBooksItCannotOpen)
     }
 }
 
+TEST_F(EpubServiceTest, PackageOutsideAnArchiveFailsAndLeavesTheMessageAsItWas)
+{
+    // A loose package on disk is its own package, but no content path can be made from it.
+    const std::string path = m_folder.writeFile("content.opf", opfDocument("", "", "", ""));
+    BookInfo info;
+    info.bookId = nextId();
+    info.bookPath = path;
+    std::string errorText;
+    EpubService service(&info, nullptr, PlatformType::Mac, &errorText, 0);
+    std::string message = "the caller's text";
+    EXPECT_FALSE(service.init(&message));
+    EXPECT_EQ(message, "the caller's text");
+    EXPECT_TRUE(logged("opf filePrefix is empty !!"));
+    EXPECT_EQ(getBookModel(info)->getOpfFilePath(), path);
+    service.clear();
+}
+
 // --- the package: reading order, contents page, style sheets ---
 
 TEST_F(EpubServiceTest, GuideContentsPageGivesTheStartFile)
@@ -488,13 +505,71 @@ TEST_F(EpubServiceTest, BookWithOnlyANavigationDocumentHasEmptyContentsAndStillP
     OpenedBook book(nextId(), writeEpub(m_folder, "nav-only.epub", members), m_folder.path() + "/cache-nav");
     ASSERT_TRUE(book.open()) << book.message();
     EXPECT_EQ(book.prepared(), 0);
-    EXPECT_EQ(book.model()->getNcxTocFileName(), "");
+    // Without an NCX the contents file is the file prefix alone: it cannot be read, and the contents stay empty.
+    EXPECT_EQ(book.model()->getNcxTocFileName(), book.model()->getFilePrefix());
+    m_log->clear();
     const Catalog* root = book.service().readCatalog();
     ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(logged("EpubService::makeCatalog ncx parse fail\xE3\x80\x80: " + book.model()->getFilePrefix()));
+    EXPECT_FALSE(logged("None ncx file"));
     EXPECT_EQ(root->getChildCount(), 0u);
     EXPECT_TRUE(book.model()->getCatalogList().empty());
     EXPECT_EQ(book.service().startParse(0), 0) << book.error();
     EXPECT_GT(book.model()->getPageCount(), 0);
+}
+
+// Fixture books whose spines name PNG pages: each page is read through its XHTML fallback; a page whose chain
+// runs in a circle or has no fallback is left out, and the book still opens and paginates.
+TEST_F(EpubServiceTest, ImageSpineItemsAreReadThroughTheirXhtmlFallbacks)
+{
+    const auto png = [](const std::string& id, const std::string& fallback) {
+        return "<item id=\"" + id + "\" href=\"Images/" + id + ".png\" media-type=\"image/png\""
+            + (fallback.empty() ? std::string() : " fallback=\"" + fallback + "\"") + "/>";
+    };
+    const auto itemref = [](const std::string& id) { return "<itemref idref=\"" + id + "\"/>"; };
+    struct Case
+    {
+        const char* name;
+        std::string pages; // manifest items of the PNG pages
+        std::string spine;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"only PNG items with XHTML fallbacks",
+         png("p1", "ch1") + png("p2", "ch2") + png("p3", "ch3"),
+         itemref("p1") + itemref("p2") + itemref("p3"),
+         {"OEBPS/Text/ch1.xhtml", "OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+        {"a fallback cycle",
+         png("p1", "p2") + png("p2", "p1"),
+         itemref("p1") + itemref("ch2") + itemref("ch3"),
+         {"OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+        {"no fallback",
+         png("p1", ""),
+         itemref("p1") + itemref("ch2") + itemref("ch3"),
+         {"OEBPS/Text/ch2.xhtml", "OEBPS/Text/ch3.xhtml"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpubMembers members = smallBook();
+        std::string manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>" + c.pages;
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            const std::string id = "ch" + std::to_string(chapter);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            setMember(members, "OEBPS/Images/p" + std::to_string(chapter) + ".png",
+                      std::string("\x89PNG\r\n\x1A\n", 8));
+        }
+        setMember(members, "OEBPS/content.opf",
+                  opfDocument("<dc:title>Pages</dc:title>", manifest, " toc=\"ncx\"", c.spine));
+        const std::string number = std::to_string(++n);
+        OpenedBook book(nextId(), writeEpub(m_folder, "pages" + number + ".epub", members),
+                        m_folder.path() + "/cache-pages" + number);
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.prepared(), 0);
+        EXPECT_EQ(book.model()->getHtmlFileNames(), c.names);
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        EXPECT_GT(book.model()->getPageCount(), 0);
+    }
 }
 
 TEST_F(EpubServiceTest, ContentsAreBuiltWhileAParseRuns)

@@ -11,6 +11,7 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
@@ -19,7 +20,7 @@ namespace {
 class OPFServiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { installEngineTestPlatform(); }
+    void SetUp() override { m_log = &installEngineTestPlatform(); }
 
     // Writes an archive holding the OPF at `opfEntry` and an empty member for every name of `files`, and reads
     // the OPF into a fresh book model.
@@ -44,6 +45,7 @@ protected:
         return model;
     }
 
+    CapturingLogger* m_log = nullptr;
     TempFolder m_folder;
     int m_books = 0;
     std::vector<std::unique_ptr<OPFService>> m_services;
@@ -52,6 +54,12 @@ protected:
 std::string item(const std::string& id, const std::string& href, const std::string& type = "application/xhtml+xml")
 {
     return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\"/>";
+}
+
+std::string fallbackItem(const std::string& id, const std::string& href, const std::string& type,
+                         const std::string& fallback)
+{
+    return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\" fallback=\"" + fallback + "\"/>";
 }
 
 std::string itemref(const std::string& id)
@@ -121,6 +129,67 @@ TEST_F(OPFServiceTest, SpineBecomesTheReadingOrderOfEntryNames)
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(model->getHtmlFileIndexMap().at(c.expected[i]), static_cast<int32_t>(i));
         }
+    }
+}
+
+// A spine item the XHTML reader cannot page (an image, a foreign type) is read through its manifest fallbacks
+// until an XHTML item comes; one whose chain has none, or runs in a circle, is left out with a warning.
+TEST_F(OPFServiceTest, SpineItemsThatAreNoXhtmlAreReadThroughTheirFallbacks)
+{
+    struct Case
+    {
+        const char* name;
+        std::string manifest;
+        std::string spine;
+        std::vector<std::string> expected;
+        bool warned;
+    };
+    const std::string chapter = item("ch", "ch.xhtml");
+    const Case cases[] = {
+        {"image with an XHTML fallback",
+         fallbackItem("p1", "p1.png", "image/png", "x1") + item("x1", "p1.xhtml") + chapter,
+         itemref("p1") + itemref("ch"),
+         {"OEBPS/p1.xhtml", "OEBPS/ch.xhtml"},
+         false},
+        {"chain through a foreign type",
+         fallbackItem("p1", "p1.png", "image/png", "f1") + fallbackItem("f1", "p1.foo", "application/x-foo", "x1")
+             + item("x1", "p1.xhtml"),
+         itemref("p1"),
+         {"OEBPS/p1.xhtml"},
+         false},
+        {"fallback cycle",
+         fallbackItem("a", "a.png", "image/png", "b") + fallbackItem("b", "b.png", "image/png", "a") + chapter,
+         itemref("a") + itemref("ch"),
+         {"OEBPS/ch.xhtml"},
+         true},
+        {"no fallback",
+         item("p1", "p1.png", "image/png") + chapter,
+         itemref("p1") + itemref("ch"),
+         {"OEBPS/ch.xhtml"},
+         true},
+        {"fallback naming no item",
+         fallbackItem("p1", "p1.png", "image/png", "gone") + chapter,
+         itemref("p1") + itemref("ch"),
+         {"OEBPS/ch.xhtml"},
+         true},
+        {"item without a media type is read as it is",
+         "<item id=\"x\" href=\"ch.xhtml\"/>",
+         itemref("x"),
+         {"OEBPS/ch.xhtml"},
+         false},
+    };
+    const std::vector<std::string> files
+        = {"OEBPS/ch.xhtml", "OEBPS/p1.xhtml", "OEBPS/p1.png", "OEBPS/p1.foo", "OEBPS/a.png", "OEBPS/b.png"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        const auto model = readPackage("OEBPS/content.opf", opfDocument("", c.manifest, "", c.spine), files);
+        EXPECT_EQ(model->getHtmlFileNames(), c.expected);
+        bool warned = false;
+        for (const LogLine& line : m_log->lines()) {
+            warned = warned || line.message.rfind("OPFService spine item without XHTML content : ", 0) == 0;
+        }
+        EXPECT_EQ(warned, c.warned);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookDataCacheService.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -234,6 +235,24 @@ TEST_F(BookDataCacheServiceTest, SaveThatCannotWriteReportsFailure)
     BookDataCacheService cache(m_model.get(), m_folder.path() + "/missing-folder/book.p", m_cacheFolder);
     EXPECT_FALSE(cache.saveToCache());
     EXPECT_FALSE(std::filesystem::exists(m_folder.path() + "/missing-folder"));
+}
+
+// Two openings of one book may save its cache at the same time: each writes a temporary file of its own, so
+// neither can empty or rename the other's half-written file. Nothing is left beside the cache afterwards.
+TEST_F(BookDataCacheServiceTest, SaveWritesThroughATemporaryFileOfItsOwn)
+{
+    fillExampleTable();
+    const std::string othersTemporary = m_folder.writeFile("cache/book.p.tmp", "another saver's bytes");
+    ASSERT_TRUE(service().saveToCache());
+    EXPECT_EQ(readWholeFile(othersTemporary), "another saver's bytes");
+    EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheFile);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_cacheFolder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"0.cache", "1.cache", "book.p", "book.p.tmp"}));
 }
 
 TEST(BookDataCacheServiceNames, EveryTypeHasItsName)

@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookParseWorkService.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/FixedWidthLocalService.h"
@@ -254,6 +256,51 @@ TEST_F(BookParseWorkServiceTest, ParseFromTheBeginningRunsForwardAloneOnTheCalle
     PageAddress first;
     results.getPageAddressByPageIndex(1, &first);
     EXPECT_EQ(first, PageAddress(0, 0));
+}
+
+// The page layout reads the page styles of blocks while both pagination threads merge each block's body style
+// into its page style: a style handed out never changes under its reader, and the style published by the parse
+// carries the body's properties. (Run under ThreadSanitizer, the reader thread shows any unguarded access.)
+TEST_F(BookParseWorkServiceTest, PageStylesCanBeReadWhilePaginationMergesBodyStyles)
+{
+    std::vector<std::string> chapters;
+    for (int i = 0; i < 6; ++i) {
+        chapters.push_back("<html><body style=\"color: red; text-align: center\"><p>words of chapter "
+                           + std::to_string(i) + " to fill a line or two of the small page</p></body></html>");
+    }
+    writeBook(chapters);
+    open();
+    BookParserFinishedData results(m_book);
+    std::vector<std::shared_ptr<const TextStyle>> handedOut;
+    for (int32_t block = 0; block < 6; ++block) {
+        handedOut.push_back(results.getPageStyle(block));
+        ASSERT_NE(handedOut.back(), nullptr);
+    }
+
+    std::atomic<bool> parsing {true};
+    std::size_t seen = 0;
+    std::thread reader([&]() {
+        while (parsing.load()) {
+            for (int32_t block = 0; block < 6; ++block) {
+                const std::shared_ptr<const TextStyle> style = results.getPageStyle(block);
+                seen += style->colour().size() + static_cast<std::size_t>(style->textAlign());
+                seen += handedOut[static_cast<std::size_t>(block)]->colour().size();
+            }
+        }
+    });
+    const int32_t result = m_service->startParse(Position(3, 0, 0).getCurrentNumber());
+    parsing.store(false);
+    reader.join();
+    EXPECT_EQ(result, BookDataService::kParseSucceeded);
+
+    for (int32_t block = 0; block < 6; ++block) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(handedOut[static_cast<std::size_t>(block)]->colour(), "");
+        const std::shared_ptr<const TextStyle> merged = results.getPageStyle(block);
+        EXPECT_EQ(merged->colour(), "#ff0000");
+        EXPECT_EQ(merged->textAlign(), TextStyle::textAlignCode("center"));
+    }
+    RecordProperty("styleReads", static_cast<int>(seen));
 }
 
 TEST_F(BookParseWorkServiceTest, MidBookParseRunsBothDirectionsOnTwoThreadsAndJoinsThem)

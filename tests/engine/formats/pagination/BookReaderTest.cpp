@@ -15,6 +15,7 @@
 #include "engine/formats/pagination/BookParser.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/text/BookModel.h"
@@ -304,6 +305,62 @@ TEST_F(BookReaderTest, IntrinsicSizesComeFromHeadersOrThePlatform)
     EXPECT_EQ(numbers, (std::vector<int32_t> {0, 1, 2, 2, 2}));
 }
 
+// A block's cache file is emptied before the block is recorded again; one that cannot be emptied is reported
+// with the reason and fails the block instead of growing by a second copy of the records.
+TEST_F(BookReaderTest, BlockStartEmptiesTheOldFileOrReportsWhyItCannot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t block;
+        const char* oldContent; // null: no file; "/": a folder in place of the file
+        bool started;
+    };
+    const Case cases[] = {
+        {"no file yet", 0, nullptr, true},
+        {"an old file", 1, "stale records of an earlier parse", true},
+        {"a folder in place of the file", 2, "/", false},
+    };
+    reader().init(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = blockFile(c.block);
+        if (c.oldContent != nullptr && std::string(c.oldContent) == "/") {
+            m_folder.writeFile(std::to_string(c.block) + ".cache/keep", "x");
+        } else if (c.oldContent != nullptr) {
+            m_folder.writeFile(std::to_string(c.block) + ".cache", c.oldContent);
+        }
+        m_log->clear();
+        testing::internal::CaptureStdout();
+        const bool started = reader().startBlock(c.block);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, c.started);
+        reader().beginParagraph(51);
+        reader().addData("new");
+        reader().endParagraph();
+        EXPECT_EQ(reader().flushTextModel(), c.started);
+        EXPECT_EQ(reader().closeTextModel(), c.started);
+
+        const std::vector<LogLine> lines = m_log->linesWithTag("BookReader ");
+        if (c.started) {
+            std::vector<Record> records;
+            ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(path), &records));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(TextRecordDecoder::toUtf8(records[0].text), "new");
+            EXPECT_EQ(printed, "");
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(printed,
+                      "\xE6\x97\xA0\xE6\xB3\x95\xE6\x89\x93\xE5\xBC\x80\xE6\xAD\xA4\xE6\x96\x87\xE4\xBB\xB6\n"
+                      "open fail errno = 21 reason = Is a directory \n");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].message, "delete fail : open fail reason = Is a directory errno = 21  " + path);
+            EXPECT_EQ(readWholeFile(path + "/keep"), "x");
+            EXPECT_EQ(m_model->getParagraphCount(c.block), 0);
+        }
+    }
+}
+
 TEST_F(BookReaderTest, PendingTextIsDroppedByANewParagraph)
 {
     reader().init(true);
@@ -322,9 +379,170 @@ TEST_F(BookReaderTest, PendingTextIsDroppedByANewParagraph)
     EXPECT_EQ(TextRecordDecoder::toUtf8(records[0].text), "kept");
 }
 
-// Every content file of every test book, in spine order, through the XHTML parser, the book reader and the
-// page estimation, with style sheets linked from the book's cache as the package reader fills it.
-TEST_F(BookReaderTest, EveryChapterOfEveryTestBookParses)
+// What a block's records hold for a reader of its pages: its text, whether a paragraph address reaches the
+// first text (text before the first paragraph, or in a block without any, cannot be paged to), the list
+// markers (list-style-type codes) in order and the number of images.
+struct PagedBlock
+{
+    std::string text;
+    bool textAddressed = true;
+    std::vector<int32_t> markers;
+    int images = 0;
+};
+
+PagedBlock pagedBlock(const std::string& bytes, const BookModel& model, int32_t block)
+{
+    PagedBlock paged;
+    std::vector<Record> records;
+    std::string error;
+    EXPECT_TRUE(TextRecordDecoder::decode(bytes, &records, &error)) << error;
+    const int64_t firstParagraph = model.getParagraphCount(block) > 0 ? model.getParagraphAddress(block, 0) : -1;
+    bool firstText = true;
+    for (const Record& record : records) {
+        if (record.kind == Record::Kind::Text) {
+            if (firstText) {
+                paged.textAddressed = firstParagraph >= 0 && static_cast<int64_t>(record.offset) >= firstParagraph;
+                firstText = false;
+            }
+            paged.text += TextRecordDecoder::toUtf8(record.text);
+        } else if (record.kind == Record::Kind::Image) {
+            ++paged.images;
+        } else if (record.kind == Record::Kind::Style) {
+            for (const TextRecordDecoder::StyleEntry& entry : record.styleEntries) {
+                if (entry.key == TextStyle::kPropertyListStyleType) {
+                    paged.markers.push_back(TextRecordDecoder::integerValue(entry));
+                }
+            }
+        }
+    }
+    return paged;
+}
+
+// Text that no paragraph or run closes, text before an image that follows a closed paragraph, and list items
+// that begin with an image: every character must reach the records, where a paragraph address reaches it; the
+// code of a script element is no text of the book.
+TEST_F(BookReaderTest, LooseTextAndListItemsStartingWithImagesReachThePages)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        const char* text;
+        std::vector<int32_t> markers;
+        int images;
+    };
+    const Case cases[] = {
+        {"cells after a paragraph",
+         "<p>a</p><table><tr><td>cell one</td><td>cell two</td></tr></table>",
+         "acell onecell two",
+         {},
+         0},
+        {"loose end of a section", "<section><p>a</p>Loose end</section>", "aLoose end", {}, 0},
+        {"loose end of the body", "<p>a</p><span>b</span>tail", "abtail", {}, 0},
+        {"script code is no text", "<p>a</p><script>var x = 1;</script><p>b</p>", "ab", {}, 0},
+        {"loose text before an image",
+         "<div><p>first</p>Loose caption <img src=\"a.png\"/></div>",
+         "firstLoose caption ",
+         {},
+         1},
+        {"list item starting with a missing image",
+         "<ol><li><img src=\"missing.png\"/>Item text</li></ol>",
+         "Item text",
+         {5},
+         0},
+        {"list item starting with an image",
+         "<ol><li><img src=\"a.png\"/>Item text</li><li>Next</li></ol>",
+         "Item textNext",
+         {5, 5},
+         1},
+    };
+    ZipTestArchive archive;
+    archive.add(zipMember("a.png", pngHeader(40, 20), 0));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        archive.add(zipMember("p" + std::to_string(i) + ".xhtml",
+                              std::string("<html><body>") + cases[i].body + "</body></html>", 8));
+    }
+    const std::string bookPath = m_folder.writeFile("probes.epub", archive.finish());
+    m_model->initBlockEntries(static_cast<int32_t>(std::size(cases)));
+    reader().init(true);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto block = static_cast<int32_t>(i);
+        ASSERT_TRUE(m_direction->readBlock(block, bookPath + "?", "p" + std::to_string(i) + ".xhtml"));
+        const PagedBlock paged = pagedBlock(readWholeFile(blockFile(block)), *m_model, block);
+        EXPECT_EQ(paged.text, c.text);
+        EXPECT_TRUE(paged.textAddressed);
+        EXPECT_EQ(paged.markers, c.markers);
+        EXPECT_EQ(paged.images, c.images);
+    }
+}
+
+// The text content of a document's body, in document order, without the text of script and style elements:
+// what a reader of the book should find on its pages. Read with expat on its own, outside the XHTML parser.
+class BodyTextReader : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char** /*attributes*/) override
+    {
+        const std::string name = UnicodeUtil::toLower(tag);
+        if (name == "body") {
+            m_inBody = true;
+        } else if (m_inBody && (name == "script" || name == "style")) {
+            ++m_excluded;
+        }
+    }
+    void endElementHandler(const char* tag) override
+    {
+        const std::string name = UnicodeUtil::toLower(tag);
+        if (name == "body") {
+            m_inBody = false;
+        } else if (m_inBody && m_excluded > 0 && (name == "script" || name == "style")) {
+            --m_excluded;
+        }
+    }
+    void characterDataHandler(const char* text, int length) override
+    {
+        if (m_inBody && m_excluded == 0) {
+            m_text.append(text, static_cast<std::size_t>(length));
+        }
+    }
+
+    const std::string& text() const { return m_text; }
+
+private:
+    bool m_inBody = false;
+    int m_excluded = 0;
+    std::string m_text;
+};
+
+// The characters of UTF-8 text as the text model stores them (one 16-bit unit each, "X" beyond U+FFFF),
+// without white space.
+std::u16string nonBlank(const std::string& text)
+{
+    std::u16string units;
+    UnicodeUtil::utf8ToUcs2(units, text);
+    std::u16string result;
+    for (const char16_t unit : units) {
+        if (!UnicodeUtil::isSpace(unit)) {
+            result.push_back(unit);
+        }
+    }
+    return result;
+}
+
+// One shared test book copied into its own folder, its package read with small readers of this test (not the
+// engine's package reader), and a book model holding its spine and style sheets as the package reader fills
+// them.
+struct TestBook
+{
+    std::string name;
+    std::unique_ptr<TempFolder> cache;
+    std::string filePrefix; // the book path, "?" and the package's folder
+    std::shared_ptr<BookModel> model;
+};
+
+std::vector<std::string> testBookNames()
 {
     const std::string folder = testDataPath("epub");
     std::vector<std::string> books;
@@ -337,62 +555,80 @@ TEST_F(BookReaderTest, EveryChapterOfEveryTestBookParses)
         closedir(dir);
     }
     std::sort(books.begin(), books.end());
+    return books;
+}
+
+TestBook openTestBook(const std::string& name)
+{
+    TestBook book;
+    book.name = name;
+    book.cache = std::make_unique<TempFolder>();
+    const std::string bookPath = book.cache->copyTestBook("epub/" + name);
+    ContainerReader container;
+    EXPECT_TRUE(container.readDocument(File(bookPath + "?META-INF/container.xml")));
+    EXPECT_FALSE(container.opfPath.empty());
+    PackageReader package;
+    EXPECT_TRUE(package.readDocument(File(bookPath + "?" + container.opfPath)));
+    const std::size_t slash = container.opfPath.rfind('/');
+    book.filePrefix
+        = bookPath + "?" + (slash == std::string::npos ? std::string() : container.opfPath.substr(0, slash + 1));
+
+    BookInfo info;
+    info.bookId = name;
+    info.bookPath = bookPath;
+    book.model = std::make_shared<BookModel>(info);
+    for (const std::string& id : package.spine) {
+        EXPECT_EQ(package.hrefs.count(id), 1u) << id;
+        book.model->getHtmlFileNames().push_back(package.hrefs[id]);
+    }
+    book.model->initBlockEntries(book.model->getHtmlFileCount());
+    for (const std::string& sheet : package.styleSheets) {
+        StyleMap map;
+        CSSService service;
+        MutexLock lock(book.model->getFontMutex());
+        std::unique_ptr<StyleList> list
+            = service.parseFile(book.filePrefix + sheet, &map, &book.model->getFontFaceMap());
+        if (list != nullptr) {
+            book.model->getStyleFileCache().emplace(book.filePrefix + sheet, map);
+            book.model->getStyleFileVectorForRelease().push_back(std::move(list));
+        }
+    }
+    return book;
+}
+
+// Every content file of every test book, in spine order, through the XHTML parser, the book reader and the
+// page estimation, with style sheets linked from the book's cache as the package reader fills it.
+TEST_F(BookReaderTest, EveryChapterOfEveryTestBookParses)
+{
+    const std::vector<std::string> books = testBookNames();
     ASSERT_GE(books.size(), 10u);
     std::size_t checkedBooks = 0;
     int checkedChapters = 0;
 
     for (const std::string& name : books) {
         SCOPED_TRACE(name);
-        TempFolder cache;
-        const std::string bookPath = cache.copyTestBook("epub/" + name);
-        ContainerReader container;
-        ASSERT_TRUE(container.readDocument(File(bookPath + "?META-INF/container.xml")));
-        ASSERT_FALSE(container.opfPath.empty());
-        PackageReader package;
-        ASSERT_TRUE(package.readDocument(File(bookPath + "?" + container.opfPath)));
-        const std::size_t slash = container.opfPath.rfind('/');
-        const std::string filePrefix
-            = bookPath + "?" + (slash == std::string::npos ? std::string() : container.opfPath.substr(0, slash + 1));
+        const TestBook book = openTestBook(name);
+        BookModel& model = *book.model;
+        ASSERT_FALSE(model.getHtmlFileNames().empty());
 
-        BookInfo book;
-        book.bookId = name;
-        book.bookPath = bookPath;
-        auto model = std::make_shared<BookModel>(book);
-        for (const std::string& id : package.spine) {
-            ASSERT_EQ(package.hrefs.count(id), 1u) << id;
-            model->getHtmlFileNames().push_back(package.hrefs[id]);
-        }
-        ASSERT_FALSE(model->getHtmlFileNames().empty());
-        model->initBlockEntries(model->getHtmlFileCount());
-        for (const std::string& sheet : package.styleSheets) {
-            StyleMap map;
-            CSSService service;
-            MutexLock lock(model->getFontMutex());
-            std::unique_ptr<StyleList> list = service.parseFile(filePrefix + sheet, &map, &model->getFontFaceMap());
-            if (list != nullptr) {
-                model->getStyleFileCache().emplace(filePrefix + sheet, map);
-                model->getStyleFileVectorForRelease().push_back(std::move(list));
-            }
-        }
-
-        Direction direction(model, cache.path());
+        Direction direction(book.model, book.cache->path());
         direction.reader().init(true);
         m_log->clear();
         int64_t content = 0; // characters and images
         int chapters = 0;
-        for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
-            SCOPED_TRACE(model->getHtmlFileNames()[block]);
-            const std::string& fileName = model->getHtmlFileNames()[block];
-            if (!File(filePrefix + fileName).exists()) {
+        for (int32_t block = 0; block < model.getHtmlFileCount(); ++block) {
+            SCOPED_TRACE(model.getHtmlFileNames()[block]);
+            const std::string& fileName = model.getHtmlFileNames()[block];
+            if (!File(book.filePrefix + fileName).exists()) {
                 // A preview book lists chapters it does not hold: such a block fails, nothing else.
-                EXPECT_FALSE(direction.readBlock(block, filePrefix, fileName));
+                EXPECT_FALSE(direction.readBlock(block, book.filePrefix, fileName));
                 continue;
             }
             ++chapters;
-            ASSERT_TRUE(direction.readBlock(block, filePrefix, fileName));
+            ASSERT_TRUE(direction.readBlock(block, book.filePrefix, fileName));
             std::vector<Record> records;
             std::string error;
-            ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(cache.filePath(std::to_string(block) + ".cache")),
+            ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(book.cache->filePath(std::to_string(block) + ".cache")),
                                                   &records, &error))
                 << error;
             for (const Record& record : records) {
@@ -402,7 +638,7 @@ TEST_F(BookReaderTest, EveryChapterOfEveryTestBookParses)
                     ++content;
                 }
             }
-            EXPECT_GE(model->getBlockPageCount(block), 1);
+            EXPECT_GE(model.getBlockPageCount(block), 1);
         }
         EXPECT_EQ(content > 0, chapters > 0);
         for (const LogLine& line : m_log->lines()) {
@@ -413,6 +649,58 @@ TEST_F(BookReaderTest, EveryChapterOfEveryTestBookParses)
     }
     EXPECT_EQ(checkedBooks, books.size());
     EXPECT_GT(checkedChapters, 50);
+}
+
+// No character of a real book is lost on its way to the text model: for every content file of every test book,
+// the characters of the block's text records, white space aside, are the characters of the body's text, in
+// the same order. (List markers are styles, not text, and images are no characters.)
+TEST_F(BookReaderTest, EveryCharacterOfEveryTestBookReachesTheTextModel)
+{
+    int compared = 0;
+    for (const std::string& name : testBookNames()) {
+        SCOPED_TRACE(name);
+        const TestBook book = openTestBook(name);
+        Direction direction(book.model, book.cache->path());
+        direction.reader().init(true);
+        for (int32_t block = 0; block < book.model->getHtmlFileCount(); ++block) {
+            const std::string& fileName = book.model->getHtmlFileNames()[block];
+            SCOPED_TRACE(fileName);
+            const File document(book.filePrefix + fileName);
+            if (!File(book.filePrefix + fileName).exists()) {
+                continue;
+            }
+            ASSERT_TRUE(direction.readBlock(block, book.filePrefix, fileName));
+            std::vector<Record> records;
+            ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(book.cache->filePath(std::to_string(block) + ".cache")),
+                                                  &records));
+            std::u16string recorded;
+            for (const Record& record : records) {
+                if (record.kind == Record::Kind::Text) {
+                    for (const char16_t unit : record.text) {
+                        if (!UnicodeUtil::isSpace(unit)) {
+                            recorded.push_back(unit);
+                        }
+                    }
+                }
+            }
+            BodyTextReader body;
+            ASSERT_TRUE(body.readDocument(document));
+            const std::u16string expected = nonBlank(body.text());
+            if (recorded != expected) {
+                // Where they part, with some text around it, so that a failure says what was lost.
+                std::size_t at = 0;
+                while (at < recorded.size() && at < expected.size() && recorded[at] == expected[at]) {
+                    ++at;
+                }
+                const std::size_t from = at > 40 ? at - 40 : 0;
+                ADD_FAILURE() << "the text model parts from the body after " << at
+                              << " characters\n  body:  " << TextRecordDecoder::toUtf8(expected.substr(from, 120))
+                              << "\n  model: " << TextRecordDecoder::toUtf8(recorded.substr(from, 120));
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 50);
 }
 
 } // namespace

@@ -27,6 +27,10 @@ TEST(StringUtilTest, SplitStringKeepsOrDropsEmptyParts)
         {"delimiter at both ends, dropped", "?a?", "?", true, {"a"}},
         {"no delimiter in the text", "abc", "?", false, {"abc"}},
         {"empty delimiter", "a?b", "", false, {"a?b"}},
+        {"empty delimiter, dropped", "a?b", "", true, {"a?b"}},
+        // An empty delimiter hands the text back as it is, even an empty one.
+        {"empty delimiter and text", "", "", false, {""}},
+        {"empty delimiter and text, dropped", "", "", true, {""}},
         {"empty text", "", "?", false, {""}},
         {"empty text, dropped", "", "?", true, {}},
     };

@@ -28,7 +28,7 @@ protected:
     CSSService& service() { return *m_serviceObject; }
 };
 
-TEST_F(CSSServiceTest, ResolveRelativePathStaysInsideTheArchive)
+TEST_F(CSSServiceTest, ResolveRelativePathStaysInsideTheArchiveOrFolder)
 {
     struct Case
     {
@@ -52,9 +52,13 @@ TEST_F(CSSServiceTest, ResolveRelativePathStaysInsideTheArchive)
         {"book.epub?OEBPS/Text/", "/abs.png", "book.epub?OEBPS/Text//abs.png"},
         {"book.epub?OEBPS/Text/", "./a.png", "book.epub?OEBPS/Text/./a.png"},
         {"book.epub?OEBPS/Text/", "", "book.epub?OEBPS/Text/"},
-        // Plain folders on disk.
-        {"/t/book/Text/", "../Images/a.png", "/t/book/Images/a.png"},
-        {"/t/", "../../x", "/x"},
+        // A plain folder on disk (TXT chapters and their style sheet) is the root itself: nothing above it.
+        {"/cache/book/", "../../../etc/passwd", "/cache/book/etc/passwd"},
+        {"/cache/book/", "Txt.css", "/cache/book/Txt.css"},
+        {"/cache/book/", "sub/../x", "/cache/book/x"},
+        {"/t/book/Text/", "../Images/a.png", "/t/book/Text/Images/a.png"},
+        {"/t/", "/x", "/t/x"},
+        {"", "../../x", "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.href);
@@ -131,10 +135,9 @@ TEST_F(CSSServiceTest, ParseStringOfEmptyTextGivesNull)
 TEST_F(CSSServiceTest, ParseFileResolvesAgainstTheStyleSheetsFolder)
 {
     TempFolder folder;
-    const std::string main
-        = folder.writeFile("OEBPS/Styles/main.css",
-                           "/* fonts */\n@font-face { font-family: Body; src: url('../Fonts/b.ttf') }\n"
-                           "p { background-image: url(../Images/bg.png); color: navy }\n");
+    const std::string main = folder.writeFile("OEBPS/Styles/main.css",
+                                              "/* fonts */\n@font-face { font-family: Body; src: url('Fonts/b.ttf') }\n"
+                                              "p { background-image: url(Images/bg.png); color: navy }\n");
     const std::string other = folder.writeFile("OEBPS/other.css",
                                                "@font-face { font-family: Body; src: url('x.ttf') }\n"
                                                "@font-face { font-family: Head; src: url('h.ttf') }\n");
@@ -145,13 +148,13 @@ TEST_F(CSSServiceTest, ParseFileResolvesAgainstTheStyleSheetsFolder)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(styles.count("p"), 1u);
     EXPECT_EQ(styles.at("p")->colour(), "#000080");
-    EXPECT_EQ(styles.at("p")->backgroundImage(), folder.path() + "/OEBPS/Images/bg.png");
-    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Fonts/b.ttf");
+    EXPECT_EQ(styles.at("p")->backgroundImage(), folder.path() + "/OEBPS/Styles/Images/bg.png");
+    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
 
     // A second sheet adds new families; a family already known keeps the first sheet's file.
     StyleMap otherStyles;
     ASSERT_NE(service().parseFile(other, &otherStyles, &fonts), nullptr);
-    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Fonts/b.ttf");
+    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
     EXPECT_EQ(fonts.at("Head"), folder.path() + "/OEBPS/h.ttf");
 
     // Without a font map the rules are parsed and the font faces dropped.

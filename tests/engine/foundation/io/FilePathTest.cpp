@@ -15,27 +15,48 @@ protected:
     void SetUp() override { installEngineTestPlatform(); }
 };
 
-TEST_F(FilePathTest, ArchivePathAndEntryNameNeedExactlyOneDelimiter)
+// Every way the engine takes an "archive?member" path apart or puts it together, over the awkward paths: no
+// delimiter, several, a trailing one (empty member), a leading one (empty archive).
+TEST_F(FilePathTest, ArchiveMemberPathsSplitAndJoin)
 {
     struct Case
     {
         std::string path;
-        std::string archive;
+        bool splits; // at the last delimiter
+        std::string container;
+        std::string member;
+        int depth;
+        std::string archive; // exactly one delimiter
         std::string entry;
+        std::string physical;
     };
     const Case cases[] = {
-        {"/b/a.epub?OEBPS/ch1.xhtml", "/b/a.epub", "OEBPS/ch1.xhtml"},
-        {"a?b?c", "", ""},
-        {"abc", "", ""},
-        {"a?", "a", ""},
-        {"?b", "", "b"},
-        {"", "", ""},
+        {"/b/a.epub", false, "", "", 0, "", "", "/b/a.epub"},
+        {"/b/a.epub?OEBPS/ch1.xhtml", true, "/b/a.epub", "OEBPS/ch1.xhtml", 1, "/b/a.epub", "OEBPS/ch1.xhtml",
+         "/b/a.epub"},
+        {"a.zip?b.zip?c.txt", true, "a.zip?b.zip", "c.txt", 2, "", "", "a.zip"},
+        {"a.epub?", true, "a.epub", "", 1, "a.epub", "", "a.epub"},
+        {"a?b?", true, "a?b", "", 2, "", "", "a"},
+        {"?x", true, "", "x", 1, "", "x", ""},
+        {"??", true, "?", "", 2, "", "", ""},
+        {"", false, "", "", 0, "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        std::string container = "unchanged";
+        std::string member = "unchanged";
+        EXPECT_EQ(splitArchiveMemberPath(c.path, &container, &member), c.splits);
+        EXPECT_EQ(container, c.splits ? c.container : "unchanged");
+        EXPECT_EQ(member, c.splits ? c.member : "unchanged");
+        if (c.splits) {
+            EXPECT_EQ(archiveMemberPath(container, member), c.path);
+        }
+        EXPECT_EQ(archiveNestingDepth(c.path), c.depth);
         EXPECT_EQ(getArchivePath(c.path), c.archive);
         EXPECT_EQ(getArchiveEntryName(c.path), c.entry);
+        EXPECT_EQ(physicalFilePath(c.path), c.physical);
     }
+    EXPECT_EQ(archiveMemberPath("/b/a.epub", ""), "/b/a.epub?");
 }
 
 TEST_F(FilePathTest, DirectoryOfPath)
@@ -58,14 +79,6 @@ TEST_F(FilePathTest, DirectoryOfPath)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(directoryOfPath(c.path), c.expected);
     }
-}
-
-TEST_F(FilePathTest, PhysicalFilePathIsTheOutermostFile)
-{
-    EXPECT_EQ(physicalFilePath("a.zip?b.zip?c.txt"), "a.zip");
-    EXPECT_EQ(physicalFilePath("/b/a.epub?OEBPS/ch1.xhtml"), "/b/a.epub");
-    EXPECT_EQ(physicalFilePath("/b/a.epub"), "/b/a.epub");
-    EXPECT_EQ(physicalFilePath("?x"), "");
 }
 
 TEST_F(FilePathTest, ArchiveEntryDirectoryEndsInItsDelimiter)

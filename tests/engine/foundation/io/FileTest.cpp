@@ -210,7 +210,7 @@ TEST_F(FileTest, RemoveDeletesTheFileAndForgetsTheInfo)
     EXPECT_TRUE(file.remove());
     EXPECT_FALSE(file.exists());
     EXPECT_TRUE(readWholeFile(file.path()).empty());
-    EXPECT_TRUE(file.remove()); // nothing left to remove: it is gone
+    EXPECT_FALSE(file.remove()); // nothing left to remove
 }
 
 TEST_F(FileTest, ContainerFileIsTheTextBeforeTheLastArchiveDelimiter)

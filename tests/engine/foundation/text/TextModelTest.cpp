@@ -60,10 +60,12 @@ protected:
 
     std::string blockPath(int block) const { return m_folder.filePath(std::to_string(block) + ".cache"); }
 
-    // Runs `write` as the whole content of block `block` and returns the block file's bytes.
+    // Runs `write` as the whole content of block `block` and returns the block file's bytes. The file is emptied
+    // first, as the book reader does before a block starts.
     template<typename Write>
     std::string recordBlock(int block, Write write)
     {
+        m_folder.writeFile(std::to_string(block) + ".cache", std::string());
         EXPECT_TRUE(m_textModel->startBlock(block, blockPath(block)));
         write(*m_textModel);
         EXPECT_TRUE(m_textModel->flush());
@@ -297,7 +299,7 @@ TEST_F(TextModelTest, BufferIsAppendedOncePastEightMebibytes)
     EXPECT_EQ(readWholeFile(blockPath(0)).size(), 8388612u);
 }
 
-TEST_F(TextModelTest, RecordingABlockAgainReplacesFileAndAddresses)
+TEST_F(TextModelTest, RecordingABlockAgainReplacesItsAddresses)
 {
     recordBlock(3, [](TextModel& m) {
         for (int p = 0; p < 3; ++p) {
@@ -326,9 +328,9 @@ TEST_F(TextModelTest, BlockWithoutAddressMapRecordsNoAddresses)
     EXPECT_EQ(m_model->getParagraphAddress(9, 0), -1);
 }
 
-TEST_F(TextModelTest, BlockFailsWhenItsFileCannotBeEmptied)
+TEST_F(TextModelTest, BlockFailsWhenItsFileCannotBeOpened)
 {
-    // A folder in place of the block file: it cannot be removed, and the block must not be written at all.
+    // A folder in place of the block file: the block must not be written at all.
     m_folder.writeFile("5.cache/keep", "old");
     EXPECT_FALSE(m_textModel->startBlock(5, blockPath(5)));
     m_textModel->addParagraphAddress(0);
@@ -336,7 +338,23 @@ TEST_F(TextModelTest, BlockFailsWhenItsFileCannotBeEmptied)
     EXPECT_FALSE(m_textModel->flush());
     EXPECT_FALSE(m_textModel->close());
     EXPECT_EQ(m_model->getParagraphCount(5), 0);
-    EXPECT_EQ(m_log->linesWithTag("TextModel").size(), 1u);
+    EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), 1u);
+}
+
+TEST_F(TextModelTest, FailedBlockWritesNothingAndTheNextBlockWorks)
+{
+    const std::string old = m_folder.writeFile("3.cache", "old records");
+    m_textModel->startFailedBlock(3);
+    m_textModel->addParagraphAddress(0);
+    m_textModel->addText({"lost"});
+    EXPECT_TRUE(m_textModel->hasFailed());
+    EXPECT_FALSE(m_textModel->flush());
+    EXPECT_FALSE(m_textModel->close());
+    EXPECT_EQ(readWholeFile(old), "old records");
+    EXPECT_EQ(m_model->getParagraphCount(3), 0);
+
+    const std::string bytes = recordBlock(1, [](TextModel& m) { m.addText({"ok"}); });
+    EXPECT_EQ(bytes.size(), 8u);
 }
 
 TEST_F(TextModelTest, BlockFailsWhenAWriteFails)

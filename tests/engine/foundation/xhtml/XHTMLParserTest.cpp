@@ -20,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 class XHTMLParserTest : public ::testing::Test
 {
@@ -364,6 +365,13 @@ TEST_F(XHTMLParserTest, CancellationStopsTheDocument)
     const std::vector<LogLine> lines = m_log->linesWithTag("BookParser");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "interrupt");
+
+    // A document that breaks off inside its body still hands its loose text on at its end; a cancel that comes
+    // while that text is laid out stops the document too.
+    resetReader();
+    m_reader->cancelOn = "passDataToParser";
+    EXPECT_FALSE(parse("<html><body>loose text, then the file ends"));
+    EXPECT_THAT(m_reader->callsStartingWith("passDataToParser"), SizeIs(1));
 }
 
 TEST_F(XHTMLParserTest, ExceptionsInTagActionsAreLoggedAndTheDocumentGoesOn)

@@ -364,11 +364,17 @@ TEST_F(XHTMLTagActionTest, ImagesThatAreMissingOrOutsideAnArchiveAreDropped)
 
 TEST_F(XHTMLTagActionTest, BodyStyleCompletesThePageStyle)
 {
-    m_reader->model()->getPageStyleMap()[0]->setColour("#010101");
+    TextStyle preset;
+    preset.setColour("#010101");
+    m_reader->model()->mergePageStyle(0, preset);
+    const std::shared_ptr<const TextStyle> before = m_reader->model()->getPageStyle(0);
     ASSERT_TRUE(parse(xhtmlDocument("<p>x</p>", "<style>body { color: #020202; text-align: center; }</style>")));
-    const TextStyle& page = *m_reader->model()->getPageStyleMap()[0];
-    EXPECT_EQ(page.colour(), "#010101");
-    EXPECT_EQ(page.textAlign(), 3);
+    const std::shared_ptr<const TextStyle> page = m_reader->model()->getPageStyle(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->colour(), "#010101");
+    EXPECT_EQ(page->textAlign(), 3);
+    // The style published before stays as it was: a reader may still hold it.
+    EXPECT_EQ(before->textAlign(), 0);
 }
 
 TEST_F(XHTMLTagActionTest, StyleElementsAddStyleMaps)
