@@ -1,5 +1,7 @@
 #include "tests/qtreader/service/text/TextBlockWriter.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/TextModel.h"
@@ -17,6 +19,8 @@ TextBlockWriter::TextBlockWriter(BookModel* model, const std::string& path, int3
     , m_textModel(std::make_unique<TextModel>(model))
 {
     m_textModel->init();
+    // The text model appends to the block file; like the book reader, empty what an earlier write left there.
+    std::ofstream(path, std::ios::binary | std::ios::trunc);
     EXPECT_TRUE(m_textModel->startBlock(blockIndex, path)) << path;
 }
 
