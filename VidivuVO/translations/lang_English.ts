@@ -219,11 +219,4 @@
         <translation>Select area code</translation>
     </message>
 </context>
-<context>
-    <name>UserService</name>
-    <message>
-        <source>Reader</source>
-        <translation>Reader</translation>
-    </message>
-</context>
 </TS>

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,10 @@ protected:
     void TearDown() override
     {
         m_dialogs.reset();
+        // The closed dialogs, and then the fade animations of their clear buttons, go through deferred deletes.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         AccountTestHome::TearDown();
     }
 
@@ -78,9 +83,28 @@ protected:
             ran = true;
             dialog->show();
             act(dialog);
+            settleClearButtons(dialog);
         });
         (m_dialogs.get()->*show)();
         EXPECT_TRUE(ran);
+    }
+
+    // Lets the fade of every line edit's clear button reach its end (shown with text, hidden without), so that no
+    // animation outlives the dialog.
+    static void settleClearButtons(QDialog* dialog)
+    {
+        EXPECT_TRUE(waitFor([dialog] {
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                const qreal target = edit->text().isEmpty() ? 0.0 : 1.0;
+                for (QToolButton* button : edit->findChildren<QToolButton*>()) {
+                    const QVariant opacity = button->property("opacity");
+                    if (opacity.isValid() && edit->isClearButtonEnabled() && opacity.toReal() != target) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }));
     }
 
     template<typename T>
