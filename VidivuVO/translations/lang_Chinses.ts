@@ -198,4 +198,151 @@
             <translation>“%1”已关闭：第 %2 页无法显示。</translation>
         </message>
     </context>
+    <context>
+        <name>UserMainUIService</name>
+        <message>
+            <source>input mobile number</source>
+            <translation>请输入手机号</translation>
+        </message>
+        <message>
+            <source>input check code</source>
+            <translation>请输入验证码</translation>
+        </message>
+        <message>
+            <source>input password</source>
+            <translation>请输入密码</translation>
+        </message>
+        <message>
+            <source>input nickname</source>
+            <translation>请输入昵称</translation>
+        </message>
+        <message>
+            <source>input rePassword</source>
+            <translation>请再次输入密码</translation>
+        </message>
+        <message>
+            <source>loadCheckCode</source>
+            <translation>获取验证码</translation>
+        </message>
+        <message>
+            <source>loadCheck</source>
+            <translation>获取验证码</translation>
+        </message>
+        <message>
+            <source>forget password</source>
+            <translation>忘记密码</translation>
+        </message>
+        <message>
+            <source>login</source>
+            <translation>登录</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>register</source>
+            <translation>注册</translation>
+        </message>
+        <message>
+            <source>codeLogin</source>
+            <translation>验证码登录</translation>
+        </message>
+        <message>
+            <source>passwordLogin</source>
+            <translation>密码登录</translation>
+        </message>
+        <message>
+            <source>OtherLogin</source>
+            <translation>其他登录方式</translation>
+        </message>
+        <message>
+            <source>runRegister</source>
+            <translation>注册</translation>
+        </message>
+        <message>
+            <source>runModify</source>
+            <translation>修改</translation>
+        </message>
+        <message>
+            <source>exitUser</source>
+            <translation>已有账号？</translation>
+        </message>
+        <message>
+            <source>please,login</source>
+            <translation>请登录</translation>
+        </message>
+        <message>
+            <source>username is empty !</source>
+            <translation>手机号不能为空 !</translation>
+        </message>
+        <message>
+            <source>checkCode is empty !</source>
+            <translation>验证码不能为空 !</translation>
+        </message>
+        <message>
+            <source>password is empty !</source>
+            <translation>密码不能为空 !</translation>
+        </message>
+        <message>
+            <source>rePassword is empty !</source>
+            <translation>请再次输入密码 !</translation>
+        </message>
+        <message>
+            <source>The two passwords differ !</source>
+            <translation>两次输入的密码不一致 !</translation>
+        </message>
+        <message>
+            <source>Nick is empty !</source>
+            <translation>昵称不能为空 !</translation>
+        </message>
+        <message>
+            <source>Mobile number is empty !</source>
+            <translation>手机号不能为空 !</translation>
+        </message>
+        <message>
+            <source>Verification Code is empty !</source>
+            <translation>验证码不能为空 !</translation>
+        </message>
+        <message>
+            <source>FeedBack content</source>
+            <translation>反馈内容</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>联系方式</translation>
+        </message>
+        <message>
+            <source>Please input your feedback, more than 6 words are required</source>
+            <translation>请输入您的反馈意见，不少于6个字</translation>
+        </message>
+        <message>
+            <source>Please input your contact information: QQ/Email/MobileNumber</source>
+            <translation>请输入您的联系方式：QQ/邮箱/手机号</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>提交</translation>
+        </message>
+        <message>
+            <source>Feedback content cannot be empty</source>
+            <translation>反馈内容不能为空</translation>
+        </message>
+        <message>
+            <source>Contact information cannot be empty</source>
+            <translation>联系方式不能为空</translation>
+        </message>
+        <message>
+            <source>Content cannot be less than 6 characters</source>
+            <translation>内容不能少于6个字</translation>
+        </message>
+        <message>
+            <source>We have received your feedback, thank you!!</source>
+            <translation>我们已收到您的反馈，谢谢!!</translation>
+        </message>
+        <message>
+            <source>Your feedback submission failed because:</source>
+            <translation>反馈提交失败，原因：</translation>
+        </message>
+    </context>
 </TS>

@@ -107,4 +107,158 @@
             <translation>"%1" was closed: page %2 cannot be drawn.</translation>
         </message>
     </context>
+    <context>
+        <name>UserMainUIService</name>
+        <message>
+            <source>input mobile number</source>
+            <translation>Mobile number</translation>
+        </message>
+        <message>
+            <source>input check code</source>
+            <translation>Verification code</translation>
+        </message>
+        <message>
+            <source>input password</source>
+            <translation>Password</translation>
+        </message>
+        <message>
+            <source>input nickname</source>
+            <translation>Nick name</translation>
+        </message>
+        <message>
+            <source>input rePassword</source>
+            <translation>Repeat the password</translation>
+        </message>
+        <message>
+            <source>loadCheckCode</source>
+            <translation>Get code</translation>
+        </message>
+        <message>
+            <source>loadCheck</source>
+            <translation>Get code</translation>
+        </message>
+        <message>
+            <source>forget password</source>
+            <translation>Forgot password?</translation>
+        </message>
+        <message>
+            <source>login</source>
+            <translation>Log in</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>register</source>
+            <translation>Register</translation>
+        </message>
+        <message>
+            <source>codeLogin</source>
+            <translation>Log in with a code</translation>
+        </message>
+        <message>
+            <source>passwordLogin</source>
+            <translation>Log in with a password</translation>
+        </message>
+        <message>
+            <source>OtherLogin</source>
+            <translation>Other ways</translation>
+        </message>
+        <message>
+            <source>runRegister</source>
+            <translation>Register</translation>
+        </message>
+        <message>
+            <source>runModify</source>
+            <translation>Save</translation>
+        </message>
+        <message>
+            <source>exitUser</source>
+            <translation>Have an account?</translation>
+        </message>
+        <message>
+            <source>please,login</source>
+            <translation>Log in</translation>
+        </message>
+        <message>
+            <source>username is empty !</source>
+            <translation>Mobile number is empty !</translation>
+        </message>
+        <message>
+            <source>checkCode is empty !</source>
+            <translation>Verification code is empty !</translation>
+        </message>
+        <message>
+            <source>password is empty !</source>
+            <translation>Password is empty !</translation>
+        </message>
+        <message>
+            <source>rePassword is empty !</source>
+            <translation>Repeat the password, please !</translation>
+        </message>
+        <message>
+            <source>The two passwords differ !</source>
+            <translation>The two passwords differ !</translation>
+        </message>
+        <message>
+            <source>Nick is empty !</source>
+            <translation>Nick name is empty !</translation>
+        </message>
+        <message>
+            <source>Mobile number is empty !</source>
+            <translation>Mobile number is empty !</translation>
+        </message>
+        <message>
+            <source>Verification Code is empty !</source>
+            <translation>Verification code is empty !</translation>
+        </message>
+        <message>
+            <source>FeedBack content</source>
+            <translation>Feedback</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>Contact</translation>
+        </message>
+        <message>
+            <source>Please input your feedback, more than 6 words are required</source>
+            <translation>Your feedback, at least 6 characters</translation>
+        </message>
+        <message>
+            <source>Please input your contact information: QQ/Email/MobileNumber</source>
+            <translation>Your contact: QQ, e-mail or mobile number</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>Submit</translation>
+        </message>
+        <message>
+            <source>Feedback content cannot be empty</source>
+            <translation>Feedback content cannot be empty</translation>
+        </message>
+        <message>
+            <source>Contact information cannot be empty</source>
+            <translation>Contact information cannot be empty</translation>
+        </message>
+        <message>
+            <source>Content cannot be less than 6 characters</source>
+            <translation>Content cannot be less than 6 characters</translation>
+        </message>
+        <message>
+            <source>We have received your feedback, thank you!!</source>
+            <translation>We have received your feedback, thank you!!</translation>
+        </message>
+        <message>
+            <source>Your feedback submission failed because:</source>
+            <translation>Your feedback submission failed because: </translation>
+        </message>
+    </context>
+    <context>
+        <name>MobileAreaNumberService</name>
+        <message>
+            <source>SelectAreaCode</source>
+            <translation>Select area code</translation>
+        </message>
+    </context>
 </TS>

@@ -8,14 +8,14 @@
 #include <QMenu>
 #include <QRect>
 #include <QResizeEvent>
-#include <QRunnable>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
 #include "VidivuVO/service/Library.h"
-#include "VidivuVO/service/UserDatabase.h"
+#include "VidivuVO/ui/ShelfPageStyles.h"
+#include "VidivuVO/ui/UserMainUIService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/ReaderPositionService.h"
@@ -24,53 +24,6 @@
 #include "qtreader/common/src/ui/AppCommonUIService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/GIFAnimation.h"
-
-namespace {
-
-// Makes the last user of the `user` table the current user (or keeps the guest) and loads that user's
-// categories and books into the in-memory library; then calls the controller's initUserDataFinish() on the
-// interface thread. Runs on the controller's pool, which deletes it afterwards.
-class LastUserRestoreTask : public QRunnable
-{
-public:
-    LastUserRestoreTask(UserConfigService* userConfig, LumivelMainUIService* controller)
-        : m_userConfig(userConfig)
-        , m_controller(controller)
-    { }
-
-    void run() override
-    {
-        User* current = ::currentUser();
-        {
-            UserDatabase users;
-            const std::unique_ptr<User> last(users.loadAllUsers());
-            if (last) {
-                current->userId = last->userId;
-                current->userName = last->userName;
-                current->nickName = last->nickName;
-                current->invitationCode = last->invitationCode;
-                current->userToken = last->userToken;
-            }
-        }
-        m_userConfig->load(current->userId);
-        if (m_userConfig->userExitStatus()) {
-            // The last user logged out: shown as the guest, nothing of theirs is loaded.
-            current->userId = User::NoneLoginUserId;
-        } else {
-            loadUserCategories(current->userId);
-            loadUserBooks(current->userId);
-        }
-        // Queued to the controller's thread; dropped when the controller is gone (its destructor waits for this
-        // task first, so the controller still exists while the call is posted).
-        QMetaObject::invokeMethod(m_controller, &LumivelMainUIService::initUserDataFinish, Qt::QueuedConnection);
-    }
-
-private:
-    UserConfigService* const m_userConfig;
-    LumivelMainUIService* const m_controller;
-};
-
-} // namespace
 
 LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
                                            QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application)
@@ -89,7 +42,7 @@ LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterf
 
 LumivelMainUIService::~LumivelMainUIService()
 {
-    // The restore task uses the user configuration and posts to this object.
+    // The restore task uses the user configuration and reports to this object.
     m_threadPool.waitForDone();
 }
 
@@ -124,6 +77,7 @@ void LumivelMainUIService::initLanguage()
 
     buildLayout();
 
+    m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
@@ -163,14 +117,23 @@ void LumivelMainUIService::buildLayout()
 
 void LumivelMainUIService::initUserData()
 {
+    if (!m_userMainUI) {
+        return;
+    }
     m_userDataRestored = false;
-    m_threadPool.start(new LastUserRestoreTask(m_userConfig.get(), this));
+    m_userMainUI->initUserData(this, [this] { initUserDataFinish(); });
 }
 
 void LumivelMainUIService::initUserDataFinish()
 {
     if (m_readerPosition) {
         m_readerPosition->setUser(::currentUser());
+    }
+    setShelfPaintEnabled(true);
+    if (isLogin() && m_userMainUI) {
+        // TODO(accounts): the left panel's logged-in state, the shelf's views and the synchronisation follow
+        // with the shelf window.
+        m_userMainUI->loadRecentReadBooks();
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -221,6 +184,9 @@ void LumivelMainUIService::saveWindowPosAndSize()
 
 void LumivelMainUIService::updateStyleSheet()
 {
+    if (m_commonUI) {
+        m_commonUI->setPageStyle(currentPageStyle());
+    }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
     if (m_container) {
@@ -242,6 +208,92 @@ void LumivelMainUIService::setCurrentLanguage(int code)
 User* LumivelMainUIService::currentUser() const
 {
     return ::currentUser();
+}
+
+bool LumivelMainUIService::isLogin() const
+{
+    return !m_userConfig->userExitStatus() && ::currentUser()->userId != User::NoneLoginUserId;
+}
+
+void LumivelMainUIService::clearUserData()
+{
+    if (m_userMainUI) {
+        m_userMainUI->clearUserState();
+    }
+    // What the left panel and the shelf page will do with their own views: the in-memory categories and books.
+    clearUserCategories();
+    clearUserBooks();
+}
+
+void LumivelMainUIService::logout()
+{
+    clearUserBooks();
+    clearUserCategories();
+    if (m_userMainUI) {
+        m_userMainUI->logout();
+    }
+}
+
+void LumivelMainUIService::showLoginDialog()
+{
+    if (m_userMainUI) {
+        m_userMainUI->showLoginDialog();
+    }
+}
+
+void LumivelMainUIService::showRegisterDialog()
+{
+    if (m_userMainUI) {
+        m_userMainUI->showRegisterDialog();
+    }
+}
+
+void LumivelMainUIService::showFeedBackDialog()
+{
+    if (m_userMainUI) {
+        m_userMainUI->showFeedBackDialog();
+    }
+}
+
+QList<FileEntity*>* LumivelMainUIService::recentReadList()
+{
+    return m_userMainUI ? m_userMainUI->recentList() : nullptr;
+}
+
+void LumivelMainUIService::setShelfPaintEnabled(bool enabled)
+{
+    m_shelfPaintEnabled = enabled;
+}
+
+void LumivelMainUIService::synUserHeadFinish()
+{
+    qDebug() << "LumivelMainUIService::synUserHeadFinish";
+}
+
+void LumivelMainUIService::showHintMessage(const QString& text)
+{
+    if (m_commonUI) {
+        m_commonUI->showMessageDialog(text, tr("Hint"));
+    }
+}
+
+void LumivelMainUIService::showLoading()
+{
+    if (m_commonUI) {
+        m_commonUI->showLoading();
+    }
+}
+
+void LumivelMainUIService::hideLoading()
+{
+    if (m_commonUI) {
+        m_commonUI->hideLoading();
+    }
+}
+
+PageStyle* LumivelMainUIService::currentPageStyle() const
+{
+    return shelfPageStyle(m_appConfig->currentThemeName());
 }
 
 void LumivelMainUIService::onExitAppAction()

@@ -3,10 +3,13 @@
 
 #include <memory>
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
+
+#include "VidivuVO/ui/MainWindowHandler.h"
 
 class AppCommonUIService;
 class AppConfigService;
@@ -21,6 +24,9 @@ class ReaderPositionService;
 class UIInterface;
 class User;
 class UserConfigService;
+class UserMainUIService;
+struct PageStyle;
+class FileEntity;
 
 // The main interface controller of the bookshelf window: the main window hands it every decision. It installs
 // the interface language, builds the tray menu and the window's central layout (a left pane and the shelf pane
@@ -34,7 +40,7 @@ class UserConfigService;
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
 // controller; the pool, the user configuration, the tray menu, the reading-position file and the common dialogs
 // are owned. The layout widgets belong to the central widget. The destructor waits for the pool's tasks.
-class LumivelMainUIService : public QObject
+class LumivelMainUIService : public QObject, public MainWindowHandler
 {
     Q_OBJECT
 public:
@@ -57,8 +63,9 @@ public:
     // 500 x 400), the central layout, the reading-position file and the common dialogs, then the style sheets.
     void initLanguage();
     // Starts, on the pool, the restore of the last user of the `user` table (or the guest) with that user's
-    // categories and books; returns at once. initUserDataFinish() follows on the interface thread.
-    void initUserData();
+    // categories and books (the account dialogs' UserInitService); returns at once. initUserDataFinish() follows
+    // on the interface thread. Needs initLanguage() first.
+    void initUserData() override;
     // Local file paths dropped on the main window, in drop order. The shelf that adds them is not built yet:
     // the paths are logged and recorded.
     void addDroppedFiles(const QStringList& paths);
@@ -84,10 +91,10 @@ public:
     void setCurrentLanguage(int code);
     int leftPanelWidth() const { return kLeftPanelWidth; }
     // The process-wide current user; never null.
-    User* currentUser() const;
+    User* currentUser() const override;
     AppConfigService* appConfig() const { return m_appConfig; }
-    QThreadPool* threadPool() { return &m_threadPool; }
-    QWidget* mainWindow() const { return m_mainWindow; }
+    QThreadPool* threadPool() override { return &m_threadPool; }
+    QWidget* mainWindow() const override { return m_mainWindow; }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
     ReaderPositionService* readerPositionService() const { return m_readerPosition.get(); }
     // Every path handed to addDroppedFiles() so far, in order.
@@ -95,8 +102,37 @@ public:
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
 
+    // Account operations.
+    // False when the user configuration's userExitStatus is set or the current user is the guest.
+    bool isLogin() const;
+    // Forgets the current user's data: the account dialogs' positions and recent list, the in-memory categories
+    // and books.
+    void clearUserData() override;
+    // Logging out: the in-memory books and categories go, then the account side (UserMainUIService::logout),
+    // which ends in the guest state.
+    void logout();
+    void showLoginDialog() override;
+    void showRegisterDialog();
+    void showFeedBackDialog();
+    // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
+    QList<FileEntity*>* recentReadList();
+    // The shelf's items are painted or not; kept until the shelf exists (shelfPaintEnabled()).
+    void setShelfPaintEnabled(bool enabled) override;
+    bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
+    // The nick name or head image changed; the left panel that shows them is not built yet.
+    void synUserHeadFinish() override;
+    // Shows `text` in the common message dialog titled tr("Hint"); returns when it is closed.
+    void showHintMessage(const QString& text) override;
+    void showLoading() override;
+    void hideLoading() override;
+    // The shelf theme named by "CurrentThemeName" ("day" for an unknown name).
+    PageStyle* currentPageStyle() const override;
+    // The account dialogs; null before initLanguage().
+    UserMainUIService* userMainUIService() const { return m_userMainUI.get(); }
+
 public slots:
-    // The restore has ended (interface thread): the reading-position file follows the current user.
+    // The restore has ended (interface thread): the reading-position file follows the current user, the shelf
+    // paints again and a logged-in user's recent-reading list is rebuilt.
     void initUserDataFinish();
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
@@ -116,6 +152,8 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<ReaderPositionService> m_readerPosition;
     std::unique_ptr<AppCommonUIService> m_commonUI;
+    std::unique_ptr<UserMainUIService> m_userMainUI;
+    bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;
     QPointer<QSplitter> m_splitter;

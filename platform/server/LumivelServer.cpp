@@ -259,6 +259,11 @@ std::string LumivelServer::userIdForToken(const std::string& token)
     return sqlText(rows.front().front());
 }
 
+void LumivelServer::removeSession(const std::string& token)
+{
+    static_cast<void>(m_database.run("DELETE FROM session WHERE token = ?", {token}));
+}
+
 void LumivelServer::setFault(const std::string& path, const ServerFault& fault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

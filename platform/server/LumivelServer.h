@@ -160,6 +160,10 @@ public:
 
     // The server's SQLite state; open from start() on.
     ServerDatabase& database() { return m_database; }
+    // What the server was started with.
+    const ServerConfig& config() const { return m_config; }
+    // Forgets `token`: later requests with it answer kStatusBadToken.
+    void removeSession(const std::string& token);
 
     // MD5(salt + body + salt) as 32 lower-case hex digits: the value of the "sign" header.
     static std::string signatureOf(const std::string& salt, const QByteArray& body);

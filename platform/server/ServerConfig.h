@@ -15,6 +15,12 @@ struct ServerConfig
     std::string filesRoot;
     // Tests: keep a count and the last request of every path (LumivelServer::requestCount, lastRequest).
     bool recordRequests = false;
+    // The stand-in of the text-message gateway: every verification code the server sends is appended to this file
+    // (one line per code, see AccountEndpoints.h), which only its owner may read. Empty sends codes nowhere.
+    std::string smsOutboxPath;
+    // How long a verification code and a temporary token stay valid, in seconds.
+    int smsCodeLifetimeSeconds = 300;
+    int tempTokenLifetimeSeconds = 600;
 
     // Reads "server/signSalt" from the INI file at `path` into *config (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.

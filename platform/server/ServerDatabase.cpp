@@ -4,10 +4,56 @@
 
 namespace {
 
-const char* const kCreateTables = "CREATE TABLE IF NOT EXISTS session ("
-                                  " token TEXT PRIMARY KEY NOT NULL,"
-                                  " userId TEXT NOT NULL,"
-                                  " created INTEGER NOT NULL)";
+// The server's own tables. The account tables belong to the account endpoints (AccountEndpoints.cpp); they live
+// here so that every table exists once the database is open.
+const char* const kCreateTables[] = {
+    "CREATE TABLE IF NOT EXISTS session ("
+    " token TEXT PRIMARY KEY NOT NULL,"
+    " userId TEXT NOT NULL,"
+    " created INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS account ("
+    " uid INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " phone TEXT NOT NULL UNIQUE,"
+    " countryCode TEXT NOT NULL DEFAULT '',"
+    " nickName TEXT NOT NULL DEFAULT '',"
+    " pwdSalt TEXT NOT NULL DEFAULT '',"
+    " pwdHash TEXT NOT NULL DEFAULT '',"
+    " invitationCode TEXT NOT NULL DEFAULT '',"
+    " channel TEXT NOT NULL DEFAULT '',"
+    " headImgUrl TEXT NOT NULL DEFAULT '',"
+    " memberId INTEGER NOT NULL DEFAULT 0,"
+    " expireTime TEXT NOT NULL DEFAULT '',"
+    " totalSize INTEGER NOT NULL DEFAULT 0,"
+    " usedSize INTEGER NOT NULL DEFAULT 0,"
+    " created INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS category ("
+    " categoryId INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " userId TEXT NOT NULL,"
+    " parentId INTEGER NOT NULL DEFAULT -1,"
+    " categoryName TEXT NOT NULL,"
+    " createDate INTEGER NOT NULL,"
+    " isDel INTEGER NOT NULL DEFAULT 0,"
+    " updated INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS tempToken ("
+    " token TEXT PRIMARY KEY NOT NULL,"
+    " expires INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS smsCode ("
+    " phone TEXT PRIMARY KEY NOT NULL,"
+    " code TEXT NOT NULL,"
+    " expires INTEGER NOT NULL,"
+    " failures INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS feedback ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " phone TEXT NOT NULL,"
+    " problemDesc TEXT NOT NULL,"
+    " uid TEXT,"
+    " userName TEXT,"
+    " created INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS signIn ("
+    " uid INTEGER NOT NULL,"
+    " day TEXT NOT NULL,"
+    " PRIMARY KEY (uid, day))",
+};
 
 void setError(std::string* error, const std::string& text)
 {
@@ -73,7 +119,12 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
         m_db = db;
         sqlite3_busy_timeout(m_db, 5000);
     }
-    return run(kCreateTables, {}, nullptr, error);
+    for (const char* statement : kCreateTables) {
+        if (!run(statement, {}, nullptr, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ServerDatabase::run(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,

@@ -1,13 +1,16 @@
 // lumivel-server: the local stand-in of the product's web services.
 //
-//   lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE]
+//   lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE] [--sms-outbox FILE]
 //
 // --config        INI file holding server/signSalt (required; keep it private to the user).
 // --port          port on 127.0.0.1; 0 (the default) picks a free one. The chosen port is printed.
-// --data          folder of the server's state: the database "server.db" and the downloadable "files/" below it;
-//                 without it the state lives in memory and no files are offered.
+// --data          folder of the server's state: the database "server.db", the downloadable "files/" and the
+//                 text-message outbox "sms-outbox.txt" below it; without it the state lives in memory, no files
+//                 are offered and verification codes go nowhere (unless --sms-outbox names a file).
 // --app-settings  the app's INI settings file: the server writes the API base address and the signing salt into
 //                 its "app" group, so that the app started next talks to this server.
+// --sms-outbox    the file that receives the verification codes, the stand-in of text messages (one line per
+//                 code: time, country code, phone, code); readable by its owner only.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,9 @@ namespace {
 int usage(const char* message)
 {
     std::fprintf(stderr, "lumivel-server: %s\n", message);
-    std::fprintf(stderr, "usage: lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE]\n");
+    std::fprintf(stderr,
+                 "usage: lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE] "
+                 "[--sms-outbox FILE]\n");
     return 2;
 }
 
@@ -46,6 +51,7 @@ int main(int argc, char** argv)
     std::string configPath;
     std::string dataDir;
     std::string appSettingsPath;
+    std::string outboxPath;
     int port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -63,6 +69,8 @@ int main(int argc, char** argv)
             dataDir = value;
         } else if (option == "--app-settings") {
             appSettingsPath = value;
+        } else if (option == "--sms-outbox") {
+            outboxPath = value;
         } else {
             return usage(("unknown option " + option).c_str());
         }
@@ -85,6 +93,11 @@ int main(int argc, char** argv)
         }
         config.databasePath = QDir(QString::fromStdString(dataDir)).filePath(QStringLiteral("server.db")).toStdString();
         config.filesRoot = files.toStdString();
+        config.smsOutboxPath
+            = QDir(QString::fromStdString(dataDir)).filePath(QStringLiteral("sms-outbox.txt")).toStdString();
+    }
+    if (!outboxPath.empty()) {
+        config.smsOutboxPath = outboxPath;
     }
 
     // Block the stop signals before any thread starts, so that only the sigwait below receives them.

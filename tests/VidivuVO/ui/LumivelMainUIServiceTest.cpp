@@ -16,6 +16,8 @@
 #include "VidivuVO/service/CategoryDatabase.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserDatabase.h"
+#include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/UserMainUIService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/User.h"
@@ -49,7 +51,9 @@ protected:
     static void waitForUserData(LumivelMainUIService* controller)
     {
         ASSERT_TRUE(controller->threadPool()->waitForDone(30000));
-        QCoreApplication::sendPostedEvents(controller, QEvent::MetaCall);
+        // All posted events, in order: the restored user is applied through the application object just before
+        // the controller hears of the end.
+        QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(controller->isUserDataRestored());
     }
 };
@@ -182,6 +186,73 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         clearUserBooks();
         clearUserCategories();
     }
+}
+
+TEST_F(LumivelMainUIServiceTest, LogoutLeavesTheGuestNowAndAtTheNextStartAndALoginIsRestored)
+{
+    {
+        // An earlier run: user 7 logged in, with a book and a recent-reading list.
+        AppConfigService config;
+        config.loadSettings(74);
+        UserDatabase users;
+        users.createTable();
+        BookDatabase books;
+        books.createTable();
+        User user;
+        user.userId = QStringLiteral("7");
+        user.userToken = QStringLiteral("token-7");
+        user.times = 1000;
+        ASSERT_TRUE(users.saveUser(&user));
+        FileEntity book;
+        book.bookId = 71;
+        book.bookPath = QStringLiteral("/reader/bp/71.epub");
+        ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setRecentRead(QStringLiteral("71;"));
+    }
+    {
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        EXPECT_TRUE(controller->isLogin());
+        ASSERT_EQ(controller->recentReadList()->size(), 1);
+        EXPECT_EQ(controller->recentReadList()->first()->bookId, 71);
+
+        controller->logout();
+        waitForUserData(controller);
+        EXPECT_FALSE(controller->isLogin());
+        EXPECT_EQ(currentUser()->userId, User::NoneLoginUserId);
+        EXPECT_TRUE(controller->recentReadList()->isEmpty());
+        EXPECT_TRUE(controller->shelfPaintEnabled());
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_FALSE(userBookIdMap.contains(71));
+    }
+    {
+        // The next start: still the guest, nothing loaded.
+        MainWindow window(qApp);
+        waitForUserData(window.controller());
+        EXPECT_EQ(currentUser()->userId, User::NoneLoginUserId);
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_FALSE(userBookIdMap.contains(71));
+    }
+    {
+        // A login of the same account, then a start: restored.
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        ASSERT_TRUE(parseLoginResult(R"({"statusCode":900,"data":{"uid":7,"token":"token-7b"}})",
+                                     controller->userMainUIService()->userConfig()));
+        controller->initUserData();
+        waitForUserData(controller);
+        EXPECT_TRUE(controller->isLogin());
+        EXPECT_EQ(currentUser()->userId, QStringLiteral("7"));
+    }
+    MainWindow window(qApp);
+    waitForUserData(window.controller());
+    EXPECT_EQ(currentUser()->userId, QStringLiteral("7"));
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_TRUE(userBookIdMap.contains(71));
 }
 
 } // namespace

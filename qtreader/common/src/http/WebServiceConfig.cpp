@@ -16,6 +16,7 @@ struct Values
     bool loaded = false; // Guarded by mutex.
     QString apiBaseUrl; // Guarded by mutex.
     QString signSalt; // Guarded by mutex.
+    QString webSiteUrl; // Guarded by mutex.
 };
 
 Values& values()
@@ -28,13 +29,14 @@ struct Snapshot
 {
     QString apiBaseUrl;
     QString signSalt;
+    QString webSiteUrl;
     bool justLoaded = false;
 };
 
-QString normalisedBaseUrl(QString url)
+QString normalisedBaseUrl(QString url, const char* defaultUrl = WebServiceConfig::kDefaultApiBaseUrl)
 {
     if (url.isEmpty()) {
-        return QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl);
+        return QString::fromLatin1(defaultUrl);
     }
     while (url.endsWith(QLatin1Char('/'))) {
         url.chop(1);
@@ -66,11 +68,14 @@ Snapshot snapshot()
         settings.setGroup(QStringLiteral("app"));
         v.apiBaseUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kApiBaseUrlKey));
         v.signSalt = readKey(settings, WebServiceConfig::kSignSaltKey);
+        v.webSiteUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kWebSiteUrlKey),
+                                         WebServiceConfig::kDefaultWebSiteUrl);
         v.loaded = true;
         result.justLoaded = true;
     }
     result.apiBaseUrl = v.apiBaseUrl;
     result.signSalt = v.signSalt;
+    result.webSiteUrl = v.webSiteUrl;
     return result;
 }
 
@@ -94,9 +99,18 @@ QString WebServiceConfig::signSalt()
     return current.signSalt;
 }
 
+QString WebServiceConfig::webSiteUrl()
+{
+    return snapshot().webSiteUrl;
+}
+
 void WebServiceConfig::load(const SettingService& settings)
 {
     set(readKey(settings, kApiBaseUrlKey), readKey(settings, kSignSaltKey));
+    const QString webSite = normalisedBaseUrl(readKey(settings, kWebSiteUrlKey), kDefaultWebSiteUrl);
+    Values& v = values();
+    QMutexLocker lock(&v.mutex);
+    v.webSiteUrl = webSite;
 }
 
 void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
@@ -106,6 +120,9 @@ void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
         QMutexLocker lock(&v.mutex);
         v.apiBaseUrl = normalisedBaseUrl(apiBaseUrl);
         v.signSalt = signSalt;
+        if (v.webSiteUrl.isEmpty()) {
+            v.webSiteUrl = QString::fromLatin1(kDefaultWebSiteUrl);
+        }
         v.loaded = true;
     }
     warnWhenNoSalt(signSalt);

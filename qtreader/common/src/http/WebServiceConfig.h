@@ -18,12 +18,18 @@ public:
     static constexpr const char* kApiBaseUrlKey = "ApiBaseUrl";
     static constexpr const char* kSignSaltKey = "ApiSignSalt";
     static constexpr const char* kDefaultApiBaseUrl = "http://127.0.0.1:8090";
+    static constexpr const char* kWebSiteUrlKey = "WebSiteUrl";
+    static constexpr const char* kDefaultWebSiteUrl = "http://127.0.0.1:8090";
 
     // The API base address without a trailing "/", e.g. "http://127.0.0.1:8090".
     static QString apiBaseUrl();
     // The signing salt; empty when the deployment has set none (requests are then signed with an empty salt and
     // a server that knows a salt refuses them).
     static QString signSalt();
+
+    // The product's web site (registration and other pages) without a trailing "/"; setting "WebSiteUrl" of the
+    // same group, by default the local stand-in server.
+    static QString webSiteUrl();
 
     // Reads both keys from `settings` (in its current group) and makes them the process-wide values.
     static void load(const SettingService& settings);

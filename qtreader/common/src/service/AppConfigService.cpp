@@ -160,8 +160,32 @@ QString AppConfigService::homeDataRoot()
 QString AppConfigService::dataRoot()
 {
     const QString root = homeDataRoot();
-    QDir().mkpath(root);
+    if (!QFileInfo::exists(root)) {
+        QDir().mkpath(root);
+        // The folder holds the user's token (database) and the signing salt (settings): its owner's only.
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     return root;
+}
+
+void AppConfigService::makeDataPrivate()
+{
+    const QString root = dataRoot();
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(configDir());
+    // Created empty when missing, so that the database layer and the settings layer (which keep the permissions
+    // of a file they rewrite) never create them readable by others.
+    const QString files[] = {root + getPathSeparator() + QStringLiteral("data"), appConfigFilePath(),
+                             userConfigFilePath(), readerPositionFilePath(), readerConfigFilePath()};
+    for (const QString& path : files) {
+        if (!QFileInfo::exists(path)) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.close();
+            }
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 QString AppConfigService::configDir()
@@ -344,6 +368,7 @@ bool AppConfigService::setStorageLocation(const QString& location)
 
 void AppConfigService::loadSettings(int versionCode, BookPathStore* books)
 {
+    makeDataPrivate();
     m_loginMode = m_setting->value(kLoginModeKey, 1).toInt();
     m_currentThemeName = m_setting->value(kCurrentThemeNameKey, QStringLiteral("day")).toString();
     m_lastSelectFilePath = m_setting->value(kLastSelectFilePathKey, QString()).toString();

@@ -44,8 +44,12 @@ public:
     AppConfigService(const AppConfigService&) = delete;
     AppConfigService& operator=(const AppConfigService&) = delete;
 
-    // The data root H + "/" + ".lumivel" + "/"; created with all parents when missing.
+    // The data root H + "/" + ".lumivel" + "/"; created with all parents when missing, readable by its owner only.
     static QString dataRoot();
+    // Makes the data root its owner's only (0700) and the database file and the four INI files (created empty
+    // when missing) readable and writable by their owner only (0600): they hold the user's token and the
+    // signing salt. Run by loadSettings().
+    static void makeDataPrivate();
     // The same text as dataRoot(), never creating anything.
     static QString homeDataRoot();
     // dataRoot() + "/config/" (the doubled separator names the same folder).
@@ -107,11 +111,11 @@ public:
     // A location containing "?" (the archive member delimiter of book paths) is refused: false, nothing changes.
     [[nodiscard]] bool setStorageLocation(const QString& location);
 
-    // Reads every key of group "app", registers the default interface font, sets the database path and the
-    // storage sub paths, chooses the storage location on the first start (initStorageLocation) and creates the
-    // four storage folders. `books` is the library's book table whose stored paths are made relative on the
-    // first start (relativizeBookPaths); null skips that step. A version code of 60 deletes the database file
-    // once. Called once, on the interface thread, before any other service runs.
+    // Makes the data private (makeDataPrivate), reads every key of group "app", registers the default interface font,
+    // sets the database path and the storage sub paths, chooses the storage location on the first start
+    // (initStorageLocation) and creates the four storage folders. `books` is the library's book table whose stored
+    // paths are made relative on the first start (relativizeBookPaths); null skips that step. A version code of 60
+    // deletes the database file once. Called once, on the interface thread, before any other service runs.
     void loadSettings(int versionCode, BookPathStore* books = nullptr);
 
     // The first-start choice of the storage location; does nothing when one is set. On Windows the storage

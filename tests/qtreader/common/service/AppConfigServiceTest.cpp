@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/BookPathStore.h"
@@ -261,6 +264,41 @@ TEST_F(AppConfigServiceTest, DatabaseIsResetOnceOnlyByVersionSixty)
     AppConfigService fourth;
     fourth.loadSettings(60);
     EXPECT_TRUE(QFileInfo::exists(database));
+}
+
+TEST_F(AppConfigServiceTest, TheDataFolderAndTheFilesWithSecretsAreTheOwnersOnly)
+{
+    // An earlier run left the folder and the settings readable by everybody.
+    m_home.writeFile(".lumivel/config/AppConfig.ini", "[app]\nApiSignSalt=salt\n");
+    QFile::setPermissions(root(), QFile::permissions(root()) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(root() + "config/AppConfig.ini",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    AppConfigService config;
+    config.loadSettings(74);
+    // Written after the start: the settings layer and the database keep the files private.
+    config.setLoginMode(2);
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("private_test"));
+        database.setDatabaseName(AppConfigService::databasePath());
+        ASSERT_TRUE(database.open());
+        QSqlQuery(database).exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("private_test"));
+
+    const auto mode = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? (info.st_mode & 0777) : 0xFFFFu;
+    };
+    EXPECT_EQ(mode(root()), 0700u);
+    for (const char* file : {"data", "config/AppConfig.ini", "config/UserConfig.ini", "config/ReaderPosition.ini",
+                             "config/ReaderConfig.ini"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(mode(root() + file), 0600u);
+    }
+    EXPECT_EQ(appConfigFile().value("app/ApiSignSalt").toString(), QStringLiteral("salt")) << "contents kept";
 }
 
 TEST(AppConfigServiceSystemTest, SystemTypeAndPlatformNames)

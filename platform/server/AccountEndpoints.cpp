@@ -1,0 +1,537 @@
+#include "platform/server/AccountEndpoints.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <sys/stat.h>
+
+#include "platform/server/LumivelServer.h"
+
+namespace {
+
+const int kStatusBadParameter = 903;
+const int kStatusPhoneTaken = 910;
+const int kStatusBadLogin = 911;
+const int kStatusBadCode = 912;
+const int kStatusNoAccount = 913;
+const int kStatusWeChatUnavailable = 914;
+
+// A code that was guessed wrong this often is void.
+const int kMaxCodeFailures = 5;
+const int kPasswordIterations = 10000;
+const int kPasswordKeyBytes = 32;
+
+// Storage of a new account, and what a daily sign-in adds (bytes).
+const std::int64_t kInitialStorage = 1073741824; // 1 GiB
+const std::int64_t kSignInSpace = 10485760; // 10 MiB
+const std::int64_t kDefaultInvitationSize = 52428800; // 50 MiB
+const char* const kDefaultCategoryName = "defaultCategory";
+
+std::int64_t nowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    }
+    return bytes;
+}
+
+std::string randomDigits(int count)
+{
+    std::string digits;
+    for (int i = 0; i < count; ++i) {
+        digits += static_cast<char>('0' + QRandomGenerator::system()->bounded(10));
+    }
+    return digits;
+}
+
+std::string randomInvitationCode()
+{
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code;
+    for (int i = 0; i < 6; ++i) {
+        code += kAlphabet[QRandomGenerator::system()->bounded(static_cast<int>(sizeof(kAlphabet) - 1))];
+    }
+    return code;
+}
+
+// PBKDF2 with HMAC-SHA256 (RFC 8018), one block: the key is exactly one hash long.
+QByteArray passwordHash(const QString& password, const QByteArray& salt)
+{
+    const QByteArray key = password.toUtf8();
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    mac.addData(salt);
+    mac.addData(QByteArray::fromHex("00000001"));
+    QByteArray u = mac.result();
+    QByteArray result = u;
+    for (int i = 1; i < kPasswordIterations; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (int j = 0; j < result.size(); ++j) {
+            result[j] = static_cast<char>(result[j] ^ u[j]);
+        }
+    }
+    return result.left(kPasswordKeyBytes);
+}
+
+// Compares without an early exit, so the time taken tells nothing about how much was right.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (int i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+ApiReply failure(int code, const char* message)
+{
+    ApiReply reply;
+    reply.statusCode = code;
+    reply.msg = QString::fromLatin1(message);
+    return reply;
+}
+
+ApiReply success(const QJsonValue& data)
+{
+    ApiReply reply;
+    reply.data = data;
+    return reply;
+}
+
+QString paramOf(const ApiRequest& request, const char* key)
+{
+    return request.param.value(QString::fromLatin1(key)).toString();
+}
+
+bool isPhoneNumber(const QString& phone)
+{
+    static const QRegularExpression kPhone(QStringLiteral("^[0-9]{5,20}$"));
+    return kPhone.match(phone).hasMatch();
+}
+
+struct Account
+{
+    std::int64_t uid = 0;
+    std::string phone;
+    std::string nickName;
+    QByteArray pwdSalt;
+    QByteArray pwdHash;
+    std::string invitationCode;
+    std::string headImgUrl;
+    std::int64_t memberId = 0;
+    std::string expireTime;
+    std::int64_t totalSize = 0;
+    std::int64_t usedSize = 0;
+};
+
+std::int64_t integerOf(const SqlValue& value)
+{
+    return std::holds_alternative<std::int64_t>(value) ? std::get<std::int64_t>(value) : 0;
+}
+
+const char* const kAccountColumns = "SELECT uid, phone, nickName, pwdSalt, pwdHash, invitationCode, headImgUrl, "
+                                    "memberId, expireTime, totalSize, usedSize FROM account ";
+
+std::optional<Account> findAccount(ServerDatabase& database, const std::string& where, const SqlValue& key)
+{
+    std::vector<SqlRow> rows;
+    if (!database.run(std::string(kAccountColumns) + where, {key}, &rows) || rows.empty()) {
+        return std::nullopt;
+    }
+    const SqlRow& row = rows.front();
+    Account account;
+    account.uid = integerOf(row[0]);
+    account.phone = sqlText(row[1]);
+    account.nickName = sqlText(row[2]);
+    account.pwdSalt = QByteArray::fromHex(QByteArray::fromStdString(sqlText(row[3])));
+    account.pwdHash = QByteArray::fromHex(QByteArray::fromStdString(sqlText(row[4])));
+    account.invitationCode = sqlText(row[5]);
+    account.headImgUrl = sqlText(row[6]);
+    account.memberId = integerOf(row[7]);
+    account.expireTime = sqlText(row[8]);
+    account.totalSize = integerOf(row[9]);
+    account.usedSize = integerOf(row[10]);
+    return account;
+}
+
+std::optional<Account> accountByPhone(ServerDatabase& database, const QString& phone)
+{
+    return findAccount(database, "WHERE phone = ?", phone.toStdString());
+}
+
+std::optional<Account> accountByUid(ServerDatabase& database, const std::string& uid)
+{
+    bool ok = false;
+    const qint64 id = QString::fromStdString(uid).toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return findAccount(database, "WHERE uid = ?", static_cast<std::int64_t>(id));
+}
+
+bool passwordMatches(const Account& account, const QString& password)
+{
+    if (account.pwdHash.isEmpty() || password.isEmpty()) {
+        return false;
+    }
+    return sameBytes(passwordHash(password, account.pwdSalt), account.pwdHash);
+}
+
+// Stores a new password hash with a fresh salt.
+bool setPassword(ServerDatabase& database, std::int64_t uid, const QString& password)
+{
+    const QByteArray salt = randomBytes(16);
+    const QByteArray hash = passwordHash(password, salt);
+    return database.run("UPDATE account SET pwdSalt = ?, pwdHash = ? WHERE uid = ?",
+                        {salt.toHex().toStdString(), hash.toHex().toStdString(), uid});
+}
+
+// Checks `code` against the phone's live code. A right code is used up; a wrong one counts a failure, and the
+// code is void after kMaxCodeFailures of them or once it has expired.
+bool takeCode(ServerDatabase& database, const QString& phone, const QString& code)
+{
+    std::vector<SqlRow> rows;
+    const std::string key = phone.toStdString();
+    if (code.isEmpty() || !database.run("SELECT code, expires, failures FROM smsCode WHERE phone = ?", {key}, &rows)
+        || rows.empty()) {
+        return false;
+    }
+    const QByteArray expected = QByteArray::fromStdString(sqlText(rows.front()[0]));
+    const std::int64_t expires = integerOf(rows.front()[1]);
+    const std::int64_t failures = integerOf(rows.front()[2]);
+    if (expires <= nowMilliseconds() || failures >= kMaxCodeFailures) {
+        static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
+        return false;
+    }
+    if (!sameBytes(code.toUtf8(), expected)) {
+        static_cast<void>(database.run("UPDATE smsCode SET failures = failures + 1 WHERE phone = ?", {key}));
+        return false;
+    }
+    static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
+    return true;
+}
+
+QJsonObject loginData(const Account& account, const std::string& token)
+{
+    return QJsonObject {
+        {QStringLiteral("uid"), static_cast<qint64>(account.uid)},
+        {QStringLiteral("phone"), QString::fromStdString(account.phone)},
+        {QStringLiteral("token"), QString::fromStdString(token)},
+        {QStringLiteral("nickName"), QString::fromStdString(account.nickName)},
+        {QStringLiteral("invitationCode"), QString::fromStdString(account.invitationCode)},
+    };
+}
+
+// A new session for the account and the login reply; 911 when the session cannot be stored.
+ApiReply loginReply(LumivelServer& server, const Account& account)
+{
+    const std::string token = server.createSession(std::to_string(account.uid));
+    if (token.empty()) {
+        return failure(kStatusBadLogin, "login failed");
+    }
+    return success(loginData(account, token));
+}
+
+QJsonObject storageOf(const Account& account)
+{
+    return QJsonObject {
+        {QStringLiteral("totalSize"), static_cast<qint64>(account.totalSize)},
+        {QStringLiteral("usedSize"), static_cast<qint64>(account.usedSize)},
+        {QStringLiteral("freeSize"), static_cast<qint64>(account.totalSize - account.usedSize)},
+    };
+}
+
+// The outbox is shared by every request thread: one writer at a time keeps its lines whole.
+class Outbox
+{
+public:
+    explicit Outbox(std::string path)
+        : m_path(std::move(path))
+    { }
+
+    bool append(const QString& countryCode, const QString& phone, const std::string& code)
+    {
+        if (m_path.empty()) {
+            qWarning().noquote() << "lumivel-server: no text-message outbox is set; a verification code was not sent";
+            return false;
+        }
+        const std::string line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString() + "\t"
+            + countryCode.toStdString() + "\t" + phone.toStdString() + "\t" + code + "\n";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Created readable by its owner only: the file holds live codes.
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            qWarning().noquote() << "lumivel-server: cannot open the text-message outbox"
+                                 << QString::fromStdString(m_path);
+            return false;
+        }
+        static_cast<void>(::fchmod(fd, 0600));
+        const ssize_t written = ::write(fd, line.data(), line.size());
+        ::close(fd);
+        return written == static_cast<ssize_t>(line.size());
+    }
+
+private:
+    const std::string m_path;
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+std::string latestOutboxCode(const std::string& outboxPath, const std::string& phone)
+{
+    std::ifstream file(outboxPath);
+    std::string line;
+    std::string code;
+    while (std::getline(file, line)) {
+        const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+        if (fields.size() == 4 && fields[2].toStdString() == phone) {
+            code = fields[3].toStdString();
+        }
+    }
+    return code;
+}
+
+void addAccountEndpoints(LumivelServer& server)
+{
+    LumivelServer* const self = &server;
+    const ServerConfig& config = server.config();
+    const std::int64_t codeLifetime = static_cast<std::int64_t>(config.smsCodeLifetimeSeconds) * 1000;
+    const std::int64_t tokenLifetime = static_cast<std::int64_t>(config.tempTokenLifetimeSeconds) * 1000;
+    auto outbox = std::make_shared<Outbox>(config.smsOutboxPath);
+
+    server.addApiEndpoint("/api/user/v1/login", false, [self](const ApiRequest& request) {
+        const QString phone = paramOf(request, "phone");
+        const QString loginType = paramOf(request, "loginType");
+        if (!isPhoneNumber(phone)) {
+            return failure(kStatusBadParameter, "phone number missing or malformed");
+        }
+        const std::optional<Account> account = accountByPhone(self->database(), phone);
+        if (loginType == QLatin1String("1")) {
+            // The same answer for an unknown phone and a wrong password.
+            if (!account || !passwordMatches(*account, paramOf(request, "pwd"))) {
+                return failure(kStatusBadLogin, "wrong phone number or password");
+            }
+            return loginReply(*self, *account);
+        }
+        if (loginType == QLatin1String("2")) {
+            if (!account) {
+                return failure(kStatusNoAccount, "no account for this phone number, please register");
+            }
+            if (!takeCode(self->database(), phone, paramOf(request, "checkCode"))) {
+                return failure(kStatusBadCode, "wrong or expired verification code");
+            }
+            return loginReply(*self, *account);
+        }
+        return failure(kStatusBadParameter, "unknown login type");
+    });
+
+    server.addApiEndpoint("/api/user/v1/register", false, [self](const ApiRequest& request) {
+        const QString phone = paramOf(request, "phone");
+        const QString nickName = paramOf(request, "nickName");
+        if (!isPhoneNumber(phone) || nickName.trimmed().isEmpty()) {
+            return failure(kStatusBadParameter, "phone number or nick name missing or malformed");
+        }
+        ServerDatabase& database = self->database();
+        if (accountByPhone(database, phone)) {
+            return failure(kStatusPhoneTaken, "this phone number is registered already");
+        }
+        if (!takeCode(database, phone, paramOf(request, "smsCode"))) {
+            return failure(kStatusBadCode, "wrong or expired verification code");
+        }
+        const std::int64_t now = nowMilliseconds();
+        std::vector<SqlRow> rows;
+        // A second registration of the same phone at the same moment fails on the table's unique phone.
+        if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
+                          "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
+                          {phone.toStdString(), paramOf(request, "countryCode").toStdString(), nickName.toStdString(),
+                           randomInvitationCode(), paramOf(request, "channel").toStdString(), kInitialStorage, now},
+                          &rows)
+            || rows.empty()) {
+            return failure(kStatusPhoneTaken, "this phone number is registered already");
+        }
+        const std::string uid = sqlText(rows.front().front());
+        if (!database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
+                          "VALUES (?, -1, ?, ?, 0, ?)",
+                          {uid, std::string(kDefaultCategoryName), now, now})) {
+            qWarning().noquote() << "lumivel-server: the default category of a new account was not stored";
+        }
+        const std::optional<Account> account = accountByUid(database, uid);
+        if (!account) {
+            return failure(kStatusNoAccount, "the new account was not stored");
+        }
+        return loginReply(*self, *account);
+    });
+
+    server.addApiEndpoint("/api/user/v1/bind", true, [self](const ApiRequest& request) {
+        ServerDatabase& database = self->database();
+        const std::optional<Account> account = accountByUid(database, request.userId);
+        if (!account) {
+            return failure(kStatusNoAccount, "no such account");
+        }
+        const QString phone = paramOf(request, "phone");
+        const QString nickName = paramOf(request, "nickName");
+        const QString pwd = paramOf(request, "pwd");
+        if (!isPhoneNumber(phone) || nickName.trimmed().isEmpty()) {
+            return failure(kStatusBadParameter, "phone number or nick name missing or malformed");
+        }
+        if (pwd != paramOf(request, "confirmPwd")) {
+            return failure(kStatusBadParameter, "the two passwords differ");
+        }
+        const std::optional<Account> owner = accountByPhone(database, phone);
+        if (owner && owner->uid != account->uid) {
+            return failure(kStatusPhoneTaken, "this phone number belongs to another account");
+        }
+        if (!takeCode(database, phone, paramOf(request, "smsCode"))) {
+            return failure(kStatusBadCode, "wrong or expired verification code");
+        }
+        if (!database.run("UPDATE account SET phone = ?, nickName = ? WHERE uid = ?",
+                          {phone.toStdString(), nickName.toStdString(), account->uid})) {
+            return failure(kStatusPhoneTaken, "this phone number belongs to another account");
+        }
+        // An empty password keeps the one the account has.
+        if (!pwd.isEmpty() && !setPassword(database, account->uid, pwd)) {
+            return failure(kStatusBadParameter, "the password was not stored");
+        }
+        return success(true);
+    });
+
+    server.addApiEndpoint("/api/user/v1/info", true, [self](const ApiRequest& request) {
+        const std::optional<Account> account = accountByUid(self->database(), request.userId);
+        if (!account) {
+            return failure(kStatusNoAccount, "no such account");
+        }
+        // Storage is short when less than a tenth of it is free.
+        const bool warn = account->totalSize > 0 && (account->totalSize - account->usedSize) * 10 < account->totalSize;
+        return success(QJsonObject {
+            {QStringLiteral("hasWarnStorage"), warn ? 1 : 0},
+            {QStringLiteral("userStorageVo"), storageOf(*account)},
+            {QStringLiteral("invitationCode"), QString::fromStdString(account->invitationCode)},
+            {QStringLiteral("memberId"), static_cast<qint64>(account->memberId)},
+            {QStringLiteral("expireTime"), QString::fromStdString(account->expireTime)},
+            {QStringLiteral("userToken"), QString::fromStdString(request.token)},
+            {QStringLiteral("headImgUrl"), QString::fromStdString(account->headImgUrl)},
+            {QStringLiteral("inviteDesc"), QStringLiteral("Invite a friend: each of you gets 50M more storage")},
+            {QStringLiteral("defaultInvitationSize"), static_cast<qint64>(kDefaultInvitationSize)},
+            {QStringLiteral("giveInvitationSize"), 0},
+        });
+    });
+
+    server.addApiEndpoint("/api/user/logout", true, [self](const ApiRequest& request) {
+        self->removeSession(request.token);
+        return success(true);
+    });
+
+    server.addApiEndpoint("/api/user/v1/dailyClick", true, [self](const ApiRequest& request) {
+        ServerDatabase& database = self->database();
+        std::optional<Account> account = accountByUid(database, request.userId);
+        if (!account) {
+            return failure(kStatusNoAccount, "no such account");
+        }
+        const std::string day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString();
+        std::vector<SqlRow> inserted;
+        const bool first = database.run("INSERT OR IGNORE INTO signIn (uid, day) VALUES (?, ?) RETURNING uid",
+                                        {account->uid, day}, &inserted)
+            && !inserted.empty();
+        if (first) {
+            static_cast<void>(database.run("UPDATE account SET totalSize = totalSize + ? WHERE uid = ?",
+                                           {kSignInSpace, account->uid}));
+            account->totalSize += kSignInSpace;
+        }
+        QJsonObject data = storageOf(*account);
+        data.insert(QStringLiteral("success"), first);
+        data.insert(QStringLiteral("result"), first ? 1 : 0);
+        data.insert(QStringLiteral("space"), first ? static_cast<qint64>(kSignInSpace) : 0);
+        data.insert(QStringLiteral("msg"),
+                    first ? QStringLiteral("signed in: 10M more storage") : QStringLiteral("already signed in today"));
+        return success(data);
+    });
+
+    server.addApiEndpoint("/api/feedback/v1/add", false, [self](const ApiRequest& request) {
+        const QString problem = paramOf(request, "problemDesc");
+        const QString phone = paramOf(request, "phone");
+        if (problem.isEmpty() || phone.isEmpty()) {
+            return failure(kStatusBadParameter, "feedback or contact missing");
+        }
+        const auto optional = [&request](const char* key) -> SqlValue {
+            const QJsonValue value = request.param.value(QString::fromLatin1(key));
+            return value.isString() ? SqlValue(value.toString().toStdString()) : SqlValue();
+        };
+        if (!self->database().run(
+                "INSERT INTO feedback (phone, problemDesc, uid, userName, created) VALUES (?, ?, ?, ?, ?)",
+                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
+                 nowMilliseconds()})) {
+            return failure(kStatusBadParameter, "the feedback was not stored");
+        }
+        return success(true);
+    });
+
+    server.addApiEndpoint("/api/user/v1/wxOpenWebSiteLogin", false, [](const ApiRequest&) {
+        // The stand-in cannot ask WeChat whom a code belongs to.
+        return failure(kStatusWeChatUnavailable, "WeChat login is not available on this server");
+    });
+
+    server.addApiEndpoint("/api/token/v1/temp", false, [self, tokenLifetime](const ApiRequest&) {
+        const std::string token = randomBytes(16).toHex().toStdString();
+        ServerDatabase& database = self->database();
+        const std::int64_t now = nowMilliseconds();
+        static_cast<void>(database.run("DELETE FROM tempToken WHERE expires <= ?", {now}));
+        if (!database.run("INSERT INTO tempToken (token, expires) VALUES (?, ?)", {token, now + tokenLifetime})) {
+            return failure(kStatusBadParameter, "no temporary token");
+        }
+        return success(QString::fromStdString(token));
+    });
+
+    server.addApiEndpoint("/api/sms/v1/sendrigstersms", false, [self, outbox, codeLifetime](const ApiRequest& request) {
+        ServerDatabase& database = self->database();
+        std::vector<SqlRow> rows;
+        // Each temporary token sends one message.
+        if (request.token.empty()
+            || !database.run("DELETE FROM tempToken WHERE token = ? AND expires > ? "
+                             "RETURNING token",
+                             {request.token, nowMilliseconds()}, &rows)
+            || rows.empty()) {
+            return failure(LumivelServer::kStatusBadToken, "token missing or expired");
+        }
+        const QString phone = paramOf(request, "phone");
+        if (!isPhoneNumber(phone)) {
+            return failure(kStatusBadParameter, "phone number missing or malformed");
+        }
+        const std::string code = randomDigits(6);
+        if (!database.run("INSERT OR REPLACE INTO smsCode (phone, code, expires, failures) "
+                          "VALUES (?, ?, ?, 0)",
+                          {phone.toStdString(), code, nowMilliseconds() + codeLifetime})
+            || !outbox->append(paramOf(request, "countryCode"), phone, code)) {
+            return failure(kStatusBadParameter, "the text message was not sent");
+        }
+        ApiReply reply;
+        return reply;
+    });
+}

@@ -1,0 +1,30 @@
+#ifndef READCORE_PLATFORM_SERVER_ACCOUNTENDPOINTS_H
+#define READCORE_PLATFORM_SERVER_ACCOUNTENDPOINTS_H
+
+#include <string>
+
+class LumivelServer;
+
+// The account endpoints of the stand-in server: login (password or verification code), registration, account
+// edit, user information, daily sign-in, feedback, logout, WeChat login, temporary token and the verification
+// text message.
+//
+// Accounts are keyed by phone number. Passwords are kept as PBKDF2-HMAC-SHA256 hashes with a random salt per
+// account, never in the clear. A registration creates the account's category "defaultCategory". A verification
+// code is 6 random digits, valid for ServerConfig::smsCodeLifetimeSeconds, used once, and void after five wrong
+// tries; it is never logged and never part of a reply: it is appended to the outbox file
+// (ServerConfig::smsOutboxPath), the stand-in of the text message, as one line
+//   <UTC time, ISO 8601>\t<country code>\t<phone>\t<code>\n
+// The SMS request needs a temporary token from "/api/token/v1/temp" in its "token" header; each temporary token
+// sends one message. Unknown tokens answer 905 (LumivelServer::kStatusBadToken).
+//
+// Codes of the account endpoints besides the server's own (901, 902, 905): 903 a parameter is missing or
+// malformed, 910 the phone is registered already, 911 wrong phone or password, 912 wrong or expired verification
+// code, 913 no account for that phone, 914 WeChat login is not available here.
+void addAccountEndpoints(LumivelServer& server);
+
+// The newest code that the outbox file at `outboxPath` holds for `phone`; empty when it holds none (or cannot be
+// read). For tests and for a person reading the stand-in's messages.
+std::string latestOutboxCode(const std::string& outboxPath, const std::string& phone);
+
+#endif // READCORE_PLATFORM_SERVER_ACCOUNTENDPOINTS_H

@@ -1,0 +1,387 @@
+#include "platform/server/AccountEndpoints.h"
+
+#include <httplib.h>
+#include <string>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/server/LumivelServer.h"
+#include "platform/server/ServerEndpoints.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+const char* const kSalt = "account-test-salt-Vn3Rq8";
+const char* const kPhone = "13800000000";
+
+// Every message of the process while a test runs, from any thread.
+QMutex g_logMutex;
+QStringList g_log; // Guarded by g_logMutex.
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.append(message);
+}
+
+class AccountEndpointsTest : public ::testing::Test
+{
+protected:
+    AccountEndpointsTest()
+        : m_server(config(m_folder.filePath("outbox.txt"), 300))
+    { }
+
+    void SetUp() override
+    {
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        m_previousHandler = qInstallMessageHandler(captureMessage);
+        addServerEndpoints(m_server);
+        std::string error;
+        ASSERT_TRUE(m_server.start(0, &error)) << error;
+    }
+
+    // No code of the outbox ever reaches the log.
+    void TearDown() override
+    {
+        m_server.stop();
+        qInstallMessageHandler(m_previousHandler);
+        const std::string outbox = readWholeFile(outboxPath());
+        QMutexLocker lock(&g_logMutex);
+        for (const QString& line : QString::fromStdString(outbox).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString code = line.section(QLatin1Char('\t'), 3);
+            for (const QString& logLine : g_log) {
+                EXPECT_FALSE(logLine.contains(code)) << logLine.toStdString();
+            }
+        }
+    }
+
+    static ServerConfig config(const std::string& outbox, int codeLifetime)
+    {
+        ServerConfig c;
+        c.signSalt = kSalt;
+        c.smsOutboxPath = outbox;
+        c.smsCodeLifetimeSeconds = codeLifetime;
+        return c;
+    }
+
+    std::string outboxPath() const { return m_folder.filePath("outbox.txt"); }
+
+    // Posts a signed envelope with `param` and returns the reply envelope.
+    QJsonObject post(const std::string& path, const QJsonObject& param, const std::string& token = std::string())
+    {
+        const QJsonObject envelope {{QStringLiteral("commonData"),
+                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                                  {QStringLiteral("timestamp"), 1700000000000.0}}},
+                                    {QStringLiteral("param"), param}};
+        const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
+        if (!token.empty()) {
+            headers.emplace("token", token);
+        }
+        httplib::Client client("127.0.0.1", m_server.port());
+        client.set_read_timeout(30, 0);
+        auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
+        EXPECT_TRUE(result);
+        return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+    }
+
+    static int status(const QJsonObject& reply) { return reply.value(QStringLiteral("statusCode")).toInt(-1); }
+    static QJsonObject data(const QJsonObject& reply) { return reply.value(QStringLiteral("data")).toObject(); }
+
+    // Asks for a temporary token and a text message to `phone`; the code from the outbox.
+    std::string sendCode(const std::string& phone)
+    {
+        const QJsonObject temp = post("/api/token/v1/temp", {{QStringLiteral("data"), QStringLiteral("123")}});
+        EXPECT_EQ(status(temp), 900);
+        const std::string token = temp.value(QStringLiteral("data")).toString().toStdString();
+        EXPECT_FALSE(token.empty());
+        const QJsonObject sms = post("/api/sms/v1/sendrigstersms",
+                                     {{QStringLiteral("countryCode"), QStringLiteral("0086")},
+                                      {QStringLiteral("phone"), QString::fromStdString(phone)}},
+                                     token);
+        EXPECT_EQ(status(sms), 900);
+        EXPECT_FALSE(sms.contains(QStringLiteral("data"))) << "the code is never part of a reply";
+        return latestOutboxCode(outboxPath(), phone);
+    }
+
+    // Registers `phone` with a code from the outbox; the reply's "data".
+    QJsonObject registerUser(const std::string& phone, const QString& nick = QStringLiteral("Nick"))
+    {
+        const std::string code = sendCode(phone);
+        const QJsonObject reply = post("/api/user/v1/register",
+                                       {{QStringLiteral("channel"), QStringLiteral("123")},
+                                        {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                                        {QStringLiteral("nickName"), nick},
+                                        {QStringLiteral("phone"), QString::fromStdString(phone)},
+                                        {QStringLiteral("smsCode"), QString::fromStdString(code)}});
+        EXPECT_EQ(status(reply), 900) << reply.value(QStringLiteral("msg")).toString().toStdString();
+        return data(reply);
+    }
+
+    // Sets the password through an account edit.
+    void setPassword(const std::string& token, const std::string& phone, const QString& password)
+    {
+        const std::string code = sendCode(phone);
+        const QJsonObject reply = post("/api/user/v1/bind",
+                                       {{QStringLiteral("confirmPwd"), password},
+                                        {QStringLiteral("nickName"), QStringLiteral("Nick")},
+                                        {QStringLiteral("phone"), QString::fromStdString(phone)},
+                                        {QStringLiteral("pwd"), password},
+                                        {QStringLiteral("smsCode"), QString::fromStdString(code)}},
+                                       token);
+        ASSERT_EQ(status(reply), 900);
+        EXPECT_EQ(reply.value(QStringLiteral("data")), QJsonValue(true));
+    }
+
+    QJsonObject passwordLogin(const std::string& phone, const QString& password)
+    {
+        return post("/api/user/v1/login",
+                    {{QStringLiteral("checkCode"), QString()},
+                     {QStringLiteral("loginType"), QStringLiteral("1")},
+                     {QStringLiteral("phone"), QString::fromStdString(phone)},
+                     {QStringLiteral("pwd"), password}});
+    }
+
+    std::vector<SqlRow> rows(const std::string& sql, const std::vector<SqlValue>& values = {})
+    {
+        std::vector<SqlRow> result;
+        EXPECT_TRUE(m_server.database().run(sql, values, &result)) << sql;
+        return result;
+    }
+
+    TempFolder m_folder;
+    LumivelServer m_server;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+TEST_F(AccountEndpointsTest, RegistrationWithTheOutboxCodeCreatesTheAccountItsDefaultCategoryAndASession)
+{
+    const QJsonObject user = registerUser(kPhone, QStringLiteral("Reader One"));
+    const qint64 uid = user.value(QStringLiteral("uid")).toVariant().toLongLong();
+    EXPECT_GT(uid, 0);
+    EXPECT_EQ(user.value(QStringLiteral("phone")).toString(), QString::fromLatin1(kPhone));
+    EXPECT_EQ(user.value(QStringLiteral("nickName")).toString(), QStringLiteral("Reader One"));
+    EXPECT_EQ(user.value(QStringLiteral("invitationCode")).toString().size(), 6);
+    const std::string token = user.value(QStringLiteral("token")).toString().toStdString();
+    EXPECT_EQ(m_server.userIdForToken(token), std::to_string(uid));
+
+    const auto categories = rows("SELECT categoryName, parentId FROM category WHERE userId = ?", {std::to_string(uid)});
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(sqlText(categories[0][0]), "defaultCategory");
+    EXPECT_EQ(sqlText(categories[0][1]), "-1");
+
+    // The outbox is private to its owner; each line holds time, country code, phone and six digits.
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(outboxPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const QStringList fields = QString::fromStdString(readWholeFile(outboxPath())).trimmed().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[1], QStringLiteral("0086"));
+    EXPECT_EQ(fields[2], QString::fromLatin1(kPhone));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(fields[3]).hasMatch());
+}
+
+TEST_F(AccountEndpointsTest, PasswordsAreStoredSaltedAndHashedAndCheckedAtLogin)
+{
+    const QJsonObject first = registerUser(kPhone);
+    const QJsonObject second = registerUser("13900000000");
+    const std::string token = first.value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+    setPassword(second.value(QStringLiteral("token")).toString().toStdString(), "13900000000",
+                QStringLiteral("secret-1"));
+
+    const auto stored = rows("SELECT pwdSalt, pwdHash FROM account ORDER BY uid");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(sqlText(stored[0][0]), sqlText(stored[1][0])) << "a salt of its own per account";
+    EXPECT_NE(sqlText(stored[0][1]), sqlText(stored[1][1])) << "the same password hashes differently";
+    EXPECT_EQ(sqlText(stored[0][1]).size(), 64u);
+    EXPECT_EQ(rows("SELECT uid FROM account WHERE pwdHash LIKE '%secret%' OR pwdSalt LIKE '%secret%'").size(), 0u);
+
+    const struct
+    {
+        const char* name;
+        std::string phone;
+        const char* password;
+        int status;
+    } cases[] = {
+        {"right password", kPhone, "secret-1", 900},   {"wrong password", kPhone, "secret-2", 911},
+        {"empty password", kPhone, "", 911},           {"unknown phone", "13700000000", "secret-1", 911},
+        {"malformed phone", "12-34", "secret-1", 903},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = passwordLogin(c.phone, QString::fromLatin1(c.password));
+        EXPECT_EQ(status(reply), c.status);
+        EXPECT_EQ(reply.contains(QStringLiteral("data")), c.status == 900);
+    }
+    const QJsonObject login = data(passwordLogin(kPhone, QStringLiteral("secret-1")));
+    EXPECT_EQ(login.value(QStringLiteral("uid")), first.value(QStringLiteral("uid")));
+    EXPECT_NE(login.value(QStringLiteral("token")), first.value(QStringLiteral("token"))) << "a new session";
+}
+
+TEST_F(AccountEndpointsTest, VerificationCodesAreUsedOnceAndVoidAfterFiveWrongTries)
+{
+    registerUser(kPhone);
+    const auto codeLogin = [this](const std::string& code) {
+        return status(post("/api/user/v1/login",
+                           {{QStringLiteral("checkCode"), QString::fromStdString(code)},
+                            {QStringLiteral("loginType"), QStringLiteral("2")},
+                            {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                            {QStringLiteral("pwd"), QString()}}));
+    };
+    std::string code = sendCode(kPhone);
+    EXPECT_EQ(codeLogin(code), 900);
+    EXPECT_EQ(codeLogin(code), 912) << "used up";
+
+    code = sendCode(kPhone);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(codeLogin(wrong), 912);
+    }
+    EXPECT_EQ(codeLogin(code), 912) << "void after five wrong tries";
+    EXPECT_EQ(status(post("/api/user/v1/login",
+                          {{QStringLiteral("checkCode"), QString::fromStdString(code)},
+                           {QStringLiteral("loginType"), QStringLiteral("2")},
+                           {QStringLiteral("phone"), QStringLiteral("13700000000")},
+                           {QStringLiteral("pwd"), QString()}})),
+              913);
+}
+
+TEST_F(AccountEndpointsTest, ExpiredCodesAndSpentOrUnknownTemporaryTokensAreRefused)
+{
+    // A server of its own whose codes expire at once.
+    TempFolder folder;
+    LumivelServer server(config(folder.filePath("outbox.txt"), 0));
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    const auto signedPost = [&client](const std::string& path, const QJsonObject& param, const std::string& token) {
+        const QByteArray body
+            = QJsonDocument(QJsonObject {{QStringLiteral("commonData"),
+                                          QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+                                         {QStringLiteral("param"), param}})
+                  .toJson(QJsonDocument::Compact);
+        httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
+        if (!token.empty()) {
+            headers.emplace("token", token);
+        }
+        auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
+        EXPECT_TRUE(result);
+        return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+    };
+    const std::string temp = signedPost("/api/token/v1/temp", {{QStringLiteral("data"), QStringLiteral("123")}}, "")
+                                 .value(QStringLiteral("data"))
+                                 .toString()
+                                 .toStdString();
+    const QJsonObject sms {{QStringLiteral("countryCode"), QStringLiteral("0086")},
+                           {QStringLiteral("phone"), QString::fromLatin1(kPhone)}};
+    EXPECT_EQ(status(signedPost("/api/sms/v1/sendrigstersms", sms, temp)), 900);
+    EXPECT_EQ(status(signedPost("/api/sms/v1/sendrigstersms", sms, temp)), 905) << "one message per token";
+    EXPECT_EQ(status(signedPost("/api/sms/v1/sendrigstersms", sms, "")), 905);
+    EXPECT_EQ(status(signedPost("/api/sms/v1/sendrigstersms", sms, std::string(32, 'f'))), 905);
+
+    const std::string code = latestOutboxCode(folder.filePath("outbox.txt"), kPhone);
+    ASSERT_EQ(code.size(), 6u);
+    const QJsonObject registration {{QStringLiteral("channel"), QStringLiteral("123")},
+                                    {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                                    {QStringLiteral("nickName"), QStringLiteral("Late")},
+                                    {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                                    {QStringLiteral("smsCode"), QString::fromStdString(code)}};
+    EXPECT_EQ(status(signedPost("/api/user/v1/register", registration, "")), 912) << "the code had expired";
+}
+
+TEST_F(AccountEndpointsTest, TokenEndpointsAnswer905ForUnknownTokensAndLogoutEndsTheSession)
+{
+    const QJsonObject user = registerUser(kPhone);
+    const std::string token = user.value(QStringLiteral("token")).toString().toStdString();
+    const struct
+    {
+        const char* path;
+        QJsonObject param;
+    } kEndpoints[] = {
+        {"/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}},
+        {"/api/user/v1/dailyClick", {}},
+        {"/api/user/v1/bind", {{QStringLiteral("phone"), QString::fromLatin1(kPhone)}}},
+        {"/api/user/logout", {{QStringLiteral("data"), QStringLiteral("1")}}},
+    };
+    for (const auto& endpoint : kEndpoints) {
+        SCOPED_TRACE(endpoint.path);
+        EXPECT_EQ(status(post(endpoint.path, endpoint.param, std::string(64, '0'))), 905);
+        EXPECT_EQ(status(post(endpoint.path, endpoint.param)), 905);
+    }
+    EXPECT_EQ(status(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token)), 900);
+    EXPECT_EQ(status(post("/api/user/logout", {{QStringLiteral("data"), user.value(QStringLiteral("uid"))}}, token)),
+              900);
+    EXPECT_EQ(status(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token)), 905);
+}
+
+TEST_F(AccountEndpointsTest, InformationSignInFeedbackAndWeChatReplies)
+{
+    const QJsonObject user = registerUser(kPhone);
+    const std::string token = user.value(QStringLiteral("token")).toString().toStdString();
+
+    const QJsonObject info = data(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token));
+    EXPECT_EQ(info.value(QStringLiteral("invitationCode")), user.value(QStringLiteral("invitationCode")));
+    EXPECT_EQ(info.value(QStringLiteral("defaultInvitationSize")).toVariant().toLongLong(), 52428800);
+    const QJsonObject storage = info.value(QStringLiteral("userStorageVo")).toObject();
+    const qint64 total = storage.value(QStringLiteral("totalSize")).toVariant().toLongLong();
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(storage.value(QStringLiteral("freeSize")).toVariant().toLongLong(), total);
+
+    const QJsonObject first = data(post("/api/user/v1/dailyClick", {}, token));
+    EXPECT_TRUE(first.value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("totalSize")).toVariant().toLongLong(),
+              total + first.value(QStringLiteral("space")).toVariant().toLongLong());
+    const QJsonObject again = data(post("/api/user/v1/dailyClick", {}, token));
+    EXPECT_FALSE(again.value(QStringLiteral("success")).toBool()) << "once a day";
+    EXPECT_EQ(again.value(QStringLiteral("space")).toInt(), 0);
+
+    EXPECT_EQ(status(post("/api/feedback/v1/add",
+                          {{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                           {QStringLiteral("problemDesc"), QStringLiteral("Pages flicker")}})),
+              900);
+    EXPECT_EQ(status(post("/api/feedback/v1/add", {{QStringLiteral("phone"), QStringLiteral("x")}})), 903);
+    const auto feedback = rows("SELECT problemDesc, uid FROM feedback");
+    ASSERT_EQ(feedback.size(), 1u);
+    EXPECT_EQ(sqlText(feedback[0][0]), "Pages flicker");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(feedback[0][1])) << "the guest sends no uid";
+
+    EXPECT_EQ(status(post("/api/user/v1/wxOpenWebSiteLogin", {{QStringLiteral("code"), QStringLiteral("ABC")}})), 914);
+}
+
+TEST_F(AccountEndpointsTest, ASecondRegistrationOfAPhoneAndAnEditToAnotherAccountsPhoneAreRefused)
+{
+    registerUser(kPhone);
+    const QJsonObject other = registerUser("13900000000");
+    const std::string code = sendCode(kPhone);
+    EXPECT_EQ(status(post("/api/user/v1/register",
+                          {{QStringLiteral("channel"), QStringLiteral("123")},
+                           {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                           {QStringLiteral("nickName"), QStringLiteral("Again")},
+                           {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                           {QStringLiteral("smsCode"), QString::fromStdString(code)}})),
+              910);
+    EXPECT_EQ(status(post("/api/user/v1/bind",
+                          {{QStringLiteral("confirmPwd"), QString()},
+                           {QStringLiteral("nickName"), QStringLiteral("Other")},
+                           {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                           {QStringLiteral("pwd"), QString()},
+                           {QStringLiteral("smsCode"), QString::fromStdString(code)}},
+                          other.value(QStringLiteral("token")).toString().toStdString())),
+              910);
+    EXPECT_EQ(latestOutboxCode(outboxPath(), "13700000000"), "");
+}
+
+} // namespace
