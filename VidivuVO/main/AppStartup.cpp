@@ -1,5 +1,7 @@
 #include "VidivuVO/main/AppStartup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -32,17 +34,55 @@ bool webEngineCanStart()
         || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox"));
 }
 
+QtMessageHandler s_handlerBeforeDisplay = nullptr;
+
+// Active while the application object connects to the window system. The toolkit reports a display it cannot
+// open with a fatal message and then aborts; aborting would run the crash handler, whose notice process could
+// not open a display either. The message is written and the process ends with its own exit code instead.
+void exitWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        s_handlerBeforeDisplay(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\nLumivel cannot start: no display could be opened.\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(AppStartup::kNoDisplayExitCode);
+}
+
+// Installs exitWithoutDisplay() until opened() (or the end of its scope).
+class DisplayOpening
+{
+public:
+    DisplayOpening() { s_handlerBeforeDisplay = qInstallMessageHandler(exitWithoutDisplay); }
+    ~DisplayOpening() { opened(); }
+    DisplayOpening(const DisplayOpening&) = delete;
+    DisplayOpening& operator=(const DisplayOpening&) = delete;
+
+    void opened()
+    {
+        if (s_handlerBeforeDisplay != nullptr) {
+            qInstallMessageHandler(s_handlerBeforeDisplay);
+            s_handlerBeforeDisplay = nullptr;
+        }
+    }
+};
+
 } // namespace
 
 int AppStartup::main(int argc, char** argv)
 {
-    CrashUIService::installCrashHandler();
+    static_cast<void>(CrashUIService::installCrashHandler(argc, argv)); // without one the program still runs
     if (CrashUIService::isCrashNoticeMode(argc, argv)) {
+        DisplayOpening opening;
         QApplication notice(argc, argv);
+        opening.opened();
         return CrashUIService::runCrashNotice();
     }
     prepareProcess();
+    DisplayOpening opening;
     QApplication application(argc, argv);
+    opening.opened();
     DefaultUploadLibrary upload;
     return run(&application, &upload);
 }

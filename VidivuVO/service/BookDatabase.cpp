@@ -1,6 +1,5 @@
 #include "VidivuVO/service/BookDatabase.h"
 
-#include <exception>
 #include <memory>
 
 #include <QDebug>
@@ -31,11 +30,6 @@ const QString kUpdateStatement = QStringLiteral(
 void log(const QString& text)
 {
     qDebug().noquote() << text;
-}
-
-QString exceptionText(const std::exception* error)
-{
-    return error != nullptr ? QString::fromLocal8Bit(error->what()) : QStringLiteral("Unknown exception");
 }
 
 void bindDelete(QSqlQuery& query, const FileEntity* book, const QString& userId)
@@ -148,7 +142,7 @@ bool BookDatabase::deleteBookListByBookId(QList<FileEntity*>* books, const QStri
         return false;
     }
     return runOperation(QStringLiteral("BookDatabase_deleteBookListByBookId"), [&](QSqlDatabase& database) {
-        try {
+        return catchAnyException(QStringLiteral("catch deleteBookListByBookId error : "), [&]() {
             database.transaction();
             QSqlQuery query(database);
             query.prepare(kDeleteStatement);
@@ -160,10 +154,7 @@ bool BookDatabase::deleteBookListByBookId(QList<FileEntity*>* books, const QStri
                 }
             }
             return database.commit();
-        } catch (const std::exception& error) {
-            log(QStringLiteral("catch deleteBookListByBookId error : ") + exceptionText(&error));
-            return false;
-        }
+        });
     });
 }
 
@@ -212,7 +203,7 @@ bool BookDatabase::saveBookListByUserId(QList<FileEntity*>* books, const QString
         return false;
     }
     return runOperation(QStringLiteral("BookDatabase_saveBookListByUserId"), [&](QSqlDatabase& database) {
-        try {
+        return catchAnyException(QStringLiteral("catch saveBookListByUserId error : "), [&]() {
             database.transaction();
             QSqlQuery query(database);
             query.prepare(kInsertStatement);
@@ -224,10 +215,7 @@ bool BookDatabase::saveBookListByUserId(QList<FileEntity*>* books, const QString
                 }
             }
             return database.commit();
-        } catch (const std::exception& error) {
-            log(QStringLiteral("catch saveBookListByUserId error : ") + exceptionText(&error));
-            return false;
-        }
+        });
     });
 }
 
@@ -249,7 +237,7 @@ bool BookDatabase::updateBookListByUserId(QList<FileEntity*>* books, const QStri
         return false;
     }
     return runOperation(QStringLiteral("BookDatabase_updateBookListByUserId"), [&](QSqlDatabase& database) {
-        try {
+        return catchAnyException(QStringLiteral("catch updateBooksByUserId error : "), [&]() {
             database.transaction();
             QSqlQuery query(database);
             query.prepare(kUpdateStatement);
@@ -260,9 +248,6 @@ bool BookDatabase::updateBookListByUserId(QList<FileEntity*>* books, const QStri
                 }
             }
             return database.commit();
-        } catch (const std::exception& error) {
-            log(QStringLiteral("catch updateBooksByUserId error : ") + exceptionText(&error));
-            return false;
-        }
+        });
     });
 }

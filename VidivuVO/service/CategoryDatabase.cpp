@@ -1,7 +1,5 @@
 #include "VidivuVO/service/CategoryDatabase.h"
 
-#include <exception>
-
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -49,7 +47,7 @@ template<class Bind>
 bool runList(QSqlDatabase& database, const QString& statement, QList<Category*>* categories, Bind bind,
              const QString& errorText, const QString& catchText)
 {
-    try {
+    return DataBase::catchAnyException(catchText, [&]() {
         database.transaction();
         QSqlQuery query(database);
         query.prepare(statement);
@@ -60,10 +58,7 @@ bool runList(QSqlDatabase& database, const QString& statement, QList<Category*>*
             }
         }
         return database.commit();
-    } catch (const std::exception& error) {
-        log(catchText + QString::fromLocal8Bit(error.what()));
-        return false;
-    }
+    });
 }
 
 // Runs `statement` once for the category; true when it ran.

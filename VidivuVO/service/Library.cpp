@@ -1,6 +1,9 @@
 #include "VidivuVO/service/Library.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
 
@@ -51,7 +54,35 @@ void forgetBook(FileEntity* book)
 
 QString userFilePath(const QString& relativePath)
 {
-    return AppConfigService::storageLocation() + getPathSeparator() + relativePath;
+    const QString root = QDir::cleanPath(AppConfigService::storageLocation());
+    const QString path = QDir::cleanPath(root + getPathSeparator() + relativePath);
+    const auto refuse = [&relativePath](const char* why) {
+        qDebug().noquote() << QStringLiteral("userFilePath ") + QLatin1String(why) + QStringLiteral(", refused : ")
+                + relativePath;
+        return QString();
+    };
+    if (root.isEmpty() || !QDir::isAbsolutePath(root)) {
+        return refuse("no storage folder");
+    }
+    if (!path.startsWith(root + QLatin1Char('/'))) {
+        return refuse("path leaves the storage folder");
+    }
+    // The deepest part of the path that exists (or is a link) must resolve into the storage folder itself.
+    QString existing = path;
+    while (existing.size() > root.size() && !QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        existing = QFileInfo(existing).path();
+    }
+    if (existing.size() > root.size()) {
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        const QString realPath = QFileInfo(existing).canonicalFilePath();
+        if (realRoot.isEmpty() || realPath.isEmpty()) {
+            return refuse("path does not resolve");
+        }
+        if (!realPath.startsWith(realRoot + QLatin1Char('/'))) {
+            return refuse("path leaves the storage folder through a link");
+        }
+    }
+    return path;
 }
 
 QString bookFilePath(const QString& fileName)
@@ -292,5 +323,5 @@ void deleteLocalBook(FileEntity* book)
 bool deleteLocalBookFile(FileEntity* book)
 {
     const QString path = userFilePath(book->bookPath);
-    return QFile::exists(path) && QFile::remove(path);
+    return !path.isEmpty() && QFile::exists(path) && QFile::remove(path);
 }

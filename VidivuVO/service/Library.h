@@ -39,7 +39,12 @@ extern QMap<int, QList<Category*>*>& categoryChildrenMap;
 // Guards every collection above.
 extern QRecursiveMutex& libraryMutex;
 
-// storageLocation + "/" + `relativePath`: the absolute file of a stored book, cover or other file.
+// storageLocation + "/" + `relativePath` with "." and ".." resolved: the absolute file of a stored book, cover
+// or other file. Stored paths may come from the server, so a path that leaves the storage folder is refused:
+// one whose ".." climbs above it, one that names the folder itself, and one that reaches outside through a
+// symbolic link (an existing part of the path must resolve into the folder; a link that points nowhere is
+// refused too). A refused path is logged and gives an empty text, on which every file operation fails; so does
+// any path before the storage location is known. "?" is an ordinary character here.
 QString userFilePath(const QString& relativePath);
 // "/reader/bp" + "/" + `fileName`: the relative path of a stored book.
 QString bookFilePath(const QString& fileName);
@@ -77,7 +82,8 @@ void deleteCategoryBooks(int categoryId);
 // The guest's delete: removes the book's row for the current user, takes it out of every collection, removes
 // its stored file and deletes it.
 void deleteLocalBook(FileEntity* book);
-// Removes the book's stored file; true when it was removed.
+// Removes the book's stored file; true when it was removed. Nothing outside the storage folder is ever
+// removed (see userFilePath).
 bool deleteLocalBookFile(FileEntity* book);
 
 #endif // READCORE_VIDIVUVO_SERVICE_LIBRARY_H

@@ -70,8 +70,10 @@ void UserTypeFaceService::typefaceLoadSuccess()
     }
     for (const FontFile& file : files) {
         QString family;
-        if (file.downloaded) {
-            family = loadFontFamilyFromFile(userFilePath(file.path));
+        // A stored path that leaves the storage folder gives no file (userFilePath logs it): never loaded.
+        const QString path = file.downloaded ? userFilePath(file.path) : QString();
+        if (!path.isEmpty()) {
+            family = loadFontFamilyFromFile(path);
         }
         if (family.isEmpty()) {
             family = file.name + QStringLiteral("  ") + tr("unDownload");

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
@@ -24,6 +26,7 @@
 #include "qtreader/common/src/ui/AppCommonUIService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/GIFAnimation.h"
+#include "qtreader/common/src/ui/WindowsWindowManger.h"
 
 LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
                                            QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application)
@@ -111,8 +114,53 @@ void LumivelMainUIService::buildLayout()
     m_splitter->addWidget(m_leftWidget);
     m_splitter->addWidget(m_shelfWidget);
 
+    buildTitleBar();
+
     QResizeEvent firstSizing(m_mainWindow->size(), QSize());
     mainWindowResized(&firstSizing);
+}
+
+void LumivelMainUIService::buildTitleBar()
+{
+    auto* shelfLayout = new QVBoxLayout(m_shelfWidget);
+    shelfLayout->setContentsMargins(0, 0, 0, 0);
+    shelfLayout->setSpacing(0);
+    auto* titleBar = new QWidget(m_shelfWidget);
+    titleBar->setObjectName(QStringLiteral("shelfTitleBar"));
+    titleBar->setFixedHeight(kTitleBarHeight);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(kTitleLeftToolWidth, 8, 10, 0);
+    titleLayout->setSpacing(10);
+    titleLayout->addStretch();
+
+    // Emit-only: minimising hides the window to the tray, and the controller decides about maximising.
+    m_windowButtons = new WindowsWindowManger(22, 20, m_mainWindow, true);
+    titleLayout->addWidget(m_windowButtons->createButtonBar(), 0, Qt::AlignRight | Qt::AlignTop);
+    connect(m_windowButtons, &WindowsWindowManger::min, this, &LumivelMainUIService::hideMainWindow);
+    connect(m_windowButtons, &WindowsWindowManger::max, m_windowButtons.data(),
+            &WindowsWindowManger::maxOrRestoreWindow);
+    m_windowState = m_mainWindow->windowState();
+    m_windowButtons->updateButtonIcons(shelfStyleName());
+
+    shelfLayout->addWidget(titleBar);
+    shelfLayout->addStretch();
+}
+
+QString LumivelMainUIService::shelfStyleName() const
+{
+    return m_appConfig->currentThemeName() == QLatin1String("night") ? QStringLiteral("night") : QStringLiteral("day");
+}
+
+WindowsWindowManger* LumivelMainUIService::windowButtons() const
+{
+    return m_windowButtons;
+}
+
+int LumivelMainUIService::titleRightToolWidth() const
+{
+    const int shelfWidth = m_shelfWidget ? m_shelfWidget->maximumWidth() : 0;
+    const int searchLineX = shelfWidth - kSearchLineRightOffset;
+    return 2 * kSearchLineWidth + shelfWidth - searchLineX;
 }
 
 void LumivelMainUIService::initUserData()
@@ -161,13 +209,50 @@ void LumivelMainUIService::mainWindowResized(QResizeEvent* event)
     m_splitter->setFixedSize(size.width(), size.height());
     m_leftWidget->setFixedWidth(kLeftPanelWidth);
     m_shelfWidget->setFixedWidth(qMax(0, size.width() - kLeftPanelWidth));
+    setTitleBarRightMargin(titleRightToolWidth());
 }
 
-void LumivelMainUIService::windowStateChanged() { }
+void LumivelMainUIService::windowStateChanged()
+{
+    m_windowState = m_mainWindow->windowState();
+    if (m_windowButtons) {
+        m_windowButtons->updateMaxButtonIcon(shelfStyleName());
+    }
+}
 
 void LumivelMainUIService::windowActivated()
 {
-    setTitleBarLeftMargin(2 * (kLeftPanelWidth + kTitleLeftToolWidth));
+    const int leftWidth = m_leftWidget ? m_leftWidget->maximumWidth() : kLeftPanelWidth;
+    setTitleBarLeftMargin(2 * (leftWidth + titleLeftToolWidth()));
+    setTitleBarRightMargin(titleRightToolWidth());
+}
+
+void LumivelMainUIService::showHintMessage(const QString& text)
+{
+    if (m_commonUI) {
+        m_commonUI->showMessageDialog(text, tr("Hint"));
+    }
+}
+
+void LumivelMainUIService::hideMainWindow()
+{
+    m_uiInterface->hideToSystemTray();
+}
+
+void LumivelMainUIService::synDataFail(int code, const QString& message)
+{
+    if (m_commonUI) {
+        m_commonUI->hideLoading();
+    }
+    qDebug().noquote() << QStringLiteral(" synDataFail : ") + message;
+    if (code == kLoginExpiredCode) {
+        // The login has expired: the user counts as logged out from now on, also at the next start.
+        m_userConfig->setUserExitStatus(true);
+        initUserData();
+        showHintMessage(message);
+        return;
+    }
+    showHintMessage(message);
 }
 
 void LumivelMainUIService::saveWindowPosAndSize()
@@ -268,13 +353,6 @@ void LumivelMainUIService::setShelfPaintEnabled(bool enabled)
 void LumivelMainUIService::synUserHeadFinish()
 {
     qDebug() << "LumivelMainUIService::synUserHeadFinish";
-}
-
-void LumivelMainUIService::showHintMessage(const QString& text)
-{
-    if (m_commonUI) {
-        m_commonUI->showMessageDialog(text, tr("Hint"));
-    }
 }
 
 void LumivelMainUIService::showLoading()

@@ -27,14 +27,16 @@ class UserConfigService;
 class UserMainUIService;
 struct PageStyle;
 class FileEntity;
+class WindowsWindowManger;
 
 // The main interface controller of the bookshelf window: the main window hands it every decision. It installs
 // the interface language, builds the tray menu and the window's central layout (a left pane and the shelf pane
 // side by side), restores the saved window geometry, restores the last user on its own thread pool, and stores
 // the geometry again when the window closes.
 //
-// The left panel and the shelf page are not built yet: their panes stay empty, and dropped files are only
-// recorded (droppedFiles()).
+// The left panel and the shelf page are not built yet: the left pane stays empty, the shelf pane holds only its
+// title bar with the window buttons (minimise to the tray, maximise or restore, close), and dropped files are
+// only recorded (droppedFiles()).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -48,6 +50,13 @@ public:
     static constexpr int kLeftPanelWidth = 160;
     // Width of the shelf page's tools at the left of its title bar (outside batch mode).
     static constexpr int kTitleLeftToolWidth = 52;
+    // The shelf's search line: its width, and the distance of its left edge from the shelf pane's right edge.
+    static constexpr int kSearchLineWidth = 100;
+    static constexpr int kSearchLineRightOffset = 190;
+    // The height of the shelf pane's title bar.
+    static constexpr int kTitleBarHeight = 44;
+    // The failure code of a synchronisation request whose login has expired.
+    static constexpr int kLoginExpiredCode = 905;
     static constexpr int kMinimumWindowWidth = 500;
     static constexpr int kMinimumWindowHeight = 400;
 
@@ -72,18 +81,32 @@ public:
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
     // The main window's new size: the panes are laid out for it (the splitter W x H, the left pane 160, the
-    // shelf pane W - 160).
+    // shelf pane W - 160) and the caption's right inset becomes titleRightToolWidth().
     void mainWindowResized(QResizeEvent* event);
-    // After the main window's state changed: the maximise/restore button of the shelf's title bar follows it
-    // once that title bar exists.
+    // After the main window's state changed: the state is kept (windowState()) and the maximise button of the
+    // shelf's title bar shows "restore" while the window is maximised, "maximise" otherwise.
     void windowStateChanged();
-    // The main window was activated: the caption's left inset becomes 2 x (left pane + title tools).
+    // The main window was activated: the caption's left inset becomes 2 x (left pane + titleLeftToolWidth())
+    // and its right inset titleRightToolWidth().
     void windowActivated();
     // Stores the main window's geometry: its top-left corner as "UserWindowPosKey" and its size as
     // "UserWindowSizeKey".
     void saveWindowPosAndSize();
     // Applies the style sheets of the window's frame.
     void updateStyleSheet();
+    // Hides the main window to the tray (the shelf's minimise button).
+    void hideMainWindow();
+
+    // The width of the tools at the left of the shelf's title bar: 52 outside batch mode.
+    int titleLeftToolWidth() const { return kTitleLeftToolWidth; }
+    // The width at the right of the shelf's title bar that is not caption (search line and window buttons):
+    // 2 x search-line width + shelf-pane width - search-line x, where the search line's x is the pane's width
+    // less 190.
+    int titleRightToolWidth() const;
+    // The main window's state as windowStateChanged() saw it last.
+    Qt::WindowStates windowState() const { return m_windowState; }
+    // The window buttons of the shelf's title bar; null before initLanguage().
+    WindowsWindowManger* windowButtons() const;
 
     // The language code in use (1 English, 2 Simplified Chinese, 3 Traditional Chinese, 4 Japanese).
     int currentLanguage() const { return m_currentLanguage; }
@@ -134,11 +157,19 @@ public slots:
     // The restore has ended (interface thread): the reading-position file follows the current user, the shelf
     // paints again and a logged-in user's recent-reading list is rebuilt.
     void initUserDataFinish();
+    // A synchronisation request failed with `code` and `message`: the loading animation is hidden and
+    // " synDataFail : " + message is logged. For kLoginExpiredCode the current user is recorded as logged out
+    // (userExitStatus 1), the user data are restored again (so the window falls back to the guest) and the
+    // message is shown; for any other code the message is shown and the user stays logged in.
+    void synDataFail(int code, const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
 
 private:
     void buildLayout();
+    void buildTitleBar();
+    // "night" while the night theme is chosen, "day" otherwise: the icon set of the window buttons.
+    QString shelfStyleName() const;
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -159,6 +190,9 @@ private:
     QPointer<QSplitter> m_splitter;
     QPointer<QWidget> m_leftWidget;
     QPointer<QWidget> m_shelfWidget;
+    // A child of the main window.
+    QPointer<WindowsWindowManger> m_windowButtons;
+    Qt::WindowStates m_windowState = Qt::WindowNoState;
     QStringList m_droppedFiles;
     bool m_userDataRestored = false;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -21,12 +22,18 @@ const std::size_t kMaxArguments = 15;
 const std::size_t kAltStackSize = 128 * 1024;
 const int kBacktraceFrames = 64;
 const int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The notice process receives at most this many entries of the crashing process's environment, plus the marker.
+const std::size_t kMaxEnvironment = 1024;
 
 // Prepared at install time; read-only in the handler.
 char s_dumpFolder[kPathBuffer];
 char s_argumentStore[kPathBuffer];
 char* s_noticeArguments[kMaxArguments + 1];
 bool s_hasNotice = false;
+// "LUMIVEL_CRASH_NOTICE_PROCESS=1", prepared at install time.
+char s_noticeMarker[64];
+// The notice process's environment, filled in the forked child (it must not allocate there).
+char* s_noticeEnvironment[kMaxEnvironment + 2];
 int s_logFd = 2;
 long s_utcOffset = 0;
 alignas(16) char s_altStack[kAltStackSize];
@@ -153,7 +160,19 @@ void startNoticeProcess()
         // instead of killing it.
         setsid();
         signal(SIGPIPE, SIG_IGN);
-        execv(s_noticeArguments[0], s_noticeArguments);
+        // This process's environment plus the marker that keeps the notice process from starting a notice of
+        // its own when it crashes too. Entries past the table's room are dropped, never the marker.
+        const std::size_t nameLength = std::strlen(kNoticeProcessVariable);
+        std::size_t count = 0;
+        for (char** entry = environ; entry != nullptr && *entry != nullptr && count < kMaxEnvironment; ++entry) {
+            if (std::strncmp(*entry, kNoticeProcessVariable, nameLength) == 0 && (*entry)[nameLength] == '=') {
+                continue;
+            }
+            s_noticeEnvironment[count++] = *entry;
+        }
+        s_noticeEnvironment[count++] = s_noticeMarker;
+        s_noticeEnvironment[count] = nullptr;
+        execve(s_noticeArguments[0], s_noticeArguments, s_noticeEnvironment);
         _exit(127);
     }
 }
@@ -343,7 +362,13 @@ bool installCrashHandler(const CrashHandlerConfig& config)
         offset += config.noticeCommand[i].size() + 1;
     }
     s_noticeArguments[config.noticeCommand.size()] = nullptr;
-    s_hasNotice = !config.noticeCommand.empty();
+    // A process started as the notice of an earlier crash never starts a notice of its own: a crash in it would
+    // otherwise start the next one, without end.
+    const char* marker = std::getenv(kNoticeProcessVariable);
+    const bool isNoticeProcess = marker != nullptr && marker[0] != '\0';
+    s_hasNotice = !config.noticeCommand.empty() && !isNoticeProcess;
+    std::memcpy(s_noticeMarker, kNoticeProcessVariable, std::strlen(kNoticeProcessVariable));
+    std::memcpy(s_noticeMarker + std::strlen(kNoticeProcessVariable), "=1", 3);
     s_logFd = config.logFd;
 
     tzset();

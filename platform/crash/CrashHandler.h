@@ -17,8 +17,10 @@
 //      time of the crash, "yyyy_MM_dd_hh_mm_ss.dmp" (a second crash within the same second overwrites the
 //      file); when the file cannot be created it logs "hDumpFile == null" and writes no dump;
 //   4. starts the notice command (the program again, in its notice-only mode) as a new process in its own
-//      session, with SIGPIPE ignored and the signal mask cleared, so that the
-//      crash notice is never shown from inside the handler;
+//      session, with SIGPIPE ignored, the signal mask cleared and kNoticeProcessVariable set in its environment,
+//      so that the crash notice is never shown from inside the handler; a process that was itself started that
+//      way (the variable is set when the handler is installed) never starts another one, so a notice process
+//      that crashes only writes its dump and ends;
 //   5. ends the process with the signal's default action.
 // Everything the handler does is async-signal-safe: paths and the notice command are prepared at install time,
 // the local time is derived from the UTC offset in effect at install time, and the handler runs on an
@@ -27,11 +29,15 @@
 // Thread-safety: install once, early, on the main thread. When two threads crash at once the second waits
 // while the first writes its dump and ends the process.
 
+// The environment variable that marks a process started by the handler as the notice process ("1").
+inline constexpr const char* kNoticeProcessVariable = "LUMIVEL_CRASH_NOTICE_PROCESS";
+
 struct CrashHandlerConfig
 {
     // Absolute path of the dump folder (with or without a final "/").
     std::string dumpFolder;
-    // The program and arguments of the notice process; empty starts none.
+    // The program and arguments of the notice process; empty starts none. Ignored in a process whose
+    // environment holds kNoticeProcessVariable.
     std::vector<std::string> noticeCommand;
     // Where the four log lines and the failure line go.
     int logFd = 2;

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookDatabase.h"
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -213,7 +214,8 @@ TEST_F(BookDatabaseTest, FailingStatementsLogAndGiveTheEmptyResult)
 TEST_F(BookDatabaseTest, FourThreadsWriteAtOnce)
 {
     const int kThreads = 4;
-    const int kWrites = 200;
+    // Few writes each, but all threads start at once, so that they meet on the database's lock.
+    const int kWrites = 25;
     std::vector<std::vector<std::unique_ptr<FileEntity>>> books(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kWrites; ++i) {
@@ -221,10 +223,13 @@ TEST_F(BookDatabaseTest, FourThreadsWriteAtOnce)
         }
     }
     std::vector<int> saved(kThreads, 0);
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             BookDatabase table; // each thread its own table object, like the background tasks
+            start.wait();
             for (const auto& book : books[t]) {
                 if (table.saveBookByUserId(book.get(), QString::number(t))) {
                     ++saved[t];
@@ -232,6 +237,7 @@ TEST_F(BookDatabaseTest, FourThreadsWriteAtOnce)
             }
         });
     }
+    go.set_value();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -245,7 +251,7 @@ TEST_F(BookDatabaseTest, FourThreadsWriteAtOnce)
 TEST_F(BookDatabaseTest, SharedTableObjectServesSeveralThreads)
 {
     const int kThreads = 4;
-    const int kWrites = 50;
+    const int kWrites = 25;
     std::vector<std::vector<std::unique_ptr<FileEntity>>> books(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kWrites; ++i) {
@@ -253,9 +259,12 @@ TEST_F(BookDatabaseTest, SharedTableObjectServesSeveralThreads)
         }
     }
     std::vector<int> saved(kThreads, 0);
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            start.wait();
             for (const auto& book : books[t]) {
                 if (m_books.saveBookByUserId(book.get(), "7")) {
                     ++saved[t];
@@ -263,6 +272,7 @@ TEST_F(BookDatabaseTest, SharedTableObjectServesSeveralThreads)
             }
         });
     }
+    go.set_value();
     for (std::thread& thread : threads) {
         thread.join();
     }

@@ -2,13 +2,16 @@
 
 #include <memory>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/CategoryDatabase.h"
 #include "qtreader/common/src/service/User.h"
 #include "tests/VidivuVO/service/LibraryTestHome.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
 
 namespace {
 
@@ -173,7 +176,7 @@ TEST_F(LibraryTest, GuestDeleteRemovesRowFileAndBook)
         book = guestBookList[0];
     }
     const QString file = userFilePath(book->bookPath);
-    EXPECT_EQ(file, AppConfigService::storageLocation() + "//reader/bp/a.epub");
+    EXPECT_EQ(file, QDir::cleanPath(AppConfigService::storageLocation()) + "/reader/bp/a.epub");
     EXPECT_TRUE(QFile::exists(file));
 
     deleteLocalBook(book);
@@ -214,6 +217,62 @@ TEST_F(LibraryTest, PathHelpers)
     book.bookPath = "plain.epub";
     EXPECT_EQ(cloudFileName(&book), "plain.epub");
     EXPECT_FALSE(deleteLocalBookFile(&book));
+}
+
+// Stored paths come from the server: whatever they hold, no file outside the storage folder is named, and so
+// none is ever removed or read.
+TEST_F(LibraryTest, StoredPathsNeverLeaveTheStorageFolder)
+{
+    const QString storage = QDir::cleanPath(AppConfigService::storageLocation());
+    ASSERT_TRUE(storage.startsWith(QString::fromStdString(m_home.path())));
+    const QString victim = QString::fromStdString(m_home.writeFile("outside/victim.epub", "not the library's"));
+    const QString books = storage + "/reader/bp/";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(m_home.filePath("outside")), books + "linkdir"));
+    ASSERT_TRUE(QFile::link(victim, books + "linkfile.epub"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(m_home.filePath("missing/x.epub")), books + "dangling.epub"));
+    ASSERT_TRUE(QFile::link(books + "inside.epub", books + "innerlink.epub"));
+
+    const struct
+    {
+        const char* name;
+        const char* bookPath;
+        const char* resolved; // below the storage folder; null when refused
+        bool deletes;
+    } kCases[] = {
+        {"a stored book", "/reader/bp/inside.epub", "/reader/bp/inside.epub", true},
+        {"\"..\" that stays inside", "/reader/bp/../bp/inside.epub", "/reader/bp/inside.epub", true},
+        {"doubled separators", "//reader//bp/inside.epub", "/reader/bp/inside.epub", true},
+        {"\"..\" out of the folder", "/reader/../../outside/victim.epub", nullptr, false},
+        {"\"..\" first, without a separator", "../outside/victim.epub", nullptr, false},
+        {"an absolute path stays below the folder", "/etc/passwd", "/etc/passwd", false},
+        {"the folder itself", "/reader/..", nullptr, false},
+        {"empty", "", nullptr, false},
+        {"a folder link out", "/reader/bp/linkdir/victim.epub", nullptr, false},
+        {"a file link out", "/reader/bp/linkfile.epub", nullptr, false},
+        {"a link to nothing", "/reader/bp/dangling.epub", nullptr, false},
+        {"a link that stays inside", "/reader/bp/innerlink.epub", "/reader/bp/innerlink.epub", true},
+        {"a \"?\" name is a file name", "/reader/bp/what?.epub", "/reader/bp/what?.epub", true},
+        {"\"..\" out behind a \"?\"", "/reader/bp/x?/../../../../outside/victim.epub", nullptr, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_home.writeFile(".lumivel/reader/bp/inside.epub", "inside");
+        m_home.writeFile(".lumivel/reader/bp/what?.epub", "question");
+        if (!QFileInfo::exists(books + "innerlink.epub")) {
+            ASSERT_TRUE(QFile::link(books + "inside.epub", books + "innerlink.epub"));
+        }
+        MessageCapture capture;
+        const QString path = userFilePath(QString::fromUtf8(c.bookPath));
+        EXPECT_EQ(path, c.resolved != nullptr ? storage + QString::fromUtf8(c.resolved) : QString());
+        if (c.resolved == nullptr) {
+            EXPECT_EQ(capture.messages().filter("refused : " + QString::fromUtf8(c.bookPath)).size(), 1)
+                << capture.messages().join('\n').toStdString();
+        }
+        FileEntity book;
+        book.bookPath = QString::fromUtf8(c.bookPath);
+        EXPECT_EQ(deleteLocalBookFile(&book), c.deletes);
+        EXPECT_TRUE(QFile::exists(victim));
+    }
 }
 
 } // namespace

@@ -153,6 +153,22 @@ TEST_F(UserTypeFaceServiceTest, UserFontFilesComeFirstWithTheUndownloadedSuffix)
     EXPECT_FALSE(families().contains(QStringLiteral("Other User Font  unDownload")));
 }
 
+TEST_F(UserTypeFaceServiceTest, AFontFileOutsideTheStorageFolderIsNeverLoaded)
+{
+    ASSERT_TRUE(QFile::exists(kSystemFont));
+    const QString outside = QString::fromStdString(m_home.filePath("outside.ttf"));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(kSystemFont), outside));
+    FileEntity* climbing = addBook(QStringLiteral("Climbing Font"), 2, true);
+    climbing->bookPath = QStringLiteral("/reader/bp/../../../outside.ttf");
+    FileEntity* linked = addBook(QStringLiteral("Linked Font"), 2, true);
+    ASSERT_TRUE(QFile::link(outside, userFilePath(linked->bookPath)));
+    load();
+    const QList<TypeFace*>& list = typeFaceList();
+    ASSERT_GT(list.size(), 2);
+    EXPECT_EQ(list.at(0)->name, QStringLiteral("Climbing Font  unDownload"));
+    EXPECT_EQ(list.at(1)->name, QStringLiteral("Linked Font  unDownload"));
+}
+
 TEST_F(UserTypeFaceServiceTest, SuffixIsTranslated)
 {
     addBook(QStringLiteral("Remote"), 2, false);

@@ -1,13 +1,18 @@
 #include "VidivuVO/ui/LumivelMainUIService.h"
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QRect>
+#include <QResizeEvent>
 #include <QSize>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"
@@ -22,7 +27,11 @@
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
+#include "qtreader/common/src/ui/FramelessWindow.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
 
 namespace {
 
@@ -45,6 +54,72 @@ protected:
         user->userName.clear();
         user->userToken.clear();
         AppTestHome::TearDown();
+    }
+
+    // What an earlier run left in the home folder: the tables, and with `hasUser` one user "7" (nick "Seven"),
+    // one book and one category of that user, whose exit status is `exited`.
+    static void storeEarlierRun(bool hasUser, bool exited)
+    {
+        AppConfigService config;
+        config.loadSettings(74);
+        UserDatabase users;
+        users.createTable();
+        BookDatabase books;
+        books.createTable();
+        CategoryDatabase categories;
+        categories.createTable();
+        if (!hasUser) {
+            return;
+        }
+        User user;
+        user.userId = QStringLiteral("7");
+        user.nickName = QStringLiteral("Seven");
+        user.userToken = QStringLiteral("token-7");
+        user.times = 1000;
+        ASSERT_TRUE(users.saveUser(&user));
+        FileEntity book;
+        book.bookId = 71;
+        book.bookName = QStringLiteral("Book of seven");
+        book.bookPath = QStringLiteral("/reader/bp/71.epub");
+        ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
+        Category category;
+        category.userId = QStringLiteral("7");
+        category.categoryId = 5;
+        category.categoryName = QStringLiteral("Five");
+        ASSERT_TRUE(categories.saveCategory(&category));
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setUserExitStatus(exited);
+    }
+
+    static bool userExited(const QString& userId)
+    {
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(userId);
+        return userConfig.userExitStatus();
+    }
+
+    // Runs `action`, which opens a modal dialog, and closes that dialog from inside its event loop. The title
+    // and message the dialog showed, "|"-separated; empty when no dialog was open.
+    static QString closeDialogOpenedBy(const std::function<void()>& action)
+    {
+        QString shown;
+        QTimer::singleShot(0, qApp, [&shown]() {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* title = dialog->findChild<QLabel*>(QStringLiteral("messageTitle"));
+            auto* message = dialog->findChild<QLabel*>(QStringLiteral("messageText"));
+            auto* close = dialog->findChild<QPushButton*>(QStringLiteral("messageCloseButton"));
+            shown = (title != nullptr ? title->text() : QString()) + QLatin1Char('|')
+                + (message != nullptr ? message->text() : QString());
+            if (close != nullptr) {
+                close->click();
+            }
+        });
+        action();
+        return shown;
     }
 
     // Waits until the controller's user restore has reported back on this thread.
@@ -137,38 +212,7 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         SCOPED_TRACE(restore.name);
         TempFolder home;
         qputenv("HOME", QByteArray::fromStdString(home.path()));
-        {
-            // What an earlier run left: the tables with one user, one book and one category of that user.
-            AppConfigService config;
-            config.loadSettings(74);
-            UserDatabase users;
-            users.createTable();
-            BookDatabase books;
-            books.createTable();
-            CategoryDatabase categories;
-            categories.createTable();
-            if (restore.hasUser) {
-                User user;
-                user.userId = QStringLiteral("7");
-                user.nickName = QStringLiteral("Seven");
-                user.userToken = QStringLiteral("token-7");
-                user.times = 1000;
-                ASSERT_TRUE(users.saveUser(&user));
-                FileEntity book;
-                book.bookId = 71;
-                book.bookName = QStringLiteral("Book of seven");
-                book.bookPath = QStringLiteral("/reader/bp/71.epub");
-                ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
-                Category category;
-                category.userId = QStringLiteral("7");
-                category.categoryId = 5;
-                category.categoryName = QStringLiteral("Five");
-                ASSERT_TRUE(categories.saveCategory(&category));
-                UserConfigService userConfig(AppConfigService::userConfigFilePath());
-                userConfig.load(QStringLiteral("7"));
-                userConfig.setUserExitStatus(restore.exited);
-            }
-        }
+        storeEarlierRun(restore.hasUser, restore.exited);
 
         MainWindow window(qApp);
         waitForUserData(window.controller());
@@ -253,6 +297,112 @@ TEST_F(LumivelMainUIServiceTest, LogoutLeavesTheGuestNowAndAtTheNextStartAndALog
     EXPECT_EQ(currentUser()->userId, QStringLiteral("7"));
     QMutexLocker lock(&libraryMutex);
     EXPECT_TRUE(userBookIdMap.contains(71));
+}
+
+TEST_F(LumivelMainUIServiceTest, SynchronisationFailureWithAnExpiredLoginLogsTheUserOut)
+{
+    const struct
+    {
+        const char* name;
+        int code;
+        bool loggedOut;
+    } kCases[] = {
+        {"905: the login has expired", 905, true},
+        {"another code: the user stays", 1003, false},
+    };
+    for (const auto& failure : kCases) {
+        SCOPED_TRACE(failure.name);
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeEarlierRun(true, false);
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        ASSERT_EQ(currentUser()->userId, QStringLiteral("7"));
+
+        MessageCapture capture;
+        const QString message = QStringLiteral("message of %1").arg(failure.code);
+        const QString shown = closeDialogOpenedBy([&]() { controller->synDataFail(failure.code, message); });
+
+        // The message label ends the text with a line feed.
+        EXPECT_EQ(shown,
+                  QCoreApplication::translate("LumivelMainUIService", "Hint") + QLatin1Char('|') + message
+                      + QLatin1Char('\n'));
+        EXPECT_TRUE(capture.messages().contains(QStringLiteral(" synDataFail : ") + message))
+            << capture.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(userExited(QStringLiteral("7")), failure.loggedOut);
+        if (failure.loggedOut) {
+            // The user data were restored again: the logged-out user is shown as the guest.
+            waitForUserData(controller);
+            EXPECT_EQ(currentUser()->userId, User::NoneLoginUserId);
+        } else {
+            EXPECT_TRUE(controller->isUserDataRestored()) << "no second restore started";
+            EXPECT_EQ(currentUser()->userId, QStringLiteral("7"));
+        }
+        window.close();
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, CaptionInsetsFollowResizeAndActivation)
+{
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    // Right of the search line (100 wide, 190 from the shelf pane's right edge) nothing is caption, whatever
+    // the width.
+    const int rightInset = 2 * 100 + 190;
+    for (int width : {500, 777, 1600}) {
+        SCOPED_TRACE(width);
+        setTitleBarLeftMargin(-1);
+        setTitleBarRightMargin(-1);
+        QResizeEvent resize(QSize(width, 600), window.size());
+        QCoreApplication::sendEvent(&window, &resize);
+        EXPECT_EQ(titleBarRightMargin(), rightInset);
+        EXPECT_EQ(titleBarLeftMargin(), -1) << "a resize sets the right inset only";
+
+        setTitleBarRightMargin(-1);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
+        // 2 x (left pane 160 + title tools 52).
+        EXPECT_EQ(titleBarLeftMargin(), 424);
+        EXPECT_EQ(titleBarRightMargin(), rightInset);
+    }
+    EXPECT_EQ(controller->titleRightToolWidth(), rightInset);
+}
+
+TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
+{
+    const QString folder = QStringLiteral(":/newbookshelf/newbookshelf/");
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        QFile::remove(appConfigPath());
+        writeAppSettings({{QStringLiteral("CurrentThemeName"), QString::fromLatin1(theme)}});
+        MainWindow window(qApp);
+        window.show();
+        LumivelMainUIService* controller = window.controller();
+        WindowsWindowManger* buttons = controller->windowButtons();
+        ASSERT_NE(buttons, nullptr);
+        const QString maximise = folder + QStringLiteral("windows_max_%1.svg").arg(QLatin1String(theme));
+        const QString restore = folder + QStringLiteral("window_normal_%1.svg").arg(QLatin1String(theme));
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
+        EXPECT_TRUE(QFile::exists(maximise));
+        EXPECT_TRUE(QFile::exists(restore));
+
+        window.showMaximized();
+        EXPECT_TRUE(controller->windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), restore);
+
+        window.showNormal();
+        EXPECT_FALSE(controller->windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
+
+        // The button itself maximises the window, and its icon follows.
+        emit buttons->maxButton()->clicked();
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), restore);
+        waitForUserData(controller);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A test program that crashes on purpose after installing the crash handler.
 //   crash_child <mode> <dump folder> <marker file>
 // mode: segv, bus, fpe, ill, abort or terminate. The notice command is this program again in "notice" mode,
-// which writes its arguments to the marker file and exits.
+// which writes its arguments and the notice-process marker of its environment to the marker file and exits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +25,17 @@ int writeMarker(int argc, char** argv)
         text += argv[i];
         text += '\n';
     }
-    const std::string marker = argv[argc - 1];
-    const std::string part = marker + ".part";
+    const char* marker = std::getenv(kNoticeProcessVariable);
+    text += std::string(kNoticeProcessVariable) + "=" + (marker != nullptr ? marker : "") + "\n";
+    const std::string markerFile = argv[argc - 1];
+    const std::string part = markerFile + ".part";
     FILE* file = std::fopen(part.c_str(), "w");
     if (file == nullptr) {
         return 1;
     }
     std::fputs(text.c_str(), file);
     std::fclose(file);
-    return std::rename(part.c_str(), marker.c_str()) == 0 ? 0 : 1;
+    return std::rename(part.c_str(), markerFile.c_str()) == 0 ? 0 : 1;
 }
 
 // Reads a page of a file mapped beyond its end: SIGBUS with a real fault address.
@@ -71,7 +73,10 @@ int main(int argc, char** argv)
         return 3;
     }
     if (mode == "segv") {
-        *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(0x10)) = 1;
+        // A store to the unmapped address 0x10, read through a volatile so that the optimiser cannot see (and
+        // warn about, or drop) the bad write.
+        volatile std::uintptr_t address = 0x10;
+        *reinterpret_cast<volatile int*>(address) = 1;
     } else if (mode == "bus") {
         return busError();
     } else if (mode == "fpe") {

@@ -1,8 +1,10 @@
 #include "platform/crash/CrashHandler.h"
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include "tests/support/ProcessTree.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -144,10 +148,11 @@ TEST_P(CrashChildTest, WritesOneDumpTheFourLogLinesAndStartsTheNotice)
     EXPECT_TRUE(dump.contains(QStringLiteral("backtrace:\n"))) << dump.toStdString();
     EXPECT_GT(dump.count(QLatin1Char('\n')), 8) << dump.toStdString();
 
-    // The notice runs as a new process: the program again in notice mode.
+    // The notice runs as a new process: the program again in notice mode, marked as the notice process.
     ASSERT_TRUE(QTest::qWaitFor([this]() { return QFile::exists(marker); }, 30000));
     EXPECT_EQ(QString::fromStdString(readWholeFile(marker.toStdString())),
-              QStringLiteral("notice\n--crash-notice\n") + marker + QStringLiteral("\n"));
+              QStringLiteral("notice\n--crash-notice\n") + marker
+                  + QStringLiteral("\nLUMIVEL_CRASH_NOTICE_PROCESS=1\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashChildTest,
@@ -176,6 +181,34 @@ TEST_F(CrashChildTest, WithoutTheDataFolderNoDumpIsWrittenButTheNoticeStarts)
     EXPECT_TRUE(log.contains(QStringLiteral("hDumpFile == null\n"))) << log.toStdString();
     EXPECT_FALSE(QDir(dumpFolder).exists());
     EXPECT_TRUE(QTest::qWaitFor([this]() { return QFile::exists(marker); }, 30000));
+}
+
+// A process that was started as the notice of an earlier crash and crashes itself writes its dump and ends;
+// it starts no further notice, so one crash can never turn into a chain of processes.
+TEST(CrashHandlerNoticeProcess, CrashWritesItsDumpAndStartsNoFurtherProcess)
+{
+    TempFolder home;
+    const std::string dumpFolder = home.filePath("dmp");
+    const std::string marker = home.filePath("notice-started");
+    const std::string log = home.filePath("log.txt");
+    ProcessTree tree;
+    const pid_t child = tree.start(LUMIVEL_CRASH_CHILD, {"segv", dumpFolder, marker},
+                                   {"LUMIVEL_CRASH_NOTICE_PROCESS=1",
+                                    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                                    "handle_abort=0:detect_leaks=0"},
+                                   log);
+    ASSERT_NE(child, 0);
+    const std::vector<ProcessTree::Ended> ended = tree.waitForAll(5);
+
+    ASSERT_EQ(ended.size(), 1u) << readWholeFile(log);
+    EXPECT_EQ(ended[0].pid, child);
+    EXPECT_TRUE(WIFSIGNALED(ended[0].status));
+    EXPECT_EQ(WTERMSIG(ended[0].status), SIGSEGV);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+    const QStringList dumps = QDir(QString::fromStdString(dumpFolder)).entryList(QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << readWholeFile(log);
+    EXPECT_NE(readWholeFile(dumpFolder + "/" + dumps.first().toStdString()).find("signal: 11 (SIGSEGV)"),
+              std::string::npos);
 }
 
 } // namespace

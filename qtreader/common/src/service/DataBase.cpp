@@ -44,3 +44,9 @@ void DataBase::logQueryError(const QSqlQuery& query)
 {
     qDebug().noquote() << query.lastError().text() + QStringLiteral("    ");
 }
+
+void DataBase::logCaughtException(const QString& catchText, const char* what)
+{
+    const bool hasText = what != nullptr && what[0] != '\0';
+    qDebug().noquote() << catchText + (hasText ? QString::fromLocal8Bit(what) : QStringLiteral("Unknown exception"));
+}

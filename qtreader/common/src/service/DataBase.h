@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_SERVICE_DATABASE_H
 #define READCORE_QTREADER_COMMON_SRC_SERVICE_DATABASE_H
 
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -61,6 +62,25 @@ public:
         }
         return true;
     }
+
+    // Runs `body` (a list operation's transaction) and returns its result. An exception of any kind that
+    // leaves it is caught: `catchText` followed by the exception's text ("Unknown exception" for one that is no
+    // standard exception or has no text) goes to the debug stream, and the result is false.
+    template<class Body>
+    static bool catchAnyException(const QString& catchText, Body body)
+    {
+        try {
+            return body();
+        } catch (const std::exception& error) {
+            logCaughtException(catchText, error.what());
+        } catch (...) {
+            logCaughtException(catchText, nullptr);
+        }
+        return false;
+    }
+
+    // Writes `catchText` followed by `what`, or by "Unknown exception" when `what` is null or empty.
+    static void logCaughtException(const QString& catchText, const char* what);
 
 protected:
     // A connection name unique to this call: the operation's name, the calling thread and a process-wide count.

@@ -83,12 +83,12 @@ int CrashUIService::runCrashNotice()
     return 0;
 }
 
-bool CrashUIService::installCrashHandler()
+bool CrashUIService::installCrashHandler(int argc, char** argv)
 {
     CrashHandlerConfig config;
     config.dumpFolder = (AppConfigService::homeDataRoot() + QStringLiteral("dmp/")).toStdString();
     const std::string program = currentProgramPath();
-    if (!program.empty()) {
+    if (!program.empty() && !isCrashNoticeMode(argc, argv)) {
         config.noticeCommand = {program, kNoticeArgument};
     }
     if (!::installCrashHandler(config)) {

@@ -34,9 +34,11 @@ public:
     static int runCrashNotice();
 
     // Installs the crash handler with the dump folder H/.lumivel/dmp/ (H: the home folder) and this program in
-    // notice mode as the notice command. Call first in main(), before the application object exists. False when
+    // notice mode as the notice command; `argc` and `argv` are main()'s. In notice mode (the arguments hold
+    // noticeModeArgument()) there is no notice command: a crash of the notice itself writes its dump and ends,
+    // and never starts another notice. Call first in main(), before the application object exists. False when
     // the handler could not be installed (the program then runs without one).
-    static bool installCrashHandler();
+    static bool installCrashHandler(int argc, char** argv);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_UI_CRASHUISERVICE_H

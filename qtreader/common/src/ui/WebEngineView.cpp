@@ -11,6 +11,11 @@ QUrl webAddressOf(const QString& text)
     return url;
 }
 
+QString loggableAddress(const QString& text)
+{
+    return QUrl(text).toString(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -25,16 +30,16 @@ WebEngineView::WebEngineView(QWidget* parent)
 void WebEngineView::linkHovered(const QString& link)
 {
     hoveredLink = link;
-    qDebug() << "linkHovered : " << link;
+    qDebug() << "linkHovered : " << loggableAddress(link);
 }
 
 QWebEngineView* WebEngineView::createWindow(QWebEnginePage::WebWindowType type)
 {
     Q_UNUSED(type)
-    qDebug() << "createWindow : " << hoveredLink;
+    qDebug() << "createWindow : " << loggableAddress(hoveredLink);
     const QUrl url = webAddressOf(hoveredLink);
     if (!isWebAddress(url)) {
-        qDebug() << "WebEngineView::createWindow not a web address, ignored : " << hoveredLink;
+        qDebug() << "WebEngineView::createWindow not a web address, ignored : " << loggableAddress(hoveredLink);
         return nullptr;
     }
     load(url);

@@ -9,6 +9,10 @@
 // parsed tolerantly ("www.example.com" becomes an http address).
 QUrl webAddressOf(const QString& text);
 
+// The address as a log line may show it: scheme, host and path only. User names, ports, query strings and
+// fragments are left out, because pages carry login codes in them (the QR-code login among them).
+QString loggableAddress(const QString& text);
+
 // True for an http or https address with a host: the only addresses the embedded web view hands on (to a new
 // window request or to the system browser).
 bool isWebAddress(const QUrl& url);

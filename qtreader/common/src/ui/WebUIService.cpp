@@ -160,8 +160,7 @@ void WebUIService::renderProcessTerminated(QWebEnginePage::RenderProcessTerminat
 {
     qDebug() << "WebUIService::renderProcessTerminated status : " << status << " exitCode : " << exitCode;
     if (m_crashReloads >= kMaxCrashReloads) {
-        qDebug() << "WebUIService::renderProcessTerminated no more reloads for "
-                 << QUrl(currentUrl).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        qDebug() << "WebUIService::renderProcessTerminated no more reloads for " << loggableAddress(currentUrl);
         return;
     }
     ++m_crashReloads;

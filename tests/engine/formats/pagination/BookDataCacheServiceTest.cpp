@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,22 @@ protected:
     {
         ASSERT_TRUE(m_model->setParagraphAddresses(0, {{0, 0}, {1, 120}, {2, 260}}));
         ASSERT_TRUE(m_model->setParagraphAddresses(1, {{0, 0}, {1, 64}}));
+    }
+
+    // Saves the example table, then gives `block` (created when missing) the `addresses`, which the cache file
+    // cannot hold: saving fails and the file saved before stays as it was.
+    void expectNotSavedAndOldCacheKept(int32_t block, std::map<int64_t, int64_t> addresses)
+    {
+        makeModel(2);
+        fillExampleTable();
+        ASSERT_TRUE(service().saveToCache());
+        const std::string before = readWholeFile(m_cachePath);
+        if (block >= 2) {
+            m_model->initBlockEntries(block + 1);
+        }
+        ASSERT_TRUE(m_model->setParagraphAddresses(block, std::move(addresses)));
+        EXPECT_FALSE(service().saveToCache());
+        EXPECT_EQ(readWholeFile(m_cachePath), before);
     }
 
     // The 40-byte header a valid cache of the current book file carries.
@@ -196,37 +213,41 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
 
 TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCacheStays)
 {
-    fillExampleTable();
-    ASSERT_TRUE(service().saveToCache());
-    const std::string before = readWholeFile(m_cachePath);
-
+    // Each case makes its table only when it runs and hands it over: the large one costs one map.
     struct Case
     {
         const char* name;
-        int32_t block;
-        std::map<int64_t, int64_t> addresses;
+        std::function<std::map<int64_t, int64_t>()> addresses;
     };
-    std::map<int64_t, int64_t> hundredThousand;
-    for (int64_t paragraph = 0; paragraph < 100000; ++paragraph) {
-        hundredThousand.emplace(paragraph, paragraph);
-    }
     const std::vector<Case> cases = {
-        {"100,000 paragraphs in a block", 1, hundredThousand},
-        {"paragraph index 100,000", 1, {{0, 0}, {100000, 8}}},
-        {"address of 2 GiB", 1, {{0, 0}, {1, 2147483648LL}}},
-        {"block whose keys pass 32 bits", 42949, {{0, 0}}},
+        {"100,000 paragraphs in a block",
+         [] {
+             std::map<int64_t, int64_t> table;
+             for (int64_t paragraph = 0; paragraph < 100000; ++paragraph) {
+                 table.emplace_hint(table.end(), paragraph, paragraph);
+             }
+             return table;
+         }},
+        {"paragraph index 100,000",
+         [] {
+             return std::map<int64_t, int64_t> {{0, 0}, {100000, 8}};
+         }},
+        {"address of 2 GiB",
+         [] {
+             return std::map<int64_t, int64_t> {{0, 0}, {1, 2147483648LL}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makeModel(2);
-        fillExampleTable();
-        if (c.block >= 2) {
-            m_model->initBlockEntries(c.block + 1);
-        }
-        ASSERT_TRUE(m_model->setParagraphAddresses(c.block, c.addresses));
-        EXPECT_FALSE(service().saveToCache());
-        EXPECT_EQ(readWholeFile(m_cachePath), before);
+        expectNotSavedAndOldCacheKept(1, c.addresses());
     }
+}
+
+// Apart from the table above because its model needs an entry for each of 42,950 blocks.
+TEST_F(BookDataCacheServiceTest, BlockWhoseKeysPass32BitsIsNotSavedAndTheOldCacheStays)
+{
+    // The first block whose keys (block x 100,000 + paragraph) pass 32 bits.
+    expectNotSavedAndOldCacheKept(42949, {{0, 0}});
 }
 
 TEST_F(BookDataCacheServiceTest, SaveThatCannotWriteReportsFailure)

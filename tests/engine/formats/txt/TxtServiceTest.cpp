@@ -605,12 +605,23 @@ TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
 
 TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
 {
-    // As shipped (ending in a line with a form feed) and cut right after its last text line.
     const std::string original = readWholeFile(testDataPath("txt/moby-dick.txt"));
     ASSERT_FALSE(original.empty());
+    {
+        // The whole book: no line of it is a title of the reader's chapter words.
+        auto opened = reader(m_folder.copyTestBook("txt/moby-dick.txt"), cacheFolder("whole"));
+        ASSERT_TRUE(opened->open()) << opened->error();
+        const std::size_t blocks = opened->contents().size();
+        EXPECT_GE(blocks, 1u);
+        EXPECT_LE(blocks, 10u);
+    }
+
+    // Its last 32 KiB (from a line start), as shipped (ending in a line with a form feed) and cut right after its
+    // last text line: the end of the file is what decides whether the last line is kept.
+    const std::string tail = original.substr(original.find('\n', original.size() - 32 * 1024) + 1);
     const std::string lastLine = "Copyright Page";
-    const std::string cut = original.substr(0, original.rfind(lastLine) + lastLine.size());
-    for (const std::string& text : {original, cut}) {
+    const std::string cut = tail.substr(0, tail.rfind(lastLine) + lastLine.size());
+    for (const std::string& text : {tail, cut}) {
         SCOPED_TRACE(text.size());
         TempFolder folder;
         const std::string book = folder.writeFile("moby-dick.txt", text);
@@ -618,11 +629,10 @@ TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
         const std::string cache = folder.filePath("cache") + "/";
         auto opened = reader(book, cache);
         ASSERT_TRUE(opened->open()) << opened->error();
-        const int32_t blocks = static_cast<int32_t>(opened->contents().size());
-        EXPECT_GE(blocks, 1);
-        EXPECT_LE(blocks, 10);
+        const auto blocks = static_cast<int32_t>(opened->contents().size());
+        ASSERT_GE(blocks, 1);
         ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-        EXPECT_GT(opened->pageCount(), 100);
+        EXPECT_GT(opened->pageCount(), 10);
         const std::string last = blockText(cache, blocks - 1);
         ASSERT_GE(last.size(), lastLine.size());
         EXPECT_EQ(last.substr(last.size() - lastLine.size()), lastLine);

@@ -195,7 +195,7 @@ TEST_F(AbstractServiceTest, RefusedSignaturesAndTokensArriveAsTheServersCodes)
     }
 }
 
-TEST_F(AbstractServiceTest, RepliesAndTransportFailuresReachTheBusinessListenerAsSpecified)
+TEST_F(AbstractServiceTest, StatusCodesNonJsonRepliesAndTransportFailuresBecomeBusinessCodesAndMessages)
 {
     HttpService::setTransferTimeout(300);
     LumivelServer& server = m_loopback.server();

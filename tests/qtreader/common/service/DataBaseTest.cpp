@@ -1,5 +1,8 @@
 #include "qtreader/common/src/service/DataBase.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -55,6 +58,27 @@ public:
             query.prepare("insert into names(name) values(?)");
             query.addBindValue(name);
             return query.exec();
+        });
+    }
+
+    // Inserts the names in one transaction, as the list operations of the table classes do; `afterFirst` runs
+    // once the first name has been inserted.
+    bool insertAll(const QStringList& names, const std::function<void()>& afterFirst)
+    {
+        return runOperation("NameTable_insertAll", [&](QSqlDatabase& database) {
+            return catchAnyException("catch insertAll error : ", [&]() {
+                database.transaction();
+                QSqlQuery query(database);
+                query.prepare("insert into names(name) values(?)");
+                for (const QString& name : names) {
+                    query.addBindValue(name);
+                    static_cast<void>(query.exec());
+                    if (name == names.first()) {
+                        afterFirst();
+                    }
+                }
+                return database.commit();
+            });
         });
     }
 
@@ -149,6 +173,40 @@ TEST_F(DataBaseTest, QueryListAppendsRowsInOrderAndKeepsTheListOnFailure)
     // The error text followed by four blanks.
     EXPECT_GT(MessageCapture::messages()[0].trimmed().size(), 0);
     EXPECT_TRUE(MessageCapture::messages()[0].endsWith("    "));
+}
+
+// An exception of any kind inside a list operation ends it with false and one log line, its connection is
+// removed, and the open transaction is not committed.
+TEST_F(DataBaseTest, ListOperationsCatchEveryException)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> afterFirst;
+        bool result;
+        const char* logged; // null: nothing
+    } kCases[] = {
+        {"no exception", [] {}, true, nullptr},
+        {"a standard exception", [] { throw std::runtime_error("disk full"); }, false,
+         "catch insertAll error : disk full"},
+        {"a standard exception without text", [] { throw std::runtime_error(""); }, false,
+         "catch insertAll error : Unknown exception"},
+        {"anything else", [] { throw 42; }, false, "catch insertAll error : Unknown exception"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        NameTable table(QString::fromStdString(folder.filePath("data")));
+        table.createTable();
+        MessageCapture capture;
+        EXPECT_EQ(table.insertAll({"a", "b"}, c.afterFirst), c.result);
+        EXPECT_EQ(MessageCapture::messages(), c.logged != nullptr ? QStringList {c.logged} : QStringList());
+        QList<QObject*> rows;
+        ASSERT_TRUE(table.select("select name from names", QVariant(), &rows));
+        EXPECT_EQ(rows.size(), c.result ? 2 : 0);
+        qDeleteAll(rows);
+        EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+    }
 }
 
 TEST_F(DataBaseTest, UnopenableDatabaseGivesAClosedHandleSilently)

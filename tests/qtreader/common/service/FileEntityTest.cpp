@@ -55,7 +55,7 @@ TEST(FileEntityTest, FileTypeComesFromTheLastSuffixIgnoringCase)
     }
 }
 
-TEST(FileEntityTest, NewRecordsStartAsSpecifiedAndTheGuestIsMinusOne)
+TEST(FileEntityTest, NewRecordsStartWithoutIdCoverOrTransferAndTheGuestIsMinusOne)
 {
     const FileEntity book;
     EXPECT_EQ(book.bookId, -1);

@@ -1,6 +1,7 @@
-// A test program that stands in for the application in the crash tests: with "--crash-now" it installs the
-// crash handler as main() does and crashes; with the notice-mode argument it shows the crash notice, writes the
-// texts of the dialog to the file named by LUMIVEL_NOTICE_RECORD and closes it.
+// A test program that stands in for the application in the crash tests. It installs the crash handler as
+// main() does; with "--crash-now" it crashes. With the notice-mode argument it shows the crash notice, writes the
+// texts of the dialog to the file named by LUMIVEL_NOTICE_RECORD and closes it; when LUMIVEL_NOTICE_CRASHES is
+// set, the notice process crashes instead, once its application object exists.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,22 +42,32 @@ void recordNotice()
     }
 }
 
+// A store to the unmapped address 0x10 (SIGSEGV with that fault address), read through a volatile so that the
+// optimiser cannot see (and warn about, or drop) the bad write.
+void crash()
+{
+    volatile std::uintptr_t address = 0x10;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!CrashUIService::installCrashHandler(argc, argv)) {
+        std::fprintf(stderr, "install failed\n");
+        return 2;
+    }
     if (CrashUIService::isCrashNoticeMode(argc, argv)) {
         QApplication app(argc, argv);
+        if (!qEnvironmentVariableIsEmpty("LUMIVEL_NOTICE_CRASHES")) {
+            crash();
+        }
         QTimer::singleShot(0, &app, recordNotice);
         return CrashUIService::runCrashNotice();
     }
     if (argc > 1 && std::strcmp(argv[1], "--crash-now") == 0) {
-        if (!CrashUIService::installCrashHandler()) {
-            std::fprintf(stderr, "install failed\n");
-            return 2;
-        }
-        // A store to an unmapped low address: SIGSEGV with fault address 0x10.
-        *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(0x10)) = 1;
+        crash();
         return 3;
     }
     return 1;

@@ -1,5 +1,9 @@
 #include "qtreader/common/src/ui/CrashUIService.h"
 
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -12,8 +16,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "qtreader/common/src/ui/SvgWidget.h"
+#include "tests/support/ProcessTree.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -108,6 +114,61 @@ TEST(CrashUIServiceTest, CrashingProgramWritesADumpAndShowsTheNoticeInANewProces
     ASSERT_TRUE(QTest::qWaitFor([&record]() { return QFile::exists(record); }, 60000));
     const QString texts = QString::fromUtf8(QByteArray::fromStdString(readWholeFile(record.toStdString())));
     EXPECT_EQ(texts, QStringLiteral("温馨提示|软件遇到异常, 请联系客服\n|关闭(Close)\n"));
+}
+
+// The pids named in the "process: " lines of the dumps in `folder`.
+QList<qint64> dumpedProcesses(const QString& folder)
+{
+    QList<qint64> pids;
+    const QRegularExpression line(QStringLiteral("\nprocess: (\\d+)\n"));
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const QString dump = QString::fromStdString(readWholeFile((folder + QLatin1Char('/') + name).toStdString()));
+        const QRegularExpressionMatch match = line.match(dump);
+        if (match.hasMatch()) {
+            pids << match.captured(1).toLongLong();
+        }
+    }
+    return pids;
+}
+
+// A notice process that crashes writes its dump and ends: it never starts another notice, whether it was
+// started by the handler after a crash or by hand with the notice-mode argument. Every process the child
+// starts, detached or not, is waited for; a chain would show as more processes (and is cut off after five).
+TEST(CrashUIServiceTest, ACrashInNoticeModeWritesItsDumpAndStartsNoFurtherProcess)
+{
+    const struct
+    {
+        const char* name;
+        const char* argument;
+        std::size_t processes;
+    } kCases[] = {
+        {"a crash, then a crash of its notice", "--crash-now", 2},
+        {"the notice mode started by hand", "--crash-notice", 1},
+    };
+    for (const auto& run : kCases) {
+        SCOPED_TRACE(run.name);
+        TempFolder home;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.filePath(".lumivel"))));
+        const std::string log = home.filePath("log.txt");
+        ProcessTree tree;
+        const pid_t child = tree.start(LUMIVEL_CRASH_NOTICE_CHILD, {run.argument},
+                                       {"HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen", "LUMIVEL_NOTICE_CRASHES=1",
+                                        "LUMIVEL_CRASH_NOTICE_PROCESS",
+                                        "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:"
+                                        "handle_sigill=0:detect_leaks=0"},
+                                       log);
+        ASSERT_NE(child, 0);
+        const std::vector<ProcessTree::Ended> ended = tree.waitForAll(5);
+
+        ASSERT_EQ(ended.size(), run.processes) << readWholeFile(log);
+        for (const ProcessTree::Ended& process : ended) {
+            EXPECT_TRUE(WIFSIGNALED(process.status) && WTERMSIG(process.status) == SIGSEGV) << process.status;
+        }
+        // The last process is the notice: its dump is there (a crash within the same second overwrites the
+        // dump of the one before).
+        const QList<qint64> dumped = dumpedProcesses(QString::fromStdString(home.filePath(".lumivel/dmp")));
+        EXPECT_TRUE(dumped.contains(ended.back().pid)) << readWholeFile(log);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/WebEngineView.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
 #include "tests/qtreader/common/ui/HeadlessWebEngine.h"
 #include "tests/support/TestFiles.h"
 
@@ -213,6 +214,44 @@ TEST_F(WebUIServiceTest, NewWindowRequestsLoadOnlyAHoveredWebLink)
     EXPECT_EQ(requesting.getHoveredLink(), server.url("/c"));
     EXPECT_EQ(requesting.createWindow(QWebEnginePage::WebBrowserTab), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return requesting.url() == QUrl(server.url("/c")); }, 30000));
+}
+
+// Login pages carry codes in their query strings: the log shows a link's scheme, host and path only.
+TEST(WebEngineViewLog, LinksAreLoggedWithoutUserPortQueryOrFragment)
+{
+    const struct
+    {
+        const char* link;
+        const char* logged;
+    } kCases[] = {
+        {"https://user:secret@login.example.com:8443/qr/confirm?code=123#token=123",
+         "https://login.example.com/qr/confirm"},
+        {"lumivel-note:42?code=123", "lumivel-note:42"},
+        {"http://127.0.0.1/", "http://127.0.0.1/"},
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(loggableAddress(QString::fromUtf8(c.link)).toStdString(), c.logged);
+    }
+
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString login = server.url("/qr?code=123");
+    RequestingView view;
+    MessageCapture capture;
+    view.linkHovered(QString::fromUtf8(kCases[0].link)); // hovered only: nothing leaves this machine
+    view.linkHovered(QStringLiteral("lumivel-note:42?code=123"));
+    view.createWindow(QWebEnginePage::WebBrowserTab); // not a web address: not loaded
+    view.linkHovered(login);
+    view.createWindow(QWebEnginePage::WebBrowserTab);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return view.url() == QUrl(login); }, 30000));
+
+    const QString log = capture.messages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("login.example.com/qr/confirm"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("http://127.0.0.1/qr"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("123"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("secret"))) << log.toStdString();
 }
 
 TEST_F(WebUIServiceTest, APageOpeningANewWindowReplacesItselfWithTheHoveredLink)
