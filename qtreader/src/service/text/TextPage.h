@@ -1,0 +1,44 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGE_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+
+#include "qtreader/src/service/text/ParagraphPosition.h"
+#include "qtreader/src/service/text/TextLine.h"
+
+class AbstractTextStressBase;
+
+// One laid-out page: its lines from top to bottom, the overlays (highlights, search hits, the selection)
+// attached to it, and where it starts and ends in the book. A new page starts and ends at the zero position.
+//
+// Ownership: the page owns its lines (and through them their areas); it only points to its overlays, which
+// belong to the highlight store, the search or the painting service. Thread-safety: none; built and read under
+// the reading core's lock.
+class TextPage
+{
+public:
+    TextPage();
+    // Deletes the lines with their areas.
+    ~TextPage();
+    TextPage(const TextPage&) = delete;
+    TextPage& operator=(const TextPage&) = delete;
+
+    // tableRowCount 0; deletes every line (with its areas); empties the lines and the overlays; both positions
+    // become the invalid position without a paragraph. usedHeight is left to the next layout.
+    void clear();
+    // Appends `line` (may be null: nothing happens); the page owns it from now on.
+    void appendLine(std::unique_ptr<TextLine> line);
+
+    int32_t tableRowCount = 0;
+    std::vector<QPointer<TextLine>> lines; // owned
+    std::vector<QPointer<AbstractTextStressBase>> stresses; // not owned
+    ParagraphPosition startPosition; // the first element on the page
+    ParagraphPosition endPosition; // where the page ends: the first element of what follows
+    int32_t usedHeight = 0;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGE_H

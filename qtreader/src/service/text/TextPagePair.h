@@ -1,0 +1,48 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H
+
+#include <cstdint>
+#include <map>
+
+#include <QPointer>
+
+#include "engine/foundation/text/PageAddress.h"
+#include "qtreader/src/service/text/ElementArea.h"
+#include "qtreader/src/service/text/TextPage.h"
+
+// The spread on screen: the engine's page addresses of its pages, the left page and (in two-page mode) the
+// right page, and the area map, which finds the placed area of an element by its position number
+// (block * 10^11 + paragraph * 10^5 + element) for hit tests, the selection and highlights.
+//
+// Ownership: owns both pages. The map only points to areas (the lines own them): an area the layout takes off a
+// line leaves the map, and an entry whose area has been deleted otherwise reads as null.
+// Thread-safety: none; prepared and painted under the reading core's lock.
+class TextPagePair
+{
+public:
+    TextPagePair();
+    ~TextPagePair();
+    TextPagePair(const TextPagePair&) = delete;
+    TextPagePair& operator=(const TextPagePair&) = delete;
+
+    // Empties the area map and clears both pages.
+    void clear();
+    // The position number of the left page's start; the right page's when the left one's is invalid; 0 when
+    // both are invalid.
+    int64_t getStartNumber() const;
+
+    // Enters `area` under its position number (replacing an earlier entry).
+    void registerArea(ElementArea* area);
+    // Removes the entry of `area`'s position number when it is `area`.
+    void unregisterArea(const ElementArea* area);
+    // The area placed for a position number; null when there is none or it is gone.
+    QPointer<ElementArea> findArea(int64_t number) const;
+
+    PageAddress leftPageIndex; // {-1, -1} until a spread is shown
+    PageAddress rightPageIndex;
+    TextPage leftPage;
+    TextPage rightPage; // used in two-page mode only
+    std::map<int64_t, QPointer<ElementArea>> areaMap;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H

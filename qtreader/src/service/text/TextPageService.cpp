@@ -1,0 +1,957 @@
+#include "qtreader/src/service/text/TextPageService.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QDebug>
+#include <QFont>
+#include <QFontMetrics>
+
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/text/ImageSize.h"
+#include "engine/foundation/text/Position.h"
+#include "qtreader/src/service/text/AbstractReadService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/TextControlElement.h"
+#include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+
+namespace {
+
+constexpr int32_t kUnitPx = 0;
+constexpr int32_t kUnitEm = 2;
+constexpr int32_t kUnitUnset = -1;
+constexpr int32_t kFontSizeKey = 110;
+constexpr int32_t kAlignLeft = 1;
+constexpr int32_t kAlignRight = 2;
+constexpr int32_t kAlignCenter = 3;
+// The first line of a paragraph starts at element 0, 1 or 2 (its control and style elements come first).
+constexpr int32_t kFirstContentElement = 2;
+// Lines of this many areas or fewer never move a partial word to the next line.
+constexpr std::size_t kMaxAreasKeptWhole = 5;
+
+// The texts a word may end at: a Latin word breaks after them.
+bool isWordStop(const std::string& text)
+{
+    return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";";
+}
+
+// No hyphen goes between these and a cut word.
+bool isHyphenStop(const std::string& text)
+{
+    return text == " " || text == "," || text == ".";
+}
+
+bool inList(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The control code of element `index`; -1 when it is not a control element.
+int32_t controlCodeAt(const TextParagraphService& paragraph, int32_t index)
+{
+    const QPointer<TextElement> element = paragraph.getParagraphElement(index);
+    if (element.isNull() || element->getKind() != TextElement::kControl) {
+        return -1;
+    }
+    return static_cast<const TextControlElement*>(element.data())->code;
+}
+
+const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t index)
+{
+    const QPointer<TextElement> element = paragraph.getParagraphElement(index);
+    if (element.isNull() || element->getKind() != TextElement::kWord) {
+        return nullptr;
+    }
+    return static_cast<const TextWordElement*>(element.data());
+}
+
+// The first word element at or after `index`; null when there is none.
+const TextWordElement* firstWordFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t i = std::max(index, 0); i < paragraph.getParagraphElementCount(); ++i) {
+        if (const TextWordElement* word = wordAt(paragraph, i)) {
+            return word;
+        }
+    }
+    return nullptr;
+}
+
+const TextWordElement* wordOf(const ElementArea& area)
+{
+    if (area.element.isNull() || area.element->getKind() != TextElement::kWord) {
+        return nullptr;
+    }
+    return static_cast<const TextWordElement*>(area.element.data());
+}
+
+bool isCellCode(int32_t code)
+{
+    // Header cells are cells too: without them a table whose first row is a header would have no columns.
+    return code == TextPageService::kTableCell || code == TextPageService::kTableHeaderCell;
+}
+
+// The areas of a line that still exist, left to right.
+std::vector<ElementArea*> liveAreas(const TextLine& line)
+{
+    std::vector<ElementArea*> live;
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (!area.isNull()) {
+            live.push_back(area.data());
+        }
+    }
+    return live;
+}
+
+bool hasAreas(const TextLine& line)
+{
+    return !line.lastArea().isNull();
+}
+
+void link(const QPointer<ElementArea>& previous, ElementArea* area)
+{
+    if (!previous.isNull()) {
+        previous->nextArea = area;
+        area->previousArea = previous;
+    }
+}
+
+} // namespace
+
+TextPageService::TextPageService(AbstractReadService* readService, bool debug)
+    : m_readService(readService)
+    , m_debug(debug)
+{
+    refreshReadAreaConfig();
+}
+
+TextPageService::~TextPageService() = default;
+
+void TextPageService::refreshReadAreaConfig()
+{
+    ConfigCoreService* config = m_readService->getConfigCoreService();
+    if (config == nullptr) {
+        return;
+    }
+    m_config = config->getReadAreaConfig();
+    m_fontName = config->getFontName();
+}
+
+void TextPageService::log(const QString& text) const
+{
+    qDebug().noquote() << text;
+}
+
+TextParagraphService* TextPageService::paragraphAt(int32_t block, int32_t paragraph) const
+{
+    return m_readService->getTextParagraphService(Position(block, paragraph, 0));
+}
+
+void TextPageService::registerArea(ElementArea* area) const
+{
+    if (TextPagePair* pair = m_readService->getTextPagePair()) {
+        pair->registerArea(area);
+    }
+}
+
+void TextPageService::removeArea(TextLine* line, ElementArea* area) const
+{
+    std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
+    areas.erase(std::remove(areas.begin(), areas.end(), QPointer<ElementArea>(area)), areas.end());
+    if (TextPagePair* pair = m_readService->getTextPagePair()) {
+        pair->unregisterArea(area);
+    }
+    delete area;
+}
+
+QPointer<QTTextStyle> TextPageService::getParagraphStyle(TextParagraphService* paragraph) const
+{
+    if (paragraph == nullptr) {
+        return QPointer<QTTextStyle>();
+    }
+    const int32_t count = paragraph->getParagraphElementCount();
+    if (count < 2) {
+        log(QStringLiteral("service->getParagraphElementCount() < 2   blockIndex : ")
+            + QString::number(paragraph->blockIndex) + QStringLiteral(" paragraphIndex : ")
+            + QString::number(paragraph->paragraphIndex)
+            + QStringLiteral("  service->getParagraphElementCount() < 2  count : ") + QString::number(count));
+        return QPointer<QTTextStyle>();
+    }
+    const QPointer<TextElement> element = paragraph->getParagraphElement(1);
+    return element.isNull() ? QPointer<QTTextStyle>() : element->getTextStyle();
+}
+
+int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32_t base)
+{
+    if (length.unit == kUnitUnset || !(length.value > 0.0)) {
+        return 0;
+    }
+    return styleLengthToPixel(&length, base);
+}
+
+int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide)
+{
+    if (word.charClass == TextWordElement::kWideChar) {
+        ++*wideCount;
+        return m_config.wordSpace + fontPx;
+    }
+    const int32_t width = m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
+                                                      m_readService->getFontFamily(word.style));
+    return nextIsWide ? width + m_config.wordSpace : width;
+}
+
+std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointer<ElementArea> lastArea,
+                                                         TextParagraphService* paragraph,
+                                                         const ParagraphPosition& limit, int32_t startElement)
+{
+    if (paragraph == nullptr) {
+        return nullptr;
+    }
+    auto line = std::make_unique<TextLine>(paragraph);
+    const int32_t count = paragraph->getParagraphElementCount();
+    if (count < 2) {
+        log(QStringLiteral("paragraphElementCount < 2") + QStringLiteral(" blockIndex     = ")
+            + QString::number(paragraph->blockIndex) + QStringLiteral(" paragraphIndex = ")
+            + QString::number(paragraph->paragraphIndex) + QStringLiteral(" elementCount   = ")
+            + QString::number(count));
+        return nullptr;
+    }
+    const QPointer<QTTextStyle> style = getParagraphStyle(paragraph);
+    if (style.isNull()) {
+        // Such a paragraph is laid out as if every length of its style were absent.
+        log(QStringLiteral("textStyle.isNull() == true") + QStringLiteral("blockIndex     = ")
+            + QString::number(paragraph->blockIndex) + QStringLiteral("paragraphIndex = ")
+            + QString::number(paragraph->paragraphIndex) + QStringLiteral("elementCount   = ") + QString::number(count)
+            + QLatin1Char(' ') + paragraph->getText());
+    }
+    line->style = style;
+    const int32_t fontPx = m_readService->getFontPixelSize(style);
+    const QTTextStyle* paragraphStyle = style.data();
+    const auto px = [paragraphStyle, fontPx](QTTextLength QTTextStyle::*length) {
+        return paragraphStyle == nullptr ? 0 : positiveLengthToPixel(paragraphStyle->*length, fontPx);
+    };
+
+    switch (controlCodeAt(*paragraph, 0)) {
+    case kTableStart:
+        if (m_debug) {
+            log(QStringLiteral(" table start !!"));
+        }
+        tableRows.clear();
+        columnWidths.clear();
+        computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
+        if (m_debug) {
+            log(QStringLiteral(" table end !!"));
+        }
+        return nullptr;
+    case kTableRow:
+        if (m_debug) {
+            log(QStringLiteral(" tr start !!"));
+        }
+        if (columnWidths.empty()) {
+            findTableStart(paragraph); // the page starts inside the table
+        }
+        line->height += buildTableRow(line.get(), paragraph);
+        line->nextElement = count;
+        if (page != nullptr) {
+            ++page->tableRowCount;
+        }
+        if (m_debug) {
+            log(QStringLiteral(" tr end !!"));
+        }
+        return line;
+    case kRule:
+        line->nextElement = count;
+        if (paragraphStyle != nullptr) {
+            line->height = positiveLengthToPixel(paragraphStyle->height, fontPx);
+        }
+        line->horizontalRule = true;
+        return line;
+    default:
+        break;
+    }
+    if (!paragraph->hasText && !paragraph->hasImage) {
+        return nullptr;
+    }
+
+    if (paragraphStyle != nullptr && paragraphStyle->lineHeight.unit != kUnitUnset) {
+        const int32_t lineHeight = positiveLengthToPixel(paragraphStyle->lineHeight, fontPx);
+        if (lineHeight > fontPx) {
+            line->lineGap = lineHeight - fontPx;
+        }
+    }
+    line->height = line->lineGap;
+    int32_t x = px(&QTTextStyle::marginLeft) + px(&QTTextStyle::paddingLeft);
+    const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
+    const int32_t start = std::max(startElement, 0);
+    if (start <= kFirstContentElement) {
+        // The first-line indent is two character cells, whatever length the style asks for.
+        if (paragraphStyle != nullptr && paragraphStyle->textIndent.value > 0.0) {
+            x += 2 * (m_config.textSize + m_config.wordSpace);
+        }
+        line->marginTop = px(&QTTextStyle::marginTop);
+        line->height += line->marginTop;
+        if (paragraphStyle != nullptr) {
+            line->listType = paragraphStyle->listType;
+            line->attribute6 = paragraphStyle->attribute6;
+        }
+    }
+
+    int32_t lineMax = fontPx;
+    int32_t wideCount = 0;
+    QPointer<ElementArea> previous = lastArea;
+    int32_t next = -1; // set when the line ends somewhere else than at the element it stops at
+    const bool limitInParagraph
+        = limit.getBlockIndex() == paragraph->blockIndex && limit.getParagraphIndex() == paragraph->paragraphIndex;
+    int32_t e = start;
+    for (; e < count; ++e) {
+        if (limitInParagraph && limit.getElementIndex() == e) {
+            cutAtPageLimit(line.get(), paragraph, e, x, fontPx, wideCount);
+            break;
+        }
+        const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+        if (element.isNull()) {
+            continue;
+        }
+        if (element->getKind() == TextElement::kImage) {
+            if (placeImage(line.get(), paragraph, static_cast<TextImageElement*>(element.data()), e, wideCount, &x,
+                           &lineMax)) {
+                return line;
+            }
+            continue;
+        }
+        if (element->getKind() == TextElement::kControl) {
+            if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
+                line->nextElement = e + 1;
+                line->hardBreak = true;
+                line->height += m_config.textSize;
+                return line;
+            }
+            continue;
+        }
+        if (element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        auto* word = static_cast<TextWordElement*>(element.data());
+        const bool wide = word->charClass == TextWordElement::kWideChar;
+        if (!wide && !word->text.empty() && (word->text[0] == '\r' || word->text[0] == '\n')) {
+            line->hardBreak = true;
+            next = e + 1;
+            if (!hasAreas(*line)) {
+                line->height += m_config.textSize;
+                line->nextElement = next;
+                return line;
+            }
+            break;
+        }
+        int32_t wordPx = m_readService->getFontPixelSize(word->style);
+        if (wordPx <= 0) {
+            wordPx = fontPx;
+            if (!word->style.isNull()) {
+                word->style->setLength(kFontSizeKey, fontPx, kUnitPx);
+            }
+        }
+        bool nextIsWide = false;
+        if (const TextWordElement* following = firstWordFrom(*paragraph, e + 1)) {
+            nextIsWide = following->charClass == TextWordElement::kWideChar;
+        }
+        const int32_t width = getWordWidth(*word, wordPx, &wideCount, nextIsWide);
+        lineMax = std::max(lineMax, wordPx);
+        if (x + width > rightLimit) {
+            line->justified = true;
+            line->wideCount = wideCount;
+            next = applyBreakRules(line.get(), paragraph, *word, e, &previous);
+            break;
+        }
+        auto* area = new ElementArea;
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->wide = wide;
+        line->textElementAreaList.emplace_back(area);
+        registerArea(area);
+        link(previous, area);
+        previous = area;
+        x += width;
+    }
+
+    line->height += lineMax;
+    if (e >= count && paragraphStyle != nullptr) {
+        line->marginBottom = px(&QTTextStyle::marginBottom);
+        line->height += line->marginBottom;
+    }
+    line->nextElement = next >= 0 ? next : e;
+    return line;
+}
+
+ImageSize TextPageService::displaySize(const TextImageElement& image) const
+{
+    ParseFinishData* results = m_readService->getParseFinishData();
+    const std::optional<ImageSize> size
+        = results != nullptr ? results->getThumbnailSize(image.blockIndex, image.imageIndex) : std::nullopt;
+    return size.has_value() ? *size : ImageSize(0, 0);
+}
+
+bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
+                                 int32_t wideCount, int32_t* x, int32_t* lineMax)
+{
+    const ImageSize size = displaySize(*image);
+    const Position position(paragraph->blockIndex, paragraph->paragraphIndex, e);
+    if (size.width == 0 && size.height == 0) {
+        if (m_debug) {
+            log(QStringLiteral(" TextImageElement size is zero !!"));
+        }
+        line->nextElement = e + 1;
+        line->height = *lineMax;
+        return true;
+    }
+    if (paragraph->hasImage && !paragraph->hasText) {
+        // A paragraph of pictures only: each picture is a line of its own, placed by the arrangement.
+        if (m_debug) {
+            log(QStringLiteral(" TextImageElement onlyOne "));
+        }
+        auto* area = new ElementArea;
+        area->init(position, image);
+        area->areaWidth = size.width;
+        area->areaHeight = size.height;
+        registerArea(area);
+        line->textElementAreaList.emplace_back(area);
+        line->nextElement = e + 1;
+        line->height += size.height;
+        if (m_debug) {
+            log(QStringLiteral(" TextImageElement end "));
+        }
+        return true;
+    }
+    if (*x + size.width > m_config.readWidth && hasAreas(*line)) {
+        // It does not fit beside what the line holds: it opens the next line, as pagination placed it. Alone on
+        // a line it is placed whatever its width, so that the layout always advances.
+        if (m_debug) {
+            log(QStringLiteral(" TextImageElement add width >readWidth "));
+        }
+        line->justified = true;
+        line->wideCount = wideCount;
+        line->height += *lineMax;
+        line->nextElement = e;
+        if (m_debug) {
+            log(QStringLiteral(" TextImageElement end "));
+        }
+        return true;
+    }
+    auto* area = new ElementArea;
+    area->init(position, image, *x, *x + size.width);
+    area->areaWidth = size.width;
+    area->areaHeight = size.height;
+    registerArea(area);
+    line->textElementAreaList.emplace_back(area);
+    *x += size.width;
+    *lineMax = std::max(*lineMax, size.height);
+    // The line end adds lineMax again: a line with a picture is twice its tallest element high.
+    line->height = *lineMax;
+    return false;
+}
+
+void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
+                                     int32_t fontPx, int32_t wideCount)
+{
+    if (x + 3 * fontPx <= m_config.readWidth) {
+        return; // room for three more characters: the line is the short last line of a paragraph
+    }
+    line->justified = true;
+    line->wideCount = wideCount;
+    // The next page begins inside a Latin word: the hyphen says so.
+    const QPointer<ElementArea> last = line->lastArea();
+    if (last.isNull()) {
+        return;
+    }
+    const TextWordElement* lastWord = wordOf(*last);
+    const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
+    if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
+        || nextWord->text.size() >= 3 || isHyphenStop(lastWord->text) || isHyphenStop(nextWord->text)) {
+        return;
+    }
+    TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
+    const int32_t width
+        = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style), QStringLiteral("-"), QString());
+    auto* area = new ElementArea;
+    hyphen->setParent(area); // the area owns the hyphen it shows
+    area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
+    line->textElementAreaList.emplace_back(area);
+    registerArea(area);
+}
+
+int32_t TextPageService::applyBreakRules(TextLine* line, TextParagraphService* paragraph, const TextWordElement& word,
+                                         int32_t e, QPointer<ElementArea>* previous)
+{
+    int32_t next = e;
+    if (!handleLineStartPunctuation(line, paragraph, e, previous, &next) && !handleLineEndPunctuation(line, e, &next)) {
+        next = handleEnglishTail(word.text, e, line, paragraph);
+    }
+    if (controlCodeAt(*paragraph, next) == kLineBreak) {
+        ++next; // the break would only repeat the line end
+    }
+    return next;
+}
+
+bool TextPageService::handleLineStartPunctuation(TextLine* line, TextParagraphService* paragraph, int32_t e,
+                                                 QPointer<ElementArea>* previous, int32_t* next)
+{
+    ConfigCoreService* config = m_readService->getConfigCoreService();
+    if (config == nullptr) {
+        return false;
+    }
+    const std::vector<std::string>& list = config->getLineStartPunctuation();
+    const TextWordElement* word = wordAt(*paragraph, e);
+    if (word == nullptr || !inList(list, word->text)) {
+        return false;
+    }
+    const QPointer<ElementArea> last = line->lastArea();
+    QPointer<ElementArea> area = appendOverhangElement(line, paragraph, e, last.isNull() ? 0 : last->right, previous);
+    *next = e + 1;
+    const TextWordElement* following = wordAt(*paragraph, e + 1);
+    if (!area.isNull() && following != nullptr && inList(list, following->text)) {
+        appendOverhangElement(line, paragraph, e + 1, area->right, previous);
+        *next = e + 2;
+    }
+    return true;
+}
+
+bool TextPageService::handleLineEndPunctuation(TextLine* line, int32_t /*e*/, int32_t* next)
+{
+    ConfigCoreService* config = m_readService->getConfigCoreService();
+    if (config == nullptr) {
+        return false;
+    }
+    const std::vector<std::string>& list = config->getLineEndPunctuation();
+    std::vector<ElementArea*> live = liveAreas(*line);
+    if (list.empty() || live.size() <= kMaxAreasKeptWhole) {
+        return false;
+    }
+    const TextWordElement* lastWord = wordOf(*live.back());
+    if (lastWord == nullptr || !inList(list, lastWord->text)) {
+        return false;
+    }
+    // The next line starts at the element of the last area taken off.
+    *next = live.back()->getElementIndex();
+    removeArea(line, live.back());
+    live.pop_back();
+    const TextWordElement* before = wordOf(*live.back());
+    if (before != nullptr && inList(list, before->text)) {
+        *next = live.back()->getElementIndex();
+        removeArea(line, live.back());
+    }
+    return true;
+}
+
+int32_t TextPageService::handleEnglishTail(const std::string& text, int32_t e, TextLine* line,
+                                           TextParagraphService* paragraph)
+{
+    const std::vector<ElementArea*> live = liveAreas(*line);
+    if (live.size() <= kMaxAreasKeptWhole) {
+        if (m_debug) {
+            log(QStringLiteral(" textLine->textElementAreaList->size() : ") + QString::number(live.size())
+                + QStringLiteral(" <= 5 "));
+        }
+        return e;
+    }
+    if (text == " ") {
+        return e + 1; // a blank at the line end is dropped
+    }
+    if (e == paragraph->getParagraphElementCount() - 1 || text.size() == 3) {
+        return e;
+    }
+    if (live.back()->wide && text.size() <= 2) {
+        return e;
+    }
+    // Walk back over the partial word: the break point lies after a blank or punctuation mark between narrow
+    // characters, or between a wide character and a narrow one.
+    for (std::size_t k = 1; k < live.size(); ++k) {
+        const ElementArea* before = live[live.size() - 1 - k];
+        const ElementArea* current = live[live.size() - k];
+        const TextWordElement* beforeWord = wordOf(*before);
+        const bool stop = (!before->wide && !current->wide && beforeWord != nullptr && isWordStop(beforeWord->text))
+            || (before->wide && !current->wide);
+        if (!stop) {
+            continue;
+        }
+        // The next line starts at the first character moved. Counting back k elements from e would be the same
+        // within a plain word, but a style or region change inside the word would leave characters behind.
+        const int32_t nextStart = current->getElementIndex();
+        for (std::size_t i = live.size() - k; i < live.size(); ++i) {
+            removeArea(line, live[i]);
+        }
+        return nextStart;
+    }
+    return e; // one word fills the line: it breaks at the overflowing character
+}
+
+QPointer<ElementArea> TextPageService::appendOverhangElement(TextLine* line, TextParagraphService* paragraph,
+                                                             int32_t elementIndex, int32_t x,
+                                                             QPointer<ElementArea>* previous)
+{
+    const QPointer<TextElement> element = paragraph->getParagraphElement(elementIndex);
+    if (element.isNull() || element->getKind() != TextElement::kWord) {
+        return QPointer<ElementArea>();
+    }
+    auto* word = static_cast<TextWordElement*>(element.data());
+    const int32_t wordPx = m_readService->getFontPixelSize(word->style);
+    const bool wide = word->text.size() == 3;
+    int32_t width = 0;
+    if (wide) {
+        width = wordPx;
+        ++line->wideCount;
+    } else {
+        width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
+                                            m_readService->getFontFamily(word->style));
+    }
+    auto* area = new ElementArea;
+    area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, elementIndex), word, x, x + width);
+    area->wide = wide;
+    registerArea(area);
+    line->textElementAreaList.emplace_back(area);
+    link(*previous, area);
+    *previous = area;
+    return area;
+}
+
+void TextPageService::computeTableColumnWidths(const Position& position)
+{
+    const int32_t block = position.getBlockIndex();
+    int32_t index = position.getParagraphIndex();
+    const TextParagraphService* first = paragraphAt(block, index);
+    if (first == nullptr || first->getParagraphElementCount() == 0) {
+        return;
+    }
+    if (controlCodeAt(*first, 0) == kTableCaption) {
+        ++index;
+    }
+    ParseFinishData* results = m_readService->getParseFinishData();
+    const int32_t paragraphCount = results != nullptr ? results->getParagraphCount(block) : 0;
+    const TextParagraphService* row = nullptr;
+    for (; index < paragraphCount; ++index) {
+        const TextParagraphService* candidate = paragraphAt(block, index);
+        if (candidate == nullptr || candidate->getParagraphElementCount() == 0) {
+            return;
+        }
+        const int32_t code = controlCodeAt(*candidate, 0);
+        if (code >= 0 && code != kTableRow) {
+            return; // the table ended before a row with cells
+        }
+        if (code == kTableRow && candidate->getParagraphElementCount() <= 2) {
+            continue; // an empty row
+        }
+        row = candidate;
+        break;
+    }
+    if (row == nullptr) {
+        return;
+    }
+
+    int32_t columns = 0;
+    int32_t fixedWidth = 0;
+    const int32_t count = row->getParagraphElementCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!isCellCode(controlCodeAt(*row, i))) {
+            continue;
+        }
+        QPointer<QTTextStyle> cellStyle;
+        const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
+        if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
+            cellStyle = styleElement->getTextStyle();
+            ++i;
+        }
+        if (!cellStyle.isNull() && cellStyle->colspan > 0) {
+            columns += cellStyle->colspan;
+            continue;
+        }
+        if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
+            const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : m_config.readWidth;
+            const int32_t width = positiveLengthToPixel(cellStyle->width, base);
+            columnWidths.emplace(columns, width);
+            fixedWidth += width;
+        }
+        ++columns;
+    }
+    const auto known = static_cast<int32_t>(columnWidths.size());
+    if (columns <= known) {
+        return;
+    }
+    const int32_t share = (m_config.readWidth - fixedWidth) / (columns - known);
+    for (int32_t column = 0; column < columns; ++column) {
+        columnWidths.emplace(column, share);
+    }
+}
+
+void TextPageService::findTableStart(TextParagraphService* row)
+{
+    if (row == nullptr) {
+        return;
+    }
+    for (int32_t index = row->paragraphIndex - 1; index >= 0; --index) {
+        const TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
+        if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
+            computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
+            return;
+        }
+    }
+    computeTableColumnWidths(Position(row->blockIndex, 0, 0));
+}
+
+int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row)
+{
+    const int32_t count = row->getParagraphElementCount();
+    const auto columns = static_cast<int32_t>(columnWidths.size());
+    line->table = std::make_unique<TextTable>(static_cast<int32_t>(tableRows.size()));
+    TextTable* table = line->table.get();
+    if (columns == 0 || count <= 2) {
+        return 0;
+    }
+    const QPointer<TextTable> previousRow = table->rowIndex > 0 ? tableRows[table->rowIndex - 1] : nullptr;
+    const auto columnWidth = [this](int32_t column) {
+        const auto found = columnWidths.find(column);
+        return found == columnWidths.end() ? 0 : found->second;
+    };
+
+    TextTableCell* cell = nullptr; // the open cell
+    int32_t x = 0; // the open cell's left edge, from the table's left
+    int32_t column = 0;
+    int32_t p = 0; // where the next content goes in the cell's current line
+    int32_t h = 0; // the height of the cell's current line
+    int32_t finished = 0; // the summed height of the cell's finished lines
+    int32_t room = 0;
+    std::vector<TextTableCell*> spanning;
+
+    // Cells of the previous row that span down into this one get a continuation cell here.
+    const auto addContinuations = [&]() {
+        while (!previousRow.isNull() && column < static_cast<int32_t>(previousRow->cells.size())) {
+            TextTableCell* above = previousRow->cells[static_cast<std::size_t>(column)].get();
+            const QPointer<TextTableCell> origin = above->origin;
+            if (origin.isNull() || table->rowIndex - origin->rowIndex >= origin->rowspan) {
+                break;
+            }
+            TextTableCell* continuation = table->addCell();
+            continuation->rowIndex = table->rowIndex;
+            continuation->width = origin->width;
+            continuation->origin = origin;
+            continuation->style = origin->style;
+            spanning.push_back(above);
+            x += above->width;
+            ++column;
+        }
+    };
+    const auto newCellLine = [&]() {
+        if (cell != nullptr) {
+            cell->lines.emplace_back();
+        }
+    };
+    const auto wrapCellLine = [&]() {
+        finished += kCellPadding + h;
+        p = kCellPadding;
+        cell->contentHeight += h + kCellPadding;
+        newCellLine();
+    };
+
+    for (int32_t i = 2; i < count; ++i) {
+        const QPointer<TextElement> element = row->getParagraphElement(i);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() == TextElement::kControl) {
+            const int32_t code = static_cast<const TextControlElement*>(element.data())->code;
+            if (isCellCode(code)) {
+                addContinuations();
+                if (cell != nullptr) {
+                    x += cell->width;
+                    cell->contentHeight += h;
+                    if (cell->rowspan > 0) {
+                        h = 0;
+                    }
+                }
+                table->height = std::max(table->height, finished + h);
+                cell = table->addCell();
+                cell->rowIndex = table->rowIndex;
+                cell->lines.emplace_back();
+                // The cell's style element follows its control element; a cell without one keeps no style and
+                // its first character stays content.
+                const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
+                if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
+                    cell->style = styleElement->getTextStyle();
+                    ++i;
+                }
+                const QTTextStyle* cellStyle = cell->style.data();
+                int32_t width = 0;
+                if (cellStyle != nullptr && cellStyle->colspan > 0) {
+                    const int32_t last = std::min(column + cellStyle->colspan - 1, columns - 1);
+                    for (int32_t spanned = column; spanned <= last; ++spanned) {
+                        width += columnWidth(spanned);
+                    }
+                    column = std::max(column, last);
+                }
+                if (width == 0) {
+                    if (cellStyle != nullptr && cellStyle->width.unit > kUnitPx) {
+                        const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : m_config.readWidth;
+                        width = positiveLengthToPixel(cellStyle->width, base);
+                    } else {
+                        width = columnWidth(column);
+                    }
+                }
+                cell->width = width;
+                if (cellStyle != nullptr && cellStyle->rowspan > 0) {
+                    cell->origin = cell;
+                    cell->rowspan = cellStyle->rowspan;
+                    spanning.push_back(cell);
+                }
+                room = cell->width - kCellPadding;
+                p = kCellPadding;
+                ++column;
+                h = 0;
+                finished = 0;
+            } else if (code == kParagraph && cell != nullptr) {
+                p = kCellPadding;
+                if (h != 0) {
+                    finished += kCellPadding + h;
+                    cell->contentHeight += h + kCellPadding;
+                    h = 0;
+                }
+                newCellLine();
+            }
+            continue;
+        }
+        if (cell == nullptr) {
+            continue; // content before the first cell has nowhere to go
+        }
+        const Position position(row->blockIndex, row->paragraphIndex, i);
+        if (element->getKind() == TextElement::kImage) {
+            auto* image = static_cast<TextImageElement*>(element.data());
+            const ImageSize size = displaySize(*image);
+            auto* area = new ElementArea;
+            area->init(position, image, x + p, x + p + size.width);
+            area->areaWidth = size.width;
+            area->areaHeight = size.height;
+            cell->lines.back().emplace_back(area);
+            h = std::max(h, area->areaHeight);
+            wrapCellLine(); // a picture ends its line
+            h = 0;
+            continue;
+        }
+        if (element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        auto* word = static_cast<TextWordElement*>(element.data());
+        const int32_t wordPx = m_readService->getFontPixelSize(word->style);
+        const bool wide = word->charClass == TextWordElement::kWideChar;
+        int32_t width = 0;
+        if (wide) {
+            width = wordPx;
+            h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
+        } else {
+            width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
+                                                m_readService->getFontFamily(word->style));
+            h = std::max(h, wordPx);
+        }
+        if (p + width > room) {
+            wrapCellLine(); // h carries over to the new line
+        }
+        auto* area = new ElementArea;
+        area->init(position, word, x + p, x + p + width);
+        area->wide = wide;
+        cell->lines.back().emplace_back(area);
+        p += width;
+        if (wide) {
+            p += m_config.wordSpace;
+        }
+    }
+    if (cell == nullptr) {
+        return 0;
+    }
+
+    cell->contentHeight += h;
+    int32_t paddings = 0;
+    if (const QTTextStyle* lastStyle = cell->style.data()) {
+        paddings = positiveLengthToPixel(lastStyle->paddingTop, m_config.textSize)
+            + positiveLengthToPixel(lastStyle->paddingBottom, m_config.textSize);
+    }
+    table->height = std::max(table->height, finished + paddings + h) + kRowExtraHeight;
+    addContinuations();
+    for (const std::unique_ptr<TextTableCell>& each : table->cells) {
+        if (each->lines.size() == 1 && !each->style.isNull()) {
+            each->style->textAlign = kAlignCenter; // a one-line cell is centred, whatever its style says
+        }
+    }
+    for (TextTableCell* each : spanning) {
+        if (!each->origin.isNull()) {
+            each->origin->height += table->height;
+        }
+    }
+    tableRows.emplace_back(table);
+    return table->height;
+}
+
+int32_t TextPageService::fontDescent(int32_t pixelSize) const
+{
+    QFont font;
+    if (!m_fontName.isEmpty()) {
+        font.setFamily(m_fontName);
+    }
+    font.setPixelSize(std::max(pixelSize, 1));
+    return QFontMetrics(font).descent();
+}
+
+void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
+{
+    if (line == nullptr || line->table == nullptr) {
+        return;
+    }
+    const int32_t baseX = m_config.leftRightSpace + xOffset;
+    int32_t cellX = baseX;
+    int32_t edge = 0; // the right edge of the cells so far, from the table's left
+    for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+        if (cell->isContinuation()) {
+            const int32_t width = cell->origin->width;
+            edge += width;
+            cellX += width;
+            continue;
+        }
+        cell->x = cellX;
+        cell->y = line->top;
+        if (cell->origin.isNull()) {
+            cell->height = line->height - line->top;
+        }
+        edge += cell->width;
+        const int32_t v = (cell->height - cell->contentHeight - kRowExtraHeight) / 2;
+        int32_t t = cell->y + kCellPadding;
+        const int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            QPointer<ElementArea> last;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull()) {
+                    last = area;
+                }
+            }
+            int32_t shift = 0;
+            if (!last.isNull() && align != kAlignLeft) {
+                const int32_t free = (edge - kCellPadding) - last->right;
+                shift = align == kAlignRight ? free : free / 2;
+            }
+            int32_t lineHeight = 0;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (area.isNull()) {
+                    continue;
+                }
+                area->left += baseX + shift;
+                area->right += baseX + shift;
+                area->top = v + t;
+                if (!area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+                    area->bottom = area->top + area->areaHeight;
+                    lineHeight = std::max(lineHeight, area->areaHeight);
+                } else {
+                    const int32_t px = m_readService->getFontPixelSize(area->getTextStyle());
+                    area->bottom = area->top + px;
+                    area->baseline = area->bottom - fontDescent(px);
+                    lineHeight = std::max(lineHeight, px);
+                }
+            }
+            t += kCellPadding + lineHeight;
+        }
+        cellX += cell->width;
+    }
+}

@@ -1,0 +1,70 @@
+#include "tests/qtreader/service/text/FixedWidthReadService.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextParagraphServiceHandler.h"
+
+FixedWidthReadService::FixedWidthReadService(QSettings* settings, int32_t charWidth)
+    : m_charWidth(charWidth)
+    , m_config(std::make_unique<ConfigCoreService>(QStringLiteral("-1"), settings))
+{
+    m_config->load();
+}
+
+FixedWidthReadService::~FixedWidthReadService()
+{
+    // The spread's areas point into the cached paragraphs' elements: free the pages first.
+    m_pair.clear();
+}
+
+void FixedWidthReadService::attachBook(ParseFinishData* results, ParagraphBuilder* builder)
+{
+    m_pair.clear();
+    m_results = results;
+    m_builder = builder;
+    m_handler = std::make_unique<TextParagraphServiceHandler>(builder, results);
+}
+
+void FixedWidthReadService::clearParagraphCache()
+{
+    if (m_handler != nullptr) {
+        m_handler->clear();
+    }
+}
+
+std::unique_ptr<TextParagraphService> FixedWidthReadService::buildTextParagraphService(const Position& position)
+{
+    return m_handler != nullptr ? m_handler->buildTextParagraphService(position) : nullptr;
+}
+
+TextParagraphService* FixedWidthReadService::getTextParagraphService(const Position& position)
+{
+    return m_handler != nullptr ? m_handler->getTextParagraphService(position) : nullptr;
+}
+
+int32_t FixedWidthReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)
+{
+    m_measured.push_back(Measured {pixelSize, text, family});
+    return static_cast<int32_t>(text.size()) * m_charWidth;
+}
+
+int32_t FixedWidthReadService::getFontPixelSize(const QPointer<QTTextStyle>& style)
+{
+    const int32_t textSize = m_config->getTextSize();
+    if (style.isNull()) {
+        return textSize;
+    }
+    const int32_t size = lengthToPixel(static_cast<float>(style->fontSize.value), style->fontSize.unit, 0);
+    return size < 1 ? textSize : size;
+}
+
+QString FixedWidthReadService::getFontFamily(const QPointer<QTTextStyle>& style)
+{
+    if (style.isNull() || style->fontFamily.empty()) {
+        return QString();
+    }
+    return QString::fromStdString(style->fontFamily).split(QLatin1Char(',')).first();
+}
