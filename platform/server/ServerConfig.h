@@ -21,8 +21,13 @@ struct ServerConfig
     // How long a verification code and a temporary token stay valid, in seconds.
     int smsCodeLifetimeSeconds = 300;
     int tempTokenLifetimeSeconds = 600;
+    // The upgrade check: the newest version code of the program that the server offers, and what that version
+    // brings (shown by the app when it runs an older version).
+    int newestVersionCode = 74;
+    std::string newestVersionDescription;
 
-    // Reads "server/signSalt" from the INI file at `path` into *config (other fields stay as they are).
+    // Reads "server/signSalt" from the INI file at `path` into *config, and where the file has them
+    // "upgrade/newestVersionCode" (a whole number) and "upgrade/description" (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
