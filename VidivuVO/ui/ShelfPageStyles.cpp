@@ -22,6 +22,7 @@ PageStyle* makeStyle(bool night)
     style->scrollBarHandleColor = pick("rgba(00, 00, 00, 0.3)", "#666");
     style->popupBackgroundColor = pick("#FAFAFA", "#000000");
     style->panelBackgroundColor = pick("#F1F1F1", "#282828");
+    style->color37 = pick("#ffffff", "#3a3a3a"); // shelfBackgroundColor()
     return style;
 }
 

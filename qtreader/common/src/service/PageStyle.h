@@ -161,6 +161,8 @@ struct PageStyle
 
     // The highlight palette under the name the reading panels use for it.
     const QStringList& markColors() const { return highlightColors; }
+    // The shelf themes' page background (field 37, kept for the shelf).
+    const QString& shelfBackgroundColor() const { return color37; }
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_SERVICE_PAGESTYLE_H
