@@ -38,11 +38,11 @@ TEST(CalcDirSizeThreadTest, CountsVisibleFilesAtEveryDepthAndNoLinks)
         SCOPED_TRACE(c.name);
         const std::string root = std::string(c.name) + "/";
         fs::create_directories(folder.filePath(root));
-        std::string spec = c.files;
-        while (!spec.empty()) {
-            const std::size_t end = spec.find(' ');
-            const std::string entry = spec.substr(0, end);
-            spec = end == std::string::npos ? std::string() : spec.substr(end + 1);
+        std::string remaining = c.files;
+        while (!remaining.empty()) {
+            const std::size_t end = remaining.find(' ');
+            const std::string entry = remaining.substr(0, end);
+            remaining = end == std::string::npos ? std::string() : remaining.substr(end + 1);
             const std::size_t colon = entry.find(':');
             folder.writeFile(root + entry.substr(0, colon), std::string(std::stoul(entry.substr(colon + 1)), 'x'));
         }
