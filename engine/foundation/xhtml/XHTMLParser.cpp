@@ -8,6 +8,7 @@
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/css/StyleSheetParser.h"
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
@@ -199,6 +200,8 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     // Whatever the previous document left open (it may have been interrupted or malformed) is gone.
     parentKeys.clear();
     styleStack.clear();
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
     preformatted = false;
     inBody = false;
     paragraphClosed = true;
@@ -228,6 +231,12 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
 void XHTMLParser::clearStyleStack()
 {
     linkedStyleMaps.clear();
+    // An index of style elements goes with their maps; the next document's maps may take their places.
+    m_styleIndex = nullptr;
+    m_documentIndex.reset();
+    m_indexedMaps.clear();
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
     styleElementMaps.clear();
     styleLists.clear();
     styleStack.clear();
@@ -300,12 +309,18 @@ void XHTMLParser::endElementHandler(const char* name)
         if (inBody) {
             if (tag != "body" && !parentKeys.empty()) {
                 parentKeys.pop_back();
+                if (!m_parentKeyIds.empty()) {
+                    m_parentKeyIds.pop_back();
+                }
             }
             if (traceOn) {
                 m_logger->info(m_tag, "-----------------------------endElementHandler tag =>  " + tag);
             }
             if (!styleStack.empty()) {
                 styleStack.pop_back();
+                if (!m_stackTagIds.empty()) {
+                    m_stackTagIds.pop_back();
+                }
             }
         }
         if (tag == "body") {
@@ -401,12 +416,15 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             parentKey += ".";
             parentKey += classes;
         }
+        m_parentKeyIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(parentKey)
+                                                         : StyleRuleIndex::kNoAncestor);
         parentKeys.push_back(std::move(parentKey));
     }
+    m_stackTagIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(tag) : StyleRuleIndex::kNoAncestor);
     styleStack.push_back(std::move(entry));
 }
 
-std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes) const
+std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes)
 {
     const char* id = attributeValue(attributes, "id");
     const char* styleAttribute = attributeValue(attributes, "style");
@@ -414,7 +432,7 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
 
     std::unique_ptr<TextStyle> style = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute)
                                                                  : std::make_unique<TextStyle>();
-    applyStyleRules(*style, selectorKeys(tag, id, classes));
+    applyElementRules(*style, tag, id, classes);
     if (tag == "body") {
         style->setFontFamily(std::string());
     }
@@ -448,30 +466,116 @@ std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const
     return keys;
 }
 
-const TextStyle* XHTMLParser::findStyleRule(const std::string& key) const
+void XHTMLParser::updateStyleIndex()
 {
-    // The newest map of a kind wins; style elements win over linked sheets.
-    const auto findIn = [&key](const auto& maps) -> const TextStyle* {
-        for (auto map = maps.rbegin(); map != maps.rend(); ++map) {
-            const auto found = (*map)->find(key);
-            if (found != (*map)->end()) {
-                return found->second;
-            }
+    m_mapOrder.clear();
+    for (auto map = styleElementMaps.rbegin(); map != styleElementMaps.rend(); ++map) {
+        m_mapOrder.push_back(map->get());
+    }
+    const bool withElements = !m_mapOrder.empty();
+    for (auto map = linkedStyleMaps.rbegin(); map != linkedStyleMaps.rend(); ++map) {
+        m_mapOrder.push_back(*map);
+    }
+    // Within a document maps are only added; clearStyleStack forgets the index with the document's maps.
+    if (m_mapOrder == m_indexedMaps) {
+        if (m_stackTagIds.size() != styleStack.size() || m_parentKeyIds.size() != parentKeys.size()) {
+            numberAncestors();
         }
-        return nullptr;
-    };
-    const TextStyle* rule = findIn(styleElementMaps);
-    return rule != nullptr ? rule : findIn(linkedStyleMaps);
+        return;
+    }
+    m_indexedMaps = m_mapOrder;
+    m_documentIndex.reset();
+    if (m_indexedMaps.empty()) {
+        m_styleIndex = nullptr;
+    } else if (withElements) {
+        m_documentIndex = std::make_unique<StyleRuleIndex>(m_indexedMaps);
+        m_styleIndex = m_documentIndex.get();
+    } else {
+        std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[m_indexedMaps];
+        if (!index) {
+            index = std::make_unique<StyleRuleIndex>(m_indexedMaps);
+        }
+        m_styleIndex = index.get();
+    }
+    numberAncestors();
 }
 
-void XHTMLParser::applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const
+void XHTMLParser::numberAncestors()
 {
-    for (const std::string& key : keys) {
-        const TextStyle* rule = findStyleRule(key);
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
+    for (const StyleStackEntry& entry : styleStack) {
+        m_stackTagIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(entry.tag)
+                                                        : StyleRuleIndex::kNoAncestor);
+    }
+    for (const std::string& key : parentKeys) {
+        m_parentKeyIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(key) : StyleRuleIndex::kNoAncestor);
+    }
+}
+
+const TextStyle* XHTMLParser::findStyleRule(std::string_view key) const
+{
+    return m_styleIndex != nullptr ? m_styleIndex->find(key) : nullptr;
+}
+
+void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes)
+{
+    updateStyleIndex();
+    if (m_styleIndex == nullptr || m_styleIndex->empty()) {
+        return;
+    }
+    const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
             style.mergeLengths(*rule);
         }
+    };
+    if (tag.find(' ') != std::string::npos) {
+        // No element name holds a blank; should one come, every key is built and looked up whole.
+        for (const std::string& key : selectorKeys(tag, id, classes)) {
+            apply(findStyleRule(key));
+        }
+        return;
+    }
+    // The keys of selectorKeys(), in its order.
+    std::string& key = m_keyBuffer;
+    if (id != nullptr && *id != '\0') {
+        key.assign("#").append(id);
+        apply(findStyleRule(key));
+    }
+    if (classes != nullptr) {
+        key.assign(tag).append(".").append(classes);
+        apply(findStyleRule(key));
+        // Every part between blanks, empty parts included.
+        const std::string_view all(classes);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t blank = all.find(' ', start);
+            const std::string_view part = all.substr(start, blank == std::string_view::npos ? blank : blank - start);
+            key.assign(".").append(part);
+            apply(findStyleRule(key));
+            key.assign(tag).append(".").append(part);
+            apply(findStyleRule(key));
+            if (blank == std::string_view::npos) {
+                break;
+            }
+            start = blank + 1;
+        }
+    }
+    apply(findStyleRule(tag));
+    // The ancestor keys ("div p") and the descendant keys of the parent keys ("div.c p") all end with a blank and
+    // the tag, and only ancestors that begin some key have a number.
+    const StyleRuleIndex::DescendantRules* rules = m_styleIndex->descendantRules(tag);
+    if (rules == nullptr) {
+        return;
+    }
+    const std::size_t entryCount = m_stackTagIds.size();
+    for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {
+        apply(StyleRuleIndex::findDescendant(*rules, m_stackTagIds[i]));
+    }
+    const std::size_t parentCount = m_parentKeyIds.size();
+    for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
+        apply(StyleRuleIndex::findDescendant(*rules, m_parentKeyIds[i]));
     }
 }
 

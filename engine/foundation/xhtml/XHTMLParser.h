@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
@@ -15,6 +16,7 @@
 class AbstractBookReader;
 class AppLogger;
 class File;
+class StyleRuleIndex;
 class TextStyle;
 class XHTMLTagAction;
 
@@ -177,9 +179,17 @@ private:
     void fillTagTable();
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
-    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes) const;
-    const TextStyle* findStyleRule(const std::string& key) const;
-    void applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const;
+    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
+    // Brings m_styleIndex up to the style sheets in force, and the ancestor numbers of the open elements with it.
+    void updateStyleIndex();
+    // Numbers every open element's ancestor texts (its tag, its parent key) in the current index.
+    void numberAncestors();
+    // The rule of `key` in the style sheets in force: style elements newest first, then linked sheets newest
+    // first; null when none holds it.
+    const TextStyle* findStyleRule(std::string_view key) const;
+    // Merges the rule of every selector key of the element into `style`, in the order of selectorKeys(), without
+    // building the keys no style sheet holds.
+    void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
     void addBodyText(const char* text, int length);
 
     std::map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable;
@@ -190,6 +200,18 @@ private:
     std::vector<std::unique_ptr<StyleMap>> styleElementMaps;
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
+    // The style index of the sheets in force (m_indexedMaps, in lookup order). Indexes of linked sheets alone are
+    // kept for the next documents: the book model's sheets never change and live as long as the book reader's
+    // model. An index that takes in style elements lives as long as the document's maps.
+    const StyleRuleIndex* m_styleIndex = nullptr;
+    std::map<std::vector<const StyleMap*>, std::unique_ptr<StyleRuleIndex>> m_sheetIndexes;
+    std::unique_ptr<StyleRuleIndex> m_documentIndex;
+    std::vector<const StyleMap*> m_indexedMaps;
+    std::vector<const StyleMap*> m_mapOrder; // reused by updateStyleIndex
+    // The ancestor numbers (StyleRuleIndex::ancestorId) of every styleStack tag and every parent key.
+    std::vector<int32_t> m_stackTagIds;
+    std::vector<int32_t> m_parentKeyIds;
+    std::string m_keyBuffer; // reused for the keys that must be built
     AbstractBookReader* const bookReader; // borrowed
     const bool forward;
     std::string filePrefix;

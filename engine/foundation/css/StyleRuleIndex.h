@@ -1,0 +1,56 @@
+#ifndef READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H
+#define READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/css/StyleContainers.h"
+
+// A hash index over the style maps in force for one document, for looking up the rule of every selector key of
+// every element without comparing key texts one by one. The maps are given in lookup order; the first map that
+// holds a key gives its rule, so the index answers exactly as looking through the maps one after another would.
+//
+// Descendant keys ("<ancestor> <tag>") are found by their two halves, so that the XHTML parser never builds the
+// texts of an element's many ancestor keys: every text that stands before the last blank of some key gets a
+// number (ancestorId), each open element's ancestor texts are numbered once, and the rules of a tag are filed
+// by those numbers. An ancestor text that begins no key has no number and costs nothing to skip.
+//
+// The index refers to the maps' keys and styles: the maps must outlive it and must not change while it is in
+// use (style sheets do not change once parsed).
+// Thread-safety: immutable after construction; may be read from several threads.
+class StyleRuleIndex
+{
+public:
+    static constexpr int32_t kNoAncestor = -1;
+
+    // Ancestor number -> rule, for the keys ending with one tag.
+    using DescendantRules = std::unordered_map<int32_t, const TextStyle*>;
+
+    // `maps` in lookup order; null entries are skipped.
+    explicit StyleRuleIndex(const std::vector<const StyleMap*>& maps);
+    StyleRuleIndex(const StyleRuleIndex&) = delete;
+    StyleRuleIndex& operator=(const StyleRuleIndex&) = delete;
+
+    bool empty() const { return m_keys.empty(); }
+
+    // The rule filed under exactly `key`, or null.
+    const TextStyle* find(std::string_view key) const;
+
+    // The number of `ancestor` as the text before the last blank of some key, or kNoAncestor.
+    int32_t ancestorId(std::string_view ancestor) const;
+    // The rules of the keys that end with a blank and `tag`, or null when there are none. REQUIRES: `tag` holds
+    // no blank.
+    const DescendantRules* descendantRules(std::string_view tag) const;
+    // The rule of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
+    static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
+
+private:
+    std::unordered_map<std::string_view, const TextStyle*> m_keys;
+    std::unordered_map<std::string_view, int32_t> m_ancestorIds;
+    // By the text after the last blank of the key.
+    std::unordered_map<std::string_view, DescendantRules> m_descendants;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H
