@@ -11,9 +11,24 @@
 
 namespace {
 
-// Both pagination threads create and destroy styles at once.
-std::atomic<int64_t> s_createdCount {0};
-std::atomic<int64_t> s_deletedCount {0};
+// Both pagination threads create and destroy styles all the time. Each thread counts in a slot of its own (on a
+// cache line of its own; threads beyond the slot count share slots, still atomically), so that the two never
+// fight over one line; the totals sum the slots.
+struct alignas(64) CounterSlot
+{
+    std::atomic<int64_t> created {0};
+    std::atomic<int64_t> deleted {0};
+};
+constexpr std::size_t kCounterSlots = 16;
+CounterSlot s_counterSlots[kCounterSlots];
+std::atomic<std::size_t> s_nextCounterSlot {0};
+
+CounterSlot& counterSlot()
+{
+    thread_local CounterSlot& slot
+        = s_counterSlots[s_nextCounterSlot.fetch_add(1, std::memory_order_relaxed) % kCounterSlots];
+    return slot;
+}
 
 struct Keyword
 {
@@ -298,22 +313,30 @@ bool isNumberByte(char c)
 
 TextStyle::TextStyle()
 {
-    s_createdCount.fetch_add(1, std::memory_order_relaxed);
+    counterSlot().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 TextStyle::~TextStyle()
 {
-    s_deletedCount.fetch_add(1, std::memory_order_relaxed);
+    counterSlot().deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 int64_t TextStyle::createdCount()
 {
-    return s_createdCount.load(std::memory_order_relaxed);
+    int64_t total = 0;
+    for (const CounterSlot& slot : s_counterSlots) {
+        total += slot.created.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 int64_t TextStyle::deletedCount()
 {
-    return s_deletedCount.load(std::memory_order_relaxed);
+    int64_t total = 0;
+    for (const CounterSlot& slot : s_counterSlots) {
+        total += slot.deleted.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 const TextStyleLength* TextStyle::getLength(int32_t id) const
