@@ -64,6 +64,7 @@ void BenchClientService::loadBookFonts(FontFaceMap& fontFaces, std::map<std::str
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty()) {
             registeredFonts.emplace(face.first, families.front().toStdString());
+            QtMeasureLocalService::fontsChanged();
         }
     }
 }

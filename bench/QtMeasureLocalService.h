@@ -16,13 +16,18 @@
 #include "engine/formats/client/LocalService.h"
 
 // The benchmark's LocalService: text widths from Qt's font metrics (the platform's real fonts, offscreen),
-// image sizes from the image headers through QImageReader. One object per pagination direction; it keeps one
-// QFontMetrics per (pixel size, family) it was asked for, and the width of every character it measured in it:
-// the engine asks for one character at a time, and shaping each one again costs far more than the rest of the
-// layout. `onMeasure`, when set, runs at every measured character with the number of characters this object has
+// image sizes from the image headers through QImageReader. One object per pagination direction.
+//
+// Widths are kept: the engine asks for one character at a time, and shaping each one again through Qt costs far
+// more than the rest of the layout. Every object keeps the widths it used, per (pixel size, family), in front of a
+// process-wide table that all objects share, so that a new opening, or a pagination thread that Qt has not yet
+// loaded a font for, measures a character only once per process. The widths of a family can change when a book
+// registers a font under its name: fontsChanged() forgets every width measured before.
+//
+// `onMeasure`, when set, runs at every measured character with the number of characters this object has
 // measured so far.
-// Thread-safety: each object is used by one thread at a time (the engine's contract); measured() may be read
-// once the parse that used the object has returned.
+// Thread-safety: each object is used by one thread at a time (the engine's contract); the shared table takes
+// its own lock; measured() may be read once the parse that used the object has returned.
 class QtMeasureLocalService : public LocalService
 {
 public:
@@ -41,24 +46,33 @@ public:
     // Characters measured so far.
     int64_t measured() const { return m_measured; }
 
+    // Book fonts were registered: widths measured before may belong to another font of the same family name.
+    static void fontsChanged();
+
 private:
-    // One font: its metrics and the widths measured in it, by the character's UTF-8 bytes packed into a number.
+    // One font: the widths this object used in it, by the character's UTF-8 bytes packed into a number, and its
+    // metrics once a width had to be measured.
     struct Font
     {
         explicit Font(const QFont& font)
-            : metrics(font)
+            : font(font)
         {
             ascii.fill(-1);
         }
-        QFontMetrics metrics;
-        std::array<int32_t, 128> ascii; // -1: not measured yet
+        QFont font;
+        std::unique_ptr<QFontMetrics> metrics;
+        std::array<int32_t, 128> ascii; // -1: not known yet
         std::unordered_map<uint32_t, int32_t> widths;
     };
 
     Font& fontFor(int32_t fontSize, const std::string& fontFamily);
+    // The width of `text` in `font`: from the shared table, else measured and added to it.
+    int32_t sharedWidth(int32_t fontSize, const std::string& fontFamily, Font& font, uint32_t key,
+                        const std::string& text);
 
     const MeasureHook m_onMeasure;
     int64_t m_measured = 0;
+    uint64_t m_fontGeneration = 0; // of the widths this object keeps
     std::map<std::pair<int32_t, std::string>, std::unique_ptr<Font>> m_fonts;
     // The font of the last call: the engine measures runs of characters in one font.
     int32_t m_lastSize = -1;
