@@ -202,6 +202,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     styleStack.clear();
     m_stackTagIds.clear();
     m_parentKeyIds.clear();
+    m_openElements = 0;
     preformatted = false;
     inBody = false;
     paragraphClosed = true;
@@ -276,6 +277,12 @@ void XHTMLParser::runAction(const std::string& tag, const char** attributes, boo
 
 void XHTMLParser::startElementHandler(const char* name, const char** attributes)
 {
+    if (m_openElements >= kMaxNestingDepth) {
+        m_logger->info(m_tag, fileName + " : nested deeper than " + std::to_string(kMaxNestingDepth) + ", cut here");
+        cutDocument();
+        return;
+    }
+    ++m_openElements;
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
@@ -301,6 +308,9 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
 
 void XHTMLParser::endElementHandler(const char* name)
 {
+    if (m_openElements > 0) {
+        --m_openElements;
+    }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
         if (tag == "table" || tag == "tr" || tag == "td") {

@@ -47,7 +47,9 @@ struct StyleStackEntry
 //
 // Limits on hostile documents: elements nested deeper than kMaxStyledDepth get no style of their own, and only
 // the kMaxAncestors nearest ancestors are consulted for inheritance and for ancestor selector keys, so deep
-// nesting costs neither quadratic time nor a style per level.
+// nesting costs neither quadratic time nor a style per level. An element nested deeper than kMaxNestingDepth cuts the
+// document off there (logged), as if the rest were missing: a document of 200,000 nested elements costs no more
+// than one of a few thousand, in the XML reader as in this parser. No book nests anywhere near as deep.
 //
 // Exceptions of the tag actions and the style computation are caught in the handlers and logged (tag
 // "BookParser"); nothing propagates through the XML reader.
@@ -66,6 +68,7 @@ public:
 
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
+    static constexpr std::size_t kMaxNestingDepth = 4096;
 
     // The state of the open ordered and unordered lists and of the list item being buffered (see
     // XHTMLTagListAction and XHTMLTagItemAction).
@@ -232,6 +235,7 @@ private:
     uint32_t m_lastCharacter = 0;
     bool m_pendingSpace = false;
     bool m_interruptLogged = false;
+    std::size_t m_openElements = 0; // in the document
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

@@ -1,5 +1,6 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +277,46 @@ TEST_F(XHTMLParserTest, SheetLinkedInsideTheBodyAppliesFromThereOn)
     EXPECT_EQ(styles[2]->colour(), "#000021");
     ASSERT_NE(styles[2]->getLength(TextStyle::kLengthMarginLeft), nullptr);
     EXPECT_EQ(styles[2]->getLength(TextStyle::kLengthMarginLeft)->value, 2.0);
+}
+
+// Nesting as deep as the limit is read; one element deeper cuts the document off there, as if the rest were
+// missing, and the document still counts as read.
+TEST_F(XHTMLParserTest, NestingBeyondTheLimitCutsTheDocument)
+{
+    // html and body are two of the open elements.
+    const std::size_t withinLimit = XHTMLParser::kMaxNestingDepth - 2;
+    struct Case
+    {
+        const char* name;
+        std::size_t divs;
+        bool cut;
+    };
+    const Case cases[] = {{"as deep as the limit", withinLimit, false}, {"one deeper", withinLimit + 1, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        m_log->clear();
+        std::string body = "<p>before</p>";
+        for (std::size_t i = 0; i < test.divs; ++i) {
+            body += "<div>";
+        }
+        body += "deep";
+        for (std::size_t i = 0; i < test.divs; ++i) {
+            body += "</div>";
+        }
+        body += "<p>after</p>";
+        ASSERT_TRUE(parse(xhtmlDocument(body)));
+        const std::vector<std::string> texts = m_reader->paragraphTexts();
+        const auto has = [&texts](const char* text) { return std::count(texts.begin(), texts.end(), text) == 1; };
+        EXPECT_TRUE(has("before"));
+        EXPECT_EQ(has("deep"), !test.cut);
+        EXPECT_EQ(has("after"), !test.cut);
+        const std::vector<LogLine> lines = m_log->linesWithTag("BookParser");
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const LogLine& line) {
+            return line.message.find("nested deeper than") != std::string::npos;
+        });
+        EXPECT_EQ(logged, test.cut);
+    }
 }
 
 TEST_F(XHTMLParserTest, BodyFontFamilyHasNoEffect)
