@@ -7,6 +7,7 @@
 #include "engine/formats/client/PlatformType.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 
@@ -20,6 +21,9 @@ constexpr int32_t kSingleByte = 4;
 
 // Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows.
 constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
+
+// Characters laid out between two looks at the cancel flag.
+constexpr uint32_t kCancelCheckInterval = 4096;
 
 // The characters before which englishTailHandler stops: they stay at the end of a full line.
 const char* const kWordStops[] = {" ", ".", ",", "!", "?", ":", ";"};
@@ -484,6 +488,13 @@ void BookParser::addData(const std::string& text)
                 break;
             }
 
+            if (++m_charactersSinceCancelCheck >= kCancelCheckInterval) {
+                m_charactersSinceCancelCheck = 0;
+                if (m_cancelSource != nullptr && m_cancelSource->getOver()) {
+                    clearCharHistory();
+                    return;
+                }
+            }
             const std::size_t charStart = pos;
             const int32_t charClass = charClassOf(static_cast<uint8_t>(text[pos]));
             const std::size_t size = std::min(byteCountOf(charClass), length - pos);

@@ -14,6 +14,7 @@
 #include "engine/foundation/text/ImageSize.h"
 
 class AppLogger;
+class BookModel;
 class LocalService;
 class Position;
 class TextStyle;
@@ -48,6 +49,11 @@ public:
 
     // Starts a run: takes the current settings record and engine settings, and resets the layout state.
     void init();
+
+    // The book model whose cancel flag addData() checks every few thousand characters, so that one huge
+    // paragraph does not hold a cancelled parse up; a piece cut short that way belongs to a parse that is thrown
+    // away. Null (the default): never checked. `model` must outlive the parser's use of it.
+    void setCancelSource(const BookModel* model) { m_cancelSource = model; }
 
     // Starts block `blockIndex` on a page of its own: its page 0 starts at {block, 0, 0}.
     void startBlock(int32_t blockIndex);
@@ -192,6 +198,8 @@ private:
     std::array<CharHistory, 3> charHistory; // a ring: m_historyNext is the slot of the next character
     std::size_t m_historyNext = 0;
     std::string m_character; // the character handed to the local service
+    const BookModel* m_cancelSource = nullptr; // borrowed
+    uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;
     std::string m_traceText; // characters collected while tracing
 };
