@@ -254,7 +254,7 @@ void BookParser::clearCharHistory()
 void BookParser::pushCharHistory(std::size_t position, std::size_t size, int32_t charClass)
 {
     charHistory[m_historyNext] = CharHistory {position, size, charClass};
-    m_historyNext = (m_historyNext + 1) % charHistory.size();
+    m_historyNext = m_historyNext + 1 == charHistory.size() ? 0 : m_historyNext + 1;
 }
 
 void BookParser::nextPage()
@@ -359,7 +359,9 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         if (m_character.size() != character.size()) {
             m_character.resize(character.size());
         }
-        std::copy(character.begin(), character.end(), m_character.begin());
+        for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
+            m_character[i] = character[i];
+        }
         return m_localService->measureText(fontSize, m_character, fontFamily);
     };
     int32_t width = 0;
@@ -396,10 +398,12 @@ bool BookParser::englishTailHandler(const std::string& text, std::size_t* positi
         return false;
     }
     // Walk back over the word that overflowed; its letters move to the next line, the character before it stays.
+    // The last character of the line is the one that overflowed: it ends at *position.
     int32_t count = 0;
     std::size_t bytes = 0;
-    for (auto entry = lineChars.rbegin(); entry != lineChars.rend(); ++entry) {
-        const std::string_view character(text.data() + entry->position, entry->size);
+    std::size_t end = *position;
+    for (auto start = lineChars.rbegin(); start != lineChars.rend(); ++start) {
+        const std::string_view character(text.data() + *start, end - *start);
         const bool threeBytes = !character.empty() && charClassOf(static_cast<uint8_t>(character[0])) == kThreeBytes;
         const bool stop
             = threeBytes || std::find(std::begin(kWordStops), std::end(kWordStops), character) != std::end(kWordStops);
@@ -409,7 +413,8 @@ bool BookParser::englishTailHandler(const std::string& text, std::size_t* positi
             return true;
         }
         ++count;
-        bytes += entry->size;
+        bytes += character.size();
+        end = *start;
     }
     return false; // the line holds a single word: it breaks at the overflowing letter
 }
@@ -469,6 +474,7 @@ void BookParser::addData(const std::string& text)
     const std::size_t length = text.size();
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
+    const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
     std::size_t start = 0;
     bool lineOpenedHere = false; // the current line was opened by this piece and held nothing before `start`
     for (;;) {
@@ -499,12 +505,28 @@ void BookParser::addData(const std::string& text)
             const int32_t charClass = charClassOf(static_cast<uint8_t>(text[pos]));
             const std::size_t size = std::min(byteCountOf(charClass), length - pos);
             const std::string_view character(text.data() + pos, size);
-            const int32_t width = charWidth(text, pos, charClass, character);
+            // The two common cases of charWidth() without the call: a CJK character takes a cell of the font size
+            // without measuring, a one-byte character is measured.
+            int32_t width = 0;
+            if (charClass == kThreeBytes) {
+                width = fontSize + wordSpace;
+            } else if (charClass == kSingleByte && measuresSingleBytes) {
+                if (m_character.size() != 1) {
+                    m_character.resize(1);
+                }
+                m_character[0] = text[pos];
+                width = m_localService->measureText(fontSize, m_character, fontFamily);
+                if (pos + 1 < length && static_cast<uint8_t>(text[pos + 1]) >= 0xE0) {
+                    width += wordSpace;
+                }
+            } else {
+                width = charWidth(text, pos, charClass, character);
+            }
             pushCharHistory(pos, size, charClass);
             pos += size;
             ++elementIndex;
             isFirstContentElement = false;
-            lineChars.push_back(LineChar {charStart, size});
+            lineChars.push_back(charStart);
             currentOverplusWidth -= width;
             if (trace) {
                 m_traceText += character;

@@ -111,13 +111,6 @@ private:
         int32_t charClass = 0;
     };
 
-    // A character of the current line: its bytes in the piece addData() lays out.
-    struct LineChar
-    {
-        std::size_t position = 0;
-        std::size_t size = 0;
-    };
-
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     int32_t charWidth(const std::string& text, std::size_t position, int32_t charClass, std::string_view character);
@@ -194,7 +187,9 @@ private:
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;
     bool trailingLine = false;
-    std::vector<LineChar> lineChars; // since the line began, in the piece addData() lays out
+    // Where each character of the current line starts in the piece addData() lays out; the characters lie one
+    // after the other, the last one ending where the piece's layout stands.
+    std::vector<std::size_t> lineChars;
     std::array<CharHistory, 3> charHistory; // a ring: m_historyNext is the slot of the next character
     std::size_t m_historyNext = 0;
     std::string m_character; // the character handed to the local service
