@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -373,7 +374,7 @@ bool TextModel::close()
     const bool wasOpen = m_cachedMemory.close();
     if (m_recordAddresses) {
         if (m_complete && !m_failed) {
-            m_bookModel->setParagraphAddresses(m_blockIndex, m_addresses);
+            m_bookModel->setParagraphAddresses(m_blockIndex, std::move(m_addresses));
         } else {
             m_bookModel->clearParagraphAddresses(m_blockIndex);
         }
