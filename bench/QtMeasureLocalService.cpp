@@ -145,6 +145,14 @@ int32_t QtMeasureLocalService::measureText(int32_t fontSize, const std::string& 
     if (m_onMeasure) {
         m_onMeasure(m_measured);
     }
+    // Most calls: an ASCII character of the font of the last call, measured before.
+    if (text.size() == 1 && m_lastFont != nullptr && fontSize == m_lastSize
+        && s_fontGeneration.load(std::memory_order_relaxed) == m_fontGeneration && fontFamily == m_lastFamily) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        if (byte < 128 && m_lastFont->ascii[byte] >= 0) {
+            return m_lastFont->ascii[byte];
+        }
+    }
     Font& font = fontFor(fontSize, fontFamily);
     if (text.size() > 4) {
         if (!font.metrics) {
