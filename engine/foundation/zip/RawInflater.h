@@ -30,6 +30,9 @@ public:
     RawInflater(const RawInflater&) = delete;
     RawInflater& operator=(const RawInflater&) = delete;
 
+    // Starts again as if newly made with `inputBudget`, keeping its buffers and its zlib state's memory.
+    void reset(uint32_t inputBudget);
+
     // Delivers up to maxSize inflated bytes into `destination`, or drops them when `destination` is null, and
     // returns how many: fewer than asked only when the data, the budget or the source has ended (0 at the end).
     // `source` is read from its current offset; it must support relative seeks back over the last piece read.
