@@ -1,6 +1,17 @@
 #include "engine/foundation/css/StyleRuleIndex.h"
 
-StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps)
+int32_t StyleRuleIndex::AncestorNames::find(const std::string& name) const
+{
+    const auto found = m_ids.find(name);
+    return found != m_ids.end() ? found->second : kNoAncestor;
+}
+
+int32_t StyleRuleIndex::AncestorNames::add(std::string_view name)
+{
+    return m_ids.emplace(std::string(name), static_cast<int32_t>(m_ids.size())).first->second;
+}
+
+StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names)
 {
     for (const StyleMap* map : maps) {
         if (map == nullptr) {
@@ -13,11 +24,9 @@ StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps)
                 continue;
             }
             const std::size_t blank = view.rfind(' ');
-            if (blank == std::string_view::npos) {
-                continue;
+            if (blank != std::string_view::npos) {
+                m_descendants[view.substr(blank + 1)].emplace(names.add(view.substr(0, blank)), style);
             }
-            const auto id = m_ancestorIds.emplace(view.substr(0, blank), static_cast<int32_t>(m_ancestorIds.size()));
-            m_descendants[view.substr(blank + 1)].emplace(id.first->second, style);
         }
     }
 }
@@ -26,12 +35,6 @@ const TextStyle* StyleRuleIndex::find(std::string_view key) const
 {
     const auto found = m_keys.find(key);
     return found != m_keys.end() ? found->second : nullptr;
-}
-
-int32_t StyleRuleIndex::ancestorId(std::string_view ancestor) const
-{
-    const auto found = m_ancestorIds.find(ancestor);
-    return found != m_ancestorIds.end() ? found->second : kNoAncestor;
 }
 
 const StyleRuleIndex::DescendantRules* StyleRuleIndex::descendantRules(std::string_view tag) const

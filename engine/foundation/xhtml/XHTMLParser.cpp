@@ -8,7 +8,6 @@
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/base/UnicodeUtil.h"
-#include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/css/StyleSheetParser.h"
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
@@ -232,10 +231,10 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
 void XHTMLParser::clearStyleStack()
 {
     linkedStyleMaps.clear();
-    // An index of style elements goes with their maps; the next document's maps may take their places.
-    m_styleIndex = nullptr;
-    m_documentIndex.reset();
-    m_indexedMaps.clear();
+    // The indexes of style elements go with their maps; the next document's maps may take their places.
+    m_activeIndexes.clear();
+    m_elementIndexes.clear();
+    m_indexedLinkedMaps.clear();
     m_stackTagIds.clear();
     m_parentKeyIds.clear();
     styleElementMaps.clear();
@@ -426,11 +425,10 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             parentKey += ".";
             parentKey += classes;
         }
-        m_parentKeyIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(parentKey)
-                                                         : StyleRuleIndex::kNoAncestor);
+        m_parentKeyIds.push_back(m_ancestorNames.find(parentKey));
         parentKeys.push_back(std::move(parentKey));
     }
-    m_stackTagIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(tag) : StyleRuleIndex::kNoAncestor);
+    m_stackTagIds.push_back(m_ancestorNames.find(tag));
     styleStack.push_back(std::move(entry));
 }
 
@@ -476,38 +474,40 @@ std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const
     return keys;
 }
 
-void XHTMLParser::updateStyleIndex()
+void XHTMLParser::updateStyleIndexes()
 {
-    m_mapOrder.clear();
-    for (auto map = styleElementMaps.rbegin(); map != styleElementMaps.rend(); ++map) {
-        m_mapOrder.push_back(map->get());
-    }
-    const bool withElements = !m_mapOrder.empty();
-    for (auto map = linkedStyleMaps.rbegin(); map != linkedStyleMaps.rend(); ++map) {
-        m_mapOrder.push_back(*map);
-    }
-    // Within a document maps are only added; clearStyleStack forgets the index with the document's maps.
-    if (m_mapOrder == m_indexedMaps) {
-        if (m_stackTagIds.size() != styleStack.size() || m_parentKeyIds.size() != parentKeys.size()) {
-            numberAncestors();
+    // Within a document maps are only added; clearStyleStack forgets the indexes with the document's maps.
+    bool changed = false;
+    if (m_elementIndexes.size() != styleElementMaps.size()) {
+        for (std::size_t i = m_elementIndexes.size(); i < styleElementMaps.size(); ++i) {
+            m_elementIndexes.push_back(std::make_unique<StyleRuleIndex>(
+                std::vector<const StyleMap*> {styleElementMaps[i].get()}, m_ancestorNames));
         }
-        return;
+        changed = true;
     }
-    m_indexedMaps = m_mapOrder;
-    m_documentIndex.reset();
-    if (m_indexedMaps.empty()) {
-        m_styleIndex = nullptr;
-    } else if (withElements) {
-        m_documentIndex = std::make_unique<StyleRuleIndex>(m_indexedMaps);
-        m_styleIndex = m_documentIndex.get();
-    } else {
-        std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[m_indexedMaps];
-        if (!index) {
-            index = std::make_unique<StyleRuleIndex>(m_indexedMaps);
+    if (m_indexedLinkedMaps != linkedStyleMaps) {
+        m_indexedLinkedMaps = linkedStyleMaps;
+        changed = true;
+    }
+    if (changed) {
+        m_activeIndexes.clear();
+        for (auto index = m_elementIndexes.rbegin(); index != m_elementIndexes.rend(); ++index) {
+            m_activeIndexes.push_back(index->get());
         }
-        m_styleIndex = index.get();
+        if (!m_indexedLinkedMaps.empty()) {
+            const std::vector<const StyleMap*> newestFirst(m_indexedLinkedMaps.rbegin(), m_indexedLinkedMaps.rend());
+            std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[newestFirst];
+            if (!index) {
+                index = std::make_unique<StyleRuleIndex>(newestFirst, m_ancestorNames);
+            }
+            m_activeIndexes.push_back(index.get());
+        }
     }
-    numberAncestors();
+    // New ancestor texts may name elements that are open already.
+    if (m_numberedNames != m_ancestorNames.size() || m_stackTagIds.size() != styleStack.size()
+        || m_parentKeyIds.size() != parentKeys.size()) {
+        numberAncestors();
+    }
 }
 
 void XHTMLParser::numberAncestors()
@@ -515,23 +515,28 @@ void XHTMLParser::numberAncestors()
     m_stackTagIds.clear();
     m_parentKeyIds.clear();
     for (const StyleStackEntry& entry : styleStack) {
-        m_stackTagIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(entry.tag)
-                                                        : StyleRuleIndex::kNoAncestor);
+        m_stackTagIds.push_back(m_ancestorNames.find(entry.tag));
     }
     for (const std::string& key : parentKeys) {
-        m_parentKeyIds.push_back(m_styleIndex != nullptr ? m_styleIndex->ancestorId(key) : StyleRuleIndex::kNoAncestor);
+        m_parentKeyIds.push_back(m_ancestorNames.find(key));
     }
+    m_numberedNames = m_ancestorNames.size();
 }
 
 const TextStyle* XHTMLParser::findStyleRule(std::string_view key) const
 {
-    return m_styleIndex != nullptr ? m_styleIndex->find(key) : nullptr;
+    for (const StyleRuleIndex* index : m_activeIndexes) {
+        if (const TextStyle* rule = index->find(key)) {
+            return rule;
+        }
+    }
+    return nullptr;
 }
 
 void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes)
 {
-    updateStyleIndex();
-    if (m_styleIndex == nullptr || m_styleIndex->empty()) {
+    updateStyleIndexes();
+    if (m_activeIndexes.empty()) {
         return;
     }
     const auto apply = [&style](const TextStyle* rule) {
@@ -575,17 +580,40 @@ void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, co
     apply(findStyleRule(tag));
     // The ancestor keys ("div p") and the descendant keys of the parent keys ("div.c p") all end with a blank and
     // the tag, and only ancestors that begin some key have a number.
-    const StyleRuleIndex::DescendantRules* rules = m_styleIndex->descendantRules(tag);
-    if (rules == nullptr) {
+    const StyleRuleIndex::DescendantRules* rules[kMaxIndexedSheets];
+    std::size_t ruleCount = 0;
+    for (const StyleRuleIndex* index : m_activeIndexes) {
+        if (const StyleRuleIndex::DescendantRules* found = index->descendantRules(tag)) {
+            if (ruleCount == kMaxIndexedSheets) {
+                // More style elements than any document has: every key is looked up whole.
+                for (const std::string& whole : selectorKeys(tag, nullptr, nullptr)) {
+                    if (whole.find(' ') != std::string::npos) {
+                        apply(findStyleRule(whole));
+                    }
+                }
+                return;
+            }
+            rules[ruleCount++] = found;
+        }
+    }
+    if (ruleCount == 0) {
         return;
     }
+    const auto findDescendant = [&rules, ruleCount](int32_t ancestor) -> const TextStyle* {
+        for (std::size_t i = 0; i < ruleCount; ++i) {
+            if (const TextStyle* rule = StyleRuleIndex::findDescendant(*rules[i], ancestor)) {
+                return rule;
+            }
+        }
+        return nullptr;
+    };
     const std::size_t entryCount = m_stackTagIds.size();
     for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {
-        apply(StyleRuleIndex::findDescendant(*rules, m_stackTagIds[i]));
+        apply(findDescendant(m_stackTagIds[i]));
     }
     const std::size_t parentCount = m_parentKeyIds.size();
     for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
-        apply(StyleRuleIndex::findDescendant(*rules, m_parentKeyIds[i]));
+        apply(findDescendant(m_parentKeyIds[i]));
     }
 }
 

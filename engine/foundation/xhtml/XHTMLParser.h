@@ -7,16 +7,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
+#include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
 #include "engine/foundation/xml/XMLParser.h"
 
 class AbstractBookReader;
 class AppLogger;
 class File;
-class StyleRuleIndex;
 class TextStyle;
 class XHTMLTagAction;
 
@@ -69,6 +70,8 @@ public:
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
     static constexpr std::size_t kMaxNestingDepth = 4096;
+    // Sheets (style elements, and the linked sheets as one) whose descendant rules an element consults directly.
+    static constexpr std::size_t kMaxIndexedSheets = 16;
 
     // The state of the open ordered and unordered lists and of the list item being buffered (see
     // XHTMLTagListAction and XHTMLTagItemAction).
@@ -183,9 +186,10 @@ private:
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
-    // Brings m_styleIndex up to the style sheets in force, and the ancestor numbers of the open elements with it.
-    void updateStyleIndex();
-    // Numbers every open element's ancestor texts (its tag, its parent key) in the current index.
+    // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
+    // them.
+    void updateStyleIndexes();
+    // Numbers every open element's ancestor texts (its tag, its parent key).
     void numberAncestors();
     // The rule of `key` in the style sheets in force: style elements newest first, then linked sheets newest
     // first; null when none holds it.
@@ -195,7 +199,7 @@ private:
     void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
     void addBodyText(const char* text, int length);
 
-    std::map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable;
+    std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up twice per element
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
     const bool traceOn;
@@ -203,15 +207,17 @@ private:
     std::vector<std::unique_ptr<StyleMap>> styleElementMaps;
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
-    // The style index of the sheets in force (m_indexedMaps, in lookup order). Indexes of linked sheets alone are
-    // kept for the next documents: the book model's sheets never change and live as long as the book reader's
-    // model. An index that takes in style elements lives as long as the document's maps.
-    const StyleRuleIndex* m_styleIndex = nullptr;
+    // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),
+    // then one of all linked sheets. Indexes of linked sheets are kept for the next documents (the book model's
+    // sheets never change and live as long as the book reader's model); those of style elements live as long as
+    // their maps. All number ancestor texts in m_ancestorNames.
+    StyleRuleIndex::AncestorNames m_ancestorNames;
     std::map<std::vector<const StyleMap*>, std::unique_ptr<StyleRuleIndex>> m_sheetIndexes;
-    std::unique_ptr<StyleRuleIndex> m_documentIndex;
-    std::vector<const StyleMap*> m_indexedMaps;
-    std::vector<const StyleMap*> m_mapOrder; // reused by updateStyleIndex
-    // The ancestor numbers (StyleRuleIndex::ancestorId) of every styleStack tag and every parent key.
+    std::vector<std::unique_ptr<StyleRuleIndex>> m_elementIndexes; // in document order, one per map indexed
+    std::vector<const StyleMap*> m_indexedLinkedMaps; // linkedStyleMaps when m_activeIndexes was made
+    std::vector<const StyleRuleIndex*> m_activeIndexes;
+    std::size_t m_numberedNames = 0; // m_ancestorNames.size() when the open elements were numbered
+    // The ancestor numbers of every styleStack tag and every parent key.
     std::vector<int32_t> m_stackTagIds;
     std::vector<int32_t> m_parentKeyIds;
     std::string m_keyBuffer; // reused for the keys that must be built
