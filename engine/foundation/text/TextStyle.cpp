@@ -355,6 +355,7 @@ void TextStyle::setLength(int32_t id, const TextStyleLength& length)
     m_lengths[id] = length;
 }
 
+// Texts are copied only when there is something to copy: most styles leave most texts unset.
 void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, double missingFontSizeValue)
 {
     if (m_textAlign == 0) {
@@ -363,16 +364,16 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     if (m_verticalAlign == 0) {
         m_verticalAlign = other.m_verticalAlign;
     }
-    if (m_colour.empty()) {
+    if (m_colour.empty() && !other.m_colour.empty()) {
         m_colour = other.m_colour;
     }
-    if (m_fontFamily.empty()) {
+    if (m_fontFamily.empty() && !other.m_fontFamily.empty()) {
         m_fontFamily = other.m_fontFamily;
     }
-    if (m_backgroundColour.empty()) {
+    if (m_backgroundColour.empty() && !other.m_backgroundColour.empty()) {
         m_backgroundColour = other.m_backgroundColour;
     }
-    if (m_backgroundImage.empty()) {
+    if (m_backgroundImage.empty() && !other.m_backgroundImage.empty()) {
         m_backgroundImage = other.m_backgroundImage;
     }
     if (m_fontStyle == 0) {
@@ -392,7 +393,7 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
         m_lineHeight = other.m_lineHeight;
     }
     for (std::size_t side = 0; side < m_borderColours.size(); ++side) {
-        if (m_borderColours[side].empty()) {
+        if (m_borderColours[side].empty() && !other.m_borderColours[side].empty()) {
             m_borderColours[side] = other.m_borderColours[side];
         }
         if (m_borderStyles[side] == 0) {
