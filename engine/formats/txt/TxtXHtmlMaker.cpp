@@ -153,7 +153,11 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
     start = std::min(std::max(start, 0), m_textSize);
     end = std::min(std::max(end, start), m_textSize);
 
-    std::string content = m_templateText;
+    std::string content;
+    // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
+    // time the string would grow.
+    content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
+    content = m_templateText;
     if (start == end) {
         content.append("<h4>");
         appendXmlText(m_bookTitle, &content);
