@@ -35,6 +35,15 @@ void RawInflater::reset(uint32_t inputBudget)
     m_budget = m_initialised && inflateReset(&m_stream) == Z_OK ? inputBudget : 0;
 }
 
+bool RawInflater::unread(uint32_t count)
+{
+    if (count > m_pendingStart) {
+        return false;
+    }
+    m_pendingStart -= count;
+    return true;
+}
+
 bool RawInflater::fill(InputStream* source)
 {
     if (m_budget == 0) {

@@ -118,6 +118,12 @@ void ZipInputStream::seek(int offset, bool absoluteOffset)
         return;
     }
     const long long target = absoluteOffset ? offset : m_offset + offset;
+    // Back over bytes the inflater still holds (a document's sniffed first bytes): nothing is inflated again.
+    if (target >= 0 && target < m_offset && m_isDeflated && m_offset - target <= 0xFFFFFFFFLL
+        && m_inflater->unread(static_cast<uint32_t>(m_offset - target))) {
+        m_offset = target;
+        return;
+    }
     if (target < m_offset && rewind()) {
         seekByReading(*this, 0, static_cast<int>(std::max<long long>(target, 0)), true);
         return;

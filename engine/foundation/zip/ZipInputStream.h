@@ -21,8 +21,9 @@ class RawInflater;
 //   ends; a stored member whose compressed size is 0 delivers nothing.
 // - Reads end with the member's data; nothing is allocated by the sizes the archive claims, so a member that
 //   inflates to gigabytes is read piece by piece like any other.
-// - Seeking back starts the member again and inflates it again from the start, so readers should move forward.
-//   The archive stays open for it: the archive is sought back to the member's data and the inflater reset.
+// - Seeking back over bytes the inflater still holds costs nothing; further back starts the member again and
+//   inflates it again from the start (the archive stays open: it is sought back to the member's data and the
+//   inflater reset), so readers should move forward.
 // - offset() and size() are clamped to 2147483647.
 // Thread-safety: one thread at a time. Owns the archive stream it is given.
 class ZipInputStream : public InputStream
