@@ -77,6 +77,20 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
 {
     std::size_t i = 0;
     while (i < text.size()) {
+        // A run of bytes that stay as they are is copied at once.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[run]);
+            if (c >= 0x80 || c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+                break;
+            }
+            ++run;
+        }
+        if (run > i) {
+            out->append(text, i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             switch (byte) {
