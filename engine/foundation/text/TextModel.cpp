@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -76,11 +77,12 @@ public:
         unit(kSemicolon);
     }
 
-    void lengthEntry(uint16_t key, double value, int32_t unitCode)
+    // `numberText` is lengthNumberText(value).
+    void lengthEntry(uint16_t key, const std::string& numberText, int32_t unitCode)
     {
         unit(key);
         unit(kColon);
-        for (const char c : lengthNumberText(value)) {
+        for (const char c : numberText) {
             unit(static_cast<uint8_t>(c));
         }
         unit(static_cast<uint16_t>(unitCode));
@@ -353,7 +355,8 @@ void TextModel::addTextStyle(const TextStyle& style)
     }
     for (const auto& length : style.lengths()) {
         if (length.first >= TextStyle::kLengthFirst && length.first <= TextStyle::kLengthLast) {
-            entries.lengthEntry(static_cast<uint16_t>(length.first), length.second.value, length.second.unit);
+            entries.lengthEntry(static_cast<uint16_t>(length.first), lengthText(length.second.value),
+                                length.second.unit);
         }
     }
 
@@ -365,6 +368,22 @@ void TextModel::addTextStyle(const TextStyle& style)
         m_buffer[static_cast<std::size_t>(recordStart + 3)] = static_cast<uint8_t>(entries.size() >> 8);
     }
     endRecord();
+}
+
+const std::string& TextModel::lengthText(double value)
+{
+    // The few hundred distinct values of a book's styles come back over and over (1.0em, 2.0em, ...).
+    constexpr std::size_t kMaxTexts = 1024;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const auto found = m_lengthTexts.find(bits);
+    if (found != m_lengthTexts.end()) {
+        return found->second;
+    }
+    if (m_lengthTexts.size() >= kMaxTexts) {
+        m_lengthTexts.clear();
+    }
+    return m_lengthTexts.emplace(bits, lengthNumberText(value)).first->second;
 }
 
 bool TextModel::flush()
