@@ -1,6 +1,7 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,30 @@ TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
             ? std::string()
             : std::to_string(margin->value).substr(0, 3) + (margin->unit == TextStyle::kUnitEm ? "em" : "?");
         EXPECT_EQ(marginText, test.marginLeft);
+    }
+}
+
+// With more style elements than the parser consults one by one, the newest still wins for every kind of key.
+TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
+{
+    for (const int elements : {3, static_cast<int>(XHTMLParser::kMaxIndexedSheets) + 4}) {
+        SCOPED_TRACE(elements);
+        resetReader();
+        std::string head;
+        for (int i = 1; i <= elements; ++i) {
+            char colour[16];
+            std::snprintf(colour, sizeof(colour), "#0000%02x", i);
+            head += std::string("<style type=\"text/css\">div p { color: ") + colour
+                + "; } p { margin-left: " + std::to_string(i) + "em; }</style>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument("<div><p>t</p></div>", head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 2u);
+        char expected[16];
+        std::snprintf(expected, sizeof(expected), "#0000%02x", elements);
+        EXPECT_EQ(styles[1]->colour(), expected);
+        ASSERT_NE(styles[1]->getLength(TextStyle::kLengthMarginLeft), nullptr);
+        EXPECT_EQ(styles[1]->getLength(TextStyle::kLengthMarginLeft)->value, elements);
     }
 }
 
