@@ -1,10 +1,11 @@
 #include "platform/server/ServerEndpoints.h"
 
 #include "platform/server/LumivelServer.h"
+#include "platform/server/StorageEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
 {
     // The envelope, signature and token checks and the "/files/" downloads are built into LumivelServer; the
     // request families register their paths here as they are added.
-    static_cast<void>(server);
+    addStorageEndpoints(server);
 }

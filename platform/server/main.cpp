@@ -2,12 +2,15 @@
 //
 //   lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE]
 //
-// --config        INI file holding server/signSalt (required; keep it private to the user).
+// --config        INI file holding server/signSalt (required) and the storage account the server is the upload
+//                 host for (storage/bucket, storage/accessKey, storage/secretKey; without them uploads are
+//                 refused). Keep it private to the user.
 // --port          port on 127.0.0.1; 0 (the default) picks a free one. The chosen port is printed.
 // --data          folder of the server's state: the database "server.db" and the downloadable "files/" below it;
 //                 without it the state lives in memory and no files are offered.
 // --app-settings  the app's INI settings file: the server writes the API base address and the signing salt into
-//                 its "app" group, so that the app started next talks to this server.
+//                 its "app" group, and the upload host (itself) with the storage account, so that the app started
+//                 next talks to this server.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
