@@ -1,5 +1,6 @@
 #include "platform/server/ServerEndpoints.h"
 
+#include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/StorageEndpoints.h"
 
@@ -7,5 +8,6 @@ void addServerEndpoints(LumivelServer& server)
 {
     // The envelope, signature and token checks and the "/files/" downloads are built into LumivelServer; the
     // request families register their paths here as they are added.
+    addBookEndpoints(server);
     addStorageEndpoints(server);
 }
