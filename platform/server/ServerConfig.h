@@ -1,6 +1,7 @@
 #ifndef READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 #define READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 
+#include <cstdint>
 #include <string>
 
 // What the server is started with. Secrets come from a configuration file (see ServerConfig::load), never from
@@ -9,6 +10,14 @@ struct ServerConfig
 {
     // Shared with the app: the "sign" header of an API request is MD5(signSalt + body + signSalt).
     std::string signSalt;
+    // The cloud storage account the server plays the upload host for, shared with the app: upload tokens must
+    // name this bucket and be signed with the secret key of this access key. Without an access key and a secret
+    // key every upload is refused.
+    std::string storageBucket;
+    std::string storageAccessKey;
+    std::string storageSecretKey;
+    // Cloud space of a user who has no quota of their own, in bytes.
+    std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
     std::string databasePath = ":memory:";
     // Folder whose files are offered under "/files/"; empty offers none.
@@ -22,13 +31,15 @@ struct ServerConfig
     int smsCodeLifetimeSeconds = 300;
     int tempTokenLifetimeSeconds = 600;
 
-    // Reads "server/signSalt" from the INI file at `path` into *config (other fields stay as they are).
+    // Reads "server/signSalt" and, when present, "storage/bucket", "storage/accessKey" and "storage/secretKey"
+    // from the INI file at `path` into *config (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
-    // base address "ApiBaseUrl" = `baseUrl` and the signing salt "ApiSignSalt" = signSalt. Other keys stay; the
-    // file is made readable by its owner only.
+    // base address "ApiBaseUrl" = `baseUrl` and the signing salt "ApiSignSalt" = signSalt; when the storage
+    // account is set, also the upload host "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey",
+    // "UploadSecretKey". Other keys stay; the file is made readable by its owner only.
     // Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,
                                         std::string* error = nullptr) const;

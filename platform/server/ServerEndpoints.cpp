@@ -1,11 +1,15 @@
 #include "platform/server/ServerEndpoints.h"
 
 #include "platform/server/AccountEndpoints.h"
+#include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
+#include "platform/server/StorageEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
 {
     // The envelope, signature and token checks and the "/files/" downloads are built into LumivelServer; the
     // request families register their paths here.
     addAccountEndpoints(server);
+    addBookEndpoints(server);
+    addStorageEndpoints(server);
 }

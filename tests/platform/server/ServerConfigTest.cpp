@@ -34,6 +34,23 @@ TEST(ServerConfigTest, LoadTakesTheSaltAndRefusesFilesWithoutOne)
     EXPECT_FALSE(ServerConfig::load(folder.filePath("absent.ini"), &config));
 }
 
+TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
+{
+    TempFolder folder;
+    const std::string path = folder.writeFile(
+        "server.ini", "[server]\nsignSalt=s\n[storage]\nbucket=books\naccessKey=AK-1\nsecretKey=SK_2\n");
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(path, &config));
+    EXPECT_EQ(config.storageBucket, "books");
+    EXPECT_EQ(config.storageAccessKey, "AK-1");
+    EXPECT_EQ(config.storageSecretKey, "SK_2");
+
+    ServerConfig none;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &none));
+    EXPECT_TRUE(none.storageAccessKey.empty());
+    EXPECT_TRUE(none.storageSecretKey.empty());
+}
+
 TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
 {
     TempFolder folder;
@@ -46,6 +63,17 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
     EXPECT_EQ(app.value(QStringLiteral("app/CurrentThemeName")).toString(), QStringLiteral("night"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QStringLiteral("s4lt"));
+    EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
+
+    config.storageBucket = "books";
+    config.storageAccessKey = "AK-1";
+    config.storageSecretKey = "SK_2";
+    ASSERT_TRUE(config.writeAppSettings(path, "http://127.0.0.1:8091"));
+    QSettings again(QString::fromStdString(path), QSettings::IniFormat);
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadHost")).toString(), QStringLiteral("http://127.0.0.1:8091"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadBucket")).toString(), QStringLiteral("books"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadAccessKey")).toString(), QStringLiteral("AK-1"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadSecretKey")).toString(), QStringLiteral("SK_2"));
 }
 
 } // namespace
