@@ -16,8 +16,8 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/LineEdit.h"
 #include "tests/VidivuVO/service/AccountTestHome.h"
@@ -28,6 +28,8 @@ namespace {
 class RecordingHandler : public MainWindowHandler
 {
 public:
+    RecordingHandler() { themes.initPageStyles(); }
+
     void showHintMessage(const QString& text) override { hints << text; }
     User* currentUser() const override { return ::currentUser(); }
     void clearUserData() override { ++clears; }
@@ -38,8 +40,10 @@ public:
     QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
     void showLoading() override { ++loadings; }
     void hideLoading() override { --loadings; }
-    PageStyle* currentPageStyle() const override { return shelfPageStyle(theme); }
+    PageStyle* currentPageStyle() const override { return themes.pageStyleMap().value(theme); }
     QThreadPool* threadPool() override { return &pool; }
+    int leftPanelWidth() const override { return 160; }
+    void hideMainWindow() override { }
 
     QStringList hints;
     int clears = 0;
@@ -48,6 +52,7 @@ public:
     int loadings = 0;
     bool paintEnabled = true;
     QString theme = QStringLiteral("day");
+    BookShelfThemeService themes;
     QWidget window;
     QThreadPool pool;
 };
@@ -498,7 +503,7 @@ TEST_F(UserMainUIServiceTest, TheDialogsRenderInTheDayAndNightThemes)
     };
     for (const char* theme : {"day", "night"}) {
         m_handler.theme = QString::fromLatin1(theme);
-        const QColor background(shelfPageStyle(m_handler.theme)->popupBackgroundColor);
+        const QColor background(m_handler.currentPageStyle()->popupBackgroundColor);
         for (const auto& d : kDialogs) {
             SCOPED_TRACE(std::string(d.name) + " " + theme);
             withDialog(d.show, [&](QDialog* dialog) {
