@@ -53,6 +53,7 @@ struct PlainReply
     int httpStatus = 200;
     std::string contentType = "application/json;charset=UTF-8";
     std::string body;
+    std::multimap<std::string, std::string> headers; // further response headers, such as "Location"
 };
 
 // What a plain endpoint receives.
@@ -62,6 +63,7 @@ struct PlainRequest
     std::string path;
     std::multimap<std::string, std::string> headers;
     std::string body;
+    std::multimap<std::string, std::string> params; // the query's items, percent-decoded
 };
 
 // A test-only misbehaviour for one path, applied before the request reaches its endpoint or file.

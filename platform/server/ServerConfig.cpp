@@ -32,6 +32,9 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     settings.beginGroup(QStringLiteral("app"));
     settings.setValue(QStringLiteral("ApiBaseUrl"), QString::fromStdString(baseUrl));
     settings.setValue(QStringLiteral("ApiSignSalt"), QString::fromStdString(signSalt));
+    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(baseUrl));
+    settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
+    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(baseUrl + "/wxLoginCallback"));
     settings.endGroup();
     settings.sync();
     // The file now holds the salt: readable by its owner only.

@@ -2,10 +2,12 @@
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
+#include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
 {
     // The envelope, signature and token checks and the "/files/" downloads are built into LumivelServer; the
     // request families register their paths here.
     addAccountEndpoints(server);
+    addWeChatEndpoints(server);
 }
