@@ -32,9 +32,13 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     settings.beginGroup(QStringLiteral("app"));
     settings.setValue(QStringLiteral("ApiBaseUrl"), QString::fromStdString(baseUrl));
     settings.setValue(QStringLiteral("ApiSignSalt"), QString::fromStdString(signSalt));
-    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(baseUrl));
+    std::string base = baseUrl;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
     settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
-    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(baseUrl + "/wxLoginCallback"));
+    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));
     settings.endGroup();
     settings.sync();
     // The file now holds the salt: readable by its owner only.

@@ -33,8 +33,8 @@ struct ServerConfig
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
     // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, and the WeChat login of
     // this server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl`
-    // + "/wxLoginCallback". Other keys stay; the file is made readable by its owner only.
-    // Returns false and fills *error when the file cannot be written.
+    // + "/wxLoginCallback" (without the base's trailing "/"). Other keys stay; the file is made readable by its owner
+    // only. Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,
                                         std::string* error = nullptr) const;
 };
