@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -50,6 +51,13 @@ struct ApiReply
 // The answer of a plain (unsigned, non-envelope) endpoint.
 struct PlainReply
 {
+    PlainReply() = default;
+    PlainReply(int status, std::string type, std::string content)
+        : httpStatus(status)
+        , contentType(std::move(type))
+        , body(std::move(content))
+    { }
+
     int httpStatus = 200;
     std::string contentType = "application/json;charset=UTF-8";
     std::string body;

@@ -1,6 +1,7 @@
 #include "VidivuVO/ui/WeiXinLoginService.h"
 
 #include <memory>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -353,6 +354,25 @@ TEST_F(WeiXinLoginServiceTest, TheWindowIsDarkInEveryThemeAndClosesFromItsButton
         EXPECT_TRUE(m_handler.hints.isEmpty());
         EXPECT_EQ(m_handler.restores, 0);
     }
+}
+
+TEST_F(WeiXinLoginServiceTest, AsRootWithTheEnginesSandboxOnTheWindowIsReplacedByAHint)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only the root user meets the engine's sandbox refusal";
+    }
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    WeiXinLoginService login(m_userConfig.get(), &m_handler);
+    bool opened = false;
+    login.setDialogRunner([&opened](QDialog*) { opened = true; });
+    login.showLoginPage(m_handler.currentPageStyle());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(m_handler.hints.size(), 1);
 }
 
 } // namespace
