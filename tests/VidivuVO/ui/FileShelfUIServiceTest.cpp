@@ -27,37 +27,9 @@
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/VidivuVO/ui/RecordingHandler.h"
 
 namespace {
-
-// The controller's side as the shelf page sees it: records what it is asked for.
-class RecordingHandler : public MainWindowHandler
-{
-public:
-    RecordingHandler() { themes.initPageStyles(); }
-
-    void showHintMessage(const QString& text) override { hints << text; }
-    User* currentUser() const override { return ::currentUser(); }
-    void clearUserData() override { }
-    void initUserData() override { }
-    void setShelfPaintEnabled(bool) override { }
-    void showLoginDialog() override { }
-    void synUserHeadFinish() override { }
-    QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
-    void showLoading() override { }
-    void hideLoading() override { }
-    PageStyle* currentPageStyle() const override { return themes.pageStyleMap().value(theme); }
-    QThreadPool* threadPool() override { return &pool; }
-    int leftPanelWidth() const override { return 160; }
-    void hideMainWindow() override { ++hides; }
-
-    QStringList hints;
-    int hides = 0;
-    QString theme = QStringLiteral("day");
-    BookShelfThemeService themes;
-    QWidget window;
-    QThreadPool pool;
-};
 
 class FileShelfUIServiceTest : public AppTestHome
 {
