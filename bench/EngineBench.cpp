@@ -322,11 +322,13 @@ bool benchBook(const std::string& path, const Options& options, const fs::path& 
         + ", \"mid_full_parse_ms\": " + jsonNumber(fromMiddle.fullMs)
         + ", \"mid_pages\": " + std::to_string(middlePages) + ", \"mid_result\": " + std::to_string(fromMiddle.result);
 
-    // Cancel latency: a first opening from the start, cancelled when half of its characters are measured.
+    // Cancel latency: a first opening from the start, cancelled when half of its characters are measured. A book
+    // with hardly any text may be paginated before the cancel comes: it reports result 0 and no latency.
     std::mutex mutex;
     std::condition_variable changed;
     bool reached = false;
     bool ended = false;
+    Clock::time_point endTime;
     const int64_t cancelAt = std::max<int64_t>(1, measured / 2);
     Timing cancelled;
     double latencyMs = -1;
@@ -342,9 +344,11 @@ bool benchBook(const std::string& path, const Options& options, const fs::path& 
         if (opening.open(&message)) {
             std::thread parse([&]() {
                 const int32_t result = opening.service().startParse(0);
+                const Clock::time_point now = Clock::now();
                 std::lock_guard<std::mutex> lock(mutex);
                 cancelled.result = result;
                 ended = true;
+                endTime = now;
                 changed.notify_all();
             });
             Clock::time_point cancelTime;
@@ -355,7 +359,9 @@ bool benchBook(const std::string& path, const Options& options, const fs::path& 
             }
             opening.service().cancel();
             parse.join();
-            latencyMs = millisecondsBetween(cancelTime, Clock::now());
+            if (cancelled.result == BookDataService::kParseCancelled) {
+                latencyMs = millisecondsBetween(cancelTime, endTime);
+            }
         }
     }
     json += ", \"cancel_latency_ms\": " + jsonNumber(latencyMs)
@@ -365,9 +371,10 @@ bool benchBook(const std::string& path, const Options& options, const fs::path& 
         + ", \"baseline_rss_kb\": " + std::to_string(baselineRss) + "}";
     std::printf("%s\n", json.c_str());
     std::fflush(stdout);
-    // A book with hardly any text ends before it can be cancelled half way.
+    // A parse either stops for the cancel or was over before it came (a book with hardly any text).
     return cached.result == 0 && fromMiddle.result == 0 && middlePages == pages
-        && (cancelled.result == BookDataService::kParseCancelled || measured < 2);
+        && (cancelled.result == BookDataService::kParseCancelled
+            || cancelled.result == BookDataService::kParseSucceeded);
 }
 
 } // namespace

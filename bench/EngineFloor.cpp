@@ -1,7 +1,8 @@
-// engine_floor: the least work any EPUB reader has to do before it can lay a book out: inflate each content
-// document of the reading order and tokenize it with expat (handlers that do nothing), with no styles, no text
-// model and no layout. Prints one JSON object per book with the milliseconds per document (reading order) and
-// in total, the best of several rounds. See bench/README.md.
+// engine_floor: the least work any reader has to do before it can lay a book out, with no styles, no text model
+// and no layout. EPUB: inflate each content document of the reading order and tokenize it with expat (handlers
+// that do nothing). TXT: read each chapter's bytes from the file and check that they are UTF-8. Prints one JSON
+// object per book with the milliseconds per document (reading order, or chapter order) and in total, the best of
+// several rounds. See bench/README.md.
 
 #include <algorithm>
 #include <chrono>
@@ -9,19 +10,28 @@
 #include <cstdio>
 #include <cstring>
 #include <expat.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 #include <QCoreApplication>
 #include <sys/resource.h>
 
+#include "bench/BenchClientService.h"
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/epub/EpubService.h"
 #include "engine/formats/epub/OPFService.h"
+#include "engine/formats/txt/TxtService.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
@@ -98,7 +108,46 @@ bool readDocument(const std::string& archive, const Document& document, std::vec
     return true;
 }
 
-bool floorOfBook(const std::string& path, int index)
+// What the floor of one document takes: false when it cannot be read.
+using DocumentFloor = std::function<bool(std::size_t document)>;
+
+// Times every document kRounds times and prints the book's JSON object, with the elements counted in all rounds
+// (`elements`, may be null) per round; false when a document cannot be read.
+bool printFloor(const std::string& path, const std::vector<std::string>& names, const DocumentFloor& readDocument,
+                const int64_t* elements)
+{
+    std::vector<double> best(names.size(), 1e300);
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Clock::time_point start = Clock::now();
+            if (!readDocument(i)) {
+                std::printf("{\"book\": \"%s\", \"error\": \"cannot read %s\"}\n", path.c_str(), names[i].c_str());
+                return false;
+            }
+            best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    double total = 0;
+    std::string list;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        total += best[i];
+        char number[32];
+        std::snprintf(number, sizeof(number), "%s%.3f", i == 0 ? "" : ", ", best[i]);
+        list += number;
+    }
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("{\"book\": \"%s\", \"documents\": %zu, \"elements\": %lld, \"document_ms\": [%s], "
+                "\"first_document_ms\": %.3f, \"all_documents_ms\": %.3f, \"peak_rss_kb\": %ld}\n",
+                path.c_str(), names.size(), static_cast<long long>(elements != nullptr ? *elements / kRounds : 0),
+                list.c_str(), best.empty() ? 0.0 : best[0], total, usage.ru_maxrss);
+    std::fflush(stdout);
+    return true;
+}
+
+bool epubFloor(const std::string& path, int index)
 {
     BookInfo info;
     info.bookId = "engine-floor-" + std::to_string(index);
@@ -128,38 +177,137 @@ bool floorOfBook(const std::string& path, int index)
 
     std::ifstream in(path, std::ios::binary);
     const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> best(documents.size(), 1e300);
     std::vector<char> buffer;
     int64_t elements = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        for (std::size_t i = 0; i < documents.size(); ++i) {
-            const Clock::time_point start = Clock::now();
-            if (!readDocument(archive, documents[i], buffer, &elements)) {
-                std::printf("{\"book\": \"%s\", \"error\": \"cannot read %s\"}\n", path.c_str(),
-                            documents[i].name.c_str());
+    std::vector<std::string> names;
+    for (const Document& document : documents) {
+        names.push_back(document.name);
+    }
+    const bool read = printFloor(
+        path, names, [&](std::size_t i) { return readDocument(archive, documents[i], buffer, &elements); }, &elements);
+    return read;
+}
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+bool isUtf8(const unsigned char* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        uint32_t value = 0;
+        uint32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            value = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            value = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > size) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
                 return false;
             }
-            best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            value = (value << 6) | (bytes[i + k] & 0x3F);
         }
+        if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
     }
-    double total = 0;
-    std::string list;
-    for (std::size_t i = 0; i < best.size(); ++i) {
-        total += best[i];
-        char number[32];
-        std::snprintf(number, sizeof(number), "%s%.3f", i == 0 ? "" : ", ", best[i]);
-        list += number;
-    }
-    struct rusage usage
-    {
-    };
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("{\"book\": \"%s\", \"documents\": %zu, \"elements\": %lld, \"document_ms\": [%s], "
-                "\"first_document_ms\": %.3f, \"all_documents_ms\": %.3f, \"peak_rss_kb\": %ld}\n",
-                path.c_str(), documents.size(), static_cast<long long>(elements / kRounds), list.c_str(),
-                best.empty() ? 0.0 : best[0], total, usage.ru_maxrss);
-    std::fflush(stdout);
     return true;
+}
+
+bool txtFloor(const std::string& path, int index)
+{
+    BookInfo info;
+    info.bookId = "engine-floor-" + std::to_string(index);
+    info.bookPath = path;
+    info.bookType = BookInfo::kTxtBook;
+    // The chapters are found once, before the first page, as the engine's title scan finds them: not timed.
+    std::vector<std::pair<int64_t, int64_t>> chapters; // byte ranges
+    std::vector<std::string> names;
+    {
+        // The scan keeps its result in a cache folder: a temporary one.
+        char folder[] = "/tmp/engine-floor-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            std::printf("{\"book\": \"%s\", \"error\": \"cannot make a work folder\"}\n", path.c_str());
+            return false;
+        }
+        struct RemoveFolder
+        {
+            ~RemoveFolder()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+            std::string path;
+        } removeFolder {folder};
+        BenchClientService client(info, std::string(folder) + "/", ReadAreaConfig());
+        std::string error;
+        TxtService txt(&info, std::string(), &client, PlatformType::Linux, &error, 0);
+        std::string message;
+        if (!txt.init(&message)) {
+            std::printf("{\"book\": \"%s\", \"error\": \"%s\"}\n", path.c_str(), message.c_str());
+            return false;
+        }
+        const std::shared_ptr<BookModel> model = getBookModel(info);
+        const std::map<int32_t, int32_t>& starts = model->getBlockStartIndexMap();
+        const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+        for (auto start = starts.begin(); start != starts.end(); ++start) {
+            const auto next = std::next(start);
+            const int64_t end = next == starts.end() ? fileSize : next->second;
+            chapters.emplace_back(start->second, std::max<int64_t>(start->second, end));
+            names.push_back("chapter " + std::to_string(start->first));
+        }
+        txt.clear();
+    }
+    const int file = ::open(path.c_str(), O_RDONLY);
+    if (file < 0) {
+        std::printf("{\"book\": \"%s\", \"error\": \"cannot open the file\"}\n", path.c_str());
+        return false;
+    }
+    std::vector<unsigned char> buffer;
+    int64_t validBytes = 0;
+    const bool read = printFloor(
+        path, names,
+        [&](std::size_t i) {
+            const int64_t size = chapters[i].second - chapters[i].first;
+            buffer.resize(static_cast<std::size_t>(size));
+            int64_t done = 0;
+            while (done < size) {
+                const ssize_t count = ::pread(file, buffer.data() + done, static_cast<std::size_t>(size - done),
+                                              static_cast<off_t>(chapters[i].first + done));
+                if (count <= 0) {
+                    return false;
+                }
+                done += count;
+            }
+            // A file that is not UTF-8 is read all the same (the engine converts nothing either); the bytes that
+            // pass count as the book's elements.
+            if (isUtf8(buffer.data(), buffer.size())) {
+                validBytes += size;
+            }
+            return true;
+        },
+        &validBytes);
+    ::close(file);
+    return read;
 }
 
 } // namespace
@@ -168,14 +316,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_floor BOOK.epub...\n");
+        std::fprintf(stderr, "usage: engine_floor BOOK.epub|BOOK.txt...\n");
         return 2;
     }
     // No log producer is installed: the engine's built-in one drops every line.
     static_cast<void>(QTFSManager::install());
+    // The reader's TXT chapter words.
+    EngineSettings::setTxtParseConfig("第", {"节", "章", "篇", "卷", "部"},
+                                      {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"});
     bool allOk = true;
     for (int i = 1; i < argc; ++i) {
-        allOk = floorOfBook(argv[i], i) && allOk;
+        const bool txt = BookDataService::getBookTypeBySuffix(argv[i]) == BookInfo::kTxtBook;
+        allOk = (txt ? txtFloor(argv[i], i) : epubFloor(argv[i], i)) && allOk;
     }
     return allOk ? 0 : 1;
 }

@@ -28,9 +28,17 @@ if [ -x "$build/platform/server/lumivel-server" ]; then
     server_log="$server_dir/server.log"
     mkdir -p "$server_dir" "$HOME/.lumivel/config"
     chmod 700 "$server_dir"
-    if ! grep -q '^signSalt=.' "$server_config" 2>/dev/null; then
-        (umask 077 && printf '[server]\nsignSalt=%s\n' "$(head -c 162 /dev/urandom | base64 -w 0 | tr '+/' '-_')" \
-            > "$server_config")
+    # Secrets are generated once each, never printed; a section that exists is kept as it is.
+    secret() { head -c "$1" /dev/urandom | base64 -w 0 | tr '+/' '-_'; }
+    (umask 077 && touch "$server_config")
+    if ! grep -q '^signSalt=.' "$server_config"; then
+        (umask 077 && printf '[server]\nsignSalt=%s\n' "$(secret 162)" >> "$server_config")
+    fi
+    # The cloud storage account the server keeps uploads for: the bucket and the access and secret keys that sign
+    # upload tokens. The server hands them to the app with the salt.
+    if ! grep -q '^secretKey=.' "$server_config"; then
+        (umask 077 && printf '[storage]\nbucket=lumivel-%s\naccessKey=%s\nsecretKey=%s\n' \
+            "$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')" "$(secret 30)" "$(secret 30)" >> "$server_config")
     fi
     "$build/platform/server/lumivel-server" --port 8090 --config "$server_config" --data "$server_dir" \
         --app-settings "$HOME/.lumivel/config/AppConfig.ini" > "$server_log" 2>&1 &

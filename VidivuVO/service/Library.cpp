@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringList>
 
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/CategoryDatabase.h"
@@ -94,6 +95,16 @@ QString cloudFileName(FileEntity* book)
 {
     const QString& path = book->bookPath;
     return path.mid(path.lastIndexOf(getPathSeparator()) + 1);
+}
+
+QString joinBookIds(QList<FileEntity*>* books)
+{
+    QStringList ids;
+    QMutexLocker lock(&libraryMutex);
+    for (const FileEntity* book : *books) {
+        ids << QString::number(book->bookId);
+    }
+    return ids.join(QLatin1Char(';'));
 }
 
 void loadUserBooks(const QString& userId)

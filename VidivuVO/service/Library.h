@@ -50,6 +50,9 @@ QString userFilePath(const QString& relativePath);
 QString bookFilePath(const QString& fileName);
 // The text after the last "/" of the book's bookPath: its stored file name and its cloud object name.
 QString cloudFileName(FileEntity* book);
+// The decimal book ids of the list in list order, joined with ";" (no ";" after the last); "" for an empty list.
+// The form of the "recentRead" setting. Reads the ids under libraryMutex.
+QString joinBookIds(QList<FileEntity*>* books);
 
 // Adds the user's books (newest first) to userBookList, the id and md5 maps and the category lists. A stored
 // fileType of 0 or 1 becomes getFileType(bookPath); an md5FileName with a "." after its first character is cut at

@@ -1,6 +1,7 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_SEVENFILE_H
 #define READCORE_VIDIVUVO_SERVICE_SEVENFILE_H
 
+#include <QMetaType>
 #include <QString>
 
 // A file as cloud storage knows it. Created by the existence check and the cloud upload and handed to the
@@ -16,5 +17,8 @@ struct SevenFile
     // The address the existence check reports; empty when there is none.
     QString url;
 };
+
+// Travels by pointer in queued signals.
+Q_DECLARE_METATYPE(SevenFile*)
 
 #endif // READCORE_VIDIVUVO_SERVICE_SEVENFILE_H

@@ -334,4 +334,23 @@ Invite 6 friends to register: standard membership</translation>
             <translation> free</translation>
         </message>
     </context>
+    <context>
+        <name>FileShelfUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>BatchDeletion</source>
+            <translation>BatchDeletion</translation>
+        </message>
+        <message>
+            <source>Finish</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
 </TS>

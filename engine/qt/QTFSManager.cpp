@@ -1,10 +1,10 @@
 #include "engine/qt/QTFSManager.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <sys/stat.h>
 
 #include "engine/foundation/io/DirectoryService.h"
 #include "engine/foundation/io/InputStream.h"
@@ -68,12 +68,17 @@ std::unique_ptr<DirectoryService> QTFSManager::createNewDirectory(const std::str
 FileInfo QTFSManager::fileInfo(const std::string& path)
 {
     FileInfo result;
-    const QFileInfo info(fromEngine(path));
-    if (info.exists()) {
+    // The same one status call QFileInfo makes (links followed), read directly: QFileInfo hands the
+    // modification time out only as a local-time QDateTime, whose making reads the time-zone file on every call,
+    // and the engine asks for the information of a file at every block it opens.
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(fromEngine(path)).constData(), &status) == 0) {
         result.exists = true;
-        result.size = static_cast<uint32_t>(static_cast<quint64>(info.size()));
-        result.lastModified = static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
-        result.isDirectory = info.isDir();
+        result.size = static_cast<uint32_t>(static_cast<uint64_t>(status.st_size));
+        result.lastModified = static_cast<uint32_t>(status.st_mtime);
+        result.isDirectory = S_ISDIR(status.st_mode);
     }
     return result;
 }

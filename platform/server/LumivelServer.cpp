@@ -140,8 +140,19 @@ bool LumivelServer::start(int port, std::string* error)
     if (!m_database.open(m_config.databasePath, error)) {
         return false;
     }
+    std::vector<std::string> tables;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        tables = m_tables;
+    }
+    for (const std::string& statement : tables) {
+        if (!m_database.run(statement, {}, nullptr, error)) {
+            return false;
+        }
+    }
     m_http->set_payload_max_length(kMaxPayload);
     m_http->set_keep_alive_timeout(2);
+    m_http->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);
@@ -234,6 +245,24 @@ void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handl
     m_plainEndpoints[path] = std::move(handler);
 }
 
+void LumivelServer::addTables(const std::vector<std::string>& statements)
+{
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tables.insert(m_tables.end(), statements.begin(), statements.end());
+        running = m_port != 0;
+    }
+    if (running) {
+        for (const std::string& statement : statements) {
+            std::string error;
+            if (!m_database.run(statement, {}, nullptr, &error)) {
+                qWarning().noquote() << "lumivel-server cannot create a table:" << QString::fromStdString(error);
+            }
+        }
+    }
+}
+
 std::string LumivelServer::createSession(const std::string& userId)
 {
     quint32 words[8];
@@ -315,7 +344,11 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
             record.body = request.body;
         }
         if (const auto it = m_faults.find(path); it != m_faults.end()) {
-            fault = it->second;
+            if (it->second.passFirst > 0) {
+                --it->second.passFirst;
+            } else {
+                fault = it->second;
+            }
         }
         if (const auto it = m_apiEndpoints.find(path); it != m_apiEndpoints.end()) {
             api = it->second;
@@ -349,9 +382,14 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
     if (api && request.method == "POST") {
         handleApi(path, api->requiresToken, api->handler, request, response);
     } else if (plain) {
-        const PlainRequest plainRequest {request.method, path, lowerCasedHeaders(request.headers), request.body};
+        const PlainRequest plainRequest {
+            request.method, path, lowerCasedHeaders(request.headers), request.body,
+            std::multimap<std::string, std::string>(request.params.begin(), request.params.end())};
         const PlainReply reply = plain(plainRequest);
         response.status = reply.httpStatus;
+        for (const auto& header : reply.headers) {
+            response.set_header(header.first.c_str(), header.second);
+        }
         response.set_content(reply.body, reply.contentType.c_str());
     } else if (request.method == "GET" && path.rfind(kFilesPrefix, 0) == 0) {
         handleFile(path.substr(std::char_traits<char>::length(kFilesPrefix)), closeAfter, response);

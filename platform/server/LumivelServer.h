@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -50,9 +52,17 @@ struct ApiReply
 // The answer of a plain (unsigned, non-envelope) endpoint.
 struct PlainReply
 {
+    PlainReply() = default;
+    PlainReply(int status, std::string type, std::string content)
+        : httpStatus(status)
+        , contentType(std::move(type))
+        , body(std::move(content))
+    { }
+
     int httpStatus = 200;
     std::string contentType = "application/json;charset=UTF-8";
     std::string body;
+    std::multimap<std::string, std::string> headers; // further response headers, such as "Location"
 };
 
 // What a plain endpoint receives.
@@ -62,6 +72,7 @@ struct PlainRequest
     std::string path;
     std::multimap<std::string, std::string> headers;
     std::string body;
+    std::multimap<std::string, std::string> params; // the query's items, percent-decoded
 };
 
 // A test-only misbehaviour for one path, applied before the request reaches its endpoint or file.
@@ -81,6 +92,9 @@ struct ServerFault
     std::string contentType = "text/plain";
     std::size_t bytesBeforeClose = 0;
     int stallMilliseconds = 10000;
+    // Requests to the path that pass unharmed before the fault applies (to break, say, only the second of a
+    // series of requests to one path).
+    int passFirst = 0;
 
     static ServerFault status(int httpStatus, const std::string& body = std::string());
     static ServerFault raw(const std::string& contentType, const std::string& body);
@@ -143,6 +157,10 @@ public:
     void addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler);
     // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one.
     void addPlainEndpoint(const std::string& path, PlainHandler handler);
+    // Statements (normally "CREATE TABLE IF NOT EXISTS ...") that start() runs in order once the database is
+    // open, so that a family of endpoints owns its tables; on a running server they run at once (a failure is
+    // logged).
+    void addTables(const std::vector<std::string>& statements);
 
     // A new random token for `userId`, stored in the session table. Empty when it cannot be stored.
     std::string createSession(const std::string& userId);
@@ -194,6 +212,7 @@ private:
     int m_port = 0; // Guarded by m_mutex.
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
+    std::vector<std::string> m_tables; // Guarded by m_mutex.
     std::map<std::string, ServerFault> m_faults; // Guarded by m_mutex.
     std::map<std::string, int> m_requestCounts; // Guarded by m_mutex.
     std::map<std::string, RecordedRequest> m_lastRequests; // Guarded by m_mutex.

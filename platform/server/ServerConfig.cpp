@@ -32,6 +32,9 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
         config->newestVersionDescription
             = settings.value(QStringLiteral("upgrade/description")).toString().toStdString();
     }
+    config->storageBucket = settings.value(QStringLiteral("storage/bucket")).toString().toStdString();
+    config->storageAccessKey = settings.value(QStringLiteral("storage/accessKey")).toString().toStdString();
+    config->storageSecretKey = settings.value(QStringLiteral("storage/secretKey")).toString().toStdString();
     return true;
 }
 
@@ -41,9 +44,23 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     settings.beginGroup(QStringLiteral("app"));
     settings.setValue(QStringLiteral("ApiBaseUrl"), QString::fromStdString(baseUrl));
     settings.setValue(QStringLiteral("ApiSignSalt"), QString::fromStdString(signSalt));
+    if (!storageAccessKey.empty() && !storageSecretKey.empty()) {
+        // The server itself is the upload host of the storage account.
+        settings.setValue(QStringLiteral("UploadHost"), QString::fromStdString(baseUrl));
+        settings.setValue(QStringLiteral("UploadBucket"), QString::fromStdString(storageBucket));
+        settings.setValue(QStringLiteral("UploadAccessKey"), QString::fromStdString(storageAccessKey));
+        settings.setValue(QStringLiteral("UploadSecretKey"), QString::fromStdString(storageSecretKey));
+    }
+    std::string base = baseUrl;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
+    settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
+    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));
     settings.endGroup();
     settings.sync();
-    // The file now holds the salt: readable by its owner only.
+    // The file now holds the salt (and maybe the storage keys): readable by its owner only.
     QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (settings.status() != QSettings::NoError) {
         if (error != nullptr) {

@@ -1,6 +1,7 @@
 #ifndef READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 #define READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 
+#include <cstdint>
 #include <string>
 
 // What the server is started with. Secrets come from a configuration file (see ServerConfig::load), never from
@@ -9,6 +10,14 @@ struct ServerConfig
 {
     // Shared with the app: the "sign" header of an API request is MD5(signSalt + body + signSalt).
     std::string signSalt;
+    // The cloud storage account the server plays the upload host for, shared with the app: upload tokens must
+    // name this bucket and be signed with the secret key of this access key. Without an access key and a secret
+    // key every upload is refused.
+    std::string storageBucket;
+    std::string storageAccessKey;
+    std::string storageSecretKey;
+    // Cloud space of a user who has no quota of their own, in bytes.
+    std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
     std::string databasePath = ":memory:";
     // Folder whose files are offered under "/files/"; empty offers none.
@@ -25,16 +34,23 @@ struct ServerConfig
     // brings (shown by the app when it runs an older version).
     int newestVersionCode = 74;
     std::string newestVersionDescription;
+    // The stand-in of WeChat's open platform: the application id its QR page accepts (the app's default), and how
+    // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
+    std::string weChatAppId = "wx4c6e8a0b2d1f3957";
+    int weChatCodeLifetimeSeconds = 300;
 
-    // Reads "server/signSalt" from the INI file at `path` into *config, and where the file has them
-    // "upgrade/newestVersionCode" (a whole number) and "upgrade/description" (other fields stay as they are).
+    // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
+    // "storage/accessKey", "storage/secretKey", "upgrade/newestVersionCode" (a whole number) and
+    // "upgrade/description" (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
-    // base address "ApiBaseUrl" = `baseUrl` and the signing salt "ApiSignSalt" = signSalt. Other keys stay; the
-    // file is made readable by its owner only.
-    // Returns false and fills *error when the file cannot be written.
+    // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, and the WeChat login of
+    // this server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl`
+    // + "/wxLoginCallback" (without the base's trailing "/"); when the storage account is set, also the upload host
+    // "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey", "UploadSecretKey". Other keys stay; the file
+    // is made readable by its owner only. Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,
                                         std::string* error = nullptr) const;
 };

@@ -7,6 +7,7 @@
 #include "engine/formats/client/PlatformType.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 
@@ -20,6 +21,9 @@ constexpr int32_t kSingleByte = 4;
 
 // Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows.
 constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
+
+// Characters laid out between two looks at the cancel flag.
+constexpr uint32_t kCancelCheckInterval = 4096;
 
 // The characters before which englishTailHandler stops: they stay at the end of a full line.
 const char* const kWordStops[] = {" ", ".", ",", "!", "?", ":", ";"};
@@ -254,9 +258,11 @@ int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t b
                                     m_config.textSize);
 }
 
-bool BookParser::inList(const std::vector<std::string>& list, const std::string& character) const
+bool BookParser::inList(const std::vector<std::string>& list, std::string_view character) const
 {
-    return !character.empty() && std::find(list.begin(), list.end(), character) != list.end();
+    return !character.empty()
+        && std::find_if(list.begin(), list.end(), [character](const std::string& entry) { return entry == character; })
+        != list.end();
 }
 
 void BookParser::clearCharHistory()
@@ -264,13 +270,13 @@ void BookParser::clearCharHistory()
     for (CharHistory& entry : charHistory) {
         entry = CharHistory();
     }
+    m_historyNext = 0;
 }
 
-void BookParser::pushCharHistory(const std::string& text, std::size_t position, int32_t charClass)
+void BookParser::pushCharHistory(std::size_t position, std::size_t size, int32_t charClass)
 {
-    charHistory[0] = std::move(charHistory[1]);
-    charHistory[1] = std::move(charHistory[2]);
-    charHistory[2] = CharHistory {text, position, charClass};
+    charHistory[m_historyNext] = CharHistory {position, size, charClass};
+    m_historyNext = m_historyNext + 1 == charHistory.size() ? 0 : m_historyNext + 1;
 }
 
 void BookParser::nextPage()
@@ -364,11 +370,21 @@ void BookParser::traceLine(const char* kind)
 }
 
 int32_t BookParser::charWidth(const std::string& text, std::size_t position, int32_t charClass,
-                              const std::string& character)
+                              std::string_view character)
 {
     const bool android = m_platformType == PlatformType::Android;
     auto measure = [&]() {
-        return m_localService != nullptr ? m_localService->measureText(fontSize, character, fontFamily) : 0;
+        if (m_localService == nullptr) {
+            return 0;
+        }
+        // Overwritten in place: the character's byte count seldom changes from one character to the next.
+        if (m_character.size() != character.size()) {
+            m_character.resize(character.size());
+        }
+        for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
+            m_character[i] = character[i];
+        }
+        return m_localService->measureText(fontSize, m_character, fontFamily);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -376,11 +392,11 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         width = fontSize + wordSpace;
         break;
     case kFourBytes:
-        m_logger->info(m_tag, "不认识的字符 abc : " + character);
+        m_logger->info(m_tag, "不认识的字符 abc : " + std::string(character));
         width = (android ? fontSize : measure()) + wordSpace;
         break;
     default: {
-        width = android ? getCharWidth(fontSize, character) : measure();
+        width = android ? getCharWidth(fontSize, std::string(character)) : measure();
         const std::size_t next = position + character.size();
         if (next < text.size() && static_cast<uint8_t>(text[next]) >= 0xE0) {
             width += wordSpace;
@@ -393,8 +409,8 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
 
 bool BookParser::englishTailHandler(const std::string& text, std::size_t* position)
 {
-    const CharHistory& overflowing = charHistory[2];
-    if (overflowing.text == " ") {
+    const CharHistory& overflowing = charHistoryEntry(0);
+    if (charText(text, overflowing) == " ") {
         return true;
     }
     if (*position == text.size()) {
@@ -404,44 +420,48 @@ bool BookParser::englishTailHandler(const std::string& text, std::size_t* positi
         return false;
     }
     // Walk back over the word that overflowed; its letters move to the next line, the character before it stays.
+    // The last character of the line is the one that overflowed: it ends at *position.
     int32_t count = 0;
     std::size_t bytes = 0;
-    for (auto entry = lineChars.rbegin(); entry != lineChars.rend(); ++entry) {
-        const bool threeBytes = !entry->empty() && charClassOf(static_cast<uint8_t>((*entry)[0])) == kThreeBytes;
+    std::size_t end = *position;
+    for (auto start = lineChars.rbegin(); start != lineChars.rend(); ++start) {
+        const std::string_view character(text.data() + *start, end - *start);
+        const bool threeBytes = !character.empty() && charClassOf(static_cast<uint8_t>(character[0])) == kThreeBytes;
         const bool stop
-            = threeBytes || std::find(std::begin(kWordStops), std::end(kWordStops), *entry) != std::end(kWordStops);
+            = threeBytes || std::find(std::begin(kWordStops), std::end(kWordStops), character) != std::end(kWordStops);
         if (stop) {
             elementIndex -= count;
             *position -= bytes;
             return true;
         }
         ++count;
-        bytes += entry->size();
+        bytes += character.size();
+        end = *start;
     }
     return false; // the line holds a single word: it breaks at the overflowing letter
 }
 
 std::size_t BookParser::chooseBreak(const std::string& text, std::size_t charStart, std::size_t position)
 {
-    const CharHistory& overflowing = charHistory[2];
-    if (inList(m_settings->noLineStartChars, overflowing.text)) {
+    const CharHistory& overflowing = charHistoryEntry(0);
+    if (inList(m_settings->noLineStartChars, charText(text, overflowing))) {
         if (position < text.size()) {
             const int32_t nextClass = charClassOf(static_cast<uint8_t>(text[position]));
             const std::size_t nextBytes = std::min(byteCountOf(nextClass), text.size() - position);
-            if (inList(m_settings->noLineStartChars, text.substr(position, nextBytes))) {
+            if (inList(m_settings->noLineStartChars, std::string_view(text).substr(position, nextBytes))) {
                 ++elementIndex;
                 return position + nextBytes;
             }
         }
         return position;
     }
-    const CharHistory& previous = charHistory[1];
-    if (inList(m_settings->noLineEndChars, previous.text)) {
+    const CharHistory& previous = charHistoryEntry(1);
+    if (inList(m_settings->noLineEndChars, charText(text, previous))) {
         elementIndex -= 2;
         std::size_t breakAt = previous.position;
-        if (inList(m_settings->noLineEndChars, charHistory[0].text)) {
+        if (inList(m_settings->noLineEndChars, charText(text, charHistoryEntry(2)))) {
             elementIndex -= 1;
-            breakAt = charHistory[0].position;
+            breakAt = charHistoryEntry(2).position;
         }
         return breakAt;
     }
@@ -476,6 +496,7 @@ void BookParser::addData(const std::string& text)
     const std::size_t length = text.size();
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
+    const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
     std::size_t start = 0;
     bool lineOpenedHere = false; // the current line was opened by this piece and held nothing before `start`
     for (;;) {
@@ -495,15 +516,39 @@ void BookParser::addData(const std::string& text)
                 break;
             }
 
+            if (++m_charactersSinceCancelCheck >= kCancelCheckInterval) {
+                m_charactersSinceCancelCheck = 0;
+                if (m_cancelSource != nullptr && m_cancelSource->getOver()) {
+                    clearCharHistory();
+                    return;
+                }
+            }
             const std::size_t charStart = pos;
             const int32_t charClass = charClassOf(static_cast<uint8_t>(text[pos]));
-            const std::string character = text.substr(pos, std::min(byteCountOf(charClass), length - pos));
-            const int32_t width = charWidth(text, pos, charClass, character);
-            pushCharHistory(character, pos, charClass);
-            pos += character.size();
+            const std::size_t size = std::min(byteCountOf(charClass), length - pos);
+            const std::string_view character(text.data() + pos, size);
+            // The two common cases of charWidth() without the call: a CJK character takes a cell of the font size
+            // without measuring, a one-byte character is measured.
+            int32_t width = 0;
+            if (charClass == kThreeBytes) {
+                width = fontSize + wordSpace;
+            } else if (charClass == kSingleByte && measuresSingleBytes) {
+                if (m_character.size() != 1) {
+                    m_character.resize(1);
+                }
+                m_character[0] = text[pos];
+                width = m_localService->measureText(fontSize, m_character, fontFamily);
+                if (pos + 1 < length && static_cast<uint8_t>(text[pos + 1]) >= 0xE0) {
+                    width += wordSpace;
+                }
+            } else {
+                width = charWidth(text, pos, charClass, character);
+            }
+            pushCharHistory(pos, size, charClass);
+            pos += size;
             ++elementIndex;
             isFirstContentElement = false;
-            lineChars.push_back(character);
+            lineChars.push_back(charStart);
             currentOverplusWidth -= width;
             if (trace) {
                 m_traceText += character;
@@ -549,6 +594,7 @@ void BookParser::addData(const std::string& text)
         // A piece laid out to its end is done; so is one whose rest is at most one byte (that byte is not laid
         // out).
         if (!lineEnded || start + 1 >= length) {
+            clearCharHistory(); // its entries are places in `text`
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/formats/client/EngineSettings.h"
@@ -13,6 +14,7 @@
 #include "engine/foundation/text/ImageSize.h"
 
 class AppLogger;
+class BookModel;
 class LocalService;
 class Position;
 class TextStyle;
@@ -49,6 +51,11 @@ public:
 
     // Starts a run: takes the current settings record and engine settings, and resets the layout state.
     void init();
+
+    // The book model whose cancel flag addData() checks every few thousand characters, so that one huge
+    // paragraph does not hold a cancelled parse up; a piece cut short that way belongs to a parse that is thrown
+    // away. Null (the default): never checked. `model` must outlive the parser's use of it.
+    void setCancelSource(const BookModel* model) { m_cancelSource = model; }
 
     // Starts block `blockIndex` on a page of its own: its page 0 starts at {block, 0, 0}.
     void startBlock(int32_t blockIndex);
@@ -100,19 +107,21 @@ public:
                                   const std::vector<std::string>& startsWithWords);
 
 private:
+    // One of the last three characters laid out: its bytes in the piece addData() lays out (size 0: none). The
+    // history is cleared whenever addData() starts or ends, so it never outlives its piece.
     struct CharHistory
     {
-        std::string text;
         std::size_t position = 0;
+        std::size_t size = 0;
         int32_t charClass = 0;
     };
 
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
-    int32_t charWidth(const std::string& text, std::size_t position, int32_t charClass, const std::string& character);
+    int32_t charWidth(const std::string& text, std::size_t position, int32_t charClass, std::string_view character);
     std::size_t chooseBreak(const std::string& text, std::size_t charStart, std::size_t position);
     bool englishTailHandler(const std::string& text, std::size_t* position);
-    bool inList(const std::vector<std::string>& list, const std::string& character) const;
+    bool inList(const std::vector<std::string>& list, std::string_view character) const;
     void clearCharHistory();
 
     void nextPage();
@@ -121,7 +130,17 @@ private:
     void newPage();
     int32_t newLine(int32_t height);
     void newBreakLine();
-    void pushCharHistory(const std::string& text, std::size_t position, int32_t charClass);
+    void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);
+    // The character laid out `back` characters before the last one (0: the last one, at most 2).
+    const CharHistory& charHistoryEntry(std::size_t back) const
+    {
+        return charHistory[(m_historyNext + charHistory.size() - 1 - back) % charHistory.size()];
+    }
+    // The bytes of a history entry in `text`, the piece addData() lays out.
+    static std::string_view charText(const std::string& text, const CharHistory& entry)
+    {
+        return std::string_view(text).substr(entry.position, entry.size);
+    }
     void traceLine(const char* kind);
 
     const ReadAreaConfig* const m_configSource; // borrowed
@@ -173,8 +192,14 @@ private:
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;
     bool trailingLine = false;
-    std::vector<std::string> lineChars;
-    std::array<CharHistory, 3> charHistory; // oldest first
+    // Where each character of the current line starts in the piece addData() lays out; the characters lie one
+    // after the other, the last one ending where the piece's layout stands.
+    std::vector<std::size_t> lineChars;
+    std::array<CharHistory, 3> charHistory; // a ring: m_historyNext is the slot of the next character
+    std::size_t m_historyNext = 0;
+    std::string m_character; // the character handed to the local service
+    const BookModel* m_cancelSource = nullptr; // borrowed
+    uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;
     std::string m_traceText; // characters collected while tracing
 };

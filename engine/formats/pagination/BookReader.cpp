@@ -57,7 +57,11 @@ BookReader::BookReader(std::shared_ptr<BookModel> bookModel, bool forward, const
     , m_textModel(m_bookModel.get())
     , m_resourceDataService(m_bookInfo)
     , m_imageService(m_bookModel.get(), config)
-{ }
+{
+    if (m_bookParser != nullptr) {
+        m_bookParser->setCancelSource(m_bookModel.get());
+    }
+}
 
 BookReader::~BookReader()
 {

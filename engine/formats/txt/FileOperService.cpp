@@ -18,6 +18,28 @@ bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* po
     if (*position >= end) {
         return false;
     }
+    if (!trace) {
+        // The same steps a run at a time: the leading blanks of a line are dropped, then everything up to the
+        // line end is taken at once.
+        if (line.empty()) {
+            while (*position < end && buffer[*position] == ' ') {
+                ++*position;
+            }
+        }
+        const int32_t start = *position;
+        while (*position < end && buffer[*position] != '\r' && buffer[*position] != '\n') {
+            ++*position;
+        }
+        line.append(buffer + start, static_cast<std::size_t>(*position - start));
+        if (*position == end) {
+            return true; // a last line without a line end
+        }
+        const char lineEnd = buffer[(*position)++];
+        if (lineEnd == '\r' && *position < end && (buffer[*position] == '\n' || buffer[*position] == '\r')) {
+            ++*position;
+        }
+        return true;
+    }
     while (*position < end) {
         if (trace) {
             m_logger->info(m_tag, "getLine startIndex : ", *position);

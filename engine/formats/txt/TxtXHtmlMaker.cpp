@@ -77,6 +77,20 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
 {
     std::size_t i = 0;
     while (i < text.size()) {
+        // A run of bytes that stay as they are is copied at once.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[run]);
+            if (c >= 0x80 || c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+                break;
+            }
+            ++run;
+        }
+        if (run > i) {
+            out->append(text, i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             switch (byte) {
@@ -153,7 +167,11 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
     start = std::min(std::max(start, 0), m_textSize);
     end = std::min(std::max(end, start), m_textSize);
 
-    std::string content = m_templateText;
+    std::string content;
+    // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
+    // time the string would grow.
+    content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
+    content = m_templateText;
     if (start == end) {
         content.append("<h4>");
         appendXmlText(m_bookTitle, &content);

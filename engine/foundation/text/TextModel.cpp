@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
+#include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -74,11 +76,12 @@ public:
         unit(kSemicolon);
     }
 
-    void lengthEntry(uint16_t key, double value, int32_t unitCode)
+    // `numberText` is lengthNumberText(value).
+    void lengthEntry(uint16_t key, const std::string& numberText, int32_t unitCode)
     {
         unit(key);
         unit(kColon);
-        for (const char c : lengthNumberText(value)) {
+        for (const char c : numberText) {
             unit(static_cast<uint8_t>(c));
         }
         unit(static_cast<uint16_t>(unitCode));
@@ -205,9 +208,14 @@ void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
 {
     put16(Entry::TEXT);
     put16(static_cast<uint16_t>(count * 2));
+    // Little-endian units, written in one pass over the buffer.
+    uint8_t* out = m_buffer.get() + m_buffered;
     for (std::size_t i = 0; i < count; ++i) {
-        put16(static_cast<uint16_t>(units[i]));
+        const auto unit = static_cast<uint16_t>(units[i]);
+        out[2 * i] = static_cast<uint8_t>(unit & 0xFF);
+        out[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
     }
+    m_buffered += static_cast<int64_t>(2 * count);
     endRecord();
 }
 
@@ -348,7 +356,8 @@ void TextModel::addTextStyle(const TextStyle& style)
     }
     for (const auto& length : style.lengths()) {
         if (length.first >= TextStyle::kLengthFirst && length.first <= TextStyle::kLengthLast) {
-            entries.lengthEntry(static_cast<uint16_t>(length.first), length.second.value, length.second.unit);
+            entries.lengthEntry(static_cast<uint16_t>(length.first), lengthText(length.second.value),
+                                length.second.unit);
         }
     }
 
@@ -360,6 +369,22 @@ void TextModel::addTextStyle(const TextStyle& style)
         m_buffer[static_cast<std::size_t>(recordStart + 3)] = static_cast<uint8_t>(entries.size() >> 8);
     }
     endRecord();
+}
+
+const std::string& TextModel::lengthText(double value)
+{
+    // The few hundred distinct values of a book's styles come back over and over (1.0em, 2.0em, ...).
+    constexpr std::size_t kMaxTexts = 1024;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const auto found = m_lengthTexts.find(bits);
+    if (found != m_lengthTexts.end()) {
+        return found->second;
+    }
+    if (m_lengthTexts.size() >= kMaxTexts) {
+        m_lengthTexts.clear();
+    }
+    return m_lengthTexts.emplace(bits, lengthNumberText(value)).first->second;
 }
 
 bool TextModel::flush()
@@ -374,7 +399,7 @@ bool TextModel::close()
     const bool wasOpen = m_cachedMemory.close();
     if (m_recordAddresses) {
         if (m_complete && !m_failed) {
-            m_bookModel->setParagraphAddresses(m_blockIndex, m_addresses);
+            m_bookModel->setParagraphAddresses(m_blockIndex, std::move(m_addresses));
         } else {
             m_bookModel->clearParagraphAddresses(m_blockIndex);
         }

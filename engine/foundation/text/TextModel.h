@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/text/CachedMemory.h"
@@ -120,6 +121,8 @@ private:
     void endRecord();
     void writeBuffer();
     void writeTextRecord(const char16_t* units, std::size_t count);
+    // The number text of a length value in a style record, remembered by the value's bits.
+    const std::string& lengthText(double value);
 
     AppLogger* const m_logger;
     const std::string m_tag;
@@ -134,6 +137,7 @@ private:
     bool m_complete = false; // flushed since the last record
     std::map<int64_t, int64_t> m_addresses; // the current block's paragraph addresses
     CachedMemory m_cachedMemory;
+    std::unordered_map<uint64_t, std::string> m_lengthTexts;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TEXTMODEL_H

@@ -11,9 +11,24 @@
 
 namespace {
 
-// Both pagination threads create and destroy styles at once.
-std::atomic<int64_t> s_createdCount {0};
-std::atomic<int64_t> s_deletedCount {0};
+// Both pagination threads create and destroy styles all the time. Each thread counts in a slot of its own (on a
+// cache line of its own; threads beyond the slot count share slots, still atomically), so that the two never
+// fight over one line; the totals sum the slots.
+struct alignas(64) CounterSlot
+{
+    std::atomic<int64_t> created {0};
+    std::atomic<int64_t> deleted {0};
+};
+constexpr std::size_t kCounterSlots = 16;
+CounterSlot s_counterSlots[kCounterSlots];
+std::atomic<std::size_t> s_nextCounterSlot {0};
+
+CounterSlot& counterSlot()
+{
+    thread_local CounterSlot& slot
+        = s_counterSlots[s_nextCounterSlot.fetch_add(1, std::memory_order_relaxed) % kCounterSlots];
+    return slot;
+}
 
 struct Keyword
 {
@@ -298,12 +313,12 @@ bool isNumberByte(char c)
 
 TextStyle::TextStyle()
 {
-    s_createdCount.fetch_add(1, std::memory_order_relaxed);
+    counterSlot().created.fetch_add(1, std::memory_order_relaxed);
 }
 
 TextStyle::~TextStyle()
 {
-    s_deletedCount.fetch_add(1, std::memory_order_relaxed);
+    counterSlot().deleted.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::unique_ptr<TextStyle> TextStyle::clone() const
@@ -333,12 +348,20 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
 
 int64_t TextStyle::createdCount()
 {
-    return s_createdCount.load(std::memory_order_relaxed);
+    int64_t total = 0;
+    for (const CounterSlot& slot : s_counterSlots) {
+        total += slot.created.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 int64_t TextStyle::deletedCount()
 {
-    return s_deletedCount.load(std::memory_order_relaxed);
+    int64_t total = 0;
+    for (const CounterSlot& slot : s_counterSlots) {
+        total += slot.deleted.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 const TextStyleLength* TextStyle::getLength(int32_t id) const
@@ -357,6 +380,7 @@ void TextStyle::setLength(int32_t id, const TextStyleLength& length)
     m_lengths[id] = length;
 }
 
+// Texts are copied only when there is something to copy: most styles leave most texts unset.
 void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, double missingFontSizeValue)
 {
     if (m_textAlign == 0) {
@@ -365,16 +389,16 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     if (m_verticalAlign == 0) {
         m_verticalAlign = other.m_verticalAlign;
     }
-    if (m_colour.empty()) {
+    if (m_colour.empty() && !other.m_colour.empty()) {
         m_colour = other.m_colour;
     }
-    if (m_fontFamily.empty()) {
+    if (m_fontFamily.empty() && !other.m_fontFamily.empty()) {
         m_fontFamily = other.m_fontFamily;
     }
-    if (m_backgroundColour.empty()) {
+    if (m_backgroundColour.empty() && !other.m_backgroundColour.empty()) {
         m_backgroundColour = other.m_backgroundColour;
     }
-    if (m_backgroundImage.empty()) {
+    if (m_backgroundImage.empty() && !other.m_backgroundImage.empty()) {
         m_backgroundImage = other.m_backgroundImage;
     }
     if (m_fontStyle == 0) {
@@ -394,7 +418,7 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
         m_lineHeight = other.m_lineHeight;
     }
     for (std::size_t side = 0; side < m_borderColours.size(); ++side) {
-        if (m_borderColours[side].empty()) {
+        if (m_borderColours[side].empty() && !other.m_borderColours[side].empty()) {
             m_borderColours[side] = other.m_borderColours[side];
         }
         if (m_borderStyles[side] == 0) {

@@ -200,6 +200,9 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     // Whatever the previous document left open (it may have been interrupted or malformed) is gone.
     parentKeys.clear();
     styleStack.clear();
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
+    m_openElements = 0;
     preformatted = false;
     inBody = false;
     paragraphClosed = true;
@@ -237,6 +240,12 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
 void XHTMLParser::clearStyleStack()
 {
     linkedStyleMaps.clear();
+    // The indexes of style elements go with their maps; the next document's maps may take their places.
+    m_activeIndexes.clear();
+    m_elementIndexes.clear();
+    m_indexedLinkedMaps.clear();
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
     styleElementMaps.clear();
     styleLists.clear();
     styleStack.clear();
@@ -276,6 +285,12 @@ void XHTMLParser::runAction(const std::string& tag, const char** attributes, boo
 
 void XHTMLParser::startElementHandler(const char* name, const char** attributes)
 {
+    if (m_openElements >= kMaxNestingDepth) {
+        m_logger->info(m_tag, fileName + " : nested deeper than " + std::to_string(kMaxNestingDepth) + ", cut here");
+        cutDocument();
+        return;
+    }
+    ++m_openElements;
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
@@ -303,6 +318,9 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
 
 void XHTMLParser::endElementHandler(const char* name)
 {
+    if (m_openElements > 0) {
+        --m_openElements;
+    }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
         if (tag == "table" || tag == "tr" || tag == "td") {
@@ -311,12 +329,18 @@ void XHTMLParser::endElementHandler(const char* name)
         if (inBody) {
             if (tag != "body" && !parentKeys.empty()) {
                 parentKeys.pop_back();
+                if (!m_parentKeyIds.empty()) {
+                    m_parentKeyIds.pop_back();
+                }
             }
             if (traceOn) {
                 m_logger->info(m_tag, "-----------------------------endElementHandler tag =>  " + tag);
             }
             if (!styleStack.empty()) {
                 styleStack.pop_back();
+                if (!m_stackTagIds.empty()) {
+                    m_stackTagIds.pop_back();
+                }
             }
         }
         if (tag == "body") {
@@ -422,12 +446,14 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             parentKey += ".";
             parentKey += classes;
         }
+        m_parentKeyIds.push_back(m_ancestorNames.find(parentKey));
         parentKeys.push_back(std::move(parentKey));
     }
+    m_stackTagIds.push_back(m_ancestorNames.find(tag));
     styleStack.push_back(std::move(entry));
 }
 
-std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes) const
+std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes)
 {
     const char* id = attributeValue(attributes, "id");
     const char* styleAttribute = attributeValue(attributes, "style");
@@ -435,7 +461,7 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
 
     std::unique_ptr<TextStyle> style = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute)
                                                                  : std::make_unique<TextStyle>();
-    applyStyleRules(*style, selectorKeys(tag, id, classes));
+    applyElementRules(*style, tag, id, classes);
     if (tag == "body") {
         style->setFontFamily(std::string());
     }
@@ -469,30 +495,146 @@ std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const
     return keys;
 }
 
-const TextStyle* XHTMLParser::findStyleRule(const std::string& key) const
+void XHTMLParser::updateStyleIndexes()
 {
-    // The newest map of a kind wins; style elements win over linked sheets.
-    const auto findIn = [&key](const auto& maps) -> const TextStyle* {
-        for (auto map = maps.rbegin(); map != maps.rend(); ++map) {
-            const auto found = (*map)->find(key);
-            if (found != (*map)->end()) {
-                return found->second;
-            }
+    // Within a document maps are only added; clearStyleStack forgets the indexes with the document's maps.
+    bool changed = false;
+    if (m_elementIndexes.size() != styleElementMaps.size()) {
+        for (std::size_t i = m_elementIndexes.size(); i < styleElementMaps.size(); ++i) {
+            m_elementIndexes.push_back(std::make_unique<StyleRuleIndex>(
+                std::vector<const StyleMap*> {styleElementMaps[i].get()}, m_ancestorNames));
         }
-        return nullptr;
-    };
-    const TextStyle* rule = findIn(styleElementMaps);
-    return rule != nullptr ? rule : findIn(linkedStyleMaps);
+        changed = true;
+    }
+    if (m_indexedLinkedMaps != linkedStyleMaps) {
+        m_indexedLinkedMaps = linkedStyleMaps;
+        changed = true;
+    }
+    if (changed) {
+        m_activeIndexes.clear();
+        for (auto index = m_elementIndexes.rbegin(); index != m_elementIndexes.rend(); ++index) {
+            m_activeIndexes.push_back(index->get());
+        }
+        if (!m_indexedLinkedMaps.empty()) {
+            const std::vector<const StyleMap*> newestFirst(m_indexedLinkedMaps.rbegin(), m_indexedLinkedMaps.rend());
+            std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[newestFirst];
+            if (!index) {
+                index = std::make_unique<StyleRuleIndex>(newestFirst, m_ancestorNames);
+            }
+            m_activeIndexes.push_back(index.get());
+        }
+    }
+    // New ancestor texts may name elements that are open already.
+    if (m_numberedNames != m_ancestorNames.size() || m_stackTagIds.size() != styleStack.size()
+        || m_parentKeyIds.size() != parentKeys.size()) {
+        numberAncestors();
+    }
 }
 
-void XHTMLParser::applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const
+void XHTMLParser::numberAncestors()
 {
-    for (const std::string& key : keys) {
-        const TextStyle* rule = findStyleRule(key);
+    m_stackTagIds.clear();
+    m_parentKeyIds.clear();
+    for (const StyleStackEntry& entry : styleStack) {
+        m_stackTagIds.push_back(m_ancestorNames.find(entry.tag));
+    }
+    for (const std::string& key : parentKeys) {
+        m_parentKeyIds.push_back(m_ancestorNames.find(key));
+    }
+    m_numberedNames = m_ancestorNames.size();
+}
+
+const TextStyle* XHTMLParser::findStyleRule(std::string_view key) const
+{
+    for (const StyleRuleIndex* index : m_activeIndexes) {
+        if (const TextStyle* rule = index->find(key)) {
+            return rule;
+        }
+    }
+    return nullptr;
+}
+
+void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes)
+{
+    updateStyleIndexes();
+    if (m_activeIndexes.empty()) {
+        return;
+    }
+    const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
             style.mergeLengths(*rule);
         }
+    };
+    if (tag.find(' ') != std::string::npos) {
+        // No element name holds a blank; should one come, every key is built and looked up whole.
+        for (const std::string& key : selectorKeys(tag, id, classes)) {
+            apply(findStyleRule(key));
+        }
+        return;
+    }
+    // The keys of selectorKeys(), in its order.
+    std::string& key = m_keyBuffer;
+    if (id != nullptr && *id != '\0') {
+        key.assign("#").append(id);
+        apply(findStyleRule(key));
+    }
+    if (classes != nullptr) {
+        key.assign(tag).append(".").append(classes);
+        apply(findStyleRule(key));
+        // Every part between blanks, empty parts included.
+        const std::string_view all(classes);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t blank = all.find(' ', start);
+            const std::string_view part = all.substr(start, blank == std::string_view::npos ? blank : blank - start);
+            key.assign(".").append(part);
+            apply(findStyleRule(key));
+            key.assign(tag).append(".").append(part);
+            apply(findStyleRule(key));
+            if (blank == std::string_view::npos) {
+                break;
+            }
+            start = blank + 1;
+        }
+    }
+    apply(findStyleRule(tag));
+    // The ancestor keys ("div p") and the descendant keys of the parent keys ("div.c p") all end with a blank and
+    // the tag, and only ancestors that begin some key have a number.
+    const StyleRuleIndex::DescendantRules* rules[kMaxIndexedSheets];
+    std::size_t ruleCount = 0;
+    for (const StyleRuleIndex* index : m_activeIndexes) {
+        if (const StyleRuleIndex::DescendantRules* found = index->descendantRules(tag)) {
+            if (ruleCount == kMaxIndexedSheets) {
+                // More style elements than any document has: every key is looked up whole.
+                for (const std::string& whole : selectorKeys(tag, nullptr, nullptr)) {
+                    if (whole.find(' ') != std::string::npos) {
+                        apply(findStyleRule(whole));
+                    }
+                }
+                return;
+            }
+            rules[ruleCount++] = found;
+        }
+    }
+    if (ruleCount == 0) {
+        return;
+    }
+    const auto findDescendant = [&rules, ruleCount](int32_t ancestor) -> const TextStyle* {
+        for (std::size_t i = 0; i < ruleCount; ++i) {
+            if (const TextStyle* rule = StyleRuleIndex::findDescendant(*rules[i], ancestor)) {
+                return rule;
+            }
+        }
+        return nullptr;
+    };
+    const std::size_t entryCount = m_stackTagIds.size();
+    for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {
+        apply(findDescendant(m_stackTagIds[i]));
+    }
+    const std::size_t parentCount = m_parentKeyIds.size();
+    for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
+        apply(findDescendant(m_parentKeyIds[i]));
     }
 }
 

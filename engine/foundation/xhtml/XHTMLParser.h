@@ -6,9 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
+#include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
 #include "engine/foundation/xml/XMLParser.h"
 
@@ -46,7 +49,9 @@ struct StyleStackEntry
 //
 // Limits on hostile documents: elements nested deeper than kMaxStyledDepth get no style of their own, and only
 // the kMaxAncestors nearest ancestors are consulted for inheritance and for ancestor selector keys, so deep
-// nesting costs neither quadratic time nor a style per level.
+// nesting costs neither quadratic time nor a style per level. An element nested deeper than kMaxNestingDepth cuts the
+// document off there (logged), as if the rest were missing: a document of 200,000 nested elements costs no more
+// than one of a few thousand, in the XML reader as in this parser. No book nests anywhere near as deep.
 //
 // Exceptions of the tag actions and the style computation are caught in the handlers and logged (tag
 // "BookParser"); nothing propagates through the XML reader.
@@ -65,6 +70,9 @@ public:
 
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
+    static constexpr std::size_t kMaxNestingDepth = 4096;
+    // Sheets (style elements, and the linked sheets as one) whose descendant rules an element consults directly.
+    static constexpr std::size_t kMaxIndexedSheets = 16;
 
     // The state of the open ordered and unordered lists and of the list item being buffered (see
     // XHTMLTagListAction and XHTMLTagItemAction).
@@ -184,12 +192,21 @@ private:
     void fillTagTable();
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
-    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes) const;
-    const TextStyle* findStyleRule(const std::string& key) const;
-    void applyStyleRules(TextStyle& style, const std::vector<std::string>& keys) const;
+    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
+    // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
+    // them.
+    void updateStyleIndexes();
+    // Numbers every open element's ancestor texts (its tag, its parent key).
+    void numberAncestors();
+    // The rule of `key` in the style sheets in force: style elements newest first, then linked sheets newest
+    // first; null when none holds it.
+    const TextStyle* findStyleRule(std::string_view key) const;
+    // Merges the rule of every selector key of the element into `style`, in the order of selectorKeys(), without
+    // building the keys no style sheet holds.
+    void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
     void addBodyText(const char* text, int length);
 
-    std::map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable;
+    std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up twice per element
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
     const bool traceOn;
@@ -197,6 +214,20 @@ private:
     std::vector<std::unique_ptr<StyleMap>> styleElementMaps;
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
+    // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),
+    // then one of all linked sheets. Indexes of linked sheets are kept for the next documents (the book model's
+    // sheets never change and live as long as the book reader's model); those of style elements live as long as
+    // their maps. All number ancestor texts in m_ancestorNames.
+    StyleRuleIndex::AncestorNames m_ancestorNames;
+    std::map<std::vector<const StyleMap*>, std::unique_ptr<StyleRuleIndex>> m_sheetIndexes;
+    std::vector<std::unique_ptr<StyleRuleIndex>> m_elementIndexes; // in document order, one per map indexed
+    std::vector<const StyleMap*> m_indexedLinkedMaps; // linkedStyleMaps when m_activeIndexes was made
+    std::vector<const StyleRuleIndex*> m_activeIndexes;
+    std::size_t m_numberedNames = 0; // m_ancestorNames.size() when the open elements were numbered
+    // The ancestor numbers of every styleStack tag and every parent key.
+    std::vector<int32_t> m_stackTagIds;
+    std::vector<int32_t> m_parentKeyIds;
+    std::string m_keyBuffer; // reused for the keys that must be built
     AbstractBookReader* const bookReader; // borrowed
     const bool forward;
     std::string filePrefix;
@@ -219,6 +250,7 @@ private:
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;
+    std::size_t m_openElements = 0; // in the document
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

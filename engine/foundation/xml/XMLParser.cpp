@@ -203,11 +203,19 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     }
 
     std::string converted;
+    int64_t total = 0;
     while (true) {
         int count = stream->read(m_buffer.data(), kChunkSize);
         if (count < 0) {
             count = 0;
         }
+        // The limit is a multiple of the chunk size: a document cut there loses whole chunks only.
+        const bool cut = total + count > kMaxDocumentSize;
+        if (cut) {
+            m_logger->info(tag, documentName + " : cut after " + std::to_string(kMaxDocumentSize) + " bytes");
+            break;
+        }
+        total += count;
         bool parsed = false;
         if (transcoder != nullptr) {
             converted.clear();
@@ -224,6 +232,11 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     stream->close();
     m_namespaces.clear();
     return !m_interrupted;
+}
+
+void XMLParser::cutDocument()
+{
+    m_internal->stop();
 }
 
 const char* XMLParser::attributeValue(const char** attributes, const char* name)

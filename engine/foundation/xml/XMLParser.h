@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
 #define READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ class XMLReaderInternal;
 //
 // Namespaces: when processNamespaces() answers true, every element's namespace declarations ("xmlns",
 // "xmlns:p") are in force for testTag() and FullNamePredicate from its start tag to its end tag.
+//
+// Size: a document is read up to kMaxDocumentSize bytes of its stream; what lies beyond is cut off (logged) and
+// the document counts as read up to there, as a malformed one does. No book's document comes near the limit; a
+// member that inflates to hundreds of megabytes (a deflate bomb) is cut instead of parsed for seconds.
 //
 // Thread-safety: a parser belongs to the thread that reads with it; nothing is locked.
 class XMLParser
@@ -60,6 +65,8 @@ public:
         const std::string m_namespaceUri;
         const std::string m_name;
     };
+
+    static constexpr int64_t kMaxDocumentSize = 16 * 1024 * 1024; // a multiple of the 2048-byte chunk
 
     // `encoding`: the expat parser's initial encoding, normally null. Every document is read with the
     // encoding its first bytes select (see above).
@@ -94,6 +101,9 @@ public:
     // Stops the current document: called from a handler, no further handler is called for this document and
     // readDocument() returns false.
     void interrupt() { m_interrupted = true; }
+    // Ends the current document where it stands, as if the rest were missing: called from a handler, no further
+    // handler is called for this document, and readDocument() counts it as read (as it does a malformed one).
+    void cutDocument();
     bool isInterrupted() const { return m_interrupted; }
 
     // The value of the first attribute named exactly `name`, or null. The text lives as long as `attributes`.

@@ -54,6 +54,7 @@ void XMLReaderInternal::init(const char* encoding)
         XML_ParserReset(m_parser, encoding);
     }
     m_initialised = true;
+    m_stopped = false;
     // As if the document had an external DTD that was not read: an entity it does not declare is skipped
     // instead of being a fatal error.
     XML_UseForeignDTD(m_parser, XML_TRUE);
@@ -75,12 +76,23 @@ bool XMLReaderInternal::parseBuffer(const char* data, int length)
         return true;
     }
     const XML_Error code = XML_GetErrorCode(m_parser);
+    if (m_stopped && code == XML_ERROR_ABORTED) {
+        return false;
+    }
     const char* text = XML_ErrorString(code);
     m_logger->error(m_tag,
                     "expat error in " + m_documentName + " line " + std::to_string(XML_GetCurrentLineNumber(m_parser))
                         + " column " + std::to_string(XML_GetCurrentColumnNumber(m_parser)) + " code "
                         + std::to_string(static_cast<int>(code)) + " : " + (text != nullptr ? text : ""));
     return false;
+}
+
+void XMLReaderInternal::stop()
+{
+    if (m_parser != nullptr && !m_stopped) {
+        m_stopped = true;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
 }
 
 int XMLCALL XMLReaderInternal::onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)

@@ -30,6 +30,9 @@ public:
     // Hands `length` bytes to expat (never as the final chunk). False when expat reports an error; the error
     // is logged with the document's name, line, column and expat's code.
     bool parseBuffer(const char* data, int length);
+    // Ends the document at the current callback (called from one): the rest is not parsed, and parseBuffer()
+    // reports false without logging an error.
+    void stop();
 
     static void XMLCALL onStartElement(void* userData, const XML_Char* tag, const XML_Char** attributes);
     static void XMLCALL onEndElement(void* userData, const XML_Char* tag);
@@ -43,6 +46,7 @@ private:
     XMLParser& m_owner;
     const XML_Parser m_parser; // null when expat could not allocate one; nothing is parsed then
     bool m_initialised = false;
+    bool m_stopped = false; // stop() was called for the current document
     std::string m_documentName;
 };
 

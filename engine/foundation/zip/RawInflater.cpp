@@ -26,6 +26,24 @@ RawInflater::~RawInflater()
     }
 }
 
+void RawInflater::reset(uint32_t inputBudget)
+{
+    m_pending.clear();
+    m_pendingStart = 0;
+    m_stream.next_in = nullptr;
+    m_stream.avail_in = 0;
+    m_budget = m_initialised && inflateReset(&m_stream) == Z_OK ? inputBudget : 0;
+}
+
+bool RawInflater::unread(uint32_t count)
+{
+    if (count > m_pendingStart) {
+        return false;
+    }
+    m_pendingStart -= count;
+    return true;
+}
+
 bool RawInflater::fill(InputStream* source)
 {
     if (m_budget == 0) {

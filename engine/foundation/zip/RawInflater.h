@@ -30,6 +30,12 @@ public:
     RawInflater(const RawInflater&) = delete;
     RawInflater& operator=(const RawInflater&) = delete;
 
+    // Starts again as if newly made with `inputBudget`, keeping its buffers and its zlib state's memory.
+    void reset(uint32_t inputBudget);
+    // Hands the last `count` delivered bytes out again when they are still in the pending bytes (a reader that
+    // looked at a document's first bytes and goes back to its start); false, and nothing changed, otherwise.
+    bool unread(uint32_t count);
+
     // Delivers up to maxSize inflated bytes into `destination`, or drops them when `destination` is null, and
     // returns how many: fewer than asked only when the data, the budget or the source has ended (0 at the end).
     // `source` is read from its current offset; it must support relative seeks back over the last piece read.

@@ -60,6 +60,8 @@ bool ZipInputStream::open()
     }
     m_uncompressedSize = entry->uncompressedSize;
     m_remaining = entry->compressedSize;
+    m_dataOffset = entry->dataOffset;
+    m_compressedSize = entry->compressedSize;
     if (m_isDeflated) {
         // A compressed size of 0 means the sizes follow the data: read until the deflate data ends.
         m_inflater = std::make_unique<RawInflater>(m_remaining == 0 ? RawInflater::kUnbounded : m_remaining);
@@ -96,11 +98,37 @@ int ZipInputStream::read(char* buffer, int maxSize)
     return count;
 }
 
+bool ZipInputStream::rewind()
+{
+    if (!m_isOpen) {
+        return false;
+    }
+    m_archive->seek(static_cast<int>(m_dataOffset), true);
+    m_remaining = m_compressedSize;
+    if (m_isDeflated) {
+        m_inflater->reset(m_remaining == 0 ? RawInflater::kUnbounded : m_remaining);
+    }
+    m_offset = 0;
+    return true;
+}
+
 void ZipInputStream::seek(int offset, bool absoluteOffset)
 {
-    if (m_isOpen) {
-        seekByReading(*this, m_offset, offset, absoluteOffset);
+    if (!m_isOpen) {
+        return;
     }
+    const long long target = absoluteOffset ? offset : m_offset + offset;
+    // Back over bytes the inflater still holds (a document's sniffed first bytes): nothing is inflated again.
+    if (target >= 0 && target < m_offset && m_isDeflated && m_offset - target <= 0xFFFFFFFFLL
+        && m_inflater->unread(static_cast<uint32_t>(m_offset - target))) {
+        m_offset = target;
+        return;
+    }
+    if (target < m_offset && rewind()) {
+        seekByReading(*this, 0, static_cast<int>(std::max<long long>(target, 0)), true);
+        return;
+    }
+    seekByReading(*this, m_offset, offset, absoluteOffset);
 }
 
 int ZipInputStream::offset()

@@ -21,7 +21,9 @@ class RawInflater;
 //   ends; a stored member whose compressed size is 0 delivers nothing.
 // - Reads end with the member's data; nothing is allocated by the sizes the archive claims, so a member that
 //   inflates to gigabytes is read piece by piece like any other.
-// - Seeking back reopens the member and inflates it again from the start, so readers should move forward.
+// - Seeking back over bytes the inflater still holds costs nothing; further back starts the member again and
+//   inflates it again from the start (the archive stays open: it is sought back to the member's data and the
+//   inflater reset), so readers should move forward.
 // - offset() and size() are clamped to 2147483647.
 // Thread-safety: one thread at a time. Owns the archive stream it is given.
 class ZipInputStream : public InputStream
@@ -42,6 +44,10 @@ public:
     int size() override;
 
 private:
+    // Back to the member's first byte while open: as closing and opening again, without reopening the archive.
+    // False when the member is not open.
+    bool rewind();
+
     AppLogger* const m_logger; // process-wide, not owned
     const std::unique_ptr<InputStreamDecorator> m_archive;
     const std::string m_archivePath;
@@ -52,6 +58,8 @@ private:
     uint32_t m_remaining = 0; // compressed bytes still to read from a stored member
     long long m_offset = 0; // bytes delivered
     std::unique_ptr<RawInflater> m_inflater; // while open and deflated
+    uint32_t m_dataOffset = 0; // of the member's first data byte in the archive, while open
+    uint32_t m_compressedSize = 0; // the entry's, while open
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_ZIP_ZIPINPUTSTREAM_H

@@ -275,4 +275,28 @@ TEST_F(LibraryTest, StoredPathsNeverLeaveTheStorageFolder)
     }
 }
 
+TEST(LibraryJoinTest, JoinBookIdsSeparatesTheIdsWithSemicolons)
+{
+    const struct
+    {
+        QList<qint64> ids;
+        QString joined;
+    } cases[] = {
+        {{7, 12, 40}, "7;12;40"},
+        {{7}, "7"},
+        {{}, ""},
+        {{-1005, 3}, "-1005;3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined.toStdString());
+        QList<FileEntity*> books;
+        for (qint64 id : c.ids) {
+            books << new FileEntity;
+            books.back()->bookId = id;
+        }
+        EXPECT_EQ(joinBookIds(&books), c.joined);
+        qDeleteAll(books);
+    }
+}
+
 } // namespace

@@ -25,61 +25,14 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/TypeFace.h"
-#include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/QRCodeService.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "tests/VidivuVO/service/AccountTestHome.h"
+#include "tests/VidivuVO/ui/RecordingHandler.h"
 
 namespace {
-
-// The controller as the dialogs see it: records what they ask for and never blocks.
-class RecordingHandler : public MainWindowHandler
-{
-public:
-    void showHintMessage(const QString& text) override { hints << text; }
-    User* currentUser() const override { return ::currentUser(); }
-    void clearUserData() override { }
-    void initUserData() override { }
-    void setShelfPaintEnabled(bool enabled) override { paintEnabled = enabled; }
-    void showLoginDialog() override { ++logins; }
-    void synUserHeadFinish() override { }
-    QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
-    void showLoading() override { }
-    void hideLoading() override { }
-    PageStyle* currentPageStyle() const override { return shelfPageStyle(theme); }
-    QThreadPool* threadPool() override { return &pool; }
-    void setFontFamily(const QString& family) override { fontFamilies << family; }
-    void setScrollBarVisible(bool visible) override { scrollBarsVisible << visible; }
-    void updateScrollBarStyle() override { ++scrollBarRestyles; }
-    void showRegisterDialog() override { ++registers; }
-    void logout() override { ++logouts; }
-    void synUserInfo(QObject* receiver, std::function<void(const QString&)> finished) override
-    {
-        userInfoReceiver = receiver;
-        userInfoFinished = std::move(finished);
-        ++userInfoRequests;
-    }
-    QString qrCodeImagePath() const override { return qrCode; }
-
-    QStringList hints;
-    int logins = 0;
-    int registers = 0;
-    int logouts = 0;
-    bool paintEnabled = true;
-    QStringList fontFamilies;
-    QList<bool> scrollBarsVisible;
-    int scrollBarRestyles = 0;
-    int userInfoRequests = 0;
-    QObject* userInfoReceiver = nullptr;
-    std::function<void(const QString&)> userInfoFinished;
-    QString qrCode;
-    QString theme = QStringLiteral("day");
-    QWidget window;
-    QThreadPool pool;
-};
 
 // A home with loaded settings, the stand-in server, the English interface texts, the desktop opener recording and
 // an InfoUIService for the current user.
@@ -708,7 +661,7 @@ TEST_F(InfoUIServiceTest, TheDialogsRenderInTheDayAndNightThemes)
     };
     for (const char* theme : {"day", "night"}) {
         m_handler.theme = QString::fromLatin1(theme);
-        const QColor background(shelfPageStyle(m_handler.theme)->popupBackgroundColor);
+        const QColor background(m_handler.currentPageStyle()->popupBackgroundColor);
         for (const auto& d : dialogs) {
             SCOPED_TRACE(std::string(d.name) + " " + theme);
             withDialog(d.show, [&](QDialog* dialog) {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
+#include "VidivuVO/ui/BookShelfThemeService.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/ServerEndpoints.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         LibraryTestHome::SetUp();
+        m_themes.initPageStyles();
         DesktopUrlOpener::setOpenerForTest([this](const QUrl& url) {
             m_opened << url;
             return true;
@@ -65,8 +66,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server->start(0, &error)) << error;
         WebServiceConfig::set(QString::fromStdString(m_server->baseUrl()), QString::fromLatin1(kSalt));
-        m_versions = std::make_unique<VersionService>(shelfPageStyle(QString::fromLatin1(theme)),
-                                                      m_config->fontFamily(), &m_window);
+        m_versions = std::make_unique<VersionService>(themeNamed(theme), m_config->fontFamily(), &m_window);
     }
 
     // Checks and waits for the answer; `act` runs while the dialog is open, when there is one.
@@ -89,6 +89,9 @@ protected:
         return found;
     }
 
+    PageStyle* themeNamed(const char* name) const { return m_themes.pageStyleMap().value(QString::fromLatin1(name)); }
+
+    BookShelfThemeService m_themes;
     std::unique_ptr<LumivelServer> m_server;
     QWidget m_window;
     std::unique_ptr<VersionService> m_versions;
@@ -150,7 +153,7 @@ TEST_F(VersionServiceTest, TheDialogRendersInTheDayAndNightThemes)
             QApplication::processEvents();
             const QImage image = dialog->grab().toImage();
             EXPECT_EQ(image.pixelColor(3, image.height() - 3).rgb(),
-                      QColor(shelfPageStyle(QString::fromLatin1(theme))->shelfBackgroundColor()).rgb());
+                      QColor(themeNamed(theme)->shelfBackgroundColor()).rgb());
             image.save(folder + QStringLiteral("/upgrade-") + QString::fromLatin1(theme) + QStringLiteral(".png"));
         });
         m_server->stop();

@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <thread>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSalt = "server-test-salt-4hQ2xV9mLp";
+const char* const kAccessKey = "server-test-access-Qm2Zx8Lw4Np6";
+const char* const kSecretKey = "server-test-secret-Hc5Vt1Kj9Rb3";
 
 class LumivelServerTest : public ::testing::Test
 {
@@ -184,9 +187,31 @@ TEST_F(LumivelServerTest, FaultsReplaceTheAnswerOfTheirPath)
     m_server.setFault("/api/echo", ServerFault::stall(20));
     EXPECT_EQ(statusOf(postApi("/api/echo", kEnvelope)), 900);
 
+    // A fault may let the first requests pass.
+    ServerFault second = ServerFault::status(500, "second");
+    second.passFirst = 1;
+    m_server.setFault("/api/echo", second);
+    EXPECT_EQ(statusOf(postApi("/api/echo", kEnvelope)), 900);
+    auto broken = client().Post("/api/echo", kEnvelope, "application/json");
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->status, 500);
+
     m_server.clearFault("/api/echo");
     EXPECT_EQ(statusOf(postApi("/api/echo", kEnvelope)), 900);
-    EXPECT_EQ(m_calls.load(), 3);
+    EXPECT_EQ(m_calls.load(), 4);
+}
+
+TEST_F(LumivelServerTest, TablesOfAFamilyExistOnceTheServerRuns)
+{
+    const std::string create = "CREATE TABLE IF NOT EXISTS family (id INTEGER PRIMARY KEY)";
+    LumivelServer later(config(m_files.path()));
+    later.addTables({create});
+    ASSERT_TRUE(later.start(0));
+    EXPECT_TRUE(later.database().run("INSERT INTO family (id) VALUES (1)"));
+
+    // Added to a running server, they are created at once.
+    m_server.addTables({create});
+    EXPECT_TRUE(m_server.database().run("INSERT INTO family (id) VALUES (1)"));
 }
 
 TEST_F(LumivelServerTest, StoppingEndsAStallAtOnce)
@@ -244,7 +269,10 @@ TEST_F(LumivelServerTest, FilesAreOfferedOnlyFromBelowTheirFolder)
 TEST(LumivelServerProcessTest, TheProgramServesUntilTerminatedAndHandsItsAddressToTheApp)
 {
     TempFolder folder;
-    const std::string configPath = folder.writeFile("server.ini", std::string("[server]\nsignSalt=") + kSalt + "\n");
+    const std::string configPath
+        = folder.writeFile("server.ini",
+                           std::string("[server]\nsignSalt=") + kSalt + "\n[storage]\nbucket=books\n"
+                               + "accessKey=" + kAccessKey + "\nsecretKey=" + kSecretKey + "\n");
     folder.writeFile("data/files/hello.txt", "hello");
     const QString appSettings = QString::fromStdString(folder.filePath("app/config/AppConfig.ini"));
 
@@ -268,6 +296,12 @@ TEST(LumivelServerProcessTest, TheProgramServesUntilTerminatedAndHandsItsAddress
     QSettings app(appSettings, QSettings::IniFormat);
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QString::fromLatin1(kSalt));
+    // The server is the upload host of the storage account it was given.
+    EXPECT_EQ(app.value(QStringLiteral("app/UploadHost")).toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(app.value(QStringLiteral("app/UploadBucket")).toString(), QStringLiteral("books"));
+    EXPECT_EQ(app.value(QStringLiteral("app/UploadAccessKey")).toString(), QString::fromLatin1(kAccessKey));
+    EXPECT_EQ(app.value(QStringLiteral("app/UploadSecretKey")).toString(), QString::fromLatin1(kSecretKey));
+    EXPECT_EQ(QFile::permissions(appSettings) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(30000));
@@ -275,6 +309,8 @@ TEST(LumivelServerProcessTest, TheProgramServesUntilTerminatedAndHandsItsAddress
     EXPECT_EQ(server.exitCode(), 0);
     const QByteArray output = server.readAllStandardOutput() + server.readAllStandardError();
     EXPECT_FALSE(output.contains(kSalt));
+    EXPECT_FALSE(output.contains(kAccessKey));
+    EXPECT_FALSE(output.contains(kSecretKey));
 }
 
 TEST(LumivelServerProcessTest, TheProgramRefusesToStartWithoutASalt)

@@ -55,6 +55,23 @@ TEST(ServerConfigTest, LoadTakesTheNewestVersionWhereTheFileHasOne)
     EXPECT_EQ(broken.newestVersionCode, 74);
 }
 
+TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
+{
+    TempFolder folder;
+    const std::string path = folder.writeFile(
+        "server.ini", "[server]\nsignSalt=s\n[storage]\nbucket=books\naccessKey=AK-1\nsecretKey=SK_2\n");
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(path, &config));
+    EXPECT_EQ(config.storageBucket, "books");
+    EXPECT_EQ(config.storageAccessKey, "AK-1");
+    EXPECT_EQ(config.storageSecretKey, "SK_2");
+
+    ServerConfig none;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &none));
+    EXPECT_TRUE(none.storageAccessKey.empty());
+    EXPECT_TRUE(none.storageSecretKey.empty());
+}
+
 TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
 {
     TempFolder folder;
@@ -67,6 +84,23 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
     EXPECT_EQ(app.value(QStringLiteral("app/CurrentThemeName")).toString(), QStringLiteral("night"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QStringLiteral("s4lt"));
+    // The WeChat login goes to this server's own stand-in pages.
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatOpenHost")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatAppId")).toString(), QString::fromStdString(config.weChatAppId));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatRedirectUrl")).toString(),
+              QStringLiteral("http://127.0.0.1:8090/wxLoginCallback"));
+
+    EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
+
+    config.storageBucket = "books";
+    config.storageAccessKey = "AK-1";
+    config.storageSecretKey = "SK_2";
+    ASSERT_TRUE(config.writeAppSettings(path, "http://127.0.0.1:8091"));
+    QSettings again(QString::fromStdString(path), QSettings::IniFormat);
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadHost")).toString(), QStringLiteral("http://127.0.0.1:8091"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadBucket")).toString(), QStringLiteral("books"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadAccessKey")).toString(), QStringLiteral("AK-1"));
+    EXPECT_EQ(again.value(QStringLiteral("app/UploadSecretKey")).toString(), QStringLiteral("SK_2"));
 }
 
 } // namespace

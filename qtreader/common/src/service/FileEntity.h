@@ -24,6 +24,8 @@ class FileEntity : public QObject
 public:
     // 101: no upload under way; the stages 1 to 3 and the percentage follow while an upload runs.
     enum UploadStage { UploadNone = 101, UploadStorageCheck = 1, UploadExistenceCheck = 2, UploadTransferStarted = 3 };
+    // Known to the meta-type system, so that stages travel in queued signals.
+    Q_ENUM(UploadStage)
 
     FileEntity() = default;
 

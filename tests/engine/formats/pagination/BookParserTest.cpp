@@ -9,6 +9,8 @@
 
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "tests/support/EngineTestPlatform.h"
@@ -565,6 +567,30 @@ TEST_F(BookParserTest, ContainerParagraphsLayNothingOut)
     m_parser->endParagraph();
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), height);
     EXPECT_EQ(elementIndex(), 0);
+}
+
+// A cancelled parse does not lay a huge paragraph out to its end: the piece stops within a few thousand
+// characters once the book model's cancel flag is up, and only then.
+TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
+{
+    BookInfo book;
+    book.bookId = "long-piece";
+    BookModel model(book);
+    const std::string piece = repeat("abcdefghi ", 20000); // 200,000 characters, some 3,300 lines
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "running");
+        model.setOver(cancelled);
+        useOneLinePerPage();
+        start();
+        m_parser->setCancelSource(&model);
+        paragraph(0);
+        m_parser->addData(piece);
+        if (cancelled) {
+            EXPECT_LT(m_parser->getPageCount(), 100);
+        } else {
+            EXPECT_GT(m_parser->getPageCount(), 3000);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,159 @@ TEST_F(XHTMLParserTest, StylesTakePrecedenceByKindAndOrder)
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_EQ(styles.size(), 1u);
         EXPECT_EQ(styles[0]->colour(), test.colour);
+    }
+}
+
+// The style each kind of selector gives an element, pinned so that the rule lookup keeps finding exactly the
+// rules its keys name: the element's own keys, every ancestor tag and every parent key in front of its tag, and
+// nothing else (no universal, child or three-part selector ever matches).
+TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
+{
+    struct Case
+    {
+        const char* name;
+        const char* css; // in a style element
+        const char* body; // the paragraph looked at is the last p
+        const char* colour; // "" for none
+        const char* marginLeft; // the text of margin-left, "" for none
+    };
+    const Case cases[] = {
+        {"type", "p { color: #000001; }", "<p>t</p>", "#000001", ""},
+        {"class", ".a { color: #000002; }", "<p class=\"a\">t</p>", "#000002", ""},
+        {"type and class", "p.a { color: #000003; } div.a { color: #0000ff; }", "<p class=\"a\">t</p>", "#000003", ""},
+        {"id", "#n { color: #000004; } #m { color: #0000ff; }", "<p id=\"n\">t</p>", "#000004", ""},
+        {"several classes, whole attribute", "p.a b { color: #000005; }", "<p class=\"a b\">t</p>", "#000005", ""},
+        {"several classes, the second", ".b { color: #000006; }", "<p class=\"a b\">t</p>", "#000006", ""},
+        {"several classes, the first wins", ".b { color: #000007; } .a { color: #000008; }", "<p class=\"a b\">t</p>",
+         "#000008", ""},
+        {"several classes, type and class", "p.b { color: #000009; } p.c { color: #0000ff; }", "<p class=\"a b\">t</p>",
+         "#000009", ""},
+        {"descendant of the parent", "div p { color: #00000a; }", "<div><p>t</p></div>", "#00000a", ""},
+        {"descendant of a farther ancestor", "section p { color: #00000b; }", "<section><div><p>t</p></div></section>",
+         "#00000b", ""},
+        {"descendant of body", "body p { color: #00000c; }", "<div><p>t</p></div>", "#00000c", ""},
+        {"descendant of a classed ancestor", "div.c p { color: #00000d; }", "<div class=\"c\"><p>t</p></div>",
+         "#00000d", ""},
+        {"descendant of an ancestor with several classes", "div.c d p { color: #00000e; }",
+         "<div class=\"c d\"><p>t</p></div>", "#00000e", ""},
+        {"descendant of another class", "div.x p { color: #0000ff; }", "<div class=\"c\"><p>t</p></div>", "", ""},
+        {"descendant of another tag", "div span { color: #0000ff; }", "<div><p>t</p></div>", "", ""},
+        {"outer ancestor key before inner", "section p { color: #00000f; } div p { color: #0000ff; }",
+         "<section><div><p>t</p></div></section>", "#00000f", ""},
+        {"ancestor tag before parent key", "div.c p { color: #0000ff; } div p { color: #000010; }",
+         "<div class=\"c\"><p>t</p></div>", "#000010", ""},
+        {"universal never matches", "* { color: #0000ff; } * p { margin-left: 3em; }", "<div><p>t</p></div>", "", ""},
+        {"child combinator never matches", "div > p { color: #0000ff; } div>p { margin-left: 3em; }",
+         "<div><p>t</p></div>", "", ""},
+        {"three parts never match", "section div p { color: #0000ff; }", "<section><div><p>t</p></div></section>", "",
+         ""},
+        {"grouped selectors", "h1, p { color: #000011; }", "<p>t</p>", "#000011", ""},
+        {"upper-case tag in the document", "p { color: #000012; }", "<P>t</P>", "#000012", ""},
+        {"rules of several keys combine", "p { margin-left: 2em; } .a { color: #000013; }", "<p class=\"a\">t</p>",
+         "#000013", "2.0em"},
+        {"id beats class beats tag",
+         "p { color: #0000ff; margin-left: 1em; } .a { color: #0000fe; } #n { color: #000014; }",
+         "<p id=\"n\" class=\"a\">t</p>", "#000014", "1.0em"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style type=\"text/css\">") + test.css + "</style>")));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        const TextStyle& style = *styles.back();
+        EXPECT_EQ(style.colour(), test.colour);
+        const TextStyleLength* margin = style.getLength(TextStyle::kLengthMarginLeft);
+        const std::string marginText = margin == nullptr || margin->value <= 0
+            ? std::string()
+            : std::to_string(margin->value).substr(0, 3) + (margin->unit == TextStyle::kUnitEm ? "em" : "?");
+        EXPECT_EQ(marginText, test.marginLeft);
+    }
+}
+
+// With more style elements than the parser consults one by one, the newest still wins for every kind of key.
+TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
+{
+    for (const int elements : {3, static_cast<int>(XHTMLParser::kMaxIndexedSheets) + 4}) {
+        SCOPED_TRACE(elements);
+        resetReader();
+        std::string head;
+        for (int i = 1; i <= elements; ++i) {
+            char colour[16];
+            std::snprintf(colour, sizeof(colour), "#0000%02x", i);
+            head += std::string("<style type=\"text/css\">div p { color: ") + colour
+                + "; } p { margin-left: " + std::to_string(i) + "em; }</style>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument("<div><p>t</p></div>", head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 2u);
+        char expected[16];
+        std::snprintf(expected, sizeof(expected), "#0000%02x", elements);
+        EXPECT_EQ(styles[1]->colour(), expected);
+        ASSERT_NE(styles[1]->getLength(TextStyle::kLengthMarginLeft), nullptr);
+        EXPECT_EQ(styles[1]->getLength(TextStyle::kLengthMarginLeft)->value, elements);
+    }
+}
+
+// A sheet linked in the middle of the body applies to the elements after the link, and to their descendant keys
+// of ancestors opened before it.
+TEST_F(XHTMLParserTest, SheetLinkedInsideTheBodyAppliesFromThereOn)
+{
+    const std::string sheet = m_folder.writeFile("late.css", "div.c p { color: #000021; } p { margin-left: 2em; }");
+    StyleMap map;
+    CSSService service;
+    std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+    ASSERT_NE(list, nullptr);
+    m_reader->model()->getStyleFileCache().emplace(sheet, map);
+    m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+    ASSERT_TRUE(parse(xhtmlDocument("<div class=\"c\"><p>before</p><link rel=\"stylesheet\" type=\"text/css\" "
+                                    "href=\"late.css\"/><p>after</p></div>")));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 3u); // div, p, p
+    EXPECT_EQ(styles[1]->colour(), "");
+    EXPECT_EQ(styles[1]->getLength(TextStyle::kLengthMarginLeft), nullptr);
+    EXPECT_EQ(styles[2]->colour(), "#000021");
+    ASSERT_NE(styles[2]->getLength(TextStyle::kLengthMarginLeft), nullptr);
+    EXPECT_EQ(styles[2]->getLength(TextStyle::kLengthMarginLeft)->value, 2.0);
+}
+
+// Nesting as deep as the limit is read; one element deeper cuts the document off there, as if the rest were
+// missing, and the document still counts as read.
+TEST_F(XHTMLParserTest, NestingBeyondTheLimitCutsTheDocument)
+{
+    // html and body are two of the open elements.
+    const std::size_t withinLimit = XHTMLParser::kMaxNestingDepth - 2;
+    struct Case
+    {
+        const char* name;
+        std::size_t divs;
+        bool cut;
+    };
+    const Case cases[] = {{"as deep as the limit", withinLimit, false}, {"one deeper", withinLimit + 1, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        m_log->clear();
+        std::string body = "<p>before</p>";
+        for (std::size_t i = 0; i < test.divs; ++i) {
+            body += "<div>";
+        }
+        body += "deep";
+        for (std::size_t i = 0; i < test.divs; ++i) {
+            body += "</div>";
+        }
+        body += "<p>after</p>";
+        ASSERT_TRUE(parse(xhtmlDocument(body)));
+        const std::vector<std::string> texts = m_reader->paragraphTexts();
+        const auto has = [&texts](const char* text) { return std::count(texts.begin(), texts.end(), text) == 1; };
+        EXPECT_TRUE(has("before"));
+        EXPECT_EQ(has("deep"), !test.cut);
+        EXPECT_EQ(has("after"), !test.cut);
+        const std::vector<LogLine> lines = m_log->linesWithTag("BookParser");
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const LogLine& line) {
+            return line.message.find("nested deeper than") != std::string::npos;
+        });
+        EXPECT_EQ(logged, test.cut);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "engine/foundation/xml/XMLParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <iconv.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/io/UnixFileInputStream.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
@@ -120,6 +123,14 @@ protected:
     }
 
     std::vector<LogLine> errors() const { return m_log->linesWithTag("XMLReaderInternal"); }
+
+    // Whether a document was logged as cut at the size limit.
+    bool loggedCut() const
+    {
+        const std::vector<LogLine> lines = m_log->linesWithTag("XMLParser::readDocument");
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const LogLine& line) { return line.message.find("cut after") != std::string::npos; });
+    }
 
     CapturingLogger* m_log = nullptr;
     TempFolder m_folder;
@@ -391,6 +402,49 @@ TEST_F(XMLParserTest, ReadsADocumentInsideABook)
     EXPECT_TRUE(parser.readDocument(File(book + "?META-INF/container.xml")));
     EXPECT_EQ(fullPath, "EPUB/wasteland.opf");
     ZipEntryCache::remove(book);
+}
+
+// A member that inflates to more than a book's document ever holds (a deflate bomb) is cut at the size limit,
+// whatever its header claims, and counts as read up to there.
+TEST_F(XMLParserTest, ADocumentBeyondTheSizeLimitIsCutAndCountsAsRead)
+{
+    const std::string document = "<doc><a/>" + std::string(XMLParser::kMaxDocumentSize + 4096, ' ') + "<b/></doc>";
+    struct Case
+    {
+        const char* name;
+        std::optional<uint32_t> claimedSize;
+    };
+    const Case cases[] = {{"honest header", std::nullopt}, {"header claiming 1000 bytes", 1000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        ZipTestMember member = zipMember("bomb.xml", document, 8);
+        member.localUncompressedSize = c.claimedSize;
+        ZipTestArchive archive;
+        archive.add(member);
+        const std::string book = m_folder.writeFile("bomb.zip", archive.finish());
+        RecordingParser parser;
+        EXPECT_TRUE(parser.readDocument(File(book + "?bomb.xml")));
+        ASSERT_GE(parser.m_events.size(), 3u);
+        EXPECT_EQ(parser.m_events[1], "<a");
+        EXPECT_EQ(std::count(parser.m_events.begin(), parser.m_events.end(), "<b"), 0);
+        EXPECT_LE(static_cast<int64_t>(parser.m_text.size()), XMLParser::kMaxDocumentSize);
+        EXPECT_TRUE(loggedCut());
+        ZipEntryCache::remove(book);
+    }
+}
+
+// A document within the limit is read whole.
+TEST_F(XMLParserTest, ADocumentJustWithinTheSizeLimitIsReadWhole)
+{
+    const std::string open = "<doc>";
+    const std::string close = "<b/></doc>";
+    const std::string document = open
+        + std::string(static_cast<std::size_t>(XMLParser::kMaxDocumentSize) - open.size() - close.size(), ' ') + close;
+    RecordingParser parser;
+    EXPECT_TRUE(parse(parser, document));
+    EXPECT_EQ(std::count(parser.m_events.begin(), parser.m_events.end(), "<b"), 1);
+    EXPECT_FALSE(loggedCut());
 }
 
 TEST(XMLReferenceTest, UrlDecode)

@@ -1,0 +1,69 @@
+#ifndef READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H
+#define READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/css/StyleContainers.h"
+
+// A hash index over style maps, for looking up the rule of every selector key of every element without comparing
+// key texts one by one. The maps are given in lookup order; the first map that holds a key gives its rule, so the
+// index answers exactly as looking through the maps one after another would.
+//
+// Descendant keys ("<ancestor> <tag>") are found by their two halves, so that the XHTML parser never builds the
+// texts of an element's many ancestor keys: every text that stands before the last blank of some key gets a
+// number in an AncestorNames table (shared by all indexes of one parser, so that a number holds in each of them),
+// each open element's ancestor texts are numbered once, and the rules of a tag are filed by those numbers. An
+// ancestor text that begins no key has no number and costs nothing to skip.
+//
+// The index refers to the maps' keys and styles: the maps must outlive it and must not change while it is in
+// use (style sheets do not change once parsed).
+// Thread-safety: immutable after construction; may be read from several threads. An AncestorNames table belongs
+// to one thread.
+class StyleRuleIndex
+{
+public:
+    static constexpr int32_t kNoAncestor = -1;
+
+    // Numbers for ancestor texts; it only grows.
+    class AncestorNames
+    {
+    public:
+        // The number of `name`, or kNoAncestor when it has none.
+        int32_t find(const std::string& name) const;
+        // The number of `name`, given one when it has none.
+        int32_t add(std::string_view name);
+        std::size_t size() const { return m_ids.size(); }
+
+    private:
+        std::unordered_map<std::string, int32_t> m_ids;
+    };
+
+    // Ancestor number -> rule, for the keys ending with one tag.
+    using DescendantRules = std::unordered_map<int32_t, const TextStyle*>;
+
+    // `maps` in lookup order; null entries are skipped. The ancestor texts of the keys are numbered in `names`.
+    StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names);
+    StyleRuleIndex(const StyleRuleIndex&) = delete;
+    StyleRuleIndex& operator=(const StyleRuleIndex&) = delete;
+
+    bool empty() const { return m_keys.empty(); }
+
+    // The rule filed under exactly `key`, or null.
+    const TextStyle* find(std::string_view key) const;
+    // The rules of the keys that end with a blank and `tag`, or null when there are none. REQUIRES: `tag` holds
+    // no blank.
+    const DescendantRules* descendantRules(std::string_view tag) const;
+    // The rule of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
+    static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
+
+private:
+    std::unordered_map<std::string_view, const TextStyle*> m_keys;
+    // By the text after the last blank of the key.
+    std::unordered_map<std::string_view, DescendantRules> m_descendants;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H

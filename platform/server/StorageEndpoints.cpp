@@ -1,0 +1,379 @@
+#include "platform/server/StorageEndpoints.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QString>
+#include <QUrl>
+
+#include "platform/server/LumivelServer.h"
+#include "platform/server/ServerDatabase.h"
+
+namespace {
+
+const char* const kBlockPath = "/upload/block";
+const char* const kChunkPath = "/upload/chunk";
+const char* const kFilePath = "/upload/file";
+const std::int64_t kMaxBlockSize = 16LL * 1024 * 1024;
+// Blocks not yet joined into an object are held in memory; beyond this much the host refuses new blocks.
+const std::int64_t kMaxPendingBytes = 256LL * 1024 * 1024;
+const std::size_t kMaxKeyBytes = 255;
+
+struct PendingBlock
+{
+    std::string accessKey;
+    std::int64_t blockSize = 0;
+    std::string bytes;
+};
+
+// The blocks received and not yet joined, shared by the three upload endpoints of one server.
+struct PendingBlocks
+{
+    std::mutex mutex;
+    std::map<std::string, PendingBlock> blocks; // by context; Guarded by mutex.
+    std::int64_t reservedBytes = 0; // the sizes of every pending block; Guarded by mutex.
+};
+
+// The put policy of a verified upload token.
+struct UploadPolicy
+{
+    std::string accessKey;
+    std::string bucket;
+    std::string key; // empty when the scope names the bucket only
+};
+
+std::int64_t nowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+PlainReply jsonReply(int status, const QJsonObject& object)
+{
+    PlainReply reply;
+    reply.httpStatus = status;
+    reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return reply;
+}
+
+PlainReply errorReply(int status, const char* reason)
+{
+    return jsonReply(status, QJsonObject {{QStringLiteral("error"), QString::fromLatin1(reason)}});
+}
+
+std::string headerValue(const PlainRequest& request, const std::string& lowerCaseName)
+{
+    const auto it = request.headers.find(lowerCaseName);
+    return it == request.headers.end() ? std::string() : it->second;
+}
+
+// A whole decimal number of the text; false for anything else.
+bool parseCount(const std::string& text, std::int64_t* value)
+{
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    std::int64_t result = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        result = result * 10 + (c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+// Compares without an early exit, so the time taken tells nothing about how much of a signature was right.
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+bool decodeBase64Url(const std::string& text, QByteArray* bytes)
+{
+    const auto result = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(text), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) {
+        return false;
+    }
+    *bytes = result.decoded;
+    return true;
+}
+
+// Checks the request's upload token against the storage account; false for a missing, malformed, forged or
+// expired token, and when the server has no storage account.
+bool verifyToken(const ServerConfig& config, const PlainRequest& request, UploadPolicy* policy)
+{
+    if (config.storageAccessKey.empty() || config.storageSecretKey.empty()) {
+        return false;
+    }
+    const std::string authorization = headerValue(request, "authorization");
+    const std::string prefix = "UpToken ";
+    if (authorization.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    const std::string token = authorization.substr(prefix.size());
+    const std::size_t first = token.find(':');
+    const std::size_t second = first == std::string::npos ? std::string::npos : token.find(':', first + 1);
+    if (second == std::string::npos) {
+        return false;
+    }
+    const std::string accessKey = token.substr(0, first);
+    const std::string sign = token.substr(first + 1, second - first - 1);
+    const std::string encodedPolicy = token.substr(second + 1);
+    const QByteArray expected
+        = QMessageAuthenticationCode::hash(QByteArray::fromStdString(encodedPolicy),
+                                           QByteArray::fromStdString(config.storageSecretKey), QCryptographicHash::Sha1)
+              .toBase64(QByteArray::Base64UrlEncoding);
+    // Both compared in full, so a wrong access key takes as long as a wrong signature.
+    const bool keyMatches = sameText(accessKey, config.storageAccessKey);
+    const bool signMatches = sameText(sign, expected.toStdString());
+    if (!keyMatches || !signMatches) {
+        return false;
+    }
+    QByteArray policyText;
+    if (!decodeBase64Url(encodedPolicy, &policyText)) {
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(policyText);
+    const QJsonObject object = document.object();
+    const QString scope = object.value(QStringLiteral("scope")).toString();
+    const qint64 deadline = static_cast<qint64>(object.value(QStringLiteral("deadline")).toDouble());
+    if (!document.isObject() || scope.isEmpty() || deadline * 1000 < nowMilliseconds()) {
+        return false;
+    }
+    const int colon = scope.indexOf(QLatin1Char(':'));
+    policy->accessKey = accessKey;
+    policy->bucket = (colon < 0 ? scope : scope.left(colon)).toStdString();
+    policy->key = colon < 0 ? std::string() : scope.mid(colon + 1).toStdString();
+    return policy->bucket == config.storageBucket;
+}
+
+// A key that names one file directly below the storage folder: valid UTF-8, no separators, no hidden names.
+bool isSafeKey(const std::string& key)
+{
+    if (key.empty() || key.size() > kMaxKeyBytes || key.front() == '.'
+        || key.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        return false;
+    }
+    return QString::fromUtf8(key.data(), static_cast<int>(key.size())).toUtf8().toStdString() == key;
+}
+
+std::string newContext()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), static_cast<int>(sizeof(words))).toHex().toStdString();
+}
+
+PlainReply blockProgress(const std::string& context, std::int64_t offset)
+{
+    return jsonReply(200,
+                     QJsonObject {{QStringLiteral("ctx"), QString::fromStdString(context)},
+                                  {QStringLiteral("offset"), static_cast<qint64>(offset)}});
+}
+
+PlainReply startBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+{
+    UploadPolicy policy;
+    if (!verifyToken(config, request, &policy)) {
+        return errorReply(401, "bad token");
+    }
+    std::int64_t blockSize = 0;
+    if (!parseCount(headerValue(request, "block-size"), &blockSize) || blockSize <= 0) {
+        return errorReply(400, "bad block size");
+    }
+    if (blockSize > kMaxBlockSize) {
+        return errorReply(413, "block too large");
+    }
+    if (static_cast<std::int64_t>(request.body.size()) > blockSize) {
+        return errorReply(400, "chunk beyond the block");
+    }
+    const std::string context = newContext();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    if (pending.reservedBytes + blockSize > kMaxPendingBytes) {
+        return errorReply(413, "too many pending blocks");
+    }
+    pending.reservedBytes += blockSize;
+    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body};
+    return blockProgress(context, static_cast<std::int64_t>(request.body.size()));
+}
+
+PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+{
+    UploadPolicy policy;
+    if (!verifyToken(config, request, &policy)) {
+        return errorReply(401, "bad token");
+    }
+    const std::string context = headerValue(request, "block-context");
+    std::int64_t offset = 0;
+    if (!parseCount(headerValue(request, "block-offset"), &offset)) {
+        return errorReply(400, "bad block offset");
+    }
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    const auto it = pending.blocks.find(context);
+    if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
+        return errorReply(404, "unknown block");
+    }
+    PendingBlock& block = it->second;
+    if (offset != static_cast<std::int64_t>(block.bytes.size())) {
+        return errorReply(400, "wrong block offset");
+    }
+    if (offset + static_cast<std::int64_t>(request.body.size()) > block.blockSize) {
+        return errorReply(400, "chunk beyond the block");
+    }
+    block.bytes += request.body;
+    return blockProgress(context, static_cast<std::int64_t>(block.bytes.size()));
+}
+
+std::vector<std::string> splitContexts(const std::string& body)
+{
+    std::vector<std::string> contexts;
+    if (body.empty()) {
+        return contexts;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = body.find(',', start);
+        contexts.push_back(body.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) {
+            return contexts;
+        }
+        start = comma + 1;
+    }
+}
+
+PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
+{
+    const ServerConfig& config = server.config();
+    UploadPolicy policy;
+    if (!verifyToken(config, request, &policy)) {
+        return errorReply(401, "bad token");
+    }
+    std::int64_t fileSize = 0;
+    QByteArray keyBytes;
+    if (!parseCount(headerValue(request, "file-size"), &fileSize)
+        || !decodeBase64Url(headerValue(request, "object-key"), &keyBytes)) {
+        return errorReply(400, "bad file size or key");
+    }
+    const std::string key = keyBytes.toStdString();
+    if (!isSafeKey(key) || (!policy.key.empty() && policy.key != key)) {
+        return errorReply(400, "bad key");
+    }
+    if (config.filesRoot.empty()) {
+        return errorReply(503, "no storage folder");
+    }
+
+    // Take the blocks out first: the object is written without holding the lock.
+    const std::vector<std::string> contexts = splitContexts(request.body);
+    std::vector<PendingBlock> blocks;
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        std::int64_t total = 0;
+        for (const std::string& context : contexts) {
+            const auto it = pending.blocks.find(context);
+            if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
+                return errorReply(404, "unknown block");
+            }
+            if (static_cast<std::int64_t>(it->second.bytes.size()) != it->second.blockSize) {
+                return errorReply(400, "incomplete block");
+            }
+            total += it->second.blockSize;
+        }
+        if (total != fileSize) {
+            return errorReply(400, "the blocks do not add up to the file size");
+        }
+        for (const std::string& context : contexts) {
+            auto node = pending.blocks.extract(context);
+            pending.reservedBytes -= node.mapped().blockSize;
+            blocks.push_back(std::move(node.mapped()));
+        }
+    }
+
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QSaveFile file(QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key));
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const PendingBlock& block : blocks) {
+        hash.addData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+        written = written
+            && file.write(block.bytes.data(), static_cast<qint64>(block.bytes.size()))
+                == static_cast<qint64>(block.bytes.size());
+    }
+    written = written && file.commit();
+    const std::string hex = hash.result().toHex().toStdString();
+    if (!written
+        || !server.database().run("INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT(objectKey) DO UPDATE SET size = excluded.size, hash = excluded.hash, "
+                                  "created = excluded.created",
+                                  {key, fileSize, hex, nowMilliseconds()})) {
+        return errorReply(500, "the object was not stored");
+    }
+    return jsonReply(200,
+                     QJsonObject {{QStringLiteral("hash"), QString::fromStdString(hex)},
+                                  {QStringLiteral("key"), QString::fromStdString(key)}});
+}
+
+} // namespace
+
+void addStorageEndpoints(LumivelServer& server)
+{
+    server.addTables({"CREATE TABLE IF NOT EXISTS cloudObject ("
+                      " objectKey TEXT PRIMARY KEY NOT NULL,"
+                      " size INTEGER NOT NULL,"
+                      " hash TEXT NOT NULL,"
+                      " created INTEGER NOT NULL)"});
+    auto pending = std::make_shared<PendingBlocks>();
+    const auto postOnly = [](auto handler) {
+        return [handler](const PlainRequest& request) {
+            return request.method == "POST" ? handler(request) : errorReply(405, "POST only");
+        };
+    };
+    LumivelServer* const host = &server;
+    server.addPlainEndpoint(kBlockPath, postOnly([host, pending](const PlainRequest& request) {
+                                return startBlock(host->config(), *pending, request);
+                            }));
+    server.addPlainEndpoint(kChunkPath, postOnly([host, pending](const PlainRequest& request) {
+                                return continueBlock(host->config(), *pending, request);
+                            }));
+    server.addPlainEndpoint(kFilePath, postOnly([host, pending](const PlainRequest& request) {
+                                return makeFile(*host, *pending, request);
+                            }));
+}
+
+bool findStoredObject(ServerDatabase& database, const std::string& key, StoredObject* object)
+{
+    std::vector<SqlRow> rows;
+    if (!database.run("SELECT objectKey, size, hash FROM cloudObject WHERE objectKey = ?", {key}, &rows) || rows.empty()
+        || rows.front().size() != 3) {
+        return false;
+    }
+    const SqlRow& row = rows.front();
+    object->key = sqlText(row[0]);
+    object->size = std::holds_alternative<std::int64_t>(row[1]) ? std::get<std::int64_t>(row[1]) : 0;
+    object->hash = sqlText(row[2]);
+    return true;
+}
+
+std::string storedObjectUrl(const LumivelServer& server, const std::string& key)
+{
+    return server.baseUrl() + "/files/" + QUrl::toPercentEncoding(QString::fromStdString(key)).toStdString();
+}

@@ -1,0 +1,50 @@
+#ifndef READCORE_PLATFORM_SERVER_STORAGEENDPOINTS_H
+#define READCORE_PLATFORM_SERVER_STORAGEENDPOINTS_H
+
+#include <cstdint>
+#include <string>
+
+class LumivelServer;
+class ServerDatabase;
+
+// The stand-in of the cloud storage host: the upload library (platform/upload) puts a file block by block, and
+// the blocks are joined into one object stored under ServerConfig::filesRoot, from where "/files/<key>" offers it
+// for download. Objects are content-addressed by their key (the app names them by the MD5 of the content), so
+// one object serves every user who stores the same content.
+//
+// Every request carries "Authorization: UpToken <token>", the upload token that the app made from the storage
+// account: "<access key>:<sign>:<policy>", where policy is the URL-safe Base64 of the put policy
+// {"scope":"<bucket>[:<key>]","deadline":<seconds since the epoch>} and sign the URL-safe Base64 of the
+// HMAC-SHA1 of the policy text under the secret key. The access key, the secret key and the bucket must be those
+// of ServerConfig; the deadline must not have passed. Tokens, keys and block bytes are never logged.
+//
+// Requests (POST, plain HTTP; header names are case-insensitive):
+//   /upload/block  "Block-Size": the block's size in bytes (1 to 16 MiB); body: the block's first chunk
+//                  -> {"ctx": "<context>", "offset": <bytes of the block received>}
+//   /upload/chunk  "Block-Context", "Block-Offset" (must equal the bytes received so far); body: the next chunk
+//                  -> {"ctx", "offset"}
+//   /upload/file   "File-Size": the object's size; "Object-Key": the URL-safe Base64 of the key's UTF-8 bytes;
+//                  body: the contexts of the object's blocks in order, joined with ","; every block must be
+//                  complete -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
+// A failure answers an HTTP error status with {"error": "<reason>"}: 400 a malformed request, 401 a bad or
+// expired token (or no storage account configured), 404 an unknown context, 405 not a POST, 413 a block too
+// large or too many pending bytes, 500 the object could not be written, 503 no storage folder.
+//
+// Table "cloudObject" (objectKey TEXT PRIMARY KEY, size INTEGER, hash TEXT, created INTEGER): the stored objects.
+void addStorageEndpoints(LumivelServer& server);
+
+// A stored object as the table "cloudObject" holds it.
+struct StoredObject
+{
+    std::string key;
+    std::int64_t size = 0;
+    std::string hash;
+};
+
+// Looks the object up; false when it is not stored (or the table cannot be read).
+bool findStoredObject(ServerDatabase& database, const std::string& key, StoredObject* object);
+
+// The address under which the server offers the stored object: baseUrl + "/files/" + the key, percent-encoded.
+std::string storedObjectUrl(const LumivelServer& server, const std::string& key);
+
+#endif // READCORE_PLATFORM_SERVER_STORAGEENDPOINTS_H

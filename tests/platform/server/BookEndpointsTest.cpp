@@ -1,0 +1,293 @@
+#include "platform/server/BookEndpoints.h"
+
+#include <chrono>
+#include <httplib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "tests/platform/server/CloudTestServer.h"
+
+namespace {
+
+qint64 nowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+class BookEndpointsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_token = m_host.server().createSession("7");
+        m_otherToken = m_host.server().createSession("8");
+        ASSERT_FALSE(m_token.empty());
+    }
+
+    // Posts {"commonData": ..., "param": param} signed with the test salt; the reply envelope.
+    QJsonObject call(const std::string& path, const QJsonObject& param, const std::string& token)
+    {
+        QJsonObject envelope {{QStringLiteral("commonData"),
+                               QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                            {QStringLiteral("timestamp"), nowMilliseconds()}}}};
+        if (!param.isEmpty()) {
+            envelope.insert(QStringLiteral("param"), param);
+        }
+        const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        httplib::Headers headers {{"sign", LumivelServer::signatureOf(kCloudTestSalt, body)}};
+        if (!token.empty()) {
+            headers.emplace("token", token);
+        }
+        httplib::Client client("127.0.0.1", m_host.server().port());
+        client.set_read_timeout(30, 0);
+        const auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
+        EXPECT_TRUE(result);
+        return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+    }
+
+    QJsonObject call(const std::string& path, const QJsonObject& param = QJsonObject())
+    {
+        return call(path, param, m_token);
+    }
+
+    static int codeOf(const QJsonObject& reply) { return reply.value(QStringLiteral("statusCode")).toInt(-1); }
+    static QJsonValue dataOf(const QJsonObject& reply) { return reply.value(QStringLiteral("data")); }
+
+    static QJsonObject book(int categoryId, const QString& name, const QString& md5)
+    {
+        return QJsonObject {{QStringLiteral("categoryId"), categoryId},
+                            {QStringLiteral("bookName"), name},
+                            {QStringLiteral("fileType"), 5},
+                            {QStringLiteral("bookPath"), "/reader/bp/" + md5 + ".epub"},
+                            {QStringLiteral("md5FileName"), md5},
+                            {QStringLiteral("coverPath"), "/reader/btp/" + md5 + ".jpg"}};
+    }
+
+    // Adds books for the test user; their new rows.
+    QJsonArray add(const QJsonArray& books)
+    {
+        const QJsonObject reply = call("/api/book/v1/add/batch", {{QStringLiteral("bookList"), books}});
+        EXPECT_EQ(codeOf(reply), 900);
+        return dataOf(reply).toArray();
+    }
+
+    QJsonArray sync(const std::string& token, qint64 since = 0)
+    {
+        const QJsonObject reply = call("/api/book/v1/sync",
+                                       {{QStringLiteral("lastSyncDate"), QString::number(since)},
+                                        {QStringLiteral("syncType"), QStringLiteral("2")}},
+                                       token);
+        EXPECT_EQ(codeOf(reply), 900);
+        return dataOf(reply).toArray();
+    }
+
+    // Stores an object as an upload would have.
+    void storeObject(const std::string& key, std::int64_t size)
+    {
+        ASSERT_TRUE(m_host.server().database().run(
+            "INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, 'h4sh', 1)", {key, size}));
+    }
+
+    CloudTestServer m_host;
+    std::string m_token;
+    std::string m_otherToken;
+};
+
+TEST_F(BookEndpointsTest, AddBatchStoresTheBooksForTheTokensUserInListOrder)
+{
+    const qint64 before = nowMilliseconds();
+    const QJsonArray added = add({book(12, "A \"B\" 中文", "aaa"), book(3, "C", "ccc")});
+    ASSERT_EQ(added.size(), 2);
+    const QJsonObject first = added[0].toObject();
+    const QJsonObject second = added[1].toObject();
+    EXPECT_EQ(first.value("bookName").toString(), "A \"B\" 中文");
+    EXPECT_EQ(first.value("categoryId").toInt(), 12);
+    EXPECT_EQ(first.value("md5FileName").toString(), "aaa");
+    EXPECT_EQ(first.value("bookPath").toString(), "/reader/bp/aaa.epub");
+    EXPECT_EQ(first.value("coverPath").toString(), "/reader/btp/aaa.jpg");
+    EXPECT_EQ(first.value("fileType").toInt(), 5);
+    EXPECT_EQ(first.value("isUpload").toInt(), 0);
+    EXPECT_LT(first.value("bookId").toInt(), second.value("bookId").toInt());
+    EXPECT_EQ(second.value("categoryId").toInt(), 3);
+    EXPECT_GE(first.value("createDate").toDouble(), static_cast<double>(before));
+    EXPECT_EQ(first.value("createDate"), second.value("createDate"));
+
+    EXPECT_EQ(sync(m_token).size(), 2);
+    EXPECT_TRUE(sync(m_otherToken).isEmpty()) << "books belong to the token's user";
+    EXPECT_TRUE(add(QJsonArray()).isEmpty());
+
+    const QJsonValue malformed[] = {QJsonValue(QStringLiteral("[]")), QJsonArray {QStringLiteral("x")},
+                                    QJsonArray {QJsonObject {{QStringLiteral("bookName"), QStringLiteral("n")}}}};
+    for (const QJsonValue& list : malformed) {
+        EXPECT_EQ(codeOf(call("/api/book/v1/add/batch", {{QStringLiteral("bookList"), list}})), 903);
+    }
+    EXPECT_EQ(sync(m_token).size(), 2) << "a refused batch stores nothing";
+}
+
+TEST_F(BookEndpointsTest, EveryPathButThePresetBooksNeedsAToken)
+{
+    const char* const paths[] = {
+        "/api/book/v1/add/batch",
+        "/api/book/v1/batchChangeCategory",
+        "/doc/sevenfile/v1/exists",
+        "/api/book/v1/checkFileStorage",
+        "/api/book/v1/confirm",
+        "/api/book/v1/del/batch",
+        "/api/book/v1/edit",
+        "/api/book/v1/getPageIndex",
+        "/api/book/v1/getReadBookRecords",
+        "/api/book/v1/savePageIndex",
+        "/api/book/v1/saveLatestReadBook",
+        "/api/book/v1/sync",
+        "/api/book/v1/addCoverPath",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(codeOf(call(path, {{QStringLiteral("data"), QStringLiteral("1")}}, std::string())), 905);
+        EXPECT_EQ(codeOf(call(path, {{QStringLiteral("data"), QStringLiteral("1")}}, "unknown-token")), 905);
+    }
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO systemBook (bookName, fileType, bookPath, md5FileName, updateDate) VALUES "
+        "('Preset', 5, '/reader/bp/p.epub', 'p.epub', 42)"));
+    const QJsonObject presets = call("/api/user/v1/getSystemBooks", QJsonObject(), std::string());
+    EXPECT_EQ(codeOf(presets), 900);
+    ASSERT_EQ(dataOf(presets).toArray().size(), 1);
+    EXPECT_EQ(dataOf(presets).toArray()[0].toObject().value("bookName").toString(), "Preset");
+    EXPECT_EQ(dataOf(presets).toArray()[0].toObject().value("updateDate").toInt(), 42);
+}
+
+TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
+{
+    const QJsonArray added = add({book(1, "Old", "aaa"), book(1, "Other", "bbb")});
+    const QString id = QString::number(added[0].toObject().value("bookId").toInt());
+    const QString otherId = QString::number(added[1].toObject().value("bookId").toInt());
+    const qint64 mark = added[0].toObject().value("updateDate").toVariant().toLongLong();
+
+    const QJsonObject edited
+        = call("/api/book/v1/edit", {{QStringLiteral("bookName"), QStringLiteral("New")}, {QStringLiteral("id"), id}});
+    EXPECT_EQ(codeOf(edited), 900);
+    EXPECT_EQ(dataOf(edited).toObject().value("bookName").toString(), "New");
+    EXPECT_GE(dataOf(edited).toObject().value("updateDate").toVariant().toLongLong(), mark);
+    EXPECT_EQ(codeOf(call("/api/book/v1/batchChangeCategory",
+                          {{QStringLiteral("bookIds"), id + "," + otherId}, {QStringLiteral("categoryId"), "9"}})),
+              900);
+    const QJsonObject deleted = call("/api/book/v1/del/batch", {{QStringLiteral("data"), otherId}});
+    EXPECT_EQ(codeOf(deleted), 900);
+    EXPECT_TRUE(dataOf(deleted).toObject().contains("totalSize"));
+
+    const QJsonArray rows = sync(m_token);
+    ASSERT_EQ(rows.size(), 2);
+    for (const QJsonValue& row : rows) {
+        const QJsonObject b = row.toObject();
+        EXPECT_EQ(b.value("categoryId").toInt(), 9);
+        EXPECT_EQ(b.value("isDel").toBool(), QString::number(b.value("bookId").toInt()) == otherId);
+    }
+
+    const struct
+    {
+        const char* path;
+        QJsonObject param;
+        std::string token;
+        int code;
+    } refused[] = {
+        {"/api/book/v1/edit", {{"bookName", "X"}, {"id", otherId}}, m_token, 920},
+        {"/api/book/v1/edit", {{"bookName", "X"}, {"id", id}}, m_otherToken, 920},
+        {"/api/book/v1/edit", {{"bookName", ""}, {"id", id}}, m_token, 903},
+        {"/api/book/v1/edit", {{"bookName", "X"}, {"id", "1x"}}, m_token, 903},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", "1,,2"}, {"categoryId", "9"}}, m_token, 903},
+        {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(codeOf(call(c.path, c.param, c.token)), c.code);
+    }
+}
+
+TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
+{
+    ASSERT_TRUE(m_host.server().database().run("INSERT INTO storageQuota (userId, totalSize) VALUES ('7', 1000)"));
+    const QString id = QString::number(add({book(1, "A", "aaa")})[0].toObject().value("bookId").toInt());
+    const auto storageOk = [this](int bytes) {
+        return dataOf(call("/api/book/v1/checkFileStorage", {{QStringLiteral("data"), QString::number(bytes)}}))
+            .toObject()
+            .value("ok")
+            .toBool();
+    };
+    EXPECT_TRUE(storageOk(1000));
+    EXPECT_FALSE(storageOk(1001));
+
+    const QJsonObject missing
+        = call("/doc/sevenfile/v1/exists", {{QStringLiteral("data"), QStringLiteral("aaa.epub")}});
+    EXPECT_EQ(dataOf(missing).toObject().value("hasExistFile"), QJsonValue(false));
+    EXPECT_EQ(codeOf(call("/api/book/v1/confirm",
+                          {{"bookId", id}, {"fileSize", "600"}, {"md5FileName", QStringLiteral("aaa.epub")}})),
+              921);
+
+    storeObject("aaa.epub", 600);
+    const QJsonObject found
+        = dataOf(call("/doc/sevenfile/v1/exists", {{QStringLiteral("data"), QStringLiteral("aaa.epub")}})).toObject();
+    EXPECT_TRUE(found.value("hasExistFile").toBool());
+    EXPECT_EQ(found.value("url").toString().toStdString(), m_host.baseUrl() + "/files/aaa.epub");
+    const QJsonObject fileVo = found.value("fileVo").toObject();
+    EXPECT_EQ(fileVo.value("sevenFileName").toString(), "aaa.epub");
+    EXPECT_EQ(fileVo.value("sevenFileSize").toInt(), 600);
+    EXPECT_EQ(fileVo.value("sevenFileHash").toString(), "h4sh");
+
+    EXPECT_EQ(codeOf(call("/api/book/v1/confirm", {{"bookId", id}, {"fileSize", "599"}, {"md5FileName", "aaa.epub"}})),
+              903);
+    EXPECT_EQ(
+        codeOf(call("/api/book/v1/confirm", {{"bookId", "999"}, {"fileSize", "600"}, {"md5FileName", "aaa.epub"}})),
+        920);
+    const QJsonObject confirmed
+        = dataOf(call("/api/book/v1/confirm", {{"bookId", id}, {"fileSize", "600"}, {"md5FileName", "aaa.epub"}}))
+              .toObject();
+    EXPECT_EQ(confirmed.value("isUpload").toInt(), 1);
+    EXPECT_EQ(confirmed.value("totalSize").toInt(), 1000);
+    EXPECT_EQ(confirmed.value("usedSize").toInt(), 600);
+    EXPECT_EQ(confirmed.value("freeSize").toInt(), 400);
+    EXPECT_TRUE(storageOk(400));
+    EXPECT_FALSE(storageOk(401));
+
+    EXPECT_EQ(codeOf(call("/api/book/v1/addCoverPath", {{"coverPath", "aaa.jpg"}, {"id", id}})), 921);
+    storeObject("aaa.jpg", 10);
+    EXPECT_EQ(codeOf(call("/api/book/v1/addCoverPath", {{"coverPath", "aaa.jpg"}, {"id", id}})), 900);
+    const QJsonObject row = sync(m_token)[0].toObject();
+    EXPECT_EQ(row.value("isUpload").toInt(), 1);
+    EXPECT_TRUE(row.value("coverIsUpload").toBool());
+    EXPECT_EQ(row.value("coverPath").toString().toStdString(), m_host.baseUrl() + "/files/aaa.jpg");
+
+    // A deleted book frees its space.
+    call("/api/book/v1/del/batch", {{QStringLiteral("data"), id}});
+    EXPECT_TRUE(storageOk(1000));
+}
+
+TEST_F(BookEndpointsTest, PositionsAndRecentReadingAreKeptPerUser)
+{
+    const QJsonArray added = add({book(1, "A", "aaa"), book(1, "B", "bbb")});
+    const QString a = QString::number(added[0].toObject().value("bookId").toInt());
+    const QString b = QString::number(added[1].toObject().value("bookId").toInt());
+
+    EXPECT_EQ(dataOf(call("/api/book/v1/savePageIndex", {{"bookId", a}, {"pageIndex", "10"}})), QJsonValue(true));
+    EXPECT_EQ(dataOf(call("/api/book/v1/savePageIndex", {{"bookId", a}, {"pageIndex", "11"}})), QJsonValue(true));
+    const QJsonArray positions = dataOf(call("/api/book/v1/getPageIndex", {{"lastSyncDate", "0"}})).toArray();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions[0].toObject().value("pageIndex").toInt(), 11);
+    const QString saved = QString::number(positions[0].toObject().value("lastSyncDate").toVariant().toLongLong());
+    EXPECT_TRUE(dataOf(call("/api/book/v1/getPageIndex", {{"lastSyncDate", saved}})).toArray().isEmpty());
+    EXPECT_TRUE(dataOf(call("/api/book/v1/getPageIndex", {{"lastSyncDate", "0"}}, m_otherToken)).toArray().isEmpty());
+
+    const qint64 before = nowMilliseconds();
+    EXPECT_GE(dataOf(call("/api/book/v1/saveLatestReadBook", {{"data", a}})).toVariant().toLongLong(), before);
+    call("/api/book/v1/saveLatestReadBook", {{"data", b}});
+    EXPECT_EQ(codeOf(call("/api/book/v1/saveLatestReadBook", {{"data", "999"}})), 920);
+    const QJsonArray recent = dataOf(call("/api/book/v1/getReadBookRecords")).toArray();
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(QString::number(recent[0].toInt()), b);
+    EXPECT_EQ(QString::number(recent[1].toInt()), a);
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "platform/server/StorageEndpoints.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "platform/upload/UploadLibrary.h"
+#include "tests/platform/server/CloudTestServer.h"
+
+namespace {
+
+std::string base64Url(const std::string& text)
+{
+    return QByteArray::fromStdString(text).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+}
+
+// The storage host's protocol spoken by hand, to reach the cases the upload library never produces.
+class StorageEndpointsTest : public ::testing::Test
+{
+protected:
+    struct Answer
+    {
+        int status = 0;
+        QJsonObject body;
+    };
+
+    static std::string token(const UploadPutPolicy& policy = {kTestBucket, 0},
+                             const UploadMac& mac = {kTestAccessKey, kTestSecretKey})
+    {
+        char* made = UploadLibrary::putPolicyToken(policy, mac);
+        const std::string text = made;
+        UploadLibrary::releaseToken(made);
+        return text;
+    }
+
+    Answer post(const char* path, httplib::Headers headers, const std::string& body,
+                const std::string& uploadToken = token())
+    {
+        if (!uploadToken.empty()) {
+            headers.emplace("Authorization", "UpToken " + uploadToken);
+        }
+        httplib::Client client("127.0.0.1", m_host.server().port());
+        client.set_read_timeout(30, 0);
+        const auto result = client.Post(path, headers, body, "application/octet-stream");
+        EXPECT_TRUE(result);
+        if (!result) {
+            return {};
+        }
+        return {result->status, QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()};
+    }
+
+    // Starts a block of `size` bytes with `first`; its context.
+    std::string startBlock(std::int64_t size, const std::string& first)
+    {
+        const Answer answer = post("/upload/block", {{"Block-Size", std::to_string(size)}}, first);
+        EXPECT_EQ(answer.status, 200);
+        return answer.body.value("ctx").toString().toStdString();
+    }
+
+    Answer makeFile(const std::string& key, std::int64_t size, const std::string& contexts,
+                    const std::string& uploadToken = token())
+    {
+        return post("/upload/file", {{"File-Size", std::to_string(size)}, {"Object-Key", base64Url(key)}}, contexts,
+                    uploadToken);
+    }
+
+    static std::string reason(const Answer& answer) { return answer.body.value("error").toString().toStdString(); }
+
+    CloudTestServer m_host;
+};
+
+TEST_F(StorageEndpointsTest, BlocksGrowByChunksAndJoinIntoOneObject)
+{
+    const std::string first = startBlock(6, "abc");
+    const Answer more = post("/upload/chunk", {{"Block-Context", first}, {"Block-Offset", "3"}}, "def");
+    EXPECT_EQ(more.status, 200);
+    EXPECT_EQ(more.body.value("offset").toInt(), 6);
+    const std::string second = startBlock(2, "gh");
+
+    const Answer stored = makeFile("book.epub", 8, first + "," + second);
+    EXPECT_EQ(stored.status, 200);
+    EXPECT_EQ(stored.body.value("key").toString(), "book.epub");
+    EXPECT_EQ(stored.body.value("hash").toString(),
+              QCryptographicHash::hash("abcdefgh", QCryptographicHash::Sha1).toHex());
+    EXPECT_EQ(m_host.objectBytes("book.epub"), "abcdefgh");
+    StoredObject object;
+    ASSERT_TRUE(findStoredObject(m_host.server().database(), "book.epub", &object));
+    EXPECT_EQ(object.size, 8);
+
+    // The blocks were used up; the same content stored again replaces the object.
+    EXPECT_EQ(makeFile("book.epub", 8, first + "," + second).status, 404);
+    EXPECT_EQ(makeFile("book.epub", 2, startBlock(2, "xy")).status, 200);
+    EXPECT_EQ(m_host.objectBytes("book.epub"), "xy");
+    EXPECT_EQ(storedObjectUrl(m_host.server(), "书 a.epub"), m_host.baseUrl() + "/files/%E4%B9%A6%20a.epub");
+}
+
+TEST_F(StorageEndpointsTest, MalformedOrUnauthorisedRequestsAreRefused)
+{
+    const std::string half = startBlock(4, "ab");
+    const std::string whole = startBlock(2, "ab");
+    const struct
+    {
+        const char* name;
+        const char* path;
+        httplib::Headers headers;
+        std::string body;
+        std::string uploadToken;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {"no token", "/upload/block", {{"Block-Size", "2"}}, "ab", "", 401, "bad token"},
+        {"forged token",
+         "/upload/block",
+         {{"Block-Size", "2"}},
+         "ab",
+         token({kTestBucket, 0}, {kTestAccessKey, "x"}),
+         401,
+         "bad token"},
+        {"unknown access key",
+         "/upload/block",
+         {{"Block-Size", "2"}},
+         "ab",
+         token({kTestBucket, 0}, {"other", kTestSecretKey}),
+         401,
+         "bad token"},
+        {"other bucket", "/upload/block", {{"Block-Size", "2"}}, "ab", token({"other", 0}), 401, "bad token"},
+        {"expired", "/upload/block", {{"Block-Size", "2"}}, "ab", token({kTestBucket, 1}), 401, "bad token"},
+        {"garbled", "/upload/block", {{"Block-Size", "2"}}, "ab", "a:b", 401, "bad token"},
+        {"no block size", "/upload/block", {}, "ab", token(), 400, "bad block size"},
+        {"block size zero", "/upload/block", {{"Block-Size", "0"}}, "", token(), 400, "bad block size"},
+        {"block size not a number", "/upload/block", {{"Block-Size", "2x"}}, "ab", token(), 400, "bad block size"},
+        {"block too large", "/upload/block", {{"Block-Size", "16777217"}}, "ab", token(), 413, "block too large"},
+        {"first chunk beyond the block",
+         "/upload/block",
+         {{"Block-Size", "1"}},
+         "ab",
+         token(),
+         400,
+         "chunk beyond the block"},
+        {"unknown context",
+         "/upload/chunk",
+         {{"Block-Context", "nope"}, {"Block-Offset", "2"}},
+         "cd",
+         token(),
+         404,
+         "unknown block"},
+        {"wrong offset",
+         "/upload/chunk",
+         {{"Block-Context", half}, {"Block-Offset", "1"}},
+         "cd",
+         token(),
+         400,
+         "wrong block offset"},
+        {"chunk beyond the block",
+         "/upload/chunk",
+         {{"Block-Context", half}, {"Block-Offset", "2"}},
+         "cde",
+         token(),
+         400,
+         "chunk beyond the block"},
+        {"incomplete block",
+         "/upload/file",
+         {{"File-Size", "4"}, {"Object-Key", base64Url("a.txt")}},
+         half,
+         token(),
+         400,
+         "incomplete block"},
+        {"sizes differ",
+         "/upload/file",
+         {{"File-Size", "3"}, {"Object-Key", base64Url("a.txt")}},
+         whole,
+         token(),
+         400,
+         "the blocks do not add up to the file size"},
+        {"key with a folder",
+         "/upload/file",
+         {{"File-Size", "2"}, {"Object-Key", base64Url("../a.txt")}},
+         whole,
+         token(),
+         400,
+         "bad key"},
+        {"hidden key",
+         "/upload/file",
+         {{"File-Size", "2"}, {"Object-Key", base64Url(".a.txt")}},
+         whole,
+         token(),
+         400,
+         "bad key"},
+        {"key not UTF-8",
+         "/upload/file",
+         {{"File-Size", "2"}, {"Object-Key", base64Url("a\xff.txt")}},
+         whole,
+         token(),
+         400,
+         "bad key"},
+        {"key not Base64",
+         "/upload/file",
+         {{"File-Size", "2"}, {"Object-Key", "a*b"}},
+         whole,
+         token(),
+         400,
+         "bad file size or key"},
+        {"token for another key",
+         "/upload/file",
+         {{"File-Size", "2"}, {"Object-Key", base64Url("a.txt")}},
+         whole,
+         token({std::string(kTestBucket) + ":b.txt", 0}),
+         400,
+         "bad key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = post(c.path, c.headers, c.body, c.uploadToken);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(reason(answer), c.reason);
+    }
+    httplib::Client client("127.0.0.1", m_host.server().port());
+    const auto get = client.Get("/upload/block");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 405);
+
+    // The refusals left the complete block in place.
+    EXPECT_EQ(makeFile("a.txt", 2, whole).status, 200);
+}
+
+TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)
+{
+    CloudTestServer noKeys([](ServerConfig& c) { c.storageSecretKey.clear(); });
+    httplib::Client client("127.0.0.1", noKeys.server().port());
+    char* made = UploadLibrary::putPolicyToken({kTestBucket, 0}, {kTestAccessKey, ""});
+    const auto refused
+        = client.Post("/upload/block", {{"Block-Size", "2"}, {"Authorization", std::string("UpToken ") + made}}, "ab",
+                      "application/octet-stream");
+    UploadLibrary::releaseToken(made);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+
+    CloudTestServer noFolder([](ServerConfig& c) { c.filesRoot.clear(); });
+    httplib::Client other("127.0.0.1", noFolder.server().port());
+    made = UploadLibrary::putPolicyToken({kTestBucket, 0}, {kTestAccessKey, kTestSecretKey});
+    const httplib::Headers authorization {{"Authorization", std::string("UpToken ") + made}};
+    UploadLibrary::releaseToken(made);
+    httplib::Headers blockHeaders = authorization;
+    blockHeaders.emplace("Block-Size", "2");
+    const auto block = other.Post("/upload/block", blockHeaders, "ab", "application/octet-stream");
+    ASSERT_TRUE(block);
+    const std::string context = QJsonDocument::fromJson(QByteArray::fromStdString(block->body))
+                                    .object()
+                                    .value("ctx")
+                                    .toString()
+                                    .toStdString();
+    httplib::Headers fileHeaders = authorization;
+    fileHeaders.emplace("File-Size", "2");
+    fileHeaders.emplace("Object-Key", base64Url("a.txt"));
+    const auto file = other.Post("/upload/file", fileHeaders, context, "text/plain");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 503);
+}
+
+} // namespace
