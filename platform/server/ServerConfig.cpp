@@ -23,6 +23,15 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
         return false;
     }
     config->signSalt = salt.toStdString();
+    bool isNumber = false;
+    const int newest = settings.value(QStringLiteral("upgrade/newestVersionCode")).toString().toInt(&isNumber);
+    if (isNumber) {
+        config->newestVersionCode = newest;
+    }
+    if (settings.contains(QStringLiteral("upgrade/description"))) {
+        config->newestVersionDescription
+            = settings.value(QStringLiteral("upgrade/description")).toString().toStdString();
+    }
     config->storageBucket = settings.value(QStringLiteral("storage/bucket")).toString().toStdString();
     config->storageAccessKey = settings.value(QStringLiteral("storage/accessKey")).toString().toStdString();
     config->storageSecretKey = settings.value(QStringLiteral("storage/secretKey")).toString().toStdString();

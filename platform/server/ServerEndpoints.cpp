@@ -4,6 +4,7 @@
 #include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/UpgradeEndpoints.h"
 #include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
@@ -13,5 +14,6 @@ void addServerEndpoints(LumivelServer& server)
     addAccountEndpoints(server);
     addBookEndpoints(server);
     addStorageEndpoints(server);
+    addUpgradeEndpoints(server);
     addWeChatEndpoints(server);
 }

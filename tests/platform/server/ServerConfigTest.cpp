@@ -34,6 +34,27 @@ TEST(ServerConfigTest, LoadTakesTheSaltAndRefusesFilesWithoutOne)
     EXPECT_FALSE(ServerConfig::load(folder.filePath("absent.ini"), &config));
 }
 
+TEST(ServerConfigTest, LoadTakesTheNewestVersionWhereTheFileHasOne)
+{
+    TempFolder folder;
+    ServerConfig plain;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &plain));
+    EXPECT_EQ(plain.newestVersionCode, 74);
+    EXPECT_EQ(plain.newestVersionDescription, "");
+
+    ServerConfig newer;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("newer.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=80\ndescription=New look\n"),
+        &newer));
+    EXPECT_EQ(newer.newestVersionCode, 80);
+    EXPECT_EQ(newer.newestVersionDescription, "New look");
+
+    ServerConfig broken;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("broken.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=x\n"), &broken));
+    EXPECT_EQ(broken.newestVersionCode, 74);
+}
+
 TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
 {
     TempFolder folder;
