@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QDebug>
-#include <QMutexLocker>
 
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/BookInfo.h"
@@ -130,7 +129,7 @@ StressServiceImpl::~StressServiceImpl()
         }
     }
     // The search hits belong to the store; nothing else frees them once it is gone.
-    QMutexLocker lock(&m_searchMutex);
+    std::lock_guard<std::mutex> lock(m_searchMutex);
     for (const QPointer<Stress>& record : m_searchResults) {
         delete record.data();
     }
@@ -196,7 +195,7 @@ void StressServiceImpl::findStressToTextPage(TextPage* page)
     // The page was laid out afresh: the search-hit overlays of its previous layout are no longer on it.
     freeSearchOverlays(page);
     std::vector<QPointer<TextSearchResultStress>>& made = m_searchOverlays[page];
-    QMutexLocker lock(&m_searchMutex);
+    std::lock_guard<std::mutex> lock(m_searchMutex);
     for (const QPointer<Stress>& hit : m_searchResults) {
         if (hit.isNull()) {
             continue;
@@ -424,7 +423,7 @@ void StressServiceImpl::clearTextStress()
 
 void StressServiceImpl::clearSearchResultStress()
 {
-    QMutexLocker lock(&m_searchMutex);
+    std::lock_guard<std::mutex> lock(m_searchMutex);
     for (const QPointer<Stress>& record : m_searchResults) {
         delete record.data();
     }
@@ -589,13 +588,13 @@ void StressServiceImpl::addTranslateStressToCatalogTranslateList(const QPointer<
 
 QList<QPointer<Stress>> StressServiceImpl::searchResultStresses()
 {
-    QMutexLocker lock(&m_searchMutex);
+    std::lock_guard<std::mutex> lock(m_searchMutex);
     return m_searchResults;
 }
 
 void StressServiceImpl::addSearchResultStress(Stress* stress)
 {
-    QMutexLocker lock(&m_searchMutex);
+    std::lock_guard<std::mutex> lock(m_searchMutex);
     m_searchResults.append(QPointer<Stress>(stress));
 }
 

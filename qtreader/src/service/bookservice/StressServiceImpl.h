@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 
@@ -115,7 +115,8 @@ private:
     std::vector<QPointer<Stress>> m_loadedTranslates; // owned: the records loadAllTranslate read
     // Touched only by findStressToTextPage (under the page mutex) and the destructor.
     std::map<const TextPage*, std::vector<QPointer<TextSearchResultStress>>> m_searchOverlays;
-    mutable QMutex m_searchMutex;
+    // A standard mutex rather than a QMutex: its waits are visible to the thread sanitizer.
+    mutable std::mutex m_searchMutex;
     QList<QPointer<Stress>> m_searchResults; // owned records. Guarded by m_searchMutex.
     AbstractReadService* const m_readService; // not owned
 };
