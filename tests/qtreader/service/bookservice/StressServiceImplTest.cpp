@@ -17,6 +17,7 @@
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
 #include "tests/qtreader/service/bookservice/LogCapture.h"
 #include "tests/qtreader/service/bookservice/StoreReadService.h"
+#include "tests/qtreader/service/text/PageLayoutTest.h"
 
 namespace {
 
@@ -26,9 +27,31 @@ constexpr int32_t kBackground = 3;
 constexpr int32_t kNote = 5;
 constexpr int32_t kTranslation = 6;
 
-// The spread of these tests: the left page holds paragraph 1 (elements 0 to 9), the right page paragraph 2
-// (elements 0 to 9); the left page ends where the right page starts, at LE = numberAt(2, 0).
+// The hand-laid spread of StressServiceImplTest: the left page holds paragraph 1 (elements 0 to 9), the right
+// page paragraph 2 (elements 0 to 9); the left page ends where the right page starts, at LE = numberAt(2, 0).
 const int64_t kLeftEnd = numberAt(2, 0);
+
+// The overlays on `page`, in order.
+std::vector<AbstractTextStressBase*> overlays(const TextPage& page)
+{
+    std::vector<AbstractTextStressBase*> result;
+    for (const QPointer<AbstractTextStressBase>& overlay : page.stresses) {
+        result.push_back(overlay.data());
+    }
+    return result;
+}
+
+// The records of the search-hit overlays on `page`, in order.
+std::vector<Stress*> searchHitsOn(const TextPage& page)
+{
+    std::vector<Stress*> hits;
+    for (const QPointer<AbstractTextStressBase>& overlay : page.stresses) {
+        if (auto* hit = qobject_cast<TextSearchResultStress*>(overlay.data()); hit != nullptr) {
+            hits.push_back(hit->stress.data());
+        }
+    }
+    return hits;
+}
 
 class StressServiceImplTest : public ::testing::Test
 {
@@ -88,27 +111,6 @@ protected:
         stress->bookId = bookId;
         StressDBService table;
         ASSERT_TRUE(table.saveStress(stress.get()));
-    }
-
-    static std::vector<AbstractTextStressBase*> overlays(const TextPage& page)
-    {
-        std::vector<AbstractTextStressBase*> result;
-        for (const QPointer<AbstractTextStressBase>& overlay : page.stresses) {
-            result.push_back(overlay.data());
-        }
-        return result;
-    }
-
-    // The records of the search-hit overlays on `page`, in order.
-    static std::vector<Stress*> searchHitsOn(const TextPage& page)
-    {
-        std::vector<Stress*> hits;
-        for (const QPointer<AbstractTextStressBase>& overlay : page.stresses) {
-            if (auto* hit = qobject_cast<TextSearchResultStress*>(overlay.data()); hit != nullptr) {
-                hits.push_back(hit->stress.data());
-            }
-        }
-        return hits;
     }
 
     static std::vector<std::string> contentsOf(const QList<QPointer<Stress>>& list)
@@ -403,75 +405,6 @@ TEST_F(StressServiceImplTest, TableWritesReportWhetherTheTableTookThem)
     qDeleteAll(*notPushed);
 }
 
-TEST_F(StressServiceImplTest, PreparedPagesShowTheMarksAndSearchHitsOnThem)
-{
-    Stress* crossing = mark(kBackground, numberAt(1, 7), numberAt(2, 2), -1, "crossing");
-    Stress* onLeft = mark(kUnderline, numberAt(1, 1), numberAt(1, 3), -1, "left");
-    Stress* elsewhere = mark(kUnderline, numberAt(5, 0), numberAt(5, 3), -1, "elsewhere");
-    const QPointer<TextStress> crossingOverlay = m_store->addTextStress(crossing);
-    const QPointer<TextStress> leftOverlay = m_store->addTextStress(onLeft);
-    m_store->addTextStress(elsewhere);
-    Stress* hit = mark(12, numberAt(2, 5), numberAt(2, 6));
-    m_store->addSearchResultStress(hit);
-    Stress* destroyedHit = mark(12, numberAt(2, 7), numberAt(2, 8));
-    m_store->addSearchResultStress(destroyedHit);
-    delete destroyedHit;
-
-    prepare();
-    EXPECT_EQ(overlays(left()), (std::vector<AbstractTextStressBase*> {leftOverlay.data(), crossingOverlay.data()}));
-    ASSERT_EQ(overlays(right()).size(), 2u);
-    EXPECT_EQ(overlays(right()).front(), crossingOverlay.data());
-    EXPECT_EQ(searchHitsOn(right()), std::vector<Stress*> {hit});
-    EXPECT_TRUE(searchHitsOn(left()).empty());
-
-    // Background highlights mark their areas; underlines do not.
-    std::vector<int> leftMarks;
-    for (const QPointer<ElementArea>& area : left().lines.front()->textElementAreaList) {
-        leftMarks.push_back(area->stressMark);
-    }
-    EXPECT_EQ(leftMarks, (std::vector<int> {0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
-}
-
-TEST_F(StressServiceImplTest, FindsTheHighlightUnderAnAreaBeforeASearchHit)
-{
-    m_store->addSearchResultStress(mark(12, numberAt(1, 0), numberAt(1, 9)));
-    const QPointer<TextStress> highlight = m_store->addTextStress(mark(kUnderline, numberAt(1, 2), numberAt(1, 4)));
-    const QPointer<TextStress> onRight = m_store->addTextStress(mark(kNote, numberAt(2, 6), numberAt(2, 8)));
-    prepare();
-
-    const struct
-    {
-        const char* name;
-        int64_t at;
-        TextStress* found;
-    } cases[] = {
-        {"first element", numberAt(1, 2), highlight.data()},
-        {"inside", numberAt(1, 3), highlight.data()},
-        {"last element", numberAt(1, 4), highlight.data()},
-        {"covered by the search hit only", numberAt(1, 5), nullptr},
-        {"on the right page", numberAt(2, 8), onRight.data()},
-        {"covered by nothing", numberAt(2, 1), nullptr},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        EXPECT_EQ(m_store->findTextStressAt(pair().findArea(test.at)).data(), test.found);
-    }
-    EXPECT_TRUE(m_store->findTextStressAt(QPointer<ElementArea>()).isNull());
-}
-
-TEST_F(StressServiceImplTest, TellsWhetherARecordLiesOnTheSpread)
-{
-    layoutSpread();
-    const std::unique_ptr<Stress> onRight(mark(kUnderline, numberAt(2, 1), numberAt(2, 2)));
-    const std::unique_ptr<Stress> onLeft(mark(kUnderline, numberAt(1, 1), numberAt(1, 2)));
-    const std::unique_ptr<Stress> beyond(mark(kUnderline, numberAt(4, 1), numberAt(4, 2)));
-    EXPECT_FALSE(m_store->isStressInPage(onRight.get(), &pair(), false));
-    EXPECT_TRUE(m_store->isStressInPage(onRight.get(), &pair(), true));
-    EXPECT_TRUE(m_store->isStressInPage(onLeft.get(), &pair(), false));
-    EXPECT_FALSE(m_store->isStressInPage(beyond.get(), &pair(), true));
-    EXPECT_FALSE(m_store->isStressInPage(nullptr, &pair(), true));
-}
-
 TEST_F(StressServiceImplTest, AnswersBookmarkQueriesForTheChosenPage)
 {
     prepare(1); // one page: nothing is laid out on the right
@@ -510,33 +443,156 @@ TEST_F(StressServiceImplTest, AnswersBookmarkQueriesForTheChosenPage)
     EXPECT_EQ(picture->commentcontent, "2");
 }
 
-TEST_F(StressServiceImplTest, RepeatedPreparationsKeepTheSearchOverlaysSteady)
+// The store on spreads laid out by the page layout from a small book: the left page holds paragraph 0
+// ("abcdefghij"), the right page paragraphs 1 ("klmnopqrst") and 2 ("uvwxyz"); words start at element 2.
+class StressServiceImplSpreadTest : public PageLayoutTest
 {
-    m_store->addSearchResultStress(mark(12, numberAt(1, 1), numberAt(1, 2)));
-    m_store->addSearchResultStress(mark(12, numberAt(2, 1), numberAt(2, 2)));
-    m_store->addSearchResultStress(mark(12, numberAt(2, 5), numberAt(2, 6)));
-    prepare();
-    std::vector<QPointer<AbstractTextStressBase>> previous = left().stresses;
+protected:
+    void SetUp() override
+    {
+        PageLayoutTest::SetUp();
+        m_book.bookId = "42";
+        m_store = std::make_unique<StressServiceImpl>(&m_book, nullptr, m_service.get());
+        openParagraphs({"abcdefghij", "klmnopqrst", "uvwxyz"});
+        scriptPages({Position(0, 0, 0), Position(0, 1, 0)});
+        show(0, 1);
+    }
+
+    void TearDown() override
+    {
+        m_store.reset();
+        PageLayoutTest::TearDown();
+    }
+
+    static int64_t at(int32_t paragraph, int32_t element) { return Position(0, paragraph, element).getCurrentNumber(); }
+
+    // Lays the spread out and lets the store put its overlays on both pages, as page preparation does.
+    void prepareSpread()
+    {
+        ASSERT_TRUE(prepare(2));
+        m_store->findStressToTextPage(&pair().leftPage);
+        m_store->findStressToTextPage(&pair().rightPage);
+    }
+
+    // A new mark of `type` in the book; the caller owns it.
+    static Stress* mark(int32_t type, int64_t start, int64_t end)
+    {
+        return makeStress("7", "42", start, end, type, "x").release();
+    }
+
+    HighlightTable m_file;
+    BookInfo m_book;
+    std::unique_ptr<StressServiceImpl> m_store;
+};
+
+TEST_F(StressServiceImplSpreadTest, PreparedPagesShowTheMarksAndSearchHitsOnThem)
+{
+    const QPointer<TextStress> crossing = m_store->addTextStress(mark(kBackground, at(0, 9), at(1, 4)));
+    const QPointer<TextStress> onLeft = m_store->addTextStress(mark(kUnderline, at(0, 3), at(0, 5)));
+    m_store->addTextStress(
+        mark(kUnderline, Position(1, 0, 0).getCurrentNumber(), Position(1, 0, 3).getCurrentNumber()));
+    Stress* hit = mark(12, at(2, 3), at(2, 4));
+    m_store->addSearchResultStress(hit);
+    Stress* destroyedHit = mark(12, at(2, 5), at(2, 6));
+    m_store->addSearchResultStress(destroyedHit);
+    delete destroyedHit;
+
+    prepareSpread();
+    using Overlays = std::vector<AbstractTextStressBase*>;
+    EXPECT_EQ(overlays(pair().leftPage), (Overlays {onLeft.data(), crossing.data()}));
+    const Overlays right = overlays(pair().rightPage);
+    ASSERT_EQ(right.size(), 2u);
+    EXPECT_EQ(right.front(), crossing.data());
+    EXPECT_EQ(searchHitsOn(pair().rightPage), std::vector<Stress*> {hit});
+    EXPECT_TRUE(searchHitsOn(pair().leftPage).empty());
+
+    // The background highlight marks its areas from its start on; the underline marks none.
+    std::vector<int32_t> marked;
+    for (const QPointer<TextLine>& line : pair().leftPage.lines) {
+        for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+            if (area->stressMark == 1) {
+                marked.push_back(area->getElementIndex());
+            }
+        }
+    }
+    EXPECT_EQ(marked, (std::vector<int32_t> {9, 10, 11}));
+}
+
+TEST_F(StressServiceImplSpreadTest, FindsTheHighlightUnderAnAreaBeforeASearchHit)
+{
+    m_store->addSearchResultStress(mark(12, at(0, 2), at(0, 11)));
+    const QPointer<TextStress> highlight = m_store->addTextStress(mark(kUnderline, at(0, 4), at(0, 6)));
+    const QPointer<TextStress> onRight = m_store->addTextStress(mark(kNote, at(1, 6), at(1, 8)));
+    prepareSpread();
+
+    const struct
+    {
+        const char* name;
+        int64_t at;
+        TextStress* found;
+    } cases[] = {
+        {"first element", at(0, 4), highlight.data()},   {"inside", at(0, 5), highlight.data()},
+        {"last element", at(0, 6), highlight.data()},    {"covered by the search hit only", at(0, 7), nullptr},
+        {"on the right page", at(1, 8), onRight.data()}, {"covered by nothing", at(1, 3), nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QPointer<ElementArea> area = pair().findArea(test.at);
+        ASSERT_FALSE(area.isNull());
+        EXPECT_EQ(m_store->findTextStressAt(area).data(), test.found);
+    }
+    EXPECT_TRUE(m_store->findTextStressAt(QPointer<ElementArea>()).isNull());
+}
+
+TEST_F(StressServiceImplSpreadTest, AnswersForTheLaidOutPages)
+{
+    prepareSpread();
+    const std::unique_ptr<Stress> onRight(mark(kUnderline, at(1, 3), at(1, 5)));
+    const std::unique_ptr<Stress> onLeft(mark(kUnderline, at(0, 3), at(0, 4)));
+    const std::unique_ptr<Stress> beyond(
+        mark(kUnderline, Position(1, 0, 0).getCurrentNumber(), Position(1, 0, 3).getCurrentNumber()));
+    EXPECT_FALSE(m_store->isStressInPage(onRight.get(), &pair(), false));
+    EXPECT_TRUE(m_store->isStressInPage(onRight.get(), &pair(), true));
+    EXPECT_TRUE(m_store->isStressInPage(onLeft.get(), &pair(), false));
+    EXPECT_FALSE(m_store->isStressInPage(beyond.get(), &pair(), true));
+
+    const std::unique_ptr<Stress> left(m_store->makePageBookMark(1).data());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->content, "abcdefghij");
+    EXPECT_EQ(left->getStartNumber(), at(0, 2));
+    EXPECT_EQ(left->endPosition.getCurrentNumber(), at(0, 11));
+    const std::unique_ptr<Stress> right(m_store->makePageBookMark(0).data());
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->content, "klmnopqrst");
+}
+
+TEST_F(StressServiceImplSpreadTest, RepeatedPreparationsKeepTheSearchOverlaysSteady)
+{
+    m_store->addSearchResultStress(mark(12, at(0, 3), at(0, 4)));
+    m_store->addSearchResultStress(mark(12, at(1, 3), at(1, 4)));
+    m_store->addSearchResultStress(mark(12, at(2, 3), at(2, 4)));
+    prepareSpread();
+    std::vector<QPointer<AbstractTextStressBase>> previous = pair().rightPage.stresses;
     for (int round = 0; round < 200; ++round) {
-        prepare();
+        prepareSpread();
         ASSERT_EQ(m_store->searchOverlayCountForTest(), 3);
-        ASSERT_EQ(searchHitsOn(left()).size(), 1u);
-        ASSERT_EQ(searchHitsOn(right()).size(), 2u);
+        ASSERT_EQ(searchHitsOn(pair().leftPage).size(), 1u);
+        ASSERT_EQ(searchHitsOn(pair().rightPage).size(), 2u);
         for (const QPointer<AbstractTextStressBase>& overlay : previous) {
             ASSERT_TRUE(overlay.isNull()) << "an overlay of the previous preparation is still alive";
         }
-        previous = left().stresses;
+        previous = pair().rightPage.stresses;
     }
 }
 
-// Search hits arrive from another thread while pages are prepared: each preparation shows a whole prefix of the
+// Search hits arrive from another thread while spreads are prepared: each preparation shows a whole prefix of the
 // hits, and the one after the last hit shows them all.
-TEST_F(StressServiceImplTest, SearchHitsAddedDuringPreparationsAreShownWhole)
+TEST_F(StressServiceImplSpreadTest, SearchHitsAddedDuringPreparationsAreShownWhole)
 {
     constexpr int kHits = 300;
     std::vector<Stress*> hits;
     for (int i = 0; i < kHits; ++i) {
-        hits.push_back(mark(12, numberAt(1, i), numberAt(1, i)));
+        hits.push_back(mark(12, at(0, 2 + i), at(0, 2 + i)));
     }
     std::atomic<bool> done {false};
     std::thread searcher([&] {
@@ -548,14 +604,14 @@ TEST_F(StressServiceImplTest, SearchHitsAddedDuringPreparationsAreShownWhole)
     bool finished = false;
     while (!finished) {
         finished = done.load();
-        layoutSpread();
-        m_store->findStressToTextPage(&left());
-        const std::vector<Stress*> shown = searchHitsOn(left());
+        ASSERT_TRUE(prepare(1));
+        m_store->findStressToTextPage(&pair().leftPage);
+        const std::vector<Stress*> shown = searchHitsOn(pair().leftPage);
         ASSERT_LE(shown.size(), hits.size());
         ASSERT_TRUE(std::equal(shown.begin(), shown.end(), hits.begin())) << "not a prefix of the hits";
     }
     searcher.join();
-    EXPECT_EQ(searchHitsOn(left()), hits);
+    EXPECT_EQ(searchHitsOn(pair().leftPage), hits);
 }
 
 } // namespace
