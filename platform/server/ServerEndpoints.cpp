@@ -3,6 +3,7 @@
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
+#include "platform/server/NoteEndpoints.h"
 #include "platform/server/StorageEndpoints.h"
 #include "platform/server/WeChatEndpoints.h"
 
@@ -12,6 +13,7 @@ void addServerEndpoints(LumivelServer& server)
     // request families register their paths here.
     addAccountEndpoints(server);
     addBookEndpoints(server);
+    addNoteEndpoints(server);
     addStorageEndpoints(server);
     addWeChatEndpoints(server);
 }
