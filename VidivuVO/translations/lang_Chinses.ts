@@ -368,4 +368,11 @@
             <translation>反馈提交失败，原因：</translation>
         </message>
     </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>没有需要上传的数据</translation>
+        </message>
+    </context>
 </TS>

@@ -280,4 +280,11 @@
             <translation>Select area code</translation>
         </message>
     </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>None data</translation>
+        </message>
+    </context>
 </TS>
