@@ -8,8 +8,9 @@
 
 class AppConfigService;
 
-// The start-up task: loads the application settings (creating the data folders), rotates the log files and
-// creates the tables `config`, `user`, `book` and `Category` when they are missing.
+// The start-up task: loads the application settings (creating the data folders), rotates the log files, points
+// the reader's tables at the one database file and creates the tables `config`, `user`, `book` and `Category`
+// when they are missing.
 //
 // The main window calls run() directly, on the interface thread, before the main interface controller exists;
 // no pool is involved although the class is a QRunnable.

@@ -620,4 +620,11 @@
             <translation>点击可以打开官网</translation>
         </message>
     </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>没有需要上传的数据</translation>
+        </message>
+    </context>
 </TS>

@@ -353,4 +353,11 @@ Invite 6 friends to register: standard membership</translation>
             <translation>Cancel</translation>
         </message>
     </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>None data</translation>
+        </message>
+    </context>
 </TS>

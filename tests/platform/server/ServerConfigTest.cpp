@@ -70,6 +70,17 @@ TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
     ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &none));
     EXPECT_TRUE(none.storageAccessKey.empty());
     EXPECT_TRUE(none.storageSecretKey.empty());
+    EXPECT_EQ(none.noteAppId, "415906") << "the note credentials keep their defaults";
+}
+
+TEST(ServerConfigTest, LoadTakesTheNoteCredentialsWhenTheFileHasBoth)
+{
+    TempFolder folder;
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("server.ini", "[server]\nsignSalt=s\n[note]\nappId=123456\nappKey=00ff\n"), &config));
+    EXPECT_EQ(config.noteAppId, "123456");
+    EXPECT_EQ(config.noteAppKey, "00ff");
 }
 
 TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
@@ -91,6 +102,10 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
               QStringLiteral("http://127.0.0.1:8090/wxLoginCallback"));
 
     EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteAppId")).toString(), QStringLiteral("415906"));
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteAppKey")).toString(),
+              QStringLiteral("c8e1f47a0d9b5263e7a4c01f9d8b3e56"));
 
     config.storageBucket = "books";
     config.storageAccessKey = "AK-1";
