@@ -2,6 +2,7 @@
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/BookEndpoints.h"
+#include "platform/server/CategoryEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/StorageEndpoints.h"
 
@@ -11,5 +12,6 @@ void addServerEndpoints(LumivelServer& server)
     // request families register their paths here.
     addAccountEndpoints(server);
     addBookEndpoints(server);
+    addCategoryEndpoints(server);
     addStorageEndpoints(server);
 }
