@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/Library.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/ShelfPageStyles.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -81,6 +83,7 @@ void LumivelMainUIService::initLanguage()
     buildLayout();
 
     m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
+    buildCategoryTree();
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
@@ -118,6 +121,16 @@ void LumivelMainUIService::buildLayout()
 
     QResizeEvent firstSizing(m_mainWindow->size(), QSize());
     mainWindowResized(&firstSizing);
+}
+
+void LumivelMainUIService::buildCategoryTree()
+{
+    // TODO(left panel): the left panel creates and places the tree; until it exists the tree fills the left pane.
+    m_categoryUI = std::make_unique<CategoryUserUIService>(this, m_appConfig, m_userConfig.get());
+    auto* leftLayout = new QVBoxLayout(m_leftWidget);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    leftLayout->addWidget(m_categoryUI->createCategoryWidget(m_leftWidget));
 }
 
 void LumivelMainUIService::buildTitleBar()
@@ -182,6 +195,26 @@ void LumivelMainUIService::initUserDataFinish()
         // TODO(accounts): the left panel's logged-in state, the shelf's views and the synchronisation follow
         // with the shelf window.
         m_userMainUI->loadRecentReadBooks();
+        if (m_categoryUI) {
+            m_categoryUI->clearCategoryTree();
+            m_categoryUI->loadCategoryTree();
+            m_categoryUI->updateAllCategoryCounts();
+            if (recentReadList() != nullptr && !recentReadList()->isEmpty()) {
+                m_categoryUI->selectRecentReading();
+            } else {
+                m_categoryUI->selectDefaultCategory();
+            }
+        }
+    } else {
+        if (m_categoryUI) {
+            m_categoryUI->clearCategoryTree();
+        }
+        // The preset books that the web service offers a guest.
+        auto* task = new BookGuestSyncService;
+        connect(task, &BookGuestSyncService::syncBookGuestFinish, this, &LumivelMainUIService::syncBookGuestFinish);
+        connect(task, &BookGuestSyncService::syncBookGuestFail, this, &LumivelMainUIService::syncBookGuestFail);
+        task->setAutoDelete(false);
+        m_threadPool.start(task);
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -272,6 +305,9 @@ void LumivelMainUIService::updateStyleSheet()
     if (m_commonUI) {
         m_commonUI->setPageStyle(currentPageStyle());
     }
+    if (m_categoryUI) {
+        m_categoryUI->updateStyleSheet(currentPageStyle());
+    }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
     if (m_container) {
@@ -305,6 +341,9 @@ void LumivelMainUIService::clearUserData()
     if (m_userMainUI) {
         m_userMainUI->clearUserState();
     }
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
     // What the left panel and the shelf page will do with their own views: the in-memory categories and books.
     clearUserCategories();
     clearUserBooks();
@@ -312,6 +351,9 @@ void LumivelMainUIService::clearUserData()
 
 void LumivelMainUIService::logout()
 {
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
     clearUserBooks();
     clearUserCategories();
     if (m_userMainUI) {
@@ -377,4 +419,44 @@ PageStyle* LumivelMainUIService::currentPageStyle() const
 void LumivelMainUIService::onExitAppAction()
 {
     m_uiInterface->closeWindow();
+}
+
+void LumivelMainUIService::syncBookGuestFinish()
+{
+    // TODO(shelf): the shelf page shows the guest's books again, now with the preset books.
+    qDebug() << "LumivelMainUIService::syncBookGuestFinish";
+}
+
+void LumivelMainUIService::syncBookGuestFail(const QString& message)
+{
+    qDebug().noquote() << "syncBookGuestFail : " + message;
+}
+
+bool LumivelMainUIService::isBatchMode() const
+{
+    return false;
+}
+
+void LumivelMainUIService::showCategoryBooks(int categoryId)
+{
+    // TODO(shelf): the shelf page shows the category's books.
+    qDebug() << "LumivelMainUIService::showCategoryBooks " << categoryId;
+}
+
+void LumivelMainUIService::showRecentReading()
+{
+    // TODO(shelf): the shelf page shows the recent-reading list.
+    if (m_categoryUI) {
+        m_categoryUI->selectRecentReading();
+    }
+}
+
+void LumivelMainUIService::saveReadPosition(qint64 bookId, qint64 position)
+{
+    if (m_readerPosition) {
+        m_readerPosition->savePosition(position, bookId);
+    }
+    if (m_userMainUI) {
+        m_userMainUI->saveReadPosition(bookId, position);
+    }
 }

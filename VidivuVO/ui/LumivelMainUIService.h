@@ -13,6 +13,7 @@
 
 class AppCommonUIService;
 class AppConfigService;
+class CategoryUserUIService;
 class QApplication;
 class QEvent;
 class QMenu;
@@ -34,9 +35,10 @@ class WindowsWindowManger;
 // side by side), restores the saved window geometry, restores the last user on its own thread pool, and stores
 // the geometry again when the window closes.
 //
-// The left panel and the shelf page are not built yet: the left pane stays empty, the shelf pane holds only its
-// title bar with the window buttons (minimise to the tray, maximise or restore, close), and dropped files are
-// only recorded (droppedFiles()).
+// The left panel and the shelf page are not built yet: the left pane holds only the category tree, the shelf pane
+// only its title bar with the window buttons (minimise to the tray, maximise or restore, close), and dropped files
+// are only recorded (droppedFiles()). A restored user sees the category tree; a guest gets the preset books
+// (BookGuestSyncService).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -138,7 +140,17 @@ public:
     void showRegisterDialog();
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
-    QList<FileEntity*>* recentReadList();
+    QList<FileEntity*>* recentReadList() override;
+    // The shelf page that answers these is not built yet: never in batch mode; showing books only selects the
+    // tree's entry.
+    bool isBatchMode() const override;
+    void showCategoryBooks(int categoryId) override;
+    void showRecentReading() override;
+    // Stores the position in "ReaderPosition.ini" (not for the guest), then hands it to the account dialogs, which
+    // send it to the server for a logged-in user.
+    void saveReadPosition(qint64 bookId, qint64 position);
+    // The category tree of the left pane; null before initLanguage().
+    CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
     // The shelf's items are painted or not; kept until the shelf exists (shelfPaintEnabled()).
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
@@ -164,10 +176,15 @@ public slots:
     void synDataFail(int code, const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
+    // The guest's preset books have arrived, or could not be fetched (only logged).
+    void syncBookGuestFinish();
+    void syncBookGuestFail(const QString& message);
 
 private:
     void buildLayout();
     void buildTitleBar();
+    // The category tree in the left pane.
+    void buildCategoryTree();
     // "night" while the night theme is chosen, "day" otherwise: the icon set of the window buttons.
     QString shelfStyleName() const;
 
@@ -184,6 +201,7 @@ private:
     std::unique_ptr<ReaderPositionService> m_readerPosition;
     std::unique_ptr<AppCommonUIService> m_commonUI;
     std::unique_ptr<UserMainUIService> m_userMainUI;
+    std::unique_ptr<CategoryUserUIService> m_categoryUI;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

@@ -22,6 +22,13 @@ PageStyle* makeStyle(bool night)
     style->scrollBarHandleColor = pick("rgba(00, 00, 00, 0.3)", "#666");
     style->popupBackgroundColor = pick("#FAFAFA", "#000000");
     style->panelBackgroundColor = pick("#F1F1F1", "#282828");
+    // The shelf-only colours, read through PageStyle's accessors of their names.
+    style->color03 = pick("rgba(00, 00, 00, 0.3)", "#666666"); // search box
+    style->color37 = pick("#ffffff", "#3a3a3a"); // shelf background
+    style->color38 = pick("#FAFAFA", "#E0E0E0"); // selected menu text
+    style->color39 = pick("#F1F1F1", "#282828"); // left panel
+    style->color42 = pick("#D1D1D1", "#282828"); // left panel border
+    style->color71 = pick("#E5E5E5", "#000000"); // left panel block
     return style;
 }
 

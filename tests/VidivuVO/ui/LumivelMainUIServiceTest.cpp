@@ -6,13 +6,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSize>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"
@@ -22,15 +27,20 @@
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
+#include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/ReaderPositionService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/platform/server/CloudTestServer.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
 
 namespace {
@@ -403,6 +413,95 @@ TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
         EXPECT_EQ(buttons->maxButton()->getNormalFile(), restore);
         waitForUserData(controller);
     }
+}
+
+} // namespace
+
+namespace {
+
+class LumivelMainUIServiceSyncTest : public LumivelMainUIServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        LumivelMainUIServiceTest::SetUp();
+        WebServiceConfig::set(QString::fromStdString(m_host.baseUrl()), QString::fromLatin1(kCloudTestSalt));
+    }
+
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        LumivelMainUIServiceTest::TearDown();
+    }
+
+    CloudTestServer m_host;
+};
+
+TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPositionsReachTheServer)
+{
+    storeEarlierRun(true, false);
+    for (int id : {1, 2}) {
+        Category category;
+        category.userId = QStringLiteral("7");
+        category.categoryId = id;
+        category.parentId = -1;
+        category.categoryName = id == 1 ? QStringLiteral("defaultCategory") : QStringLiteral("Novels");
+        ASSERT_TRUE(CategoryDatabase().saveCategory(&category));
+    }
+    {
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setDefaultCategoryId(1);
+    }
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    ASSERT_NE(categories, nullptr);
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->findChild<TreeWidget*>(QStringLiteral("categoryTree")), categories->tree());
+    EXPECT_EQ(categories->tree()->topLevelItemCount(), 3) << "recent reading, the default category, Novels";
+    EXPECT_EQ(categories->currentCategoryId(), 1) << "no recent reading yet: the default category";
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 120);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 120);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_host.server().requestCount("/api/book/v1/savePageIndex") == 1; }, 30000));
+    const QJsonObject param
+        = QJsonDocument::fromJson(
+              QByteArray::fromStdString(m_host.server().lastRequest("/api/book/v1/savePageIndex").body))
+              .object()
+              .value(QStringLiteral("param"))
+              .toObject();
+    EXPECT_EQ(param.value(QStringLiteral("bookId")).toString(), "71");
+    EXPECT_EQ(param.value(QStringLiteral("pageIndex")).toString(), "120");
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
+{
+    storeEarlierRun(false, false);
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO systemBook (bookId, bookName, fileType, bookPath, md5FileName, updateDate) VALUES "
+        "(3, 'Preset', 5, '/reader/bp/p.epub', 'p', 42)"));
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    EXPECT_EQ(controller->categoryUserUIService()->tree()->topLevelItemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QMutexLocker lock(&libraryMutex);
+            return guestBookIdMap.contains(-1003);
+        },
+        30000));
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 0);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 0);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/savePageIndex"), 0);
 }
 
 } // namespace
