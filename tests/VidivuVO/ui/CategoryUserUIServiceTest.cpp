@@ -264,6 +264,16 @@ TEST_F(CategoryUserUIServiceTest, ChangesThatTheTreeRefusesGiveTheirHintAndSendN
     }
     EXPECT_NE(m_tree->entry(-2), nullptr);
 
+    // The default category before the first sync carries -1, which is no "no entry" for the menu.
+    m_tree->clearCategoryTree();
+    m_userConfig->setDefaultCategoryId(-1);
+    m_tree->loadCategoryTree();
+    ASSERT_EQ(m_tree->defaultEntryId(), -1);
+    m_handler.hints.clear();
+    EXPECT_EQ(menuAt(pointOf(-1), "modify"), QStringList({"add", "modify", "delete"}));
+    m_tree->categoryModify(entry(-1), 0);
+    EXPECT_EQ(m_handler.hints, QStringList({"Default category can't modify !!", "Default category can't modify !!"}));
+
     // Without a login nothing opens.
     currentUser()->userId = User::NoneLoginUserId;
     m_handler.hints.clear();
