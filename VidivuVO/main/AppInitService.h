@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QRunnable>
 
+#include "VidivuVO/service/AppVersion.h"
+
 class AppConfigService;
 
 // The start-up task: loads the application settings (creating the data folders), rotates the log files and
@@ -18,7 +20,7 @@ class AppInitService : public QObject, public QRunnable
     Q_OBJECT
 public:
     // The version code of this build, handed to the settings load.
-    static constexpr int kVersionCode = 74;
+    static constexpr int kVersionCode = AppVersion::kCode;
 
     explicit AppInitService(AppConfigService* appConfig, QObject* parent = nullptr);
     Q_DISABLE_COPY(AppInitService)

@@ -1,10 +1,13 @@
 #ifndef READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H
 #define READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
 class FileEntity;
+class QObject;
 struct PageStyle;
 class QThreadPool;
 class QWidget;
@@ -46,10 +49,39 @@ public:
     // Starts the common loading animation; stops it. showLoading may return only after hideLoading.
     virtual void showLoading() = 0;
     virtual void hideLoading() = 0;
-    // The current shelf theme ("day" or "night"); never null.
+    // The current shelf theme ("day" or "night"); never null once the shelf window is built.
     virtual PageStyle* currentPageStyle() const = 0;
     // The controller's pool of background tasks.
     virtual QThreadPool* threadPool() = 0;
+    // The width of the left pane in pixels.
+    virtual int leftPanelWidth() const = 0;
+    // Hides the main window to the tray (tray icon visible, window hidden).
+    virtual void hideMainWindow() = 0;
+
+    // The operations below serve the settings, help, user-information and invitation dialogs. The controller
+    // implements every one; the defaults (doing nothing, an empty path) let handlers that serve other dialogs
+    // leave them out.
+
+    // The shelf window takes a new interface font family.
+    virtual void setFontFamily(const QString& family) { static_cast<void>(family); }
+    // The shelf list and the category tree show their scroll bars always (true) or as needed (false).
+    virtual void setScrollBarVisible(bool visible) { static_cast<void>(visible); }
+    // The shelf list and the category tree restyle their scroll bars from the ScrollBarWith setting.
+    virtual void updateScrollBarStyle() { }
+    // The registration dialog, which is the account editing form for a logged-in user.
+    virtual void showRegisterDialog() { }
+    // Logs the current user out; the window ends in the guest state.
+    virtual void logout() { }
+    // Fetches the current user's information from the server; `finished` runs on the interface thread with the
+    // invitation link, in the context of `receiver` (dropped when the receiver is gone first). Nothing for the
+    // guest.
+    virtual void synUserInfo(QObject* receiver, std::function<void(const QString& invitationLink)> finished)
+    {
+        static_cast<void>(receiver);
+        static_cast<void>(finished);
+    }
+    // The picture file of the invitation QR code.
+    virtual QString qrCodeImagePath() const { return QString(); }
 };
 
 #endif // READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H

@@ -23,6 +23,15 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
         return false;
     }
     config->signSalt = salt.toStdString();
+    bool isNumber = false;
+    const int newest = settings.value(QStringLiteral("upgrade/newestVersionCode")).toString().toInt(&isNumber);
+    if (isNumber) {
+        config->newestVersionCode = newest;
+    }
+    if (settings.contains(QStringLiteral("upgrade/description"))) {
+        config->newestVersionDescription
+            = settings.value(QStringLiteral("upgrade/description")).toString().toStdString();
+    }
     config->storageBucket = settings.value(QStringLiteral("storage/bucket")).toString().toStdString();
     config->storageAccessKey = settings.value(QStringLiteral("storage/accessKey")).toString().toStdString();
     config->storageSecretKey = settings.value(QStringLiteral("storage/secretKey")).toString().toStdString();
@@ -42,6 +51,13 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
         settings.setValue(QStringLiteral("UploadAccessKey"), QString::fromStdString(storageAccessKey));
         settings.setValue(QStringLiteral("UploadSecretKey"), QString::fromStdString(storageSecretKey));
     }
+    std::string base = baseUrl;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
+    settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
+    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));
     settings.endGroup();
     settings.sync();
     // The file now holds the salt (and maybe the storage keys): readable by its owner only.

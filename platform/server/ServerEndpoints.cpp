@@ -5,6 +5,8 @@
 #include "platform/server/CategoryEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/UpgradeEndpoints.h"
+#include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
 {
@@ -14,4 +16,6 @@ void addServerEndpoints(LumivelServer& server)
     addBookEndpoints(server);
     addCategoryEndpoints(server);
     addStorageEndpoints(server);
+    addUpgradeEndpoints(server);
+    addWeChatEndpoints(server);
 }

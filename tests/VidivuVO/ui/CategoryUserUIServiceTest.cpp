@@ -15,50 +15,13 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/CategorySyncService.h"
-#include "VidivuVO/ui/MainWindowHandler.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
 #include "VidivuVO/ui/TreeWidget.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
 #include "tests/VidivuVO/service/SyncTestHome.h"
+#include "tests/VidivuVO/ui/RecordingHandler.h"
 
 namespace {
-
-// The controller's side as the tree sees it: records what the tree asks for, never blocks.
-class RecordingHandler : public MainWindowHandler
-{
-public:
-    explicit RecordingHandler(QThreadPool* pool)
-        : m_pool(pool)
-    { }
-
-    void showHintMessage(const QString& text) override { hints << text; }
-    User* currentUser() const override { return ::currentUser(); }
-    void clearUserData() override { }
-    void initUserData() override { }
-    void setShelfPaintEnabled(bool) override { }
-    void showLoginDialog() override { }
-    void synUserHeadFinish() override { }
-    QWidget* mainWindow() const override { return nullptr; }
-    void showLoading() override { ++loadings; }
-    void hideLoading() override { --loadings; }
-    PageStyle* currentPageStyle() const override { return shelfPageStyle(theme); }
-    QThreadPool* threadPool() override { return m_pool; }
-    bool isBatchMode() const override { return batchMode; }
-    void showCategoryBooks(int categoryId) override { shown << categoryId; }
-    void showRecentReading() override { shown << -100; }
-    QList<FileEntity*>* recentReadList() override { return &recent; }
-
-    QStringList hints;
-    QList<int> shown;
-    int loadings = 0;
-    bool batchMode = false;
-    QString theme = QStringLiteral("day");
-    QList<FileEntity*> recent;
-
-private:
-    QThreadPool* const m_pool;
-};
 
 class CategoryUserUIServiceTest : public SyncTestHome
 {
@@ -73,7 +36,7 @@ protected:
         m_window.setLayout(new QVBoxLayout);
         m_window.layout()->setContentsMargins(0, 0, 0, 0);
         m_window.layout()->addWidget(m_tree->createCategoryWidget(&m_window));
-        m_tree->updateStyleSheet(shelfPageStyle(QStringLiteral("day")));
+        m_tree->updateStyleSheet(m_handler.currentPageStyle());
         m_window.show();
     }
 
@@ -109,7 +72,7 @@ protected:
     void waitForAnswers()
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return m_handler.loadings <= 0; }, 30000));
-        m_pool.waitForDone();
+        m_handler.pool.waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
     }
@@ -165,7 +128,7 @@ protected:
 
     QPoint pointOf(int id) const { return m_tree->tree()->visualItemRect(entry(id)).center(); }
 
-    RecordingHandler m_handler {&m_pool};
+    RecordingHandler m_handler;
     QWidget m_window;
     std::unique_ptr<CategoryUserUIService> m_tree;
 };
@@ -416,7 +379,7 @@ TEST_F(CategoryUserUIServiceTest, ThemesColourTheTree)
     m_tree->selectCategory(3);
     for (const char* theme : {"day", "night"}) {
         SCOPED_TRACE(theme);
-        PageStyle* style = shelfPageStyle(QString::fromLatin1(theme));
+        PageStyle* style = m_handler.themes.pageStyleMap().value(QString::fromLatin1(theme));
         m_tree->updateStyleSheet(style);
         EXPECT_TRUE(m_tree->container()->styleSheet().contains(style->leftPanelColor()));
         EXPECT_TRUE(m_tree->tree()->styleSheet().contains(style->color41));

@@ -1,15 +1,18 @@
 #include "VidivuVO/ui/LumivelMainUIService.h"
 
 #include <functional>
+#include <httplib.h>
 #include <memory>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
@@ -28,11 +31,18 @@
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/CategoryUserUIService.h"
+#include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "VidivuVO/ui/VersionService.h"
+#include "platform/server/AccountEndpoints.h"
+#include "platform/server/LumivelServer.h"
+#include "platform/server/ServerEndpoints.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ReaderPositionService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
@@ -223,14 +233,15 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         TempFolder home;
         qputenv("HOME", QByteArray::fromStdString(home.path()));
         storeEarlierRun(restore.hasUser, restore.exited);
+        // The guest's name in the interface language in force when the controller is made.
+        const QString guestName = QCoreApplication::translate("UserService", "Reader");
 
         MainWindow window(qApp);
         waitForUserData(window.controller());
         EXPECT_EQ(currentUser()->userId, QString::fromLatin1(restore.userId));
-        if (restore.hasUser) {
-            // The other fields of the last user stay, also when shown as the guest.
-            EXPECT_EQ(currentUser()->nickName, QStringLiteral("Seven"));
-        }
+        // The other fields of the last user stay, also when shown as the guest; without one, the guest's name.
+        EXPECT_EQ(currentUser()->nickName, restore.hasUser ? QStringLiteral("Seven") : guestName);
+        EXPECT_EQ(window.controller()->isLogin(), restore.libraryLoaded);
         {
             QMutexLocker lock(&libraryMutex);
             EXPECT_EQ(userBookIdMap.contains(71), restore.libraryLoaded);
@@ -355,30 +366,68 @@ TEST_F(LumivelMainUIServiceTest, SynchronisationFailureWithAnExpiredLoginLogsThe
     }
 }
 
-TEST_F(LumivelMainUIServiceTest, CaptionInsetsFollowResizeAndActivation)
+TEST_F(LumivelMainUIServiceTest, TheFramelessWindowSplitsIntoPanesAndKeepsItsToolsOutOfTheCaption)
 {
     MainWindow window(qApp);
     LumivelMainUIService* controller = window.controller();
-    // Right of the search line (100 wide, 190 from the shelf pane's right edge) nothing is caption, whatever
-    // the width.
-    const int rightInset = 2 * 100 + 190;
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    window.show();
+    window.resize(1200, 768);
+    QApplication::processEvents();
+
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->width(), 160);
+    EXPECT_EQ(shelf->fileArea()->width(), 1040);
+    EXPECT_EQ(shelf->titleBar()->width(), 1040);
+    EXPECT_EQ(shelf->searchLine()->geometry(), QRect(1040 - 190, 10, 100, 20));
+
+    setTitleBarLeftMargin(-1);
+    setTitleBarRightMargin(-1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    // 2 x (left pane 160 + the logo's 52); right of the search line's left edge, and the search line's width
+    // twice over, are not caption.
+    EXPECT_EQ(titleBarLeftMargin(), 424);
+    EXPECT_EQ(titleBarRightMargin(), 2 * 100 + 190);
+    EXPECT_EQ(shelf->titleRightToolWidth(), 2 * 100 + 190);
+
+    const QRect frame = window.frameGeometry();
+    const struct
+    {
+        const char* name;
+        QPoint point; // in the window
+        int code;
+    } kPoints[] = {
+        {"just right of the left inset", QPoint(425, 10), FrameHitCaption},
+        {"just left of the right inset", QPoint(1200 - 390, 10), FrameHitCaption},
+        {"the logo", QPoint(160 + 30, 22), FrameHitClient},
+        {"the search line", shelf->searchLine()->mapTo(&window, QPoint(50, 10)), FrameHitClient},
+        {"below the caption band", QPoint(600, 70), FrameHitClient},
+    };
+    for (const auto& point : kPoints) {
+        SCOPED_TRACE(point.name);
+        EXPECT_EQ(frameHitTest(frame, window.mapToGlobal(point.point)), point.code);
+    }
+    WindowsWindowManger* buttons = shelf->windowButtons();
+    for (SvgWidget* button : {buttons->minButton(), buttons->maxButton(), buttons->closeButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(frameHitTest(frame, button->mapToGlobal(button->rect().center())), FrameHitClient);
+    }
+
+    // Resizing moves the search line and keeps the right inset.
     for (int width : {500, 777, 1600}) {
         SCOPED_TRACE(width);
-        setTitleBarLeftMargin(-1);
         setTitleBarRightMargin(-1);
-        QResizeEvent resize(QSize(width, 600), window.size());
-        QCoreApplication::sendEvent(&window, &resize);
-        EXPECT_EQ(titleBarRightMargin(), rightInset);
-        EXPECT_EQ(titleBarLeftMargin(), -1) << "a resize sets the right inset only";
-
-        setTitleBarRightMargin(-1);
-        QEvent activate(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(&window, &activate);
-        // 2 x (left pane 160 + title tools 52).
-        EXPECT_EQ(titleBarLeftMargin(), 424);
-        EXPECT_EQ(titleBarRightMargin(), rightInset);
+        window.resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(shelf->fileArea()->width(), width - 160);
+        EXPECT_EQ(shelf->searchLine()->geometry(), QRect(width - 160 - 190, 10, 100, 20));
+        EXPECT_EQ(titleBarRightMargin(), 2 * 100 + 190);
     }
-    EXPECT_EQ(controller->titleRightToolWidth(), rightInset);
+    waitForUserData(controller);
 }
 
 TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
@@ -391,7 +440,7 @@ TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
         MainWindow window(qApp);
         window.show();
         LumivelMainUIService* controller = window.controller();
-        WindowsWindowManger* buttons = controller->windowButtons();
+        WindowsWindowManger* buttons = controller->fileShelfUIService()->windowButtons();
         ASSERT_NE(buttons, nullptr);
         const QString maximise = folder + QStringLiteral("windows_max_%1.svg").arg(QLatin1String(theme));
         const QString restore = folder + QStringLiteral("window_normal_%1.svg").arg(QLatin1String(theme));
@@ -407,12 +456,218 @@ TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
         EXPECT_FALSE(controller->windowState().testFlag(Qt::WindowMaximized));
         EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
 
-        // The button itself maximises the window, and its icon follows.
+        // The button itself maximises and restores the window, and its icon follows.
         emit buttons->maxButton()->clicked();
         EXPECT_TRUE(window.isMaximized());
         EXPECT_EQ(buttons->maxButton()->getNormalFile(), restore);
+        emit buttons->maxButton()->clicked();
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
         waitForUserData(controller);
     }
+}
+
+TEST_F(LumivelMainUIServiceTest, TheSavedThemeColoursTheWindowAndTheCommonDialogs)
+{
+    const struct
+    {
+        const char* saved;
+        const char* key;
+        const char* dialogBackground;
+        const char* shelfBackground;
+    } kCases[] = {
+        {"day", "day", "#F8F9F9", "#ffffff"},
+        {"night", "night", "#525252", "#3a3a3a"},
+        {"an unknown name", "day", "#F8F9F9", "#ffffff"},
+    };
+    for (const auto& theme : kCases) {
+        SCOPED_TRACE(theme.saved);
+        QFile::remove(appConfigPath());
+        writeAppSettings({{QStringLiteral("CurrentThemeName"), QString::fromLatin1(theme.saved)}});
+        MainWindow window(qApp);
+        window.show();
+        window.resize(1000, 600);
+        QApplication::processEvents();
+        LumivelMainUIService* controller = window.controller();
+        ASSERT_NE(controller->currentPageStyle(), nullptr);
+        EXPECT_EQ(controller->currentPageStyle()->key, QString::fromLatin1(theme.key));
+        EXPECT_EQ(controller->pageStyle(QString::fromLatin1(theme.saved)) != nullptr,
+                  QString::fromLatin1(theme.saved) == QString::fromLatin1(theme.key));
+
+        // The title bar, between the information line and the search line.
+        const QImage bar = controller->fileShelfUIService()->titleBar()->grab().toImage();
+        EXPECT_EQ(bar.pixelColor(600, 40).name(), QString::fromLatin1(theme.shelfBackground).toLower());
+
+        QColor dialogBackground;
+        QTimer::singleShot(0, qApp, [&dialogBackground]() {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* panel = dialog->findChild<QWidget*>(QStringLiteral("messagePanel"));
+            if (panel != nullptr) {
+                const QImage image = panel->grab().toImage();
+                dialogBackground = image.pixelColor(4, image.height() / 2);
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("messageCloseButton"))->click();
+        });
+        controller->showHintMessage(QStringLiteral("a hint"));
+        EXPECT_EQ(dialogBackground.name(), QString::fromLatin1(theme.dialogBackground).toLower());
+        waitForUserData(controller);
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, ANewFontFamilyReachesTheShelfPage)
+{
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    const QString family = QStringLiteral("DejaVu Serif");
+    ASSERT_NE(shelf->searchLine()->font().family(), family);
+
+    // The settings dialog stores the family first, then hands it on.
+    controller->appConfig()->setFontFamily(family);
+    controller->setFontFamily(family);
+    EXPECT_EQ(shelf->searchLine()->font().family(), family);
+    EXPECT_EQ(shelf->informationLabel()->font().family(), family);
+}
+
+// What zbarimg reads from a picture file; empty when it finds no code.
+QString decodeQRCode(const QString& file)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), file});
+    EXPECT_TRUE(zbar.waitForFinished(30000));
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(LumivelMainUIServiceTest, TheInvitationQRCodeIsMadeForTheCurrentLinkOnly)
+{
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    const QString path = controller->qrCodeImagePath();
+    EXPECT_EQ(path, QDir::cleanPath(dataPath(QStringLiteral("reader/bp"))) + QStringLiteral("/qr2.png"));
+    const QString first = QStringLiteral("http://127.0.0.1:8090/register.html?ic=AAA111&terminal=UnKnow");
+    const QString second = QStringLiteral("http://127.0.0.1:8090/register.html?ic=BBB222&terminal=UnKnow");
+
+    controller->fetchInvitationQRCode(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 30000));
+    EXPECT_EQ(decodeQRCode(path), first);
+    EXPECT_EQ(QImage(path).size(), QSize(240, 240));
+
+    // The picture already encodes this link: nothing is made again.
+    const QByteArray made = QByteArray::fromStdString(readWholeFile(path.toStdString()));
+    controller->fetchInvitationQRCode(first);
+    EXPECT_TRUE(controller->findChildren<QRCodeService*>().isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(QByteArray::fromStdString(readWholeFile(path.toStdString())), made);
+
+    // Another user's link makes a new one.
+    controller->fetchInvitationQRCode(second);
+    EXPECT_EQ(controller->findChildren<QRCodeService*>().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodeQRCode(path) == second; }, 30000));
+
+    // Data that is no picture changes nothing, and no temporary file is left behind.
+    const QByteArray current = QByteArray::fromStdString(readWholeFile(path.toStdString()));
+    controller->code(QStringLiteral("bm90IGEgcGljdHVyZQ=="));
+    EXPECT_EQ(QByteArray::fromStdString(readWholeFile(path.toStdString())), current);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("qr2.png")});
+}
+
+TEST_F(LumivelMainUIServiceTest, StartUpAsksOnceWhetherANewerVersionExists)
+{
+    ServerConfig config;
+    config.signSalt = "controller-upgrade-salt";
+    config.recordRequests = true;
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-upgrade-salt"));
+    {
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        ASSERT_NE(controller->versionService(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->versionService()->upGrade() != nullptr; }, 30000));
+        EXPECT_FALSE(controller->versionService()->upGrade()->hasNewVersion);
+        EXPECT_EQ(controller->versionService()->dialog(), nullptr);
+    }
+    EXPECT_EQ(server.requestCount("/api/appupgrade/v1/check"), 1);
+    server.stop();
+    WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
+}
+
+TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitationLink)
+{
+    TempFolder serverFiles;
+    ServerConfig config;
+    config.signSalt = "controller-info-salt";
+    config.recordRequests = true;
+    config.smsOutboxPath = serverFiles.filePath("outbox.txt");
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-info-salt"));
+    // A registered account, through the server's own requests.
+    const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"), QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+            {QStringLiteral("param"), param}};
+        const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};
+        if (!token.empty()) {
+            headers.emplace("token", token);
+        }
+        httplib::Client client("127.0.0.1", server.port());
+        auto result = client.Post(path, headers, body.toStdString(), "application/json");
+        EXPECT_TRUE(result);
+        return result
+            ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value(QStringLiteral("data"))
+            : QJsonValue();
+    };
+    const std::string temp
+        = post("/api/token/v1/temp", {{QStringLiteral("data"), QStringLiteral("1")}}, {}).toString().toStdString();
+    post("/api/sms/v1/sendrigstersms",
+         {{QStringLiteral("countryCode"), QStringLiteral("0086")},
+          {QStringLiteral("phone"), QStringLiteral("13700000001")}},
+         temp);
+    const QJsonObject account = post("/api/user/v1/register",
+                                     {{QStringLiteral("channel"), QStringLiteral("1")},
+                                      {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                                      {QStringLiteral("nickName"), QStringLiteral("Info")},
+                                      {QStringLiteral("phone"), QStringLiteral("13700000001")},
+                                      {QStringLiteral("smsCode"),
+                                       QString::fromStdString(latestOutboxCode(config.smsOutboxPath, "13700000001"))}},
+                                     {})
+                                    .toObject();
+    ASSERT_FALSE(account.value(QStringLiteral("token")).toString().isEmpty());
+    {
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        QObject receiver;
+        QStringList links;
+        controller->synUserInfo(&receiver, [&](const QString& link) { links << link; });
+        EXPECT_EQ(server.requestCount("/api/user/v1/info"), 0) << "nothing for the guest";
+
+        User* user = currentUser();
+        user->userId = account.value(QStringLiteral("uid")).toVariant().toString();
+        user->userToken = account.value(QStringLiteral("token")).toString();
+        controller->synUserInfo(&receiver, [&](const QString& link) { links << link; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !links.isEmpty(); }, 30000));
+        EXPECT_EQ(links,
+                  QStringList {WebServiceConfig::webSiteUrl() + QStringLiteral("/register.html?ic=")
+                               + account.value(QStringLiteral("invitationCode")).toString()
+                               + QStringLiteral("&terminal=UnKnow")});
+        EXPECT_EQ(user->totalSize, 1073741824);
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    }
+    EXPECT_EQ(server.requestCount("/api/user/v1/info"), 1);
+    server.stop();
+    WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
 }
 
 } // namespace
@@ -435,25 +690,29 @@ protected:
         LumivelMainUIServiceTest::TearDown();
     }
 
+    // An earlier run's user "7" with the default category 1 and "Novels" 2.
+    static void storeUserWithCategories()
+    {
+        storeEarlierRun(true, false);
+        for (int id : {1, 2}) {
+            Category category;
+            category.userId = QStringLiteral("7");
+            category.categoryId = id;
+            category.parentId = -1;
+            category.categoryName = id == 1 ? QStringLiteral("defaultCategory") : QStringLiteral("Novels");
+            ASSERT_TRUE(CategoryDatabase().saveCategory(&category));
+        }
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setDefaultCategoryId(1);
+    }
+
     CloudTestServer m_host;
 };
 
 TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPositionsReachTheServer)
 {
-    storeEarlierRun(true, false);
-    for (int id : {1, 2}) {
-        Category category;
-        category.userId = QStringLiteral("7");
-        category.categoryId = id;
-        category.parentId = -1;
-        category.categoryName = id == 1 ? QStringLiteral("defaultCategory") : QStringLiteral("Novels");
-        ASSERT_TRUE(CategoryDatabase().saveCategory(&category));
-    }
-    {
-        UserConfigService userConfig(AppConfigService::userConfigFilePath());
-        userConfig.load(QStringLiteral("7"));
-        userConfig.setDefaultCategoryId(1);
-    }
+    storeUserWithCategories();
     MainWindow window(qApp);
     LumivelMainUIService* controller = window.controller();
     waitForUserData(controller);

@@ -34,6 +34,27 @@ TEST(ServerConfigTest, LoadTakesTheSaltAndRefusesFilesWithoutOne)
     EXPECT_FALSE(ServerConfig::load(folder.filePath("absent.ini"), &config));
 }
 
+TEST(ServerConfigTest, LoadTakesTheNewestVersionWhereTheFileHasOne)
+{
+    TempFolder folder;
+    ServerConfig plain;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &plain));
+    EXPECT_EQ(plain.newestVersionCode, 74);
+    EXPECT_EQ(plain.newestVersionDescription, "");
+
+    ServerConfig newer;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("newer.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=80\ndescription=New look\n"),
+        &newer));
+    EXPECT_EQ(newer.newestVersionCode, 80);
+    EXPECT_EQ(newer.newestVersionDescription, "New look");
+
+    ServerConfig broken;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("broken.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=x\n"), &broken));
+    EXPECT_EQ(broken.newestVersionCode, 74);
+}
+
 TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
 {
     TempFolder folder;
@@ -63,6 +84,12 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
     EXPECT_EQ(app.value(QStringLiteral("app/CurrentThemeName")).toString(), QStringLiteral("night"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QStringLiteral("s4lt"));
+    // The WeChat login goes to this server's own stand-in pages.
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatOpenHost")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatAppId")).toString(), QString::fromStdString(config.weChatAppId));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatRedirectUrl")).toString(),
+              QStringLiteral("http://127.0.0.1:8090/wxLoginCallback"));
+
     EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
 
     config.storageBucket = "books";
