@@ -148,7 +148,8 @@ void LumivelMainUIService::buildCategoryTree()
     // TODO(left panel): the left panel creates and places the tree; until it exists the tree fills the left pane.
     m_categoryUI = std::make_unique<CategoryUserUIService>(this, m_appConfig, m_userConfig.get());
     auto* leftLayout = new QVBoxLayout(m_leftWidget);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
+    // The pane's right border line stays visible beside the tree.
+    leftLayout->setContentsMargins(0, 0, 1, 0);
     leftLayout->setSpacing(0);
     leftLayout->addWidget(m_categoryUI->createCategoryWidget(m_leftWidget));
 }
@@ -322,7 +323,8 @@ void LumivelMainUIService::updateStyleSheet()
     }
     if (m_leftWidget) {
         // TODO(shelf): the left panel styles its own widget once it exists.
-        m_leftWidget->setStyleSheet(QStringLiteral("QWidget { background:%1; border-right:1px solid %2; }")
+        // Only the pane itself: its children (the category tree) must not each draw the border line.
+        m_leftWidget->setStyleSheet(QStringLiteral("QWidget#leftWidget { background:%1; border-right:1px solid %2; }")
                                         .arg(style->leftPanelColor(), style->leftPanelBorderColor()));
     }
     if (m_fileShelfUI) {
@@ -452,6 +454,9 @@ void LumivelMainUIService::setFontFamily(const QString& family)
     if (m_fileShelfUI) {
         m_fileShelfUI->updateFontFamily();
     }
+    if (m_categoryUI) {
+        m_categoryUI->setCategoryFontFamily(family);
+    }
 }
 
 void LumivelMainUIService::setScrollBarVisible(bool visible)
@@ -459,7 +464,12 @@ void LumivelMainUIService::setScrollBarVisible(bool visible)
     Q_UNUSED(visible)
 }
 
-void LumivelMainUIService::updateScrollBarStyle() { }
+void LumivelMainUIService::updateScrollBarStyle()
+{
+    if (m_categoryUI) {
+        m_categoryUI->updateScrollBarStyle();
+    }
+}
 
 void LumivelMainUIService::synUserInfo(QObject* receiver, std::function<void(const QString&)> finished)
 {

@@ -172,9 +172,11 @@ public:
     // Settings and user-information operations.
     // The common dialogs and the shelf page take the family (the shelf page from the settings, which must hold it
     // already).
-    // TODO(settings): the left panel takes it too once it exists.
+    // The category tree takes it too.
+    // TODO(settings): the left panel's other parts take it too once they exist.
     void setFontFamily(const QString& family) override;
-    // TODO(settings): the shelf list and the category tree show or restyle their scroll bars once they exist.
+    // TODO(settings): the shelf list shows or restyles its scroll bar once it exists; the category tree's bar
+    // shows as needed whatever the setting says and restyles from updateScrollBarStyle().
     void setScrollBarVisible(bool visible) override;
     void updateScrollBarStyle() override;
     // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSize>
 #include <QTest>
 #include <QThreadPool>
@@ -737,6 +738,60 @@ TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPosition
               .toObject();
     EXPECT_EQ(param.value(QStringLiteral("bookId")).toString(), "71");
     EXPECT_EQ(param.value(QStringLiteral("pageIndex")).toString(), "120");
+}
+
+// The tree in the left pane as the user sees it in each theme (into LUMIVEL_SCREENSHOT_DIR when it is set, to look
+// at it): the pane's colour below the entries, the selection's colour on the current entry, and one border line at
+// the pane's right edge only.
+TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    window.resize(1000, 600);
+    window.show();
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        controller->appConfig()->setCurrentThemeName(QString::fromLatin1(theme));
+        controller->updateStyleSheet();
+        QApplication::processEvents();
+        const PageStyle* style = controller->currentPageStyle();
+        const QImage pane = left->grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMIVEL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            window.grab().save(QDir(folder).filePath(QStringLiteral("left-pane-%1.png").arg(theme)));
+        }
+        const int right = pane.width() - 1;
+        const int below = pane.height() - 5;
+        EXPECT_EQ(pane.pixelColor(right / 2, below), QColor(style->leftPanelColor()));
+        EXPECT_EQ(pane.pixelColor(right, below), QColor(style->leftPanelBorderColor()));
+        const QRect current = categories->tree()->visualItemRect(categories->entry(1));
+        const QPoint inPane = categories->tree()->viewport()->mapTo(left, current.center());
+        EXPECT_EQ(pane.pixelColor(right - 10, inPane.y()), QColor(style->color41));
+    }
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarWidthReachTheCategoryTree)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    const QString family = QStringLiteral("DejaVu Serif");
+    ASSERT_NE(categories->entry(2)->font(0).family(), family);
+
+    // The settings dialog stores each value first, then tells the controller.
+    controller->appConfig()->setFontFamily(family);
+    controller->setFontFamily(family);
+    EXPECT_EQ(categories->entry(2)->font(0).family(), family);
+    controller->appConfig()->setScrollBarWidth(13);
+    controller->updateScrollBarStyle();
+    EXPECT_TRUE(categories->tree()->verticalScrollBar()->styleSheet().contains("width: 13px"));
 }
 
 TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
