@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include "VidivuVO/service/BookCoverDownLoadService.h"
+#include "VidivuVO/service/BookMetaLocalService.h"
 #include "VidivuVO/service/FileEntityService.h"
 #include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -47,13 +48,51 @@ bool hasLocalCopy(const QString& name)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// An EPUB found in the book folder gets its cover file from the book itself.
-void loadLocalCover(FileEntity* book, const QString& name)
+// What the book folder holds for one reply row, looked at before the library is locked.
+struct LocalCopy
 {
-    Q_UNUSED(book)
-    Q_UNUSED(name)
-    // TODO(library): read the cover with BookMetaLocalService (init, loadAndSaveCover, clear) once the metadata
-    // wrapper of the add path is merged; until then the book keeps the cover state it has.
+    // The stored name the row's bookPath gives; empty when it can name no file of the book folder.
+    QString name;
+    // The book folder holds that file.
+    bool present = false;
+    // An EPUB copy could be opened, and the cover path it gave: empty when the book has no cover or its picture
+    // could not be stored.
+    bool coverRead = false;
+    QString coverPath;
+};
+
+// The cover of an EPUB of the book folder, read as the add path reads it: the cover file below "/reader/btp/"
+// (named after the stored file) is kept when it exists and written from the book otherwise. A scratch record
+// carries the row's id and name to the reader: no library book is touched, and the library need not be locked.
+void readLocalCover(const FileEntity& row, LocalCopy* copy)
+{
+    FileEntity scratch;
+    scratch.bookId = row.bookId;
+    scratch.bookName = row.bookName;
+    scratch.bookPath = bookFilePath(copy->name);
+    BookMetaLocalService meta(&scratch, userFilePath(scratch.bookPath));
+    if (meta.init()) {
+        meta.loadAndSaveCover();
+        copy->coverRead = true;
+        copy->coverPath = scratch.coverPath;
+    } else {
+        qDebug().noquote() << "BookSyncService local book cannot be opened : " + copy->name;
+    }
+    meta.clear();
+}
+
+LocalCopy localCopyOf(const FileEntity& row)
+{
+    LocalCopy copy;
+    if (row.isDel == 1) {
+        return copy;
+    }
+    copy.name = localFileNameOf(row.bookPath);
+    copy.present = hasLocalCopy(copy.name);
+    if (copy.present && row.fileType == kEpubType) {
+        readLocalCover(row, &copy);
+    }
+    return copy;
 }
 
 // Puts the book at the front of its category's list, creating the list when the category has none.
@@ -153,6 +192,12 @@ void BookSyncService::onSuccess(const QByteArray& reply)
         records.emplace_back(readRow(row.toObject(), m_userId));
         latest = qMax(latest, records.back()->times);
     }
+    // Opening local books takes a while: done before the lock, so the shelf keeps painting meanwhile.
+    std::vector<LocalCopy> copies;
+    copies.reserve(records.size());
+    for (const std::unique_ptr<FileEntity>& record : records) {
+        copies.push_back(localCopyOf(*record));
+    }
     if (latest != 0) {
         m_userConfig->setBookLastTimes(latest);
     }
@@ -163,8 +208,10 @@ void BookSyncService::onSuccess(const QByteArray& reply)
     QList<FileEntity*> released; // library books that left it
     {
         QMutexLocker lock(&libraryMutex);
-        for (std::unique_ptr<FileEntity>& owned : records) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            std::unique_ptr<FileEntity>& owned = records[i];
             FileEntity* record = owned.get();
+            const LocalCopy& copy = copies[i];
             FileEntity* existing = userBookIdMap.value(record->bookId, nullptr);
             if (record->isDel == 1) {
                 deleted << record;
@@ -205,11 +252,12 @@ void BookSyncService::onSuccess(const QByteArray& reply)
                     existing->bookPath = record->bookPath;
                 }
                 existing->coverStatus = record->coverStatus;
-                const QString name = localFileNameOf(record->bookPath);
-                const bool local = hasLocalCopy(name);
+                const bool local = copy.present;
                 if (local) {
-                    if (existing->fileType == kEpubType) {
-                        loadLocalCover(existing, name);
+                    // The book's status says its cover is here: it shows the one its own file holds, or keeps
+                    // the one it has when the file holds none.
+                    if (copy.coverRead && !copy.coverPath.isEmpty()) {
+                        existing->coverPath = copy.coverPath;
                     }
                     existing->coverStatus = 1;
                 } else {
@@ -230,12 +278,11 @@ void BookSyncService::onSuccess(const QByteArray& reply)
                 }
                 continue;
             }
-            const QString name = localFileNameOf(record->bookPath);
-            if (hasLocalCopy(name)) {
+            if (copy.present) {
                 record->isDownLoad = 1;
-                record->bookPath = bookFilePath(name);
-                if (record->fileType == kEpubType) {
-                    loadLocalCover(record, name);
+                record->bookPath = bookFilePath(copy.name);
+                if (copy.coverRead) {
+                    record->coverPath = copy.coverPath;
                 }
             } else {
                 record->isDownLoad = 0;

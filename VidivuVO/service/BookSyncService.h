@@ -21,12 +21,19 @@ class UserConfigService;
 //   holders outside the library have let go; its row is deleted; its local file stays.
 // - E exists: E takes R's category (moving to the front of the new category's list when it changes), id, name,
 //   author, md5 name (the md5 map follows), file type, time and cover state; R's bookPath only when E has none.
-//   With the book's file in "/reader/bp/" E keeps its local state and its coverStatus becomes 1, else E takes
-//   R's coverPath. A changed upload state resets isDownLoad (and a new upload the transfer state). Its row is
+//   With the book's file in "/reader/bp/" E keeps its local state and its coverStatus becomes 1 (an EPUB there
+//   gives E the cover path its own file yields, see below; E keeps its coverPath when it yields none), else E
+//   takes R's coverPath. A changed upload state resets isDownLoad (and a new upload the transfer state). Its row is
 //   updated.
 // - otherwise R is a new book: with its file in "/reader/bp/" it arrives downloaded (isDownLoad 1, bookPath
-//   "/reader/bp/<name>"), else with isDownLoad 0 and the server's path; it joins the library (the md5 map only
-//   where the name is free) at the front of its category's list, and its row is inserted.
+//   "/reader/bp/<name>", an EPUB with the cover path its file yields), else with isDownLoad 0 and the server's
+//   path; it joins the library (the md5 map only where the name is free) at the front of its category's list,
+//   and its row is inserted.
+// The cover of a local EPUB is read as the add path reads it (BookMetaLocalService: the cover file below
+// "/reader/btp/", named after the stored file, is kept when it exists and written from the book otherwise; the
+// empty path when the book has no cover). A local file that cannot be opened as an EPUB yields nothing and the
+// cover path stays. The local books are read before the library is locked; the engine's platform objects must be
+// installed.
 // The md5 map only ever points at books of the library. The largest updateDate becomes "bookLastTimes" unless
 // every row has 0.
 //

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPointer>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "tests/VidivuVO/service/SyncTestHome.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -16,6 +19,9 @@ const QString kParseError = QStringLiteral("数据解析错误，请联系技术
 class BookSyncServiceTest : public SyncTestHome
 {
 protected:
+    // Local EPUBs are opened through the engine.
+    static void SetUpTestSuite() { initPlatformSingletons(); }
+
     BookSyncService* newTask(QStringList* signals_)
     {
         auto* task = new BookSyncService(m_userConfig.get(), m_config.get(), QString::fromLatin1(kUserId), m_token);
@@ -65,6 +71,13 @@ protected:
         QFile file(userFilePath(bookFilePath(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("book");
+    }
+
+    // Copies a shared test book into the book folder as `name`.
+    static void storeTestBook(const char* relative, const QString& name)
+    {
+        ASSERT_TRUE(QDir().mkpath(userFilePath(QStringLiteral("/reader/bp"))));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath(relative)), userFilePath(bookFilePath(name))));
     }
 };
 
@@ -266,6 +279,61 @@ TEST_F(BookSyncServiceTest, TheServersBooksArriveAndTheNextSyncAsksOnlyForLaterC
     EXPECT_EQ(lastParam(kPath).value("lastSyncDate").toString(), "30");
     EXPECT_EQ(userBookList.size(), 2);
     EXPECT_EQ(sql("SELECT bookName FROM book ORDER BY bookName"), QStringList({"Renamed", "Second"}));
+}
+
+TEST_F(BookSyncServiceTest, AnEpubThatIsHereGivesTheBookItsOwnCover)
+{
+    // A cover file that exists already is trusted: it keeps its bytes.
+    ASSERT_TRUE(QDir().mkpath(userFilePath(QStringLiteral("/reader/btp"))));
+    const QImage stored(4, 4, QImage::Format_RGB32);
+    ASSERT_TRUE(stored.save(userFilePath(QStringLiteral("/reader/btp/m6.jpg")), "JPEG"));
+    const struct
+    {
+        const char* what;
+        qint64 bookId;
+        const char* book; // a shared test book; null: a file that is no EPUB
+        bool known; // the library holds the book already (with the cover path "/reader/btp/old.jpg")
+        QString coverPath;
+        int coverStatus;
+        const char* format; // of the cover file; null: no file is checked
+    } cases[] = {
+        {"a new book with a JPEG cover", 1, "epub/wasteland.epub", false, "/reader/btp/m1.jpg", 2, "jpeg"},
+        {"a new book without a cover", 2, "epub/kusamakura-preview.epub", false, "", 2, nullptr},
+        {"a new book whose file is no EPUB keeps the row's cover", 3, nullptr, false, "/server/c3.jpg", 2, nullptr},
+        {"a known book with a PNG cover", 4, "epub/internallinks.epub", true, "/reader/btp/m4.png", 1, "png"},
+        {"a known book whose file has no cover keeps its own", 5, "epub/kusamakura-preview.epub", true,
+         "/reader/btp/old.jpg", 1, nullptr},
+        {"a cover file that exists is kept", 6, "epub/wasteland.epub", false, "/reader/btp/m6.jpg", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("m%1.epub").arg(c.bookId);
+        if (c.book != nullptr) {
+            storeTestBook(c.book, name);
+        } else {
+            storeLocally(name);
+        }
+        if (c.known) {
+            FileEntity* known = libraryBook(c.bookId, 4, "Known", "", bookFilePath(name));
+            known->isDownLoad = 1;
+            known->coverPath = QStringLiteral("/reader/btp/old.jpg");
+        }
+        reply({row(c.bookId, QStringLiteral(R"("coverIsUpload":true,"coverPath":"/server/c%1.jpg")").arg(c.bookId))});
+        EXPECT_EQ(sync(), QStringList {"finish"});
+        FileEntity* synced = book(c.bookId);
+        ASSERT_NE(synced, nullptr);
+        EXPECT_EQ(synced->coverPath, c.coverPath);
+        EXPECT_EQ(synced->coverStatus, c.coverStatus);
+        EXPECT_EQ(synced->isDownLoad, 1);
+        EXPECT_EQ(sql(QStringLiteral("SELECT IFNULL(coverPath, '') FROM book WHERE bookId = %1").arg(c.bookId)),
+                  QStringList {c.coverPath});
+        if (c.format != nullptr) {
+            QImageReader reader(userFilePath(c.coverPath));
+            EXPECT_EQ(reader.format(), QByteArray(c.format));
+            EXPECT_FALSE(reader.read().isNull());
+        }
+    }
+    EXPECT_EQ(QImage(userFilePath(QStringLiteral("/reader/btp/m6.jpg"))).size(), QSize(4, 4));
 }
 
 } // namespace
