@@ -14,6 +14,86 @@
             <source>defaultCategory</source>
             <translation>默认分类</translation>
         </message>
+        <message>
+            <source>Please, Login first !!</source>
+            <translation>请您先登录</translation>
+        </message>
+        <message>
+            <source>Please, Login first !</source>
+            <translation>请您先登录</translation>
+        </message>
+        <message>
+            <source>Current category save not finished !</source>
+            <translation>当前分类还没有保存成功</translation>
+        </message>
+        <message>
+            <source>Default category can't create subcategory !</source>
+            <translation>默认分类不能建子分类！</translation>
+        </message>
+        <message>
+            <source>Create up to the most three levels of category !</source>
+            <translation>最多可建三级分类</translation>
+        </message>
+        <message>
+            <source>Default category can't modify !</source>
+            <translation>默认分类不能修改</translation>
+        </message>
+        <message>
+            <source>Default category can't modify !!</source>
+            <translation>默认分类不可修改</translation>
+        </message>
+        <message>
+            <source>RecentlyReading category can't modify !!</source>
+            <translation>最近阅读分类不能修改</translation>
+        </message>
+        <message>
+            <source>can't delete, Current category has subcategory.</source>
+            <translation>当前分类还有子分类，不能删除!!</translation>
+        </message>
+        <message>
+            <source>can't delete, Current category has book.</source>
+            <translation>当前分类下还有电子书，不能删 除!!</translation>
+        </message>
+        <message>
+            <source>Current category already exist !</source>
+            <translation>当前分类名已存在</translation>
+        </message>
+        <message>
+            <source>Category add fail</source>
+            <translation>分类添加失败</translation>
+        </message>
+        <message>
+            <source>Category modify fail !</source>
+            <translation>分类修改失败!!</translation>
+        </message>
+        <message>
+            <source>Bath mode, Can't switch</source>
+            <translation>当前是批量处理模式，请先退出</translation>
+        </message>
+        <message>
+            <source>Right / Double click modify category .</source>
+            <translation>右键或双击可修改分类</translation>
+        </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>最近阅读</translation>
+        </message>
+        <message>
+            <source>DefaultCategory</source>
+            <translation>默认分类</translation>
+        </message>
+        <message>
+            <source>add</source>
+            <translation>添加分类</translation>
+        </message>
+        <message>
+            <source>modify</source>
+            <translation>修改分类</translation>
+        </message>
+        <message>
+            <source>delete</source>
+            <translation>删除分类</translation>
+        </message>
     </context>
     <context>
         <name>UserTypeFaceService</name>

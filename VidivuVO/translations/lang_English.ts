@@ -14,6 +14,26 @@
             <source>defaultCategory</source>
             <translation>Default category</translation>
         </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>Recent reading</translation>
+        </message>
+        <message>
+            <source>DefaultCategory</source>
+            <translation>Default category</translation>
+        </message>
+        <message>
+            <source>add</source>
+            <translation>Add</translation>
+        </message>
+        <message>
+            <source>modify</source>
+            <translation>Modify</translation>
+        </message>
+        <message>
+            <source>delete</source>
+            <translation>Delete</translation>
+        </message>
     </context>
     <context>
         <name>UserTypeFaceService</name>

@@ -16,12 +16,15 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserInfoService.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
@@ -99,6 +102,7 @@ void LumivelMainUIService::initLanguage()
     m_versionService->checkVersion();
 
     m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
+    buildCategoryTree();
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
@@ -139,6 +143,17 @@ void LumivelMainUIService::buildLayout()
     m_mainWindow->installEventFilter(this);
 }
 
+void LumivelMainUIService::buildCategoryTree()
+{
+    // TODO(left panel): the left panel creates and places the tree; until it exists the tree fills the left pane.
+    m_categoryUI = std::make_unique<CategoryUserUIService>(this, m_appConfig, m_userConfig.get());
+    auto* leftLayout = new QVBoxLayout(m_leftWidget);
+    // The pane's right border line stays visible beside the tree.
+    leftLayout->setContentsMargins(0, 0, 1, 0);
+    leftLayout->setSpacing(0);
+    leftLayout->addWidget(m_categoryUI->createCategoryWidget(m_leftWidget));
+}
+
 void LumivelMainUIService::initUserData()
 {
     if (!m_userMainUI) {
@@ -159,12 +174,28 @@ void LumivelMainUIService::initUserDataFinish()
         // with those services.
         m_userMainUI->loadRecentReadBooks();
         m_fileShelfUI->clearSearchFocus();
+        if (m_categoryUI) {
+            m_categoryUI->clearCategoryTree();
+            m_categoryUI->loadCategoryTree();
+            m_categoryUI->updateAllCategoryCounts();
+            if (recentReadList() != nullptr && !recentReadList()->isEmpty()) {
+                m_categoryUI->selectRecentReading();
+            } else {
+                m_categoryUI->selectDefaultCategory();
+            }
+        }
     } else {
-        // A guest, or a last user who logged out: whatever the restore loaded is not shown.
-        // TODO(shelf): the left panel's guest state, the guest's shelf and the preset books join here with
-        // those services.
+        // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
+        // empties with it).
+        // TODO(shelf): the left panel's guest state and the guest's shelf join here with those services.
         clearUserData();
         ::currentUser()->userId = User::NoneLoginUserId;
+        // The preset books that the web service offers a guest.
+        auto* task = new BookGuestSyncService;
+        connect(task, &BookGuestSyncService::syncBookGuestFinish, this, &LumivelMainUIService::syncBookGuestFinish);
+        connect(task, &BookGuestSyncService::syncBookGuestFail, this, &LumivelMainUIService::syncBookGuestFail);
+        task->setAutoDelete(false);
+        m_threadPool.start(task);
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -277,6 +308,9 @@ void LumivelMainUIService::updateStyleSheet()
     if (m_commonUI) {
         m_commonUI->setPageStyle(style);
     }
+    if (m_categoryUI) {
+        m_categoryUI->updateStyleSheet(style);
+    }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
     if (m_container) {
@@ -289,7 +323,8 @@ void LumivelMainUIService::updateStyleSheet()
     }
     if (m_leftWidget) {
         // TODO(shelf): the left panel styles its own widget once it exists.
-        m_leftWidget->setStyleSheet(QStringLiteral("QWidget { background:%1; border-right:1px solid %2; }")
+        // Only the pane itself: its children (the category tree) must not each draw the border line.
+        m_leftWidget->setStyleSheet(QStringLiteral("QWidget#leftWidget { background:%1; border-right:1px solid %2; }")
                                         .arg(style->leftPanelColor(), style->leftPanelBorderColor()));
     }
     if (m_fileShelfUI) {
@@ -318,6 +353,9 @@ void LumivelMainUIService::clearUserData()
     if (m_userMainUI) {
         m_userMainUI->clearUserState();
     }
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
     // What the left panel and the shelf page will do with their own views: the in-memory categories and books.
     clearUserCategories();
     clearUserBooks();
@@ -325,6 +363,9 @@ void LumivelMainUIService::clearUserData()
 
 void LumivelMainUIService::logout()
 {
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
     clearUserBooks();
     clearUserCategories();
     if (m_userMainUI) {
@@ -413,6 +454,9 @@ void LumivelMainUIService::setFontFamily(const QString& family)
     if (m_fileShelfUI) {
         m_fileShelfUI->updateFontFamily();
     }
+    if (m_categoryUI) {
+        m_categoryUI->setCategoryFontFamily(family);
+    }
 }
 
 void LumivelMainUIService::setScrollBarVisible(bool visible)
@@ -420,7 +464,12 @@ void LumivelMainUIService::setScrollBarVisible(bool visible)
     Q_UNUSED(visible)
 }
 
-void LumivelMainUIService::updateScrollBarStyle() { }
+void LumivelMainUIService::updateScrollBarStyle()
+{
+    if (m_categoryUI) {
+        m_categoryUI->updateScrollBarStyle();
+    }
+}
 
 void LumivelMainUIService::synUserInfo(QObject* receiver, std::function<void(const QString&)> finished)
 {
@@ -480,5 +529,40 @@ void LumivelMainUIService::code(const QString& base64)
     QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
     if (!writer.write(image) || !file.commit()) {
         qDebug().noquote() << "LumivelMainUIService::code cannot store " + path;
+    }
+}
+
+void LumivelMainUIService::syncBookGuestFinish()
+{
+    // TODO(shelf): the shelf page shows the guest's books again, now with the preset books.
+    qDebug() << "LumivelMainUIService::syncBookGuestFinish";
+}
+
+void LumivelMainUIService::syncBookGuestFail(const QString& message)
+{
+    qDebug().noquote() << "syncBookGuestFail : " + message;
+}
+
+void LumivelMainUIService::showCategoryBooks(int categoryId)
+{
+    // TODO(shelf): the shelf page shows the category's books.
+    qDebug() << "LumivelMainUIService::showCategoryBooks " << categoryId;
+}
+
+void LumivelMainUIService::showRecentReading()
+{
+    // TODO(shelf): the shelf page shows the recent-reading list.
+    if (m_categoryUI) {
+        m_categoryUI->selectRecentReading();
+    }
+}
+
+void LumivelMainUIService::saveReadPosition(qint64 bookId, qint64 position)
+{
+    if (m_readerPosition) {
+        m_readerPosition->savePosition(position, bookId);
+    }
+    if (m_userMainUI) {
+        m_userMainUI->saveReadPosition(bookId, position);
     }
 }

@@ -15,6 +15,7 @@
 
 class AppCommonUIService;
 class AppConfigService;
+class CategoryUserUIService;
 class FileShelfUIService;
 class QApplication;
 class QEvent;
@@ -38,8 +39,9 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and the shelf
-// page holds only its title bar; dropped files are only recorded (droppedFiles()).
+// The left panel is not built yet: the left pane holds only the category tree; the shelf page holds only its title
+// bar, and dropped files are only recorded (droppedFiles()). A restored user sees the category tree; a guest gets
+// the preset books (BookGuestSyncService).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -121,7 +123,7 @@ public:
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
     // Whether the shelf page is in batch-selection mode.
-    bool isBatchMode() const;
+    bool isBatchMode() const override;
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
@@ -136,7 +138,15 @@ public:
     void showRegisterDialog() override;
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
-    QList<FileEntity*>* recentReadList();
+    QList<FileEntity*>* recentReadList() override;
+    // The shelf page does not show books yet: showing books only selects the tree's entry.
+    void showCategoryBooks(int categoryId) override;
+    void showRecentReading() override;
+    // Stores the position in "ReaderPosition.ini" (not for the guest), then hands it to the account dialogs, which
+    // send it to the server for a logged-in user.
+    void saveReadPosition(qint64 bookId, qint64 position);
+    // The category tree of the left pane; null before initLanguage().
+    CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
     // The shelf's items are painted or not; kept until the shelf shows items (shelfPaintEnabled()).
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
@@ -162,9 +172,11 @@ public:
     // Settings and user-information operations.
     // The common dialogs and the shelf page take the family (the shelf page from the settings, which must hold it
     // already).
-    // TODO(settings): the left panel takes it too once it exists.
+    // The category tree takes it too.
+    // TODO(settings): the left panel's other parts take it too once they exist.
     void setFontFamily(const QString& family) override;
-    // TODO(settings): the shelf list and the category tree show or restyle their scroll bars once they exist.
+    // TODO(settings): the shelf list shows or restyles its scroll bar once it exists; the category tree's bar
+    // shows as needed whatever the setting says and restyles from updateScrollBarStyle().
     void setScrollBarVisible(bool visible) override;
     void updateScrollBarStyle() override;
     // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on
@@ -193,9 +205,14 @@ public slots:
     // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
     // with the text it encodes. Data that is no picture is logged and stores nothing.
     void code(const QString& base64);
+    // The guest's preset books have arrived, or could not be fetched (only logged).
+    void syncBookGuestFinish();
+    void syncBookGuestFail(const QString& message);
 
 private:
     void buildLayout();
+    // The category tree in the left pane.
+    void buildCategoryTree();
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -213,6 +230,7 @@ private:
     BookShelfThemeService m_shelfThemes;
     std::unique_ptr<AppCommonUIService> m_commonUI;
     std::unique_ptr<VersionService> m_versionService;
+    std::unique_ptr<CategoryUserUIService> m_categoryUI;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

@@ -3,8 +3,10 @@
 
 #include <functional>
 
+#include <QList>
 #include <QString>
 
+class FileEntity;
 class QObject;
 struct PageStyle;
 class QThreadPool;
@@ -22,6 +24,17 @@ public:
     virtual void showHintMessage(const QString& text) = 0;
     // The process-wide current user; never null.
     virtual User* currentUser() const = 0;
+    // What the shelf page answers for the category tree. A handler without a shelf page shows nothing and is
+    // never in batch mode.
+    // Whether the shelf page is in batch-selection mode (entries may not be switched then).
+    virtual bool isBatchMode() const { return false; }
+    // The shelf page shows the books of the category `categoryId`.
+    virtual void showCategoryBooks(int categoryId) { static_cast<void>(categoryId); }
+    // The shelf page shows the recent-reading list, and the tree selects its recent-reading entry.
+    virtual void showRecentReading() { }
+    // The recent-reading list (the books belong to the in-memory library; read it under libraryMutex); null when
+    // there is none.
+    virtual QList<FileEntity*>* recentReadList() { return nullptr; }
     // Forgets the current user's data on screen and in memory (positions, recent list, categories, books).
     virtual void clearUserData() = 0;
     // Restores the last user on the pool; the window then shows that user, or the guest.

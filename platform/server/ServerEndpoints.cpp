@@ -2,6 +2,7 @@
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/BookEndpoints.h"
+#include "platform/server/CategoryEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/NoteEndpoints.h"
 #include "platform/server/StorageEndpoints.h"
@@ -15,6 +16,7 @@ void addServerEndpoints(LumivelServer& server)
     addAccountEndpoints(server);
     addBookEndpoints(server);
     addNoteEndpoints(server);
+    addCategoryEndpoints(server);
     addStorageEndpoints(server);
     addUpgradeEndpoints(server);
     addWeChatEndpoints(server);

@@ -16,9 +16,12 @@
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSize>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"
@@ -28,8 +31,10 @@
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/QRCodeService.h"
+#include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "VidivuVO/ui/VersionService.h"
 #include "platform/server/AccountEndpoints.h"
@@ -39,12 +44,14 @@
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/ReaderPositionService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/platform/server/CloudTestServer.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
 
 namespace {
@@ -662,6 +669,153 @@ TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitat
     EXPECT_EQ(server.requestCount("/api/user/v1/info"), 1);
     server.stop();
     WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
+}
+
+} // namespace
+
+namespace {
+
+class LumivelMainUIServiceSyncTest : public LumivelMainUIServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        LumivelMainUIServiceTest::SetUp();
+        WebServiceConfig::set(QString::fromStdString(m_host.baseUrl()), QString::fromLatin1(kCloudTestSalt));
+    }
+
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        LumivelMainUIServiceTest::TearDown();
+    }
+
+    // An earlier run's user "7" with the default category 1 and "Novels" 2.
+    static void storeUserWithCategories()
+    {
+        storeEarlierRun(true, false);
+        for (int id : {1, 2}) {
+            Category category;
+            category.userId = QStringLiteral("7");
+            category.categoryId = id;
+            category.parentId = -1;
+            category.categoryName = id == 1 ? QStringLiteral("defaultCategory") : QStringLiteral("Novels");
+            ASSERT_TRUE(CategoryDatabase().saveCategory(&category));
+        }
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setDefaultCategoryId(1);
+    }
+
+    CloudTestServer m_host;
+};
+
+TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPositionsReachTheServer)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    ASSERT_NE(categories, nullptr);
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->findChild<TreeWidget*>(QStringLiteral("categoryTree")), categories->tree());
+    EXPECT_EQ(categories->tree()->topLevelItemCount(), 3) << "recent reading, the default category, Novels";
+    EXPECT_EQ(categories->currentCategoryId(), 1) << "no recent reading yet: the default category";
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 120);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 120);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_host.server().requestCount("/api/book/v1/savePageIndex") == 1; }, 30000));
+    const QJsonObject param
+        = QJsonDocument::fromJson(
+              QByteArray::fromStdString(m_host.server().lastRequest("/api/book/v1/savePageIndex").body))
+              .object()
+              .value(QStringLiteral("param"))
+              .toObject();
+    EXPECT_EQ(param.value(QStringLiteral("bookId")).toString(), "71");
+    EXPECT_EQ(param.value(QStringLiteral("pageIndex")).toString(), "120");
+}
+
+// The tree in the left pane as the user sees it in each theme (into LUMIVEL_SCREENSHOT_DIR when it is set, to look
+// at it): the pane's colour below the entries, the selection's colour on the current entry, and one border line at
+// the pane's right edge only.
+TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    window.resize(1000, 600);
+    window.show();
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        controller->appConfig()->setCurrentThemeName(QString::fromLatin1(theme));
+        controller->updateStyleSheet();
+        QApplication::processEvents();
+        const PageStyle* style = controller->currentPageStyle();
+        const QImage pane = left->grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMIVEL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            window.grab().save(QDir(folder).filePath(QStringLiteral("left-pane-%1.png").arg(theme)));
+        }
+        const int right = pane.width() - 1;
+        const int below = pane.height() - 5;
+        EXPECT_EQ(pane.pixelColor(right / 2, below), QColor(style->leftPanelColor()));
+        EXPECT_EQ(pane.pixelColor(right, below), QColor(style->leftPanelBorderColor()));
+        const QRect current = categories->tree()->visualItemRect(categories->entry(1));
+        const QPoint inPane = categories->tree()->viewport()->mapTo(left, current.center());
+        EXPECT_EQ(pane.pixelColor(right - 10, inPane.y()), QColor(style->color41));
+    }
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarWidthReachTheCategoryTree)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    const QString family = QStringLiteral("DejaVu Serif");
+    ASSERT_NE(categories->entry(2)->font(0).family(), family);
+
+    // The settings dialog stores each value first, then tells the controller.
+    controller->appConfig()->setFontFamily(family);
+    controller->setFontFamily(family);
+    EXPECT_EQ(categories->entry(2)->font(0).family(), family);
+    controller->appConfig()->setScrollBarWidth(13);
+    controller->updateScrollBarStyle();
+    EXPECT_TRUE(categories->tree()->verticalScrollBar()->styleSheet().contains("width: 13px"));
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
+{
+    storeEarlierRun(false, false);
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO systemBook (bookId, bookName, fileType, bookPath, md5FileName, updateDate) VALUES "
+        "(3, 'Preset', 5, '/reader/bp/p.epub', 'p', 42)"));
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    EXPECT_EQ(controller->categoryUserUIService()->tree()->topLevelItemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QMutexLocker lock(&libraryMutex);
+            return guestBookIdMap.contains(-1003);
+        },
+        30000));
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 0);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 0);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/savePageIndex"), 0);
 }
 
 } // namespace

@@ -47,6 +47,11 @@ public:
         ++userInfoRequests;
     }
     QString qrCodeImagePath() const override { return qrCode; }
+    bool isBatchMode() const override { return batchMode; }
+    // The recent-reading entry is recorded as its tree id, -100.
+    void showCategoryBooks(int categoryId) override { shown << categoryId; }
+    void showRecentReading() override { shown << -100; }
+    QList<FileEntity*>* recentReadList() override { return &recent; }
 
     QStringList hints;
     int clears = 0;
@@ -65,6 +70,9 @@ public:
     QObject* userInfoReceiver = nullptr;
     std::function<void(const QString&)> userInfoFinished;
     QString qrCode;
+    bool batchMode = false;
+    QList<int> shown;
+    QList<FileEntity*> recent;
     QString theme = QStringLiteral("day");
     BookShelfThemeService themes;
     QWidget window;
