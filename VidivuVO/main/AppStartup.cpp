@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -14,25 +13,16 @@
 #include "VidivuVO/MainWindow.h"
 #include "VidivuVO/main/ThemeTables.h"
 #include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/ui/LumivelMainUIService.h"
+#include "VidivuVO/ui/WeiXinLoginService.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "platform/upload/DefaultUploadLibrary.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/ui/CrashUIService.h"
+#include "qtreader/common/src/ui/WebEngineView.h"
 #include "qtreader/common/src/ui/WinMsgFilter.h"
 
 namespace {
-
-// The web engine refuses to start as root while its sandbox is on, and ends the process. Disabling the sandbox
-// is left to the user (QTWEBENGINE_DISABLE_SANDBOX or "--no-sandbox" in QTWEBENGINE_CHROMIUM_FLAGS); the
-// program never does it on its own.
-bool webEngineCanStart()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    return !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
-        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox"));
-}
 
 QtMessageHandler s_handlerBeforeDisplay = nullptr;
 
@@ -136,6 +126,8 @@ int AppStartup::run(QApplication* application, UploadLibrary* upload,
     int exitCode = 0;
     {
         auto window = std::make_unique<MainWindow>(application);
+        LumivelMainUIService* controller = window->controller();
+        installWeiXinLogin(controller->userMainUIService(), controller);
         window->show();
         if (beforeLoop) {
             beforeLoop(window.get());

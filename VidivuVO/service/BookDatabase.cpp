@@ -89,17 +89,26 @@ void BookDatabase::createTable()
                              "bookType INTEGER, source TEXT, coverPath TEXT, coverStatus "
                              "INTEGER, author TEXT,                 publisher TEXT, "
                              "isUpLoad INTEGER, isDownLoad INTEGER, times INTEGER)")));
-        // Tables made before the cover status existed lack the column; on every other table this fails and
-        // changes nothing.
+        // Tables made before the cover status existed lack the column; it is added to those only.
+        QSqlQuery columns(database);
+        bool hasCoverStatus = false;
+        if (columns.exec(QStringLiteral("PRAGMA table_info(") + kTableName + QStringLiteral(")"))) {
+            while (columns.next()) {
+                hasCoverStatus = hasCoverStatus || columns.value(1).toString() == QLatin1String("coverStatus");
+            }
+        } else {
+            log(QStringLiteral("error:  ") + columns.lastError().text());
+        }
+        if (hasCoverStatus) {
+            return;
+        }
         const QString alter
             = QStringLiteral(" alter table ") + kTableName + QStringLiteral(" ADD COLUMN coverStatus INTEGER;");
-        database.transaction();
         QSqlQuery alterQuery(database);
         if (!alterQuery.exec(alter)) {
             log(QStringLiteral("error:  ") + alterQuery.lastError().text());
             log(QStringLiteral("result : false   ") + alter);
         }
-        database.commit();
     });
 }
 

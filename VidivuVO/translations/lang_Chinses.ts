@@ -42,6 +42,29 @@
         </message>
     </context>
     <context>
+        <name>FileShelfUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>搜索</translation>
+        </message>
+        <message>
+            <source>BatchDeletion</source>
+            <translation>批量删除</translation>
+        </message>
+        <message>
+            <source>Finish</source>
+            <translation>完成</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>ClickEnterPortal</source>
+            <translation>点击可以打开官网</translation>
+        </message>
+    </context>
+    <context>
         <name>LumivelMainUIService</name>
         <message>
             <source>Exit</source>

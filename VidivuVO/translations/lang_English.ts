@@ -23,6 +23,25 @@
         </message>
     </context>
     <context>
+        <name>FileShelfUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>BatchDeletion</source>
+            <translation>BatchDeletion</translation>
+        </message>
+        <message>
+            <source>Finish</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
         <name>LumivelMainUIService</name>
         <message>
             <source>Exit</source>

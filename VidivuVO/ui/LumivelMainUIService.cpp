@@ -2,31 +2,30 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
 #include "VidivuVO/service/Library.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
+#include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ReaderPositionService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
+#include "qtreader/common/src/ui/CrashUIService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/GIFAnimation.h"
-#include "qtreader/common/src/ui/WindowsWindowManger.h"
 
 LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
                                            QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application)
@@ -38,9 +37,7 @@ LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterf
     , m_trayIcon(trayIcon)
     , m_application(application)
 {
-    User* current = ::currentUser();
-    current->userId = User::NoneLoginUserId;
-    current->nickName = QCoreApplication::translate("UserService", "Reader");
+    UserService().resetCurrentUser();
 }
 
 LumivelMainUIService::~LumivelMainUIService()
@@ -51,6 +48,8 @@ LumivelMainUIService::~LumivelMainUIService()
 
 void LumivelMainUIService::initLanguage()
 {
+    m_shelfThemes.initPageStyles();
+
     int code = m_appConfig->currentLanguage();
     if (code != Language::NoneLanguage) {
         setCurrentLanguage(code);
@@ -64,6 +63,8 @@ void LumivelMainUIService::initLanguage()
     // The form set its title before any translator was installed.
     m_uiInterface->retranslate();
 
+    m_fileShelfUI = std::make_unique<FileShelfUIService>(m_appConfig, m_userConfig.get(), this, m_mainWindow);
+
     m_trayMenu = std::make_unique<QMenu>();
     auto* exitAction = new QAction(tr("Exit"), m_trayMenu.get());
     exitAction->setObjectName(QStringLiteral("exitAction"));
@@ -74,6 +75,9 @@ void LumivelMainUIService::initLanguage()
 
     m_mainWindow->setAcceptDrops(true);
 
+    // The shelf page draws the title bar and the window buttons; the window manager only moves and resizes the
+    // window where the frameless hit test says so.
+    m_mainWindow->setWindowFlags(m_mainWindow->windowFlags() | Qt::FramelessWindowHint);
     // Used as saved, also when it lies partly outside the desktop.
     const QRect saved(m_appConfig->userWindowPos(), m_appConfig->userWindowSize());
     initWindowGeometry(m_mainWindow, QSize(kMinimumWindowWidth, kMinimumWindowHeight), &saved);
@@ -84,6 +88,7 @@ void LumivelMainUIService::initLanguage()
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
+    m_commonUI->setPageStyle(currentPageStyle());
     m_commonUI->initLoading();
 
     updateStyleSheet();
@@ -96,6 +101,7 @@ void LumivelMainUIService::buildLayout()
     centralLayout->setSpacing(0);
     m_container = new QWidget(m_centralWidget);
     m_container->setObjectName(QStringLiteral("container"));
+    m_container->installEventFilter(this);
     centralLayout->addWidget(m_container, 0, 0);
 
     auto* containerLayout = new QGridLayout(m_container);
@@ -107,60 +113,16 @@ void LumivelMainUIService::buildLayout()
     m_splitter->setHandleWidth(0);
     containerLayout->addWidget(m_splitter, 0, 0, Qt::AlignTop);
 
+    // TODO(shelf): the left panel builds its own widget here once it exists.
     m_leftWidget = new QWidget(m_splitter);
     m_leftWidget->setObjectName(QStringLiteral("leftWidget"));
-    m_shelfWidget = new QWidget(m_splitter);
-    m_shelfWidget->setObjectName(QStringLiteral("shelfWidget"));
+    m_shelfWidget = m_fileShelfUI->createFileArea(m_splitter);
     m_splitter->addWidget(m_leftWidget);
     m_splitter->addWidget(m_shelfWidget);
 
-    buildTitleBar();
-
     QResizeEvent firstSizing(m_mainWindow->size(), QSize());
     mainWindowResized(&firstSizing);
-}
-
-void LumivelMainUIService::buildTitleBar()
-{
-    auto* shelfLayout = new QVBoxLayout(m_shelfWidget);
-    shelfLayout->setContentsMargins(0, 0, 0, 0);
-    shelfLayout->setSpacing(0);
-    auto* titleBar = new QWidget(m_shelfWidget);
-    titleBar->setObjectName(QStringLiteral("shelfTitleBar"));
-    titleBar->setFixedHeight(kTitleBarHeight);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(kTitleLeftToolWidth, 8, 10, 0);
-    titleLayout->setSpacing(10);
-    titleLayout->addStretch();
-
-    // Emit-only: minimising hides the window to the tray, and the controller decides about maximising.
-    m_windowButtons = new WindowsWindowManger(22, 20, m_mainWindow, true);
-    titleLayout->addWidget(m_windowButtons->createButtonBar(), 0, Qt::AlignRight | Qt::AlignTop);
-    connect(m_windowButtons, &WindowsWindowManger::min, this, &LumivelMainUIService::hideMainWindow);
-    connect(m_windowButtons, &WindowsWindowManger::max, m_windowButtons.data(),
-            &WindowsWindowManger::maxOrRestoreWindow);
-    m_windowState = m_mainWindow->windowState();
-    m_windowButtons->updateButtonIcons(shelfStyleName());
-
-    shelfLayout->addWidget(titleBar);
-    shelfLayout->addStretch();
-}
-
-QString LumivelMainUIService::shelfStyleName() const
-{
-    return m_appConfig->currentThemeName() == QLatin1String("night") ? QStringLiteral("night") : QStringLiteral("day");
-}
-
-WindowsWindowManger* LumivelMainUIService::windowButtons() const
-{
-    return m_windowButtons;
-}
-
-int LumivelMainUIService::titleRightToolWidth() const
-{
-    const int shelfWidth = m_shelfWidget ? m_shelfWidget->maximumWidth() : 0;
-    const int searchLineX = shelfWidth - kSearchLineRightOffset;
-    return 2 * kSearchLineWidth + shelfWidth - searchLineX;
+    m_mainWindow->installEventFilter(this);
 }
 
 void LumivelMainUIService::initUserData()
@@ -178,10 +140,17 @@ void LumivelMainUIService::initUserDataFinish()
         m_readerPosition->setUser(::currentUser());
     }
     setShelfPaintEnabled(true);
-    if (isLogin() && m_userMainUI) {
-        // TODO(accounts): the left panel's logged-in state, the shelf's views and the synchronisation follow
-        // with the shelf window.
+    if (isLogin()) {
+        // TODO(shelf): the left panel's logged-in state, the shelf's views and the synchronisation join here
+        // with those services.
         m_userMainUI->loadRecentReadBooks();
+        m_fileShelfUI->clearSearchFocus();
+    } else {
+        // A guest, or a last user who logged out: whatever the restore loaded is not shown.
+        // TODO(shelf): the left panel's guest state, the guest's shelf and the preset books join here with
+        // those services.
+        clearUserData();
+        ::currentUser()->userId = User::NoneLoginUserId;
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -209,22 +178,27 @@ void LumivelMainUIService::mainWindowResized(QResizeEvent* event)
     m_splitter->setFixedSize(size.width(), size.height());
     m_leftWidget->setFixedWidth(kLeftPanelWidth);
     m_shelfWidget->setFixedWidth(qMax(0, size.width() - kLeftPanelWidth));
-    setTitleBarRightMargin(titleRightToolWidth());
+    m_fileShelfUI->layoutSearchLine();
+    setTitleBarRightMargin(m_fileShelfUI->titleRightToolWidth());
 }
 
 void LumivelMainUIService::windowStateChanged()
 {
     m_windowState = m_mainWindow->windowState();
-    if (m_windowButtons) {
-        m_windowButtons->updateMaxButtonIcon(shelfStyleName());
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateMaxButtonIcon();
     }
 }
 
 void LumivelMainUIService::windowActivated()
 {
+    if (!m_fileShelfUI) {
+        return;
+    }
+    // The left pane's fixed width, also before the splitter has laid it out.
     const int leftWidth = m_leftWidget ? m_leftWidget->maximumWidth() : kLeftPanelWidth;
-    setTitleBarLeftMargin(2 * (leftWidth + titleLeftToolWidth()));
-    setTitleBarRightMargin(titleRightToolWidth());
+    setTitleBarLeftMargin(2 * (leftWidth + m_fileShelfUI->titleLeftToolWidth()));
+    setTitleBarRightMargin(m_fileShelfUI->titleRightToolWidth());
 }
 
 void LumivelMainUIService::showHintMessage(const QString& text)
@@ -237,6 +211,18 @@ void LumivelMainUIService::showHintMessage(const QString& text)
 void LumivelMainUIService::hideMainWindow()
 {
     m_uiInterface->hideToSystemTray();
+}
+
+void LumivelMainUIService::showMainWindow()
+{
+    m_uiInterface->showWindow();
+}
+
+void LumivelMainUIService::activateMainWindow()
+{
+    m_mainWindow->show();
+    m_mainWindow->activateWindow();
+    m_mainWindow->raise();
 }
 
 void LumivelMainUIService::synDataFail(int code, const QString& message)
@@ -269,8 +255,13 @@ void LumivelMainUIService::saveWindowPosAndSize()
 
 void LumivelMainUIService::updateStyleSheet()
 {
+    PageStyle* style = currentPageStyle();
+    if (style == nullptr) {
+        return;
+    }
+    CrashUIService::setShelfPageStyle(style);
     if (m_commonUI) {
-        m_commonUI->setPageStyle(currentPageStyle());
+        m_commonUI->setPageStyle(style);
     }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
@@ -281,6 +272,14 @@ void LumivelMainUIService::updateStyleSheet()
     if (m_splitter) {
         m_splitter->setStyleSheet(QStringLiteral(" QSplitter {  border-radius:") + radius
                                   + QStringLiteral("px; }QSplitter::handle { background:#CCCCCC; } "));
+    }
+    if (m_leftWidget) {
+        // TODO(shelf): the left panel styles its own widget once it exists.
+        m_leftWidget->setStyleSheet(QStringLiteral("QWidget { background:%1; border-right:1px solid %2; }")
+                                        .arg(style->leftPanelColor(), style->leftPanelBorderColor()));
+    }
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateStyleSheet(style);
     }
 }
 
@@ -369,9 +368,21 @@ void LumivelMainUIService::hideLoading()
     }
 }
 
+PageStyle* LumivelMainUIService::pageStyle(const QString& name) const
+{
+    return m_shelfThemes.pageStyleMap().value(name, nullptr);
+}
+
 PageStyle* LumivelMainUIService::currentPageStyle() const
 {
-    return shelfPageStyle(m_appConfig->currentThemeName());
+    // The shelf's dialogs need a theme whatever the settings file says.
+    PageStyle* style = pageStyle(m_appConfig->currentThemeName());
+    return style != nullptr ? style : pageStyle(QStringLiteral("day"));
+}
+
+bool LumivelMainUIService::isBatchMode() const
+{
+    return m_fileShelfUI != nullptr && m_fileShelfUI->isBatchMode();
 }
 
 void LumivelMainUIService::onExitAppAction()

@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 
 class AppCommonUIService;
 class AppConfigService;
+class FileShelfUIService;
 class QApplication;
 class QEvent;
 class QMenu;
@@ -27,49 +29,43 @@ class UserConfigService;
 class UserMainUIService;
 struct PageStyle;
 class FileEntity;
-class WindowsWindowManger;
 
-// The main interface controller of the bookshelf window: the main window hands it every decision. It installs
-// the interface language, builds the tray menu and the window's central layout (a left pane and the shelf pane
-// side by side), restores the saved window geometry, restores the last user on its own thread pool, and stores
-// the geometry again when the window closes.
+// The main interface controller of the bookshelf window: the main window hands it every decision. It fills the
+// shelf themes, installs the interface language, builds the tray menu and the frameless window's central layout
+// (a left pane and the shelf page side by side), restores the saved window geometry, applies the saved day or
+// night theme, restores the last user on its own thread pool, and stores the geometry again when the window
+// closes.
 //
-// The left panel and the shelf page are not built yet: the left pane stays empty, the shelf pane holds only its
-// title bar with the window buttons (minimise to the tray, maximise or restore, close), and dropped files are
-// only recorded (droppedFiles()).
+// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and the shelf
+// page holds only its title bar; dropped files are only recorded (droppedFiles()).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
-// controller; the pool, the user configuration, the tray menu, the reading-position file and the common dialogs
-// are owned. The layout widgets belong to the central widget. The destructor waits for the pool's tasks.
+// controller; the pool, the user configuration, the shelf themes, the tray menu, the shelf page, the account
+// dialogs, the reading-position file and the common dialogs are owned. The layout widgets belong to the central
+// widget. The destructor waits for the pool's tasks.
 class LumivelMainUIService : public QObject, public MainWindowHandler
 {
     Q_OBJECT
 public:
     // Width of the left pane in pixels.
     static constexpr int kLeftPanelWidth = 160;
-    // Width of the shelf page's tools at the left of its title bar (outside batch mode).
-    static constexpr int kTitleLeftToolWidth = 52;
-    // The shelf's search line: its width, and the distance of its left edge from the shelf pane's right edge.
-    static constexpr int kSearchLineWidth = 100;
-    static constexpr int kSearchLineRightOffset = 190;
-    // The height of the shelf pane's title bar.
-    static constexpr int kTitleBarHeight = 44;
     // The failure code of a synchronisation request whose login has expired.
     static constexpr int kLoginExpiredCode = 905;
     static constexpr int kMinimumWindowWidth = 500;
     static constexpr int kMinimumWindowHeight = 400;
 
     // Stores the pointers, creates the pool and the user configuration ("UserConfig.ini") and makes the current
-    // user the guest. Nothing is shown yet.
+    // user the guest ("-1", tr("Reader")). Nothing is shown yet.
     LumivelMainUIService(AppConfigService* appConfig, UIInterface* uiInterface, QWidget* mainWindow,
                          QSystemTrayIcon* trayIcon, QWidget* centralWidget, QApplication* application);
     ~LumivelMainUIService() override;
     Q_DISABLE_COPY(LumivelMainUIService)
 
-    // Builds the window: the language (the saved "CurrentLanguage", or the system's language, which is then
-    // saved), the tray menu (a separator and "Exit"), drops on the main window, the saved geometry (at least
-    // 500 x 400), the central layout, the reading-position file and the common dialogs, then the style sheets.
+    // Builds the window: the shelf themes, the language (the saved "CurrentLanguage", or the system's language,
+    // which is then saved), the shelf page, the tray menu (a separator and "Exit"), drops on the main window,
+    // the frameless window at its saved geometry (at least 500 x 400), the central layout, the account dialogs,
+    // the reading-position file and the common dialogs, then the saved theme (updateStyleSheet()).
     void initLanguage();
     // Starts, on the pool, the restore of the last user of the `user` table (or the guest) with that user's
     // categories and books (the account dialogs' UserInitService); returns at once. initUserDataFinish() follows
@@ -80,39 +76,37 @@ public:
     void addDroppedFiles(const QStringList& paths);
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
-    // The main window's new size: the panes are laid out for it (the splitter W x H, the left pane 160, the
-    // shelf pane W - 160) and the caption's right inset becomes titleRightToolWidth().
+    // The main window's new size W x H: the splitter becomes W x H, the left pane 160 wide and the shelf page
+    // W - 160; the shelf page places its search line again and the caption's right inset becomes the shelf
+    // page's titleRightToolWidth().
     void mainWindowResized(QResizeEvent* event);
-    // After the main window's state changed: the state is kept (windowState()) and the maximise button of the
-    // shelf's title bar shows "restore" while the window is maximised, "maximise" otherwise.
+    // After the main window's state changed: the state is kept (windowState()) and the shelf page's maximise
+    // button shows "restore" while the window is maximised, "maximise" otherwise.
     void windowStateChanged();
-    // The main window was activated: the caption's left inset becomes 2 x (left pane + titleLeftToolWidth())
-    // and its right inset titleRightToolWidth().
+    // The main window was activated: the caption's left inset becomes 2 x (left pane + the shelf page's
+    // titleLeftToolWidth()) and its right inset the shelf page's titleRightToolWidth().
     void windowActivated();
     // Stores the main window's geometry: its top-left corner as "UserWindowPosKey" and its size as
     // "UserWindowSizeKey".
     void saveWindowPosAndSize();
-    // Applies the style sheets of the window's frame.
+    // Applies the current shelf theme: it becomes the crash notice's and the common dialogs' style, the frame and
+    // splitter get their style sheets, and the shelf page restyles itself.
     void updateStyleSheet();
-    // Hides the main window to the tray (the shelf's minimise button).
-    void hideMainWindow();
+    // The main window goes to the tray (the shelf's minimise button).
+    void hideMainWindow() override;
+    // The main window is shown and raised; the tray icon hides.
+    void showMainWindow();
+    // The main window is shown, activated and raised.
+    void activateMainWindow();
 
-    // The width of the tools at the left of the shelf's title bar: 52 outside batch mode.
-    int titleLeftToolWidth() const { return kTitleLeftToolWidth; }
-    // The width at the right of the shelf's title bar that is not caption (search line and window buttons):
-    // 2 x search-line width + shelf-pane width - search-line x, where the search line's x is the pane's width
-    // less 190.
-    int titleRightToolWidth() const;
     // The main window's state as windowStateChanged() saw it last.
     Qt::WindowStates windowState() const { return m_windowState; }
-    // The window buttons of the shelf's title bar; null before initLanguage().
-    WindowsWindowManger* windowButtons() const;
 
     // The language code in use (1 English, 2 Simplified Chinese, 3 Traditional Chinese, 4 Japanese).
     int currentLanguage() const { return m_currentLanguage; }
     // Stores the code and saves it as "CurrentLanguage".
     void setCurrentLanguage(int code);
-    int leftPanelWidth() const { return kLeftPanelWidth; }
+    int leftPanelWidth() const override { return kLeftPanelWidth; }
     // The process-wide current user; never null.
     User* currentUser() const override;
     AppConfigService* appConfig() const { return m_appConfig; }
@@ -124,6 +118,8 @@ public:
     QStringList droppedFiles() const { return m_droppedFiles; }
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
+    // Whether the shelf page is in batch-selection mode.
+    bool isBatchMode() const;
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
@@ -139,7 +135,7 @@ public:
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
     QList<FileEntity*>* recentReadList();
-    // The shelf's items are painted or not; kept until the shelf exists (shelfPaintEnabled()).
+    // The shelf's items are painted or not; kept until the shelf shows items (shelfPaintEnabled()).
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
     // The nick name or head image changed; the left panel that shows them is not built yet.
@@ -148,14 +144,22 @@ public:
     void showHintMessage(const QString& text) override;
     void showLoading() override;
     void hideLoading() override;
-    // The shelf theme named by "CurrentThemeName" ("day" for an unknown name).
+
+    // Themes.
+    // The shelf theme of that name ("day" or "night"); null for any other name or before initLanguage().
+    PageStyle* pageStyle(const QString& name) const;
+    // The shelf theme named by "CurrentThemeName"; the "day" theme for any other name. Null before initLanguage().
     PageStyle* currentPageStyle() const override;
-    // The account dialogs; null before initLanguage().
+
+    // The shelf page and the account dialogs; null before initLanguage().
+    FileShelfUIService* fileShelfUIService() const { return m_fileShelfUI.get(); }
     UserMainUIService* userMainUIService() const { return m_userMainUI.get(); }
 
 public slots:
-    // The restore has ended (interface thread): the reading-position file follows the current user, the shelf
-    // paints again and a logged-in user's recent-reading list is rebuilt.
+    // The restore has ended (interface thread): the reading-position file follows the current user and the shelf
+    // paints again. A logged-in user's recent-reading list is rebuilt and the search line loses the focus;
+    // otherwise the user's data are forgotten and the current user becomes the guest ("-1"; its other fields
+    // stay).
     void initUserDataFinish();
     // A synchronisation request failed with `code` and `message`: the loading animation is hidden and
     // " synDataFail : " + message is logged. For kLoginExpiredCode the current user is recorded as logged out
@@ -167,9 +171,6 @@ public slots:
 
 private:
     void buildLayout();
-    void buildTitleBar();
-    // "night" while the night theme is chosen, "day" otherwise: the icon set of the window buttons.
-    QString shelfStyleName() const;
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -181,17 +182,17 @@ private:
     QSystemTrayIcon* const m_trayIcon;
     QApplication* const m_application;
     std::unique_ptr<QMenu> m_trayMenu;
-    std::unique_ptr<ReaderPositionService> m_readerPosition;
-    std::unique_ptr<AppCommonUIService> m_commonUI;
     std::unique_ptr<UserMainUIService> m_userMainUI;
+    std::unique_ptr<ReaderPositionService> m_readerPosition;
+    std::unique_ptr<FileShelfUIService> m_fileShelfUI;
+    BookShelfThemeService m_shelfThemes;
+    std::unique_ptr<AppCommonUIService> m_commonUI;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;
     QPointer<QSplitter> m_splitter;
     QPointer<QWidget> m_leftWidget;
     QPointer<QWidget> m_shelfWidget;
-    // A child of the main window.
-    QPointer<WindowsWindowManger> m_windowButtons;
     Qt::WindowStates m_windowState = Qt::WindowNoState;
     QStringList m_droppedFiles;
     bool m_userDataRestored = false;

@@ -33,10 +33,14 @@ public:
     // Starts the common loading animation; stops it. showLoading may return only after hideLoading.
     virtual void showLoading() = 0;
     virtual void hideLoading() = 0;
-    // The current shelf theme ("day" or "night"); never null.
+    // The current shelf theme ("day" or "night"); never null once the shelf window is built.
     virtual PageStyle* currentPageStyle() const = 0;
     // The controller's pool of background tasks.
     virtual QThreadPool* threadPool() = 0;
+    // The width of the left pane in pixels.
+    virtual int leftPanelWidth() const = 0;
+    // Hides the main window to the tray (tray icon visible, window hidden).
+    virtual void hideMainWindow() = 0;
 };
 
 #endif // READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H

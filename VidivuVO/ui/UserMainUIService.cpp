@@ -747,7 +747,7 @@ void UserMainUIService::showWeiXinLgin()
     if (m_openWeChat) {
         m_openWeChat();
     } else {
-        // TODO(accounts): open the WeChat login page once it is built.
+        // The page needs the web engine, which only the application's start-up installs (installWeiXinLogin).
         qDebug() << "UserMainUIService::showWeiXinLgin: the WeChat login page is not available";
     }
 }

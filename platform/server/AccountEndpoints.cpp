@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include "platform/server/LumivelServer.h"
+#include "platform/server/WeChatEndpoints.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const int kStatusPhoneTaken = 910;
 const int kStatusBadLogin = 911;
 const int kStatusBadCode = 912;
 const int kStatusNoAccount = 913;
-const int kStatusWeChatUnavailable = 914;
+const int kStatusBadWeChatCode = 914;
 
 // A code that was guessed wrong this often is void.
 const int kMaxCodeFailures = 5;
@@ -42,6 +43,9 @@ const std::int64_t kInitialStorage = 1073741824; // 1 GiB
 const std::int64_t kSignInSpace = 10485760; // 10 MiB
 const std::int64_t kDefaultInvitationSize = 52428800; // 50 MiB
 const char* const kDefaultCategoryName = "defaultCategory";
+// Every confirmation of the stand-in QR page comes from one WeChat user, whose account is keyed by this text in
+// place of a phone number (no phone login can name it: phone numbers are digits).
+const char* const kWeChatAccountKey = "wechat-stand-in-user";
 
 std::int64_t nowMilliseconds()
 {
@@ -238,6 +242,30 @@ bool takeCode(ServerDatabase& database, const QString& phone, const QString& cod
     return true;
 }
 
+// A new account with the initial storage and its category "defaultCategory"; none when the key is taken or the
+// row cannot be stored.
+std::optional<Account> createAccount(ServerDatabase& database, const QString& phone, const QString& countryCode,
+                                     const QString& nickName, const QString& channel)
+{
+    const std::int64_t now = nowMilliseconds();
+    std::vector<SqlRow> rows;
+    if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
+                      "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
+                      {phone.toStdString(), countryCode.toStdString(), nickName.toStdString(), randomInvitationCode(),
+                       channel.toStdString(), kInitialStorage, now},
+                      &rows)
+        || rows.empty()) {
+        return std::nullopt;
+    }
+    const std::string uid = sqlText(rows.front().front());
+    if (!database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
+                      "VALUES (?, -1, ?, ?, 0, ?)",
+                      {uid, std::string(kDefaultCategoryName), now, now})) {
+        qWarning().noquote() << "lumivel-server: the default category of a new account was not stored";
+    }
+    return accountByUid(database, uid);
+}
+
 QJsonObject loginData(const Account& account, const std::string& token)
 {
     return QJsonObject {
@@ -366,26 +394,11 @@ void addAccountEndpoints(LumivelServer& server)
         if (!takeCode(database, phone, paramOf(request, "smsCode"))) {
             return failure(kStatusBadCode, "wrong or expired verification code");
         }
-        const std::int64_t now = nowMilliseconds();
-        std::vector<SqlRow> rows;
         // A second registration of the same phone at the same moment fails on the table's unique phone.
-        if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
-                          "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
-                          {phone.toStdString(), paramOf(request, "countryCode").toStdString(), nickName.toStdString(),
-                           randomInvitationCode(), paramOf(request, "channel").toStdString(), kInitialStorage, now},
-                          &rows)
-            || rows.empty()) {
-            return failure(kStatusPhoneTaken, "this phone number is registered already");
-        }
-        const std::string uid = sqlText(rows.front().front());
-        if (!database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
-                          "VALUES (?, -1, ?, ?, 0, ?)",
-                          {uid, std::string(kDefaultCategoryName), now, now})) {
-            qWarning().noquote() << "lumivel-server: the default category of a new account was not stored";
-        }
-        const std::optional<Account> account = accountByUid(database, uid);
+        const std::optional<Account> account
+            = createAccount(database, phone, paramOf(request, "countryCode"), nickName, paramOf(request, "channel"));
         if (!account) {
-            return failure(kStatusNoAccount, "the new account was not stored");
+            return failure(kStatusPhoneTaken, "this phone number is registered already");
         }
         return loginReply(*self, *account);
     });
@@ -493,9 +506,20 @@ void addAccountEndpoints(LumivelServer& server)
         return success(true);
     });
 
-    server.addApiEndpoint("/api/user/v1/wxOpenWebSiteLogin", false, [](const ApiRequest&) {
-        // The stand-in cannot ask WeChat whom a code belongs to.
-        return failure(kStatusWeChatUnavailable, "WeChat login is not available on this server");
+    server.addApiEndpoint("/api/user/v1/wxOpenWebSiteLogin", false, [self](const ApiRequest& request) {
+        ServerDatabase& database = self->database();
+        if (!takeWeChatCode(database, paramOf(request, "code").toStdString())) {
+            return failure(kStatusBadWeChatCode, "the WeChat login code is unknown, used or expired");
+        }
+        std::optional<Account> account = accountByPhone(database, QString::fromLatin1(kWeChatAccountKey));
+        if (!account) {
+            account = createAccount(database, QString::fromLatin1(kWeChatAccountKey), QString(),
+                                    QStringLiteral("WeChat user"), QStringLiteral("wechat"));
+        }
+        if (!account) {
+            return failure(kStatusNoAccount, "the WeChat account was not stored");
+        }
+        return loginReply(*self, *account);
     });
 
     server.addApiEndpoint("/api/token/v1/temp", false, [self, tokenLifetime](const ApiRequest&) {

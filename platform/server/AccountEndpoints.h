@@ -18,9 +18,13 @@ class LumivelServer;
 // The SMS request needs a temporary token from "/api/token/v1/temp" in its "token" header; each temporary token
 // sends one message. Unknown tokens answer 905 (LumivelServer::kStatusBadToken).
 //
+// The WeChat login exchanges a one-time code that the stand-in QR page's confirmation issued (WeChatEndpoints.h),
+// once, for a login reply; every confirmation stands for the same WeChat user, whose account (nick name "WeChat
+// user", no phone) is created on its first login.
+//
 // Codes of the account endpoints besides the server's own (901, 902, 905): 903 a parameter is missing or
 // malformed, 910 the phone is registered already, 911 wrong phone or password, 912 wrong or expired verification
-// code, 913 no account for that phone, 914 WeChat login is not available here.
+// code, 913 no account for that phone, 914 the WeChat code is unknown, used or expired.
 void addAccountEndpoints(LumivelServer& server);
 
 // The newest code that the outbox file at `outboxPath` holds for `phone`; empty when it holds none (or cannot be

@@ -382,9 +382,14 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
     if (api && request.method == "POST") {
         handleApi(path, api->requiresToken, api->handler, request, response);
     } else if (plain) {
-        const PlainRequest plainRequest {request.method, path, lowerCasedHeaders(request.headers), request.body};
+        const PlainRequest plainRequest {
+            request.method, path, lowerCasedHeaders(request.headers), request.body,
+            std::multimap<std::string, std::string>(request.params.begin(), request.params.end())};
         const PlainReply reply = plain(plainRequest);
         response.status = reply.httpStatus;
+        for (const auto& header : reply.headers) {
+            response.set_header(header.first.c_str(), header.second);
+        }
         response.set_content(reply.body, reply.contentType.c_str());
     } else if (request.method == "GET" && path.rfind(kFilesPrefix, 0) == 0) {
         handleFile(path.substr(std::char_traits<char>::length(kFilesPrefix)), closeAfter, response);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -51,9 +52,17 @@ struct ApiReply
 // The answer of a plain (unsigned, non-envelope) endpoint.
 struct PlainReply
 {
+    PlainReply() = default;
+    PlainReply(int status, std::string type, std::string content)
+        : httpStatus(status)
+        , contentType(std::move(type))
+        , body(std::move(content))
+    { }
+
     int httpStatus = 200;
     std::string contentType = "application/json;charset=UTF-8";
     std::string body;
+    std::multimap<std::string, std::string> headers; // further response headers, such as "Location"
 };
 
 // What a plain endpoint receives.
@@ -63,6 +72,7 @@ struct PlainRequest
     std::string path;
     std::multimap<std::string, std::string> headers;
     std::string body;
+    std::multimap<std::string, std::string> params; // the query's items, percent-decoded
 };
 
 // A test-only misbehaviour for one path, applied before the request reaches its endpoint or file.

@@ -42,6 +42,13 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
         settings.setValue(QStringLiteral("UploadAccessKey"), QString::fromStdString(storageAccessKey));
         settings.setValue(QStringLiteral("UploadSecretKey"), QString::fromStdString(storageSecretKey));
     }
+    std::string base = baseUrl;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
+    settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
+    settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));
     settings.endGroup();
     settings.sync();
     // The file now holds the salt (and maybe the storage keys): readable by its owner only.

@@ -30,6 +30,10 @@ struct ServerConfig
     // How long a verification code and a temporary token stay valid, in seconds.
     int smsCodeLifetimeSeconds = 300;
     int tempTokenLifetimeSeconds = 600;
+    // The stand-in of WeChat's open platform: the application id its QR page accepts (the app's default), and how
+    // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
+    std::string weChatAppId = "wx4c6e8a0b2d1f3957";
+    int weChatCodeLifetimeSeconds = 300;
 
     // Reads "server/signSalt" and, when present, "storage/bucket", "storage/accessKey" and "storage/secretKey"
     // from the INI file at `path` into *config (other fields stay as they are).
@@ -37,10 +41,11 @@ struct ServerConfig
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
-    // base address "ApiBaseUrl" = `baseUrl` and the signing salt "ApiSignSalt" = signSalt; when the storage
-    // account is set, also the upload host "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey",
-    // "UploadSecretKey". Other keys stay; the file is made readable by its owner only.
-    // Returns false and fills *error when the file cannot be written.
+    // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, and the WeChat login of
+    // this server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl`
+    // + "/wxLoginCallback" (without the base's trailing "/"); when the storage account is set, also the upload host
+    // "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey", "UploadSecretKey". Other keys stay; the file
+    // is made readable by its owner only. Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,
                                         std::string* error = nullptr) const;
 };

@@ -53,6 +53,14 @@ const char* const kCreateTables[] = {
     " uid INTEGER NOT NULL,"
     " day TEXT NOT NULL,"
     " PRIMARY KEY (uid, day))",
+    "CREATE TABLE IF NOT EXISTS weChatPage ("
+    " ticket TEXT PRIMARY KEY NOT NULL,"
+    " redirectUri TEXT NOT NULL,"
+    " state TEXT NOT NULL,"
+    " expires INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS weChatCode ("
+    " code TEXT PRIMARY KEY NOT NULL,"
+    " expires INTEGER NOT NULL)",
 };
 
 void setError(std::string* error, const std::string& text)

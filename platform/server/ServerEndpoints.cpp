@@ -4,6 +4,7 @@
 #include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
 {
@@ -12,4 +13,5 @@ void addServerEndpoints(LumivelServer& server)
     addAccountEndpoints(server);
     addBookEndpoints(server);
     addStorageEndpoints(server);
+    addWeChatEndpoints(server);
 }

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "engine/foundation/text/Catalog.h"
@@ -12,6 +11,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/Splitter.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/CatalogPDFService.h"
 #include "qtreader/src/page/PDFContentListView.h"
@@ -59,7 +59,7 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
             Qt::QueuedConnection);
 
     const QSize area = container->size();
-    auto* splitter = new QSplitter(Qt::Horizontal, container);
+    auto* splitter = new Splitter(Qt::Horizontal, container);
     m_splitter = splitter;
     splitter->setObjectName(QStringLiteral("pdfSplitter"));
     splitter->setFixedSize(area);

@@ -81,12 +81,12 @@ TEST_F(AppStartupTest, RunsTheWindowBetweenUploadInitAndCleanupAndShowsIt)
     EXPECT_TRUE(web->testAttribute(QWebEngineSettings::PluginsEnabled));
     EXPECT_TRUE(web->testAttribute(QWebEngineSettings::DnsPrefetchEnabled));
 
-    // The screenshot: the whole window at its saved size (at least the minimum of 500 x 400), painted with the
-    // main interface's frame.
+    // The screenshot: the whole window at its saved size (at least the minimum of 500 x 400), the shelf page in
+    // the day theme's shelf background.
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(minimumSize, QSize(500, 400));
     EXPECT_EQ(shot.size(), QSize(1200, 768));
-    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(QStringLiteral("#EEEEF3")));
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(QStringLiteral("#ffffff")));
     const QString artefact = QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/main-window.png");
     EXPECT_TRUE(shot.save(artefact)) << artefact.toStdString();
 }

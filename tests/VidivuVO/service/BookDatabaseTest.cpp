@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <QSet>
 #include <QSettings>
 
 #include "tests/VidivuVO/service/LibraryTestHome.h"
@@ -55,33 +56,41 @@ protected:
     std::vector<std::unique_ptr<FileEntity>> m_loaded;
 };
 
-TEST_F(BookDatabaseTest, SchemaIsCreatedOnceAndTheColumnUpgradeIsHarmless)
+TEST_F(BookDatabaseTest, TheUpgradeAddsTheCoverStatusColumnOnlyWhereItIsMissing)
 {
     const QStringList expected = {"bookId INTEGER",   "userId TEXT",           "categoryId INTEGER", "bookName TEXT",
                                   "bookPath TEXT",    "bookDownloadPath TEXT", "bookType INTEGER",   "source TEXT",
                                   "coverPath TEXT",   "coverStatus INTEGER",   "author TEXT",        "publisher TEXT",
                                   "isUpLoad INTEGER", "isDownLoad INTEGER",    "times INTEGER"};
-    EXPECT_EQ(schema("book"), expected);
-    auto book = makeBook(1, 10);
-    ASSERT_TRUE(m_books.saveBookByUserId(book.get(), "7"));
-
-    MessageCapture capture;
-    m_books.createTable();
-    EXPECT_EQ(schema("book"), expected);
-    EXPECT_EQ(sql("select count(*) from book"), QStringList({"1"}));
-    ASSERT_EQ(capture.messages().size(), 2);
-    EXPECT_TRUE(capture.messages()[0].startsWith("error:  "));
-    EXPECT_EQ(capture.messages()[1], "result : false    alter table book ADD COLUMN coverStatus INTEGER;");
-}
-
-TEST_F(BookDatabaseTest, OlderTableGainsTheCoverStatusColumn)
-{
-    sql("drop table book");
-    sql("create table book (bookId INTEGER, userId TEXT, categoryId INTEGER, bookName TEXT, bookPath TEXT, "
-        "bookDownloadPath TEXT, bookType INTEGER, source TEXT, coverPath TEXT, author TEXT, publisher TEXT, "
-        "isUpLoad INTEGER, isDownLoad INTEGER, times INTEGER)");
-    m_books.createTable();
-    EXPECT_TRUE(schema("book").contains("coverStatus INTEGER"));
+    const QString older = "create table book (bookId INTEGER, userId TEXT, categoryId INTEGER, bookName TEXT, "
+                          "bookPath TEXT, bookDownloadPath TEXT, bookType INTEGER, source TEXT, coverPath TEXT, "
+                          "author TEXT, publisher TEXT, isUpLoad INTEGER, isDownLoad INTEGER, times INTEGER)";
+    const struct
+    {
+        const char* name;
+        QString before; // run on an empty database
+    } kCases[] = {
+        {"no table yet (a first start)", QString()},
+        {"a current table", "create table book (" + expected.join(", ") + ")"},
+        {"a table older than the cover status", older},
+    };
+    for (const auto& start : kCases) {
+        SCOPED_TRACE(start.name);
+        sql("drop table if exists book");
+        if (!start.before.isEmpty()) {
+            sql(start.before);
+            sql("insert into book (bookId, userId, bookName) values (1, '7', 'Kept')");
+        }
+        MessageCapture capture;
+        m_books.createTable();
+        const QStringList columns = schema("book");
+        EXPECT_EQ(QSet<QString>(columns.begin(), columns.end()), QSet<QString>(expected.begin(), expected.end()));
+        EXPECT_EQ(sql("select count(*) from book"), QStringList({start.before.isEmpty() ? "0" : "1"}));
+        // Twice: the second run finds everything in place.
+        m_books.createTable();
+        EXPECT_EQ(schema("book"), columns);
+        EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join('\n').toStdString();
+    }
 }
 
 TEST_F(BookDatabaseTest, RowRoundTripKeepsEveryStoredField)

@@ -24,7 +24,7 @@ TEST_F(WeiXinServiceTest, ALoginReplyLogsOnlyItsSizeAndAMissingDataObjectIsNamed
         {"login reply", R"({"statusCode":900,"data":{"uid":5,"phone":"13900000000","token":"wx-secret-token"}})",
          "success", "", "5"},
         {"no data", R"({"statusCode":900,"msg":"ok"})", "fail", "Can't found data !!", "-1"},
-        {"the stand-in has no WeChat", "", "fail", "WeChat login is not available on this server", "-1"},
+        {"a code the stand-in never issued", "", "fail", "the WeChat login code is unknown, used or expired", "-1"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

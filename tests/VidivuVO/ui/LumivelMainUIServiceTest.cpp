@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -22,9 +23,11 @@
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
+#include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
@@ -213,14 +216,15 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         TempFolder home;
         qputenv("HOME", QByteArray::fromStdString(home.path()));
         storeEarlierRun(restore.hasUser, restore.exited);
+        // The guest's name in the interface language in force when the controller is made.
+        const QString guestName = QCoreApplication::translate("UserService", "Reader");
 
         MainWindow window(qApp);
         waitForUserData(window.controller());
         EXPECT_EQ(currentUser()->userId, QString::fromLatin1(restore.userId));
-        if (restore.hasUser) {
-            // The other fields of the last user stay, also when shown as the guest.
-            EXPECT_EQ(currentUser()->nickName, QStringLiteral("Seven"));
-        }
+        // The other fields of the last user stay, also when shown as the guest; without one, the guest's name.
+        EXPECT_EQ(currentUser()->nickName, restore.hasUser ? QStringLiteral("Seven") : guestName);
+        EXPECT_EQ(window.controller()->isLogin(), restore.libraryLoaded);
         {
             QMutexLocker lock(&libraryMutex);
             EXPECT_EQ(userBookIdMap.contains(71), restore.libraryLoaded);
@@ -345,30 +349,68 @@ TEST_F(LumivelMainUIServiceTest, SynchronisationFailureWithAnExpiredLoginLogsThe
     }
 }
 
-TEST_F(LumivelMainUIServiceTest, CaptionInsetsFollowResizeAndActivation)
+TEST_F(LumivelMainUIServiceTest, TheFramelessWindowSplitsIntoPanesAndKeepsItsToolsOutOfTheCaption)
 {
     MainWindow window(qApp);
     LumivelMainUIService* controller = window.controller();
-    // Right of the search line (100 wide, 190 from the shelf pane's right edge) nothing is caption, whatever
-    // the width.
-    const int rightInset = 2 * 100 + 190;
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    window.show();
+    window.resize(1200, 768);
+    QApplication::processEvents();
+
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->width(), 160);
+    EXPECT_EQ(shelf->fileArea()->width(), 1040);
+    EXPECT_EQ(shelf->titleBar()->width(), 1040);
+    EXPECT_EQ(shelf->searchLine()->geometry(), QRect(1040 - 190, 10, 100, 20));
+
+    setTitleBarLeftMargin(-1);
+    setTitleBarRightMargin(-1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    // 2 x (left pane 160 + the logo's 52); right of the search line's left edge, and the search line's width
+    // twice over, are not caption.
+    EXPECT_EQ(titleBarLeftMargin(), 424);
+    EXPECT_EQ(titleBarRightMargin(), 2 * 100 + 190);
+    EXPECT_EQ(shelf->titleRightToolWidth(), 2 * 100 + 190);
+
+    const QRect frame = window.frameGeometry();
+    const struct
+    {
+        const char* name;
+        QPoint point; // in the window
+        int code;
+    } kPoints[] = {
+        {"just right of the left inset", QPoint(425, 10), FrameHitCaption},
+        {"just left of the right inset", QPoint(1200 - 390, 10), FrameHitCaption},
+        {"the logo", QPoint(160 + 30, 22), FrameHitClient},
+        {"the search line", shelf->searchLine()->mapTo(&window, QPoint(50, 10)), FrameHitClient},
+        {"below the caption band", QPoint(600, 70), FrameHitClient},
+    };
+    for (const auto& point : kPoints) {
+        SCOPED_TRACE(point.name);
+        EXPECT_EQ(frameHitTest(frame, window.mapToGlobal(point.point)), point.code);
+    }
+    WindowsWindowManger* buttons = shelf->windowButtons();
+    for (SvgWidget* button : {buttons->minButton(), buttons->maxButton(), buttons->closeButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(frameHitTest(frame, button->mapToGlobal(button->rect().center())), FrameHitClient);
+    }
+
+    // Resizing moves the search line and keeps the right inset.
     for (int width : {500, 777, 1600}) {
         SCOPED_TRACE(width);
-        setTitleBarLeftMargin(-1);
         setTitleBarRightMargin(-1);
-        QResizeEvent resize(QSize(width, 600), window.size());
-        QCoreApplication::sendEvent(&window, &resize);
-        EXPECT_EQ(titleBarRightMargin(), rightInset);
-        EXPECT_EQ(titleBarLeftMargin(), -1) << "a resize sets the right inset only";
-
-        setTitleBarRightMargin(-1);
-        QEvent activate(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(&window, &activate);
-        // 2 x (left pane 160 + title tools 52).
-        EXPECT_EQ(titleBarLeftMargin(), 424);
-        EXPECT_EQ(titleBarRightMargin(), rightInset);
+        window.resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(shelf->fileArea()->width(), width - 160);
+        EXPECT_EQ(shelf->searchLine()->geometry(), QRect(width - 160 - 190, 10, 100, 20));
+        EXPECT_EQ(titleBarRightMargin(), 2 * 100 + 190);
     }
-    EXPECT_EQ(controller->titleRightToolWidth(), rightInset);
+    waitForUserData(controller);
 }
 
 TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
@@ -381,7 +423,7 @@ TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
         MainWindow window(qApp);
         window.show();
         LumivelMainUIService* controller = window.controller();
-        WindowsWindowManger* buttons = controller->windowButtons();
+        WindowsWindowManger* buttons = controller->fileShelfUIService()->windowButtons();
         ASSERT_NE(buttons, nullptr);
         const QString maximise = folder + QStringLiteral("windows_max_%1.svg").arg(QLatin1String(theme));
         const QString restore = folder + QStringLiteral("window_normal_%1.svg").arg(QLatin1String(theme));
@@ -397,10 +439,63 @@ TEST_F(LumivelMainUIServiceTest, TheMaximiseButtonFollowsTheWindowState)
         EXPECT_FALSE(controller->windowState().testFlag(Qt::WindowMaximized));
         EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
 
-        // The button itself maximises the window, and its icon follows.
+        // The button itself maximises and restores the window, and its icon follows.
         emit buttons->maxButton()->clicked();
         EXPECT_TRUE(window.isMaximized());
         EXPECT_EQ(buttons->maxButton()->getNormalFile(), restore);
+        emit buttons->maxButton()->clicked();
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(buttons->maxButton()->getNormalFile(), maximise);
+        waitForUserData(controller);
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, TheSavedThemeColoursTheWindowAndTheCommonDialogs)
+{
+    const struct
+    {
+        const char* saved;
+        const char* key;
+        const char* dialogBackground;
+        const char* shelfBackground;
+    } kCases[] = {
+        {"day", "day", "#F8F9F9", "#ffffff"},
+        {"night", "night", "#525252", "#3a3a3a"},
+        {"an unknown name", "day", "#F8F9F9", "#ffffff"},
+    };
+    for (const auto& theme : kCases) {
+        SCOPED_TRACE(theme.saved);
+        QFile::remove(appConfigPath());
+        writeAppSettings({{QStringLiteral("CurrentThemeName"), QString::fromLatin1(theme.saved)}});
+        MainWindow window(qApp);
+        window.show();
+        window.resize(1000, 600);
+        QApplication::processEvents();
+        LumivelMainUIService* controller = window.controller();
+        ASSERT_NE(controller->currentPageStyle(), nullptr);
+        EXPECT_EQ(controller->currentPageStyle()->key, QString::fromLatin1(theme.key));
+        EXPECT_EQ(controller->pageStyle(QString::fromLatin1(theme.saved)) != nullptr,
+                  QString::fromLatin1(theme.saved) == QString::fromLatin1(theme.key));
+
+        // The title bar, between the information line and the search line.
+        const QImage bar = controller->fileShelfUIService()->titleBar()->grab().toImage();
+        EXPECT_EQ(bar.pixelColor(600, 40).name(), QString::fromLatin1(theme.shelfBackground).toLower());
+
+        QColor dialogBackground;
+        QTimer::singleShot(0, qApp, [&dialogBackground]() {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* panel = dialog->findChild<QWidget*>(QStringLiteral("messagePanel"));
+            if (panel != nullptr) {
+                const QImage image = panel->grab().toImage();
+                dialogBackground = image.pixelColor(4, image.height() / 2);
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("messageCloseButton"))->click();
+        });
+        controller->showHintMessage(QStringLiteral("a hint"));
+        EXPECT_EQ(dialogBackground.name(), QString::fromLatin1(theme.dialogBackground).toLower());
         waitForUserData(controller);
     }
 }

@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, ResizeIsForwardedOnlyAfterConstruction)
     QResizeEvent resize(QSize(777, 555), window->size());
     QCoreApplication::sendEvent(window.get(), &resize);
     EXPECT_EQ(splitter->maximumSize(), QSize(777, 555));
-    auto* shelf = window->findChild<QWidget*>(QStringLiteral("shelfWidget"));
+    auto* shelf = window->findChild<QWidget*>(QStringLiteral("fileArea"));
     auto* left = window->findChild<QWidget*>(QStringLiteral("leftWidget"));
     ASSERT_NE(shelf, nullptr);
     ASSERT_NE(left, nullptr);

@@ -16,41 +16,14 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
-#include "VidivuVO/ui/ShelfPageStyles.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/LineEdit.h"
 #include "tests/VidivuVO/service/AccountTestHome.h"
+#include "tests/VidivuVO/ui/RecordingHandler.h"
 
 namespace {
-
-// The controller's side as the dialogs see it: records what they ask for, never blocks.
-class RecordingHandler : public MainWindowHandler
-{
-public:
-    void showHintMessage(const QString& text) override { hints << text; }
-    User* currentUser() const override { return ::currentUser(); }
-    void clearUserData() override { ++clears; }
-    void initUserData() override { ++restores; }
-    void setShelfPaintEnabled(bool enabled) override { paintEnabled = enabled; }
-    void showLoginDialog() override { }
-    void synUserHeadFinish() override { ++headUpdates; }
-    QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
-    void showLoading() override { ++loadings; }
-    void hideLoading() override { --loadings; }
-    PageStyle* currentPageStyle() const override { return shelfPageStyle(theme); }
-    QThreadPool* threadPool() override { return &pool; }
-
-    QStringList hints;
-    int clears = 0;
-    int restores = 0;
-    int headUpdates = 0;
-    int loadings = 0;
-    bool paintEnabled = true;
-    QString theme = QStringLiteral("day");
-    QWidget window;
-    QThreadPool pool;
-};
 
 class UserMainUIServiceTest : public AccountTestHome
 {
@@ -498,7 +471,7 @@ TEST_F(UserMainUIServiceTest, TheDialogsRenderInTheDayAndNightThemes)
     };
     for (const char* theme : {"day", "night"}) {
         m_handler.theme = QString::fromLatin1(theme);
-        const QColor background(shelfPageStyle(m_handler.theme)->popupBackgroundColor);
+        const QColor background(m_handler.currentPageStyle()->popupBackgroundColor);
         for (const auto& d : kDialogs) {
             SCOPED_TRACE(std::string(d.name) + " " + theme);
             withDialog(d.show, [&](QDialog* dialog) {

@@ -63,6 +63,12 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
     EXPECT_EQ(app.value(QStringLiteral("app/CurrentThemeName")).toString(), QStringLiteral("night"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
     EXPECT_EQ(app.value(QStringLiteral("app/ApiSignSalt")).toString(), QStringLiteral("s4lt"));
+    // The WeChat login goes to this server's own stand-in pages.
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatOpenHost")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatAppId")).toString(), QString::fromStdString(config.weChatAppId));
+    EXPECT_EQ(app.value(QStringLiteral("app/WeChatRedirectUrl")).toString(),
+              QStringLiteral("http://127.0.0.1:8090/wxLoginCallback"));
+
     EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
 
     config.storageBucket = "books";

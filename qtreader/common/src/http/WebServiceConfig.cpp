@@ -17,6 +17,9 @@ struct Values
     QString apiBaseUrl; // Guarded by mutex.
     QString signSalt; // Guarded by mutex.
     QString webSiteUrl; // Guarded by mutex.
+    QString weChatOpenHost; // Guarded by mutex.
+    QString weChatAppId; // Guarded by mutex.
+    QString weChatRedirectUrl; // Guarded by mutex.
 };
 
 Values& values()
@@ -30,6 +33,9 @@ struct Snapshot
     QString apiBaseUrl;
     QString signSalt;
     QString webSiteUrl;
+    QString weChatOpenHost;
+    QString weChatAppId;
+    QString weChatRedirectUrl;
     bool justLoaded = false;
 };
 
@@ -56,6 +62,26 @@ QString readKey(const SettingService& settings, const char* key)
     return settings.value(QString::fromLatin1(key)).toString();
 }
 
+QString orDefault(const QString& value, const char* defaultValue)
+{
+    return value.isEmpty() ? QString::fromLatin1(defaultValue) : value;
+}
+
+// Sets the WeChat values. REQUIRES: v.mutex held.
+void setWeChatValues(Values& v, const QString& openHost, const QString& appId, const QString& redirectUrl)
+{
+    v.weChatOpenHost = normalisedBaseUrl(openHost, WebServiceConfig::kDefaultWeChatOpenHost);
+    v.weChatAppId = orDefault(appId, WebServiceConfig::kDefaultWeChatAppId);
+    v.weChatRedirectUrl = orDefault(redirectUrl, WebServiceConfig::kDefaultWeChatRedirectUrl);
+}
+
+void readWeChatValues(Values& v, const SettingService& settings)
+{
+    setWeChatValues(v, readKey(settings, WebServiceConfig::kWeChatOpenHostKey),
+                    readKey(settings, WebServiceConfig::kWeChatAppIdKey),
+                    readKey(settings, WebServiceConfig::kWeChatRedirectUrlKey));
+}
+
 // The current values, loaded from "AppConfig.ini" on first use.
 Snapshot snapshot()
 {
@@ -70,12 +96,16 @@ Snapshot snapshot()
         v.signSalt = readKey(settings, WebServiceConfig::kSignSaltKey);
         v.webSiteUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kWebSiteUrlKey),
                                          WebServiceConfig::kDefaultWebSiteUrl);
+        readWeChatValues(v, settings);
         v.loaded = true;
         result.justLoaded = true;
     }
     result.apiBaseUrl = v.apiBaseUrl;
     result.signSalt = v.signSalt;
     result.webSiteUrl = v.webSiteUrl;
+    result.weChatOpenHost = v.weChatOpenHost;
+    result.weChatAppId = v.weChatAppId;
+    result.weChatRedirectUrl = v.weChatRedirectUrl;
     return result;
 }
 
@@ -104,6 +134,21 @@ QString WebServiceConfig::webSiteUrl()
     return snapshot().webSiteUrl;
 }
 
+QString WebServiceConfig::weChatOpenHost()
+{
+    return snapshot().weChatOpenHost;
+}
+
+QString WebServiceConfig::weChatAppId()
+{
+    return snapshot().weChatAppId;
+}
+
+QString WebServiceConfig::weChatRedirectUrl()
+{
+    return snapshot().weChatRedirectUrl;
+}
+
 void WebServiceConfig::load(const SettingService& settings)
 {
     set(readKey(settings, kApiBaseUrlKey), readKey(settings, kSignSaltKey));
@@ -111,6 +156,15 @@ void WebServiceConfig::load(const SettingService& settings)
     Values& v = values();
     QMutexLocker lock(&v.mutex);
     v.webSiteUrl = webSite;
+    readWeChatValues(v, settings);
+}
+
+void WebServiceConfig::setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl)
+{
+    snapshot(); // loads the other values first, so that this call is not overwritten by the first read
+    Values& v = values();
+    QMutexLocker lock(&v.mutex);
+    setWeChatValues(v, openHost, appId, redirectUrl);
 }
 
 void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
@@ -122,6 +176,9 @@ void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
         v.signSalt = signSalt;
         if (v.webSiteUrl.isEmpty()) {
             v.webSiteUrl = QString::fromLatin1(kDefaultWebSiteUrl);
+        }
+        if (v.weChatOpenHost.isEmpty()) {
+            setWeChatValues(v, QString(), QString(), QString());
         }
         v.loaded = true;
     }

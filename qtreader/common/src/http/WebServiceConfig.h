@@ -20,6 +20,15 @@ public:
     static constexpr const char* kDefaultApiBaseUrl = "http://127.0.0.1:8090";
     static constexpr const char* kWebSiteUrlKey = "WebSiteUrl";
     static constexpr const char* kDefaultWebSiteUrl = "http://127.0.0.1:8090";
+    // The WeChat web login: the open platform's base address, the product's application id there ("wx" and 16
+    // hexadecimal digits) and the address WeChat sends the browser back to with the login code. By default the
+    // local stand-in server plays the open platform and the web site.
+    static constexpr const char* kWeChatOpenHostKey = "WeChatOpenHost";
+    static constexpr const char* kDefaultWeChatOpenHost = "http://127.0.0.1:8090";
+    static constexpr const char* kWeChatAppIdKey = "WeChatAppId";
+    static constexpr const char* kDefaultWeChatAppId = "wx4c6e8a0b2d1f3957";
+    static constexpr const char* kWeChatRedirectUrlKey = "WeChatRedirectUrl";
+    static constexpr const char* kDefaultWeChatRedirectUrl = "http://127.0.0.1:8090/wxLoginCallback";
 
     // The API base address without a trailing "/", e.g. "http://127.0.0.1:8090".
     static QString apiBaseUrl();
@@ -31,10 +40,18 @@ public:
     // same group, by default the local stand-in server.
     static QString webSiteUrl();
 
-    // Reads both keys from `settings` (in its current group) and makes them the process-wide values.
+    // The WeChat web login's settings of the same group ("WeChatOpenHost" without a trailing "/", "WeChatAppId",
+    // "WeChatRedirectUrl" as written); each falls back to its default when empty.
+    static QString weChatOpenHost();
+    static QString weChatAppId();
+    static QString weChatRedirectUrl();
+
+    // Reads the keys from `settings` (in its current group) and makes them the process-wide values.
     static void load(const SettingService& settings);
     // Makes the given values the process-wide ones (start-up code and tests).
     static void set(const QString& apiBaseUrl, const QString& signSalt);
+    // The same for the WeChat web login; empty values take the defaults.
+    static void setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H

@@ -161,6 +161,20 @@ struct PageStyle
 
     // The highlight palette under the name the reading panels use for it.
     const QStringList& markColors() const { return highlightColors; }
+
+    // Colours of the shelf window's "day" and "night" records only, kept in fields the reader themes leave empty.
+    // Background of the shelf page's search box
+    const QString& searchBoxColor() const { return color03; }
+    // Background of the shelf page
+    const QString& shelfBackgroundColor() const { return color37; }
+    // Selected and hovered text of the left panel's menus and of the category tree
+    const QString& menuSelectedTextColor() const { return color38; }
+    // Background of the left panel and of the category tree
+    const QString& leftPanelColor() const { return color39; }
+    // The left panel's right border line
+    const QString& leftPanelBorderColor() const { return color42; }
+    // Background of one block of the left panel
+    const QString& leftPanelBlockColor() const { return color71; }
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_SERVICE_PAGESTYLE_H

@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/WebEngineView.h"
 
+#include <unistd.h>
+
 #include <QDebug>
 
 QUrl webAddressOf(const QString& text)
@@ -21,6 +23,15 @@ bool isWebAddress(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && !url.host().isEmpty();
+}
+
+bool webEngineCanStart()
+{
+    if (geteuid() != 0) {
+        return true;
+    }
+    return !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox"));
 }
 
 WebEngineView::WebEngineView(QWidget* parent)

@@ -17,6 +17,11 @@ QString loggableAddress(const QString& text);
 // window request or to the system browser).
 bool isWebAddress(const QUrl& url);
 
+// False when the web engine would refuse to start: as root with its sandbox on, it ends the process. Disabling the
+// sandbox is left to the user (QTWEBENGINE_DISABLE_SANDBOX, or "--no-sandbox" in QTWEBENGINE_CHROMIUM_FLAGS); the
+// program never does it on its own, and shows no web page while this is false.
+bool webEngineCanStart();
+
 // A web view that keeps every link in the same view: a request for a new window or tab loads the link the
 // pointer was over last into this view instead (only an http or https address; anything else is logged and
 // ignored).

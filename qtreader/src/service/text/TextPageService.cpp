@@ -1,6 +1,8 @@
 #include "qtreader/src/service/text/TextPageService.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include <QDebug>
@@ -12,6 +14,7 @@
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
@@ -27,6 +30,16 @@ constexpr int32_t kFontSizeKey = 110;
 constexpr int32_t kAlignLeft = 1;
 constexpr int32_t kAlignRight = 2;
 constexpr int32_t kAlignCenter = 3;
+constexpr int32_t kSubscript = 2;
+constexpr int32_t kSuperscript = 3;
+// A line without areas that is neither a table row nor a line break (a rule, say) stands this much lower.
+constexpr int32_t kEmptyLineDrop = 5;
+// A table row followed by a line-break line is separated from it by this much instead of the line spacing.
+constexpr int32_t kRowToBreakSpace = 5;
+// The box of a page's first line starts this much above it; a box reaching the page's last line ends this much
+// below it unless that line keeps a bottom margin of at least as much.
+constexpr int32_t kFirstBoxRise = 4;
+constexpr int32_t kLastBoxDrop = 10;
 // The first line of a paragraph starts at element 0, 1 or 2 (its control and style elements come first).
 constexpr int32_t kFirstContentElement = 2;
 // Lines of this many areas or fewer never move a partial word to the next line.
@@ -87,6 +100,43 @@ const TextWordElement* wordOf(const ElementArea& area)
     return static_cast<const TextWordElement*>(area.element.data());
 }
 
+// A page address that names no page.
+bool isNoPage(const PageAddress& page)
+{
+    return page.blockIndex < 0 && page.pageIndex < 0;
+}
+
+bool isImageArea(const ElementArea& area)
+{
+    return !area.element.isNull() && area.element->getKind() == TextElement::kImage;
+}
+
+void shiftArea(ElementArea* area, int32_t dx)
+{
+    area->left += dx;
+    area->right += dx;
+}
+
+// Whether the paragraph style `next` continues the box that `box` opened: the same border styles and widths
+// (whole pixels of the written value; units are not compared; an unset width is 0) when `box` has a border,
+// failing that backgrounds of the same brightness.
+bool continuesBox(const QTTextStyle& box, const QTTextStyle& next)
+{
+    const auto whole = [](const QTTextLength& length) { return std::trunc(length.value); };
+    const bool bordered = box.borderLeftStyle != 0 || box.borderTopStyle != 0 || box.borderRightStyle != 0
+        || box.borderBottomStyle != 0;
+    if (bordered && next.borderLeftStyle == box.borderLeftStyle && next.borderTopStyle == box.borderTopStyle
+        && next.borderRightStyle == box.borderRightStyle && next.borderBottomStyle == box.borderBottomStyle
+        && whole(next.borderLeftWidth) == whole(box.borderLeftWidth)
+        && whole(next.borderTopWidth) == whole(box.borderTopWidth)
+        && whole(next.borderRightWidth) == whole(box.borderRightWidth)
+        && whole(next.borderBottomWidth) == whole(box.borderBottomWidth)) {
+        return true;
+    }
+    return box.backgroundColor.has_value() && next.backgroundColor.has_value()
+        && box.backgroundColor->value() == next.backgroundColor->value();
+}
+
 bool isCellCode(int32_t code)
 {
     // Header cells are cells too: without them a table whose first row is a header would have no columns.
@@ -137,6 +187,7 @@ void TextPageService::refreshReadAreaConfig()
     }
     m_config = config->getReadAreaConfig();
     m_fontName = config->getFontName();
+    m_descents.clear();
 }
 
 void TextPageService::log(const QString& text) const
@@ -888,12 +939,19 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
 
 int32_t TextPageService::fontDescent(int32_t pixelSize) const
 {
+    const int32_t size = std::max(pixelSize, 1);
+    const auto known = m_descents.find(size);
+    if (known != m_descents.end()) {
+        return known->second;
+    }
     QFont font;
     if (!m_fontName.isEmpty()) {
         font.setFamily(m_fontName);
     }
-    font.setPixelSize(std::max(pixelSize, 1));
-    return QFontMetrics(font).descent();
+    font.setPixelSize(size);
+    const int32_t descent = QFontMetrics(font).descent();
+    m_descents.emplace(size, descent);
+    return descent;
 }
 
 void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
@@ -953,5 +1011,586 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
             t += kCellPadding + lineHeight;
         }
         cellX += cell->width;
+    }
+}
+
+bool TextPageService::isPageOver(const Position& limit, const Position& cursor)
+{
+    if (limit.getCurrentNumber() == cursor.getCurrentNumber()) {
+        return true;
+    }
+    if (limit.getBlockIndex() != cursor.getBlockIndex() || limit.getParagraphIndex() != cursor.getParagraphIndex()) {
+        return false;
+    }
+    if (cursor.getElementIndex() >= limit.getElementIndex()) {
+        return true;
+    }
+    // A limit on the paragraph's control or style element stands for the paragraph's start.
+    return cursor.getElementIndex() == 0 && (limit.getElementIndex() == 1 || limit.getElementIndex() == 2);
+}
+
+bool TextPageService::finalPageEnd(Position* end)
+{
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (results == nullptr) {
+        return false;
+    }
+    for (int32_t block = results->getHtmlFileCount() - 1; block >= 0; --block) {
+        const int32_t count = results->getParagraphCount(block);
+        if (count <= 0) {
+            if (m_debug) {
+                log(QStringLiteral("preparePageByPageIndex  paragraphCount 0 blockIndex ") + QString::number(block));
+            }
+            continue;
+        }
+        *end = Position(block, count - 1, 0);
+        if (m_debug) {
+            log(QStringLiteral("preparePageByPageIndex load final page endPosition number : ")
+                + QString::number(end->getCurrentNumber()));
+        }
+        const TextParagraphService* last = m_readService->getTextParagraphService(*end);
+        if (last == nullptr) {
+            log(QStringLiteral("preparePageByPageIndex service is null !!"));
+            return false;
+        }
+        // One past the last element, so that the last element is laid out.
+        end->setElementIndex(last->getParagraphElementCount());
+        if (m_debug) {
+            log(QStringLiteral("preparePageByPageIndex load final page endPosition end number : ")
+                + QString::number(end->getCurrentNumber()));
+        }
+        return true;
+    }
+    log(QStringLiteral("preparePageByPageIndex no block has a paragraph"));
+    return false;
+}
+
+bool TextPageService::prepareSinglePage(TextPagePair* spread)
+{
+    refreshReadAreaConfig();
+    PageIndexRecord* record = m_readService->getPageIndexRecord();
+    ParseFinishData* results = m_readService->getParseFinishData();
+    Position start = kInvalidPosition;
+    Position end = kInvalidPosition;
+    if (spread == nullptr || record == nullptr || results == nullptr || isNoPage(record->firstPage)) {
+        return false;
+    }
+    results->getPageStartPosition(record->firstPage, &start);
+    // Without a next page this is the book's last page: the end stays invalid, and the page runs to the end of the
+    // last paragraph, past blocks without paragraphs, as in a spread. Such a page may itself lie on a block
+    // without paragraphs (after the last text), so its start is not compared with that end.
+    if (!isNoPage(record->secondPage)) {
+        results->getPageStartPosition(record->secondPage, &end);
+        if (start.getCurrentNumber() > end.getCurrentNumber()) {
+            log(QStringLiteral("   startPosition->getCurrentNumber() > endPosition->getCurrentNumber()"));
+            return false;
+        }
+    }
+    const bool ok = preparePageByPageIndex(&spread->leftPage, spread, start, end, QPointer<ElementArea>());
+    if (m_debug) {
+        log(QStringLiteral("arrangeElement page start"));
+    }
+    arrangePage(0, &spread->leftPage);
+    if (m_debug) {
+        log(QStringLiteral("arrangeElement page end"));
+    }
+    return ok;
+}
+
+bool TextPageService::prepareDoublePage(TextPagePair* spread)
+{
+    static const QString tag = QStringLiteral("TextPageService::prepareDoublePage");
+    refreshReadAreaConfig();
+    PageIndexRecord* record = m_readService->getPageIndexRecord();
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (spread == nullptr || record == nullptr || results == nullptr) {
+        return false;
+    }
+    const PageAddress none;
+    if (record->firstPage == none) {
+        log(tag + QStringLiteral(" pageIndexLeft is -1"));
+        return false;
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral(" left page start "));
+    }
+    Position start = kInvalidPosition;
+    Position end = kInvalidPosition;
+    results->getPageStartPosition(record->firstPage, &start);
+    if (record->secondPage != none) {
+        results->getPageStartPosition(record->secondPage, &end);
+    }
+    const bool leftOk = preparePageByPageIndex(&spread->leftPage, spread, start, end, QPointer<ElementArea>());
+    if (m_debug) {
+        log(tag + QStringLiteral(" left page finish "));
+        log(tag + QStringLiteral(" right page start "));
+    }
+
+    bool rightOk = false;
+    if (record->secondPage.blockIndex != -1 && record->secondPage.pageIndex != -1) {
+        end = kInvalidPosition;
+        if (record->thirdPage != none) {
+            results->getPageStartPosition(record->thirdPage, &end);
+        }
+        start = kInvalidPosition;
+        results->getPageStartPosition(record->secondPage, &start);
+        if (start.getCurrentNumber() < 0) {
+            log(tag + QStringLiteral(" startPosition->getCurrentNumber() < 0"));
+        }
+        // The right page continues the chain of word areas when it starts inside the left page's last paragraph.
+        QPointer<ElementArea> lastArea;
+        if (!spread->leftPage.lines.empty() && !spread->leftPage.lines.back().isNull()) {
+            lastArea = spread->leftPage.lines.back()->lastArea();
+        }
+        rightOk = preparePageByPageIndex(&spread->rightPage, spread, start, end, lastArea);
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral(" right page finish "));
+        log(tag + QStringLiteral(" arrangeElement start"));
+    }
+    if (leftOk) {
+        if (m_debug) {
+            log(tag + QStringLiteral(" arrangeElement left page start"));
+        }
+        arrangePage(0, &spread->leftPage);
+        if (m_debug) {
+            log(tag + QStringLiteral(" arrangeElement left page end"));
+        }
+    }
+    if (rightOk) {
+        if (m_debug) {
+            log(tag + QStringLiteral(" arrangeElement right page start"));
+        }
+        arrangePage(m_config.screenWidth, &spread->rightPage);
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral(" arrangeElement end"));
+    }
+    return leftOk || rightOk;
+}
+
+bool TextPageService::preparePageByPageIndex(TextPage* page, TextPagePair* /*spread*/, const Position& start,
+                                             const Position& end, QPointer<ElementArea> lastArea)
+{
+    static const QString tag = QStringLiteral("preparePageByPageIndex ");
+    if (page == nullptr) {
+        return false;
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral("startPosition : ") + QString::number(start.getCurrentNumber()));
+        log(tag + QStringLiteral("endPosition : ") + QString::number(end.getCurrentNumber()));
+    }
+    if (start.isInvalid()) {
+        log(tag + QStringLiteral("startPosition == nullptr"));
+        return false;
+    }
+    Position limit = end;
+    if (end.isInvalid()) {
+        if (m_debug) {
+            log(tag + QStringLiteral("isFinalPage is true;"));
+            log(tag + QStringLiteral("load final page endPosition start"));
+        }
+        if (!finalPageEnd(&limit)) {
+            return false;
+        }
+    }
+    TextParagraphService* first = m_readService->getTextParagraphService(start);
+    if (first == nullptr) {
+        return false;
+    }
+    TextParagraphService* last = m_readService->getTextParagraphService(limit);
+    if (last == nullptr) {
+        return false;
+    }
+    page->startPosition.set(first, start.getElementIndex());
+    page->endPosition.set(last, limit.getElementIndex());
+    const bool ok = buildTextLineToPage(page, page->startPosition, page->endPosition, lastArea);
+    if (!ok) {
+        page->clear();
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral("preparePageByPageIndex end"));
+    }
+    return ok;
+}
+
+bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPosition& start, const ParagraphPosition& end,
+                                          QPointer<ElementArea> lastArea)
+{
+    static const QString tag = QStringLiteral("buildTextLineToPage ");
+    // The page's end position is the cursor: when filling stops it holds where the next page's text begins.
+    const ParagraphPosition limit = end;
+    ParagraphPosition& cursor = page->endPosition;
+    cursor.copyFrom(start);
+    if (!lastArea.isNull()
+        && (lastArea->getBlockIndex() != cursor.getBlockIndex()
+            || lastArea->getParagraphIndex() != cursor.getParagraphIndex())) {
+        lastArea = nullptr; // the page starts a new paragraph: no chain to continue
+    }
+    columnWidths.clear();
+    page->usedHeight = 0;
+    int32_t e = cursor.getElementIndex();
+    if (isPageOver(limit, cursor)) {
+        if (m_debug) {
+            log(tag + QStringLiteral("isPageOver 1 ") + cursor.dump());
+            log(tag + QStringLiteral("buildTextLineToPage end "));
+        }
+        return true;
+    }
+    ParseFinishData* results = m_readService->getParseFinishData();
+    for (;;) {
+        TextParagraphService* paragraph = cursor.paragraph.data();
+        if (paragraph == nullptr) {
+            return false;
+        }
+        const int32_t count = paragraph->getParagraphElementCount();
+        while (e < count) {
+            std::unique_ptr<TextLine> line = buildTextLine(page, lastArea, paragraph, limit, e);
+            if (line != nullptr) {
+                // Always advance, so that a line ending where it began cannot repeat for ever.
+                e = std::max(line->nextElement, e + 1);
+                page->usedHeight += line->height;
+                if (line->table == nullptr) {
+                    page->usedHeight += m_config.lineSpace;
+                }
+                cursor.setElementIndex(e);
+                lastArea = line->lastArea();
+                page->appendLine(std::move(line));
+            } else {
+                e = count; // nothing more of this paragraph to lay out
+                cursor.setElementIndex(count);
+            }
+            if (isPageOver(limit, cursor)) {
+                if (m_debug) {
+                    log(tag + QStringLiteral("isPageOver 2 ") + cursor.dump());
+                    log(tag + QStringLiteral("buildTextLineToPage end isPageOver is true in while ! "));
+                }
+                return true;
+            }
+        }
+        if (limit.getBlockIndex() == cursor.getBlockIndex() && limit.getParagraphIndex() == cursor.getParagraphIndex()
+            && cursor.getElementIndex() == count && limit.getElementIndex() > cursor.getElementIndex()) {
+            if (m_debug) {
+                log(tag + QStringLiteral("isPageOver 3 ") + cursor.dump());
+            }
+            break;
+        }
+        if (isPageOver(limit, cursor)) {
+            if (m_debug) {
+                log(tag + QStringLiteral("isPageOver 4 ") + cursor.dump());
+            }
+            break;
+        }
+        lastArea = nullptr;
+        if (cursor.isParagraphEnd()) {
+            const int32_t block = cursor.getBlockIndex();
+            const int32_t index = cursor.getParagraphIndex();
+            if (results != nullptr && index + 1 < results->getParagraphCount(block)) {
+                cursor.setParagraphIndex(index + 1);
+            } else if (results == nullptr || block + 1 >= results->getHtmlFileCount()) {
+                if (m_debug) {
+                    log(tag + QStringLiteral("isPageOver 5 ") + cursor.dump());
+                }
+                break; // the end of the book
+            } else {
+                cursor.setBlockIndex(block + 1);
+                cursor.setParagraphIndex(0);
+            }
+        }
+        cursor.setElementIndex(0);
+        TextParagraphService* next = m_readService->getTextParagraphService(cursor);
+        if (next == nullptr) {
+            return false;
+        }
+        cursor.set(next, 0);
+        if (isPageOver(limit, cursor)) {
+            if (m_debug) {
+                log(tag + QStringLiteral("isPageOver 6") + cursor.dump());
+            }
+            break;
+        }
+        e = 0;
+    }
+    if (m_debug) {
+        log(tag + QStringLiteral("buildTextLineToPage end "));
+    }
+    return true;
+}
+
+void TextPageService::arrangePage(int32_t xOffset, TextPage* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    arrangeTextLines(xOffset, page->lines);
+    arrangeTextLinePortraitCoordinate(page);
+    arrangeElementAreaPortraitCoordinate(xOffset, page);
+    buildBlockRects(xOffset + m_config.leftRightSpace, page);
+}
+
+void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QPointer<TextLine>>& lines)
+{
+    for (const QPointer<TextLine>& line : lines) {
+        if (line.isNull()) {
+            continue;
+        }
+        handleAlignment(line.data());
+        if (line->justified) {
+            handleWordSpace(line.data());
+        }
+    }
+}
+
+void TextPageService::handleAlignment(TextLine* line)
+{
+    if (line == nullptr || line->style.isNull()) {
+        return;
+    }
+    const QPointer<ElementArea> last = line->lastArea();
+    if (last.isNull()) {
+        return;
+    }
+    int32_t shift = 0;
+    if (line->style->textAlign == kAlignCenter) {
+        shift = (m_config.readWidth - last->right) / 2;
+    } else if (line->style->textAlign == kAlignRight) {
+        shift = m_config.readWidth - last->right;
+    }
+    if (shift == 0) {
+        return;
+    }
+    for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+        if (!area.isNull()) {
+            shiftArea(area.data(), shift);
+        }
+    }
+}
+
+void TextPageService::handleWordSpace(TextLine* line)
+{
+    static const QString tag = QStringLiteral("handleWordSpace ");
+    if (line == nullptr) {
+        return;
+    }
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    if (areas.size() <= 1) {
+        if (m_debug) {
+            log(tag + QStringLiteral("size <= 1"));
+        }
+        return;
+    }
+    int32_t inset = 0;
+    if (const QTTextStyle* style = line->style.data()) {
+        const int32_t base = positiveLengthToPixel(style->fontSize, m_config.textSize);
+        inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+    }
+    const int32_t free = m_config.readWidth - inset - areas.back()->right;
+    // The room opens before each blank and after each wide character but the last one of the line.
+    const int32_t gaps = (line->wideCount > 0 ? line->wideCount - 1 : 0)
+        + static_cast<int32_t>(line->getText().count(QLatin1Char(' ')));
+    if (gaps == 0) {
+        if (m_debug) {
+            log(tag + QStringLiteral("needCount == 0"));
+        }
+        return;
+    }
+    const int32_t each = free / gaps;
+    const int32_t remainder = free % gaps;
+    const int32_t extra = std::abs(remainder);
+    int32_t shift = 0;
+    int32_t opened = 0; // the gaps opened so far that took a pixel of the remainder
+    const auto open = [&]() {
+        shift += each;
+        opened = std::min(opened + 1, extra);
+    };
+    for (ElementArea* area : areas) {
+        const TextWordElement* word = wordOf(*area);
+        if (word != nullptr && !area->wide && word->text == " ") {
+            open();
+        }
+        shiftArea(area, remainder >= 0 ? shift + opened : shift - opened);
+        if (area->wide) {
+            open();
+        }
+    }
+}
+
+void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    std::vector<TextLine*> lines;
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (!line.isNull()) {
+            lines.push_back(line.data());
+        }
+    }
+    int32_t spacing = m_config.lineSpace;
+    const int32_t diff = m_config.readHeight - page->usedHeight;
+    int32_t remainder = 0;
+    const auto ordinary = static_cast<int32_t>(lines.size()) - page->tableRowCount;
+    if (diff < 0 && ordinary >= 2) {
+        // The text is taller than the page: narrow the spacing (below zero when need be), never move text.
+        spacing += diff / ordinary;
+        remainder = diff % ordinary;
+    }
+    int32_t y = m_config.upDownSpace;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        TextLine* line = lines[i];
+        const bool row = line->table != nullptr;
+        line->top = (!hasAreas(*line) && !row && !line->hardBreak) ? y + kEmptyLineDrop : y;
+        line->height += line->top; // from now on the line's bottom y
+        y = line->height;
+        if (!row) {
+            y += spacing;
+            if (remainder < 0) {
+                --y;
+                ++remainder;
+            } else if (remainder > 0) {
+                ++y;
+                --remainder;
+            }
+            continue;
+        }
+        if (i + 1 == lines.size()) {
+            continue;
+        }
+        const TextLine* next = lines[i + 1];
+        if (next->table != nullptr) {
+            continue; // rows of a table touch
+        }
+        y += next->hardBreak ? kRowToBreakSpace : spacing;
+    }
+}
+
+void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, TextPage* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    const int32_t baseX = m_config.leftRightSpace + xOffset;
+    if (page->lines.size() == 1 && !page->lines.front().isNull()) {
+        const std::vector<ElementArea*> areas = liveAreas(*page->lines.front());
+        if (areas.size() == 1 && isImageArea(*areas.front())) {
+            // A page that is one picture: centred on the whole page.
+            ElementArea* image = areas.front();
+            image->left = (m_config.screenWidth - image->areaWidth) / 2 + xOffset;
+            image->right = image->left + image->areaWidth;
+            image->top = (m_config.screenHeight - image->areaHeight) / 2;
+            image->bottom = image->top + image->areaHeight;
+            return;
+        }
+    }
+    for (const QPointer<TextLine>& each : page->lines) {
+        if (each.isNull()) {
+            continue;
+        }
+        TextLine* line = each.data();
+        line->contentTop = line->top + line->marginTop;
+        line->textTop = line->contentTop + line->lineGap;
+        line->contentBottom = line->height - line->marginBottom;
+        line->baseline = line->contentBottom - line->lineGap;
+        if (line->table != nullptr) {
+            arrangeTableRowCoordinate(xOffset, line);
+            continue;
+        }
+        const std::vector<ElementArea*> areas = liveAreas(*line);
+        int32_t maxPx = 0;
+        for (ElementArea* area : areas) {
+            area->lineTextTop = line->textTop;
+            area->lineBaseline = line->baseline;
+            area->lineTop = line->top;
+            area->lineBottom = line->height;
+            if (isImageArea(*area)) {
+                if (areas.size() == 1) {
+                    area->left = (m_config.screenWidth - area->areaWidth) / 2 + xOffset;
+                    area->right = area->left + area->areaWidth;
+                    area->top = line->textTop;
+                    area->bottom = line->baseline;
+                } else {
+                    area->top = line->top - fontDescent(m_config.textSize);
+                    area->bottom = line->top + area->areaHeight;
+                    area->left += baseX;
+                    area->right = area->left + area->areaWidth;
+                }
+                continue;
+            }
+            const QPointer<QTTextStyle> style = area->getTextStyle();
+            const int32_t px = m_readService->getFontPixelSize(style);
+            maxPx = std::max(maxPx, px);
+            // Subscripts and superscripts both stand half a text size above the line's text.
+            const bool raised
+                = !style.isNull() && (style->verticalAlign == kSubscript || style->verticalAlign == kSuperscript);
+            const int32_t raise = raised ? m_config.textSize / 2 : 0;
+            area->baseline = line->baseline - fontDescent(px) - raise;
+            area->top = line->top;
+            area->bottom = line->height;
+            shiftArea(area, baseX);
+        }
+        line->textTop = line->baseline - maxPx;
+    }
+}
+
+void TextPageService::buildBlockRects(int32_t x, TextPage* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    std::vector<TextLine*> lines;
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (!line.isNull()) {
+            lines.push_back(line.data());
+        }
+    }
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        TextLine* line = lines[i];
+        if (line->horizontalRule) {
+            line->hasBorder = true;
+            line->blockRect = std::make_unique<QRect>(x, line->top, m_config.readWidth, line->height - line->top);
+            ++i;
+            continue;
+        }
+        const QTTextStyle* style = line->style.data();
+        if (style == nullptr) {
+            ++i;
+            continue;
+        }
+        line->hasBorder = style->borderLeftStyle != 0 || style->borderTopStyle != 0 || style->borderRightStyle != 0
+            || style->borderBottomStyle != 0;
+        if (!style->backgroundColor.has_value() && !line->hasBorder) {
+            ++i;
+            continue;
+        }
+        const TextParagraphService* paragraph = line->paragraph.data();
+        std::size_t last = i;
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            TextParagraphService* next = lines[j]->paragraph.data();
+            const bool sameParagraph = paragraph != nullptr && next != nullptr
+                && next->blockIndex == paragraph->blockIndex && next->paragraphIndex == paragraph->paragraphIndex;
+            if (!sameParagraph) {
+                const QPointer<QTTextStyle> nextStyle = getParagraphStyle(next);
+                if (nextStyle.isNull() || !continuesBox(*style, *nextStyle)) {
+                    break;
+                }
+            }
+            last = j;
+        }
+        int32_t top = line->top;
+        if (i == 0) {
+            top -= kFirstBoxRise;
+        } else if (line->marginTop <= 0) {
+            top -= m_config.lineSpace / 2;
+        }
+        const TextLine* end = lines[last];
+        int32_t bottom = end->height;
+        if (last + 1 == lines.size() && end->marginBottom < kLastBoxDrop) {
+            bottom += kLastBoxDrop;
+        } else if (end->marginBottom > 0) {
+            bottom -= end->marginBottom / 2;
+        }
+        line->blockRect = std::make_unique<QRect>(x, top, m_config.readWidth, bottom - top);
+        i = last + 1;
     }
 }

@@ -22,22 +22,29 @@
 class AbstractReadService;
 class Position;
 class TextImageElement;
+class TextPagePair;
 class TextParagraphService;
 class TextWordElement;
 
-// Lays the decoded paragraphs of a book out into lines: one call of buildTextLine() places the words and
-// pictures of one line of a paragraph (or one table row, or one rule) and says where the next line starts.
-// Words are single characters (one element per UTF-16 unit); a line that runs out of room breaks between
-// words where it can, a page that ends inside a word gets a hyphen, and table rows are laid out cell by cell
-// with the column widths measured when their table starts.
+// Lays the decoded paragraphs of a book out into pages: a page holds exactly the text between the engine's
+// recorded start of that page and the start of the next one (no height is tested), and a spread holds two such
+// pages side by side. One call of buildTextLine() places the words and pictures of one line of a paragraph (or
+// one table row, or one rule) and says where the next line starts. Words are single characters (one element
+// per UTF-16 unit); a line that runs out of room breaks between words where it can, a page that ends inside a
+// word gets a hyphen, and table rows are laid out cell by cell with the column widths measured when their table
+// starts. A filled page is then arranged: lines aligned and justified, placed from the top (their spacing
+// narrowed, even below zero, when they are taller than the page), their areas given screen coordinates and
+// baselines, and paragraph boxes (backgrounds, borders, rules) built.
 //
 // Coordinates: lines are built in text-area coordinates (x from 0 at the text area's left edge, heights
-// accumulated from 0); the arrangement moves them to the screen. All lengths are whole pixels. Every word and
-// picture area placed on a line is entered in the spread's area map and chained to the previous word area of
-// its paragraph; an area taken off a line again leaves the map. The areas of table cells are neither mapped nor
-// chained.
+// accumulated from 0); the arrangement moves them to the screen, the right page of a spread one screenWidth to
+// the right. All lengths are whole pixels. Every word and picture area placed on a line is entered in the
+// spread's area map and chained to the previous word area of its paragraph, across lines and from the left page
+// into the right one; an area taken off a line again leaves the map. The areas of table cells are neither mapped
+// nor chained.
 //
-// The reading-area settings are a snapshot taken at construction and by refreshReadAreaConfig().
+// The reading-area settings are a snapshot taken at construction, by refreshReadAreaConfig() and at the start of
+// every page or spread preparation, so that one preparation never mixes two geometries.
 // Thread-safety: none; used under the reading core's lock. The reading service is borrowed and must outlive
 // this object; it provides the paragraphs, the parse results, the spread and the text measuring.
 class TextPageService
@@ -67,6 +74,50 @@ public:
     // Takes a new snapshot of the reading-area settings and the reader's font name.
     void refreshReadAreaConfig();
     const ReadAreaConfig& readAreaConfig() const { return m_config; }
+
+    // Lays out the left page of `spread` from the reading service's page record: the text from the start of its
+    // first page up to the start of its second page, or to the end of the book when there is no second page.
+    // False, with the page left empty, when there is no first page, its start lies after the second page's, the
+    // book has no paragraph or a paragraph on the way cannot be decoded. REQUIRES: `spread` is cleared.
+    [[nodiscard]] bool prepareSinglePage(TextPagePair* spread);
+    // Lays out both pages of `spread`: the left page from the record's first page to its second, the right page
+    // from the second to the third (to the end of the book when there is no third page; empty when there is no
+    // second page). The right page continues the left page's chain of word areas when it starts inside the same
+    // paragraph. True when either page was laid out. REQUIRES: `spread` is cleared.
+    [[nodiscard]] bool prepareDoublePage(TextPagePair* spread);
+    // Fills `page` (a page of `spread`) from `start` up to `end` without arranging it; an invalid `end` means
+    // the end of the book (past trailing blocks without paragraphs). `lastArea` is the last word area of the
+    // spread's preceding page, or null. False (the page cleared) for an invalid start or a paragraph that cannot
+    // be decoded.
+    [[nodiscard]] bool preparePageByPageIndex(TextPage* page, TextPagePair* spread, const Position& start,
+                                              const Position& end, QPointer<ElementArea> lastArea);
+    // The filling loop: lays lines out from `start` until the cursor reaches `end`, appending them to `page` and
+    // summing their heights and spacings into its usedHeight. The page's endPosition serves as the cursor, so
+    // that afterwards it holds where the text of the next page begins. `lastArea` is used only when it belongs to
+    // the paragraph `start` lies in. False when a paragraph on the way cannot be decoded.
+    [[nodiscard]] bool buildTextLineToPage(TextPage* page, const ParagraphPosition& start, const ParagraphPosition& end,
+                                           QPointer<ElementArea> lastArea);
+    // Whether `cursor` has reached the page end `limit`: equal positions; the same paragraph with the cursor's
+    // element at or after the limit's; or the cursor at a paragraph's element 0 and the limit on its control or
+    // style element (1 or 2), which counts as the paragraph's start.
+    static bool isPageOver(const Position& limit, const Position& cursor);
+
+    // The arrangement of a filled page, in this order (arrangePage runs all four): alignment and justification
+    // of each line in text-area coordinates; the vertical place of each line; the screen coordinates of the
+    // areas (the page shifted right by `xOffset`); the paragraph boxes at x.
+    void arrangeTextLines(int32_t xOffset, const std::vector<QPointer<TextLine>>& lines);
+    // Centred lines move right by half their free width, right-aligned lines by all of it.
+    void handleAlignment(TextLine* line);
+    // Spreads a full line's free width over the gaps before its blanks and after its wide characters; the first
+    // gaps take the remainder one pixel each.
+    void handleWordSpace(TextLine* line);
+    void arrangeTextLinePortraitCoordinate(TextPage* page);
+    void arrangeElementAreaPortraitCoordinate(int32_t xOffset, TextPage* page);
+    // One box per run of lines sharing a background or border (consecutive paragraphs with equal border styles
+    // and widths, or backgrounds of equal brightness, share it), and one per rule line, `x` its left edge. A
+    // missing border width counts as 0; a following paragraph without style ends the box.
+    void buildBlockRects(int32_t x, TextPage* page);
+    void arrangePage(int32_t xOffset, TextPage* page);
 
     // Builds the line of `paragraph` that starts at element `startElement`. `page` is the page being filled
     // (its table-row count grows for a row); `lastArea` is the last word area placed before this line in the
@@ -127,6 +178,9 @@ public:
 
 private:
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;
+    // The end of the book: one past the last element of the last paragraph of the last block that has
+    // paragraphs. False when no block has one or that paragraph cannot be decoded.
+    bool finalPageEnd(Position* end);
     void registerArea(ElementArea* area) const;
     // Takes `area` off `line`, out of the spread's area map, and deletes it.
     void removeArea(TextLine* line, ElementArea* area) const;
@@ -147,6 +201,8 @@ private:
     const bool m_debug;
     ReadAreaConfig m_config;
     QString m_fontName;
+    // The reader's font descent by pixel size, for the current font name.
+    mutable std::map<int32_t, int32_t> m_descents;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGESERVICE_H

@@ -291,9 +291,30 @@ TEST_F(AbstractServiceTest, TheAppReadsTheBaseAddressAndSaltTheServerWroteIntoIt
     WebServiceConfig::load(settings);
     EXPECT_EQ(WebServiceConfig::signSalt(), QString::fromLatin1(kTestSalt));
     EXPECT_EQ(AbstractService().apiBaseUrl(), QString::fromStdString(m_loopback.server().baseUrl()));
+    // The WeChat login goes to the same server, which plays the open platform and the web site.
+    const QString base = QString::fromStdString(m_loopback.server().baseUrl());
+    EXPECT_EQ(WebServiceConfig::weChatOpenHost(), base);
+    EXPECT_EQ(WebServiceConfig::weChatAppId(), QString::fromStdString(config.weChatAppId));
+    EXPECT_EQ(WebServiceConfig::weChatRedirectUrl(), base + QStringLiteral("/wxLoginCallback"));
 
     auto log = postSigned("/api/open", loginLikeEnvelope(), {});
     EXPECT_EQ(onlyResult(*log).kind, "success");
+}
+
+TEST_F(AbstractServiceTest, WeChatLoginSettingsDefaultToTheLocalServerAndItsApplication)
+{
+    // The app's default application id is the one the stand-in server accepts by default.
+    EXPECT_EQ(QString::fromLatin1(WebServiceConfig::kDefaultWeChatAppId),
+              QString::fromStdString(ServerConfig().weChatAppId));
+    WebServiceConfig::setWeChat(QStringLiteral("https://open.example/"), QStringLiteral("wx0123456789abcdef"),
+                                QStringLiteral("http://site.example/cb"));
+    EXPECT_EQ(WebServiceConfig::weChatOpenHost(), QStringLiteral("https://open.example"));
+    EXPECT_EQ(WebServiceConfig::weChatAppId(), QStringLiteral("wx0123456789abcdef"));
+    EXPECT_EQ(WebServiceConfig::weChatRedirectUrl(), QStringLiteral("http://site.example/cb"));
+    WebServiceConfig::setWeChat(QString(), QString(), QString());
+    EXPECT_EQ(WebServiceConfig::weChatOpenHost(), QString::fromLatin1(WebServiceConfig::kDefaultWeChatOpenHost));
+    EXPECT_EQ(WebServiceConfig::weChatAppId(), QString::fromLatin1(WebServiceConfig::kDefaultWeChatAppId));
+    EXPECT_EQ(WebServiceConfig::weChatRedirectUrl(), QString::fromLatin1(WebServiceConfig::kDefaultWeChatRedirectUrl));
 }
 
 } // namespace

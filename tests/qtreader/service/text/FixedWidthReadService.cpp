@@ -25,6 +25,7 @@ void FixedWidthReadService::attachBook(ParseFinishData* results, ParagraphBuilde
     m_pair.clear();
     m_results = results;
     m_builder = builder;
+    m_refused.clear();
     m_handler = std::make_unique<TextParagraphServiceHandler>(builder, results);
 }
 
@@ -42,6 +43,11 @@ std::unique_ptr<TextParagraphService> FixedWidthReadService::buildTextParagraphS
 
 TextParagraphService* FixedWidthReadService::getTextParagraphService(const Position& position)
 {
+    for (const std::pair<int32_t, int32_t>& refused : m_refused) {
+        if (refused.first == position.getBlockIndex() && refused.second == position.getParagraphIndex()) {
+            return nullptr;
+        }
+    }
     return m_handler != nullptr ? m_handler->getTextParagraphService(position) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // Paragraphs are decoded from `results` and `builder` (borrowed) from now on; the cache starts empty.
     void attachBook(ParseFinishData* results, ParagraphBuilder* builder);
     const std::vector<Measured>& measured() const { return m_measured; }
+    // getTextParagraphService answers null for this paragraph until the next attachBook, as for a paragraph that
+    // cannot be built.
+    void refuseParagraph(int32_t block, int32_t paragraph) { m_refused.emplace_back(block, paragraph); }
 
     void createParagraphBuilder() override { }
     ParagraphBuilder* getParagraphBuilder() override { return m_builder; }
@@ -114,6 +118,7 @@ private:
     PageIndexRecord m_record;
     TextPagePair m_pair;
     std::vector<Measured> m_measured;
+    std::vector<std::pair<int32_t, int32_t>> m_refused;
 };
 
 #endif // READCORE_TESTS_QTREADER_SERVICE_TEXT_FIXEDWIDTHREADSERVICE_H

@@ -1,0 +1,85 @@
+#include "VidivuVO/service/BookMetaService.h"
+
+#include <cstdint>
+#include <string>
+
+#include <QByteArray>
+#include <QDebug>
+
+#include "engine/formats/epub/BookMetaCoreService.h"
+#include "qtreader/common/src/service/FileEntity.h"
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+BookInfo makeBookInfo(FileEntity* book, const QString& absolutePath)
+{
+    BookInfo info;
+    info.bookId = utf8(QString::number(book->bookId));
+    info.bookPath = utf8(absolutePath);
+    info.bookTitle = utf8(book->bookName);
+    info.bookType = BookInfo::kEpubBook;
+    return info;
+}
+
+} // namespace
+
+BookMetaService::BookMetaService(FileEntity* book, const QString& absolutePath)
+    : m_book(makeBookInfo(book, absolutePath))
+    , m_reader(std::make_unique<BookMetaCoreService>(&m_book))
+{ }
+
+BookMetaService::~BookMetaService() = default;
+
+bool BookMetaService::init()
+{
+    return m_reader->init();
+}
+
+int BookMetaService::getBookInfo(FileEntity* book)
+{
+    qDebug() << "BookMetaService::getBookInfo ";
+    const int32_t result = m_reader->readMetainfo();
+    if (result != 0) {
+        return result;
+    }
+    QString title = fromUtf8(m_book.bookTitle);
+    title.remove(QLatin1Char('\n'));
+    title.remove(QLatin1Char('\r'));
+    book->bookName = title;
+    book->author = fromUtf8(m_book.author);
+    book->publisher = fromUtf8(m_book.publisher);
+    return 0;
+}
+
+QString BookMetaService::getBookCoverPath()
+{
+    qDebug() << "BookMetaService::getBookCoverPath ";
+    const QString path = fromUtf8(m_reader->getCoverPath());
+    qDebug().noquote() << "BookMetaService::getBookCoverPath path : " + path;
+    return path;
+}
+
+QImage BookMetaService::coverPixmap(const QString& memberPath, const QString& archivePath)
+{
+    int32_t size = 0;
+    const std::unique_ptr<char[]> data = m_reader->getCoverData(&size, utf8(archivePath), utf8(memberPath));
+    if (data == nullptr || size <= 0) {
+        return QImage();
+    }
+    return QImage::fromData(reinterpret_cast<const uchar*>(data.get()), size);
+}
+
+void BookMetaService::clear()
+{
+    m_reader->clear();
+}
