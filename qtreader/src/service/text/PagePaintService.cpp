@@ -623,11 +623,28 @@ void PagePaintService::drawPageNumber(int32_t x, int32_t y, int32_t currentPage,
 void PagePaintService::preparePageByPageIndex()
 {
     const QString tag = QStringLiteral("PagePaintService::preparePageByPageIndex ");
-    qDebug().noquote() << tag + QStringLiteral("page->clear()");
+    const auto log = [&tag](const char* text) { qDebug().noquote() << tag + QLatin1String(text); };
+    log("page->clear()");
     pagePair->clear();
-    qDebug().noquote() << tag + QStringLiteral("page->clear() finish");
+    log("page->clear() finish");
+    // Every paragraph of the spread is decoded again.
     readService->clearParagraphCache();
-    // TODO(paint): lay the pages out and attach the highlights once the spread layout and the store are here.
+    const PageIndexRecord* record = readService->getPageIndexRecord();
+    const bool twoPages = record != nullptr && record->pageMode == 2;
+    // A page that cannot be laid out stays empty and paints nothing: the result needs no handling here.
+    if (twoPages) {
+        log(" Two ");
+        static_cast<void>(pageService->prepareDoublePage(pagePair.get()));
+    } else {
+        log(" Onge ");
+        static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
+    }
+    log("  findStressToTextPage start");
+    // TODO(paint): let the highlight store put its highlights on the pages once it is built.
+    if (twoPages) {
+        log("findStressToTextPage second");
+    }
+    log("  findStressToTextPage end");
 }
 
 TextParagraphService* PagePaintService::getTextParagraphService(const Position& position)

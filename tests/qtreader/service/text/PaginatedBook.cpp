@@ -1,6 +1,7 @@
 #include "tests/qtreader/service/text/PaginatedBook.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "engine/formats/book/BookDataService.h"
@@ -46,6 +47,11 @@ PaginatedBook::~PaginatedBook()
     m_service->clear();
     m_service.reset();
     clearBookModel(m_book);
+}
+
+void PaginatedBook::useLocalServices(std::function<std::unique_ptr<LocalService>()> make)
+{
+    m_client->setLocalServiceFactory(std::move(make));
 }
 
 int32_t PaginatedBook::paginate(std::string* error)

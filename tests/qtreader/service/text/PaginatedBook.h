@@ -2,6 +2,7 @@
 #define READCORE_TESTS_QTREADER_SERVICE_TEXT_PAGINATEDBOOK_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/foundation/text/BookInfo.h"
 
 class BookDataService;
+class LocalService;
 class RecordingClientService;
 
 // A book paginated from its start by the engine's book data service, the way the reader opens it: for the tests
@@ -33,6 +35,8 @@ public:
     // Opens the book and paginates it from the start: the parse result code (0 on success); *error receives
     // the engine's message when opening fails.
     int32_t paginate(std::string* error);
+    // Measures with the services `make` makes (real fonts) instead of half the font size. Call before paginate().
+    void useLocalServices(std::function<std::unique_ptr<LocalService>()> make);
 
     const BookInfo& book() const { return m_book; }
     // The cache folder, ending with "/".

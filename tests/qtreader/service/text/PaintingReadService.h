@@ -38,6 +38,8 @@ public:
     ConfigCoreService& config() { return *m_config; }
     RecordingReaderHandler& handler() { return m_handler; }
     PagePaintService& pagePaint() { return *m_pagePaint; }
+    // The widths text is measured with; the engine's pagination may share them.
+    TextWidthCache& widths() { return *m_widths; }
     // Paragraphs come from `results` and `builder` (borrowed; null detaches) and pictures from `bookPath`'s
     // archive from now on; the cache starts empty.
     void attachBook(ParseFinishData* results, ParagraphBuilder* builder, const std::string& bookPath);
