@@ -99,6 +99,11 @@ void RecordingReaderHandler::repaintReader()
     calls.append(QStringLiteral("repaintReader"));
 }
 
+void RecordingReaderHandler::finishPart(const PageAddress& page)
+{
+    calls.append(QStringLiteral("finishPart:%1,%2").arg(page.blockIndex).arg(page.pageIndex));
+}
+
 void RecordingReaderHandler::parseFinished(int32_t code)
 {
     calls.append(QStringLiteral("parseFinished:") + QString::number(code));

@@ -43,6 +43,7 @@ public:
     ConfigCoreService* configCoreService() override { return m_config; }
     void setReaderCursor(int32_t shape) override;
     void repaintReader() override;
+    void finishPart(const PageAddress& page) override;
     void parseFinished(int32_t code) override;
     void selectCatalogItem(Catalog* catalog) override;
     void showMessage(const QString& text) override;

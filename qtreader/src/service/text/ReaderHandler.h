@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/PageAddress.h"
 #include "qtreader/src/service/text/ElementArea.h"
 #include "qtreader/src/service/text/Stress.h"
 
@@ -19,8 +20,8 @@ struct PageStyle;
 // geometry to paint with, repaints, popups, page arrows, the progress panel, the selection menu and hints. The
 // reading area implements it and hands itself to the reading core when it builds it.
 //
-// Thread-safety: every operation is called on the interface thread, except parseFinished, which the engine's
-// parse task calls.
+// Thread-safety: every operation is called on the interface thread, except finishPart and parseFinished, which
+// the engine calls from its pagination and parse threads.
 // Ownership: objects handed out belong to the reading area and stay valid while it lives; arguments are
 // borrowed for the call.
 class ReaderHandler
@@ -60,6 +61,11 @@ public:
     virtual void setReaderCursor(int32_t shape) = 0;
     // Schedules a repaint of the reading area (never paints inside the call).
     virtual void repaintReader() = 0;
+    // The running parse has laid out its target page `page`: the reading area makes the reading core's paragraph
+    // builder the first time, marks the part finished (both under the reading core's lock) and queues the
+    // preparation of that page. Called on the engine's forward pagination thread; returns without waiting for the
+    // preparation.
+    virtual void finishPart(const PageAddress& page) = 0;
     // A start-parse operation ended with `code`. Called on the parse task's thread.
     virtual void parseFinished(int32_t code) = 0;
     // Marks a contents entry (may be null) as the current one in the contents panel.

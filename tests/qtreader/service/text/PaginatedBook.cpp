@@ -70,3 +70,8 @@ int32_t PaginatedBook::paginate(std::string* error)
     }
     return result;
 }
+
+Catalog* PaginatedBook::readCatalog()
+{
+    return m_service->readCatalog();
+}

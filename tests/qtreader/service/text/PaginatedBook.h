@@ -10,6 +10,7 @@
 #include "engine/foundation/text/BookInfo.h"
 
 class BookDataService;
+class Catalog;
 class LocalService;
 class RecordingClientService;
 
@@ -37,6 +38,8 @@ public:
     int32_t paginate(std::string* error);
     // Measures with the services `make` makes (real fonts) instead of half the font size. Call before paginate().
     void useLocalServices(std::function<std::unique_ptr<LocalService>()> make);
+    // Reads the book's contents, as the reader does beside the parse; the root (owned by the book model) or null.
+    Catalog* readCatalog();
 
     const BookInfo& book() const { return m_book; }
     // The cache folder, ending with "/".

@@ -12,7 +12,9 @@
 #include "qtreader/src/service/text/TextWidthCache.h"
 
 PaintingReadService::PaintingReadService(QSettings* settings)
-    : m_config(std::make_unique<ConfigCoreService>(QStringLiteral("-1"), settings))
+    // The reading area and the configuration are this service's own, answered by its overrides.
+    : AbstractReadPaintService(nullptr, QString(), nullptr, nullptr, nullptr, nullptr, false)
+    , m_config(std::make_unique<ConfigCoreService>(QStringLiteral("-1"), settings))
     , m_widths(std::make_unique<TextWidthCache>())
 {
     m_config->load();
