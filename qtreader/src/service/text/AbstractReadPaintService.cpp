@@ -617,12 +617,6 @@ BookResourceReader* AbstractReadPaintService::getBookResourceReader()
     return bookResourceReader.get();
 }
 
-QPointer<ElementArea> AbstractReadPaintService::spreadArea(int64_t number)
-{
-    TextPagePair* pair = getTextPagePair();
-    return pair != nullptr ? pair->findArea(number) : QPointer<ElementArea>();
-}
-
 QPointer<ElementArea> AbstractReadPaintService::getStressStartArea(const QPointer<Stress>& /*stress*/)
 {
     // TODO(reading): the store's overlay at the record's start gives the position, once the store exists.

@@ -167,8 +167,6 @@ private:
     void paintOnePage(PainterService* painter, TextPage* page, int32_t x, const PageAddress& address,
                       const PageStyle* theme, bool withProgress);
     void selectShownCatalog(int32_t pageMode);
-    // The spread's area at a position number; null when it is not on the spread.
-    QPointer<ElementArea> spreadArea(int64_t number);
     void debugLog(const QString& text) const;
 
     const bool debug;

@@ -297,6 +297,9 @@ TEST(ReaderServiceParseTest, ALayoutChangeDuringAParseWaitsForTheNextParse)
     ASSERT_TRUE(area.waitForParseTask());
     const std::vector<int32_t> relaid = blockPages(area);
     EXPECT_LT(relaid.at(2), reference.at(2));
+    // One paragraph builder for the book, whatever the number of parses.
+    EXPECT_EQ(area.finishedParts().size(), 2u);
+    EXPECT_EQ(area.builderCreations(), 1);
 }
 
 TEST(ReaderServiceParseTest, ABookThatCannotBeOpenedReportsWhy)
