@@ -3,19 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMenu>
 #include <QRect>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
 #include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/UserInfoService.h"
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "VidivuVO/ui/VersionService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -83,6 +93,10 @@ void LumivelMainUIService::initLanguage()
     initWindowGeometry(m_mainWindow, QSize(kMinimumWindowWidth, kMinimumWindowHeight), &saved);
 
     buildLayout();
+
+    // Whether a newer version exists; a dialog says so when one does.
+    m_versionService = std::make_unique<VersionService>(currentPageStyle(), m_appConfig->fontFamily(), m_mainWindow);
+    m_versionService->checkVersion();
 
     m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
@@ -388,4 +402,83 @@ bool LumivelMainUIService::isBatchMode() const
 void LumivelMainUIService::onExitAppAction()
 {
     m_uiInterface->closeWindow();
+}
+
+void LumivelMainUIService::setFontFamily(const QString& family)
+{
+    if (m_commonUI) {
+        m_commonUI->setFontFamily(family);
+    }
+    // The shelf page reads the family from the settings, which hold it already.
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateFontFamily();
+    }
+}
+
+void LumivelMainUIService::setScrollBarVisible(bool visible)
+{
+    Q_UNUSED(visible)
+}
+
+void LumivelMainUIService::updateScrollBarStyle() { }
+
+void LumivelMainUIService::synUserInfo(QObject* receiver, std::function<void(const QString&)> finished)
+{
+    User* user = ::currentUser();
+    if (user->userId == User::NoneLoginUserId) {
+        qDebug() << " Don't synUserInfo, user->userId == User::NoneLoginUserId ";
+        return;
+    }
+    // The request deletes the task after its reply.
+    auto* task = new UserInfoService(&user->userToken);
+    task->setAutoDelete(false);
+    connect(task, &UserInfoService::userInfoFinish, receiver,
+            [finished = std::move(finished)](const QString& link) { finished(link); });
+    m_threadPool.start(task);
+}
+
+QString LumivelMainUIService::qrCodeImagePath() const
+{
+    return QDir::cleanPath(AppConfigService::storageLocation() + getPathSeparator() + AppConfigService::bookFilePath())
+        + getPathSeparator() + QStringLiteral("qr2.png");
+}
+
+void LumivelMainUIService::fetchInvitationQRCode(const QString& invitationLink)
+{
+    if (invitationLink.isEmpty()) {
+        return;
+    }
+    const QString path = qrCodeImagePath();
+    // A picture made for another user (or by an older version, without its text) is made again.
+    if (QFile::exists(path)
+        && QImageReader(path).text(QString::fromLatin1(QRCodeService::kTextKey)) == invitationLink) {
+        return;
+    }
+    auto* service = new QRCodeService(invitationLink, this);
+    connect(service, &QRCodeService::success, this, [this, service](const QString& base64) {
+        code(base64);
+        service->deleteLater();
+    });
+    service->requestQRCode();
+}
+
+void LumivelMainUIService::code(const QString& base64)
+{
+    QImage image;
+    if (!image.loadFromData(QByteArray::fromBase64(base64.toLocal8Bit()))) {
+        qDebug() << "LumivelMainUIService::code the QR code is no picture";
+        return;
+    }
+    const QString path = qrCodeImagePath();
+    QDir().mkpath(QFileInfo(path).path());
+    // Readers trust the picture once it exists: it appears whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug().noquote() << "LumivelMainUIService::code cannot write " + path;
+        return;
+    }
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!writer.write(image) || !file.commit()) {
+        qDebug().noquote() << "LumivelMainUIService::code cannot store " + path;
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 #define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -27,6 +28,7 @@ class UIInterface;
 class User;
 class UserConfigService;
 class UserMainUIService;
+class VersionService;
 struct PageStyle;
 class FileEntity;
 
@@ -129,9 +131,9 @@ public:
     void clearUserData() override;
     // Logging out: the in-memory books and categories go, then the account side (UserMainUIService::logout),
     // which ends in the guest state.
-    void logout();
+    void logout() override;
     void showLoginDialog() override;
-    void showRegisterDialog();
+    void showRegisterDialog() override;
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
     QList<FileEntity*>* recentReadList();
@@ -154,6 +156,26 @@ public:
     // The shelf page and the account dialogs; null before initLanguage().
     FileShelfUIService* fileShelfUIService() const { return m_fileShelfUI.get(); }
     UserMainUIService* userMainUIService() const { return m_userMainUI.get(); }
+    // The upgrade check started by initLanguage(); null before.
+    VersionService* versionService() const { return m_versionService.get(); }
+
+    // Settings and user-information operations.
+    // The common dialogs and the shelf page take the family (the shelf page from the settings, which must hold it
+    // already).
+    // TODO(settings): the left panel takes it too once it exists.
+    void setFontFamily(const QString& family) override;
+    // TODO(settings): the shelf list and the category tree show or restyle their scroll bars once they exist.
+    void setScrollBarVisible(bool visible) override;
+    void updateScrollBarStyle() override;
+    // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on
+    // the interface thread, in the context of `receiver`. Nothing for the guest.
+    void synUserInfo(QObject* receiver, std::function<void(const QString& invitationLink)> finished) override;
+    // The books folder of the storage location + "/qr2.png": the invitation QR code of the current user.
+    QString qrCodeImagePath() const override;
+    // Makes the QR code of `invitationLink` at qrCodeImagePath() unless the picture there already encodes that
+    // link (it carries the link it was made from); code() stores the new picture. Called when the user
+    // information brings the link.
+    void fetchInvitationQRCode(const QString& invitationLink);
 
 public slots:
     // The restore has ended (interface thread): the reading-position file follows the current user and the shelf
@@ -168,6 +190,9 @@ public slots:
     void synDataFail(int code, const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
+    // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
+    // with the text it encodes. Data that is no picture is logged and stores nothing.
+    void code(const QString& base64);
 
 private:
     void buildLayout();
@@ -187,6 +212,7 @@ private:
     std::unique_ptr<FileShelfUIService> m_fileShelfUI;
     BookShelfThemeService m_shelfThemes;
     std::unique_ptr<AppCommonUIService> m_commonUI;
+    std::unique_ptr<VersionService> m_versionService;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

@@ -3,7 +3,9 @@
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
+#include "platform/server/NoteEndpoints.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/UpgradeEndpoints.h"
 #include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
@@ -12,6 +14,8 @@ void addServerEndpoints(LumivelServer& server)
     // request families register their paths here.
     addAccountEndpoints(server);
     addBookEndpoints(server);
+    addNoteEndpoints(server);
     addStorageEndpoints(server);
+    addUpgradeEndpoints(server);
     addWeChatEndpoints(server);
 }
