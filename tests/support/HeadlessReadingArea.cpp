@@ -12,6 +12,7 @@
 
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FilePathHelpers.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
@@ -138,6 +139,8 @@ HeadlessReadingArea::HeadlessReadingArea(const std::string& bookPath, const QStr
     // What the application's start-up installs before any book opens.
     initPlatformSingletons();
     QDir().mkpath(dataFolder);
+    // The reader's tables (the highlight store's) live in the data folder.
+    DataBase::setReaderDataBasePath(dataFolder + QStringLiteral("/lumivel.db"));
     m_book.bookId = "headless-" + std::to_string(reinterpret_cast<quintptr>(this));
     m_book.bookPath = bookPath;
     m_cacheFolder
@@ -172,6 +175,7 @@ HeadlessReadingArea::HeadlessReadingArea(const std::string& bookPath, const QStr
 HeadlessReadingArea::~HeadlessReadingArea()
 {
     closeReaderWindow();
+    DataBase::setReaderDataBasePath(QString());
 }
 
 void HeadlessReadingArea::openBook(int64_t position)

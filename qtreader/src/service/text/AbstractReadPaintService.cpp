@@ -19,6 +19,7 @@
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/PixmapService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -36,6 +37,7 @@
 #include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextParagraphServiceHandler.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextStress.h"
 #include "qtreader/src/service/text/TextTraverser.h"
 #include "qtreader/src/service/text/TextWidthCache.h"
 
@@ -160,7 +162,7 @@ AbstractReadPaintService::AbstractReadPaintService(BookInfo* book, const QString
 {
     initReadingResources();
     const BookInfo record = book != nullptr ? *book : BookInfo();
-    // TODO(reading): the highlight store is made here, first, once it exists.
+    stressService = std::make_unique<StressServiceImpl>(book, account, this);
     bookResourceReader = std::make_unique<BookResourceReader>(record);
     pagePaintService = std::make_unique<PagePaintService>(book, this, debug);
     parseFinishData = std::make_unique<QTBookParseFinishData>(record);
@@ -170,6 +172,7 @@ AbstractReadPaintService::AbstractReadPaintService(BookInfo* book, const QString
 
 AbstractReadPaintService::~AbstractReadPaintService()
 {
+    stressService.reset();
     bookResourceReader.reset();
     // The spread's areas point into the cached paragraphs: the pages go before the cache, the cache before the
     // builder whose blocks it was decoded from, the builder before the parse results it reads.
@@ -617,15 +620,31 @@ BookResourceReader* AbstractReadPaintService::getBookResourceReader()
     return bookResourceReader.get();
 }
 
-QPointer<ElementArea> AbstractReadPaintService::getStressStartArea(const QPointer<Stress>& /*stress*/)
+QPointer<ElementArea> AbstractReadPaintService::spreadArea(const Position* position)
 {
-    // TODO(reading): the store's overlay at the record's start gives the position, once the store exists.
-    return QPointer<ElementArea>();
+    TextPagePair* pair = getTextPagePair();
+    if (position == nullptr || pair == nullptr) {
+        return QPointer<ElementArea>();
+    }
+    return pair->findArea(position->getCurrentNumber());
 }
 
-QPointer<ElementArea> AbstractReadPaintService::getStressEndArea(const QPointer<Stress>& /*stress*/)
+QPointer<ElementArea> AbstractReadPaintService::getStressStartArea(const QPointer<Stress>& stress)
 {
-    return QPointer<ElementArea>();
+    if (stress.isNull()) {
+        return QPointer<ElementArea>();
+    }
+    const QPointer<TextStress> overlay = stressService->findTextStress(stress->getStartNumber());
+    return overlay.isNull() ? QPointer<ElementArea>() : spreadArea(overlay->getStartPosition());
+}
+
+QPointer<ElementArea> AbstractReadPaintService::getStressEndArea(const QPointer<Stress>& stress)
+{
+    if (stress.isNull()) {
+        return QPointer<ElementArea>();
+    }
+    const QPointer<TextStress> overlay = stressService->findTextStress(stress->getStartNumber());
+    return overlay.isNull() ? QPointer<ElementArea>() : spreadArea(overlay->getEndPosition());
 }
 
 bool AbstractReadPaintService::isSelectionActive()
@@ -671,7 +690,7 @@ QThreadPool* AbstractReadPaintService::getReaderValue()
 
 StressServiceImpl* AbstractReadPaintService::getStressService()
 {
-    return nullptr;
+    return stressService.get();
 }
 
 int32_t AbstractReadPaintService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)

@@ -30,8 +30,9 @@ struct BookInfo;
 struct PageStyle;
 
 // The reading core of one open EPUB or TXT book, everything of it but the pointer and key handling (which
-// ReaderServiceFinal adds): it owns the book's services (page painting with the spread and the selection, the
-// parse results, the paragraph builder and cache, the hyperlinks, the pictures of the archive, the text widths),
+// ReaderServiceFinal adds): it owns the book's services (the highlight store, page painting with the spread and
+// the selection, the parse results, the paragraph builder and cache, the hyperlinks, the pictures of the archive,
+// the text widths),
 // keeps the page index of the spread on screen, moves it forward and backward, hands out decoded paragraphs from
 // the cache, and paints a spread in a fixed order: the chapter's background picture, the reading progress (left
 // page only), the line backgrounds, the overlays, the page number, the text and the bookmark hint; then the right
@@ -107,7 +108,8 @@ public:
     ConfigCoreService* getConfigCoreService() override;
     HandleHyperlinkService* getHyperlinkService() override;
     BookResourceReader* getBookResourceReader() override;
-    // Null while no highlight store is attached, or when the record's area is not on the spread.
+    // The spread's area at the start (end) of the store's overlay for the record's start number; null when the
+    // store has no such overlay or that position is not on the spread.
     QPointer<ElementArea> getStressStartArea(const QPointer<Stress>& stress) override;
     QPointer<ElementArea> getStressEndArea(const QPointer<Stress>& stress) override;
     bool isSelectionActive() override;
@@ -169,6 +171,9 @@ private:
     void selectShownCatalog(int32_t pageMode);
     void debugLog(const QString& text) const;
 
+    // The spread's area at `position`; null for none or when it is not on the spread.
+    QPointer<ElementArea> spreadArea(const Position* position);
+
     const bool debug;
     BookInfo* const bookInfo; // borrowed
     bool parseFinished = false;
@@ -184,6 +189,7 @@ private:
     ReaderAccountInfo* const accountInfo; // borrowed
     std::unique_ptr<PagePaintService> pagePaintService;
     std::unique_ptr<TextParagraphServiceHandler> paragraphHandler;
+    std::unique_ptr<StressServiceImpl> stressService;
     std::unique_ptr<HandleHyperlinkServiceImpl> hyperlinkService;
     std::unique_ptr<ProgressLinePainter> progressLine;
     CharData defaultCharEntry;

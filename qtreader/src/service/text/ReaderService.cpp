@@ -7,6 +7,7 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -60,6 +61,8 @@ ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const
 {
     m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
                                                          popupCloser, readerValue, debug);
+    // Changes the note service makes to the highlight store on the interface thread hold the page lock too.
+    m_readService->getStressService()->setPageMutex(&mutex);
     m_fontService = std::make_unique<BookFontService>(book);
     m_clientService = std::make_unique<ReaderClientService>(book, m_readService.get(), m_fontService.get(),
                                                             cacheFolder.toStdString());

@@ -18,11 +18,14 @@
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
@@ -291,6 +294,54 @@ TEST_F(AbstractReadPaintServicePaintPageTest, TheSelectedTextSurvivesANewPrepara
     EXPECT_EQ(reader().getSelectedText(), selected);
     reader().nextPageAndPrepare();
     EXPECT_EQ(reader().getSelectedText(), selected);
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, AStoredHighlightIsFoundOnTheSpreadByItsRecord)
+{
+    open(1);
+    reader().setPageIndex(PageAddress(0, 1));
+    reader().preparePageByPageIndex();
+    std::vector<QPointer<ElementArea>> words;
+    for (const QPointer<TextLine>& line : reader().getTextPagePair()->leftPage.lines) {
+        words.insert(words.end(), line->textElementAreaList.begin(), line->textElementAreaList.end());
+    }
+    ASSERT_GE(words.size(), 9u);
+    StressServiceImpl* store = reader().getStressService();
+    ASSERT_NE(store, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        Position start;
+        Position end;
+        bool onSpread;
+    };
+    const Position off(2, 3, 4);
+    const std::vector<Case> cases = {
+        {"on the page", *words[2], *words[8], true},
+        {"off the spread", off, Position(2, 3, 9), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<Stress> record = new Stress;
+        record->stressType = 3;
+        record->startPosition = c.start;
+        record->endPosition = c.end;
+        EXPECT_TRUE(reader().getStressStartArea(record).isNull()) << "not in the store yet";
+        store->addTextStress(record);
+        const QPointer<ElementArea> start = reader().getStressStartArea(record);
+        const QPointer<ElementArea> end = reader().getStressEndArea(record);
+        if (c.onSpread) {
+            ASSERT_FALSE(start.isNull());
+            ASSERT_FALSE(end.isNull());
+            EXPECT_EQ(start->getCurrentNumber(), c.start.getCurrentNumber());
+            EXPECT_EQ(end->getCurrentNumber(), c.end.getCurrentNumber());
+        } else {
+            EXPECT_TRUE(start.isNull());
+            EXPECT_TRUE(end.isNull());
+        }
+    }
+    EXPECT_TRUE(reader().getStressStartArea(nullptr).isNull());
 }
 
 TEST_F(AbstractReadPaintServicePaintPageTest, TextWidthsAddTheRoomOfTheirCharacter)

@@ -4,6 +4,7 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
+#include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
@@ -22,6 +23,7 @@ OpenedReadService::OpenedReadService(const TempFolder& folder, const QSize& page
     , m_pageMode(pageMode)
 {
     installEngineTestPlatform();
+    DataBase::setReaderDataBasePath(QString::fromStdString(folder.filePath("lumivel.db")));
     m_settings = std::make_unique<QSettings>(QString::fromStdString(folder.filePath("ReaderConfig.ini")),
                                              QSettings::IniFormat);
     m_config = std::make_unique<ConfigCoreService>(QStringLiteral("-1"), m_settings.get());
@@ -35,6 +37,7 @@ OpenedReadService::~OpenedReadService()
 {
     m_reader.reset();
     m_paginated.reset();
+    DataBase::setReaderDataBasePath(QString());
 }
 
 bool OpenedReadService::open(const std::string& path)

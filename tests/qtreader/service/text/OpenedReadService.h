@@ -21,7 +21,7 @@ class TempFolder;
 // The reading core of a book paginated by the engine in the test's thread (characters half the font size wide),
 // with a real reader configuration and the recording reading area: for the tests of page moves, jumps and the
 // paint pass without the facade's threads. The reading core finds the book's pagination by its id, as in the
-// reader; its contents are read and its paragraph builder is made at once.
+// reader; its contents are read and its paragraph builder is made at once. The highlight table lives in the folder.
 //
 //     OpenedReadService opened(folder, QSize(320, 400), 1);
 //     ASSERT_TRUE(opened.open(folder.copyTestBook("epub/wasteland.epub")));
