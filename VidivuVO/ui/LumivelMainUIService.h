@@ -1,6 +1,7 @@
 #ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 #define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -14,6 +15,7 @@
 
 class AppCommonUIService;
 class AppConfigService;
+class CategoryUserUIService;
 class FileShelfUIService;
 class QApplication;
 class QEvent;
@@ -27,6 +29,7 @@ class UIInterface;
 class User;
 class UserConfigService;
 class UserMainUIService;
+class VersionService;
 struct PageStyle;
 class FileEntity;
 
@@ -36,8 +39,9 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and the shelf
-// page holds only its title bar; dropped files are only recorded (droppedFiles()).
+// The left panel is not built yet: the left pane holds only the category tree; the shelf page holds only its title
+// bar, and dropped files are only recorded (droppedFiles()). A restored user sees the category tree; a guest gets
+// the preset books (BookGuestSyncService).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -119,7 +123,7 @@ public:
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
     // Whether the shelf page is in batch-selection mode.
-    bool isBatchMode() const;
+    bool isBatchMode() const override;
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
@@ -129,12 +133,20 @@ public:
     void clearUserData() override;
     // Logging out: the in-memory books and categories go, then the account side (UserMainUIService::logout),
     // which ends in the guest state.
-    void logout();
+    void logout() override;
     void showLoginDialog() override;
-    void showRegisterDialog();
+    void showRegisterDialog() override;
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
-    QList<FileEntity*>* recentReadList();
+    QList<FileEntity*>* recentReadList() override;
+    // The shelf page does not show books yet: showing books only selects the tree's entry.
+    void showCategoryBooks(int categoryId) override;
+    void showRecentReading() override;
+    // Stores the position in "ReaderPosition.ini" (not for the guest), then hands it to the account dialogs, which
+    // send it to the server for a logged-in user.
+    void saveReadPosition(qint64 bookId, qint64 position);
+    // The category tree of the left pane; null before initLanguage().
+    CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
     // The shelf's items are painted or not; kept until the shelf shows items (shelfPaintEnabled()).
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
@@ -154,6 +166,28 @@ public:
     // The shelf page and the account dialogs; null before initLanguage().
     FileShelfUIService* fileShelfUIService() const { return m_fileShelfUI.get(); }
     UserMainUIService* userMainUIService() const { return m_userMainUI.get(); }
+    // The upgrade check started by initLanguage(); null before.
+    VersionService* versionService() const { return m_versionService.get(); }
+
+    // Settings and user-information operations.
+    // The common dialogs and the shelf page take the family (the shelf page from the settings, which must hold it
+    // already).
+    // The category tree takes it too.
+    // TODO(settings): the left panel's other parts take it too once they exist.
+    void setFontFamily(const QString& family) override;
+    // TODO(settings): the shelf list shows or restyles its scroll bar once it exists; the category tree's bar
+    // shows as needed whatever the setting says and restyles from updateScrollBarStyle().
+    void setScrollBarVisible(bool visible) override;
+    void updateScrollBarStyle() override;
+    // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on
+    // the interface thread, in the context of `receiver`. Nothing for the guest.
+    void synUserInfo(QObject* receiver, std::function<void(const QString& invitationLink)> finished) override;
+    // The books folder of the storage location + "/qr2.png": the invitation QR code of the current user.
+    QString qrCodeImagePath() const override;
+    // Makes the QR code of `invitationLink` at qrCodeImagePath() unless the picture there already encodes that
+    // link (it carries the link it was made from); code() stores the new picture. Called when the user
+    // information brings the link.
+    void fetchInvitationQRCode(const QString& invitationLink);
 
 public slots:
     // The restore has ended (interface thread): the reading-position file follows the current user and the shelf
@@ -168,9 +202,17 @@ public slots:
     void synDataFail(int code, const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
+    // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
+    // with the text it encodes. Data that is no picture is logged and stores nothing.
+    void code(const QString& base64);
+    // The guest's preset books have arrived, or could not be fetched (only logged).
+    void syncBookGuestFinish();
+    void syncBookGuestFail(const QString& message);
 
 private:
     void buildLayout();
+    // The category tree in the left pane.
+    void buildCategoryTree();
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -187,6 +229,8 @@ private:
     std::unique_ptr<FileShelfUIService> m_fileShelfUI;
     BookShelfThemeService m_shelfThemes;
     std::unique_ptr<AppCommonUIService> m_commonUI;
+    std::unique_ptr<VersionService> m_versionService;
+    std::unique_ptr<CategoryUserUIService> m_categoryUI;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

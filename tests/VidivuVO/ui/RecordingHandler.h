@@ -1,13 +1,17 @@
 #ifndef READCORE_TESTS_VIDIVUVO_UI_RECORDINGHANDLER_H
 #define READCORE_TESTS_VIDIVUVO_UI_RECORDINGHANDLER_H
 
+#include <functional>
+
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 #include <QWidget>
 
-#include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/BookShelfThemeService.h"
+#include "VidivuVO/ui/MainWindowHandler.h"
 #include "qtreader/common/src/service/User.h"
 
 // The controller's side as the shelf's dialogs and pages see it: records what they ask for, never blocks.
@@ -21,7 +25,7 @@ public:
     void clearUserData() override { ++clears; }
     void initUserData() override { ++restores; }
     void setShelfPaintEnabled(bool enabled) override { paintEnabled = enabled; }
-    void showLoginDialog() override { }
+    void showLoginDialog() override { ++logins; }
     void synUserHeadFinish() override { ++headUpdates; }
     QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
     void showLoading() override { ++loadings; }
@@ -30,6 +34,24 @@ public:
     QThreadPool* threadPool() override { return &pool; }
     int leftPanelWidth() const override { return 160; }
     void hideMainWindow() override { ++hides; }
+    void setFontFamily(const QString& family) override { fontFamilies << family; }
+    void setScrollBarVisible(bool visible) override { scrollBarsVisible << visible; }
+    void updateScrollBarStyle() override { ++scrollBarRestyles; }
+    void showRegisterDialog() override { ++registers; }
+    void logout() override { ++logouts; }
+    // Keeps the request; a test answers it through userInfoFinished.
+    void synUserInfo(QObject* receiver, std::function<void(const QString&)> finished) override
+    {
+        userInfoReceiver = receiver;
+        userInfoFinished = std::move(finished);
+        ++userInfoRequests;
+    }
+    QString qrCodeImagePath() const override { return qrCode; }
+    bool isBatchMode() const override { return batchMode; }
+    // The recent-reading entry is recorded as its tree id, -100.
+    void showCategoryBooks(int categoryId) override { shown << categoryId; }
+    void showRecentReading() override { shown << -100; }
+    QList<FileEntity*>* recentReadList() override { return &recent; }
 
     QStringList hints;
     int clears = 0;
@@ -37,7 +59,20 @@ public:
     int headUpdates = 0;
     int loadings = 0;
     int hides = 0;
+    int logins = 0;
+    int registers = 0;
+    int logouts = 0;
     bool paintEnabled = true;
+    QStringList fontFamilies;
+    QList<bool> scrollBarsVisible;
+    int scrollBarRestyles = 0;
+    int userInfoRequests = 0;
+    QObject* userInfoReceiver = nullptr;
+    std::function<void(const QString&)> userInfoFinished;
+    QString qrCode;
+    bool batchMode = false;
+    QList<int> shown;
+    QList<FileEntity*> recent;
     QString theme = QStringLiteral("day");
     BookShelfThemeService themes;
     QWidget window;
