@@ -14,6 +14,7 @@
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/PixmapService.h"
 #include "qtreader/src/chars/CharTable.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -639,10 +640,16 @@ void PagePaintService::preparePageByPageIndex()
         log(" Onge ");
         static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
     }
+    StressServiceImpl* store = readService->getStressService();
     log("  findStressToTextPage start");
-    // TODO(paint): let the highlight store put its highlights on the pages once it is built.
+    if (store != nullptr) {
+        store->findStressToTextPage(&pagePair->leftPage);
+    }
     if (twoPages) {
         log("findStressToTextPage second");
+        if (store != nullptr) {
+            store->findStressToTextPage(&pagePair->rightPage);
+        }
     }
     log("  findStressToTextPage end");
 }

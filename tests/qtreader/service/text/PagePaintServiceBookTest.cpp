@@ -1,5 +1,6 @@
-// A spread of a real book, laid out as the reader lays it out and painted with every kind of overlay in each of
-// the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures ("spread-<theme>.png").
+// A spread of a real book, laid out as the reader lays it out, with every kind of overlay put on it by the
+// highlight store, painted in each of the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures
+// ("spread-<theme>.png").
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/PagePaintService.h"
@@ -21,10 +23,9 @@
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
 #include "qtreader/src/service/text/TextPagePair.h"
-#include "qtreader/src/service/text/TextSearchResultStress.h"
 #include "qtreader/src/service/text/TextSelection.h"
-#include "qtreader/src/service/text/TextStress.h"
 #include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/qtreader/service/bookservice/HighlightTable.h"
 #include "tests/qtreader/service/text/PaginatedBook.h"
 #include "tests/qtreader/service/text/PaintingReadService.h"
 #include "tests/support/EngineTestPlatform.h"
@@ -89,11 +90,11 @@ protected:
         m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
         m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
         m_service->attachBook(m_results.get(), m_builder.get(), path);
+        m_store = &m_service->useStore(&m_book->book());
     }
 
     void TearDown() override
     {
-        m_overlays.clear();
         m_service->getTextPagePair()->clear();
         m_service->attachBook(nullptr, nullptr, std::string());
         m_builder.reset();
@@ -136,61 +137,54 @@ protected:
         return false;
     }
 
-    // A stored record of `kind` over words [first, last] of `from` (through the same words of `to` when given),
-    // put on `page` as the highlight store would.
-    Stress* mark(TextPage* page, int32_t kind, const TextLine* from, std::size_t first, std::size_t last,
-                 const char* background = "0", const TextLine* to = nullptr)
+    // The position number of word `index` of `line`.
+    static int64_t numberOf(const TextLine* line, std::size_t index)
+    {
+        return wordsOf(*line).at(index)->getCurrentNumber();
+    }
+
+    // A record of the user of `kind` from `start` to `end` (position numbers), mapped in the highlight store.
+    Stress* mark(int32_t kind, int64_t start, int64_t end, const char* background = "0")
     {
         auto* record = new Stress;
         record->stressType = kind;
         record->background = background;
-        record->setStartNumber(wordsOf(*from).at(first)->getCurrentNumber());
-        record->setEndNumber(wordsOf(to != nullptr ? *to : *from).at(last)->getCurrentNumber());
-        auto overlay = std::make_unique<TextStress>(record);
-        overlay->markAreas(page->lines, 1);
-        page->stresses.emplace_back(overlay.get());
-        m_overlays.push_back(std::move(overlay));
+        record->userId = "7";
+        record->bookId = m_book->book().bookId;
+        record->setStartNumber(start);
+        record->setEndNumber(end);
+        m_store->addTextStress(record);
         return record;
     }
 
-    // Every kind of overlay: a bookmark of the previous page (not on the spread) first, then on the left page a
-    // bookmark, an underline, a background highlight, a note over two lines, a wave, a translation, a search hit
-    // and the sentence read aloud; on the right page an underline and a wave with notes, and the selection.
+    // Every kind of overlay, marked in the store and put on the pages by the next preparation: a bookmark that
+    // starts on the previous page (its start is not on the spread), then on the left page a bookmark, an
+    // underline, a background highlight, a note over two lines, a wave, a translation, a search hit and the
+    // sentence read aloud; on the right page an underline and a wave with notes, and the selection.
     void markEveryKind()
     {
         TextPagePair& pair = *m_service->getTextPagePair();
         const std::vector<TextLine*> left = wordyLines(pair.leftPage);
         const std::vector<TextLine*> right = wordyLines(pair.rightPage);
+        const int64_t pageStart = pair.leftPage.startPosition.getCurrentNumber();
 
-        auto* earlier = new Stress;
-        earlier->stressType = 1;
-        earlier->setStartNumber(pair.leftPage.startPosition.getCurrentNumber() - 1);
-        earlier->setEndNumber(earlier->getStartNumber());
-        m_overlays.push_back(std::make_unique<TextStress>(earlier));
-        pair.leftPage.stresses.emplace_back(m_overlays.back().get());
-
-        mark(&pair.leftPage, 1, left[0], 0, 0);
-        mark(&pair.leftPage, 2, left[0], 0, 5, "3");
-        mark(&pair.leftPage, 3, left[1], 0, 5, "1");
-        mark(&pair.leftPage, 5, left[3], 3, 4, "2", left[4]);
-        mark(&pair.leftPage, 10, left[6], 0, 5, "5");
-        Stress* translation = mark(&pair.leftPage, 6, left[8], 0, 5, "4");
-        translation->commentcontent = "translation";
+        mark(1, pageStart - 1, pageStart);
+        mark(1, numberOf(left[0], 1), numberOf(left[0], 1));
+        mark(2, numberOf(left[0], 2), numberOf(left[0], 5), "3");
+        mark(3, numberOf(left[1], 0), numberOf(left[1], 5), "1");
+        mark(5, numberOf(left[3], 3), numberOf(left[4], 4), "2");
+        mark(10, numberOf(left[6], 0), numberOf(left[6], 5), "5");
+        mark(6, numberOf(left[8], 0), numberOf(left[8], 5), "4")->commentcontent = "translation";
+        mark(13, numberOf(left[11], 0), numberOf(left[11], 5));
+        mark(51, numberOf(right[1], 0), numberOf(right[1], 5), "3");
+        mark(52, numberOf(right[4], 0), numberOf(right[4], 5), "5");
 
         auto* hit = new Stress;
         hit->stressType = 12;
         hit->content = "found";
-        hit->setStartNumber(wordsOf(*left[10]).at(0)->getCurrentNumber());
-        hit->setEndNumber(wordsOf(*left[10]).at(4)->getCurrentNumber());
-        m_searchHits.emplace_back(hit);
-        auto searchOverlay = std::make_unique<TextSearchResultStress>();
-        searchOverlay->setStress(hit);
-        pair.leftPage.stresses.emplace_back(searchOverlay.get());
-        m_overlays.push_back(std::move(searchOverlay));
-
-        mark(&pair.leftPage, 13, left[11], 0, 5, "0");
-        mark(&pair.rightPage, 51, right[1], 0, 5, "3");
-        mark(&pair.rightPage, 52, right[4], 0, 5, "5");
+        hit->setStartNumber(numberOf(left[10], 0));
+        hit->setEndNumber(numberOf(left[10], 4));
+        m_store->addSearchResultStress(hit);
 
         PagePaintService& pages = m_service->pagePaint();
         pages.startSelection(wordsOf(*right[7]).at(0));
@@ -243,8 +237,8 @@ protected:
     std::unique_ptr<PaginatedBook> m_book;
     std::unique_ptr<QTBookParseFinishData> m_results;
     std::unique_ptr<ParagraphBuilder> m_builder;
-    std::vector<std::unique_ptr<AbstractTextStressBase>> m_overlays;
-    std::vector<std::unique_ptr<Stress>> m_searchHits; // a search's records belong to the search
+    HighlightTable m_table; // the store's table file
+    StressServiceImpl* m_store = nullptr; // owned by the reading service
     std::vector<Call> m_calls;
     int32_t m_leftNumber = 0;
 };
@@ -253,6 +247,10 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
 {
     ASSERT_TRUE(prepareWordySpread());
     markEveryKind();
+    prepareSpread(m_leftNumber);
+    TextPagePair& pair = *m_service->getTextPagePair();
+    ASSERT_EQ(pair.leftPage.stresses.size(), 9u) << "the store put every mark of the left page on it";
+    ASSERT_EQ(pair.rightPage.stresses.size(), 2u);
     const QString snapshots = qEnvironmentVariable("LUMIVEL_PAINT_SNAPSHOTS");
     const ReadAreaConfig config = m_service->config().getReadAreaConfig();
     for (const char* key : {"1", "2", "3", "4"}) {

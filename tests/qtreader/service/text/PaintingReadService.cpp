@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PagePaintService.h"
@@ -16,6 +17,7 @@ PaintingReadService::PaintingReadService(QSettings* settings)
     : AbstractReadPaintService(nullptr, QString(), nullptr, nullptr, nullptr, nullptr, false)
     , m_config(std::make_unique<ConfigCoreService>(QStringLiteral("-1"), settings))
     , m_widths(std::make_unique<TextWidthCache>())
+    , m_account(QStringLiteral("7"), QStringLiteral("415906"), QStringLiteral("0123456789abcdef0123456789abcdef"))
 {
     m_config->load();
     m_handler.setConfig(m_config.get());
@@ -24,9 +26,17 @@ PaintingReadService::PaintingReadService(QSettings* settings)
 
 PaintingReadService::~PaintingReadService()
 {
-    // The spread's areas point into the cached paragraphs' elements: free the pages first.
+    // The spread's areas point into the cached paragraphs' elements and the store's overlays point to areas:
+    // free the pages first.
     m_pagePaint.reset();
+    m_store.reset();
     m_paragraphs.reset();
+}
+
+StressServiceImpl& PaintingReadService::useStore(const BookInfo* book)
+{
+    m_store = std::make_unique<StressServiceImpl>(book, &m_account, this);
+    return *m_store;
 }
 
 void PaintingReadService::attachBook(ParseFinishData* results, ParagraphBuilder* builder, const std::string& bookPath)

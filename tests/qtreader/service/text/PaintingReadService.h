@@ -10,10 +10,13 @@
 #include "qtreader/src/chars/CharData.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "tests/support/RecordingReaderHandler.h"
 
 class BookResourceReader;
 class ConfigCoreService;
+class StressServiceImpl;
+struct BookInfo;
 class PagePaintService;
 class QSettings;
 class TextParagraphServiceHandler;
@@ -21,8 +24,8 @@ class TextWidthCache;
 
 // A reading core for the painting tests: the overlay painting of the reading core, a real page painting service
 // with its spread and selection, a real reader configuration, the recording reading area, text measured in real
-// fonts, and (when attached) the paragraphs of a paginated book and the pictures of its archive. Operations the
-// painting never calls do nothing.
+// fonts, and (when attached) the paragraphs of a paginated book, the pictures of its archive and a highlight store.
+// Operations the painting never calls do nothing.
 //
 //     QSettings settings(folder.filePath("ReaderConfig.ini"), QSettings::IniFormat);
 //     PaintingReadService service(&settings);
@@ -40,6 +43,9 @@ public:
     PagePaintService& pagePaint() { return *m_pagePaint; }
     // The widths text is measured with; the engine's pagination may share them.
     TextWidthCache& widths() { return *m_widths; }
+    // From now on a real highlight store of `book` (borrowed) for the user "7" puts its marks on every prepared
+    // spread. REQUIRES: the reader database path is set.
+    StressServiceImpl& useStore(const BookInfo* book);
     // Paragraphs come from `results` and `builder` (borrowed; null detaches) and pictures from `bookPath`'s
     // archive from now on; the cache starts empty.
     void attachBook(ParseFinishData* results, ParagraphBuilder* builder, const std::string& bookPath);
@@ -93,13 +99,13 @@ public:
     void repaint() override { }
     void emptyOperation(QPointer<QObject>) override { }
     QThreadPool* getReaderValue() override { return nullptr; }
-    StressServiceImpl* getStressService() override { return nullptr; }
+    StressServiceImpl* getStressService() override { return m_store.get(); }
     // The width in the real font (the reader's font when `family` is empty), as the reading core measures.
     int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) override;
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;
-    ReaderAccountInfo* getReaderAccountInfo() override { return nullptr; }
+    ReaderAccountInfo* getReaderAccountInfo() override { return &m_account; }
     CharData* getDefaultCharEntry() override { return &m_defaultCharEntry; }
     bool isTraditional() override { return m_traditional; }
     void setTraditional(bool traditional) override { m_traditional = traditional; }
@@ -114,6 +120,8 @@ private:
     std::unique_ptr<TextParagraphServiceHandler> m_paragraphs;
     std::unique_ptr<BookResourceReader> m_resources;
     PageIndexRecord m_record;
+    ReaderAccountInfo m_account;
+    std::unique_ptr<StressServiceImpl> m_store;
     CharData m_defaultCharEntry;
     bool m_traditional = false;
 };
