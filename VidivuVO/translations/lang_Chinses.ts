@@ -707,4 +707,15 @@
             <translation>没有需要上传的数据</translation>
         </message>
     </context>
+    <context>
+        <name>TranslateUIService</name>
+        <message>
+            <source>En</source>
+            <translation>英</translation>
+        </message>
+        <message>
+            <source>Au</source>
+            <translation>美</translation>
+        </message>
+    </context>
 </TS>
