@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QMenu>
+#include <QMutexLocker>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -141,16 +142,18 @@ void LumivelMainUIService::initUserDataFinish()
     }
     setShelfPaintEnabled(true);
     if (isLogin()) {
-        // TODO(shelf): the left panel's logged-in state, the shelf's views and the synchronisation join here
-        // with those services.
+        // TODO(shelf): the left panel's logged-in state and the synchronisation join here with those services.
         m_userMainUI->loadRecentReadBooks();
+        m_fileShelfUI->resetShelfViews();
+        m_fileShelfUI->showUserFileShelf();
         m_fileShelfUI->clearSearchFocus();
     } else {
         // A guest, or a last user who logged out: whatever the restore loaded is not shown.
-        // TODO(shelf): the left panel's guest state, the guest's shelf and the preset books join here with
-        // those services.
+        // TODO(shelf): the left panel's guest state and the preset books join here with those services.
         clearUserData();
         ::currentUser()->userId = User::NoneLoginUserId;
+        m_fileShelfUI->resetShelfViews();
+        m_fileShelfUI->showGuestFileShelf();
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -158,10 +161,102 @@ void LumivelMainUIService::initUserDataFinish()
 
 void LumivelMainUIService::addDroppedFiles(const QStringList& paths)
 {
-    for (const QString& path : paths) {
-        qDebug().noquote() << "LumivelMainUIService::addDroppedFiles shelf not built yet, path recorded : " + path;
+    addFilesCommon(paths);
+}
+
+void LumivelMainUIService::addFilesCommon(const QStringList& paths)
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->addFilesCommon(paths);
     }
-    m_droppedFiles += paths;
+}
+
+void LumivelMainUIService::newMind()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->newMind();
+    }
+}
+
+void LumivelMainUIService::showFileDialog()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showFileDialog();
+    }
+}
+
+int LumivelMainUIService::selectedCategoryId() const
+{
+    // TODO(categories): the category tree's current entry.
+    return -2;
+}
+
+void LumivelMainUIService::selectCategory(int categoryId)
+{
+    // TODO(categories): the category tree makes the entry current.
+    Q_UNUSED(categoryId)
+}
+
+void LumivelMainUIService::showUserFileShelf()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showUserFileShelf();
+    }
+}
+
+void LumivelMainUIService::showDefaultCategory()
+{
+    // The page selects the category in the tree itself.
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showDefaultCategoryBooks();
+    }
+}
+
+void LumivelMainUIService::showRecentReading()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showUserRecentBookShelf();
+    }
+    selectCategory(FileShelfUIService::kRecentReadingCategoryId);
+}
+
+void LumivelMainUIService::saveRecentRead(FileEntity* book)
+{
+    QList<FileEntity*>* recent = recentReadList();
+    if (recent == nullptr || book == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&libraryMutex);
+        recent->removeAll(book);
+        recent->prepend(book);
+    }
+    // TODO(sync): the server hears of the latest read book (BookSaveRecentReadService) with the synchronisation.
+}
+
+qint64 LumivelMainUIService::readPosition(qint64 bookId) const
+{
+    return m_userMainUI ? m_userMainUI->readPosition(bookId) : 0;
+}
+
+void LumivelMainUIService::saveReadPosition(qint64 bookId, qint64 position)
+{
+    saveLocalReadPosition(bookId, position);
+    if (m_userMainUI) {
+        m_userMainUI->saveReadPosition(bookId, position);
+    }
+}
+
+qint64 LumivelMainUIService::localReadPosition(qint64 bookId) const
+{
+    return m_readerPosition ? m_readerPosition->readPosition(bookId) : 0;
+}
+
+void LumivelMainUIService::saveLocalReadPosition(qint64 bookId, qint64 position)
+{
+    if (m_readerPosition) {
+        m_readerPosition->savePosition(position, bookId);
+    }
 }
 
 void LumivelMainUIService::mainWindowChanged(QEvent* event)
@@ -304,14 +399,22 @@ void LumivelMainUIService::clearUserData()
     if (m_userMainUI) {
         m_userMainUI->clearUserState();
     }
-    // What the left panel and the shelf page will do with their own views: the in-memory categories and books.
+    // What the left panel will do with its category tree: the in-memory categories.
     clearUserCategories();
-    clearUserBooks();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->clearShelf();
+    } else {
+        clearUserBooks();
+    }
 }
 
 void LumivelMainUIService::logout()
 {
-    clearUserBooks();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->clearShelf();
+    } else {
+        clearUserBooks();
+    }
     clearUserCategories();
     if (m_userMainUI) {
         m_userMainUI->logout();
@@ -347,6 +450,9 @@ QList<FileEntity*>* LumivelMainUIService::recentReadList()
 void LumivelMainUIService::setShelfPaintEnabled(bool enabled)
 {
     m_shelfPaintEnabled = enabled;
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setPaintEnabled(enabled);
+    }
 }
 
 void LumivelMainUIService::synUserHeadFinish()

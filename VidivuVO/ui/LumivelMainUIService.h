@@ -36,8 +36,8 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and the shelf
-// page holds only its title bar; dropped files are only recorded (droppedFiles()).
+// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and there is
+// no category tree: no category is ever selected. Dropped files go to the shelf page, which adds them.
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -71,9 +71,14 @@ public:
     // categories and books (the account dialogs' UserInitService); returns at once. initUserDataFinish() follows
     // on the interface thread. Needs initLanguage() first.
     void initUserData() override;
-    // Local file paths dropped on the main window, in drop order. The shelf that adds them is not built yet:
-    // the paths are logged and recorded.
+    // Local file paths dropped on the main window, in drop order: the shelf page adds them (addFilesCommon).
     void addDroppedFiles(const QStringList& paths);
+    // The shelf page adds the files.
+    void addFilesCommon(const QStringList& paths) override;
+    // The shelf page makes a new mind map and opens it in the reader window.
+    void newMind() override;
+    // The shelf page's add-files dialog.
+    void showFileDialog() override;
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
     // The main window's new size W x H: the splitter becomes W x H, the left pane 160 wide and the shelf page
@@ -85,7 +90,7 @@ public:
     void windowStateChanged();
     // The main window was activated: the caption's left inset becomes 2 x (left pane + the shelf page's
     // titleLeftToolWidth()) and its right inset the shelf page's titleRightToolWidth().
-    void windowActivated();
+    void windowActivated() override;
     // Stores the main window's geometry: its top-left corner as "UserWindowPosKey" and its size as
     // "UserWindowSizeKey".
     void saveWindowPosAndSize();
@@ -95,9 +100,9 @@ public:
     // The main window goes to the tray (the shelf's minimise button).
     void hideMainWindow() override;
     // The main window is shown and raised; the tray icon hides.
-    void showMainWindow();
+    void showMainWindow() override;
     // The main window is shown, activated and raised.
-    void activateMainWindow();
+    void activateMainWindow() override;
 
     // The main window's state as windowStateChanged() saw it last.
     Qt::WindowStates windowState() const { return m_windowState; }
@@ -109,13 +114,11 @@ public:
     int leftPanelWidth() const override { return kLeftPanelWidth; }
     // The process-wide current user; never null.
     User* currentUser() const override;
-    AppConfigService* appConfig() const { return m_appConfig; }
+    AppConfigService* appConfig() const override { return m_appConfig; }
     QThreadPool* threadPool() override { return &m_threadPool; }
     QWidget* mainWindow() const override { return m_mainWindow; }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
     ReaderPositionService* readerPositionService() const { return m_readerPosition.get(); }
-    // Every path handed to addDroppedFiles() so far, in order.
-    QStringList droppedFiles() const { return m_droppedFiles; }
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
     // Whether the shelf page is in batch-selection mode.
@@ -123,7 +126,7 @@ public:
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
-    bool isLogin() const;
+    bool isLogin() const override;
     // Forgets the current user's data: the account dialogs' positions and recent list, the in-memory categories
     // and books.
     void clearUserData() override;
@@ -134,8 +137,27 @@ public:
     void showRegisterDialog();
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
-    QList<FileEntity*>* recentReadList();
-    // The shelf's items are painted or not; kept until the shelf shows items (shelfPaintEnabled()).
+    QList<FileEntity*>* recentReadList() override;
+    // The book moves to the front of the recent-reading list.
+    void saveRecentRead(FileEntity* book) override;
+
+    // What the shelf shows. There is no category tree yet: no category is selected (-2) and selecting one
+    // changes nothing.
+    int selectedCategoryId() const override;
+    void selectCategory(int categoryId) override;
+    // The shelf page shows the current user's shelf, the default category's books or the recent-reading list.
+    void showUserFileShelf() override;
+    void showDefaultCategory() override;
+    void showRecentReading() override;
+
+    // Reading positions. The server's position of a book (the one it opens at); 0 when none.
+    qint64 readPosition(qint64 bookId) const override;
+    // Writes the local store, then records the position for the server (nothing for the guest).
+    void saveReadPosition(qint64 bookId, qint64 position) override;
+    // The local store ("ReaderPosition.ini"): 0 and nothing stored for the guest.
+    qint64 localReadPosition(qint64 bookId) const override;
+    void saveLocalReadPosition(qint64 bookId, qint64 position) override;
+    // The shelf's items are painted or not.
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
     // The nick name or head image changed; the left panel that shows them is not built yet.
@@ -194,7 +216,6 @@ private:
     QPointer<QWidget> m_leftWidget;
     QPointer<QWidget> m_shelfWidget;
     Qt::WindowStates m_windowState = Qt::WindowNoState;
-    QStringList m_droppedFiles;
     bool m_userDataRestored = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QSize>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -234,6 +237,56 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         clearUserBooks();
         clearUserCategories();
     }
+}
+
+TEST_F(LumivelMainUIServiceTest, ReadingPositionsAreKeptLocallyForALoggedInUserOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool hasUser;
+        bool exited;
+        qint64 kept;
+    } kCases[] = {
+        {"logged in", true, false, 555},
+        {"a user who logged out, shown as the guest", true, true, 0},
+        {"the guest", false, false, 0},
+    };
+    for (const auto& user : kCases) {
+        SCOPED_TRACE(user.name);
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeEarlierRun(user.hasUser, user.exited);
+        {
+            MainWindow window(qApp);
+            LumivelMainUIService* controller = window.controller();
+            waitForUserData(controller);
+            controller->saveReadPosition(71, 555);
+            EXPECT_EQ(controller->localReadPosition(71), user.kept);
+            EXPECT_EQ(controller->readPosition(71), user.kept) << "the position the server is told of";
+            EXPECT_EQ(controller->localReadPosition(72), 0);
+            window.close();
+        }
+        // The local store is the INI file: it holds the position for the next start.
+        QSettings positions(AppConfigService::readerPositionFilePath(), QSettings::IniFormat);
+        EXPECT_EQ(positions.value(QStringLiteral("Position/7_71"), 0).toLongLong(), user.kept);
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, ADropReachesTheShelfPage)
+{
+    initPlatformSingletons();
+    storeEarlierRun(false, false);
+    MainWindow window(qApp);
+    waitForUserData(window.controller());
+    const QString epub = QString::fromStdString(m_home.copyTestBook("epub/wasteland.epub"));
+    window.controller()->addDroppedFiles({epub});
+    QMutexLocker lock(&libraryMutex);
+    ASSERT_EQ(guestBookList.size(), 1);
+    EXPECT_EQ(guestBookList.first()->bookName, QStringLiteral("The Waste Land"));
+    EXPECT_EQ(FileShelfItemMap.value(-1), guestBookList.first()) << "shown on the shelf";
 }
 
 TEST_F(LumivelMainUIServiceTest, LogoutLeavesTheGuestNowAndAtTheNextStartAndALoginIsRestored)
