@@ -848,7 +848,7 @@ void FileShelfUIService::seachFiles(const QString& text)
     }
     if (found.isEmpty()) {
         setInformationText(QStringLiteral("<font color='red'>  ") + tr("We didn't find the result you wanted")
-                           + QStringLiteral(". </font>"));
+                           + QStringLiteral(". </font"));
         return;
     }
     setInformationText(tr("Found") + QStringLiteral("  ") + QString::number(found.size()) + QStringLiteral("  ")

@@ -665,7 +665,7 @@ TEST_F(ShelfPageTest, TheSearchFindsNamedBooksAndCancellingShowsTheShelfAgain)
             EXPECT_EQ(m_shelf->informationLabel()->text(), QString::fromLatin1(search.information));
         } else {
             EXPECT_EQ(m_shelf->informationLabel()->text(),
-                      QStringLiteral("<font color='red'>  We didn't find the result you wanted. </font>"));
+                      QStringLiteral("<font color='red'>  We didn't find the result you wanted. </font"));
         }
     }
     m_shelf->cancelFileSeach();

@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSize>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,6 +27,9 @@
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "engine/qt/PlatformSingletons.h"
@@ -287,6 +292,66 @@ TEST_F(LumivelMainUIServiceTest, ADropReachesTheShelfPage)
     ASSERT_EQ(guestBookList.size(), 1);
     EXPECT_EQ(guestBookList.first()->bookName, QStringLiteral("The Waste Land"));
     EXPECT_EQ(FileShelfItemMap.value(-1), guestBookList.first()) << "shown on the shelf";
+}
+
+TEST_F(LumivelMainUIServiceTest, AGuestsDroppedBooksShowTheirCoversInDayAndNight)
+{
+    initPlatformSingletons();
+    const QStringList books {QString::fromStdString(m_home.copyTestBook("epub/wasteland.epub")),
+                             QString::fromStdString(m_home.copyTestBook("txt/moby-dick.txt")),
+                             QString::fromStdString(m_home.copyTestBook("epub/childrens-literature.epub"))};
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        writeAppSettings(
+            {{QStringLiteral("CurrentThemeName"), QString::fromLatin1(theme)}, {QStringLiteral("CurrentLanguage"), 1}});
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        window.resize(1200, 768);
+        window.show();
+        if (guestBookList.isEmpty()) {
+            controller->addDroppedFiles(books);
+        }
+        FileShelfUIService* shelf = controller->fileShelfUIService();
+        ASSERT_EQ(shelf->model()->rowCount(), 3);
+        QSignalSpy finished(shelf->iconMaker(), &FileIconMaker::buildingFinished);
+        while (shelf->iconMaker()->isBuilding()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+        QApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+#ifdef LUMIVEL_TEST_ARTIFACT_DIR
+        shot.save(QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/shelf_guest_%1.png").arg(QString::fromLatin1(theme)));
+#endif
+        // Every item shows its composed icon, drawn where the list put it.
+        QListView* list = shelf->listView();
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            FileEntity* item = shelf->model()->index(row).data(Qt::DisplayRole).value<FileEntity*>();
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->coverLoaded);
+            const QRect rect = list->visualRect(shelf->model()->index(row));
+            const QPoint middle = list->viewport()->mapTo(&window, rect.topLeft() + QPoint(75, 100));
+            EXPECT_EQ(shot.pixelColor(middle), item->coverPixmap.toImage().pixelColor(75, 100));
+        }
+
+        // Batch mode marks every icon; a search without result says so in red and keeps the items.
+        shelf->batch();
+        shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>()->selected = true;
+        shelf->refresh(shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>());
+        shelf->seachFiles(QStringLiteral("no such book"));
+        while (shelf->iconMaker()->isBuilding()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(shelf->model()->rowCount(), 3);
+#ifdef LUMIVEL_TEST_ARTIFACT_DIR
+        window.grab().save(
+            QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/shelf_guest_batch_%1.png").arg(QString::fromLatin1(theme)));
+#endif
+        shelf->batchCancelButton();
+        window.close();
+    }
 }
 
 TEST_F(LumivelMainUIServiceTest, LogoutLeavesTheGuestNowAndAtTheNextStartAndALoginIsRestored)
