@@ -143,17 +143,19 @@ void fillLibrary(int books)
     qDeleteAll(rows);
 }
 
-// The rows whose cells are inside the list's viewport now.
-QList<int> visibleRows(FileShelfFilesListView* list, FileShelfFilesModel* model)
+// The rows whose cells are inside the list's viewport now, found cell by cell as the view finds an item under
+// the pointer.
+QList<int> visibleRows(FileShelfFilesListView* list)
 {
     QList<int> rows;
     const QRect viewport = list->viewport()->rect();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QRect rect = list->visualRect(model->index(row));
-        if (rect.intersects(viewport)) {
-            rows << row;
-        } else if (!rows.isEmpty()) {
-            break; // past the screen
+    const QSize grid = list->gridSize();
+    for (int y = grid.height() / 2 - grid.height(); y < viewport.height() + grid.height(); y += grid.height() / 2) {
+        for (int x = grid.width() / 2; x < viewport.width(); x += grid.width() / 2) {
+            const QModelIndex index = list->indexAt(QPoint(x, y));
+            if (index.isValid() && list->visualRect(index).intersects(viewport) && !rows.contains(index.row())) {
+                rows << index.row();
+            }
         }
     }
     return rows;
@@ -222,7 +224,7 @@ bool measure(int books, int capacity)
     const double resetMs = timer.nsecsElapsed() / 1e6;
     QList<int> firstScreen;
     const bool shown = runUntil([&] {
-        firstScreen = visibleRows(list, model);
+        firstScreen = visibleRows(list);
         return !firstScreen.isEmpty() && allLoaded(model, firstScreen);
     });
     window.grab();
@@ -239,7 +241,7 @@ bool measure(int books, int capacity)
         bar->setValue(value);
         QCoreApplication::processEvents();
         list->viewport()->repaint();
-        const QList<int> rows = visibleRows(list, model);
+        const QList<int> rows = visibleRows(list);
         scrolled = scrolled && runUntil([&] { return allLoaded(model, rows); });
         if (value >= bar->maximum()) {
             break;
