@@ -10,6 +10,7 @@
 #include "engine/qt/QTLogService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/ConfigDBService.h"
+#include "qtreader/common/src/service/DataBase.h"
 
 AppInitService::AppInitService(AppConfigService* appConfig, QObject* parent)
     : QObject(parent)
@@ -28,8 +29,8 @@ void AppInitService::run()
 
     rotateLogFiles();
 
-    // TODO(start-up): hand AppConfigService::databasePath() to the highlight table's database path once that
-    // table exists; until then nothing reads it.
+    // The highlight table is created when the first book opens; it lives in the same file as the others.
+    DataBase::setReaderDataBasePath(AppConfigService::databasePath());
 
     ConfigDBService(AppConfigService::databasePath()).createTable();
     UserDatabase().createTable();

@@ -4,10 +4,13 @@
 #include <QObject>
 #include <QRunnable>
 
+#include "VidivuVO/service/AppVersion.h"
+
 class AppConfigService;
 
-// The start-up task: loads the application settings (creating the data folders), rotates the log files and
-// creates the tables `config`, `user`, `book` and `Category` when they are missing.
+// The start-up task: loads the application settings (creating the data folders), rotates the log files, points
+// the reader's tables at the one database file and creates the tables `config`, `user`, `book` and `Category`
+// when they are missing.
 //
 // The main window calls run() directly, on the interface thread, before the main interface controller exists;
 // no pool is involved although the class is a QRunnable.
@@ -18,7 +21,7 @@ class AppInitService : public QObject, public QRunnable
     Q_OBJECT
 public:
     // The version code of this build, handed to the settings load.
-    static constexpr int kVersionCode = 74;
+    static constexpr int kVersionCode = AppVersion::kCode;
 
     explicit AppInitService(AppConfigService* appConfig, QObject* parent = nullptr);
     Q_DISABLE_COPY(AppInitService)

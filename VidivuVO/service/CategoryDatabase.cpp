@@ -11,8 +11,9 @@ namespace {
 const QString kDeleteStatement = QStringLiteral("delete from Category where categoryId = ? and userId = ?");
 const QString kInsertStatement
     = QStringLiteral("insert into Category(userId, parentId, categoryId, categoryName, times)  values(?, ?, ?, ?, ?)");
-const QString kUpdateStatement
-    = QStringLiteral("update Category set categoryName = ?, times = ? where userId = ? and categoryId = ?");
+// The parent goes with the name: a category the server moved under another parent must load there next time.
+const QString kUpdateStatement = QStringLiteral(
+    "update Category set categoryName = ?, times = ?, parentId = ? where userId = ? and categoryId = ?");
 
 void log(const QString& text)
 {
@@ -38,6 +39,7 @@ void bindUpdate(QSqlQuery& query, const Category* category)
 {
     query.addBindValue(category->categoryName);
     query.addBindValue(category->times);
+    query.addBindValue(category->parentId);
     query.addBindValue(category->userId);
     query.addBindValue(category->categoryId);
 }

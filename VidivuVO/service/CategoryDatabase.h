@@ -8,7 +8,7 @@
 #include "qtreader/common/src/service/Category.h"
 
 // The table `Category` (userId, parentId, categoryId, categoryName, times); a row is identified by categoryId
-// and userId together. An update never changes a category's parentId.
+// and userId together. An update sets the name, the time and the parent.
 //
 // Thread-safety: every operation may run on any thread, each on its own connection. List operations run in one
 // transaction: a failing record is logged and the loop goes on; their result is that of the commit.
@@ -32,7 +32,7 @@ public:
     // True when the row was inserted.
     bool saveCategory(Category* category);
     bool saveCategoryList(QList<Category*>* categories);
-    // True when the update statement ran (also when no row matched).
+    // Sets categoryName, times and parentId. True when the update statement ran (also when no row matched).
     bool updateCategory(Category* category);
     bool updateCategoryList(QList<Category*>* categories);
 };

@@ -1,15 +1,19 @@
 #include "VidivuVO/service/Library.h"
 
+#include <iterator>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
 
 #include "VidivuVO/service/BookDatabase.h"
-#include "VidivuVO/service/CategoryDatabase.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CategoryService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/User.h"
 
@@ -37,17 +41,13 @@ void removeEntryOf(QMap<Key, FileEntity*>& map, const Key& key, FileEntity* book
     }
 }
 
-// Takes the book out of every collection so that none keeps it once it is deleted. REQUIRES: libraryMutex held.
-void forgetBook(FileEntity* book)
+// Removes every entry of the map that points at `book`, under whatever key (a book whose id or name changed may
+// still be listed under the old one).
+template<class Key>
+void removeEntriesOf(QMap<Key, FileEntity*>& map, FileEntity* book)
 {
-    userBookList.removeAll(book);
-    searchBookList.removeAll(book);
-    guestBookList.removeAll(book);
-    removeEntryOf(userBookIdMap, book->bookId, book);
-    removeEntryOf(guestBookIdMap, book->bookId, book);
-    removeEntryOf(userBookMd5Map, book->md5FileName, book);
-    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
-        list->removeAll(book);
+    for (auto it = map.begin(); it != map.end();) {
+        it = it.value() == book ? map.erase(it) : std::next(it);
     }
 }
 
@@ -107,6 +107,26 @@ QString joinBookIds(QList<FileEntity*>* books)
     return ids.join(QLatin1Char(';'));
 }
 
+std::unique_ptr<FileEntity> bookRowCopy(const FileEntity& book)
+{
+    auto row = std::make_unique<FileEntity>();
+    row->userId = book.userId;
+    row->bookId = book.bookId;
+    row->categoryId = book.categoryId;
+    row->bookName = book.bookName;
+    row->bookPath = book.bookPath;
+    row->fileType = book.fileType;
+    row->source = book.source;
+    row->coverPath = book.coverPath;
+    row->coverStatus = book.coverStatus;
+    row->author = book.author;
+    row->md5FileName = book.md5FileName;
+    row->isUpLoad = book.isUpLoad;
+    row->isDownLoad = book.isDownLoad;
+    row->times = book.times;
+    return row;
+}
+
 void loadUserBooks(const QString& userId)
 {
     QList<FileEntity*> books;
@@ -139,8 +159,7 @@ void loadUserBooks(const QString& userId)
 void loadUserCategories(const QString& userId)
 {
     QList<Category*> categories;
-    CategoryDatabase database;
-    database.loadByUserId(userId, &categories);
+    CategoryService().loadLocalCategories(userId, &categories);
 
     QMutexLocker lock(&libraryMutex);
     for (Category* category : categories) {
@@ -307,6 +326,93 @@ QList<FileEntity*> searchBooks(const QString& text, const QList<FileEntity*>& bo
     return searchBookList;
 }
 
+void addCategoryToLibrary(Category* category)
+{
+    QMutexLocker lock(&libraryMutex);
+    categoryIdMap.insert(category->categoryId, category);
+    QList<Category*>*& list = categoryChildrenMap[category->parentId];
+    if (list == nullptr) {
+        list = new QList<Category*>;
+    }
+    if (!list->contains(category)) {
+        list->append(category);
+    }
+}
+
+void removeCategoryFromLibrary(Category* category)
+{
+    QMutexLocker lock(&libraryMutex);
+    auto it = categoryIdMap.find(category->categoryId);
+    if (it != categoryIdMap.end() && it.value() == category) {
+        categoryIdMap.erase(it);
+    }
+    // Every list: a category that another path left in a list under an old parent must not stay there freed.
+    for (QList<Category*>* list : categoryChildrenMap) {
+        list->removeAll(category);
+    }
+}
+
+void moveCategory(Category* category, int parentId)
+{
+    QMutexLocker lock(&libraryMutex);
+    if (category->parentId == parentId) {
+        return;
+    }
+    for (QList<Category*>* list : categoryChildrenMap) {
+        list->removeAll(category);
+    }
+    category->parentId = parentId;
+    QList<Category*>*& list = categoryChildrenMap[parentId];
+    if (list == nullptr) {
+        list = new QList<Category*>;
+    }
+    list->append(category);
+}
+
+bool isLibraryCategory(const Category* category)
+{
+    QMutexLocker lock(&libraryMutex);
+    for (const Category* held : categoryIdMap) {
+        if (held == category) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void takeBookOutOfLibrary(FileEntity* book)
+{
+    QMutexLocker lock(&libraryMutex);
+    userBookList.removeAll(book);
+    searchBookList.removeAll(book);
+    guestBookList.removeAll(book);
+    removeEntriesOf(userBookIdMap, book);
+    removeEntriesOf(guestBookIdMap, book);
+    removeEntriesOf(userBookMd5Map, book);
+    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+        list->removeAll(book);
+    }
+}
+
+void releaseBooks(const QList<FileEntity*>& books)
+{
+    if (books.isEmpty()) {
+        return;
+    }
+    BookReleaseNotifier* notifier = BookReleaseNotifier::instance();
+    const QSet<FileEntity*> unique(books.begin(), books.end());
+    const QList<FileEntity*> once(unique.begin(), unique.end());
+    // Queued even on the application's thread: the caller may still be walking a list that holds them.
+    QMetaObject::invokeMethod(
+        notifier,
+        [notifier, once] {
+            emit notifier->booksLeaving(once);
+            QMutexLocker lock(&libraryMutex);
+            qDeleteAll(once);
+        },
+        Qt::QueuedConnection);
+}
+
 void removeBookFromLibrary(FileEntity* book)
 {
     QMutexLocker lock(&libraryMutex);
@@ -330,7 +436,7 @@ void deleteCategoryBooks(int categoryId)
     }
     const QList<FileEntity*> books = *list;
     for (FileEntity* book : books) {
-        forgetBook(book);
+        takeBookOutOfLibrary(book);
     }
     list->clear();
     // A book listed twice is deleted once.
@@ -341,7 +447,7 @@ void deleteLocalBook(FileEntity* book)
 {
     {
         QMutexLocker lock(&libraryMutex);
-        forgetBook(book);
+        takeBookOutOfLibrary(book);
     }
     BookDatabase database;
     static_cast<void>(database.deleteBookByBookId(book, currentUser()->userId)); // logged by the table

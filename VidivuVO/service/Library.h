@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_LIBRARY_H
 #define READCORE_VIDIVUVO_SERVICE_LIBRARY_H
 
+#include <memory>
+
 #include <QList>
 #include <QMap>
 #include <QRecursiveMutex>
@@ -53,6 +55,9 @@ QString cloudFileName(FileEntity* book);
 // The decimal book ids of the list in list order, joined with ";" (no ";" after the last); "" for an empty list.
 // The form of the "recentRead" setting. Reads the ids under libraryMutex.
 QString joinBookIds(QList<FileEntity*>* books);
+// A new entity holding the fields of `book` that the book table stores, for a row written after the library's
+// lock is released. REQUIRES: libraryMutex held (or the book not shared).
+std::unique_ptr<FileEntity> bookRowCopy(const FileEntity& book);
 
 // Adds the user's books (newest first) to userBookList, the id and md5 maps and the category lists. A stored
 // fileType of 0 or 1 becomes getFileType(bookPath); an md5FileName with a "." after its first character is cut at
@@ -77,6 +82,28 @@ QList<FileEntity*>* findCategoryBookList(int categoryId);
 void findUserBooksByType(const QString& userId, int fileType, QList<FileEntity*>* out);
 // The number of guest books whose bookId is -999 or greater (the guest's own; preset books have -1000 and below).
 int countGuestBooks();
+
+// Enters the category in categoryIdMap under its categoryId and appends it to the children list of its parentId
+// (created when missing). A category already held under that id is replaced in the map only.
+void addCategoryToLibrary(Category* category);
+// Takes the category out of categoryIdMap (where the entry points at it) and out of every children list, without
+// deleting it.
+void removeCategoryFromLibrary(Category* category);
+// Gives the category the parent `parentId`: it leaves the children list it is in and is appended to the list of
+// the new parent (created when missing). Nothing moves when the parent stays.
+void moveCategory(Category* category, int parentId);
+// True when `category` is still a category of the library (categoryIdMap holds it). Compares pointers only, so
+// it may be asked about a category that another thread has deleted meanwhile.
+bool isLibraryCategory(const Category* category);
+
+// Takes the book out of every collection (user and guest lists, search list, category lists, and every entry
+// of the id and md5 maps that points at it) without deleting it.
+void takeBookOutOfLibrary(FileEntity* book);
+// Deletes books that have already left every library collection, on the application's thread: first
+// BookReleaseNotifier::booksLeaving lets the holders outside the library (the recent list, the shelf) drop them,
+// then they are deleted under libraryMutex. Returns at once; may be called from any thread. A book listed twice
+// is deleted once.
+void releaseBooks(const QList<FileEntity*>& books);
 
 // Takes the book out of the user library's collections without deleting it.
 void removeBookFromLibrary(FileEntity* book);

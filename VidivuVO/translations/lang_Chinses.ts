@@ -14,6 +14,86 @@
             <source>defaultCategory</source>
             <translation>默认分类</translation>
         </message>
+        <message>
+            <source>Please, Login first !!</source>
+            <translation>请您先登录</translation>
+        </message>
+        <message>
+            <source>Please, Login first !</source>
+            <translation>请您先登录</translation>
+        </message>
+        <message>
+            <source>Current category save not finished !</source>
+            <translation>当前分类还没有保存成功</translation>
+        </message>
+        <message>
+            <source>Default category can't create subcategory !</source>
+            <translation>默认分类不能建子分类！</translation>
+        </message>
+        <message>
+            <source>Create up to the most three levels of category !</source>
+            <translation>最多可建三级分类</translation>
+        </message>
+        <message>
+            <source>Default category can't modify !</source>
+            <translation>默认分类不能修改</translation>
+        </message>
+        <message>
+            <source>Default category can't modify !!</source>
+            <translation>默认分类不可修改</translation>
+        </message>
+        <message>
+            <source>RecentlyReading category can't modify !!</source>
+            <translation>最近阅读分类不能修改</translation>
+        </message>
+        <message>
+            <source>can't delete, Current category has subcategory.</source>
+            <translation>当前分类还有子分类，不能删除!!</translation>
+        </message>
+        <message>
+            <source>can't delete, Current category has book.</source>
+            <translation>当前分类下还有电子书，不能删 除!!</translation>
+        </message>
+        <message>
+            <source>Current category already exist !</source>
+            <translation>当前分类名已存在</translation>
+        </message>
+        <message>
+            <source>Category add fail</source>
+            <translation>分类添加失败</translation>
+        </message>
+        <message>
+            <source>Category modify fail !</source>
+            <translation>分类修改失败!!</translation>
+        </message>
+        <message>
+            <source>Bath mode, Can't switch</source>
+            <translation>当前是批量处理模式，请先退出</translation>
+        </message>
+        <message>
+            <source>Right / Double click modify category .</source>
+            <translation>右键或双击可修改分类</translation>
+        </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>最近阅读</translation>
+        </message>
+        <message>
+            <source>DefaultCategory</source>
+            <translation>默认分类</translation>
+        </message>
+        <message>
+            <source>add</source>
+            <translation>添加分类</translation>
+        </message>
+        <message>
+            <source>modify</source>
+            <translation>修改分类</translation>
+        </message>
+        <message>
+            <source>delete</source>
+            <translation>删除分类</translation>
+        </message>
     </context>
     <context>
         <name>UserTypeFaceService</name>
@@ -468,6 +548,265 @@
         <message>
             <source>category exists  </source>
             <translation>中已存在</translation>
+        </message>
+    </context>
+    <context>
+        <name>InfoUIService</name>
+        <message>
+            <source>Font settings</source>
+            <translation>字体设置</translation>
+        </message>
+        <message>
+            <source>Scrollbar width</source>
+            <translation>滚动条宽度</translation>
+        </message>
+        <message>
+            <source>ScrollbarIsShow</source>
+            <translation>显示滚动条</translation>
+        </message>
+        <message>
+            <source>CurrentStorageLocation</source>
+            <translation>当前存储位置</translation>
+        </message>
+        <message>
+            <source>Change storage location</source>
+            <translation>更改存储位置</translation>
+        </message>
+        <message>
+            <source>Choose Path</source>
+            <translation>选择路径</translation>
+        </message>
+        <message>
+            <source>Run</source>
+            <translation>执行</translation>
+        </message>
+        <message>
+            <source>ClearCache</source>
+            <translation>清除缓存</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>清除</translation>
+        </message>
+        <message>
+            <source>WenQuanYi Micro Hei</source>
+            <translation>文泉驿微米黑</translation>
+        </message>
+        <message>
+            <source>DefaultFont</source>
+            <translation>(默认字体)</translation>
+        </message>
+        <message>
+            <source>ClearFinish</source>
+            <translation>清除完成 !!</translation>
+        </message>
+        <message>
+            <source>Only support English path, please know !!</source>
+            <translation>仅支持英文路径，请知悉 !!</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>打开目录</translation>
+        </message>
+        <message>
+            <source>path does not exist!</source>
+            <translation>路径不存在!</translation>
+        </message>
+        <message>
+            <source>The path must not contain a question mark, please choose another folder !!</source>
+            <translation>路径中不能包含问号，请选择其他文件夹 !!</translation>
+        </message>
+        <message>
+            <source>Please choose a folder outside the current storage location !!</source>
+            <translation>请选择当前存储位置之外的文件夹 !!</translation>
+        </message>
+        <message>
+            <source>Copy data file success !!</source>
+            <translation>复制数据文件成功 !!</translation>
+        </message>
+        <message>
+            <source>Copy data file fail...</source>
+            <translation>复制数据文件失败...</translation>
+        </message>
+        <message>
+            <source>Copy EBook file success !!</source>
+            <translation>复制电子书文件成功 !!</translation>
+        </message>
+        <message>
+            <source>Copy EBook file fail...</source>
+            <translation>复制电子书文件失败...</translation>
+        </message>
+        <message>
+            <source>Copy cover success !!</source>
+            <translation>复制封面成功 !!</translation>
+        </message>
+        <message>
+            <source>Copy other file fail...</source>
+            <translation>复制其他文件失败...</translation>
+        </message>
+        <message>
+            <source>Delete file success</source>
+            <translation>删除旧文件成功</translation>
+        </message>
+        <message>
+            <source>Delete file fail</source>
+            <translation>删除旧文件失败</translation>
+        </message>
+        <message>
+            <source>Copy success !!</source>
+            <translation>迁移成功 !!</translation>
+        </message>
+        <message>
+            <source>Version</source>
+            <translation>版本</translation>
+        </message>
+        <message>
+            <source>Log</source>
+            <translation>日志</translation>
+        </message>
+        <message>
+            <source>View update log</source>
+            <translation>查看更新日志</translation>
+        </message>
+        <message>
+            <source>Portal</source>
+            <translation>官网</translation>
+        </message>
+        <message>
+            <source>Enter Portal</source>
+            <translation>进入官网</translation>
+        </message>
+        <message>
+            <source>Technical support</source>
+            <translation>技术支持</translation>
+        </message>
+        <message>
+            <source>QQ Group</source>
+            <translation>QQ群</translation>
+        </message>
+        <message>
+            <source>Wechat customer service</source>
+            <translation>微信客服</translation>
+        </message>
+        <message>
+            <source>ReaderInfo</source>
+            <translation>读者信息</translation>
+        </message>
+        <message>
+            <source>Switch User</source>
+            <translation>切换用户</translation>
+        </message>
+        <message>
+            <source>Member</source>
+            <translation>会员</translation>
+        </message>
+        <message>
+            <source>free unlimit</source>
+            <translation>永久免费</translation>
+        </message>
+        <message>
+            <source>Expire</source>
+            <translation>到期</translation>
+        </message>
+        <message>
+            <source>How to get member free of charge ?</source>
+            <translation>如何免费获得会员 ?</translation>
+        </message>
+        <message>
+            <source>Cloud storage space:</source>
+            <translation>云存储空间:</translation>
+        </message>
+        <message>
+            <source>Sign</source>
+            <translation>签到</translation>
+        </message>
+        <message>
+            <source>Invite Friends</source>
+            <translation>邀请好友</translation>
+        </message>
+        <message>
+            <source>Free</source>
+            <translation>免费</translation>
+        </message>
+        <message>
+            <source>Standard</source>
+            <translation>标准</translation>
+        </message>
+        <message>
+            <source>Gold</source>
+            <translation>黄金</translation>
+        </message>
+        <message>
+            <source>Diamond</source>
+            <translation>钻石</translation>
+        </message>
+        <message>
+            <source>Please, Login first !</source>
+            <translation>请先登录 !</translation>
+        </message>
+        <message>
+            <source>reportSuccess</source>
+            <translation>签到成功</translation>
+        </message>
+        <message>
+            <source>you get</source>
+            <translation>获得</translation>
+        </message>
+        <message>
+            <source>clound space</source>
+            <translation>云空间</translation>
+        </message>
+        <message>
+            <source>reportFinish</source>
+            <translation>今天已经签到过了 !!</translation>
+        </message>
+        <message>
+            <source>Please, Login first to Invite friends to sign up for more cloud storage space !! </source>
+            <translation>请先登录，再邀请好友注册以获得更多云存储空间 !! </translation>
+        </message>
+        <message>
+            <source>Invite 3 friends to register for 150m cloud space 
+ 6 friends to register for standard membership rights</source>
+            <translation>邀请3位好友注册可获得150M云空间
+邀请6位好友注册可获得标准会员权益</translation>
+        </message>
+        <message>
+            <source>The picture has been copied and sent to friends for reading </source>
+            <translation>海报已复制，发给好友一起来读书吧</translation>
+        </message>
+        <message>
+            <source>Reading with lumivel, invite you to join</source>
+            <translation>我在Lumivel读书，邀请你加入</translation>
+        </message>
+        <message>
+            <source>Scan QR code to register and give you free </source>
+            <translation>扫码注册，免费送你</translation>
+        </message>
+        <message>
+            <source> Cloud space</source>
+            <translation>云空间</translation>
+        </message>
+    </context>
+    <context>
+        <name>VersionService</name>
+        <message>
+            <source>New version available</source>
+            <translation>有新版本可以使用</translation>
+        </message>
+        <message>
+            <source>Go to the website to download</source>
+            <translation>去网站下载</translation>
+        </message>
+        <message>
+            <source>Continue to use</source>
+            <translation>继续使用</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>没有需要上传的数据</translation>
         </message>
     </context>
 </TS>

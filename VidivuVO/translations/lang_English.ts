@@ -14,6 +14,26 @@
             <source>defaultCategory</source>
             <translation>Default category</translation>
         </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>Recent reading</translation>
+        </message>
+        <message>
+            <source>DefaultCategory</source>
+            <translation>Default category</translation>
+        </message>
+        <message>
+            <source>add</source>
+            <translation>Add</translation>
+        </message>
+        <message>
+            <source>modify</source>
+            <translation>Modify</translation>
+        </message>
+        <message>
+            <source>delete</source>
+            <translation>Delete</translation>
+        </message>
     </context>
     <context>
         <name>UserTypeFaceService</name>
@@ -380,6 +400,86 @@
         <message>
             <source>category exists  </source>
             <translation>holds it already</translation>
+        </message>
+    </context>
+    <context>
+        <name>InfoUIService</name>
+        <message>
+            <source>ScrollbarIsShow</source>
+            <translation>Show scrollbar</translation>
+        </message>
+        <message>
+            <source>CurrentStorageLocation</source>
+            <translation>Current storage</translation>
+        </message>
+        <message>
+            <source>Change storage location</source>
+            <translation>Move storage to</translation>
+        </message>
+        <message>
+            <source>ClearCache</source>
+            <translation>Cache</translation>
+        </message>
+        <message>
+            <source>DefaultFont</source>
+            <translation>(default)</translation>
+        </message>
+        <message>
+            <source>ClearFinish</source>
+            <translation>Clear finish !!</translation>
+        </message>
+        <message>
+            <source>ReaderInfo</source>
+            <translation>Reader information</translation>
+        </message>
+        <message>
+            <source>free unlimit</source>
+            <translation>Free, no time limit</translation>
+        </message>
+        <message>
+            <source>reportSuccess</source>
+            <translation>SignSuccess</translation>
+        </message>
+        <message>
+            <source>you get</source>
+            <translation>you get </translation>
+        </message>
+        <message>
+            <source>clound space</source>
+            <translation> cloud space</translation>
+        </message>
+        <message>
+            <source>reportFinish</source>
+            <translation>Sign finish !!</translation>
+        </message>
+        <message>
+            <source>Invite 3 friends to register for 150m cloud space 
+ 6 friends to register for standard membership rights</source>
+            <translation>Invite 3 friends to register: 150M of cloud space
+Invite 6 friends to register: standard membership</translation>
+        </message>
+        <message>
+            <source>The picture has been copied and sent to friends for reading </source>
+            <translation>The poster has been copied: send it to your friends</translation>
+        </message>
+        <message>
+            <source>Reading with lumivel, invite you to join</source>
+            <translation>Join me on Lumivel</translation>
+        </message>
+        <message>
+            <source>Scan QR code to register and give you free </source>
+            <translation>Scan for </translation>
+        </message>
+        <message>
+            <source> Cloud space</source>
+            <translation> free</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressBatchSaveService</name>
+        <message>
+            <source>None data.</source>
+            <translation>None data</translation>
         </message>
     </context>
 </TS>

@@ -20,6 +20,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/FileUIService.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
@@ -175,6 +177,9 @@ FileShelfUIService::FileShelfUIService(AppConfigService* appConfig, UserConfigSe
         }
     });
 
+    // A book a synchronisation takes out of the library leaves the shelf before it is freed.
+    connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, this,
+            &FileShelfUIService::releaseShelfItems);
     connect(m_listView, &FileShelfFilesListView::refresh, this, &FileShelfUIService::refresh);
     connect(m_listView, &FileShelfFilesListView::batch, this, &FileShelfUIService::batch);
     connect(m_listView, &FileShelfFilesListView::open, this, &FileShelfUIService::runReader);
@@ -764,6 +769,24 @@ void FileShelfUIService::refresh(FileEntity* item)
     if (item != nullptr) {
         m_iconMaker->refreshIcon(item->bookId);
     }
+}
+
+void FileShelfUIService::releaseShelfItems(const QList<FileEntity*>& books)
+{
+    const QList<qint64> taken = takeShelfItems(books);
+    if (taken.isEmpty()) {
+        return;
+    }
+    const QSet<qint64> leaving(taken.begin(), taken.end());
+    QList<int> rows;
+    const QList<qint64>& shown = m_model->bookIds();
+    for (int row = 0; row < shown.size(); ++row) {
+        if (leaving.contains(shown.at(row))) {
+            rows.append(row);
+        }
+    }
+    // One reset: the view also closes a name editor open on one of them.
+    m_model->removeRowList(rows);
 }
 
 void FileShelfUIService::iconReady(qlonglong bookId)

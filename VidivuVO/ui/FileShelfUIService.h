@@ -208,6 +208,9 @@ public slots:
     void batch();
     // Builds the icon of one item again.
     void refresh(FileEntity* item);
+    // Books are about to be freed (BookReleaseNotifier::booksLeaving): those shown leave the shelf item map and
+    // their rows leave the list.
+    void releaseShelfItems(const QList<FileEntity*>& books);
     // Opens an item: books and mind maps in the reader window (the shelf goes to the tray), other files in the
     // desktop's program for them. A missing file, a book only in the cloud and a program file get a hint.
     void runReader(FileEntity* item);

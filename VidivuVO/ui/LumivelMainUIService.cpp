@@ -3,20 +3,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QRect>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "VidivuVO/UIInterface.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/UserInfoService.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "VidivuVO/ui/VersionService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -85,7 +98,12 @@ void LumivelMainUIService::initLanguage()
 
     buildLayout();
 
+    // Whether a newer version exists; a dialog says so when one does.
+    m_versionService = std::make_unique<VersionService>(currentPageStyle(), m_appConfig->fontFamily(), m_mainWindow);
+    m_versionService->checkVersion();
+
     m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
+    buildCategoryTree();
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
@@ -126,6 +144,17 @@ void LumivelMainUIService::buildLayout()
     m_mainWindow->installEventFilter(this);
 }
 
+void LumivelMainUIService::buildCategoryTree()
+{
+    // TODO(left panel): the left panel creates and places the tree; until it exists the tree fills the left pane.
+    m_categoryUI = std::make_unique<CategoryUserUIService>(this, m_appConfig, m_userConfig.get());
+    auto* leftLayout = new QVBoxLayout(m_leftWidget);
+    // The pane's right border line stays visible beside the tree.
+    leftLayout->setContentsMargins(0, 0, 1, 0);
+    leftLayout->setSpacing(0);
+    leftLayout->addWidget(m_categoryUI->createCategoryWidget(m_leftWidget));
+}
+
 void LumivelMainUIService::initUserData()
 {
     if (!m_userMainUI) {
@@ -145,15 +174,34 @@ void LumivelMainUIService::initUserDataFinish()
         // TODO(shelf): the left panel's logged-in state and the synchronisation join here with those services.
         m_userMainUI->loadRecentReadBooks();
         m_fileShelfUI->resetShelfViews();
+        if (m_categoryUI) {
+            m_categoryUI->clearCategoryTree();
+            m_categoryUI->loadCategoryTree();
+            m_categoryUI->updateAllCategoryCounts();
+            if (recentReadList() != nullptr && !recentReadList()->isEmpty()) {
+                m_categoryUI->selectRecentReading();
+            } else {
+                m_categoryUI->selectDefaultCategory();
+            }
+        }
+        // What the tree selected: the recent-reading list, or the default category.
         m_fileShelfUI->showUserFileShelf();
         m_fileShelfUI->clearSearchFocus();
     } else {
-        // A guest, or a last user who logged out: whatever the restore loaded is not shown.
-        // TODO(shelf): the left panel's guest state and the preset books join here with those services.
+        // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
+        // empties with it); the guest's own books are.
+        // TODO(shelf): the left panel's guest state joins here with that service.
         clearUserData();
         ::currentUser()->userId = User::NoneLoginUserId;
         m_fileShelfUI->resetShelfViews();
         m_fileShelfUI->showGuestFileShelf();
+        // The preset books that the web service offers a guest; the shelf shows them when they arrive. Started
+        // after the own books were loaded: those load only into an empty guest list.
+        auto* task = new BookGuestSyncService;
+        connect(task, &BookGuestSyncService::syncBookGuestFinish, this, &LumivelMainUIService::syncBookGuestFinish);
+        connect(task, &BookGuestSyncService::syncBookGuestFail, this, &LumivelMainUIService::syncBookGuestFail);
+        task->setAutoDelete(false);
+        m_threadPool.start(task);
     }
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
@@ -187,14 +235,14 @@ void LumivelMainUIService::showFileDialog()
 
 int LumivelMainUIService::selectedCategoryId() const
 {
-    // TODO(categories): the category tree's current entry.
-    return -2;
+    return m_categoryUI ? m_categoryUI->currentCategoryId() : CategoryUserUIService::kNewCategoryId;
 }
 
 void LumivelMainUIService::selectCategory(int categoryId)
 {
-    // TODO(categories): the category tree makes the entry current.
-    Q_UNUSED(categoryId)
+    if (m_categoryUI) {
+        m_categoryUI->selectCategory(categoryId);
+    }
 }
 
 void LumivelMainUIService::showUserFileShelf()
@@ -218,6 +266,37 @@ void LumivelMainUIService::showRecentReading()
         m_fileShelfUI->showUserRecentBookShelf();
     }
     selectCategory(FileShelfUIService::kRecentReadingCategoryId);
+}
+
+void LumivelMainUIService::showCategoryBooks(int categoryId)
+{
+    if (categoryId == FileShelfUIService::kRecentReadingCategoryId) {
+        showRecentReading();
+        return;
+    }
+    if (m_fileShelfUI) {
+        m_fileShelfUI->makeUserBookShelf(categoryId);
+    }
+}
+
+void LumivelMainUIService::updateRecentReadingCount()
+{
+    if (m_categoryUI) {
+        m_categoryUI->updateRecentReadingCount();
+    }
+}
+
+void LumivelMainUIService::updateCategoryCount(int categoryId)
+{
+    if (!m_categoryUI) {
+        return;
+    }
+    // The default entry has its own text.
+    if (categoryId == m_categoryUI->defaultEntryId()) {
+        m_categoryUI->updateDefaultCategoryCount();
+    } else {
+        m_categoryUI->updateCategoryCount(categoryId);
+    }
 }
 
 void LumivelMainUIService::saveRecentRead(FileEntity* book)
@@ -358,6 +437,9 @@ void LumivelMainUIService::updateStyleSheet()
     if (m_commonUI) {
         m_commonUI->setPageStyle(style);
     }
+    if (m_categoryUI) {
+        m_categoryUI->updateStyleSheet(style);
+    }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
     if (m_container) {
@@ -370,7 +452,8 @@ void LumivelMainUIService::updateStyleSheet()
     }
     if (m_leftWidget) {
         // TODO(shelf): the left panel styles its own widget once it exists.
-        m_leftWidget->setStyleSheet(QStringLiteral("QWidget { background:%1; border-right:1px solid %2; }")
+        // Only the pane itself: its children (the category tree) must not each draw the border line.
+        m_leftWidget->setStyleSheet(QStringLiteral("QWidget#leftWidget { background:%1; border-right:1px solid %2; }")
                                         .arg(style->leftPanelColor(), style->leftPanelBorderColor()));
     }
     if (m_fileShelfUI) {
@@ -399,7 +482,11 @@ void LumivelMainUIService::clearUserData()
     if (m_userMainUI) {
         m_userMainUI->clearUserState();
     }
-    // What the left panel will do with its category tree: the in-memory categories.
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
+    // What the left panel will do with its own view: the in-memory categories. The shelf page lets go of its items
+    // before the books are freed.
     clearUserCategories();
     if (m_fileShelfUI) {
         m_fileShelfUI->clearShelf();
@@ -410,6 +497,9 @@ void LumivelMainUIService::clearUserData()
 
 void LumivelMainUIService::logout()
 {
+    if (m_categoryUI) {
+        m_categoryUI->clearCategoryTree();
+    }
     if (m_fileShelfUI) {
         m_fileShelfUI->clearShelf();
     } else {
@@ -494,4 +584,110 @@ bool LumivelMainUIService::isBatchMode() const
 void LumivelMainUIService::onExitAppAction()
 {
     m_uiInterface->closeWindow();
+}
+
+void LumivelMainUIService::setFontFamily(const QString& family)
+{
+    if (m_commonUI) {
+        m_commonUI->setFontFamily(family);
+    }
+    // The shelf page reads the family from the settings, which hold it already.
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateFontFamily();
+    }
+    if (m_categoryUI) {
+        m_categoryUI->setCategoryFontFamily(family);
+    }
+}
+
+void LumivelMainUIService::setScrollBarVisible(bool visible)
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setScrollBarVisible(visible);
+    }
+}
+
+void LumivelMainUIService::updateScrollBarStyle()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateScrollBarStyle();
+    }
+    if (m_categoryUI) {
+        m_categoryUI->updateScrollBarStyle();
+    }
+}
+
+void LumivelMainUIService::synUserInfo(QObject* receiver, std::function<void(const QString&)> finished)
+{
+    User* user = ::currentUser();
+    if (user->userId == User::NoneLoginUserId) {
+        qDebug() << " Don't synUserInfo, user->userId == User::NoneLoginUserId ";
+        return;
+    }
+    // The request deletes the task after its reply.
+    auto* task = new UserInfoService(&user->userToken);
+    task->setAutoDelete(false);
+    connect(task, &UserInfoService::userInfoFinish, receiver,
+            [finished = std::move(finished)](const QString& link) { finished(link); });
+    m_threadPool.start(task);
+}
+
+QString LumivelMainUIService::qrCodeImagePath() const
+{
+    return QDir::cleanPath(AppConfigService::storageLocation() + getPathSeparator() + AppConfigService::bookFilePath())
+        + getPathSeparator() + QStringLiteral("qr2.png");
+}
+
+void LumivelMainUIService::fetchInvitationQRCode(const QString& invitationLink)
+{
+    if (invitationLink.isEmpty()) {
+        return;
+    }
+    const QString path = qrCodeImagePath();
+    // A picture made for another user (or by an older version, without its text) is made again.
+    if (QFile::exists(path)
+        && QImageReader(path).text(QString::fromLatin1(QRCodeService::kTextKey)) == invitationLink) {
+        return;
+    }
+    auto* service = new QRCodeService(invitationLink, this);
+    connect(service, &QRCodeService::success, this, [this, service](const QString& base64) {
+        code(base64);
+        service->deleteLater();
+    });
+    service->requestQRCode();
+}
+
+void LumivelMainUIService::code(const QString& base64)
+{
+    QImage image;
+    if (!image.loadFromData(QByteArray::fromBase64(base64.toLocal8Bit()))) {
+        qDebug() << "LumivelMainUIService::code the QR code is no picture";
+        return;
+    }
+    const QString path = qrCodeImagePath();
+    QDir().mkpath(QFileInfo(path).path());
+    // Readers trust the picture once it exists: it appears whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug().noquote() << "LumivelMainUIService::code cannot write " + path;
+        return;
+    }
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!writer.write(image) || !file.commit()) {
+        qDebug().noquote() << "LumivelMainUIService::code cannot store " + path;
+    }
+}
+
+void LumivelMainUIService::syncBookGuestFinish()
+{
+    qDebug() << "LumivelMainUIService::syncBookGuestFinish";
+    // A user who logged in meanwhile keeps the own shelf.
+    if (m_fileShelfUI && !isLogin()) {
+        m_fileShelfUI->showGuestFileShelf();
+    }
+}
+
+void LumivelMainUIService::syncBookGuestFail(const QString& message)
+{
+    qDebug().noquote() << "syncBookGuestFail : " + message;
 }

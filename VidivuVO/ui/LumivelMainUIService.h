@@ -1,6 +1,7 @@
 #ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 #define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -14,6 +15,7 @@
 
 class AppCommonUIService;
 class AppConfigService;
+class CategoryUserUIService;
 class FileShelfUIService;
 class QApplication;
 class QEvent;
@@ -27,6 +29,7 @@ class UIInterface;
 class User;
 class UserConfigService;
 class UserMainUIService;
+class VersionService;
 struct PageStyle;
 class FileEntity;
 
@@ -36,8 +39,9 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet (the left pane is an empty block in the theme's left-panel colour) and there is
-// no category tree: no category is ever selected. Dropped files go to the shelf page, which adds them.
+// The left panel is not built yet: the left pane holds only the category tree, whose current entry decides what
+// the shelf page shows. Dropped files go to the shelf page, which adds them. A restored user sees the category
+// tree; a guest sees the own books and gets the preset books (BookGuestSyncService).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -122,7 +126,7 @@ public:
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
     // Whether the shelf page is in batch-selection mode.
-    bool isBatchMode() const;
+    bool isBatchMode() const override;
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
@@ -132,27 +136,37 @@ public:
     void clearUserData() override;
     // Logging out: the in-memory books and categories go, then the account side (UserMainUIService::logout),
     // which ends in the guest state.
-    void logout();
+    void logout() override;
     void showLoginDialog() override;
-    void showRegisterDialog();
+    void showRegisterDialog() override;
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
     QList<FileEntity*>* recentReadList() override;
     // The book moves to the front of the recent-reading list.
     void saveRecentRead(FileEntity* book) override;
 
-    // What the shelf shows. There is no category tree yet: no category is selected (-2) and selecting one
-    // changes nothing.
+    // What the shelf shows, as the category tree selects it.
+    // The tree's current entry (CategoryUserUIService::currentCategoryId()); -2 without a tree or an entry.
     int selectedCategoryId() const override;
+    // The tree makes the entry of that id current (the recent-reading entry is -100); nothing for an unknown id.
     void selectCategory(int categoryId) override;
     // The shelf page shows the current user's shelf, the default category's books or the recent-reading list.
     void showUserFileShelf() override;
     void showDefaultCategory() override;
+    // The shelf page shows the recent-reading list and the tree selects its entry.
     void showRecentReading() override;
+    // The shelf page shows the books of a category the tree chose (the recent-reading list for -100).
+    void showCategoryBooks(int categoryId) override;
+    // The tree shows the count of the recent-reading list, or of a category (the default entry's for its id).
+    void updateRecentReadingCount() override;
+    void updateCategoryCount(int categoryId) override;
+    // The category tree of the left pane; null before initLanguage().
+    CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
 
     // Reading positions. The server's position of a book (the one it opens at); 0 when none.
     qint64 readPosition(qint64 bookId) const override;
-    // Writes the local store, then records the position for the server (nothing for the guest).
+    // Writes the local store ("ReaderPosition.ini", not for the guest), then hands it to the account dialogs,
+    // which send it to the server for a logged-in user.
     void saveReadPosition(qint64 bookId, qint64 position) override;
     // The local store ("ReaderPosition.ini"): 0 and nothing stored for the guest.
     qint64 localReadPosition(qint64 bookId) const override;
@@ -176,12 +190,34 @@ public:
     // The shelf page and the account dialogs; null before initLanguage().
     FileShelfUIService* fileShelfUIService() const { return m_fileShelfUI.get(); }
     UserMainUIService* userMainUIService() const { return m_userMainUI.get(); }
+    // The upgrade check started by initLanguage(); null before.
+    VersionService* versionService() const { return m_versionService.get(); }
+
+    // Settings and user-information operations.
+    // The common dialogs, the shelf page and the category tree take the family (the shelf page from the settings,
+    // which must hold it already).
+    // TODO(settings): the left panel's other parts take it too once they exist.
+    void setFontFamily(const QString& family) override;
+    // The shelf list shows its vertical scroll bar always or as needed; the category tree's bar shows as needed
+    // whatever the setting says. Both restyle from updateScrollBarStyle().
+    void setScrollBarVisible(bool visible) override;
+    void updateScrollBarStyle() override;
+    // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on
+    // the interface thread, in the context of `receiver`. Nothing for the guest.
+    void synUserInfo(QObject* receiver, std::function<void(const QString& invitationLink)> finished) override;
+    // The books folder of the storage location + "/qr2.png": the invitation QR code of the current user.
+    QString qrCodeImagePath() const override;
+    // Makes the QR code of `invitationLink` at qrCodeImagePath() unless the picture there already encodes that
+    // link (it carries the link it was made from); code() stores the new picture. Called when the user
+    // information brings the link.
+    void fetchInvitationQRCode(const QString& invitationLink);
 
 public slots:
     // The restore has ended (interface thread): the reading-position file follows the current user and the shelf
-    // paints again. A logged-in user's recent-reading list is rebuilt and the search line loses the focus;
-    // otherwise the user's data are forgotten and the current user becomes the guest ("-1"; its other fields
-    // stay).
+    // paints again. For a logged-in user the recent-reading list and the category tree are rebuilt, the tree
+    // selects the recent-reading entry (or the default category when the list is empty), the shelf shows it and
+    // the search line loses the focus. Otherwise the user's data are forgotten, the current user becomes the guest
+    // ("-1"; its other fields stay), the shelf shows the guest's own books and the preset books are fetched.
     void initUserDataFinish();
     // A synchronisation request failed with `code` and `message`: the loading animation is hidden and
     // " synDataFail : " + message is logged. For kLoginExpiredCode the current user is recorded as logged out
@@ -190,9 +226,18 @@ public slots:
     void synDataFail(int code, const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
+    // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
+    // with the text it encodes. Data that is no picture is logged and stores nothing.
+    void code(const QString& base64);
+    // The guest's preset books have arrived: a guest's shelf shows them with the own books. Or they could not be
+    // fetched (only logged).
+    void syncBookGuestFinish();
+    void syncBookGuestFail(const QString& message);
 
 private:
     void buildLayout();
+    // The category tree in the left pane.
+    void buildCategoryTree();
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -209,6 +254,8 @@ private:
     std::unique_ptr<FileShelfUIService> m_fileShelfUI;
     BookShelfThemeService m_shelfThemes;
     std::unique_ptr<AppCommonUIService> m_commonUI;
+    std::unique_ptr<VersionService> m_versionService;
+    std::unique_ptr<CategoryUserUIService> m_categoryUI;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

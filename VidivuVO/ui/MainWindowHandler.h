@@ -1,12 +1,15 @@
 #ifndef READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H
 #define READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class AppConfigService;
 class FileEntity;
+class QObject;
 struct PageStyle;
 class QThreadPool;
 class QWidget;
@@ -23,6 +26,17 @@ public:
     virtual void showHintMessage(const QString& text) = 0;
     // The process-wide current user; never null.
     virtual User* currentUser() const = 0;
+    // What the shelf page answers for the category tree. A handler without a shelf page shows nothing and is
+    // never in batch mode.
+    // Whether the shelf page is in batch-selection mode (entries may not be switched then).
+    virtual bool isBatchMode() const { return false; }
+    // The shelf page shows the books of the category `categoryId`.
+    virtual void showCategoryBooks(int categoryId) { static_cast<void>(categoryId); }
+    // The shelf page shows the recent-reading list, and the tree selects its recent-reading entry.
+    virtual void showRecentReading() { }
+    // The recent-reading list (the books belong to the in-memory library; read it under libraryMutex); null when
+    // there is none.
+    virtual QList<FileEntity*>* recentReadList() { return nullptr; }
     // Forgets the current user's data on screen and in memory (positions, recent list, categories, books).
     virtual void clearUserData() = 0;
     // Restores the last user on the pool; the window then shows that user, or the guest.
@@ -56,13 +70,10 @@ public:
     virtual int selectedCategoryId() const { return -2; }
     // The category tree makes the entry of that id current.
     virtual void selectCategory(int categoryId) { static_cast<void>(categoryId); }
-    // The shelf shows the default category's books (selected in the tree), or the recent-reading list.
+    // The shelf shows the default category's books (selected in the tree).
     virtual void showDefaultCategory() { }
-    virtual void showRecentReading() { }
     // The shelf shows the current user's books as the selection says.
     virtual void showUserFileShelf() { }
-    // The recent-reading list (the library's books); null when there is none.
-    virtual QList<FileEntity*>* recentReadList() { return nullptr; }
     // The book leads the recent-reading list.
     virtual void saveRecentRead(FileEntity* book) { static_cast<void>(book); }
     // The category tree refreshes a count.
@@ -101,6 +112,31 @@ public:
     virtual void newMind() { }
     virtual void addFilesCommon(const QStringList& paths) { static_cast<void>(paths); }
     virtual void showFileDialog() { }
+
+    // The operations below serve the settings, help, user-information and invitation dialogs. The controller
+    // implements every one; the defaults (doing nothing, an empty path) let handlers that serve other dialogs
+    // leave them out.
+
+    // The shelf window takes a new interface font family.
+    virtual void setFontFamily(const QString& family) { static_cast<void>(family); }
+    // The shelf list and the category tree show their scroll bars always (true) or as needed (false).
+    virtual void setScrollBarVisible(bool visible) { static_cast<void>(visible); }
+    // The shelf list and the category tree restyle their scroll bars from the ScrollBarWith setting.
+    virtual void updateScrollBarStyle() { }
+    // The registration dialog, which is the account editing form for a logged-in user.
+    virtual void showRegisterDialog() { }
+    // Logs the current user out; the window ends in the guest state.
+    virtual void logout() { }
+    // Fetches the current user's information from the server; `finished` runs on the interface thread with the
+    // invitation link, in the context of `receiver` (dropped when the receiver is gone first). Nothing for the
+    // guest.
+    virtual void synUserInfo(QObject* receiver, std::function<void(const QString& invitationLink)> finished)
+    {
+        static_cast<void>(receiver);
+        static_cast<void>(finished);
+    }
+    // The picture file of the invitation QR code.
+    virtual QString qrCodeImagePath() const { return QString(); }
 };
 
 #endif // READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H

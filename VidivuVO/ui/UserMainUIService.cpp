@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "VidivuVO/service/BookReadPositionSaveService.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/CheckCodeResultService.h"
 #include "VidivuVO/service/CheckCodeService.h"
 #include "VidivuVO/service/FeedBack.h"
@@ -82,6 +84,9 @@ UserMainUIService::UserMainUIService(AppConfigService* appConfig, UserConfigServ
 {
     initAccountDialogResources();
     retranslateUi();
+    // A book that a synchronisation deletes leaves the recent list before it is freed.
+    connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, this,
+            &UserMainUIService::forgetReleasedBooks);
 }
 
 UserMainUIService::~UserMainUIService() = default;
@@ -964,6 +969,7 @@ void UserMainUIService::initUserData(QObject* receiver, std::function<void()> fi
 void UserMainUIService::clearUserState()
 {
     m_serverPositions.clear();
+    QMutexLocker lock(&libraryMutex);
     m_recentList.clear();
 }
 
@@ -992,5 +998,15 @@ void UserMainUIService::saveReadPosition(qint64 bookId, qint64 position)
         return;
     }
     m_serverPositions.insert(bookId, position);
-    // TODO(accounts): send the position to the server once the book synchronisation's save task exists.
+    auto* task = new BookReadPositionSaveService(position, bookId, currentUser()->userToken);
+    task->setAutoDelete(false);
+    m_controller->threadPool()->start(task);
+}
+
+void UserMainUIService::forgetReleasedBooks(const QList<FileEntity*>& books)
+{
+    QMutexLocker lock(&libraryMutex);
+    for (FileEntity* book : books) {
+        m_recentList.removeAll(book);
+    }
 }

@@ -76,11 +76,14 @@ public:
     void loadRecentReadBooks();
     // The server's position of the book; 0 when it has none.
     qint64 readPosition(qint64 bookId) const;
-    // Records the position the server is told of; nothing for the guest.
+    // For a logged-in user: records the position as the server's and sends it (BookReadPositionSaveService on the
+    // controller's pool, not awaited); nothing for the guest.
     void saveReadPosition(qint64 bookId, qint64 position);
     // Reads the translated message texts again.
     void retranslateUi();
 
+    // The recent list; read and change it under libraryMutex (the recent-reading tasks change it on their
+    // threads). Books that the library releases leave it.
     QList<FileEntity*>* recentList() { return &m_recentList; }
     UserConfigService* userConfig() const { return m_userConfig; }
     User* currentUser() const;
@@ -124,6 +127,7 @@ public slots:
     void showMessage(const QString& message);
 
 private:
+    void forgetReleasedBooks(const QList<FileEntity*>& books);
     PageStyle* style() const;
     QFont textFont() const;
     // The frameless, translucent dialog with its draggable band, the shadowed panel at (5, 25), the logo above it

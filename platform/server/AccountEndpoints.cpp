@@ -481,7 +481,8 @@ void addAccountEndpoints(LumivelServer& server)
         QJsonObject data = storageOf(*account);
         data.insert(QStringLiteral("success"), first);
         data.insert(QStringLiteral("result"), first ? 1 : 0);
-        data.insert(QStringLiteral("space"), first ? static_cast<qint64>(kSignInSpace) : 0);
+        // The reward is told in whole mebibytes: the app shows it as "<space>M".
+        data.insert(QStringLiteral("space"), first ? static_cast<qint64>(kSignInSpace / 1048576) : 0);
         data.insert(QStringLiteral("msg"),
                     first ? QStringLiteral("signed in: 10M more storage") : QStringLiteral("already signed in today"));
         return success(data);

@@ -23,6 +23,7 @@ const int kStatusBadParameter = 903;
 const int kStatusDatabase = 904;
 const int kStatusNoBook = 920;
 const int kStatusNotStored = 921;
+const int kStatusNoCategory = 930;
 // More books than this in one add-batch request are refused.
 const int kMaxBooksPerBatch = 1000;
 
@@ -334,6 +335,16 @@ ApiReply changeCategory(LumivelServer& server, const ApiRequest& request)
     }
     if (!categoryId) {
         return badParameter("categoryId");
+    }
+    // Books move only into a live category of their user (the category table belongs to the account and
+    // category endpoints).
+    std::vector<SqlRow> target;
+    if (!server.database().run("SELECT 1 FROM category WHERE userId = ? AND categoryId = ? AND isDel = 0",
+                               {request.userId, *categoryId}, &target)) {
+        return databaseFailure();
+    }
+    if (target.empty()) {
+        return failure(kStatusNoCategory, "no such category");
     }
     std::vector<SqlValue> values {*categoryId, nowMilliseconds(), request.userId};
     values.insert(values.end(), ids->begin(), ids->end());

@@ -20,7 +20,7 @@ class LumivelServer;
 // Paths, "param" and "data" of the reply:
 //   /api/book/v1/add/batch           {"bookList": [{categoryId, bookName, fileType, bookPath, md5FileName,
 //                                    coverPath}]} -> array of the new book rows, in list order, one createDate
-//   /api/book/v1/batchChangeCategory bookIds ("1,2"), categoryId -> none
+//   /api/book/v1/batchChangeCategory bookIds ("1,2"), categoryId (a live category of the user) -> none
 //   /doc/sevenfile/v1/exists         data (object key) -> {"hasExistFile": true, "url", "fileVo": {"sevenFileName",
 //                                    "sevenFileSize", "sevenFileHash"}} or {"hasExistFile": false}
 //   /api/book/v1/checkFileStorage    data (bytes) -> {"ok": usedSize + data <= totalSize}
@@ -43,7 +43,7 @@ class LumivelServer;
 // (never below 0).
 //
 // Codes besides the server's own (901, 902, 905): 903 a parameter is missing or malformed, 904 the server's
-// database failed, 920 no such book of the user, 921 the object is not stored.
+// database failed, 920 no such book of the user, 921 the object is not stored, 930 no such category of the user.
 //
 // Tables: "book" (bookId INTEGER PRIMARY KEY AUTOINCREMENT, userId, categoryId, bookName, author, source,
 // fileType, bookPath, md5FileName, coverPath, coverIsUpload, isUpload, fileSize, isDel, createDate, updateDate),

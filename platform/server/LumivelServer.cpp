@@ -125,6 +125,13 @@ ServerFault ServerFault::stall(int milliseconds)
     return fault;
 }
 
+ServerFault ServerFault::hold()
+{
+    ServerFault fault;
+    fault.kind = Kind::Hold;
+    return fault;
+}
+
 LumivelServer::LumivelServer(ServerConfig config)
     : m_config(std::move(config))
     , m_http(std::make_unique<httplib::Server>())
@@ -373,6 +380,13 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
                 return;
             }
             break;
+        case ServerFault::Kind::Hold:
+            if (!holdUntilReleased()) {
+                response.status = 503;
+                response.set_content("stopping", "text/plain");
+                return;
+            }
+            break;
         case ServerFault::Kind::CloseConnection:
             closeAfter = fault->bytesBeforeClose;
             break;
@@ -500,6 +514,23 @@ void LumivelServer::applyClose(httplib::Response& response, std::size_t bytesBef
             }
             return sink.write(body->data() + offset, end - offset);
         });
+}
+
+bool LumivelServer::holdUntilReleased()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const std::uint64_t release = m_releases;
+    m_stopped.wait(lock, [this, release] { return m_stopping || m_releases != release; });
+    return !m_stopping;
+}
+
+void LumivelServer::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_releases;
+    }
+    m_stopped.notify_all();
 }
 
 bool LumivelServer::stallFor(int milliseconds)

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,7 @@ struct ServerFault
                          // close the connection
         Stall, // wait `stallMilliseconds` (at most 60 s; the server's stop ends it at once), then answer
                // normally
+        Hold, // wait until releaseHeld() (or the server's stop, which answers 503), then answer normally
     };
     Kind kind = Kind::HttpStatus;
     int httpStatus = 500;
@@ -100,6 +102,7 @@ struct ServerFault
     static ServerFault raw(const std::string& contentType, const std::string& body);
     static ServerFault closeAfter(std::size_t bytes);
     static ServerFault stall(int milliseconds);
+    static ServerFault hold();
 };
 
 // The last request a path received, kept for tests when ServerConfig::recordRequests is set (bodies are never
@@ -170,6 +173,8 @@ public:
     // Test switches: every later request to `path` misbehaves as `fault` says, until cleared.
     void setFault(const std::string& path, const ServerFault& fault);
     void clearFault(const std::string& path);
+    // Lets every request that a Hold fault keeps waiting go on (later ones wait for the next release).
+    void releaseHeld();
 
     // Number of requests `path` received, and the last one (empty when none); kept only when the configuration
     // says recordRequests.
@@ -193,6 +198,8 @@ private:
     void handleFile(const std::string& relative, std::optional<std::size_t> closeAfter, httplib::Response& response);
     // Waits up to `milliseconds` or until stop(); true when it waited the whole time.
     bool stallFor(int milliseconds);
+    // Waits until releaseHeld() or stop(); true when it was released.
+    bool holdUntilReleased();
     static void applyClose(httplib::Response& response, std::size_t bytesBeforeClose);
 
     struct ApiEndpoint
@@ -207,8 +214,9 @@ private:
     std::thread m_thread; // the serving thread; touched only by start() and stop()
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_stopped; // notified by stop(); waits with m_mutex
+    std::condition_variable m_stopped; // notified by stop() and releaseHeld(); waits with m_mutex
     bool m_stopping = false; // Guarded by m_mutex.
+    std::uint64_t m_releases = 0; // Guarded by m_mutex.
     int m_port = 0; // Guarded by m_mutex.
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.

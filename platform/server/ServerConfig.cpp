@@ -23,9 +23,24 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
         return false;
     }
     config->signSalt = salt.toStdString();
+    bool isNumber = false;
+    const int newest = settings.value(QStringLiteral("upgrade/newestVersionCode")).toString().toInt(&isNumber);
+    if (isNumber) {
+        config->newestVersionCode = newest;
+    }
+    if (settings.contains(QStringLiteral("upgrade/description"))) {
+        config->newestVersionDescription
+            = settings.value(QStringLiteral("upgrade/description")).toString().toStdString();
+    }
     config->storageBucket = settings.value(QStringLiteral("storage/bucket")).toString().toStdString();
     config->storageAccessKey = settings.value(QStringLiteral("storage/accessKey")).toString().toStdString();
     config->storageSecretKey = settings.value(QStringLiteral("storage/secretKey")).toString().toStdString();
+    const QString noteAppId = settings.value(QStringLiteral("note/appId")).toString();
+    const QString noteAppKey = settings.value(QStringLiteral("note/appKey")).toString();
+    if (!noteAppId.isEmpty() && !noteAppKey.isEmpty()) {
+        config->noteAppId = noteAppId.toStdString();
+        config->noteAppKey = noteAppKey.toStdString();
+    }
     return true;
 }
 
@@ -35,6 +50,10 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     settings.beginGroup(QStringLiteral("app"));
     settings.setValue(QStringLiteral("ApiBaseUrl"), QString::fromStdString(baseUrl));
     settings.setValue(QStringLiteral("ApiSignSalt"), QString::fromStdString(signSalt));
+    // The server also plays the note service, with the application credentials it accepts.
+    settings.setValue(QStringLiteral("NoteBaseUrl"), QString::fromStdString(baseUrl));
+    settings.setValue(QStringLiteral("NoteAppId"), QString::fromStdString(noteAppId));
+    settings.setValue(QStringLiteral("NoteAppKey"), QString::fromStdString(noteAppKey));
     if (!storageAccessKey.empty() && !storageSecretKey.empty()) {
         // The server itself is the upload host of the storage account.
         settings.setValue(QStringLiteral("UploadHost"), QString::fromStdString(baseUrl));

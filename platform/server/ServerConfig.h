@@ -16,6 +16,10 @@ struct ServerConfig
     std::string storageBucket;
     std::string storageAccessKey;
     std::string storageSecretKey;
+    // The application id and key the note endpoints accept (form fields "appID" and "appKey"). By default the
+    // values the note service issued for the app, which the app's settings default to as well.
+    std::string noteAppId = "415906";
+    std::string noteAppKey = "c8e1f47a0d9b5263e7a4c01f9d8b3e56";
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
@@ -30,20 +34,26 @@ struct ServerConfig
     // How long a verification code and a temporary token stay valid, in seconds.
     int smsCodeLifetimeSeconds = 300;
     int tempTokenLifetimeSeconds = 600;
+    // The upgrade check: the newest version code of the program that the server offers, and what that version
+    // brings (shown by the app when it runs an older version).
+    int newestVersionCode = 74;
+    std::string newestVersionDescription;
     // The stand-in of WeChat's open platform: the application id its QR page accepts (the app's default), and how
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
 
-    // Reads "server/signSalt" and, when present, "storage/bucket", "storage/accessKey" and "storage/secretKey"
-    // from the INI file at `path` into *config (other fields stay as they are).
+    // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
+    // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "upgrade/newestVersionCode" (a whole
+    // number) and "upgrade/description" (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API
-    // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, and the WeChat login of
-    // this server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl`
-    // + "/wxLoginCallback" (without the base's trailing "/"); when the storage account is set, also the upload host
+    // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, the WeChat login of this
+    // server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl` +
+    // "/wxLoginCallback" (without the base's trailing "/"), and its note service: "NoteBaseUrl" = `baseUrl` with
+    // "NoteAppId" = noteAppId and "NoteAppKey" = noteAppKey; when the storage account is set, also the upload host
     // "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey", "UploadSecretKey". Other keys stay; the file
     // is made readable by its owner only. Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,

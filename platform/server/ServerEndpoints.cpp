@@ -2,8 +2,11 @@
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/BookEndpoints.h"
+#include "platform/server/CategoryEndpoints.h"
 #include "platform/server/LumivelServer.h"
+#include "platform/server/NoteEndpoints.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/UpgradeEndpoints.h"
 #include "platform/server/WeChatEndpoints.h"
 
 void addServerEndpoints(LumivelServer& server)
@@ -12,6 +15,9 @@ void addServerEndpoints(LumivelServer& server)
     // request families register their paths here.
     addAccountEndpoints(server);
     addBookEndpoints(server);
+    addNoteEndpoints(server);
+    addCategoryEndpoints(server);
     addStorageEndpoints(server);
+    addUpgradeEndpoints(server);
     addWeChatEndpoints(server);
 }

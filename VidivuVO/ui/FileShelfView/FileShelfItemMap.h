@@ -2,6 +2,7 @@
 #define READCORE_VIDIVUVO_UI_FILESHELFVIEW_FILESHELFITEMMAP_H
 
 #include <QHash>
+#include <QList>
 
 class FileEntity;
 
@@ -13,5 +14,7 @@ extern QHash<qint64, FileEntity*>& FileShelfItemMap;
 
 // The item shown for `bookId`, or null.
 FileEntity* shelfItem(qint64 bookId);
+// Removes every entry that holds one of `items` (books about to be freed); returns the ids removed, in no order.
+QList<qint64> takeShelfItems(const QList<FileEntity*>& items);
 
 #endif // READCORE_VIDIVUVO_UI_FILESHELFVIEW_FILESHELFITEMMAP_H

@@ -8,6 +8,7 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/DataBase.h"
 #include "tests/VidivuVO/AppTestHome.h"
 
 namespace {
@@ -44,6 +45,8 @@ TEST_F(AppInitServiceTest, FirstStartCreatesDataFolderSettingsAndTables)
     }
     EXPECT_TRUE(QFileInfo::exists(appConfigPath()));
     EXPECT_EQ(AppConfigService::databasePath(), AppConfigService::dataRoot() + QStringLiteral("/data"));
+    // The highlight table, created later when a book opens, goes into the same file.
+    EXPECT_EQ(DataBase::readerDataBasePath(), AppConfigService::databasePath());
     EXPECT_EQ(tables(), (QStringList {"Category", "book", "config", "user"}));
 
     // A second start keeps what the tables hold.

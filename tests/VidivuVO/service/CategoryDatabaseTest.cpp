@@ -71,14 +71,14 @@ TEST_F(CategoryDatabaseTest, SaveLoadUpdateAndDelete)
     EXPECT_EQ(loaded[1]->userId, "7");
     qDeleteAll(loaded);
 
-    // An update renames but never moves.
+    // An update renames and moves: a category the server put under another parent loads there next time.
     owned[1]->categoryName = "Poems";
     owned[1]->parentId = 99;
     EXPECT_TRUE(m_categories.updateCategory(owned[1].get()));
-    EXPECT_EQ(names("7"), QStringList({"defaultCategory/-1", "Poems/1"}));
+    EXPECT_EQ(names("7"), QStringList({"defaultCategory/-1", "Poems/99"}));
 
     EXPECT_TRUE(m_categories.deleteCategory(owned[0].get()));
-    EXPECT_EQ(names("7"), QStringList({"Poems/1"}));
+    EXPECT_EQ(names("7"), QStringList({"Poems/99"}));
     EXPECT_EQ(names("8").size(), 1);
 
     QList<Category*> rest = {owned[1].get(), owned[2].get()};
@@ -89,9 +89,10 @@ TEST_F(CategoryDatabaseTest, SaveLoadUpdateAndDelete)
     auto single = makeCategory("9", 5, -1, "One");
     EXPECT_TRUE(m_categories.saveCategory(single.get()));
     single->categoryName = "Uno";
+    single->parentId = 4;
     QList<Category*> updates = {single.get()};
     EXPECT_TRUE(m_categories.updateCategoryList(&updates));
-    EXPECT_EQ(names("9"), QStringList({"Uno/-1"}));
+    EXPECT_EQ(names("9"), QStringList({"Uno/4"}));
 }
 
 TEST_F(CategoryDatabaseTest, FailingRecordsAreLoggedAndTheOthersCommitted)

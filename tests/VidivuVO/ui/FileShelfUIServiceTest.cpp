@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
@@ -24,11 +26,13 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
@@ -761,7 +765,7 @@ TEST_F(ShelfPageTest, ALoggedInUserSeesTheSelectedCategoryTheRecentListOrTheDefa
     EXPECT_EQ(m_handler.defaultCategoryShowings, 1) << "an empty recent list: the default category";
     m_handler.recent << book;
     m_shelf->showUserFileShelf();
-    EXPECT_EQ(m_handler.recentShowings, 1);
+    EXPECT_EQ(m_handler.shown, QList<int>({-100}));
     m_shelf->showUserRecentBookShelf();
     EXPECT_EQ(shownNames(), QStringList {QStringLiteral("Five's book")});
 
@@ -774,6 +778,54 @@ TEST_F(ShelfPageTest, ALoggedInUserSeesTheSelectedCategoryTheRecentListOrTheDefa
     currentUser()->userId = User::NoneLoginUserId;
     m_shelf->saveRecentRead(book);
     EXPECT_EQ(m_handler.savedRecent.size(), 1);
+}
+
+TEST_F(ShelfPageTest, BooksASynchronisationReleasesLeaveTheShelfBeforeTheyAreFreed)
+{
+    giveGuestBooks(3);
+    m_handler.window.resize(1200, 768);
+    m_handler.window.show();
+    m_shelf->showUserFileShelf();
+    waitForIcons(m_shelf.get());
+    ASSERT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 2"), QStringLiteral("Own 3")}));
+    FileEntity* leaving = shelfItem(-2);
+    ASSERT_NE(leaving, nullptr);
+    // The name editor is open on the book that goes.
+    m_shelf->listView()->edit(m_shelf->model()->indexOfBookId(-2));
+    ASSERT_NE(m_shelf->listView()->findChild<QTextEdit*>(QStringLiteral("shelfNameEditor")), nullptr);
+
+    {
+        QMutexLocker lock(&libraryMutex);
+        takeBookOutOfLibrary(leaving);
+    }
+    QList<qint64> shownWhileLeaving;
+    bool mappedWhileLeaving = true;
+    QSignalSpy left(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving);
+    // Connected after the page: sees the shelf as the book is about to be freed.
+    QObject context;
+    QObject::connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, &context,
+                     [&](const QList<FileEntity*>&) {
+                         shownWhileLeaving = m_shelf->model()->bookIds();
+                         mappedWhileLeaving = shelfItem(-2) != nullptr;
+                     });
+    releaseBooks({leaving});
+    ASSERT_TRUE(left.wait(5000));
+    EXPECT_EQ(shownWhileLeaving, (QList<qint64> {-1, -3}));
+    EXPECT_FALSE(mappedWhileLeaving);
+
+    // The freed book is never painted nor asked for again (the sanitizer would say so).
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_handler.window.grab();
+    EXPECT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 3")}));
+    EXPECT_EQ(m_shelf->listView()->findChild<QTextEdit*>(QStringLiteral("shelfNameEditor")), nullptr);
+
+    // A release of books the shelf does not show changes nothing.
+    auto* elsewhere = new FileEntity;
+    elsewhere->bookId = 99;
+    releaseBooks({elsewhere});
+    ASSERT_TRUE(left.wait(5000));
+    EXPECT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 3")}));
 }
 
 } // namespace

@@ -1,22 +1,30 @@
 #include "VidivuVO/ui/LumivelMainUIService.h"
 
 #include <functional>
+#include <httplib.h>
 #include <memory>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSize>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/MainWindow.h"
@@ -26,22 +34,32 @@
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/service/UserDatabase.h"
 #include "VidivuVO/service/UserService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
+#include "VidivuVO/ui/QRCodeService.h"
+#include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
+#include "VidivuVO/ui/VersionService.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "platform/server/AccountEndpoints.h"
+#include "platform/server/LumivelServer.h"
+#include "platform/server/ServerEndpoints.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/ReaderPositionService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/platform/server/CloudTestServer.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
 
 namespace {
@@ -616,6 +634,372 @@ TEST_F(LumivelMainUIServiceTest, TheSavedThemeColoursTheWindowAndTheCommonDialog
         EXPECT_EQ(dialogBackground.name(), QString::fromLatin1(theme.dialogBackground).toLower());
         waitForUserData(controller);
     }
+}
+
+TEST_F(LumivelMainUIServiceTest, ANewFontFamilyReachesTheShelfPage)
+{
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    const QString family = QStringLiteral("DejaVu Serif");
+    ASSERT_NE(shelf->searchLine()->font().family(), family);
+
+    // The settings dialog stores the family first, then hands it on.
+    controller->appConfig()->setFontFamily(family);
+    controller->setFontFamily(family);
+    EXPECT_EQ(shelf->searchLine()->font().family(), family);
+    EXPECT_EQ(shelf->informationLabel()->font().family(), family);
+}
+
+// What zbarimg reads from a picture file; empty when it finds no code.
+QString decodeQRCode(const QString& file)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), file});
+    EXPECT_TRUE(zbar.waitForFinished(30000));
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(LumivelMainUIServiceTest, TheInvitationQRCodeIsMadeForTheCurrentLinkOnly)
+{
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    const QString path = controller->qrCodeImagePath();
+    EXPECT_EQ(path, QDir::cleanPath(dataPath(QStringLiteral("reader/bp"))) + QStringLiteral("/qr2.png"));
+    const QString first = QStringLiteral("http://127.0.0.1:8090/register.html?ic=AAA111&terminal=UnKnow");
+    const QString second = QStringLiteral("http://127.0.0.1:8090/register.html?ic=BBB222&terminal=UnKnow");
+
+    controller->fetchInvitationQRCode(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 30000));
+    EXPECT_EQ(decodeQRCode(path), first);
+    EXPECT_EQ(QImage(path).size(), QSize(240, 240));
+
+    // The picture already encodes this link: nothing is made again.
+    const QByteArray made = QByteArray::fromStdString(readWholeFile(path.toStdString()));
+    controller->fetchInvitationQRCode(first);
+    EXPECT_TRUE(controller->findChildren<QRCodeService*>().isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(QByteArray::fromStdString(readWholeFile(path.toStdString())), made);
+
+    // Another user's link makes a new one.
+    controller->fetchInvitationQRCode(second);
+    EXPECT_EQ(controller->findChildren<QRCodeService*>().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodeQRCode(path) == second; }, 30000));
+
+    // Data that is no picture changes nothing, and no temporary file is left behind.
+    const QByteArray current = QByteArray::fromStdString(readWholeFile(path.toStdString()));
+    controller->code(QStringLiteral("bm90IGEgcGljdHVyZQ=="));
+    EXPECT_EQ(QByteArray::fromStdString(readWholeFile(path.toStdString())), current);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("qr2.png")});
+}
+
+TEST_F(LumivelMainUIServiceTest, StartUpAsksOnceWhetherANewerVersionExists)
+{
+    ServerConfig config;
+    config.signSalt = "controller-upgrade-salt";
+    config.recordRequests = true;
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-upgrade-salt"));
+    {
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        ASSERT_NE(controller->versionService(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->versionService()->upGrade() != nullptr; }, 30000));
+        EXPECT_FALSE(controller->versionService()->upGrade()->hasNewVersion);
+        EXPECT_EQ(controller->versionService()->dialog(), nullptr);
+    }
+    EXPECT_EQ(server.requestCount("/api/appupgrade/v1/check"), 1);
+    server.stop();
+    WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
+}
+
+TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitationLink)
+{
+    TempFolder serverFiles;
+    ServerConfig config;
+    config.signSalt = "controller-info-salt";
+    config.recordRequests = true;
+    config.smsOutboxPath = serverFiles.filePath("outbox.txt");
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-info-salt"));
+    // A registered account, through the server's own requests.
+    const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"), QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+            {QStringLiteral("param"), param}};
+        const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};
+        if (!token.empty()) {
+            headers.emplace("token", token);
+        }
+        httplib::Client client("127.0.0.1", server.port());
+        auto result = client.Post(path, headers, body.toStdString(), "application/json");
+        EXPECT_TRUE(result);
+        return result
+            ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value(QStringLiteral("data"))
+            : QJsonValue();
+    };
+    const std::string temp
+        = post("/api/token/v1/temp", {{QStringLiteral("data"), QStringLiteral("1")}}, {}).toString().toStdString();
+    post("/api/sms/v1/sendrigstersms",
+         {{QStringLiteral("countryCode"), QStringLiteral("0086")},
+          {QStringLiteral("phone"), QStringLiteral("13700000001")}},
+         temp);
+    const QJsonObject account = post("/api/user/v1/register",
+                                     {{QStringLiteral("channel"), QStringLiteral("1")},
+                                      {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                                      {QStringLiteral("nickName"), QStringLiteral("Info")},
+                                      {QStringLiteral("phone"), QStringLiteral("13700000001")},
+                                      {QStringLiteral("smsCode"),
+                                       QString::fromStdString(latestOutboxCode(config.smsOutboxPath, "13700000001"))}},
+                                     {})
+                                    .toObject();
+    ASSERT_FALSE(account.value(QStringLiteral("token")).toString().isEmpty());
+    {
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        QObject receiver;
+        QStringList links;
+        controller->synUserInfo(&receiver, [&](const QString& link) { links << link; });
+        EXPECT_EQ(server.requestCount("/api/user/v1/info"), 0) << "nothing for the guest";
+
+        User* user = currentUser();
+        user->userId = account.value(QStringLiteral("uid")).toVariant().toString();
+        user->userToken = account.value(QStringLiteral("token")).toString();
+        controller->synUserInfo(&receiver, [&](const QString& link) { links << link; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !links.isEmpty(); }, 30000));
+        EXPECT_EQ(links,
+                  QStringList {WebServiceConfig::webSiteUrl() + QStringLiteral("/register.html?ic=")
+                               + account.value(QStringLiteral("invitationCode")).toString()
+                               + QStringLiteral("&terminal=UnKnow")});
+        EXPECT_EQ(user->totalSize, 1073741824);
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    }
+    EXPECT_EQ(server.requestCount("/api/user/v1/info"), 1);
+    server.stop();
+    WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
+}
+
+} // namespace
+
+namespace {
+
+class LumivelMainUIServiceSyncTest : public LumivelMainUIServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        LumivelMainUIServiceTest::SetUp();
+        WebServiceConfig::set(QString::fromStdString(m_host.baseUrl()), QString::fromLatin1(kCloudTestSalt));
+    }
+
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        LumivelMainUIServiceTest::TearDown();
+    }
+
+    // An earlier run's user "7" with the default category 1 and "Novels" 2.
+    static void storeUserWithCategories()
+    {
+        storeEarlierRun(true, false);
+        for (int id : {1, 2}) {
+            Category category;
+            category.userId = QStringLiteral("7");
+            category.categoryId = id;
+            category.parentId = -1;
+            category.categoryName = id == 1 ? QStringLiteral("defaultCategory") : QStringLiteral("Novels");
+            ASSERT_TRUE(CategoryDatabase().saveCategory(&category));
+        }
+        UserConfigService userConfig(AppConfigService::userConfigFilePath());
+        userConfig.load(QStringLiteral("7"));
+        userConfig.setDefaultCategoryId(1);
+    }
+
+    CloudTestServer m_host;
+};
+
+TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPositionsReachTheServer)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    ASSERT_NE(categories, nullptr);
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->findChild<TreeWidget*>(QStringLiteral("categoryTree")), categories->tree());
+    EXPECT_EQ(categories->tree()->topLevelItemCount(), 3) << "recent reading, the default category, Novels";
+    EXPECT_EQ(categories->currentCategoryId(), 1) << "no recent reading yet: the default category";
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 120);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 120);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_host.server().requestCount("/api/book/v1/savePageIndex") == 1; }, 30000));
+    const QJsonObject param
+        = QJsonDocument::fromJson(
+              QByteArray::fromStdString(m_host.server().lastRequest("/api/book/v1/savePageIndex").body))
+              .object()
+              .value(QStringLiteral("param"))
+              .toObject();
+    EXPECT_EQ(param.value(QStringLiteral("bookId")).toString(), "71");
+    EXPECT_EQ(param.value(QStringLiteral("pageIndex")).toString(), "120");
+}
+
+// The tree in the left pane as the user sees it in each theme (into LUMIVEL_SCREENSHOT_DIR when it is set, to look
+// at it): the pane's colour below the entries, the selection's colour on the current entry, and one border line at
+// the pane's right edge only.
+TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    window.resize(1000, 600);
+    window.show();
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    ASSERT_NE(left, nullptr);
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        controller->appConfig()->setCurrentThemeName(QString::fromLatin1(theme));
+        controller->updateStyleSheet();
+        QApplication::processEvents();
+        const PageStyle* style = controller->currentPageStyle();
+        const QImage pane = left->grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMIVEL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            window.grab().save(QDir(folder).filePath(QStringLiteral("left-pane-%1.png").arg(theme)));
+        }
+        const int right = pane.width() - 1;
+        const int below = pane.height() - 5;
+        EXPECT_EQ(pane.pixelColor(right / 2, below), QColor(style->leftPanelColor()));
+        EXPECT_EQ(pane.pixelColor(right, below), QColor(style->leftPanelBorderColor()));
+        const QRect current = categories->tree()->visualItemRect(categories->entry(1));
+        const QPoint inPane = categories->tree()->viewport()->mapTo(left, current.center());
+        EXPECT_EQ(pane.pixelColor(right - 10, inPane.y()), QColor(style->color41));
+    }
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarsReachTheShelfListAndTheCategoryTree)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    const QString family = QStringLiteral("DejaVu Serif");
+    ASSERT_NE(categories->entry(2)->font(0).family(), family);
+
+    // The settings dialog stores each value first, then tells the controller.
+    controller->appConfig()->setFontFamily(family);
+    controller->setFontFamily(family);
+    EXPECT_EQ(categories->entry(2)->font(0).family(), family);
+    EXPECT_EQ(shelf->searchLine()->font().family(), family);
+    controller->appConfig()->setScrollBarWidth(13);
+    controller->updateScrollBarStyle();
+    EXPECT_TRUE(categories->tree()->verticalScrollBar()->styleSheet().contains("width: 13px"));
+    EXPECT_TRUE(shelf->listView()->verticalScrollBar()->styleSheet().contains("width: 13px"));
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible);
+        controller->setScrollBarVisible(visible);
+        EXPECT_EQ(shelf->listView()->verticalScrollBarPolicy(),
+                  visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
+}
+
+// The shelf page shows what the tree's current entry stands for: the default category after the restore, the
+// category pressed, the recent-reading list; what the shelf reports reaches the tree's counts.
+TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeChoosesWhatTheShelfShows)
+{
+    storeUserWithCategories();
+    BookDatabase books;
+    for (const auto& row : {std::make_pair(72, 1), std::make_pair(73, 2)}) {
+        FileEntity book;
+        book.bookId = row.first;
+        book.categoryId = row.second;
+        book.bookName = QStringLiteral("Book %1").arg(row.first);
+        book.bookPath = QStringLiteral("/reader/bp/%1.epub").arg(row.first);
+        ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
+    }
+    MainWindow window(qApp);
+    window.resize(1000, 600);
+    window.show();
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_EQ(controller->selectedCategoryId(), 1);
+    EXPECT_EQ(shelf->model()->bookIds(), QList<qint64> {72}) << "no recent reading yet: the default category";
+
+    struct Press
+    {
+        int entry;
+        QList<qint64> shown;
+    };
+    FileEntity* novel = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        novel = userBookIdMap.value(73);
+    }
+    ASSERT_NE(novel, nullptr);
+    for (const Press& press : {Press {2, {73}}, Press {1, {72}}}) {
+        SCOPED_TRACE(press.entry);
+        categories->tree()->setCurrentItem(categories->entry(press.entry));
+        categories->itemPressedSlot(categories->entry(press.entry), 0);
+        EXPECT_EQ(controller->selectedCategoryId(), press.entry);
+        EXPECT_EQ(shelf->model()->bookIds(), press.shown);
+        EXPECT_FALSE(shelf->listView()->isHidden());
+    }
+
+    // The reader read the novel: it leads the recent list, whose entry counts it and shows it when pressed.
+    shelf->saveRecentRead(novel);
+    // The name is the interface language's.
+    const QString recentText = categories->entry(CategoryUserUIService::kRecentReadingId)->text(0);
+    EXPECT_TRUE(recentText.endsWith(QStringLiteral("(1)"))) << recentText.toStdString();
+    categories->itemPressedSlot(categories->entry(CategoryUserUIService::kRecentReadingId), 0);
+    EXPECT_EQ(controller->selectedCategoryId(), CategoryUserUIService::kRecentReadingId);
+    EXPECT_EQ(shelf->model()->bookIds(), QList<qint64> {73});
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
+{
+    storeEarlierRun(false, false);
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO systemBook (bookId, bookName, fileType, bookPath, md5FileName, updateDate) VALUES "
+        "(3, 'Preset', 5, '/reader/bp/p.epub', 'p', 42)"));
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    EXPECT_EQ(controller->categoryUserUIService()->tree()->topLevelItemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QMutexLocker lock(&libraryMutex);
+            return guestBookIdMap.contains(-1003);
+        },
+        30000));
+    // The guest's shelf shows the preset book once it has arrived.
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_TRUE(QTest::qWaitFor([shelf] { return shelf->model()->indexOfBookId(-1003).isValid(); }, 30000));
+
+    controller->saveReadPosition(71, 120);
+    EXPECT_EQ(controller->readerPositionService()->readPosition(71), 0);
+    EXPECT_EQ(controller->userMainUIService()->readPosition(71), 0);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/savePageIndex"), 0);
 }
 
 } // namespace

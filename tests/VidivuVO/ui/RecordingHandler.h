@@ -1,8 +1,11 @@
 #ifndef READCORE_TESTS_VIDIVUVO_UI_RECORDINGHANDLER_H
 #define READCORE_TESTS_VIDIVUVO_UI_RECORDINGHANDLER_H
 
+#include <functional>
+
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -23,7 +26,7 @@ public:
     void clearUserData() override { ++clears; }
     void initUserData() override { ++restores; }
     void setShelfPaintEnabled(bool enabled) override { paintEnabled = enabled; }
-    void showLoginDialog() override { }
+    void showLoginDialog() override { ++logins; }
     void synUserHeadFinish() override { ++headUpdates; }
     QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
     void showLoading() override { ++loadings; }
@@ -36,8 +39,6 @@ public:
     int selectedCategoryId() const override { return selectedCategory; }
     void selectCategory(int categoryId) override { selectedCategories << categoryId; }
     void showDefaultCategory() override { ++defaultCategoryShowings; }
-    void showRecentReading() override { ++recentShowings; }
-    QList<FileEntity*>* recentReadList() override { return &recent; }
     void saveRecentRead(FileEntity* book) override { savedRecent << book; }
     void updateRecentReadingCount() override { ++recentCountUpdates; }
     void activateMainWindow() override { ++activations; }
@@ -45,6 +46,24 @@ public:
     void windowActivated() override { ++captionUpdates; }
     qint64 readPosition(qint64 bookId) const override { return serverPositions.value(bookId, 0); }
     void saveReadPosition(qint64 bookId, qint64 position) override { savedPositions.insert(bookId, position); }
+    void setFontFamily(const QString& family) override { fontFamilies << family; }
+    void setScrollBarVisible(bool visible) override { scrollBarsVisible << visible; }
+    void updateScrollBarStyle() override { ++scrollBarRestyles; }
+    void showRegisterDialog() override { ++registers; }
+    void logout() override { ++logouts; }
+    // Keeps the request; a test answers it through userInfoFinished.
+    void synUserInfo(QObject* receiver, std::function<void(const QString&)> finished) override
+    {
+        userInfoReceiver = receiver;
+        userInfoFinished = std::move(finished);
+        ++userInfoRequests;
+    }
+    QString qrCodeImagePath() const override { return qrCode; }
+    bool isBatchMode() const override { return batchMode; }
+    // The recent-reading entry is recorded as its tree id, -100.
+    void showCategoryBooks(int categoryId) override { shown << categoryId; }
+    void showRecentReading() override { shown << -100; }
+    QList<FileEntity*>* recentReadList() override { return &recent; }
 
     QStringList hints;
     int clears = 0;
@@ -56,8 +75,6 @@ public:
     int selectedCategory = -2;
     QList<int> selectedCategories;
     int defaultCategoryShowings = 0;
-    int recentShowings = 0;
-    QList<FileEntity*> recent;
     QList<FileEntity*> savedRecent;
     int recentCountUpdates = 0;
     int activations = 0;
@@ -65,7 +82,20 @@ public:
     int captionUpdates = 0;
     QMap<qint64, qint64> serverPositions;
     QMap<qint64, qint64> savedPositions;
+    int logins = 0;
+    int registers = 0;
+    int logouts = 0;
     bool paintEnabled = true;
+    QStringList fontFamilies;
+    QList<bool> scrollBarsVisible;
+    int scrollBarRestyles = 0;
+    int userInfoRequests = 0;
+    QObject* userInfoReceiver = nullptr;
+    std::function<void(const QString&)> userInfoFinished;
+    QString qrCode;
+    bool batchMode = false;
+    QList<int> shown;
+    QList<FileEntity*> recent;
     QString theme = QStringLiteral("day");
     BookShelfThemeService themes;
     QWidget window;

@@ -449,6 +449,31 @@ TEST_F(UserMainUIServiceTest, TheRecentListFollowsTheStoredOrderAndSkipsUnknownB
     EXPECT_TRUE(m_dialogs->recentList()->isEmpty());
 }
 
+TEST_F(UserMainUIServiceTest, ABookTheLibraryReleasesLeavesTheRecentListBeforeItIsFreed)
+{
+    auto* gone = new FileEntity;
+    gone->bookId = 3;
+    auto* kept = new FileEntity;
+    kept->bookId = 5;
+    {
+        QMutexLocker lock(&libraryMutex);
+        for (FileEntity* book : {gone, kept}) {
+            userBookList.append(book);
+            userBookIdMap.insert(book->bookId, book);
+        }
+    }
+    m_userConfig->setRecentRead(QStringLiteral("3;5"));
+    m_dialogs->loadRecentReadBooks();
+    ASSERT_EQ(m_dialogs->recentList()->size(), 2);
+    // What a synchronisation does with a book the server deleted.
+    takeBookOutOfLibrary(gone);
+    releaseBooks({gone});
+    QCoreApplication::sendPostedEvents();
+    QMutexLocker lock(&libraryMutex);
+    ASSERT_EQ(m_dialogs->recentList()->size(), 1);
+    EXPECT_EQ(m_dialogs->recentList()->front()->bookId, 5);
+}
+
 // Renders the three dialogs in both shelf themes (into LUMIVEL_RENDER_DIR when it is set, to look at them) and
 // checks that each panel shows its theme's dialog background.
 TEST_F(UserMainUIServiceTest, TheDialogsRenderInTheDayAndNightThemes)

@@ -342,8 +342,9 @@ TEST_F(AccountEndpointsTest, InformationSignInFeedbackAndWeChatReplies)
 
     const QJsonObject first = data(post("/api/user/v1/dailyClick", {}, token));
     EXPECT_TRUE(first.value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("space")).toInt(), 10) << "the reward in mebibytes";
     EXPECT_EQ(first.value(QStringLiteral("totalSize")).toVariant().toLongLong(),
-              total + first.value(QStringLiteral("space")).toVariant().toLongLong());
+              total + first.value(QStringLiteral("space")).toVariant().toLongLong() * 1048576);
     const QJsonObject again = data(post("/api/user/v1/dailyClick", {}, token));
     EXPECT_FALSE(again.value(QStringLiteral("success")).toBool()) << "once a day";
     EXPECT_EQ(again.value(QStringLiteral("space")).toInt(), 0);

@@ -162,6 +162,9 @@ TEST_F(BookEndpointsTest, EveryPathButThePresetBooksNeedsAToken)
 
 TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
 {
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+        "(9, '7', -1, 'Novels', 1, 0, 1), (10, '8', -1, 'Theirs', 1, 0, 1), (11, '7', -1, 'Gone', 1, 1, 1)"));
     const QJsonArray added = add({book(1, "Old", "aaa"), book(1, "Other", "bbb")});
     const QString id = QString::number(added[0].toObject().value("bookId").toInt());
     const QString otherId = QString::number(added[1].toObject().value("bookId").toInt());
@@ -199,6 +202,8 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/edit", {{"bookName", ""}, {"id", id}}, m_token, 903},
         {"/api/book/v1/edit", {{"bookName", "X"}, {"id", "1x"}}, m_token, 903},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", "1,,2"}, {"categoryId", "9"}}, m_token, 903},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
     };
     for (const auto& c : refused) {

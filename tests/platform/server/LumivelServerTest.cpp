@@ -201,6 +201,19 @@ TEST_F(LumivelServerTest, FaultsReplaceTheAnswerOfTheirPath)
     EXPECT_EQ(m_calls.load(), 4);
 }
 
+TEST_F(LumivelServerTest, AHeldRequestIsAnsweredOnceReleased)
+{
+    m_server.setFault("/api/echo", ServerFault::hold());
+    auto answer = std::async(std::launch::async, [this] { return statusOf(postApi("/api/echo", kEnvelope)); });
+    while (m_server.requestCount("/api/echo") == 0) {
+        ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(10)), std::future_status::timeout);
+    }
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "still held";
+    m_server.releaseHeld();
+    EXPECT_EQ(answer.get(), 900);
+    EXPECT_EQ(m_calls.load(), 1);
+}
+
 TEST_F(LumivelServerTest, TablesOfAFamilyExistOnceTheServerRuns)
 {
     const std::string create = "CREATE TABLE IF NOT EXISTS family (id INTEGER PRIMARY KEY)";

@@ -34,6 +34,27 @@ TEST(ServerConfigTest, LoadTakesTheSaltAndRefusesFilesWithoutOne)
     EXPECT_FALSE(ServerConfig::load(folder.filePath("absent.ini"), &config));
 }
 
+TEST(ServerConfigTest, LoadTakesTheNewestVersionWhereTheFileHasOne)
+{
+    TempFolder folder;
+    ServerConfig plain;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &plain));
+    EXPECT_EQ(plain.newestVersionCode, 74);
+    EXPECT_EQ(plain.newestVersionDescription, "");
+
+    ServerConfig newer;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("newer.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=80\ndescription=New look\n"),
+        &newer));
+    EXPECT_EQ(newer.newestVersionCode, 80);
+    EXPECT_EQ(newer.newestVersionDescription, "New look");
+
+    ServerConfig broken;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("broken.ini", "[server]\nsignSalt=s\n[upgrade]\nnewestVersionCode=x\n"), &broken));
+    EXPECT_EQ(broken.newestVersionCode, 74);
+}
+
 TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
 {
     TempFolder folder;
@@ -49,6 +70,17 @@ TEST(ServerConfigTest, LoadTakesTheStorageAccountWhenTheFileHasOne)
     ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &none));
     EXPECT_TRUE(none.storageAccessKey.empty());
     EXPECT_TRUE(none.storageSecretKey.empty());
+    EXPECT_EQ(none.noteAppId, "415906") << "the note credentials keep their defaults";
+}
+
+TEST(ServerConfigTest, LoadTakesTheNoteCredentialsWhenTheFileHasBoth)
+{
+    TempFolder folder;
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(
+        folder.writeFile("server.ini", "[server]\nsignSalt=s\n[note]\nappId=123456\nappKey=00ff\n"), &config));
+    EXPECT_EQ(config.noteAppId, "123456");
+    EXPECT_EQ(config.noteAppKey, "00ff");
 }
 
 TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
@@ -70,6 +102,10 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
               QStringLiteral("http://127.0.0.1:8090/wxLoginCallback"));
 
     EXPECT_FALSE(app.contains(QStringLiteral("app/UploadHost"))) << "no storage account, no upload host";
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteAppId")).toString(), QStringLiteral("415906"));
+    EXPECT_EQ(app.value(QStringLiteral("app/NoteAppKey")).toString(),
+              QStringLiteral("c8e1f47a0d9b5263e7a4c01f9d8b3e56"));
 
     config.storageBucket = "books";
     config.storageAccessKey = "AK-1";

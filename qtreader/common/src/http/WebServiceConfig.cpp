@@ -20,6 +20,9 @@ struct Values
     QString weChatOpenHost; // Guarded by mutex.
     QString weChatAppId; // Guarded by mutex.
     QString weChatRedirectUrl; // Guarded by mutex.
+    QString noteBaseUrl; // Guarded by mutex.
+    QString noteAppId; // Guarded by mutex.
+    QString noteAppKey; // Guarded by mutex.
 };
 
 Values& values()
@@ -36,6 +39,9 @@ struct Snapshot
     QString weChatOpenHost;
     QString weChatAppId;
     QString weChatRedirectUrl;
+    QString noteBaseUrl;
+    QString noteAppId;
+    QString noteAppKey;
     bool justLoaded = false;
 };
 
@@ -82,6 +88,21 @@ void readWeChatValues(Values& v, const SettingService& settings)
                     readKey(settings, WebServiceConfig::kWeChatRedirectUrlKey));
 }
 
+// Sets the note service's values. REQUIRES: v.mutex held.
+void setNoteValues(Values& v, const QString& baseUrl, const QString& appId, const QString& appKey)
+{
+    v.noteBaseUrl = normalisedBaseUrl(baseUrl, WebServiceConfig::kDefaultNoteBaseUrl);
+    v.noteAppId = orDefault(appId, WebServiceConfig::kDefaultNoteAppId);
+    v.noteAppKey = orDefault(appKey, WebServiceConfig::kDefaultNoteAppKey);
+}
+
+void readNoteValues(Values& v, const SettingService& settings)
+{
+    setNoteValues(v, readKey(settings, WebServiceConfig::kNoteBaseUrlKey),
+                  readKey(settings, WebServiceConfig::kNoteAppIdKey),
+                  readKey(settings, WebServiceConfig::kNoteAppKeyKey));
+}
+
 // The current values, loaded from "AppConfig.ini" on first use.
 Snapshot snapshot()
 {
@@ -97,6 +118,7 @@ Snapshot snapshot()
         v.webSiteUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kWebSiteUrlKey),
                                          WebServiceConfig::kDefaultWebSiteUrl);
         readWeChatValues(v, settings);
+        readNoteValues(v, settings);
         v.loaded = true;
         result.justLoaded = true;
     }
@@ -106,6 +128,9 @@ Snapshot snapshot()
     result.weChatOpenHost = v.weChatOpenHost;
     result.weChatAppId = v.weChatAppId;
     result.weChatRedirectUrl = v.weChatRedirectUrl;
+    result.noteBaseUrl = v.noteBaseUrl;
+    result.noteAppId = v.noteAppId;
+    result.noteAppKey = v.noteAppKey;
     return result;
 }
 
@@ -149,6 +174,21 @@ QString WebServiceConfig::weChatRedirectUrl()
     return snapshot().weChatRedirectUrl;
 }
 
+QString WebServiceConfig::noteBaseUrl()
+{
+    return snapshot().noteBaseUrl;
+}
+
+QString WebServiceConfig::noteAppId()
+{
+    return snapshot().noteAppId;
+}
+
+QString WebServiceConfig::noteAppKey()
+{
+    return snapshot().noteAppKey;
+}
+
 void WebServiceConfig::load(const SettingService& settings)
 {
     set(readKey(settings, kApiBaseUrlKey), readKey(settings, kSignSaltKey));
@@ -157,6 +197,7 @@ void WebServiceConfig::load(const SettingService& settings)
     QMutexLocker lock(&v.mutex);
     v.webSiteUrl = webSite;
     readWeChatValues(v, settings);
+    readNoteValues(v, settings);
 }
 
 void WebServiceConfig::setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl)
@@ -165,6 +206,14 @@ void WebServiceConfig::setWeChat(const QString& openHost, const QString& appId, 
     Values& v = values();
     QMutexLocker lock(&v.mutex);
     setWeChatValues(v, openHost, appId, redirectUrl);
+}
+
+void WebServiceConfig::setNoteService(const QString& baseUrl, const QString& appId, const QString& appKey)
+{
+    snapshot(); // loads the other values first, so that this call is not overwritten by the first read
+    Values& v = values();
+    QMutexLocker lock(&v.mutex);
+    setNoteValues(v, baseUrl, appId, appKey);
 }
 
 void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
@@ -179,6 +228,9 @@ void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
         }
         if (v.weChatOpenHost.isEmpty()) {
             setWeChatValues(v, QString(), QString(), QString());
+        }
+        if (v.noteBaseUrl.isEmpty()) {
+            setNoteValues(v, QString(), QString(), QString());
         }
         v.loaded = true;
     }

@@ -5,9 +5,12 @@
 
 class SettingService;
 
-// The deployment values of the product's web service: the API base address and the signing salt shared with the
-// server. Both are settings of group "app" in "AppConfig.ini" ("ApiBaseUrl", "ApiSignSalt"); the repository holds
-// no salt, and the base address defaults to the local stand-in server. The run command writes both.
+// The deployment values of the product's web services: the API base address and the signing salt shared with the
+// server, the WeChat web login (below), and the note service's base address with the application id and key it
+// issued. All are settings of group "app" in "AppConfig.ini" ("ApiBaseUrl", "ApiSignSalt", "NoteBaseUrl",
+// "NoteAppId", "NoteAppKey", ...); the repository holds no salt, the base addresses default to the local stand-in
+// server, and the note application id and key default to the values the note service issued for this program. The
+// run command writes the addresses and the salt. The salt and the application key are secrets: never log them.
 //
 // The values are process-wide: the first read loads them from AppConfigService::appConfigFilePath() unless load()
 // or set() came first.
@@ -29,6 +32,12 @@ public:
     static constexpr const char* kDefaultWeChatAppId = "wx4c6e8a0b2d1f3957";
     static constexpr const char* kWeChatRedirectUrlKey = "WeChatRedirectUrl";
     static constexpr const char* kDefaultWeChatRedirectUrl = "http://127.0.0.1:8090/wxLoginCallback";
+    static constexpr const char* kNoteBaseUrlKey = "NoteBaseUrl";
+    static constexpr const char* kDefaultNoteBaseUrl = "http://127.0.0.1:8090";
+    static constexpr const char* kNoteAppIdKey = "NoteAppId";
+    static constexpr const char* kDefaultNoteAppId = "415906";
+    static constexpr const char* kNoteAppKeyKey = "NoteAppKey";
+    static constexpr const char* kDefaultNoteAppKey = "c8e1f47a0d9b5263e7a4c01f9d8b3e56";
 
     // The API base address without a trailing "/", e.g. "http://127.0.0.1:8090".
     static QString apiBaseUrl();
@@ -46,12 +55,21 @@ public:
     static QString weChatAppId();
     static QString weChatRedirectUrl();
 
-    // Reads the keys from `settings` (in its current group) and makes them the process-wide values.
+    // The note service's base address without a trailing "/"; its application id (six digits) and key (32
+    // hexadecimal characters), which every note-service request carries as form fields.
+    static QString noteBaseUrl();
+    static QString noteAppId();
+    static QString noteAppKey();
+
+    // Reads the keys from `settings` (in its current group) and makes them the process-wide values; an empty or
+    // missing value of the WeChat login or the note service takes its default.
     static void load(const SettingService& settings);
     // Makes the given values the process-wide ones (start-up code and tests).
     static void set(const QString& apiBaseUrl, const QString& signSalt);
     // The same for the WeChat web login; empty values take the defaults.
     static void setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl);
+    // The same for the note service; empty values take their defaults.
+    static void setNoteService(const QString& baseUrl, const QString& appId, const QString& appKey);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H

@@ -7,6 +7,22 @@
 #include <QSqlError>
 #include <QThread>
 
+namespace {
+
+struct ReaderPath
+{
+    QMutex mutex;
+    QString path; // Guarded by mutex.
+};
+
+ReaderPath& readerPath()
+{
+    static ReaderPath instance;
+    return instance;
+}
+
+} // namespace
+
 DataBase::DataBase(QObject* parent)
     : QObject(parent)
 { }
@@ -49,4 +65,18 @@ void DataBase::logCaughtException(const QString& catchText, const char* what)
 {
     const bool hasText = what != nullptr && what[0] != '\0';
     qDebug().noquote() << catchText + (hasText ? QString::fromLocal8Bit(what) : QStringLiteral("Unknown exception"));
+}
+
+QString DataBase::readerDataBasePath()
+{
+    ReaderPath& reader = readerPath();
+    QMutexLocker lock(&reader.mutex);
+    return reader.path;
+}
+
+void DataBase::setReaderDataBasePath(const QString& path)
+{
+    ReaderPath& reader = readerPath();
+    QMutexLocker lock(&reader.mutex);
+    reader.path = path;
 }

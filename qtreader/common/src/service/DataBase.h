@@ -82,6 +82,11 @@ public:
     // Writes `catchText` followed by `what`, or by "Unknown exception" when `what` is null or empty.
     static void logCaughtException(const QString& catchText, const char* what);
 
+    // The database file of the reader's tables (the highlight table): empty until start-up sets it to the one
+    // database file (AppConfigService::databasePath()), so that every table lives in the same file. Any thread.
+    static QString readerDataBasePath();
+    static void setReaderDataBasePath(const QString& path);
+
 protected:
     // A connection name unique to this call: the operation's name, the calling thread and a process-wide count.
     static QString uniqueConnectionName(const QString& operation);

@@ -1,0 +1,42 @@
+#ifndef READCORE_VIDIVUVO_SERVICE_BOOKREADPOSITIONLOADSERVICE_H
+#define READCORE_VIDIVUVO_SERVICE_BOOKREADPOSITIONLOADSERVICE_H
+
+#include <QMap>
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include "qtreader/common/src/http/BusinessResultListener.h"
+
+class UserConfigService;
+
+// A book task: fetches the reading positions saved on the web service since lastSyncDate
+// ("/api/book/v1/getPageIndex") as a map from book id to page index, and stores the largest "lastSyncDate" of the
+// reply as "readPositionLastTime" (0 for an empty reply).
+//
+// Lifetime and threads as every request task: it answers at most once, then the request deletes it.
+// Ownership: the receiver of success owns the map. The settings object must outlive the task.
+class BookReadPositionLoadService : public QObject, public QRunnable, public BusinessResultListener
+{
+    Q_OBJECT
+public:
+    BookReadPositionLoadService(qint64 lastSyncDate, const QString& token, UserConfigService* userConfig);
+
+    void run() override;
+    // "data" an array: success(map) (a later entry of a book replaces an earlier one), then the mark is stored.
+    // Otherwise nothing happens and nothing is emitted.
+    void onSuccess(const QByteArray& reply) override;
+    // fail(code, message).
+    void onFail(int code, const QString& message) override;
+
+signals:
+    void success(QMap<long long, long long>* positions);
+    void fail(int code, QString message);
+
+private:
+    const qint64 m_lastSyncDate;
+    const QString m_token;
+    UserConfigService* const m_userConfig;
+};
+
+#endif // READCORE_VIDIVUVO_SERVICE_BOOKREADPOSITIONLOADSERVICE_H

@@ -1,0 +1,306 @@
+#include "platform/server/NoteEndpoints.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+
+#include "platform/server/LumivelServer.h"
+#include "platform/server/ServerDatabase.h"
+
+namespace {
+
+const char* const kFetchPath = "/reader/bookmark/fetch_new.shtml";
+const char* const kPushPath = "/reader/bookmark/pushMark_new.shtml";
+
+const int kCodeSuccess = 200;
+const int kCodeBadField = 400;
+const int kCodeBadCredentials = 401;
+const int kCodeNotPost = 405;
+const int kCodeDatabase = 500;
+
+// The columns of a mark row, in the order markJson() reads them.
+const char* const kMarkColumns = "id, type, dataType, userId, bookId, extension, content, color, background, "
+                                 "startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3";
+
+using Form = std::map<std::string, std::string>;
+
+// The time of a change in milliseconds since the epoch, later than every earlier one: a fetch asks for what
+// changed after the latest time it saw, so two changes must never share a time.
+std::int64_t nowMilliseconds()
+{
+    static std::atomic<std::int64_t> last {0};
+    const std::int64_t clock
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    std::int64_t previous = last.load();
+    std::int64_t next = 0;
+    do {
+        next = std::max(clock, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+PlainReply envelope(int code, const QString& message, const QJsonArray* data = nullptr)
+{
+    QJsonObject body {{QStringLiteral("code"), code}, {QStringLiteral("errMsg"), message}};
+    if (data != nullptr) {
+        body.insert(QStringLiteral("data"), *data);
+    }
+    PlainReply reply;
+    reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+    return reply;
+}
+
+// A form body "key=value&..." with percent-encoded values ("+" is a blank).
+Form parseForm(const std::string& body)
+{
+    Form form;
+    const QByteArray bytes = QByteArray::fromStdString(body);
+    for (const QByteArray& pair : bytes.split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const int equals = pair.indexOf('=');
+        QByteArray key = equals < 0 ? pair : pair.left(equals);
+        QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        form[QByteArray::fromPercentEncoding(key).toStdString()] = QByteArray::fromPercentEncoding(value).toStdString();
+    }
+    return form;
+}
+
+std::string field(const Form& form, const char* key)
+{
+    const auto found = form.find(key);
+    return found == form.end() ? std::string() : found->second;
+}
+
+std::optional<std::int64_t> decimal(const std::string& text)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = QString::fromStdString(text).toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+std::int64_t integerOf(const SqlValue& value)
+{
+    return std::holds_alternative<std::int64_t>(value) ? std::get<std::int64_t>(value) : 0;
+}
+
+QJsonObject markJson(const SqlRow& row)
+{
+    const auto text = [&row](std::size_t i) { return QString::fromStdString(sqlText(row[i])); };
+    return QJsonObject {
+        {QStringLiteral("id"), static_cast<qint64>(integerOf(row[0]))},
+        {QStringLiteral("type"), static_cast<qint64>(integerOf(row[1]))},
+        {QStringLiteral("dataType"), static_cast<qint64>(integerOf(row[2]))},
+        {QStringLiteral("userID"), text(3)},
+        {QStringLiteral("bookID"), text(4)},
+        {QStringLiteral("extension"), text(5)},
+        {QStringLiteral("content"), text(6)},
+        {QStringLiteral("color"), text(7)},
+        {QStringLiteral("background"), text(8)},
+        {QStringLiteral("startNumber"), static_cast<qint64>(integerOf(row[9]))},
+        {QStringLiteral("endNumber"), static_cast<qint64>(integerOf(row[10]))},
+        {QStringLiteral("deleted"), static_cast<qint64>(integerOf(row[11]))},
+        {QStringLiteral("updateTime"), static_cast<qint64>(integerOf(row[12]))},
+        {QStringLiteral("ext1"), text(13)},
+        {QStringLiteral("ext2"), text(14)},
+        {QStringLiteral("ext3"), text(15)},
+    };
+}
+
+// Checks the fields every request needs; on failure fills *reply.
+bool checkCommonFields(const ServerConfig& config, const Form& form, PlainReply* reply)
+{
+    if (field(form, "appID") != config.noteAppId || field(form, "appKey") != config.noteAppKey) {
+        *reply = envelope(kCodeBadCredentials, QStringLiteral("appID or appKey is wrong"));
+        return false;
+    }
+    if (field(form, "userId").empty() || field(form, "bookId").empty()) {
+        *reply = envelope(kCodeBadField, QStringLiteral("userId and bookId are required"));
+        return false;
+    }
+    return true;
+}
+
+PlainReply fetch(LumivelServer& server, const PlainRequest& request)
+{
+    const Form form = parseForm(request.body);
+    PlainReply refused;
+    if (!checkCommonFields(server.config(), form, &refused)) {
+        return refused;
+    }
+    const std::optional<std::int64_t> since = decimal(field(form, "lastUpdateTimes"));
+    if (!since) {
+        return envelope(kCodeBadField, QStringLiteral("lastUpdateTimes is not a number"));
+    }
+    std::vector<SqlRow> rows;
+    if (!server.database().run(std::string("SELECT ") + kMarkColumns
+                                   + " FROM noteMark WHERE userId = ? AND bookId = ? AND updateTime > ?"
+                                     " ORDER BY updateTime ASC",
+                               {field(form, "userId"), field(form, "bookId"), *since}, &rows)) {
+        return envelope(kCodeDatabase, QStringLiteral("the marks could not be read"));
+    }
+    QJsonArray data;
+    for (const SqlRow& row : rows) {
+        data.append(markJson(row));
+    }
+    return envelope(kCodeSuccess, QString(), &data);
+}
+
+std::string textOf(const QJsonObject& mark, const char* key)
+{
+    const QJsonValue value = mark.value(QLatin1String(key));
+    if (value.isDouble()) {
+        return QString::number(value.toDouble(), 'f', 0).toStdString();
+    }
+    return value.toString().toStdString();
+}
+
+std::int64_t numberOf(const QJsonObject& mark, const char* key)
+{
+    const QJsonValue value = mark.value(QLatin1String(key));
+    return value.isString() ? decimal(value.toString().toStdString()).value_or(0)
+                            : static_cast<std::int64_t>(value.toDouble());
+}
+
+// Stores one pushed mark of the user and returns its row; false when the database failed.
+bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
+               SqlRow* stored)
+{
+    const std::int64_t startNumber = numberOf(mark, "startNumber");
+    std::vector<SqlRow> found;
+    const std::int64_t id = numberOf(mark, "id");
+    if (id > 0 && !database.run("SELECT id FROM noteMark WHERE id = ? AND userId = ?", {id, userId}, &found)) {
+        return false;
+    }
+    if (found.empty()
+        && !database.run("SELECT id FROM noteMark WHERE userId = ? AND bookId = ? AND startNumber = ?"
+                         " ORDER BY id LIMIT 1",
+                         {userId, bookId, startNumber}, &found)) {
+        return false;
+    }
+    const std::vector<SqlValue> values = {
+        numberOf(mark, "type"),
+        numberOf(mark, "dataType"),
+        textOf(mark, "extension"),
+        textOf(mark, "content"),
+        textOf(mark, "color"),
+        textOf(mark, "background"),
+        startNumber,
+        numberOf(mark, "endNumber"),
+        numberOf(mark, "deleted"),
+        nowMilliseconds(),
+        textOf(mark, "ext1"),
+        textOf(mark, "ext2"),
+        textOf(mark, "ext3"),
+    };
+    std::vector<SqlRow> rows;
+    if (found.empty()) {
+        std::vector<SqlValue> insert = {userId, bookId};
+        insert.insert(insert.end(), values.begin(), values.end());
+        if (!database.run("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
+                          "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                          insert, &rows)
+            || rows.empty()) {
+            return false;
+        }
+    } else {
+        std::vector<SqlValue> update = values;
+        update.push_back(found.front().front());
+        if (!database.run("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, color = ?, "
+                          "background = ?, startNumber = ?, endNumber = ?, deleted = ?, updateTime = ?, ext1 = ?, "
+                          "ext2 = ?, ext3 = ? WHERE id = ? RETURNING id",
+                          update, &rows)
+            || rows.empty()) {
+            return false;
+        }
+    }
+    std::vector<SqlRow> read;
+    if (!database.run(std::string("SELECT ") + kMarkColumns + " FROM noteMark WHERE id = ?", {rows.front().front()},
+                      &read)
+        || read.empty()) {
+        return false;
+    }
+    *stored = read.front();
+    return true;
+}
+
+PlainReply push(LumivelServer& server, const PlainRequest& request)
+{
+    const Form form = parseForm(request.body);
+    PlainReply refused;
+    if (!checkCommonFields(server.config(), form, &refused)) {
+        return refused;
+    }
+    QJsonParseError error;
+    const QJsonDocument marks = QJsonDocument::fromJson(QByteArray::fromStdString(field(form, "marks")), &error);
+    if (error.error != QJsonParseError::NoError || !marks.isArray()) {
+        return envelope(kCodeBadField, QStringLiteral("marks is not a JSON array"));
+    }
+    for (const QJsonValue& mark : marks.array()) {
+        if (!mark.isObject() || !mark.toObject().value(QStringLiteral("startNumber")).isDouble()) {
+            return envelope(kCodeBadField, QStringLiteral("a mark is not an object with a startNumber"));
+        }
+    }
+    QJsonArray data;
+    for (const QJsonValue& mark : marks.array()) {
+        SqlRow stored;
+        if (!storeMark(server.database(), field(form, "userId"), field(form, "bookId"), mark.toObject(), &stored)) {
+            return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
+        }
+        data.append(markJson(stored));
+    }
+    return envelope(kCodeSuccess, QString(), &data);
+}
+
+} // namespace
+
+void addNoteEndpoints(LumivelServer& server)
+{
+    server.addTables({"CREATE TABLE IF NOT EXISTS noteMark ("
+                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " userId TEXT NOT NULL,"
+                      " bookId TEXT NOT NULL,"
+                      " type INTEGER NOT NULL DEFAULT 0,"
+                      " dataType INTEGER NOT NULL DEFAULT 1,"
+                      " extension TEXT NOT NULL DEFAULT '',"
+                      " content TEXT NOT NULL DEFAULT '',"
+                      " color TEXT NOT NULL DEFAULT '',"
+                      " background TEXT NOT NULL DEFAULT '',"
+                      " startNumber INTEGER NOT NULL,"
+                      " endNumber INTEGER NOT NULL DEFAULT 0,"
+                      " deleted INTEGER NOT NULL DEFAULT 0,"
+                      " updateTime INTEGER NOT NULL,"
+                      " ext1 TEXT NOT NULL DEFAULT '',"
+                      " ext2 TEXT NOT NULL DEFAULT '',"
+                      " ext3 TEXT NOT NULL DEFAULT '')",
+                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)"});
+    LumivelServer* const host = &server;
+    const auto postOnly = [](auto handler) {
+        return [handler](const PlainRequest& request) {
+            return request.method == "POST" ? handler(request) : envelope(kCodeNotPost, QStringLiteral("POST only"));
+        };
+    };
+    server.addPlainEndpoint(kFetchPath,
+                            postOnly([host](const PlainRequest& request) { return fetch(*host, request); }));
+    server.addPlainEndpoint(kPushPath, postOnly([host](const PlainRequest& request) { return push(*host, request); }));
+}

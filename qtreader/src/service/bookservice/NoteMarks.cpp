@@ -1,0 +1,148 @@
+#include "qtreader/src/service/bookservice/NoteMarks.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <QJsonValue>
+
+#include "qtreader/common/src/service/JsonService.h"
+
+namespace {
+
+constexpr int32_t kTranslateMark = 6;
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + JsonService::escapeJsonText(text) + QLatin1Char('"');
+}
+
+QString quoted(const std::string& text)
+{
+    return quoted(QString::fromStdString(text));
+}
+
+QString member(const char* key, const QString& value)
+{
+    return QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\" : ") + value;
+}
+
+// A whole number of a reply: a JSON number, or a numeric text.
+int64_t toInt64(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? static_cast<int64_t>(number) : 0;
+    }
+    if (value.isString()) {
+        return value.toString().trimmed().toLongLong();
+    }
+    return 0;
+}
+
+int32_t toInt32(const QJsonValue& value)
+{
+    return static_cast<int32_t>(toInt64(value));
+}
+
+// A text of a reply; a number is taken as its decimal text.
+QString toText(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        return QString::number(toInt64(value));
+    }
+    return value.toString();
+}
+
+} // namespace
+
+QString makeMarksJson(const QList<QPointer<Stress>>& list)
+{
+    QStringList marks;
+    for (const QPointer<Stress>& stress : list) {
+        if (!stress.isNull()) {
+            marks.append(stressToMarkJson(*stress));
+        }
+    }
+    return QLatin1Char('[') + marks.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString stressToMarkJson(const Stress& stress)
+{
+    const QString ext1 = stress.catalogId >= 0 ? QString::number(stress.catalogId) : stress.ext1;
+    QString json = QStringLiteral("{");
+    json += member("id", QString::number(stress.stressId)) + QLatin1Char(',');
+    json += member("content", quoted(stress.content)) + QLatin1Char(',');
+    json += member("extension", quoted(stress.commentcontent)) + QLatin1Char(',');
+    json += member("startNumber", QString::number(stress.getStartNumber())) + QLatin1Char(',');
+    json += member("endNumber", QString::number(stress.endPosition.getCurrentNumber())) + QLatin1Char(',');
+    json += member("type", QString::number(stress.stressType)) + QLatin1Char(',');
+    json += member("dataType", QString::number(stress.dataType)) + QLatin1Char(',');
+    json += member("color", quoted(stress.color)) + QStringLiteral(", ");
+    json += member("background", quoted(stress.background)) + QStringLiteral(", ");
+    json += member("deleted", QString::number(stress.deleted)) + QStringLiteral(", ");
+    json += member("ext1", quoted(ext1)) + QLatin1Char(',');
+    json += member("ext2", quoted(stress.ext2)) + QLatin1Char(',');
+    json += member("ext3", quoted(stress.ext3));
+    json += QLatin1Char('}');
+    return json;
+}
+
+QPointer<Stress> parseCloudStress(const QJsonObject& mark)
+{
+    auto* stress = new Stress();
+    // A null leaves the default; a missing key reads as 0 or the empty text.
+    const auto read = [&mark](const char* key, auto apply) {
+        const QJsonValue value = mark.value(QLatin1String(key));
+        if (!value.isNull()) {
+            apply(value);
+        }
+    };
+    read("id", [&](const QJsonValue& v) { stress->stressId = toInt64(v); });
+    read("type", [&](const QJsonValue& v) { stress->stressType = toInt32(v); });
+    read("dataType", [&](const QJsonValue& v) { stress->dataType = toInt32(v); });
+    read("userID", [&](const QJsonValue& v) { stress->userId = toText(v).toStdString(); });
+    read("bookID", [&](const QJsonValue& v) { stress->bookId = toText(v).toStdString(); });
+    read("extension", [&](const QJsonValue& v) { stress->commentcontent = toText(v).toStdString(); });
+    read("content", [&](const QJsonValue& v) { stress->content = toText(v).toStdString(); });
+    read("color", [&](const QJsonValue& v) { stress->color = toText(v).toStdString(); });
+    read("background", [&](const QJsonValue& v) { stress->background = toText(v).toStdString(); });
+    read("startNumber", [&](const QJsonValue& v) { stress->setStartNumber(toInt64(v)); });
+    read("endNumber", [&](const QJsonValue& v) { stress->setEndNumber(toInt64(v)); });
+    read("deleted", [&](const QJsonValue& v) { stress->deleted = toInt32(v); });
+    read("updateTime", [&](const QJsonValue& v) { stress->times = toInt64(v); });
+    read("ext1", [&](const QJsonValue& v) { stress->catalogId = toInt32(v); });
+    read("ext2", [&](const QJsonValue& v) { stress->ext2 = toText(v); });
+    read("ext3", [&](const QJsonValue& v) { stress->ext3 = toText(v); });
+    if (stress->stressType == kTranslateMark) {
+        stress->restoreSoundUrls();
+    }
+    return QPointer<Stress>(stress);
+}
+
+std::unique_ptr<Stress> copyOfStress(const Stress& stress)
+{
+    auto copy = std::make_unique<Stress>();
+    copy->stressId = stress.stressId;
+    copy->stressType = stress.stressType;
+    copy->dataType = stress.dataType;
+    copy->userId = stress.userId;
+    copy->bookId = stress.bookId;
+    copy->catalogId = stress.catalogId;
+    copy->content = stress.content;
+    copy->commentcontent = stress.commentcontent;
+    copy->color = stress.color;
+    copy->background = stress.background;
+    copy->destSoundUrl = stress.destSoundUrl;
+    copy->sourceSoundUrl = stress.sourceSoundUrl;
+    copy->startPosition.setPosition(stress.startPosition);
+    copy->endPosition.setPosition(stress.endPosition);
+    copy->allMindNodeNotePos = stress.allMindNodeNotePos;
+    copy->chapterMindNodePos = stress.chapterMindNodePos;
+    copy->upload = stress.upload;
+    copy->deleted = stress.deleted;
+    copy->times = stress.times;
+    copy->ext1 = stress.ext1;
+    copy->ext2 = stress.ext2;
+    copy->ext3 = stress.ext3;
+    return copy;
+}

@@ -1,0 +1,243 @@
+#include "qtreader/src/service/bookservice/StressLoadService.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonValue>
+#include <QMutexLocker>
+#include <QThread>
+
+#include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteMarks.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
+#include "qtreader/src/service/bookservice/StressService.h"
+
+namespace {
+
+constexpr int32_t kNoType = -1;
+
+// What the merge does with one fetched mark that is not deleted.
+enum class Outcome {
+    Keep, // the local mark or row is newer: nothing is written
+    WriteLocal, // the store's mark took the fetched state: write its copy
+    WriteReceived, // the fetched mark is new here or newer than its row: write it
+};
+
+struct MarkMerge
+{
+    std::unique_ptr<Stress> received;
+    bool rowExists = false; // the table held a row of the mark's key before the merge
+    int64_t rowTimes = 0;
+    Outcome outcome = Outcome::Keep;
+    std::unique_ptr<Stress> localCopy; // for WriteLocal
+};
+
+// A mark that the store lacks: the row of its key, when there is one, wins when it is newer; otherwise the fetched
+// mark is written (over that row, never beside it).
+void decideByRow(MarkMerge* merge)
+{
+    if (merge->rowExists && merge->rowTimes > merge->received->times) {
+        merge->outcome = Outcome::Keep;
+        return;
+    }
+    merge->received->upload = 1;
+    merge->received->deleted = 0;
+    merge->outcome = Outcome::WriteReceived;
+}
+
+// Runs `work` on the thread of the application object (the interface thread) and waits until it has run. False,
+// with `work` not run, when there is no application object or its event loop drops the call (the application is
+// ending). `work` may refer to the caller's stack: the caller waits.
+template<class Work>
+bool runOnInterfaceThread(Work work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return false;
+    }
+    if (QThread::currentThread() == application->thread()) {
+        work();
+        return true;
+    }
+    // The promise is kept by the queued call; when the call is dropped unrun, its destruction answers false.
+    struct Answer
+    {
+        std::promise<bool> promise;
+        bool ran = false;
+        ~Answer()
+        {
+            if (!ran) {
+                promise.set_value(false);
+            }
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    std::future<bool> done = answer->promise.get_future();
+    QMetaObject::invokeMethod(
+        application,
+        [answer, work]() mutable {
+            work();
+            answer->ran = true;
+            answer->promise.set_value(true);
+        },
+        Qt::QueuedConnection);
+    answer.reset();
+    return done.get();
+}
+
+} // namespace
+
+StressLoadService::StressLoadService(const QString& bookId, qint64 lastUpdateTime, const ReaderAccountInfo& account,
+                                     StressService* store)
+    : m_bookId(bookId)
+    , m_lastUpdateTime(lastUpdateTime)
+    , m_account(account)
+    , m_store(store)
+{ }
+
+StressLoadService::~StressLoadService() = default;
+
+void StressLoadService::load()
+{
+    QMap<QString, QString> parameters;
+    addCommonParams(m_account, parameters);
+    parameters.insert(QStringLiteral("bookId"), m_bookId);
+    parameters.insert(QStringLiteral("lastUpdateTimes"), QString::number(m_lastUpdateTime));
+    post(noteBaseUrl() + QStringLiteral("/reader/bookmark/fetch_new.shtml"), parameters, this);
+}
+
+void StressLoadService::onSuccess(const QByteArray& reply)
+{
+    JsonService json;
+    json.parse(reply);
+    const QJsonValue data = json.getValue(QStringLiteral("data"));
+    if (data.isArray()) {
+        emit success(saveCloudStress(data.toArray()));
+    } else if (data.isNull()) {
+        emit fail(QStringLiteral("没有数据1"));
+    } else {
+        emit fail(QStringLiteral("没有数据2"));
+    }
+}
+
+void StressLoadService::onFail(int code, const QString& message)
+{
+    qDebug().noquote() << "Stress load fail , code : " << code << "   message  : " << message;
+    emit fail(message);
+}
+
+qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
+{
+    if (data.isEmpty()) {
+        return -1;
+    }
+    qint64 latest = 0;
+    std::vector<MarkMerge> merges;
+    for (int i = 0; i < data.size(); ++i) {
+        if (!data.at(i).isObject()) {
+            qDebug().noquote() << "index : " << i << "  is no mark object ";
+            continue;
+        }
+        std::unique_ptr<Stress> mark(parseCloudStress(data.at(i).toObject()).data());
+        if (mark->stressType == kNoType) {
+            qDebug().noquote() << "index : " << i << "  cloudStress->stressType == StressType::SelectionMark ";
+            continue;
+        }
+        latest = std::max<qint64>(latest, mark->times);
+        MarkMerge merge;
+        merge.received = std::move(mark);
+        merges.push_back(std::move(merge));
+    }
+
+    // The table first, on this thread: remote deletions leave it, and what it holds under each other key decides
+    // for marks the store lacks.
+    StressDBService table;
+    for (MarkMerge& merge : merges) {
+        const Stress& mark = *merge.received;
+        if (mark.deleted == 1) {
+            table.deleteStress(mark);
+            continue;
+        }
+        const QPointer<Stress> row = table.isExistStressByNumber(
+            mark.getStartNumber(), QString::fromStdString(mark.bookId), QString::fromStdString(mark.userId));
+        if (!row.isNull()) {
+            merge.rowExists = true;
+            merge.rowTimes = row->times;
+            delete row.data();
+        }
+    }
+
+    // The store, on its own thread and only while it lives; the page mutex keeps page preparation away.
+    const QPointer<StressService> watched = m_store;
+    bool storeMerged = false;
+    runOnInterfaceThread([&merges, &storeMerged, watched] {
+        StressService* store = watched.data();
+        if (store == nullptr) {
+            return;
+        }
+        QMutexLocker lock(store->pageMutex());
+        for (MarkMerge& merge : merges) {
+            Stress& received = *merge.received;
+            const QPointer<Stress> local = store->findStress(received.getStartNumber());
+            if (received.deleted == 1) {
+                if (!local.isNull()) {
+                    store->deleteStressFromMemory(local);
+                    delete local.data();
+                }
+                continue;
+            }
+            if (local.isNull()) {
+                decideByRow(&merge);
+                if (merge.outcome == Outcome::WriteReceived) {
+                    store->addTextStress(copyOfStress(received).release());
+                }
+                continue;
+            }
+            if (local->times > received.times) {
+                merge.outcome = Outcome::Keep;
+                continue;
+            }
+            // Only what the note service may change of a mark is taken: its text, colour and kind stay.
+            if (received.catalogId > 0) {
+                local->catalogId = received.catalogId;
+            }
+            local->commentcontent = received.commentcontent;
+            local->background = received.background;
+            local->times = received.times;
+            local->upload = 1;
+            local->deleted = 0;
+            merge.localCopy = copyOfStress(*local);
+            merge.outcome = Outcome::WriteLocal;
+        }
+        storeMerged = true;
+    });
+    if (!storeMerged) {
+        for (MarkMerge& merge : merges) {
+            if (merge.received->deleted != 1) {
+                decideByRow(&merge);
+            }
+        }
+    }
+
+    QList<QPointer<Stress>> updates;
+    QList<QPointer<Stress>> saves;
+    for (MarkMerge& merge : merges) {
+        Stress* written = nullptr;
+        if (merge.outcome == Outcome::WriteLocal) {
+            written = merge.localCopy.get();
+        } else if (merge.outcome == Outcome::WriteReceived) {
+            written = merge.received.get();
+        }
+        if (written != nullptr) {
+            (merge.rowExists ? updates : saves).append(QPointer<Stress>(written));
+        }
+    }
+    table.updateStress(updates);
+    table.saveStress(saves);
+    return latest;
+}

@@ -1,0 +1,63 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_STRESSLOADSERVICE_H
+#define READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_STRESSLOADSERVICE_H
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QString>
+
+#include "qtreader/common/src/http/BusinessResultListener.h"
+#include "qtreader/src/service/bookservice/AbstractReaderService.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
+
+class StressService;
+
+// Fetches the user's marks of a book that changed on the note service after a given time and merges them into the
+// highlight table and, while the book is open, into its highlight store:
+// - a deleted mark leaves the table and the store;
+// - a mark the store holds updates it (note, background, contents entry when above 0, times) unless the store's
+//   mark is newer;
+// - a mark the store lacks is written into the table (updating the row of its key instead of adding a second one,
+//   unless that row is newer) and added to the store.
+//
+// Made on the interface thread, without a parent; load() posts the request, and the request deletes the service
+// on its pool thread once it has emitted success or fail (the creator must not delete a service it has started).
+// The reply is handled on that pool thread: the table is written there; the store is changed on the interface
+// thread (holding the store's page mutex), and only while it lives: a book closed in the meantime is never
+// touched, its rows are still written. The store must live on the interface thread (the thread of the
+// QCoreApplication).
+class StressLoadService : public AbstractReaderService, public BusinessResultListener
+{
+    Q_OBJECT
+public:
+    // `store` (may be null) is watched, not owned. Times are milliseconds since 1970.
+    StressLoadService(const QString& bookId, qint64 lastUpdateTime, const ReaderAccountInfo& account,
+                      StressService* store);
+    ~StressLoadService() override;
+    Q_DISABLE_COPY(StressLoadService)
+
+    // Posts "/reader/bookmark/fetch_new.shtml" with the common fields, "bookId" and "lastUpdateTimes".
+    void load();
+
+    // The reply: an array in "data" is merged and gives success(the latest update time), a null "data"
+    // fail("没有数据1"), anything else fail("没有数据2").
+    void onSuccess(const QByteArray& reply) override;
+    // Logs the failure and gives fail(message); nothing is written.
+    void onFail(int code, const QString& message) override;
+
+    // Merges the marks of `data` (see the class) and returns the greatest update time among the marks that were
+    // not skipped (marks without a kind are), 0 when none counts, or -1 for an empty array. Blocks while the
+    // interface thread merges into the store: call it on another thread (or on the interface thread itself).
+    qint64 saveCloudStress(const QJsonArray& data);
+
+signals:
+    void success(qlonglong latest);
+    void fail(QString message);
+
+private:
+    const QString m_bookId;
+    const qint64 m_lastUpdateTime;
+    const ReaderAccountInfo m_account;
+    const QPointer<StressService> m_store;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_STRESSLOADSERVICE_H

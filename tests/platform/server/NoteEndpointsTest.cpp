@@ -1,0 +1,173 @@
+#include "platform/server/NoteEndpoints.h"
+
+#include <httplib.h>
+#include <string>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "platform/server/LumivelServer.h"
+
+namespace {
+
+const char* const kAppId = "112233";
+const char* const kAppKey = "ffeeddccbbaa99887766554433221100";
+const char* const kFetch = "/reader/bookmark/fetch_new.shtml";
+const char* const kPush = "/reader/bookmark/pushMark_new.shtml";
+
+class NoteEndpointsTest : public ::testing::Test
+{
+protected:
+    NoteEndpointsTest()
+        : m_server(config())
+    { }
+
+    void SetUp() override
+    {
+        addNoteEndpoints(m_server);
+        std::string error;
+        ASSERT_TRUE(m_server.start(0, &error)) << error;
+    }
+
+    static ServerConfig config()
+    {
+        ServerConfig c;
+        c.signSalt = "note-test-salt";
+        c.noteAppId = kAppId;
+        c.noteAppKey = kAppKey;
+        return c;
+    }
+
+    // Posts a form of `fields` (plus the credentials, user 7 and book 42 unless given) and returns the reply.
+    QJsonObject post(const char* path, std::map<std::string, std::string> fields)
+    {
+        fields.emplace("appID", kAppId);
+        fields.emplace("appKey", kAppKey);
+        fields.emplace("userId", "7");
+        fields.emplace("bookId", "42");
+        std::string body;
+        for (const auto& field : fields) {
+            body += field.first + "=" + QUrl::toPercentEncoding(QString::fromStdString(field.second)).toStdString()
+                + "&";
+        }
+        httplib::Client client("127.0.0.1", m_server.port());
+        auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(reply);
+        if (!reply) {
+            return QJsonObject();
+        }
+        EXPECT_EQ(reply->status, 200);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+    }
+
+    static std::string mark(int64_t id, int64_t start, const char* content, int deleted = 0)
+    {
+        return QString::fromLatin1(R"({"id" : %1,"content" : "%2","extension" : "note","startNumber" : %3,)"
+                                   R"("endNumber" : %4,"type" : 2,"dataType" : 1,"color" : "", "background" : "3", )"
+                                   R"("deleted" : %5, "ext1" : "4","ext2" : "","ext3" : ""})")
+            .arg(id)
+            .arg(QString::fromUtf8(content))
+            .arg(start)
+            .arg(start + 2)
+            .arg(deleted)
+            .toStdString();
+    }
+
+    static int codeOf(const QJsonObject& reply) { return reply.value(QStringLiteral("code")).toInt(-1); }
+    static QJsonArray dataOf(const QJsonObject& reply) { return reply.value(QStringLiteral("data")).toArray(); }
+
+    LumivelServer m_server;
+};
+
+TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
+{
+    const struct
+    {
+        const char* name;
+        const char* path;
+        std::map<std::string, std::string> fields;
+        int code;
+    } cases[] = {
+        {"wrong key", kFetch, {{"appKey", "00"}, {"lastUpdateTimes", "0"}}, 401},
+        {"wrong id", kPush, {{"appID", "1"}, {"marks", "[]"}}, 401},
+        {"no user", kFetch, {{"userId", ""}, {"lastUpdateTimes", "0"}}, 400},
+        {"no book", kPush, {{"bookId", ""}, {"marks", "[]"}}, 400},
+        {"time not a number", kFetch, {{"lastUpdateTimes", "soon"}}, 400},
+        {"marks not an array", kPush, {{"marks", "{}"}}, 400},
+        {"marks not JSON", kPush, {{"marks", "[{"}}, 400},
+        {"a mark without a start", kPush, {{"marks", R"([{"id" : -1}])"}}, 400},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QJsonObject reply = post(test.path, test.fields);
+        EXPECT_EQ(codeOf(reply), test.code);
+        EXPECT_FALSE(reply.value(QStringLiteral("errMsg")).toString().isEmpty());
+    }
+    httplib::Client client("127.0.0.1", m_server.port());
+    auto get = client.Get(kFetch);
+    ASSERT_TRUE(get);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(get->body)).object().value("code").toInt(), 405);
+}
+
+TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
+{
+    const QJsonObject first
+        = post(kPush,
+               {{"marks",
+                 "[" + mark(-1, 300000700003, R"(a \"quoted\" text)") + "," + mark(-1, 300000800000, "second") + "]"}});
+    ASSERT_EQ(codeOf(first), 200);
+    EXPECT_EQ(first.value(QStringLiteral("errMsg")).toString(), QString());
+    const QJsonArray stored = dataOf(first);
+    ASSERT_EQ(stored.size(), 2);
+    const QJsonObject a = stored[0].toObject();
+    EXPECT_GE(a.value("id").toInt(), 1);
+    EXPECT_EQ(a.value("content").toString(), QStringLiteral("a \"quoted\" text"));
+    EXPECT_EQ(a.value("extension").toString(), QStringLiteral("note"));
+    EXPECT_EQ(a.value("userID").toString(), QStringLiteral("7"));
+    EXPECT_EQ(a.value("bookID").toString(), QStringLiteral("42"));
+    EXPECT_EQ(a.value("startNumber").toDouble(), 300000700003.0);
+    EXPECT_EQ(a.value("endNumber").toDouble(), 300000700005.0);
+    EXPECT_EQ(a.value("type").toInt(), 2);
+    EXPECT_EQ(a.value("background").toString(), QStringLiteral("3"));
+    EXPECT_EQ(a.value("ext1").toString(), QStringLiteral("4"));
+    const double firstTime = a.value("updateTime").toDouble();
+    EXPECT_LT(firstTime, stored[1].toObject().value("updateTime").toDouble());
+
+    // The same id, and then the same start without an id, change that mark; a deletion keeps it, flagged.
+    const int id = a.value("id").toInt();
+    const QJsonObject byId = post(kPush, {{"marks", "[" + mark(id, 300000700003, "changed") + "]"}});
+    EXPECT_EQ(dataOf(byId)[0].toObject().value("id").toInt(), id);
+    EXPECT_GT(dataOf(byId)[0].toObject().value("updateTime").toDouble(), firstTime);
+    const QJsonObject byStart = post(kPush, {{"marks", "[" + mark(-1, 300000700003, "deleted", 1) + "]"}});
+    EXPECT_EQ(dataOf(byStart)[0].toObject().value("id").toInt(), id);
+    EXPECT_EQ(dataOf(byStart)[0].toObject().value("deleted").toInt(), 1);
+
+    // Another user's mark at the same start is a mark of its own.
+    const QJsonObject other = post(kPush, {{"userId", "8"}, {"marks", "[" + mark(id, 300000700003, "other") + "]"}});
+    EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
+}
+
+TEST_F(NoteEndpointsTest, FetchGivesTheBooksMarksChangedAfterTheTimeOldestFirst)
+{
+    const QJsonArray pushed = dataOf(post(
+        kPush,
+        {{"marks", "[" + mark(-1, 100, "one") + "," + mark(-1, 200, "two") + "," + mark(-1, 300, "three") + "]"}}));
+    ASSERT_EQ(pushed.size(), 3);
+    post(kPush, {{"bookId", "43"}, {"marks", "[" + mark(-1, 100, "other book") + "]"}});
+    post(kPush, {{"userId", "8"}, {"marks", "[" + mark(-1, 100, "other user") + "]"}});
+    post(kPush, {{"marks", "[" + mark(-1, 100, "one again") + "]"}});
+
+    const qint64 after = static_cast<qint64>(pushed[1].toObject().value("updateTime").toDouble());
+    const QJsonArray changed = dataOf(post(kFetch, {{"lastUpdateTimes", std::to_string(after)}}));
+    QStringList contents;
+    for (const QJsonValue& value : changed) {
+        contents.append(value.toObject().value("content").toString());
+    }
+    EXPECT_EQ(contents, (QStringList {"three", "one again"}));
+    EXPECT_EQ(dataOf(post(kFetch, {{"lastUpdateTimes", "0"}})).size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+
+#include <memory>
+#include <vector>
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
+#include "qtreader/src/service/bookservice/StressLoadService.h"
+#include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "tests/qtreader/common/http/LoopbackServer.h"
+#include "tests/qtreader/service/bookservice/NoteTestHome.h"
+#include "tests/qtreader/service/bookservice/StoreReadService.h"
+
+namespace {
+
+const char* const kPush = "/reader/bookmark/pushMark_new.shtml";
+
+class StressBatchSaveServiceTest : public NoteTestHome
+{
+protected:
+    // The table exists once a book has been opened.
+    StressBatchSaveServiceTest() { StressDBService().createTable(); }
+
+    // A mark of user 7 in book 42 at `start`, owned by the test, with its row when `stored`.
+    Stress* mark(int64_t start, const std::string& note, bool stored = true, int32_t deleted = 0)
+    {
+        m_marks.push_back(makeStress("7", "42", start, start + 2, 3, "text"));
+        Stress* stress = m_marks.back().get();
+        stress->commentcontent = note;
+        stress->deleted = deleted;
+        stress->catalogId = 1;
+        if (stored) {
+            EXPECT_TRUE(StressDBService().saveStress(stress));
+        }
+        return stress;
+    }
+
+    // Pushes `list` and waits for finish.
+    ServiceReport::Entry push(QList<QPointer<Stress>>* list)
+    {
+        auto* service = new StressBatchSaveService(QStringLiteral("42"), list, NoteServer::account());
+        QObject::connect(service, &StressBatchSaveService::finish, &m_report, &ServiceReport::onFinishList);
+        const int before = m_report.entries().size();
+        service->save();
+        EXPECT_TRUE(m_report.waitFor(before + 1));
+        return m_report.entries().last();
+    }
+
+    // The rows of the table: "commentcontent|stressId > 0|upload|deleted" by start.
+    QStringList rows() const
+    {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, stressId > 0, upload, deleted FROM StressStress "
+                                         "ORDER BY startNumber"));
+    }
+
+    std::vector<std::unique_ptr<Stress>> m_marks;
+    ServiceReport m_report;
+};
+
+TEST_F(StressBatchSaveServiceTest, AnEmptyListAnswersAtOnceAndSendsNothing)
+{
+    QList<QPointer<Stress>> empty;
+    StressBatchSaveService service(QStringLiteral("42"), &empty, NoteServer::account());
+    QObject::connect(&service, &StressBatchSaveService::finish, &m_report, &ServiceReport::onFinishList);
+    service.save();
+    ASSERT_EQ(m_report.entries().size(), 1) << "answered on the calling thread, before save() returned";
+    EXPECT_FALSE(m_report.only().ok);
+    EXPECT_EQ(m_report.only().message, QStringLiteral("None data."));
+    EXPECT_EQ(m_report.only().list, &empty);
+    EXPECT_EQ(m_note.server().requestCount(kPush), 0);
+}
+
+TEST_F(StressBatchSaveServiceTest, TheAnswerIsRecordedInTheTableOnly)
+{
+    Stress* stored = mark(numberAt(1, 0), "stored");
+    Stress* unstored = mark(numberAt(2, 0), "new here", false);
+    Stress* deleted = mark(numberAt(3, 0), "deleted", true, 1);
+    Stress* untouched = mark(numberAt(4, 0), "not pushed");
+    QList<QPointer<Stress>> list {stored, unstored, deleted};
+
+    const ServiceReport::Entry result = push(&list);
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_EQ(result.list, &list);
+    EXPECT_EQ(rows(), (QStringList {"stored|1|1|0", "new here|1|1|0", "not pushed|0|0|0"}));
+    EXPECT_EQ(m_note.marks("42").size(), 3);
+    for (const Stress* pushed : {stored, unstored, deleted, untouched}) {
+        EXPECT_EQ(pushed->upload, 0) << "the marks in memory are not touched";
+        EXPECT_EQ(pushed->stressId, -1);
+    }
+}
+
+TEST_F(StressBatchSaveServiceTest, RepliesWithoutAnArrayOrFailuresWriteNothing)
+{
+    const struct
+    {
+        const char* name;
+        ServerFault fault;
+        const char* message; // null: the transport's message
+    } cases[] = {
+        {"null data", ServerFault::raw("application/json", R"({"code":200,"data":null})"),
+         "StressBatchSaveService onSuccess  Stress is fail, data is null !!"},
+        {"malformed data", ServerFault::raw("application/json", R"({"code":200,"data":"none"})"),
+         "StressBatchSaveService onSuccess  Stress is fail, data format error·"},
+        {"an error", ServerFault::raw("application/json", R"({"code":500,"errMsg":"busy"})"), "busy"},
+        {"HTTP 500", ServerFault::status(500), nullptr},
+    };
+    QList<QPointer<Stress>> list {mark(numberAt(1, 0), "stored")};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_note.server().setFault(kPush, test.fault);
+        const ServiceReport::Entry result = push(&list);
+        EXPECT_FALSE(result.ok);
+        if (test.message != nullptr) {
+            EXPECT_EQ(result.message, QString::fromUtf8(test.message));
+        } else {
+            EXPECT_FALSE(result.message.isEmpty());
+        }
+        EXPECT_EQ(rows(), QStringList {"stored|0|0|0"});
+    }
+}
+
+// Edits made while the note service is out of reach stay in the table and reach the service with the next batch
+// push; another computer then fetches them.
+TEST_F(StressBatchSaveServiceTest, EditsMadeOfflineArePushedLaterAndFetchedElsewhere)
+{
+    QSettings settings(QString::fromStdString(m_file.folder().filePath("ReaderConfig.ini")), QSettings::IniFormat);
+    ConfigCoreService config(QStringLiteral("7"), &settings);
+    config.load();
+    m_note.stop();
+    for (int i = 1; i <= 3; ++i) {
+        const std::unique_ptr<Stress> edit = makeStress("7", "42", numberAt(i, 0), numberAt(i, 4), 2, "edit");
+        edit->commentcontent = "offline " + std::to_string(i);
+        auto* service
+            = new StressRealTimeSaveService(edit.get(), false, &config, QStringLiteral("42"), NoteServer::account());
+        QObject::connect(service, &StressRealTimeSaveService::finish, &m_report, &ServiceReport::onFinishMark);
+        service->save();
+        ASSERT_TRUE(m_report.waitFor(i));
+        EXPECT_FALSE(m_report.entries().last().ok);
+    }
+    EXPECT_EQ(rows(), (QStringList {"offline 1|0|0|0", "offline 2|0|0|0", "offline 3|0|0|0"}));
+
+    m_note.start();
+    QList<Stress*> notPushed;
+    StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &notPushed);
+    QList<QPointer<Stress>> list;
+    for (Stress* stress : notPushed) {
+        m_marks.emplace_back(stress);
+        list.append(stress);
+    }
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_TRUE(push(&list).ok);
+    EXPECT_EQ(m_note.marks("42").size(), 3);
+    EXPECT_EQ(rows(), (QStringList {"offline 1|1|1|0", "offline 2|1|1|0", "offline 3|1|1|0"}));
+
+    // A second home: its own database and an open book.
+    HighlightTable elsewhere;
+    BookInfo book;
+    book.bookId = "42";
+    StoreReadService reading(elsewhere.folder().path());
+    StressServiceImpl store(&book, reading.getReaderAccountInfo(), &reading);
+    auto* fetch = new StressLoadService(QStringLiteral("42"), 0, NoteServer::account(), &store);
+    QObject::connect(fetch, &StressLoadService::success, &m_report, &ServiceReport::onSuccess);
+    const int before = m_report.entries().size();
+    fetch->load();
+    ASSERT_TRUE(m_report.waitFor(before + 1));
+    EXPECT_EQ(m_report.entries().last().kind, QStringLiteral("success"));
+    EXPECT_EQ(elsewhere.sql(QStringLiteral("SELECT commentcontent, upload FROM StressStress ORDER BY startNumber")),
+              (QStringList {"offline 1|1", "offline 2|1", "offline 3|1"}));
+    EXPECT_EQ(store.textStressCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "qtreader/src/service/bookservice/StressLoadService.h"
+
+#include <memory>
+
+#include <QJsonArray>
+#include <QMutex>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "tests/qtreader/common/http/LoopbackServer.h"
+#include "tests/qtreader/service/bookservice/NoteTestHome.h"
+#include "tests/qtreader/service/bookservice/StoreReadService.h"
+
+namespace {
+
+const char* const kFetch = "/reader/bookmark/fetch_new.shtml";
+
+QStringList contentsOfList(const QList<QPointer<Stress>>& list)
+{
+    QStringList contents;
+    for (const QPointer<Stress>& stress : list) {
+        contents.append(stress.isNull() ? QStringLiteral("<null>") : QString::fromStdString(stress->content));
+    }
+    return contents;
+}
+
+BookInfo book42()
+{
+    BookInfo book;
+    book.bookId = "42";
+    return book;
+}
+
+class StressLoadServiceTest : public NoteTestHome
+{
+protected:
+    StressLoadServiceTest()
+        : m_book(book42())
+        , m_service(m_file.folder().path())
+        , m_store(std::make_unique<StressServiceImpl>(&m_book, m_service.getReaderAccountInfo(), &m_service))
+    {
+        m_store->setPageMutex(&m_pageMutex);
+    }
+
+    // Starts a fetch of the marks changed after `since` and waits for its report.
+    ServiceReport::Entry fetch(qint64 since = 0)
+    {
+        auto* service = new StressLoadService(QStringLiteral("42"), since, NoteServer::account(), m_store.get());
+        QObject::connect(service, &StressLoadService::success, &m_report, &ServiceReport::onSuccess);
+        QObject::connect(service, &StressLoadService::fail, &m_report, &ServiceReport::onFail);
+        const int before = m_report.entries().size();
+        service->load();
+        EXPECT_TRUE(m_report.waitFor(before + 1));
+        return m_report.entries().isEmpty() ? ServiceReport::Entry() : m_report.entries().last();
+    }
+
+    // A mark of this device: its row, and (when `inStore`) the store's mark.
+    QPointer<Stress> local(int64_t start, int64_t times, int32_t catalogId = 3, const std::string& note = "local",
+                           bool inStore = true)
+    {
+        std::unique_ptr<Stress> stress = makeStress("7", "42", start, start + 2, 2, "text");
+        stress->times = times;
+        stress->catalogId = catalogId;
+        stress->commentcontent = note;
+        EXPECT_TRUE(StressDBService().saveStress(stress.get()));
+        if (!inStore) {
+            return QPointer<Stress>();
+        }
+        Stress* mark = stress.release();
+        m_store->addTextStress(mark);
+        return QPointer<Stress>(mark);
+    }
+
+    // The rows of a start: "commentcontent|catalogId|times|upload|deleted".
+    QStringList rowsAt(int64_t start) const
+    {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, catalogId, times, upload, deleted FROM StressStress "
+                                         "WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    }
+
+    BookInfo m_book;
+    StoreReadService m_service;
+    QMutex m_pageMutex;
+    std::unique_ptr<StressServiceImpl> m_store;
+    ServiceReport m_report;
+};
+
+TEST_F(StressLoadServiceTest, NoChangedMarksGiveMinusOne)
+{
+    const ServiceReport::Entry result = fetch();
+    EXPECT_EQ(result.kind, QStringLiteral("success"));
+    EXPECT_EQ(result.latest, -1);
+    EXPECT_EQ(m_file.rowCount(), 0);
+}
+
+TEST_F(StressLoadServiceTest, NewMarksReachTheTableAndTheStoreWithTheLatestTime)
+{
+    m_note.seed("42", 2, numberAt(1, 0), numberAt(1, 3), 100, "first", 0, "n1", "4");
+    m_note.seed("42", 3, numberAt(2, 0), numberAt(2, 3), 300, "latest");
+    m_note.seed("42", 5, numberAt(3, 0), numberAt(3, 3), 200, "middle");
+    m_note.seed("42", -1, numberAt(4, 0), numberAt(4, 3), 900, "selection");
+    m_note.seed("43", 2, numberAt(5, 0), numberAt(5, 3), 950, "other book");
+
+    const ServiceReport::Entry result = fetch();
+    EXPECT_EQ(result.kind, QStringLiteral("success"));
+    EXPECT_EQ(result.latest, 300) << "the mark without a kind counts for nothing";
+
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT content, stressType, commentcontent, catalogId, upload, deleted, "
+                                        "times FROM StressStress ORDER BY startNumber")),
+              (QStringList {"first|2|n1|4|1|0|100", "latest|3||0|1|0|300", "middle|5||0|1|0|200"}));
+    EXPECT_EQ(m_store->textStressCount(), 3);
+    const QPointer<Stress> first = m_store->findStress(numberAt(1, 0));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->content, "first");
+    EXPECT_EQ(first->upload, 1);
+    EXPECT_EQ(contentsOfList(m_store->catalogIdToTextStressesMap().value(4)), QStringList {"first"});
+    EXPECT_EQ(m_note.lastFields(kFetch).filter(QStringLiteral("lastUpdateTimes")), QStringList {"lastUpdateTimes=0"});
+}
+
+TEST_F(StressLoadServiceTest, RepliesWithoutAnArrayFail)
+{
+    const struct
+    {
+        const char* name;
+        ServerFault fault;
+        const char* message;
+    } cases[] = {
+        {"null data", ServerFault::raw("application/json", R"({"code":200,"errMsg":"","data":null})"), "没有数据1"},
+        {"no data", ServerFault::raw("application/json", R"({"code":200})"), "没有数据2"},
+        {"an object", ServerFault::raw("application/json", R"({"code":200,"data":{}})"), "没有数据2"},
+        {"an error", ServerFault::raw("application/json", R"({"code":401,"errMsg":"who"})"), "who"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_note.server().setFault(kFetch, test.fault);
+        const ServiceReport::Entry result = fetch();
+        EXPECT_EQ(result.kind, QStringLiteral("fail"));
+        EXPECT_EQ(result.message, QString::fromUtf8(test.message));
+    }
+    EXPECT_EQ(m_file.rowCount(), 0);
+}
+
+TEST_F(StressLoadServiceTest, AFailedFetchWritesNothing)
+{
+    local(numberAt(1, 0), 100);
+    m_note.stop();
+    const ServiceReport::Entry result = fetch();
+    EXPECT_EQ(result.kind, QStringLiteral("fail"));
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_EQ(rowsAt(numberAt(1, 0)), QStringList {"local|3|100|0|0"});
+}
+
+TEST_F(StressLoadServiceTest, AStoredMarkTakesTheFetchedStateUnlessItIsNewer)
+{
+    const QPointer<Stress> newer = local(numberAt(1, 0), 500);
+    const QPointer<Stress> keepsEntry = local(numberAt(2, 0), 100);
+    const QPointer<Stress> takesEntry = local(numberAt(3, 0), 100);
+    m_note.seed("42", 2, numberAt(1, 0), numberAt(1, 2), 400, "remote text", 0, "remote", "5");
+    m_note.seed("42", 10, numberAt(2, 0), numberAt(2, 2), 200, "remote text", 0, "remote", "0");
+    m_note.seed("42", 10, numberAt(3, 0), numberAt(3, 2), 300, "remote text", 0, "remote", "5");
+
+    EXPECT_EQ(fetch().latest, 400);
+
+    EXPECT_EQ(newer->commentcontent, "local") << "a newer local mark stays";
+    EXPECT_EQ(rowsAt(numberAt(1, 0)), QStringList {"local|3|500|0|0"});
+    EXPECT_EQ(keepsEntry->catalogId, 3) << "a fetched contents entry of 0 keeps the local one";
+    EXPECT_EQ(keepsEntry->commentcontent, "remote");
+    EXPECT_EQ(keepsEntry->times, 200);
+    EXPECT_EQ(keepsEntry->upload, 1);
+    EXPECT_EQ(rowsAt(numberAt(2, 0)), QStringList {"remote|3|200|1|0"});
+    EXPECT_EQ(takesEntry->catalogId, 5);
+    EXPECT_EQ(rowsAt(numberAt(3, 0)), QStringList {"remote|5|300|1|0"});
+    // Text and kind are not taken from the service.
+    EXPECT_EQ(takesEntry->content, "text");
+    EXPECT_EQ(takesEntry->stressType, 2);
+    EXPECT_EQ(m_store->textStressCount(), 3);
+}
+
+TEST_F(StressLoadServiceTest, ARemoteDeletionLeavesThePageTheStoreAndTheTable)
+{
+    m_service.clearSpread(1);
+    StoreReadService::setRange(&m_service.getTextPagePair()->leftPage, numberAt(1, 0), numberAt(2, 0));
+    m_service.addTextLine(&m_service.getTextPagePair()->leftPage, 1, 0, "abcdef");
+    const QPointer<Stress> mark = local(numberAt(1, 1), 100);
+    ASSERT_EQ(m_service.getTextPagePair()->leftPage.stresses.size(), 1u);
+    m_note.seed("42", 2, numberAt(1, 1), numberAt(1, 3), 200, "text", 1);
+
+    EXPECT_EQ(fetch().latest, 200);
+    EXPECT_TRUE(mark.isNull());
+    EXPECT_FALSE(m_store->isExistTextStress(numberAt(1, 1)));
+    EXPECT_TRUE(m_service.getTextPagePair()->leftPage.stresses.empty());
+    EXPECT_TRUE(rowsAt(numberAt(1, 1)).isEmpty());
+}
+
+// A mark deleted here and not pushed yet has a row but no place in the store: the newer of row and fetched mark
+// wins, and the key never gets a second row.
+TEST_F(StressLoadServiceTest, AFetchedMarkTheStoreLacksUpdatesItsRowInsteadOfDoublingIt)
+{
+    const struct
+    {
+        const char* name;
+        int64_t rowTimes;
+        int64_t fetchedTimes;
+        const char* row;
+        bool inStore;
+    } cases[] = {
+        {"the local deletion is newer", 500, 400, "local|3|500|0|1", false},
+        {"the fetched mark is newer", 100, 400, "remote|0|400|1|0", true},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 100;
+        std::unique_ptr<Stress> deleted = makeStress("7", "42", start, start + 2, 2, "text");
+        deleted->times = test.rowTimes;
+        deleted->catalogId = 3;
+        deleted->commentcontent = "local";
+        deleted->deleted = 1;
+        ASSERT_TRUE(StressDBService().saveStress(deleted.get()));
+        m_note.seed("42", 2, start, start + 2, test.fetchedTimes, "text", 0, "remote", "0");
+
+        const ServiceReport::Entry result = fetch(test.fetchedTimes - 1);
+        EXPECT_EQ(result.latest, test.fetchedTimes);
+        EXPECT_EQ(rowsAt(start), QStringList {test.row});
+        EXPECT_EQ(m_store->isExistTextStress(start), test.inStore);
+    }
+}
+
+TEST_F(StressLoadServiceTest, ABookClosedWhileTheReplyIsHeldIsNeverTouched)
+{
+    local(numberAt(1, 0), 100);
+    m_note.seed("42", 2, numberAt(1, 0), numberAt(1, 2), 300, "text", 0, "remote", "0");
+    m_note.seed("42", 3, numberAt(2, 0), numberAt(2, 2), 400, "new", 0, "fresh", "0");
+    m_note.server().setFault(kFetch, ServerFault::hold());
+
+    auto* service = new StressLoadService(QStringLiteral("42"), 0, NoteServer::account(), m_store.get());
+    QObject::connect(service, &StressLoadService::success, &m_report, &ServiceReport::onSuccess);
+    service->load();
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kFetch) >= 1; }));
+    m_store.reset(); // the book closes
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(m_report.waitFor(1));
+
+    EXPECT_EQ(m_report.only().latest, 400);
+    EXPECT_EQ(rowsAt(numberAt(1, 0)), QStringList {"remote|0|300|1|0"}) << "the rows still arrive";
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT content, upload FROM StressStress WHERE startNumber = ?"),
+                         {static_cast<qlonglong>(numberAt(2, 0))}),
+              QStringList {"new|1"});
+}
+
+TEST_F(StressLoadServiceTest, MergingOnTheInterfaceThreadItselfNeedsNoQueue)
+{
+    const QPointer<Stress> mark = local(numberAt(1, 0), 100);
+    StressLoadService service(QStringLiteral("42"), 0, NoteServer::account(), m_store.get());
+    const QJsonArray data {QJsonObject {{"id", 9},
+                                        {"type", 2},
+                                        {"userID", "7"},
+                                        {"bookID", "42"},
+                                        {"startNumber", static_cast<qint64>(numberAt(1, 0))},
+                                        {"extension", "merged"},
+                                        {"updateTime", 150}}};
+    EXPECT_EQ(service.saveCloudStress(data), 150);
+    EXPECT_EQ(mark->commentcontent, "merged");
+    EXPECT_EQ(service.saveCloudStress(QJsonArray()), -1);
+}
+
+} // namespace
