@@ -88,6 +88,9 @@ const KnownWord kKnownWords[] = {
                 {"main": "goodness", "sub": ""}]}]}]},
             "detail": {"means": [{"pinyin": "hǎo", "exp": [{"des": [
                 {"main": "美，善，优点多的", "sub": "好汉。好歹。"}]}]}]}}})"},
+    // A Chinese word whose entry has a pinyin and no explanations.
+    {"谢谢", "0", "thanks", "谢谢", R"({
+        "zdict": {"simple": {"means": [{"pinyin": "xiè xie", "exp": []}]}}})"},
     {"一帆风顺", "0", "smooth sailing", "一帆风顺", R"({
         "zdict": {
             "simple": {
