@@ -1,7 +1,6 @@
 #include "qtreader/src/page/service/Speaker.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 #include "qtreader/src/page/service/TextToSpeechWindowsContinuationService.h"
 
@@ -15,7 +14,7 @@ Speaker::~Speaker() = default;
 void Speaker::submitSpeakTask(const QString& text, bool turnPageAfter)
 {
     {
-        QMutexLocker lock(&m_taskMutex);
+        std::lock_guard<std::mutex> lock(m_taskMutex);
         this->text = text;
         this->turnPageAfter = turnPageAfter;
     }
@@ -42,7 +41,7 @@ void Speaker::run()
         QString current;
         bool turn = false;
         {
-            QMutexLocker lock(&m_taskMutex);
+            std::lock_guard<std::mutex> lock(m_taskMutex);
             current = text;
             turn = turnPageAfter;
         }
@@ -50,7 +49,7 @@ void Speaker::run()
         if (turn) {
             // A resumed piece is spoken again, but its page has already been turned.
             {
-                QMutexLocker lock(&m_taskMutex);
+                std::lock_guard<std::mutex> lock(m_taskMutex);
                 turnPageAfter = false;
             }
             emit nextPage();

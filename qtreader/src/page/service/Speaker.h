@@ -2,8 +2,8 @@
 #define READCORE_QTREADER_SRC_PAGE_SERVICE_SPEAKER_H
 
 #include <atomic>
+#include <mutex>
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
@@ -48,7 +48,7 @@ protected:
 
 private:
     TextToSpeechWindowsContinuationService* const service;
-    QMutex m_taskMutex;
+    std::mutex m_taskMutex;
     QString text; // Guarded by m_taskMutex.
     bool turnPageAfter = false; // Guarded by m_taskMutex.
 };

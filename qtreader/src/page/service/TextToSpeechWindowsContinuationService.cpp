@@ -96,14 +96,14 @@ Position* TextToSpeechWindowsContinuationService::peekNextPlayEndPosition()
 
 bool TextToSpeechWindowsContinuationService::isPaused()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return paused;
 }
 
 void TextToSpeechWindowsContinuationService::pause()
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (speaker->stopped.load()) {
             return;
         }
@@ -124,7 +124,7 @@ void TextToSpeechWindowsContinuationService::pause()
 void TextToSpeechWindowsContinuationService::stop()
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         paused = true;
         speaker->stopped.store(true);
         // interrupt() only raises a flag and flushes the audio output: it never waits.
@@ -145,7 +145,7 @@ void TextToSpeechWindowsContinuationService::speak(const QString& text)
     }
     std::optional<int> rate;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         rate.swap(m_pendingRate);
     }
     if (rate.has_value()) {
@@ -156,7 +156,7 @@ void TextToSpeechWindowsContinuationService::speak(const QString& text)
 
 void TextToSpeechWindowsContinuationService::setRate(double factor)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (!voiceReady.load() || m_voice == nullptr || speaker->stopped.load()) {
         return;
     }
@@ -176,7 +176,7 @@ void TextToSpeechWindowsContinuationService::play()
 void TextToSpeechWindowsContinuationService::continueSpeak()
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (paused) {
             m_resting = true;
             return;
@@ -216,7 +216,7 @@ void TextToSpeechWindowsContinuationService::initVoice()
     std::unique_ptr<SpeechEngine> engine = m_factory ? m_factory() : std::make_unique<EspeakSpeechEngine>();
     SpeechEngine* voice = engine.get();
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         m_voice = std::move(engine);
     }
     if (voice == nullptr) {
@@ -238,7 +238,7 @@ void TextToSpeechWindowsContinuationService::releaseVoice()
 {
     std::unique_ptr<SpeechEngine> voice;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         voice = std::move(m_voice);
     }
     if (voice != nullptr) {
@@ -248,7 +248,7 @@ void TextToSpeechWindowsContinuationService::releaseVoice()
 
 bool TextToSpeechWindowsContinuationService::restIfPaused()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (paused) {
         m_resting = true;
     }

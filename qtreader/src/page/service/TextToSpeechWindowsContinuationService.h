@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QMutex>
@@ -33,8 +34,9 @@ using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 // waits until it has left its loop and released the engine.
 //
 // Thread-safety: everything but the speaking loop runs on the interface thread. `mutex` guards paused, the resting
-// chain, the engine pointer as the interface thread sees it and the pending rate; the engine itself is made,
-// used and released on the speaking thread, except interrupt(), which stop() calls under `mutex`.
+// chain, the engine pointer as the interface thread sees it and the pending rate; the engine itself is made, used
+// and released on the speaking thread, except interrupt(), which stop() calls under `mutex`. The locks are
+// standard mutexes so that ThreadSanitizer sees them (it cannot see into the toolkit's own locks).
 // Ownership: owns the gatherer, the speaker and (through the speaking thread) the engine. The reading service and
 // the reading core's lock are borrowed and outlive the service. Destroying the service stops it first.
 class TextToSpeechWindowsContinuationService : public QObject, public TextToSpeechContinuationService
@@ -109,7 +111,7 @@ private:
     const SpeechEngineFactory m_factory;
     std::unique_ptr<TextParagraphTextService> textService;
     std::atomic<bool> voiceReady {false};
-    QMutex mutex;
+    std::mutex mutex;
     bool paused = true; // Guarded by mutex.
     // No piece is on its way: a resume must wake the speaker. Guarded by mutex.
     bool m_resting = true;
