@@ -14,7 +14,7 @@ namespace {
 
 // How long a write or drain waits before it looks at the output again.
 constexpr unsigned long kPollMs = 10;
-// A drain gives up when the output has played nothing for this many polls (a stalled device).
+// A write or drain gives up when the output has taken or played nothing for this many polls (a stalled device).
 constexpr int kStalledPolls = 200;
 
 } // namespace
@@ -68,6 +68,7 @@ void QtAudioSink::write(const int16_t* samples, int count)
 {
     const char* data = reinterpret_cast<const char*>(samples);
     qint64 left = static_cast<qint64>(count) * static_cast<qint64>(sizeof(int16_t));
+    int stalled = 0;
     while (left > 0 && m_device != nullptr) {
         if (isFlushed()) {
             dropQueued();
@@ -80,9 +81,14 @@ void QtAudioSink::write(const int16_t* samples, int count)
             return;
         }
         if (written == 0) {
+            if (++stalled > kStalledPolls) {
+                qDebug() << "QtAudioSink: the audio output takes no more samples";
+                return;
+            }
             pause();
             continue;
         }
+        stalled = 0;
         data += written;
         left -= written;
     }

@@ -1,5 +1,6 @@
-// The sentence gatherer over a small paginated EPUB: clauses forward and backward, the number and blank rules,
-// the ends of the book, the look-ahead, and paragraphs and blocks without text.
+// The sentence gatherer over a small EPUB, opened by the real reading core and by the layout tests' fixed-width
+// reader: clauses forward and backward, the number and blank rules, the ends of the book, the look-ahead, and
+// paragraphs and blocks without text.
 #include "qtreader/src/page/service/TextParagraphTextService.h"
 
 #include <memory>
@@ -25,15 +26,16 @@ struct Piece
     int end;
 };
 
-class TextParagraphTextServiceTest : public ::testing::Test
+class TextParagraphTextServiceTest : public ::testing::TestWithParam<ReadAloudBook::Reader>
 {
 protected:
     TextParagraphTextServiceTest()
         : m_book(
             {{"Opening", {"你好，世界。", "3.14 is pi.", "end.Next", "No punctuation here", "&#160;&#160;，。Lead on"}},
              {"Middle", {"Second, chapter."}},
-             {"Closing", {"Last words."}}})
-        , m_gatherer(&m_book.service())
+             {"Closing", {"Last words."}}},
+            GetParam())
+        , m_gatherer(&m_book.service(), m_book.lock())
         , m_finished(&m_gatherer, &TextParagraphTextService::finish)
     { }
 
@@ -61,7 +63,7 @@ protected:
     QSignalSpy m_finished;
 };
 
-TEST_F(TextParagraphTextServiceTest, ForwardStepsEndPiecesAtMarksAndParagraphEnds)
+TEST_P(TextParagraphTextServiceTest, ForwardStepsEndPiecesAtMarksAndParagraphEnds)
 {
     const Piece pieces[] = {
         {"你好", "你好，世界。", 2, 4},
@@ -87,7 +89,7 @@ TEST_F(TextParagraphTextServiceTest, ForwardStepsEndPiecesAtMarksAndParagraphEnd
     EXPECT_EQ(m_finished.count(), 0);
 }
 
-TEST_F(TextParagraphTextServiceTest, PastTheLastPieceFinishesWithAnEmptyText)
+TEST_P(TextParagraphTextServiceTest, PastTheLastPieceFinishesWithAnEmptyText)
 {
     startAt(QStringLiteral("Last words."));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("Last words"));
@@ -97,7 +99,7 @@ TEST_F(TextParagraphTextServiceTest, PastTheLastPieceFinishesWithAnEmptyText)
     EXPECT_EQ(m_finished.count(), 2);
 }
 
-TEST_F(TextParagraphTextServiceTest, BackwardStepsKeepTheClosingMarksUpToTheHead)
+TEST_P(TextParagraphTextServiceTest, BackwardStepsKeepTheClosingMarksUpToTheHead)
 {
     const Piece pieces[] = {
         // Across the paragraph boundary: the last piece of the previous paragraph, with its full stop.
@@ -122,7 +124,7 @@ TEST_F(TextParagraphTextServiceTest, BackwardStepsKeepTheClosingMarksUpToTheHead
     EXPECT_EQ(m_finished.count(), 1);
 }
 
-TEST_F(TextParagraphTextServiceTest, BackwardAfterAForwardStepGivesTheWholeClause)
+TEST_P(TextParagraphTextServiceTest, BackwardAfterAForwardStepGivesTheWholeClause)
 {
     startAt(QStringLiteral("end.Next"));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("end"));
@@ -133,7 +135,7 @@ TEST_F(TextParagraphTextServiceTest, BackwardAfterAForwardStepGivesTheWholeClaus
     EXPECT_EQ(m_gatherer.nextText(), QStringLiteral("Next"));
 }
 
-TEST_F(TextParagraphTextServiceTest, PeekNextMovesNothing)
+TEST_P(TextParagraphTextServiceTest, PeekNextMovesNothing)
 {
     startAt(QStringLiteral("你好，世界。"));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("你好"));
@@ -148,7 +150,7 @@ TEST_F(TextParagraphTextServiceTest, PeekNextMovesNothing)
     EXPECT_EQ(m_gatherer.getPlayEndPosition()->getCurrentNumber(), peekedEnd.getCurrentNumber());
 }
 
-TEST_F(TextParagraphTextServiceTest, StartingAgainBeginsWithTheParagraphsFirstPiece)
+TEST_P(TextParagraphTextServiceTest, StartingAgainBeginsWithTheParagraphsFirstPiece)
 {
     startAt(QStringLiteral("Second, chapter."));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("Second"));
@@ -158,10 +160,13 @@ TEST_F(TextParagraphTextServiceTest, StartingAgainBeginsWithTheParagraphsFirstPi
     EXPECT_EQ(m_gatherer.nextText(), QStringLiteral("Second"));
 }
 
-TEST_F(TextParagraphTextServiceTest, AParagraphThatCannotBeDecodedIsPassedOverBothWays)
+TEST_P(TextParagraphTextServiceTest, AParagraphThatCannotBeDecodedIsPassedOverBothWays)
 {
+    if (m_book.fixedWidth() == nullptr) {
+        GTEST_SKIP() << "only the fixed-width reader can refuse a paragraph";
+    }
     const Position refused = m_book.paragraphOf(QStringLiteral("3.14 is pi."));
-    m_book.service().refuseParagraph(refused.getBlockIndex(), refused.getParagraphIndex());
+    m_book.fixedWidth()->refuseParagraph(refused.getBlockIndex(), refused.getParagraphIndex());
     startAt(QStringLiteral("你好，世界。"));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("你好"));
     ASSERT_EQ(m_gatherer.nextText(), QStringLiteral("世界"));
@@ -169,10 +174,14 @@ TEST_F(TextParagraphTextServiceTest, AParagraphThatCannotBeDecodedIsPassedOverBo
     EXPECT_EQ(m_gatherer.previousText(), QStringLiteral("世界。"));
 }
 
-TEST(TextParagraphTextServiceEmptyTest, BlocksAndParagraphsWithoutTextArePassedOverBothWays)
+class TextParagraphTextServiceEmptyTest : public ::testing::TestWithParam<ReadAloudBook::Reader>
 {
-    ReadAloudBook book({{"", {"First."}}, {"", {}}, {"", {"。！", "Third."}}});
-    TextParagraphTextService gatherer(&book.service());
+};
+
+TEST_P(TextParagraphTextServiceEmptyTest, BlocksAndParagraphsWithoutTextArePassedOverBothWays)
+{
+    ReadAloudBook book({{"", {"First."}}, {"", {}}, {"", {"。！", "Third."}}}, GetParam());
+    TextParagraphTextService gatherer(&book.service(), book.lock());
     QSignalSpy finished(&gatherer, &TextParagraphTextService::finish);
     Position first = book.paragraphOf(QStringLiteral("First."));
     gatherer.setPlayStartPosition(&first);
@@ -183,6 +192,18 @@ TEST(TextParagraphTextServiceEmptyTest, BlocksAndParagraphsWithoutTextArePassedO
     EXPECT_EQ(gatherer.getPlayStartPosition()->getBlockIndex(), 0);
     EXPECT_EQ(finished.count(), 0);
 }
+
+std::string readerName(const ::testing::TestParamInfo<ReadAloudBook::Reader>& info)
+{
+    return info.param == ReadAloudBook::Reader::ReadingCore ? "ReadingCore" : "FixedWidth";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, TextParagraphTextServiceTest,
+                         ::testing::Values(ReadAloudBook::Reader::ReadingCore, ReadAloudBook::Reader::FixedWidth),
+                         readerName);
+INSTANTIATE_TEST_SUITE_P(Readers, TextParagraphTextServiceEmptyTest,
+                         ::testing::Values(ReadAloudBook::Reader::ReadingCore, ReadAloudBook::Reader::FixedWidth),
+                         readerName);
 
 TEST(TextParagraphTextServiceMarksTest, PunctuationAndDigits)
 {

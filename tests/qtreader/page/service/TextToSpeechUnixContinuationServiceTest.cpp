@@ -29,7 +29,7 @@ protected:
         , m_turns(&m_service, &TextToSpeechUnixContinuationService::nextPage)
         , m_finished(&m_service, &TextToSpeechUnixContinuationService::finisPlay)
     {
-        m_book.service().getPageIndexRecord()->pageMode = 1;
+        m_book.fixedWidth()->getPageIndexRecord()->pageMode = 1;
         startAt(kFirstParagraph);
     }
 
@@ -41,7 +41,7 @@ protected:
 
     void showPage(const Position& first, const Position& last)
     {
-        TextPagePair* pair = m_book.service().getTextPagePair();
+        TextPagePair* pair = m_book.fixedWidth()->getTextPagePair();
         pair->leftPage.startPosition.setPosition(first);
         pair->leftPage.endPosition.setPosition(last);
     }

@@ -5,8 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -33,7 +38,7 @@ protected:
         : m_book({{"Title", {kFirstParagraph, "Four; five."}}, {"Next", {"Six."}}, {"End", {"Seven."}}})
         , m_record(std::make_shared<FakeSpeechEngine::Record>())
     {
-        m_book.service().getPageIndexRecord()->pageMode = 1;
+        m_book.fixedWidth()->getPageIndexRecord()->pageMode = 1;
     }
 
     ~TextToSpeechWindowsContinuationServiceTest() override { m_service.reset(); }
@@ -85,7 +90,7 @@ protected:
     // Shows the spread [first, last] in one-page mode.
     void showPage(const Position& first, const Position& last)
     {
-        TextPagePair* pair = m_book.service().getTextPagePair();
+        TextPagePair* pair = m_book.fixedWidth()->getTextPagePair();
         pair->leftPage.startPosition.setPosition(first);
         pair->leftPage.endPosition.setPosition(last);
     }
@@ -286,7 +291,7 @@ TEST_F(TextToSpeechWindowsContinuationServiceTest, AFailedSetUpLeavesNothingToSp
 TEST_F(TextToSpeechWindowsContinuationServiceTest, PositionsInRangeOfTheShownPages)
 {
     make();
-    TextPagePair* pair = m_book.service().getTextPagePair();
+    TextPagePair* pair = m_book.fixedWidth()->getTextPagePair();
     pair->leftPage.startPosition.setPosition(Position(0, 1, 0));
     pair->leftPage.endPosition.setPosition(Position(0, 3, 5));
     pair->rightPage.startPosition.setPosition(Position(0, 3, 5));
@@ -318,6 +323,61 @@ TEST_F(TextToSpeechWindowsContinuationServiceTest, PositionsInRangeOfTheShownPag
     EXPECT_TRUE(m_service->isPositionInRange(&onLeft, pair, 2));
     EXPECT_FALSE(m_service->isPositionInRange(&pastLeft, pair, 2));
     EXPECT_FALSE(m_service->isPositionInRange(nullptr, pair, 1));
+}
+
+TEST(TextToSpeechWindowsContinuationServiceReadingTest, OnALaidOutPageTheTurnFollowsThePieceThatReachesItsEnd)
+{
+    std::vector<std::string> paragraphs;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        paragraphs.push_back("Clause " + n + " begins here, clause " + n + " goes on; clause " + n + " ends.");
+    }
+    ReadAloudBook book({{"Start", paragraphs}, {"Next", {"Six."}}, {"End", {"Seven."}}},
+                       ReadAloudBook::Reader::ReadingCore);
+    int64_t pageEnd = 0;
+    {
+        QMutexLocker lock(book.lock());
+        pageEnd = book.service().getTextPagePair()->leftPage.endPosition.getCurrentNumber();
+    }
+    ASSERT_GT(pageEnd, book.paragraphOf(QStringLiteral("Start")).getCurrentNumber());
+
+    auto record = std::make_shared<FakeSpeechEngine::Record>();
+    TextToSpeechWindowsContinuationService service(&book.service(), record->factory(), book.lock());
+    QStringList events;
+    int64_t lastEnd = 0;
+    int64_t firstEndOnOrPast = -1;
+    QObject context;
+    QObject::connect(&service, &TextToSpeechWindowsContinuationService::currentPlayPosition, &context,
+                     [&](Position*, Position* end) { lastEnd = end->getCurrentNumber(); });
+    QObject::connect(&service, &TextToSpeechWindowsContinuationService::playText, &context,
+                     [&](const QString& text, bool turn) {
+                         if (firstEndOnOrPast < 0 && lastEnd >= pageEnd) {
+                             firstEndOnOrPast = lastEnd;
+                             events << QStringLiteral("first past the page end");
+                         }
+                         events << QStringLiteral("text %1 %2").arg(text).arg(int(turn));
+                     });
+    QObject::connect(&service, &TextToSpeechWindowsContinuationService::nextPage, &context,
+                     [&] { events << QStringLiteral("nextPage"); });
+    QObject::connect(&service, &TextToSpeechWindowsContinuationService::finisPlay, &context, [&] {
+        events << QStringLiteral("finis");
+        service.stop();
+    });
+    Position start = book.paragraphOf(QStringLiteral("Start"));
+    service.setPlayStartPosition(&start);
+    ASSERT_TRUE(record->waitForCall(QStringLiteral("rate 0")));
+    service.pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(QStringLiteral("finis")); }, kWaitMs));
+
+    // The page is never turned here, so the one turn is due after the first piece that reaches the page's end,
+    // and comes before the piece after it is chosen.
+    EXPECT_EQ(events.filter(QStringLiteral("nextPage")).size(), 1);
+    const int first = events.indexOf(QStringLiteral("first past the page end"));
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 3, events.size());
+    EXPECT_TRUE(events.at(first + 1).endsWith(QStringLiteral(" 1"))) << events.at(first + 1).toStdString();
+    EXPECT_EQ(events.at(first + 2), QStringLiteral("nextPage"));
+    EXPECT_EQ(events.filter(QRegularExpression(QStringLiteral(" 1$"))).size(), 1);
 }
 
 } // namespace
