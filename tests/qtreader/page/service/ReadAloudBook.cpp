@@ -37,7 +37,7 @@ std::string chapterDocument(const ReadAloudBook::Chapter& chapter)
 
 } // namespace
 
-ReadAloudBook::ReadAloudBook(const std::vector<Chapter>& chapters, Reader reader)
+ReadAloudBook::ReadAloudBook(const std::vector<Chapter>& chapters, Reader reader, int32_t pageMode)
 {
     EXPECT_EQ(chapters.size(), 3U);
     EpubMembers members = smallBook(0);
@@ -46,8 +46,8 @@ ReadAloudBook::ReadAloudBook(const std::vector<Chapter>& chapters, Reader reader
     }
     const std::string path = writeEpub(m_folder, "read-aloud.epub", members);
     if (reader == Reader::ReadingCore) {
-        m_area = std::make_unique<HeadlessReadingArea>(path, QString::fromStdString(m_folder.filePath("data")), 1,
-                                                       QSize(1000, 700));
+        m_area = std::make_unique<HeadlessReadingArea>(path, QString::fromStdString(m_folder.filePath("data")),
+                                                       pageMode, QSize(1000, 700));
         m_area->openBook();
         EXPECT_TRUE(m_area->waitForPages(1)) << m_area->openError();
         EXPECT_TRUE(m_area->waitForParseTask());

@@ -1,6 +1,7 @@
 #ifndef READCORE_TESTS_QTREADER_PAGE_SERVICE_READALOUDBOOK_H
 #define READCORE_TESTS_QTREADER_PAGE_SERVICE_READALOUDBOOK_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class QMutex;
 // - FixedWidth: paginated by the engine and attached to a reading service that measures every character equally
 //   wide (the layout tests' service), whose spread and page mode the test sets itself;
 // - ReadingCore: opened, parsed and laid out by the real reading core in a reading area without a window
-//   (1000 x 700 px, one page), whose lock guards its paragraphs.
+//   (1000 x 700 px, one page or two), whose lock guards its paragraphs.
 // Each chapter is a heading (none for an empty title) and paragraphs, which may hold XHTML entities ("&#160;" is a
 // blank element).
 //
@@ -41,8 +42,10 @@ public:
         std::vector<std::string> paragraphs;
     };
 
-    // Exactly three chapters. Fails the current test when the book does not open.
-    explicit ReadAloudBook(const std::vector<Chapter>& chapters, Reader reader = Reader::FixedWidth);
+    // Exactly three chapters. Fails the current test when the book does not open. `pageMode` (1 or 2) is the
+    // reading core's; the fixed-width reader's is the test's to set.
+    explicit ReadAloudBook(const std::vector<Chapter>& chapters, Reader reader = Reader::FixedWidth,
+                           int32_t pageMode = 1);
     ~ReadAloudBook();
     ReadAloudBook(const ReadAloudBook&) = delete;
     ReadAloudBook& operator=(const ReadAloudBook&) = delete;
@@ -52,6 +55,8 @@ public:
     QMutex* lock();
     // Null for the reading core.
     FixedWidthReadService* fixedWidth() { return m_service.get(); }
+    // The reading core's area (the reading area as the reading core sees it); null for the fixed-width reader.
+    HeadlessReadingArea* area() { return m_area.get(); }
     // (block, paragraph, 0) of the first paragraph whose characters are `text`; fails the current test and gives
     // (-1, -1, -1) when there is none.
     Position paragraphOf(const QString& text);
