@@ -160,11 +160,13 @@ TEST_P(TextParagraphTextServiceTest, StartingAgainBeginsWithTheParagraphsFirstPi
     EXPECT_EQ(m_gatherer.nextText(), QStringLiteral("Second"));
 }
 
-TEST_P(TextParagraphTextServiceTest, AParagraphThatCannotBeDecodedIsPassedOverBothWays)
+// Only the fixed-width reader can be made to refuse a paragraph.
+class TextParagraphTextServiceRefusalTest : public TextParagraphTextServiceTest
 {
-    if (m_book.fixedWidth() == nullptr) {
-        GTEST_SKIP() << "only the fixed-width reader can refuse a paragraph";
-    }
+};
+
+TEST_P(TextParagraphTextServiceRefusalTest, AParagraphThatCannotBeDecodedIsPassedOverBothWays)
+{
     const Position refused = m_book.paragraphOf(QStringLiteral("3.14 is pi."));
     m_book.fixedWidth()->refuseParagraph(refused.getBlockIndex(), refused.getParagraphIndex());
     startAt(QStringLiteral("你好，世界。"));
@@ -201,6 +203,8 @@ std::string readerName(const ::testing::TestParamInfo<ReadAloudBook::Reader>& in
 INSTANTIATE_TEST_SUITE_P(Readers, TextParagraphTextServiceTest,
                          ::testing::Values(ReadAloudBook::Reader::ReadingCore, ReadAloudBook::Reader::FixedWidth),
                          readerName);
+INSTANTIATE_TEST_SUITE_P(Readers, TextParagraphTextServiceRefusalTest,
+                         ::testing::Values(ReadAloudBook::Reader::FixedWidth), readerName);
 INSTANTIATE_TEST_SUITE_P(Readers, TextParagraphTextServiceEmptyTest,
                          ::testing::Values(ReadAloudBook::Reader::ReadingCore, ReadAloudBook::Reader::FixedWidth),
                          readerName);
