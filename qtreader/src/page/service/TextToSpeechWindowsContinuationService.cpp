@@ -38,6 +38,9 @@ TextToSpeechWindowsContinuationService::TextToSpeechWindowsContinuationService(A
 TextToSpeechWindowsContinuationService::~TextToSpeechWindowsContinuationService()
 {
     stop();
+    // The speaking thread has ended; its last writes (the released engine) were made under `mutex`. Taking it once
+    // more makes that order visible to ThreadSanitizer, which cannot see the toolkit's thread join.
+    std::lock_guard<std::mutex> lock(mutex);
 }
 
 void TextToSpeechWindowsContinuationService::setPlayStartPosition(Position* position)
