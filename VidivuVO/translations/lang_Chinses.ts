@@ -820,4 +820,51 @@
             <translation>中已存在</translation>
         </message>
     </context>
+    <context>
+        <name>NaviListenBookControlWidgetService</name>
+        <message>
+            <source>Speed</source>
+            <translation>倍速</translation>
+        </message>
+        <message>
+            <source>PlayCurrentPage</source>
+            <translation>当前页开始播放</translation>
+        </message>
+        <message>
+            <source>Fast backward</source>
+            <translation>快退</translation>
+        </message>
+        <message>
+            <source>Continue play</source>
+            <translation>从上次的位置开始播放</translation>
+        </message>
+        <message>
+            <source>fromPlayCurrentPage</source>
+            <translation>从当前页开始播放</translation>
+        </message>
+        <message>
+            <source>Fast forward</source>
+            <translation>快进</translation>
+        </message>
+        <message>
+            <source>Go back current play position</source>
+            <translation>回到当前正在播放的页面</translation>
+        </message>
+        <message>
+            <source>Switch play rate</source>
+            <translation>切换不同的语速</translation>
+        </message>
+        <message>
+            <source>Not support TTS</source>
+            <translation>不支持TTS功能</translation>
+        </message>
+        <message>
+            <source>Arrived book head</source>
+            <translation>已经到达电子书的开头</translation>
+        </message>
+        <message>
+            <source>Arrived book tail</source>
+            <translation>已经到达电子书的结尾</translation>
+        </message>
+    </context>
 </TS>

@@ -482,4 +482,15 @@ Invite 6 friends to register: standard membership</translation>
             <translation>None data</translation>
         </message>
     </context>
+    <context>
+        <name>NaviListenBookControlWidgetService</name>
+        <message>
+            <source>PlayCurrentPage</source>
+            <translation>This page</translation>
+        </message>
+        <message>
+            <source>fromPlayCurrentPage</source>
+            <translation>Play from the start of this page</translation>
+        </message>
+    </context>
 </TS>

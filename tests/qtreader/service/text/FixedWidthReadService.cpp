@@ -38,17 +38,28 @@ void FixedWidthReadService::clearParagraphCache()
 
 std::unique_ptr<TextParagraphService> FixedWidthReadService::buildTextParagraphService(const Position& position)
 {
+    if (isRefused(position)) {
+        return nullptr;
+    }
     return m_handler != nullptr ? m_handler->buildTextParagraphService(position) : nullptr;
 }
 
 TextParagraphService* FixedWidthReadService::getTextParagraphService(const Position& position)
 {
-    for (const std::pair<int32_t, int32_t>& refused : m_refused) {
-        if (refused.first == position.getBlockIndex() && refused.second == position.getParagraphIndex()) {
-            return nullptr;
-        }
+    if (isRefused(position)) {
+        return nullptr;
     }
     return m_handler != nullptr ? m_handler->getTextParagraphService(position) : nullptr;
+}
+
+bool FixedWidthReadService::isRefused(const Position& position) const
+{
+    for (const std::pair<int32_t, int32_t>& refused : m_refused) {
+        if (refused.first == position.getBlockIndex() && refused.second == position.getParagraphIndex()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t FixedWidthReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)

@@ -43,8 +43,8 @@ public:
     // Paragraphs are decoded from `results` and `builder` (borrowed) from now on; the cache starts empty.
     void attachBook(ParseFinishData* results, ParagraphBuilder* builder);
     const std::vector<Measured>& measured() const { return m_measured; }
-    // getTextParagraphService answers null for this paragraph until the next attachBook, as for a paragraph that
-    // cannot be built.
+    // getTextParagraphService and buildTextParagraphService answer null for this paragraph until the next
+    // attachBook, as for a paragraph that cannot be built.
     void refuseParagraph(int32_t block, int32_t paragraph) { m_refused.emplace_back(block, paragraph); }
 
     void createParagraphBuilder() override { }
@@ -110,6 +110,8 @@ public:
     void setTraditional(bool) override { }
 
 private:
+    bool isRefused(const Position& position) const;
+
     const int32_t m_charWidth;
     const std::unique_ptr<ConfigCoreService> m_config;
     ParseFinishData* m_results = nullptr;

@@ -1,0 +1,3 @@
+#include "platform/speech/AudioSink.h"
+
+AudioSink::~AudioSink() = default;

@@ -1,0 +1,3 @@
+#include "platform/speech/SpeechEngine.h"
+
+SpeechEngine::~SpeechEngine() = default;
