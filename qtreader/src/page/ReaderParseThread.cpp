@@ -72,13 +72,15 @@ std::optional<QString> ReaderParseThread::resultMessage(int32_t code)
 
 void ReaderParseThread::run()
 {
+    // The atomic flags first: from here on painting and page preparation wait for this parse's first page, even
+    // while the lock below is busy.
+    readerService->isParseFinish = false;
+    readerService->isParsePartFinish = false;
     {
         // The reading core's own flag is page state: it changes under the lock, like everything painting reads.
         QMutexLocker lock(&readerService->mutex);
         readerService->getReaderServiceFinal()->setParseFinished(false);
     }
-    readerService->isParseFinish = false;
-    readerService->isParsePartFinish = false;
 
     const qint64 position = startPosition < 0 ? 0 : startPosition;
     int32_t code = kParseSucceeded;

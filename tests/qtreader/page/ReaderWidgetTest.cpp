@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -381,11 +383,18 @@ TEST_F(ReaderWidgetTest, OfQuickReparsesOnlyTheLastOneRuns)
     m_parseEnds.clear();
 
     ReaderService* facade = area->readerService();
+    ASSERT_TRUE(facade->isParseFinish);
     {
         // While the lock is held the first re-parse cannot get past its start, so the pool's one thread stays
-        // busy with it and the next re-parse waits in the queue.
+        // busy with it and the next re-parse waits in the queue. The first thing a parse task does is clear the
+        // task flag: then it runs. (No events are processed meanwhile: painting would wait for the lock.)
         QMutexLocker lock(&facade->mutex);
         area->startChangeConfig(entries[1]->getHref());
+        QDeadlineTimer safetyNet(kWaitMs);
+        while (facade->isParseFinish && !safetyNet.hasExpired()) {
+            QThread::yieldCurrentThread();
+        }
+        ASSERT_FALSE(facade->isParseFinish);
         area->startChangeConfig(entries[3]->getHref());
         area->startChangeConfig(entries[5]->getHref());
     }
