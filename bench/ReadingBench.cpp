@@ -313,6 +313,70 @@ public:
     void showNextPageButton(bool) override { }
     void showPreviousPageButton(bool) override { }
     void showNoteTip(const QPointer<Stress>&) override { }
+    int32_t pageMode() override { return m_options.pageMode; }
+    void setPageMode(int32_t) override { }
+    QPointer<TextStress> findTextStress(int64_t) override { return nullptr; }
+    void entryPageByNumber(int64_t) override { }
+    QPixmap loadBookPixmap(const QString&) override { return QPixmap(); }
+    QString buttonStyleSheet(const QString&, bool, const QString&) override { return QString(); }
+    QString iconPath(const QString&, bool, const QString&) override { return QString(); }
+    void startChangeConfig(int64_t) override { }
+    void setUserSelectedCatalog(bool) override { }
+    void makeBookMarkList() override { }
+    void showImageMenu(const QPointer<ElementArea>&, const QPointer<Stress>&, int32_t, int32_t) override { }
+    void hideImageMenu() override { }
+    void makeNoteLists() override { }
+    bool isNoteDialogOpen(int64_t) override { return false; }
+    void showNoteDialog(const QPointer<Stress>&) override { }
+    void hideNotes() override { }
+    void hideTypeFaceSettingPanel() override { }
+    void hideWordSettingPanel() override { }
+    void showAnimation() override { }
+    void hideAnimation() override { }
+    void hideSelectMenu() override { }
+    void clearSelection() override { }
+    QPointer<Stress> selectionStress() override { return nullptr; }
+    void addTextStress(const QPointer<Stress>&) override { }
+    bool isExistStress(const QPointer<Stress>&) override { return false; }
+    void removeStressFromMemory(int64_t) override { }
+    void uploadStressList(QList<QPointer<Stress>>*, const char*, QObject*) override { }
+    void saveStress(const QPointer<Stress>&, const char*, QObject*) override { }
+    void updateStress(const QPointer<Stress>&, const char*, QObject*) override { }
+    void deleteStress(int64_t, const char*, QObject*) override { }
+    void saveLocalStress(const QPointer<Stress>&) override { }
+    void updateLocalStress(const QPointer<Stress>&) override { }
+    void deleteLocalStress(int64_t) override { }
+    void addStressItem(const QPointer<Stress>&) override { }
+    void updateStressItem(const QPointer<Stress>&) override { }
+    void removeStressItem(const QPointer<Stress>&) override { }
+    QString stressColor(const QPointer<Stress>&) override { return QString(); }
+    QPointer<Stress> findTranslateStress(const std::string&) override { return nullptr; }
+    void removeTranslateStress(const std::string&) override { }
+    void addTranslateStress(const QPointer<Stress>&) override { }
+    void clearSeachResult() override { }
+    void clearSeachResultUI() override { }
+    QString fontName() override { return m_config->getFontName(); }
+    void fontNameChanged(const QString&) override { }
+    AppConfigProxy* appConfig() override { return nullptr; }
+    QThreadPool* threadPool() override { return &m_poolA; }
+    BookInfo* bookInfo() override { return &m_book; }
+    int64_t bookId() override { return -1; }
+    FileEntity* fileEntity() override { return nullptr; }
+    QString userId() override { return QStringLiteral("-1"); }
+    QString userNickName() override { return QString(); }
+    TextPagePair* currentPages() override { return nullptr; }
+    QString bookImagePath() override { return QString(); }
+    QPoint placeForRange(int32_t, int32_t, const QPointer<ElementArea>&, const QPointer<ElementArea>&) override
+    {
+        return QPoint();
+    }
+    QPoint placeForStress(int32_t, int32_t, const QPointer<Stress>&) override { return QPoint(); }
+    void updateReaderWindowStyle() override { }
+    void updateReader() override { }
+    void focusReader() override { }
+    void entryPageByCatalog(const Catalog*) override { }
+    void showUnLongMessage(const QString&) override { }
+    void initReaderProgressData() override { }
 
 private:
     const Options m_options;

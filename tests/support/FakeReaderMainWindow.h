@@ -8,8 +8,9 @@
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 
 // A reader window for the tests of reading areas, panels and dialogs: folders below a storage folder the test
-// chooses, a theme picked by key from the real theme table, application settings in plain fields, positions in
-// maps, and a record of messages and loading-animation calls instead of dialogs.
+// chooses, a theme picked by key from the real theme table (none after setPageStyle(nullptr)), the reader settings
+// the test hands it, application settings in plain fields, positions in maps, and a record of messages and
+// loading-animation calls instead of dialogs.
 //
 // Interface thread only. The page styles come from the process-wide table and live for the process.
 class FakeReaderMainWindow : public ReaderMainWindow
@@ -23,7 +24,7 @@ public:
 
     void updateWindowStyle() override { ++windowStyleUpdates; }
     void changeReaderStyle() override { ++readerStyleChanges; }
-    ConfigCoreService* configCoreService() override { return nullptr; }
+    ConfigCoreService* configCoreService() override { return config; }
     PageStyle* pageStyle() override { return m_pageStyle; }
     void setPageStyle(PageStyle* style) override;
     int scrollBarWidth() override { return scrollWidth; }
@@ -41,6 +42,8 @@ public:
     void stopLoading() override { ++loadingStops; }
     void showMessage(const QString& text) override { messages.append(text); }
 
+    // The reader settings the window hands out; none until the test sets them.
+    ConfigCoreService* config = nullptr;
     int scrollWidth = 8;
     bool scrollAlwaysShown = false;
     QString family = QStringLiteral("DejaVu Sans");

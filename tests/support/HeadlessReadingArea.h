@@ -68,7 +68,7 @@ public:
     void openBook(int64_t position = 0);
     // A re-parse from a position, or from an XHTML file name (and "#anchor"): clears the part flag, cancels the
     // running parse, drops queued ones and queues the new one with a fresh ticket.
-    void startChangeConfig(int64_t position);
+    void startChangeConfig(int64_t position) override;
     void startParseByFileName(const std::string& address);
 
     // Run the event loop until the opening task has reported (opened() tells how), until `count` prepared pages

@@ -2,7 +2,10 @@
 #define READCORE_TESTS_SUPPORT_RECORDINGREADERHANDLER_H
 
 #include <cstdint>
+#include <string>
 
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -51,12 +54,89 @@ public:
     void showPreviousPageButton(bool show) override;
     void showNoteTip(const QPointer<Stress>& stress) override;
 
+    // The panels' and tools' operations: queries answer from the fields below (or the configuration), the others
+    // are recorded by name with their main argument ("entryPageByNumber:<n>", "saveStress:<start>", ...).
+    int32_t pageMode() override;
+    void setPageMode(int32_t mode) override;
+    QPointer<TextStress> findTextStress(int64_t startNumber) override;
+    void entryPageByNumber(int64_t number) override;
+    QPixmap loadBookPixmap(const QString& name) override;
+    QString buttonStyleSheet(const QString& prefix, bool hover, const QString& name) override;
+    QString iconPath(const QString& prefix, bool selected, const QString& name) override;
+    void startChangeConfig(int64_t number) override;
+    void setUserSelectedCatalog(bool selected) override;
+    void makeBookMarkList() override;
+    void showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y) override;
+    void hideImageMenu() override;
+    void makeNoteLists() override;
+    bool isNoteDialogOpen(int64_t startNumber) override;
+    void showNoteDialog(const QPointer<Stress>& stress) override;
+    void hideNotes() override;
+    void hideTypeFaceSettingPanel() override;
+    void hideWordSettingPanel() override;
+    void showAnimation() override;
+    void hideAnimation() override;
+    void hideSelectMenu() override;
+    void clearSelection() override;
+    QPointer<Stress> selectionStress() override { return selection; }
+    void addTextStress(const QPointer<Stress>& stress) override;
+    bool isExistStress(const QPointer<Stress>& stress) override;
+    void removeStressFromMemory(int64_t startNumber) override;
+    void uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver) override;
+    void saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
+    void updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
+    void deleteStress(int64_t startNumber, const char* slot, QObject* receiver) override;
+    void saveLocalStress(const QPointer<Stress>& stress) override;
+    void updateLocalStress(const QPointer<Stress>& stress) override;
+    void deleteLocalStress(int64_t startNumber) override;
+    void addStressItem(const QPointer<Stress>& stress) override;
+    void updateStressItem(const QPointer<Stress>& stress) override;
+    void removeStressItem(const QPointer<Stress>& stress) override;
+    QString stressColor(const QPointer<Stress>& stress) override;
+    QPointer<Stress> findTranslateStress(const std::string& word) override;
+    void removeTranslateStress(const std::string& word) override;
+    void addTranslateStress(const QPointer<Stress>& stress) override;
+    void clearSeachResult() override;
+    void clearSeachResultUI() override;
+    QString fontName() override;
+    void fontNameChanged(const QString& name) override;
+    AppConfigProxy* appConfig() override { return nullptr; }
+    QThreadPool* threadPool() override { return pool; }
+    BookInfo* bookInfo() override { return book; }
+    int64_t bookId() override;
+    FileEntity* fileEntity() override { return nullptr; }
+    QString userId() override { return user; }
+    QString userNickName() override { return nickName; }
+    TextPagePair* currentPages() override { return pages; }
+    QString bookImagePath() override { return imageFolder; }
+    QPoint placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
+                         const QPointer<ElementArea>& end) override;
+    QPoint placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress) override;
+    void updateReaderWindowStyle() override;
+    void updateReader() override;
+    void focusReader() override;
+    void entryPageByCatalog(const Catalog* entry) override;
+    void showUnLongMessage(const QString& text) override;
+    void initReaderProgressData() override;
+
     // Answers of the queries.
     bool noteDialogClosed = false;
     bool translateDialogClosed = false;
     bool unlockedPopup = false;
     bool selectMenuShown = false;
     QString helpText = QStringLiteral("Right click to add a bookmark");
+    bool noteDialogOpen = false;
+    bool stressExists = false;
+    QPointer<Stress> selection;
+    QPointer<Stress> translateStress;
+    QString colour;
+    QThreadPool* pool = nullptr;
+    BookInfo* book = nullptr;
+    TextPagePair* pages = nullptr;
+    QString user = QStringLiteral("-1");
+    QString nickName;
+    QString imageFolder;
+    QPoint placement;
 
     // Every call that asks for something, in order.
     QStringList calls;

@@ -20,6 +20,7 @@
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/ui/CatalogWidget.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ void CatalogUIService::dressIcon(SvgWidget* button, const QString& base)
 
 QString CatalogUIService::panelColor() const
 {
-    // TODO(reader configuration): a non-empty ConfigCoreService::getCustomBackground() of m_configCoreService
-    // replaces this colour once the reader configuration exists.
-    return m_pageStyle->panelBackgroundColor;
+    // The reader's own background colour, when the user chose one, replaces the theme's.
+    const QString custom = m_configCoreService != nullptr ? m_configCoreService->getCustomBackground() : QString();
+    return custom.isEmpty() ? m_pageStyle->panelBackgroundColor : custom;
 }
