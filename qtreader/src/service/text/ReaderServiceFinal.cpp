@@ -226,8 +226,10 @@ void ReaderServiceFinal::mousePressEvent(int32_t x, int32_t y, const QString& se
         return;
     }
     repaint();
+    pressClosedPopups = false;
     if (isPopupOpen()) {
         closePopups();
+        pressClosedPopups = true;
         HyperlinkAction action;
         {
             QMutexLocker lock(getPageMutex());
@@ -471,7 +473,9 @@ void ReaderServiceFinal::mouseReleaseEvent(int32_t x, int32_t y)
     }
     selecting = false;
     setCursor(kArrowCursor);
-    if (isPopupOpen()) {
+    // A click that finds popups open only closes them, also when its own press closed them already.
+    if (isPopupOpen() || pressClosedPopups) {
+        pressClosedPopups = false;
         closePopups();
         return;
     }

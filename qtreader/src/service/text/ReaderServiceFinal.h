@@ -102,6 +102,8 @@ private:
     PopupCloseService* const popupCloser; // borrowed
     bool ctrlHeld = false;
     bool selecting = false;
+    // The last press closed the popups that were open: its click does nothing else.
+    bool pressClosedPopups = false;
     // Marks that end a clause: a click on a comma, semicolon or exclamation mark selects back to the previous one.
     const std::set<std::string> sentencePunctuation;
 };
