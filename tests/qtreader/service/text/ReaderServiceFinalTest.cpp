@@ -434,6 +434,8 @@ TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
     addMark(5, 1, 8, 9);
     addMark(13, 3, 2, 4);
     addMark(51, 4, 2, 4, "another note");
+    addMark(10, 6, 2, 4, "a wave's note");
+    addMark(52, 7, 2, 4, "a note on a wave");
     struct Case
     {
         const char* name;
@@ -447,6 +449,8 @@ TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
         {"a line with a note", at(1, 5), QStringLiteral("setReaderCursor:13"), true},
         {"a note kind without a note", at(1, 8), QStringLiteral("setReaderCursor:13"), false},
         {"a line with a note (51)", at(4, 3), QStringLiteral("setReaderCursor:13"), true},
+        {"a wave with a note", at(6, 3), QStringLiteral("setReaderCursor:13"), true},
+        {"a wave with a note (52)", at(7, 3), QStringLiteral("setReaderCursor:13"), true},
         {"the sentence read aloud", at(3, 3), QStringLiteral("setReaderCursor:0"), false},
     };
     for (const Case& c : cases) {
@@ -569,6 +573,37 @@ TEST_F(ReaderServiceFinalTest, ClickOnAHighlightOffersItAsConfigured)
         m_area->calls.clear();
         click(c.point);
         EXPECT_EQ(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))), c.offers);
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, RightPressOffersWhatLiesThereInTheRightButtonMenuMode)
+{
+    openPointerBook();
+    config().setSelectionShowMode(1);
+    const QPointer<Stress> mark = addMark(3, 5, 2, 4);
+    const QString menu = QStringLiteral("showSelectMenu:%1:0").arg(mark->getStartNumber());
+    struct Case
+    {
+        const char* name;
+        int32_t menuMode;
+        bool popupOpen;
+        QStringList offers;
+        bool popupClosed;
+    };
+    const std::vector<Case> cases = {
+        {"right-button mode", 2, false, {menu}, false},
+        {"menu follows the drag", 1, false, {}, false},
+        {"an open popup closes first", 2, true, {menu}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config().setSelectionMenuMode(c.menuMode);
+        m_area->popups().types = c.popupOpen ? QList<int> {1} : QList<int> {};
+        m_area->popups().closeRuns = 0;
+        m_area->calls.clear();
+        input().rightPressEvent(at(5, 3).x(), at(5, 3).y());
+        EXPECT_EQ(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))), c.offers);
+        EXPECT_EQ(m_area->popups().closeRuns > 0, c.popupClosed);
     }
 }
 
