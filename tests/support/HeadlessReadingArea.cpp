@@ -165,7 +165,7 @@ HeadlessReadingArea::HeadlessReadingArea(const std::string& bookPath, const QStr
     m_poolB.setMaxThreadCount(1);
 
     m_facade = std::make_unique<ReaderService>(this, &m_book, m_cacheFolder, m_templatePath, m_account.get(),
-                                               m_config.get(), nullptr, &m_poolA, false);
+                                               m_config.get(), &m_popups, &m_poolA, false);
     m_readService = m_facade->getReaderServiceFinal();
     m_readService->getPageIndexRecord()->setPageMode(pageMode);
     m_facade->setCancelRequested(false);
@@ -347,12 +347,20 @@ void HeadlessReadingArea::closeReaderWindow()
     if (m_facade == nullptr) {
         return;
     }
+    if (m_closeHook) {
+        m_closeHook();
+    }
     m_facade->close();
     m_poolB.clear();
     m_poolB.waitForDone();
     m_poolA.waitForDone();
     m_readService = nullptr;
     m_facade.reset();
+    // The store's own records went with the reading core; what is left was made for the menu, which owns it.
+    for (const QPointer<Stress>& record : shownRecords) {
+        delete record.data();
+    }
+    shownRecords.clear();
 }
 
 std::vector<Qt::HANDLE> HeadlessReadingArea::finishPartThreads() const

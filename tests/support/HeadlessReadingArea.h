@@ -19,6 +19,7 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
+#include "tests/support/RecordingPopupCloser.h"
 #include "tests/support/RecordingReaderHandler.h"
 
 class AbstractReadPaintService;
@@ -33,8 +34,9 @@ class ReaderService;
 // and reports back to the interface thread; paints under the lock into an image; and closes the book the safe
 // way (cancel, no more parses, wait for the engine without a time limit, clear, drain the pools, destroy).
 //
-// The reading area's other answers (theme, page geometry, popups, hints) are RecordingReaderHandler's; a jump to
-// a page number takes the lock, jumps and asks for a repaint, as the real area does.
+// The reading area's other answers (theme, page geometry, popups, hints) are RecordingReaderHandler's, its popup
+// closer a RecordingPopupCloser; a jump to a page number takes the lock, jumps and asks for a repaint, as the real
+// area does. Records the reading core made for the selection menu are freed when the book closes.
 //
 //     HeadlessReadingArea area(folder.copyTestBook("txt/sanguo-utf8.txt"), folder.filePath("data"), 1,
 //                              QSize(1280, 800));
@@ -62,6 +64,9 @@ public:
     AbstractReadPaintService* readService() { return m_readService; }
     const BookInfo& bookInfo() const { return m_book; }
     int32_t pageMode() const { return m_pageMode; }
+    RecordingPopupCloser& popups() { return m_popups; }
+    // Runs first when the book closes, while the reading core still exists (a search stops and joins here).
+    void setCloseHook(std::function<void()> hook) { m_closeHook = std::move(hook); }
     QSize areaSize() const { return m_areaSize; }
 
     // Opens the book on the parse pool and, once it is open, parses it from `position`.
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<ReaderAccountInfo> m_account;
     QThreadPool m_poolA; // contents, page preparation
     QThreadPool m_poolB; // opening and parsing, one at a time
+    RecordingPopupCloser m_popups;
     std::unique_ptr<ReaderService> m_facade;
     AbstractReadPaintService* m_readService = nullptr;
     int64_t m_startPosition = 0;
@@ -144,6 +150,7 @@ private:
     Qt::HANDLE m_lastParseThread = nullptr;
 
     std::function<void(const PageAddress&)> m_finishPartHook; // set before opening
+    std::function<void()> m_closeHook;
 
     // Engine threads; the builder flag is guarded by the facade's lock.
     bool m_builderCreated = false;

@@ -1,5 +1,7 @@
 #include "tests/support/RecordingReaderHandler.h"
 
+#include <QMutex>
+
 #include "engine/foundation/text/BookInfo.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -28,61 +30,65 @@ void RecordingReaderHandler::useStyle(const QString& styleKey)
 
 void RecordingReaderHandler::entryPageByPageIndex(int32_t pageNumber)
 {
-    calls.append(QStringLiteral("entryPageByPageIndex:") + QString::number(pageNumber));
+    record(QStringLiteral("entryPageByPageIndex:") + QString::number(pageNumber));
 }
 
 bool RecordingReaderHandler::hideNoteDialog()
 {
-    calls.append(QStringLiteral("hideNoteDialog"));
+    record(QStringLiteral("hideNoteDialog"));
     return noteDialogClosed;
 }
 
 bool RecordingReaderHandler::hasUnlockedPopup()
 {
+    checkLock(QStringLiteral("hasUnlockedPopup"));
     return unlockedPopup;
 }
 
 void RecordingReaderHandler::showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* /*link*/)
 {
-    calls.append(QStringLiteral("showNotes:") + text + QStringLiteral(":")
-                 + (area.isNull() ? QStringLiteral("null") : QString::number(area->getCurrentNumber())));
+    record(QStringLiteral("showNotes:") + text + QStringLiteral(":")
+           + (area.isNull() ? QStringLiteral("null") : QString::number(area->getCurrentNumber())));
 }
 
 bool RecordingReaderHandler::hideTranslateDialog()
 {
-    calls.append(QStringLiteral("hideTranslateDialog"));
+    record(QStringLiteral("hideTranslateDialog"));
     return translateDialogClosed;
 }
 
 bool RecordingReaderHandler::isShowSelectMenu()
 {
+    checkLock(QStringLiteral("isShowSelectMenu"));
     return selectMenuShown;
 }
 
 void RecordingReaderHandler::showSelectMenu(const QPointer<Stress>& stress, bool link)
 {
-    calls.append(QStringLiteral("showSelectMenu:") + stressText(stress) + QStringLiteral(":")
-                 + QString::number(link ? 1 : 0));
+    shownRecords.push_back(stress);
+    record(QStringLiteral("showSelectMenu:") + stressText(stress) + QStringLiteral(":")
+           + QString::number(link ? 1 : 0));
 }
 
 void RecordingReaderHandler::showImagePreview(int64_t number)
 {
-    calls.append(QStringLiteral("showImagePreview:") + QString::number(number));
+    record(QStringLiteral("showImagePreview:") + QString::number(number));
 }
 
 void RecordingReaderHandler::showProgress()
 {
-    calls.append(QStringLiteral("showProgress"));
+    record(QStringLiteral("showProgress"));
 }
 
 void RecordingReaderHandler::hideProgress()
 {
-    calls.append(QStringLiteral("hideProgress"));
+    record(QStringLiteral("hideProgress"));
 }
 
 void RecordingReaderHandler::showTranslate(const QPointer<Stress>& stress)
 {
-    calls.append(QStringLiteral("showTranslate:") + stressText(stress));
+    shownRecords.push_back(stress);
+    record(QStringLiteral("showTranslate:") + stressText(stress));
 }
 
 ReadAreaConfig RecordingReaderHandler::pageGeometry()
@@ -92,12 +98,12 @@ ReadAreaConfig RecordingReaderHandler::pageGeometry()
 
 void RecordingReaderHandler::setReaderCursor(int32_t shape)
 {
-    calls.append(QStringLiteral("setReaderCursor:") + QString::number(shape));
+    record(QStringLiteral("setReaderCursor:") + QString::number(shape));
 }
 
 void RecordingReaderHandler::repaintReader()
 {
-    calls.append(QStringLiteral("repaintReader"));
+    record(QStringLiteral("repaintReader"));
 }
 
 void RecordingReaderHandler::finishPart(const PageAddress& page)
@@ -110,6 +116,7 @@ void RecordingReaderHandler::parseFinished(int32_t code)
     calls.append(QStringLiteral("parseFinished:") + QString::number(code));
 }
 
+// The paint pass asks for this while the reading area holds the lock for the whole paint: not checked.
 void RecordingReaderHandler::selectCatalogItem(Catalog* catalog)
 {
     calls.append(catalog == nullptr ? QStringLiteral("selectCatalogItem:null") : QStringLiteral("selectCatalogItem"));
@@ -117,22 +124,40 @@ void RecordingReaderHandler::selectCatalogItem(Catalog* catalog)
 
 void RecordingReaderHandler::showMessage(const QString& text)
 {
-    calls.append(QStringLiteral("showMessage:") + text);
+    record(QStringLiteral("showMessage:") + text);
 }
 
 void RecordingReaderHandler::showNextPageButton(bool show)
 {
-    calls.append(QStringLiteral("showNextPageButton:") + QString::number(show ? 1 : 0));
+    record(QStringLiteral("showNextPageButton:") + QString::number(show ? 1 : 0));
 }
 
 void RecordingReaderHandler::showPreviousPageButton(bool show)
 {
-    calls.append(QStringLiteral("showPreviousPageButton:") + QString::number(show ? 1 : 0));
+    record(QStringLiteral("showPreviousPageButton:") + QString::number(show ? 1 : 0));
 }
 
 void RecordingReaderHandler::showNoteTip(const QPointer<Stress>& stress)
 {
-    calls.append(QStringLiteral("showNoteTip:") + stressText(stress));
+    record(QStringLiteral("showNoteTip:") + stressText(stress));
+}
+
+void RecordingReaderHandler::record(const QString& call)
+{
+    checkLock(call);
+    calls.append(call);
+}
+
+void RecordingReaderHandler::checkLock(const QString& call)
+{
+    if (m_lockToCheck == nullptr) {
+        return;
+    }
+    if (!m_lockToCheck->tryLock()) {
+        callsUnderLock.append(call);
+        return;
+    }
+    m_lockToCheck->unlock();
 }
 
 int32_t RecordingReaderHandler::pageMode()

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QPoint>
 #include <QPointer>
@@ -11,10 +12,15 @@
 
 #include "qtreader/src/service/text/ReaderHandler.h"
 
+class QMutex;
+
 // The reading area as the reading core sees it, for the tests of the reading core: a theme picked by key from
 // the real theme table, the page geometry of a real reader configuration (the test's), answers the test sets in
 // plain fields, and a record of every call that asks the reading area to do something ("showMessage:<text>",
 // "repaintReader", "showNextPageButton:1", ...).
+//
+// The reading core must release its lock before it calls the reading area back: with checkLockFree set, every
+// call that asks for something (and every query of the popups) also notes whether that lock was free.
 //
 // Interface thread only (parseFinished included: tests call it there). The themes come from the process-wide
 // table and live for the process; the configuration is borrowed.
@@ -27,6 +33,8 @@ public:
     // Picks the current theme by key (the table is filled on first use).
     void useStyle(const QString& styleKey);
     void setConfig(ConfigCoreService* config) { m_config = config; }
+    // From now on, calls made while `mutex` is held (by any thread) are listed in callsUnderLock; null stops it.
+    void checkLockFree(QMutex* mutex) { m_lockToCheck = mutex; }
 
     void entryPageByPageIndex(int32_t pageNumber) override;
     bool hideNoteDialog() override;
@@ -140,8 +148,17 @@ public:
 
     // Every call that asks for something, in order.
     QStringList calls;
+    // The calls and queries made while the checked lock was held.
+    QStringList callsUnderLock;
+    // The records handed to the selection menu and the translation popup, in order. A record made for them from
+    // the selection belongs to them (here: to whoever closes the book).
+    std::vector<QPointer<Stress>> shownRecords;
 
 private:
+    void record(const QString& call);
+    void checkLock(const QString& call);
+
+    QMutex* m_lockToCheck = nullptr;
     ConfigCoreService* m_config;
     PageStyle* m_pageStyle = nullptr;
 };

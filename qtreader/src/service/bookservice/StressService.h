@@ -93,7 +93,8 @@ public:
                                           const std::string& background)
         = 0;
     virtual QPointer<Stress> createEmptyStress(const Position& start, const Position& end) = 0;
-    // createStress from the current selection; null when there is none.
+    // createStress from the current selection: its text, its start and end, and the colour of its own record;
+    // null when it has no start or no end. Reads the paragraphs: under the reading core's lock.
     virtual QPointer<Stress> createStressFromSelection() = 0;
     // Loads the user's translation marks of every book into the translation list and word map.
     virtual void loadAllTranslate(const QString& userId) = 0;

@@ -15,6 +15,7 @@
 #include "qtreader/src/service/text/StressQuery.h"
 #include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
 
 namespace {
 
@@ -464,9 +465,13 @@ QPointer<Stress> StressServiceImpl::createEmptyStress(const Position& start, con
 
 QPointer<Stress> StressServiceImpl::createStressFromSelection()
 {
-    // TODO(highlights): build the record from the selection's text, its start and end and its own record's
-    // background once the selection overlay of the reading core exists; until then there is no selection.
-    return QPointer<Stress>();
+    TextSelection* selection = m_readService != nullptr ? m_readService->getTextSelection() : nullptr;
+    if (selection == nullptr || selection->getStartPosition() == nullptr || selection->getEndPosition() == nullptr) {
+        return QPointer<Stress>();
+    }
+    const QPointer<Stress> own = selection->getStress();
+    return createStress(m_readService->getSelectedText(), *selection->getStartPosition(), *selection->getEndPosition(),
+                        own.isNull() ? std::string() : own->background);
 }
 
 void StressServiceImpl::loadAllTranslate(const QString& userId)

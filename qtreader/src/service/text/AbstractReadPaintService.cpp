@@ -681,6 +681,11 @@ void AbstractReadPaintService::repaint()
     }
 }
 
+bool AbstractReadPaintService::isInProgressBand(int32_t x, int32_t y) const
+{
+    return config != nullptr && progressLine->isInProgressBand(x, y);
+}
+
 void AbstractReadPaintService::emptyOperation(QPointer<QObject> /*object*/) { }
 
 QThreadPool* AbstractReadPaintService::getReaderValue()

@@ -22,6 +22,7 @@ class PagePaintService;
 class PainterService;
 class ParagraphBuilder;
 class ProgressLinePainter;
+class QMutex;
 class QTBookParseFinishData;
 class TextPage;
 class TextParagraphServiceHandler;
@@ -139,6 +140,14 @@ public:
     bool isTraditional() override;
     void setTraditional(bool traditional) override;
 
+    // The reading core's lock (the facade's), which guards the page state: set once by the facade right after
+    // construction. Null (the default) when nothing else can touch the page state, as in a service used alone.
+    void setPageMutex(QMutex* mutex) { pageMutex = mutex; }
+    QMutex* getPageMutex() const { return pageMutex; }
+
+    // Whether (x, y) lies in the bottom margin band where the reading progress shows.
+    bool isInProgressBand(int32_t x, int32_t y) const;
+
     // The text widths of this book, shared with the engine's measuring (which borrows them while it paginates).
     TextWidthCache* getTextWidthCache() { return widthCache.get(); }
     PagePaintService* getPagePaintService() { return pagePaintService.get(); }
@@ -195,6 +204,7 @@ private:
     CharData defaultCharEntry;
     bool isUserSelectedCatalog = false;
     const std::unique_ptr<TextWidthCache> widthCache; // thread-safe
+    QMutex* pageMutex = nullptr; // the facade's; outlives the service
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H

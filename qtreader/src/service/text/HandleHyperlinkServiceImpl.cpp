@@ -93,36 +93,60 @@ bool HandleHyperlinkServiceImpl::isNoteReference(const QPointer<ElementArea>& ar
 
 bool HandleHyperlinkServiceImpl::handleTextHyperlink(const QPointer<ElementArea>& area)
 {
+    return runHyperlinkAction(resolveTextHyperlink(area));
+}
+
+HyperlinkAction HandleHyperlinkServiceImpl::resolveTextHyperlink(const QPointer<ElementArea>& area)
+{
+    HyperlinkAction action;
     if (area.isNull()) {
-        return false;
+        return action;
     }
     TextHyperlink* const link = linkOf(area->element.data());
     if (link == nullptr) {
         log(kHandleTag, QStringLiteral("hyperlink == nullptr"));
-        return false;
+        return action;
     }
     if (link->blockIndex < 0 && link->linkNumber < 0) {
         log(kHandleTag, QStringLiteral("hyperlink->blockIndex < 0 && hyperlink->hyperlinkId < 0"));
-        return false;
+        return action;
     }
     ParseFinishData* const results = readService->getParseFinishData();
     if (isNoteReference(area, *link)) {
         const std::optional<Position> target = results->getHyperlinkPosition(link->blockIndex, link->linkNumber);
         if (target) {
             TextParagraphService* const paragraph = readService->getTextParagraphService(*target);
-            const QString text = paragraph != nullptr ? paragraph->getText() : QString();
-            log(kHandleTag, QStringLiteral("handleTextHyperlink sub or sup text : ") + text);
-            readerHandler->showNotes(text, area, link);
-            return true;
+            action.kind = HyperlinkAction::Kind::Note;
+            action.noteText = paragraph != nullptr ? paragraph->getText() : QString();
+            action.area = area;
+            action.link = link;
+            log(kHandleTag, QStringLiteral("handleTextHyperlink sub or sup text : ") + action.noteText);
+            return action;
         }
         // A note whose target position is unknown is followed as a jump.
     }
     const std::optional<PageAddress> page = results->getHyperlinkPageIndex(link->blockIndex, link->linkNumber);
     if (!page) {
-        return false;
+        return action;
     }
-    readerHandler->entryPageByPageIndex(results->getGlobalPageIndex(*page));
-    return true;
+    action.kind = HyperlinkAction::Kind::Jump;
+    action.pageNumber = results->getGlobalPageIndex(*page);
+    return action;
+}
+
+bool HandleHyperlinkServiceImpl::runHyperlinkAction(const HyperlinkAction& action)
+{
+    switch (action.kind) {
+    case HyperlinkAction::Kind::Note:
+        readerHandler->showNotes(action.noteText, action.area, action.link.data());
+        return true;
+    case HyperlinkAction::Kind::Jump:
+        readerHandler->entryPageByPageIndex(action.pageNumber);
+        return true;
+    case HyperlinkAction::Kind::None:
+        break;
+    }
+    return false;
 }
 
 void HandleHyperlinkServiceImpl::gotoHyperLink(const QPointer<TextHyperlink>& link, const QPointer<ElementArea>& area)
@@ -155,6 +179,15 @@ void HandleHyperlinkServiceImpl::gotoHyperLink(const QPointer<TextHyperlink>& li
 
 bool HandleHyperlinkServiceImpl::returnFromHyperLink(int32_t x, int32_t y)
 {
+    if (!moveBackFromHyperLink(x, y)) {
+        return false;
+    }
+    readerHandler->repaintReader();
+    return true;
+}
+
+bool HandleHyperlinkServiceImpl::moveBackFromHyperLink(int32_t x, int32_t y)
+{
     if (returnPosition.getBlockIndex() == -1) {
         return false;
     }
@@ -172,7 +205,6 @@ bool HandleHyperlinkServiceImpl::returnFromHyperLink(int32_t x, int32_t y)
     readService->preparePageByPageIndex();
     readService->setUserSelectedCatalog(false);
     readService->savePositionAndPrepareData(page);
-    readerHandler->repaintReader();
     returnPosition.setInvalid();
     return true;
 }

@@ -25,7 +25,7 @@ class TextHyperlink;
 // nothing. From the note popup a link can be followed; a press into the return zone (the top margin band, x from
 // 1 to 199 on the left page, and the same 200 pixels of the right page in two-page mode) then goes back.
 //
-// Thread-safety: the interface thread, under the reading core's lock around the page moves (held by the caller).
+// Thread-safety: as HandleHyperlinkService.
 // Ownership: the reading service and the reading area are borrowed and outlive the service; the reading service
 // owns it.
 class HandleHyperlinkServiceImpl : public HandleHyperlinkService
@@ -38,6 +38,9 @@ public:
     void gotoHyperLink(const QPointer<TextHyperlink>& link, const QPointer<ElementArea>& area) override;
     bool returnFromHyperLink(int32_t x, int32_t y) override;
     bool handleTextHyperlink(const QPointer<ElementArea>& area) override;
+    bool moveBackFromHyperLink(int32_t x, int32_t y) override;
+    HyperlinkAction resolveTextHyperlink(const QPointer<ElementArea>& area) override;
+    bool runHyperlinkAction(const HyperlinkAction& action) override;
 
 private:
     // Whether a press on `link` at `area` shows a note rather than jumps.

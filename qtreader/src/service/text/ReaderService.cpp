@@ -61,7 +61,9 @@ ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const
 {
     m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
                                                          popupCloser, readerValue, debug);
-    // Changes the note service makes to the highlight store on the interface thread hold the page lock too.
+    // The pointer handling and the search take the page lock for their changes and paragraph decoding; changes
+    // the note service makes to the highlight store on the interface thread hold it too.
+    m_readService->setPageMutex(&mutex);
     m_readService->getStressService()->setPageMutex(&mutex);
     m_fontService = std::make_unique<BookFontService>(book);
     m_clientService = std::make_unique<ReaderClientService>(book, m_readService.get(), m_fontService.get(),

@@ -1,0 +1,697 @@
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/Position.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/ElementArea.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderService.h"
+#include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextElement.h"
+#include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/HeadlessReadingArea.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+// Paragraph p of the text book holds line p − 1 (the first line is also the title paragraph 0); its word elements
+// start at index 2, one per character.
+const std::vector<const char*> kLines = {
+    "甲乙，丙丁，戊己。", // 1
+    "他说“天地玄黄", // 2
+    "读《三国》和（注）了", // 3
+    "say well-known words", // 4
+    "the café opens", // 5
+    "http://a.example", // 6
+    "https://b.example", // 7
+    "www.c.example", // 8
+    "plain.example", // 9
+};
+constexpr int32_t kWideParagraph = 10; // long enough to run over the first page
+constexpr int32_t kFirstWord = 2;
+
+std::string pointerBook(const TempFolder& folder)
+{
+    std::string text;
+    for (const char* line : kLines) {
+        text += std::string(line) + "\r\n";
+    }
+    for (int i = 0; i < 60; ++i) {
+        text += "天地玄黄宇宙洪荒日月盈昃辰宿列张";
+    }
+    text += "\r\n尾声。\r\n";
+    return folder.writeFile("pointer.txt", text);
+}
+
+// A small EPUB whose first chapter starts with a paragraph holding a link ("go") and one holding two pictures.
+std::string pictureBook(const TempFolder& folder)
+{
+    EpubMembers members = smallBook(3);
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+    std::string package = memberContent(members, "OEBPS/content.opf");
+    const std::string css = "<item id=\"css\"";
+    package.replace(package.find(css), 0, "<item id=\"dot\" href=\"Images/dot.png\" media-type=\"image/png\"/>");
+    setMember(members, "OEBPS/content.opf", package);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              xhtmlChapter("Chapter 1",
+                           {"<a href=\"ch2.xhtml\">go</a> there now",
+                            "<img src=\"../Images/dot.png\" alt=\"\"/><img src=\"../Images/dot.png\" "
+                            "alt=\"\"/>",
+                            "After the pictures."}));
+    return writeEpub(folder, "pictures.epub", members);
+}
+
+int64_t numberOf(int32_t paragraph, int32_t element, int32_t block = 0)
+{
+    return Position(block, paragraph, element).getCurrentNumber();
+}
+
+QString lastCursor(const QStringList& calls)
+{
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+        if (it->startsWith(QStringLiteral("setReaderCursor:"))) {
+            return *it;
+        }
+    }
+    return QString();
+}
+
+// The pointer and keys through the reading core of a book laid out offscreen, as the reading area forwards them.
+// Every test also checks that the reading area was never called back while the reading core's lock was held.
+class ReaderServiceFinalTest : public ::testing::Test
+{
+protected:
+    void open(const std::string& path, int32_t pageMode = 1, const QSize& size = QSize(1000, 1400))
+    {
+        m_area = std::make_unique<HeadlessReadingArea>(path, QString::fromStdString(m_folder.filePath("data")),
+                                                       pageMode, size);
+        m_area->openBook();
+        ASSERT_TRUE(m_area->waitForPages(1)) << m_area->openError();
+        ASSERT_TRUE(m_area->waitForParseTask());
+        ASSERT_TRUE(m_area->waitForBookParsed());
+        m_area->checkLockFree(&m_area->facade()->mutex);
+    }
+    void openPointerBook(int32_t pageMode = 1, const QSize& size = QSize(1000, 1400))
+    {
+        open(pointerBook(m_folder), pageMode, size);
+    }
+
+    void TearDown() override
+    {
+        if (m_area != nullptr) {
+            EXPECT_TRUE(m_area->callsUnderLock.isEmpty()) << m_area->callsUnderLock.join(' ').toStdString();
+        }
+    }
+
+    ReaderServiceFinal& input() { return *m_area->facade()->getReaderServiceFinal(); }
+    ConfigCoreService& config() { return m_area->readerConfig(); }
+    ReadAreaConfig geometry() { return config().getReadAreaConfig(); }
+    QMutex& lock() { return m_area->facade()->mutex; }
+
+    // The centre of the area of the element at `number`, which must be on the spread.
+    QPoint at(int64_t number)
+    {
+        QMutexLocker locker(&lock());
+        const QPointer<ElementArea> area = input().getTextPagePair()->findArea(number);
+        EXPECT_FALSE(area.isNull()) << number;
+        return area.isNull() ? QPoint(-1000, -1000)
+                             : QPoint((area->left + area->right) / 2, (area->top + area->bottom) / 2);
+    }
+    QPoint at(int32_t paragraph, int32_t element) { return at(numberOf(paragraph, element)); }
+
+    // The first area on the spread whose element passes `test`.
+    QPointer<ElementArea> findArea(const std::function<bool(const ElementArea&)>& test)
+    {
+        QMutexLocker locker(&lock());
+        for (const auto& entry : input().getTextPagePair()->areaMap) {
+            if (!entry.second.isNull() && !entry.second->element.isNull() && test(*entry.second)) {
+                return entry.second;
+            }
+        }
+        return nullptr;
+    }
+    static QPoint centre(const ElementArea& area)
+    {
+        return QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    }
+
+    // (start, end) numbers of the selection; none when it has no start.
+    std::optional<std::pair<int64_t, int64_t>> selection()
+    {
+        QMutexLocker locker(&lock());
+        const TextSelection* current = input().getTextSelection();
+        if (current->getStartPosition() == nullptr || current->getEndPosition() == nullptr) {
+            return std::nullopt;
+        }
+        return std::make_pair(current->getStartPosition()->getCurrentNumber(),
+                              current->getEndPosition()->getCurrentNumber());
+    }
+    QString selectedText()
+    {
+        QMutexLocker locker(&lock());
+        return input().getSelectedText();
+    }
+
+    void click(const QPoint& point)
+    {
+        input().mousePressEvent(point.x(), point.y(), QStringLiteral("1"));
+        input().mouseReleaseEvent(point.x(), point.y());
+    }
+    void drag(const std::vector<QPoint>& path)
+    {
+        input().mousePressEvent(path.front().x(), path.front().y(), QStringLiteral("1"));
+        for (const QPoint& point : path) {
+            input().mouseMoveEvent(point.x(), point.y());
+        }
+        input().copySelection(path.back().x(), path.back().y());
+    }
+
+    // Puts a highlight of `kind` over elements `first` to `last` of `paragraph` into the store and on the spread.
+    QPointer<Stress> addMark(int32_t kind, int32_t paragraph, int32_t first, int32_t last, const std::string& note = {})
+    {
+        QPointer<Stress> record = new Stress;
+        record->stressType = kind;
+        record->startPosition = Position(0, paragraph, first);
+        record->endPosition = Position(0, paragraph, last);
+        record->commentcontent = note;
+        QMutexLocker locker(&lock());
+        input().getStressService()->addTextStress(record);
+        return record;
+    }
+
+    PageAddress firstPage()
+    {
+        QMutexLocker locker(&lock());
+        return input().getPageIndexRecord()->firstPage;
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<HeadlessReadingArea> m_area;
+};
+
+TEST_F(ReaderServiceFinalTest, ClickOnPunctuationSelectsTheSpanItClosesOrOpens)
+{
+    openPointerBook();
+    struct Case
+    {
+        const char* name;
+        int32_t paragraph;
+        int32_t clicked;
+        std::optional<std::pair<int32_t, int32_t>> span; // element indexes
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"second full-width comma: back to the first", 1, 7, std::make_pair(5, 6), QStringLiteral("丙丁")},
+        {"first full-width comma: back to the paragraph's start", 1, 4, std::make_pair(2, 3), QStringLiteral("甲乙")},
+        {"full stop: back to the paragraph's start over the commas", 1, 10, std::make_pair(2, 9),
+         QStringLiteral("甲乙，丙丁，戊己")},
+        {"unclosed opening quote: to the paragraph's end", 2, 4, std::make_pair(5, 8), QStringLiteral("天地玄黄")},
+        {"closing title mark: back to its opening one", 3, 6, std::make_pair(4, 5), QStringLiteral("三国")},
+        {"opening title mark: on to its closing one", 3, 3, std::make_pair(4, 5), QStringLiteral("三国")},
+        {"closing bracket: back to its opening one", 3, 10, std::make_pair(9, 9), QStringLiteral("注")},
+        {"opening bracket: on to its closing one", 3, 8, std::make_pair(9, 9), QStringLiteral("注")},
+        {"a hyphen is no clause mark", 4, 10, std::nullopt, QString()},
+        {"a letter selects nothing", 4, 2, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(at(c.paragraph, c.clicked));
+        const auto selected = selection();
+        if (!c.span) {
+            EXPECT_FALSE(selected.has_value());
+            continue;
+        }
+        ASSERT_TRUE(selected.has_value());
+        EXPECT_EQ(selected->first, numberOf(c.paragraph, c.span->first));
+        EXPECT_EQ(selected->second, numberOf(c.paragraph, c.span->second));
+        EXPECT_EQ(selectedText(), c.text);
+        // The span is offered at once.
+        ASSERT_FALSE(m_area->calls.isEmpty());
+        EXPECT_EQ(m_area->calls.filter(QStringLiteral("showSelectMenu:")).last(),
+                  QStringLiteral("showSelectMenu:%1:0").arg(numberOf(c.paragraph, c.span->first)));
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, ClickOnAHighlightedMarkSelectsNothing)
+{
+    openPointerBook();
+    addMark(3, 1, 7, 7);
+    click(at(1, 7));
+    EXPECT_FALSE(selection().has_value());
+}
+
+TEST_F(ReaderServiceFinalTest, DoubleClickSelectsALatinWordOrAWholeWideParagraph)
+{
+    openPointerBook();
+    int32_t wideLast = 0;
+    {
+        QMutexLocker locker(&lock());
+        wideLast = input().getTextParagraphService(Position(0, kWideParagraph, 0))->getParagraphElementCount() - 1;
+        // The paragraph runs over the first page: its last characters are not on the spread.
+        ASSERT_TRUE(input().getTextPagePair()->findArea(numberOf(kWideParagraph, wideLast)).isNull());
+    }
+    struct Case
+    {
+        const char* name;
+        int32_t paragraph;
+        int32_t clicked;
+        int32_t first;
+        int32_t last;
+    };
+    const std::vector<Case> cases = {
+        {"a hyphen ends the word", 4, 7, 6, 9},
+        {"after the hyphen", 4, 12, 11, 15},
+        {"a space ends the word", 4, 3, 2, 4},
+        {"an accented letter does not", 5, 7, 6, 9},
+        {"a wide character selects its paragraph, the part off the page too", kWideParagraph, 5, kFirstWord, wideLast},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_area->calls.clear();
+        input().mouseDoubleClickEvent(at(c.paragraph, c.clicked).x(), at(c.paragraph, c.clicked).y());
+        const auto selected = selection();
+        ASSERT_TRUE(selected.has_value());
+        EXPECT_EQ(selected->first, numberOf(c.paragraph, c.first));
+        EXPECT_EQ(selected->second, numberOf(c.paragraph, c.last));
+        EXPECT_TRUE(m_area->calls.contains(QStringLiteral("showSelectMenu:%1:0").arg(numberOf(c.paragraph, c.first))))
+            << m_area->calls.join(' ').toStdString();
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, DragCopiesTheSelectedTextAndOffersIt)
+{
+    openPointerBook();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    struct Case
+    {
+        const char* name;
+        int32_t menuMode;
+        int32_t showMode;
+        QString popup; // the last call that offers the selection; empty: none
+    };
+    const int64_t start = numberOf(4, 2);
+    const std::vector<Case> cases = {
+        {"menu follows, shown as the menu", 1, 1, QStringLiteral("showSelectMenu:%1:0").arg(start)},
+        {"menu follows, shown as the translation", 1, 2, QStringLiteral("showTranslate:%1").arg(start)},
+        {"menu on the right button", 2, 1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config().setSelectionMenuMode(c.menuMode);
+        config().setSelectionShowMode(c.showMode);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        m_area->calls.clear();
+        drag({at(4, 2), at(4, 3), at(4, 4)});
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("say"));
+        const QStringList offers
+            = m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):")));
+        if (c.popup.isEmpty()) {
+            EXPECT_TRUE(offers.isEmpty()) << offers.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(offers, QStringList {c.popup});
+        }
+        EXPECT_FALSE(input().isSelecting());
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, DragBackFromTheRightPageOrdersTheEndsByPage)
+{
+    openPointerBook(2, QSize(1600, 700));
+    const int32_t w = geometry().screenWidth;
+    const QPointer<ElementArea> left = findArea([w](const ElementArea& a) {
+        return a.right < w && a.element->getKind() == TextElement::kWord && a.getElementIndex() >= kFirstWord;
+    });
+    const QPointer<ElementArea> right
+        = findArea([w](const ElementArea& a) { return a.left > w && a.element->getKind() == TextElement::kWord; });
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    const int64_t leftNumber = left->getCurrentNumber();
+    const int64_t rightNumber = right->getCurrentNumber();
+    drag({centre(*right), centre(*right), centre(*left)});
+    const auto selected = selection();
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->first, leftNumber);
+    EXPECT_EQ(selected->second, rightNumber);
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(ReaderServiceFinalTest, ClicksOnTheGutterAndTheMarginsInTwoPageMode)
+{
+    openPointerBook(2, QSize(1600, 700));
+    const ReadAreaConfig g = geometry();
+    const int32_t w = g.screenWidth;
+    const int32_t y = g.upDownSpace + g.readHeight / 2;
+
+    // The gutter decoration cycles 1 → 2 → 0 → 1 on a click right on it; 20 px off it is no gutter click.
+    config().setReadAreaSepLineStauts(1);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+        click(QPoint(w, y));
+        seen.push_back(config().getReadAreaSepLineStauts());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t> {2, 0, 1}));
+    click(QPoint(w - 20, y));
+    EXPECT_EQ(config().getReadAreaSepLineStauts(), 1);
+
+    // The right margin turns forward, the left one back.
+    const PageAddress start = firstPage();
+    click(QPoint(2 * w - g.leftRightSpace / 2, y));
+    const PageAddress next = firstPage();
+    EXPECT_FALSE(next == start);
+    click(QPoint(g.leftRightSpace / 2, y));
+    EXPECT_TRUE(firstPage() == start);
+}
+
+TEST_F(ReaderServiceFinalTest, WithAPopupOpenAClickOnlyClosesItAndPagesDoNotTurn)
+{
+    openPointerBook();
+    const ReadAreaConfig g = geometry();
+    const int32_t y = g.upDownSpace + g.readHeight / 2;
+    const PageAddress start = firstPage();
+
+    m_area->popups().types = {1};
+    click(QPoint(g.screenWidth - g.leftRightSpace / 2, y));
+    EXPECT_TRUE(firstPage() == start);
+    EXPECT_TRUE(m_area->popups().types.isEmpty());
+    EXPECT_GE(m_area->popups().closeRuns, 1);
+
+    struct Case
+    {
+        const char* name;
+        bool popup;
+        bool unlockedWindow;
+        bool turns;
+    };
+    const std::vector<Case> cases = {
+        {"a popup", true, false, false},
+        {"an unlocked note window", false, true, false},
+        {"nothing open", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_area->popups().types = c.popup ? QList<int> {1} : QList<int> {};
+        m_area->unlockedPopup = c.unlockedWindow;
+        const PageAddress before = firstPage();
+        input().nextPage();
+        EXPECT_EQ(!(firstPage() == before), c.turns);
+        input().previousPage();
+        EXPECT_TRUE(firstPage() == before);
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
+{
+    openPointerBook();
+    addMark(3, 1, 2, 3);
+    addMark(2, 1, 5, 6, "a note");
+    addMark(5, 1, 8, 9);
+    addMark(13, 3, 2, 4);
+    addMark(51, 4, 2, 4, "another note");
+    addMark(10, 6, 2, 4, "a wave's note");
+    addMark(52, 7, 2, 4, "a note on a wave");
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        QString cursor;
+        bool tip;
+    };
+    const std::vector<Case> cases = {
+        {"plain text", at(5, 3), QStringLiteral("setReaderCursor:4"), false},
+        {"a mark without a note kind", at(1, 2), QStringLiteral("setReaderCursor:13"), false},
+        {"a line with a note", at(1, 5), QStringLiteral("setReaderCursor:13"), true},
+        {"a note kind without a note", at(1, 8), QStringLiteral("setReaderCursor:13"), false},
+        {"a line with a note (51)", at(4, 3), QStringLiteral("setReaderCursor:13"), true},
+        {"a wave with a note", at(6, 3), QStringLiteral("setReaderCursor:13"), true},
+        {"a wave with a note (52)", at(7, 3), QStringLiteral("setReaderCursor:13"), true},
+        {"the sentence read aloud", at(3, 3), QStringLiteral("setReaderCursor:0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_area->calls.clear();
+        input().mouseMoveEvent(c.point.x(), c.point.y());
+        EXPECT_EQ(lastCursor(m_area->calls), c.cursor);
+        EXPECT_EQ(!m_area->calls.filter(QStringLiteral("showNoteTip:")).isEmpty(), c.tip);
+    }
+    // An open selection menu keeps the tip away.
+    m_area->selectMenuShown = true;
+    m_area->calls.clear();
+    input().mouseMoveEvent(at(1, 5).x(), at(1, 5).y());
+    EXPECT_TRUE(m_area->calls.filter(QStringLiteral("showNoteTip:")).isEmpty());
+}
+
+TEST_F(ReaderServiceFinalTest, HoverOverTheMarginsShowsProgressAndPageArrows)
+{
+    openPointerBook();
+    const ReadAreaConfig g = geometry();
+    const int32_t d = g.screenWidth;
+    const int32_t l = g.leftRightSpace;
+    const int32_t u = g.upDownSpace;
+    const int32_t mid = u + g.readHeight / 2;
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        QStringList expected; // the calls after the cursor and progress ones
+    };
+    const QString nextOn = QStringLiteral("showNextPageButton:1");
+    const QString nextOff = QStringLiteral("showNextPageButton:0");
+    const QString previousOn = QStringLiteral("showPreviousPageButton:1");
+    const QString previousOff = QStringLiteral("showPreviousPageButton:0");
+    const std::vector<Case> cases = {
+        {"right margin", QPoint(d - l + 1, mid), {nextOn}},
+        // Just below the top margin, where the short first line leaves the margins' inner edges free.
+        {"right margin at its inner edge", QPoint(d - l, u + 1), {nextOff, previousOff}},
+        {"right edge", QPoint(d - 15, mid), {nextOn}},
+        {"too close to the right edge", QPoint(d - 14, mid), {nextOff, previousOff}},
+        {"left margin", QPoint(6, mid), {nextOff, previousOn}},
+        {"too close to the left edge", QPoint(5, mid), {nextOff, previousOff}},
+        {"left margin at its inner edge", QPoint(l, u + 1), {nextOff, previousOff}},
+        {"in the top margin", QPoint(6, u), {nextOff, previousOff}},
+        {"last row beside the text", QPoint(d - 20, u + g.readHeight - 1), {nextOn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_area->calls.clear();
+        input().mouseMoveEvent(c.point.x(), c.point.y());
+        EXPECT_EQ(m_area->calls,
+                  QStringList({QStringLiteral("setReaderCursor:0"), QStringLiteral("hideProgress")}) + c.expected);
+    }
+    // The progress band at the bottom: the hand and the progress panel, nothing else.
+    m_area->calls.clear();
+    input().mouseMoveEvent(d / 2, g.screenHeight - u / 2);
+    EXPECT_EQ(m_area->calls, QStringList({QStringLiteral("setReaderCursor:13"), QStringLiteral("showProgress")}));
+}
+
+TEST_F(ReaderServiceFinalTest, SelectionPopupOffersNewSelectionsAndFlagsLinks)
+{
+    openPointerBook();
+    config().setSelectionMenuMode(1);
+    config().setSelectionShowMode(1);
+    struct Case
+    {
+        const char* name;
+        int32_t paragraph;
+        int32_t length;
+        int link;
+    };
+    const std::vector<Case> cases = {
+        {"http", 6, 16, 1},
+        {"https", 7, 17, 1},
+        {"www", 8, 13, 1},
+        {"no link", 9, 13, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_area->calls.clear();
+        drag({at(c.paragraph, kFirstWord), at(c.paragraph, kFirstWord), at(c.paragraph, kFirstWord + c.length - 1)});
+        EXPECT_EQ(
+            m_area->calls.filter(QStringLiteral("showSelectMenu:")),
+            QStringList {QStringLiteral("showSelectMenu:%1:%2").arg(numberOf(c.paragraph, kFirstWord)).arg(c.link)});
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, ASelectionWhereAHighlightStartsShowsTheHintAndNoMenu)
+{
+    openPointerBook();
+    config().setSelectionMenuMode(1);
+    addMark(3, 5, 2, 3);
+    m_area->calls.clear();
+    drag({at(5, 2), at(5, 2), at(5, 8)});
+    EXPECT_TRUE(m_area->calls.contains(QStringLiteral("showMessage:Can't select the same position")));
+    EXPECT_TRUE(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))).isEmpty());
+}
+
+TEST_F(ReaderServiceFinalTest, ClickOnAHighlightOffersItAsConfigured)
+{
+    openPointerBook();
+    const QPointer<Stress> mark = addMark(3, 5, 2, 4);
+    const QPointer<Stress> aloud = addMark(13, 4, 2, 4);
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        int32_t showMode;
+        QStringList offers;
+    };
+    const QString start = QString::number(mark->getStartNumber());
+    const std::vector<Case> cases = {
+        {"menu", at(5, 3), 1, {QStringLiteral("showSelectMenu:") + start + QStringLiteral(":0")}},
+        {"translation", at(5, 3), 2, {QStringLiteral("showTranslate:") + start}},
+        {"read aloud: nothing", at(4, 3), 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config().setSelectionShowMode(c.showMode);
+        m_area->calls.clear();
+        click(c.point);
+        EXPECT_EQ(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))), c.offers);
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, RightPressOffersWhatLiesThereInTheRightButtonMenuMode)
+{
+    openPointerBook();
+    config().setSelectionShowMode(1);
+    const QPointer<Stress> mark = addMark(3, 5, 2, 4);
+    const QString menu = QStringLiteral("showSelectMenu:%1:0").arg(mark->getStartNumber());
+    struct Case
+    {
+        const char* name;
+        int32_t menuMode;
+        bool popupOpen;
+        QStringList offers;
+        bool popupClosed;
+    };
+    const std::vector<Case> cases = {
+        {"right-button mode", 2, false, {menu}, false},
+        {"menu follows the drag", 1, false, {}, false},
+        {"an open popup closes first", 2, true, {menu}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config().setSelectionMenuMode(c.menuMode);
+        m_area->popups().types = c.popupOpen ? QList<int> {1} : QList<int> {};
+        m_area->popups().closeRuns = 0;
+        m_area->calls.clear();
+        input().rightPressEvent(at(5, 3).x(), at(5, 3).y());
+        EXPECT_EQ(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))), c.offers);
+        EXPECT_EQ(m_area->popups().closeRuns > 0, c.popupClosed);
+    }
+}
+
+TEST_F(ReaderServiceFinalTest, ControlKeyIsHeldUntilAnyKeyIsReleased)
+{
+    openPointerBook();
+    struct Case
+    {
+        const char* name;
+        QEvent::Type type;
+        int key;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"Return does not hold", QEvent::KeyPress, Qt::Key_Return, false},
+        {"Control holds", QEvent::KeyPress, Qt::Key_Control, true},
+        {"another key down keeps it", QEvent::KeyPress, Qt::Key_A, true},
+        {"any key up clears it", QEvent::KeyRelease, Qt::Key_A, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QKeyEvent event(c.type, c.key, Qt::NoModifier);
+        if (c.type == QEvent::KeyPress) {
+            input().keyPressEvent(&event);
+        } else {
+            input().keyReleaseEvent(&event);
+        }
+        EXPECT_EQ(input().isCtrlHeld(), c.held);
+    }
+}
+
+// Links and pictures come from an EPUB.
+class ReaderServiceFinalPictureTest : public ReaderServiceFinalTest
+{
+protected:
+    void SetUp() override { open(pictureBook(m_folder), 1, QSize(1000, 1000)); }
+
+    QPointer<ElementArea> linkWord()
+    {
+        return findArea([](const ElementArea& a) {
+            return a.element->getKind() == TextElement::kWord
+                && !static_cast<const TextWordElement*>(a.element.data())->link.isNull();
+        });
+    }
+    std::vector<QPointer<ElementArea>> pictures()
+    {
+        std::vector<QPointer<ElementArea>> found;
+        QMutexLocker locker(&lock());
+        for (const auto& entry : input().getTextPagePair()->areaMap) {
+            if (!entry.second.isNull() && !entry.second->element.isNull()
+                && entry.second->element->getKind() == TextElement::kImage) {
+                found.push_back(entry.second);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(ReaderServiceFinalPictureTest, LinksShowTheHandAndSelectNothingOnADoubleClick)
+{
+    const QPointer<ElementArea> link = linkWord();
+    ASSERT_FALSE(link.isNull());
+    const QPoint point = centre(*link);
+    m_area->calls.clear();
+    input().mouseMoveEvent(point.x(), point.y());
+    EXPECT_EQ(lastCursor(m_area->calls), QStringLiteral("setReaderCursor:13"));
+    input().mouseDoubleClickEvent(point.x(), point.y());
+    EXPECT_FALSE(selection().has_value());
+}
+
+TEST_F(ReaderServiceFinalPictureTest, PicturesOpenTheirPreviewAndADragOverThemCopiesNothing)
+{
+    const std::vector<QPointer<ElementArea>> found = pictures();
+    ASSERT_EQ(found.size(), 2u);
+    const TextImageElement* image = static_cast<const TextImageElement*>(found[1]->element.data());
+    const int64_t id = static_cast<int64_t>(image->blockIndex) * 100000 + image->imageIndex;
+
+    m_area->calls.clear();
+    click(centre(*found[1]));
+    EXPECT_EQ(m_area->calls.filter(QStringLiteral("showImagePreview:")),
+              QStringList {QStringLiteral("showImagePreview:") + QString::number(id)});
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    m_area->calls.clear();
+    drag({centre(*found[0]), centre(*found[0]), centre(*found[1])});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))).isEmpty());
+    EXPECT_FALSE(input().isSelecting());
+}
+
+} // namespace
