@@ -9,6 +9,9 @@ endif()
 if(LUMIVEL_SANITIZE)
     add_compile_options(-fsanitize=${LUMIVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${LUMIVEL_SANITIZE})
+    # Sanitizer trees only need file and line in their reports: line tables instead of full debug information
+    # keep the many statically linked test programs several times smaller and faster to link.
+    add_compile_options(-g1)
 endif()
 
 if(LUMIVEL_FUZZ)

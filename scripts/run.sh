@@ -40,6 +40,13 @@ if [ -x "$build/platform/server/lumivel-server" ]; then
         (umask 077 && printf '[storage]\nbucket=lumivel-%s\naccessKey=%s\nsecretKey=%s\n' \
             "$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')" "$(secret 30)" "$(secret 30)" >> "$server_config")
     fi
+    # The translation API's credentials: an application id of 17 digits and a secret of 20 letters and digits.
+    # The server checks every translation request's signature with them and hands them to the app.
+    if ! grep -q '^secret=.' "$server_config"; then
+        (umask 077 && printf '[translate]\nappId=%s\nsecret=%s\n' \
+            "$(tr -dc '0-9' < /dev/urandom | head -c 17)" "$(tr -dc 'A-Za-z0-9' < /dev/urandom | head -c 20)" \
+            >> "$server_config")
+    fi
     "$build/platform/server/lumivel-server" --port 8090 --config "$server_config" --data "$server_dir" \
         --app-settings "$HOME/.lumivel/config/AppConfig.ini" > "$server_log" 2>&1 &
     server_pid=$!

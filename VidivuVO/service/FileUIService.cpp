@@ -1,12 +1,24 @@
 #include "VidivuVO/service/FileUIService.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookMetaLocalService.h"
+#include "VidivuVO/service/Library.h"
+#include "qtreader/common/src/service/Category.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/FilePathHelpers.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/PixmapService.h"
 
 namespace {
 
@@ -17,6 +29,23 @@ const int kUtf8LineFeeds = 5;
 const qint64 kCopyChunk = 64 * 1024;
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// Ids of the guest's own books are -1, -2, ...; preset books have -1000 and below.
+const qint64 kLowestGuestOwnId = -1000;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FileUIService", text);
+}
+
+// Names a file the guest could not add in the holder's message.
+void nameFailedGuestFile(BookGuestBookService* holder, const QString& fileName)
+{
+    if (holder->message.isEmpty()) {
+        holder->message = tr("以下电子书无法识别   :   ");
+    }
+    holder->message += fileName + QStringLiteral("、");
+}
 
 void log(const QString& text)
 {
@@ -213,4 +242,161 @@ QString copyFileIfMissing(const QString& source, const QString& target)
         return QString();
     }
     return target;
+}
+
+QStringList checkExistFile(const QStringList& paths, int categoryId, QString& message)
+{
+    log(QStringLiteral("checkExistFile ") + QStringLiteral(" size : ") + QString::number(paths.size()));
+    QStringList result;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QString md5 = fileMd5(absolute);
+        log(QStringLiteral(" md5 : ") + md5);
+        FileEntity* book = nullptr;
+        if (!md5.isEmpty()) {
+            QMutexLocker lock(&libraryMutex);
+            book = userBookMd5Map.value(md5, nullptr);
+        }
+        if (book == nullptr) {
+            log(QString::number(i) + QStringLiteral(" filePath : ") + path);
+            result.append(path);
+            continue;
+        }
+        const QString name = QFileInfo(absolute).fileName();
+        QMutexLocker lock(&libraryMutex);
+        if (book->categoryId == -2) {
+            message += QStringLiteral(" valid categoryId : -1");
+            continue;
+        }
+        Category* category = categoryIdMap.value(book->categoryId, nullptr);
+        if (category != nullptr) {
+            const QString label = category->categoryName == QLatin1String("defaultCategory") ? tr("defaultCategory")
+                                                                                             : category->categoryName;
+            message += label + QStringLiteral(" ") + tr("category exists  ") + QStringLiteral(" : ") + name
+                + QStringLiteral("\n");
+            log(QStringLiteral(" message : ") + message);
+            continue;
+        }
+        // The book's category is gone: the book joins the category the files are added to.
+        // TODO(categories): tell the server of the move (BookCategoryChangeService) once that task exists.
+        book->categoryId = categoryId;
+        {
+            BookDatabase database;
+            database.updateBookByUserId(book, book->userId);
+        }
+        QList<FileEntity*>*& list = FileEBookCategoryGroupMap[categoryId];
+        if (list == nullptr) {
+            list = new QList<FileEntity*>;
+        }
+        list->prepend(book);
+        message += tr("defaultCategory") + QStringLiteral(" ") + tr("category exists  ") + QStringLiteral("\" ")
+            + QStringLiteral(" : ") + name + QStringLiteral("\n");
+    }
+    log(QStringLiteral(" return : ") + result.join(QLatin1Char(',')));
+    return result;
+}
+
+void makeFileEntityList(const QStringList& paths, QList<FileEntity*>* out, const QString& userId)
+{
+    for (const QString& path : paths) {
+        auto* book = new FileEntity;
+        book->userId = userId;
+        book->bookId = -1;
+        book->bookPath = path;
+        book->fileType = getFileType(path);
+        book->isUpLoad = 0;
+        book->isDownLoad = 1;
+        book->isDel = 0;
+        out->append(book);
+    }
+}
+
+bool addGuestBooks(BookGuestBookService* holder, const QStringList& paths)
+{
+    QList<FileEntity*> books;
+    makeFileEntityList(paths, &books, currentUser()->userId);
+    for (FileEntity* book : books) {
+        if (!addGuestBook(holder, book)) {
+            delete book;
+        }
+    }
+    return true;
+}
+
+bool addGuestBook(BookGuestBookService* holder, FileEntity* book)
+{
+    const QString source = book->bookPath;
+    const QString fileName = QFileInfo(source).fileName();
+    book->fileType = getFileType(source);
+    if (book->fileType != 5 && book->fileType != 6) {
+        return false; // the guest adds EPUB and TXT books only
+    }
+    // A file that is missing or cannot be read has no digest: storing it would name the copy "." + suffix.
+    const QString md5 = fileMd5(source);
+    if (md5.isEmpty()) {
+        log(QStringLiteral("addGuestBook cannot read : ") + source);
+        nameFailedGuestFile(holder, fileName);
+        return false;
+    }
+    const QString relative = bookFilePath(makeFileNameWithSuffix(md5, source));
+    const QString target = userFilePath(relative);
+    if (target.isEmpty()) {
+        nameFailedGuestFile(holder, fileName);
+        return false;
+    }
+    if (book->fileType == 5) {
+        if (copyFileIfMissing(source, target).isEmpty()) {
+            nameFailedGuestFile(holder, fileName);
+            return false;
+        }
+        book->bookPath = relative;
+        BookMetaLocalService meta(book, target);
+        if (!meta.init()) {
+            meta.clear();
+            nameFailedGuestFile(holder, fileName);
+            return false;
+        }
+        meta.loadBookInfo();
+        meta.loadAndSaveCover();
+        meta.clear();
+        book->coverStatus = book->coverPath.isEmpty() ? -1 : 1;
+    } else {
+        book->coverStatus = -1;
+        if (!copyTxtFile(target, source)) {
+            nameFailedGuestFile(holder, fileName);
+            return false;
+        }
+        book->bookPath = relative;
+    }
+    if (book->bookName.isEmpty()) {
+        book->bookName = getFileBaseName(source);
+    }
+    book->userId = currentUser()->userId;
+    book->isDownLoad = 1;
+
+    {
+        // Only the interface thread adds the guest's own books, so the id stays free until the book is listed.
+        QMutexLocker lock(&libraryMutex);
+        qint64 lowest = 0;
+        for (const FileEntity* other : guestBookList) {
+            if (other->bookId >= kLowestGuestOwnId && other->bookId < lowest) {
+                lowest = other->bookId;
+            }
+        }
+        book->bookId = lowest - 1;
+    }
+    BookDatabase database;
+    if (!database.saveBookByUserId(book, book->userId)) {
+        nameFailedGuestFile(holder, fileName);
+        return false;
+    }
+    QMutexLocker lock(&libraryMutex);
+    if (guestBookList.isEmpty()) {
+        guestBookList.append(book);
+    } else {
+        guestBookList.insert(guestBookList.size() - 1, book);
+    }
+    guestBookIdMap.insert(book->bookId, book);
+    return true;
 }

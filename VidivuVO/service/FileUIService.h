@@ -1,9 +1,15 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_FILEUISERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_FILEUISERVICE_H
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-// The library's file management: copying added files into the storage folder.
+class BookGuestBookService;
+class FileEntity;
+
+// The library's file management: which chosen files are new to the library, copying added files into the
+// storage folder, and the guest's adding of books (stored locally only).
 //
 // Stored copies are trusted for good once they exist (they are named by the digest of their content), so every
 // copy is written under a temporary name in the target's folder and renamed into place only when complete; a
@@ -28,5 +34,33 @@ bool copyTxtFile(const QString& target, const QString& source);
 // Copies `source` to `target` unless the target exists. Returns the target, or the empty text when the copy
 // failed (no target is left then).
 QString copyFileIfMissing(const QString& source, const QString& target);
+
+// Which of the chosen files are not in the current user's library yet (by the MD5 of their content, looked up in
+// userBookMd5Map), in the given order and unchanged. For each file that is already there `message` gets a text:
+// " valid categoryId : -1" for a book without category; label + " " + "category exists  " + " : " + file name +
+// "\n" for a book of a known category (label: the category's name, or the translated "defaultCategory" for the
+// default category); for a book whose category is no longer known the book is moved into `categoryId` (its row and
+// its place at the front of that category's list) and the message says the default category holds it.
+// Interface thread; takes libraryMutex around each access to the library.
+QStringList checkExistFile(const QStringList& paths, int categoryId, QString& message);
+
+// Appends one new record per path to `out` (owned by the caller): userId `userId`, bookId -1, bookPath the
+// chosen path, fileType from its suffix, isUpLoad 0, isDownLoad 1, isDel 0.
+void makeFileEntityList(const QStringList& paths, QList<FileEntity*>* out, const QString& userId);
+
+// The guest adds files: a record per path for the current user, each stored with addGuestBook(). Files that could
+// not be added are named in `holder`'s message. Always true. Interface thread.
+bool addGuestBooks(BookGuestBookService* holder, const QStringList& paths);
+
+// Stores one chosen file (the record's bookPath) for the guest: EPUB books with their title, author and cover,
+// TXT books as UTF-8, each under the MD5 of its content in "/reader/bp"; the record gets the next guest id (-1,
+// -2, ...; preset books of -1000 and below do not count), its row is written and it joins guestBookList (before
+// the list's last element) and guestBookIdMap, which own it from then on. True when the row was written.
+// Any other file type is refused (false, nothing stored, nothing said). A file that cannot be read, an EPUB that
+// cannot be opened, a copy that fails and a row that cannot be written are named in `holder`'s message
+// ("以下电子书无法识别   :   " once, then each file name followed by "、"); nothing is stored for them and no
+// row ever names a file outside the storage folder or a copy that is not there. A refused record is the caller's
+// to delete.
+bool addGuestBook(BookGuestBookService* holder, FileEntity* book);
 
 #endif // READCORE_VIDIVUVO_SERVICE_FILEUISERVICE_H

@@ -308,6 +308,24 @@ int countGuestBooks()
     return count;
 }
 
+QList<FileEntity*> searchUserBooks(const QString& text)
+{
+    return searchBooks(text, userBookList);
+}
+
+QList<FileEntity*> searchBooks(const QString& text, const QList<FileEntity*>& books)
+{
+    const QString wanted = text.toLower();
+    QMutexLocker lock(&libraryMutex);
+    searchBookList.clear();
+    for (FileEntity* book : books) {
+        if (!book->bookName.isEmpty() && book->bookName.toLower().contains(wanted)) {
+            searchBookList.append(book);
+        }
+    }
+    return searchBookList;
+}
+
 void addCategoryToLibrary(Category* category)
 {
     QMutexLocker lock(&libraryMutex);

@@ -112,6 +112,13 @@ void deleteCategoryBooks(int categoryId);
 // The guest's delete: removes the book's row for the current user, takes it out of every collection, removes
 // its stored file and deletes it.
 void deleteLocalBook(FileEntity* book);
+// The shelf search: searchBookList becomes, in userBookList order, every book with a name whose name contains
+// `text`, case ignored (an empty text matches every book with a name); a copy of it is returned.
+QList<FileEntity*> searchUserBooks(const QString& text);
+// The same search over `books` (the guest searches guestBookList). REQUIRES: `books` is a collection of the
+// library, read under libraryMutex here.
+QList<FileEntity*> searchBooks(const QString& text, const QList<FileEntity*>& books);
+
 // Removes the book's stored file; true when it was removed. Nothing outside the storage folder is ever
 // removed (see userFilePath).
 bool deleteLocalBookFile(FileEntity* book);

@@ -699,6 +699,62 @@
             <source>ClickEnterPortal</source>
             <translation>点击可以打开官网</translation>
         </message>
+        <message>
+            <source>We didn't find the result you wanted</source>
+            <translation>没有找到你要的结果</translation>
+        </message>
+        <message>
+            <source>Found</source>
+            <translation>找到</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>条</translation>
+        </message>
+        <message>
+            <source>file not exist</source>
+            <translation>文件不存在</translation>
+        </message>
+        <message>
+            <source>File not found!!!</source>
+            <translation>当前书架中没有这个文件!!</translation>
+        </message>
+        <message>
+            <source>Book not upload .</source>
+            <translation>电子书没有上传</translation>
+        </message>
+        <message>
+            <source>Main Mind</source>
+            <translation>主节点</translation>
+        </message>
+        <message>
+            <source>Add File</source>
+            <translation>添加文件</translation>
+        </message>
+        <message>
+            <source>addBook, mu</source>
+            <translation>addBook, mu</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>No more books can be added until you register / log in</source>
+            <translation>注册/登录后 才能添加更多图书</translation>
+        </message>
+        <message>
+            <source>please, choose category</source>
+            <translation>请选择分类</translation>
+        </message>
+        <message>
+            <source>Sign up / Login to add more books.</source>
+            <translation>注册/登录后才能添加更多图书</translation>
+        </message>
+        <message>
+            <source>This file is a program or a launcher; the shelf does not start it.</source>
+            <translation>这是程序或启动器，书架不会启动它。</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -765,7 +821,7 @@
     <context>
         <name>MindNodeUIService</name>
         <message>
-            <source>Only read mind node, can&apos;t modify</source>
+            <source>Only read mind node, can't modify</source>
             <translation>节点是只读的，不能修改</translation>
         </message>
     </context>
@@ -801,6 +857,63 @@
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>新导图暂时还不能加入书架。</translation>
+        </message>
+    </context>
+    <context>
+        <name>TranslateUIService</name>
+        <message>
+            <source>En</source>
+            <translation>英</translation>
+        </message>
+        <message>
+            <source>Au</source>
+            <translation>美</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileShelfFilesListView</name>
+        <message>
+            <source>batch</source>
+            <translation>批量编辑</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>Rename</source>
+            <translation>重命名</translation>
+        </message>
+        <message>
+            <source>Modify Category</source>
+            <translation>修改分类</translation>
+        </message>
+        <message>
+            <source>Delete Local File</source>
+            <translation>删除本地图书</translation>
+        </message>
+        <message>
+            <source>Multi Platform Deletion</source>
+            <translation>全平台删除</translation>
+        </message>
+        <message>
+            <source>uploadCover</source>
+            <translation>加载并上传封面</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileUIService</name>
+        <message>
+            <source>以下电子书无法识别   :   </source>
+            <translation>以下电子书无法识别   :   </translation>
+        </message>
+        <message>
+            <source>defaultCategory</source>
+            <translation>默认分类</translation>
+        </message>
+        <message>
+            <source>category exists  </source>
+            <translation>中已存在</translation>
         </message>
     </context>
 </TS>

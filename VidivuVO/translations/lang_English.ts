@@ -372,6 +372,62 @@ Invite 6 friends to register: standard membership</translation>
             <source>Cancel</source>
             <translation>Cancel</translation>
         </message>
+        <message>
+            <source>We didn't find the result you wanted</source>
+            <translation>We didn't find the result you wanted</translation>
+        </message>
+        <message>
+            <source>Found</source>
+            <translation>Found</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>item</translation>
+        </message>
+        <message>
+            <source>file not exist</source>
+            <translation>File not exist !!</translation>
+        </message>
+        <message>
+            <source>File not found!!!</source>
+            <translation>File not found!!!</translation>
+        </message>
+        <message>
+            <source>Book not upload .</source>
+            <translation>Book not upload .</translation>
+        </message>
+        <message>
+            <source>Main Mind</source>
+            <translation>Main Mind</translation>
+        </message>
+        <message>
+            <source>Add File</source>
+            <translation>AddFile</translation>
+        </message>
+        <message>
+            <source>addBook, mu</source>
+            <translation>addBook, mu</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>Reminder</translation>
+        </message>
+        <message>
+            <source>No more books can be added until you register / log in</source>
+            <translation>No more books can be added until you register / log in</translation>
+        </message>
+        <message>
+            <source>please, choose category</source>
+            <translation>please, choose category</translation>
+        </message>
+        <message>
+            <source>Sign up / Login to add more books.</source>
+            <translation>Sign up / Login to add more books.</translation>
+        </message>
+        <message>
+            <source>This file is a program or a launcher; the shelf does not start it.</source>
+            <translation>This file is a program or a launcher; the shelf does not start it.</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -448,6 +504,52 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>A new mind map cannot be added to the library yet.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileShelfFilesListView</name>
+        <message>
+            <source>batch</source>
+            <translation>BatchEdit</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>CopyFile</translation>
+        </message>
+        <message>
+            <source>Rename</source>
+            <translation>Rename</translation>
+        </message>
+        <message>
+            <source>Modify Category</source>
+            <translation>Modify Category</translation>
+        </message>
+        <message>
+            <source>Delete Local File</source>
+            <translation>Delete Local File</translation>
+        </message>
+        <message>
+            <source>Multi Platform Deletion</source>
+            <translation>Multi Platform Deletion</translation>
+        </message>
+        <message>
+            <source>uploadCover</source>
+            <translation>uploadCover</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileUIService</name>
+        <message>
+            <source>以下电子书无法识别   :   </source>
+            <translation>The following e-books could not be added : </translation>
+        </message>
+        <message>
+            <source>defaultCategory</source>
+            <translation>Default category</translation>
+        </message>
+        <message>
+            <source>category exists  </source>
+            <translation>holds it already</translation>
         </message>
     </context>
 </TS>

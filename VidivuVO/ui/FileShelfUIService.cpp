@@ -1,29 +1,56 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 
 #include <QAction>
+#include <QColor>
 #include <QCursor>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/FileUIService.h"
+#include "VidivuVO/service/Library.h"
+#include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFileDelegate.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesLoader.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
+#include "VidivuVO/ui/ShelfReaderWindow.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/service/UserConfigService.h"
 #include "qtreader/common/src/ui/Button.h"
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/LineEdit.h"
 #include "qtreader/common/src/ui/SeachUIService.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 
 namespace {
@@ -37,6 +64,62 @@ const int kLogoX = 8;
 const int kCaptionAfterLeftPanel = 57;
 // In batch mode the caption also keeps clear of the two batch buttons.
 const int kBatchToolsExtraWidth = 72;
+
+const int kSearchAnimationMs = 200;
+const int kSearchLineWideWidth = 200;
+const QString kShelfPictures = QStringLiteral(":/newbookshelf/newbookshelf/");
+// The add dialog offers these, each a pattern of its own.
+const char* const kAddFilePatterns[]
+    = {"*.txt", "*.pdf",  "*.mobi", "*.azw3", "*.epub", "*.ttf", "*.otf",  "*.ttc", "*.woff", "*.woff2",
+       "*.jpg", "*.jpeg", "*.png",  "*.bmp",  "*.gif",  "*.doc", "*.docx", "*.rtf", "*.xlsx", "*.xls",
+       "*.ppt", "*.pptx", "*.html", "*.zip",  "*.rar",  "*.7z",  "*.tar",  "*.xz"};
+
+void log(const QString& text)
+{
+    qDebug().noquote() << text;
+}
+
+bool isGuest()
+{
+    return currentUser()->userId == User::NoneLoginUserId;
+}
+
+// Unlocks on scope exit what tryLock() took; a mutex found taken means a nested event loop re-entered the page.
+class TryLocker
+{
+public:
+    explicit TryLocker(QMutex* mutex)
+        : m_mutex(mutex->tryLock() ? mutex : nullptr)
+    { }
+    ~TryLocker()
+    {
+        if (m_mutex != nullptr) {
+            m_mutex->unlock();
+        }
+    }
+    TryLocker(const TryLocker&) = delete;
+    TryLocker& operator=(const TryLocker&) = delete;
+    bool isLocked() const { return m_mutex != nullptr; }
+
+private:
+    QMutex* const m_mutex;
+};
+
+// A program or a desktop launcher: started by the desktop instead of being shown, so never handed to it.
+bool isProgramOrLauncher(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = file.read(4);
+    return head.startsWith("#!")
+        || head.startsWith("\x7F"
+                           "ELF");
+}
 
 const char* const kBatchLabelStyle = "QLabel { background:transparent; color:#FFF; }";
 const char* const kBatchButtonStyle = "QPushButton { background: #85C153; border-radius:5px; }QPushButton::hover { "
@@ -74,10 +157,55 @@ FileShelfUIService::FileShelfUIService(AppConfigService* appConfig, UserConfigSe
     , m_seachUIService(new SeachUIService(this))
     , m_informationTimer(new QTimer(this))
 {
+    qRegisterMetaType<QList<FileEntity*>>("QList<FileEntity*>");
     connect(m_informationTimer, &QTimer::timeout, this, &FileShelfUIService::hideInformationAnimation);
+
+    m_iconMaker = new FileIconMaker(m_controller->threadPool(), this);
+    m_listView = new FileShelfFilesListView(parent);
+    m_listView->hide();
+    m_model = new FileShelfFilesModel(this);
+    m_delegate = new FileShelfFileDelegate(parent);
+    m_loader = new FileShelfFilesLoader(this);
+    m_listView->setItemDelegate(m_delegate);
+    m_listView->setModel(m_model);
+    m_iconMaker->setBatchMode(m_batchMode);
+    m_listView->setBatchMode(m_batchMode);
+    // Painted rows without an icon get one; rows far down a large shelf are built only when they show.
+    m_delegate->setIconListener([maker = QPointer<FileIconMaker>(m_iconMaker)](qint64 bookId, bool) {
+        if (maker != nullptr) {
+            maker->requestIcon(bookId);
+        }
+    });
+
+    // A book a synchronisation takes out of the library leaves the shelf before it is freed.
+    connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, this,
+            &FileShelfUIService::releaseShelfItems);
+    connect(m_listView, &FileShelfFilesListView::refresh, this, &FileShelfUIService::refresh);
+    connect(m_listView, &FileShelfFilesListView::batch, this, &FileShelfUIService::batch);
+    connect(m_listView, &FileShelfFilesListView::open, this, &FileShelfUIService::runReader);
+    connect(m_listView, &FileShelfFilesListView::addBook, this, &FileShelfUIService::checkAddBook);
+    // TODO(shelf): deleting, copying, renaming, moving, uploading and downloading items join here with the
+    // shelf's file operations.
+    connect(
+        m_loader, &FileShelfFilesLoader::handleResults, this,
+        [this](const QList<long long>& bookIds) {
+            m_model->setBookIds(bookIds);
+            makeFileIcons(bookIds);
+        },
+        Qt::DirectConnection);
+    connect(m_iconMaker, &FileIconMaker::iconReady, this, &FileShelfUIService::iconReady);
 }
 
-FileShelfUIService::~FileShelfUIService() = default;
+FileShelfUIService::~FileShelfUIService()
+{
+    // The view may outlive the page (it belongs to the file area): it must not ask a deleted model or delegate.
+    if (m_listView != nullptr) {
+        m_listView->setModel(nullptr);
+        m_listView->setItemDelegate(nullptr);
+    }
+    delete m_delegate;
+    FileShelfItemMap.clear();
+}
 
 QWidget* FileShelfUIService::createFileArea(QWidget* parent)
 {
@@ -87,9 +215,28 @@ QWidget* FileShelfUIService::createFileArea(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(createTitleBar(m_fileArea), 0, 0, Qt::AlignTop);
-    // TODO(shelf): the icon grid and the empty-shelf picture fill row 1 once the shelf's list view exists.
+
+    auto* listLayout = new QVBoxLayout;
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_listView);
+    m_listView->show();
+    layout->addLayout(listLayout, 1, 0);
+
+    auto* emptyLayout = new QVBoxLayout;
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyShelfLabel = new QLabel(m_fileArea);
+    m_emptyShelfLabel->setObjectName(QStringLiteral("emptyShelfLabel"));
+    const QPixmap picture(kShelfPictures + QStringLiteral("none_book.png"));
+    m_emptyShelfLabel->setPixmap(picture);
+    m_emptyShelfLabel->setStyleSheet(QStringLiteral("QLabel { margin-top:50px; }"));
+    m_emptyShelfLabel->hide();
+    emptyLayout->addWidget(m_emptyShelfLabel, 0, Qt::AlignTop | Qt::AlignHCenter);
+    emptyLayout->addStretch();
+    layout->addLayout(emptyLayout, 1, 0);
     layout->setRowStretch(1, 1);
-    updateFontFamily();
+
+    applyFontFamily();
+    showUserFileShelf();
     return m_fileArea;
 }
 
@@ -110,7 +257,8 @@ QWidget* FileShelfUIService::createTitleBar(QWidget* parent)
     m_searchLine = qobject_cast<LineEdit*>(searchBox);
     searchBox->setParent(m_titleBar);
     searchBox->setObjectName(QStringLiteral("shelfSearchLine"));
-    searchBox->setFixedSize(kSearchLineWidth, kSearchLineHeight);
+    // Not fixed: the line widens while it has the focus.
+    searchBox->resize(kSearchLineWidth, kSearchLineHeight);
     searchBox->setFocusPolicy(Qt::ClickFocus);
     m_searchLine->setAlignment(Qt::AlignCenter);
 
@@ -133,7 +281,6 @@ QWidget* FileShelfUIService::createTitleBar(QWidget* parent)
     connect(m_logoButton, &QPushButton::clicked, this, &FileShelfUIService::showReaderWeb);
     setTitleBarLeftMargin(m_controller->leftPanelWidth() + kCaptionAfterLeftPanel);
 
-    // TODO(shelf): the batch buttons start and end batch mode once the shelf's items can be selected.
     QLabel* label = nullptr;
     m_batchDeleteButton = createBatchButton(QSize(120, 22), QStringLiteral("batchDeleteButton"), m_titleBar, &label);
     m_batchDeleteLabel = label;
@@ -141,6 +288,16 @@ QWidget* FileShelfUIService::createTitleBar(QWidget* parent)
     m_batchCancelButton = createBatchButton(QSize(80, 22), QStringLiteral("batchCancelButton"), m_titleBar, &label);
     m_batchCancelLabel = label;
     m_batchCancelLabel->setText(tr("Finish"));
+    m_batchDeleteIcon = std::make_unique<SvgWidget>();
+    m_batchDeleteIcon->setFixedSize(20, 20);
+    m_batchDeleteIcon->setStyleSheet(QStringLiteral("QWidget {background:transparent;}"));
+    m_batchCancelIcon = std::make_unique<SvgWidget>();
+    m_batchCancelIcon->setFixedSize(16, 16);
+    m_batchCancelIcon->setStyleSheet(QStringLiteral("QWidget {background:transparent;}"));
+    connect(m_batchDeleteButton, &Button::enter, this, &FileShelfUIService::batchDeleteButtonEnter);
+    connect(m_batchDeleteButton, &Button::leave, this, &FileShelfUIService::batchDeleteButtonLeave);
+    // TODO(shelf): the batch delete button deletes the selected items with the shelf's file operations.
+    connect(m_batchCancelButton, &QPushButton::clicked, this, &FileShelfUIService::batchCancelButton);
 
     // Emit-only: minimising goes to the tray through the controller, maximising through maxWindows().
     m_windowButtons = new WindowsWindowManger(22, 20, m_parent, true);
@@ -263,6 +420,8 @@ void FileShelfUIService::updateStyleSheet(PageStyle* style)
     if (style == nullptr || m_fileArea == nullptr) {
         return;
     }
+    showUserFileShelf();
+    m_delegate->setTheme(style);
     m_titleBar->setStyleSheet(
         QStringLiteral(" QWidget { background:%1;  border:0px;  border-radius:0px;  border-top-right-radius:")
             .arg(style->shelfBackgroundColor())
@@ -274,9 +433,15 @@ void FileShelfUIService::updateStyleSheet(PageStyle* style)
     m_searchLine->setStyleSheet(QStringLiteral(" QLineEdit { background:%1; color:%2;  border-radius:10px; }")
                                     .arg(style->searchBoxColor(), QStringLiteral("#FFF")));
     m_informationLabel->setStyleSheet(QStringLiteral("QLabel { color:%1;}").arg(style->menuTextColor));
-    m_batchDeleteLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
-    m_batchCancelLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
+    updateScrollBarStyle();
+    updateBatchButtonIcons();
+    m_listView->setMenuStyle(style);
+    // The list takes the shelf's background like the file area around it.
+    m_listView->setStyleSheet(QStringLiteral(" FileShelfFilesListView { background:%1;  border:0px;  "
+                                             "border-radius:0px; border-bottom-right-radius: 5px; }")
+                                  .arg(style->shelfBackgroundColor()));
     m_windowButtons->updateButtonIcons(style->key);
+    emit switchTheme(style);
 }
 
 void FileShelfUIService::updateMaxButtonIcon()
@@ -286,18 +451,31 @@ void FileShelfUIService::updateMaxButtonIcon()
     }
 }
 
+void FileShelfUIService::applyFontFamily()
+{
+    if (m_fileArea == nullptr) {
+        return;
+    }
+    const QString family = m_appConfig->fontFamily();
+    m_iconMaker->setFontFamily(family);
+    QFont font(family);
+    font.setPointSize(kFontPointSize);
+    m_searchLine->setFont(font);
+    m_informationLabel->setFont(font);
+    const QFont labelFont(family);
+    m_batchDeleteLabel->setFont(labelFont);
+    m_batchCancelLabel->setFont(labelFont);
+    m_listView->setMenuFontFamily(family);
+}
+
 void FileShelfUIService::updateFontFamily()
 {
     if (m_fileArea == nullptr) {
         return;
     }
-    QFont font(m_appConfig->fontFamily());
-    font.setPointSize(kFontPointSize);
-    m_searchLine->setFont(font);
-    m_informationLabel->setFont(font);
-    const QFont labelFont(m_appConfig->fontFamily());
-    m_batchDeleteLabel->setFont(labelFont);
-    m_batchCancelLabel->setFont(labelFont);
+    applyFontFamily();
+    // The icons' labels are drawn in the family too.
+    showUserFileShelf();
 }
 
 void FileShelfUIService::retranslateUi()
@@ -324,12 +502,22 @@ void FileShelfUIService::maxWindows()
 
 void FileShelfUIService::cancelFileSeach()
 {
-    // TODO(shelf): shows the selected category again once the shelf shows books.
+    if (m_searchLine != nullptr) {
+        m_searchLine->clear();
+    }
+    setInformationText(QString());
+    showUserFileShelf();
 }
 
 void FileShelfUIService::runSeach()
 {
-    // TODO(shelf): searches the shelf's books once the shelf shows them.
+    if (m_searchLine == nullptr) {
+        return;
+    }
+    const QString text = m_searchLine->text().trimmed();
+    if (!text.isEmpty()) {
+        seachFiles(text);
+    }
 }
 
 void FileShelfUIService::showReaderWeb()
@@ -338,4 +526,618 @@ void FileShelfUIService::showReaderWeb()
     if (!DesktopUrlOpener::openUrl(site)) {
         qDebug().noquote() << "FileShelfUIService::showReaderWeb cannot open " + site.toString();
     }
+}
+
+FileShelfFilesListView* FileShelfUIService::listView() const
+{
+    return m_listView;
+}
+
+QLabel* FileShelfUIService::emptyShelfLabel() const
+{
+    return m_emptyShelfLabel;
+}
+
+QPushButton* FileShelfUIService::batchDeleteButtonWidget() const
+{
+    return m_batchDeleteButton;
+}
+
+QPushButton* FileShelfUIService::batchCancelButtonWidget() const
+{
+    return m_batchCancelButton;
+}
+
+ShelfReaderWindow* FileShelfUIService::readerWindow() const
+{
+    return m_readerWindow;
+}
+
+FileShelfFileDelegate* FileShelfUIService::delegate() const
+{
+    return m_delegate;
+}
+
+void FileShelfUIService::setScrollBarVisible(bool visible)
+{
+    m_listView->setVerticalScrollBarPolicy(visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void FileShelfUIService::updateScrollBarStyle()
+{
+    PageStyle* style = m_controller->currentPageStyle();
+    if (style == nullptr) {
+        return;
+    }
+    const int width = m_appConfig->scrollBarWidth();
+    m_listView->verticalScrollBar()->setStyleSheet(
+        QStringLiteral(" QScrollBar:vertical {  background:transparent;  width: %1px; } QScrollBar::handle:vertical {"
+                       "  background:%2; border-radius: ")
+            .arg(QString::number(width), style->scrollBarHandleColor)
+        + QString::number(width / 2)
+        + QStringLiteral("px; } QScrollBar::add-line:vertical { background-color:transparent; } "
+                         "QScrollBar::sub-line:vertical { background-color:transparent; } "
+                         "QScrollBar::add-page:vertical { background-color:transparent; } "
+                         "QScrollBar::sub-page:vertical { background-color:transparent;}"));
+}
+
+void FileShelfUIService::updateBatchButtonIcons()
+{
+    const QString name = styleName();
+    m_batchDeleteIcon->setSvgFiles(kShelfPictures + QStringLiteral("delete_") + name + QStringLiteral(".svg"),
+                                   kShelfPictures + QStringLiteral("delete_hover.svg"));
+    m_batchCancelIcon->setSvgFiles(kShelfPictures + QStringLiteral("close_") + name + QStringLiteral(".svg"),
+                                   kShelfPictures + QStringLiteral("close_") + name + QStringLiteral(".svg"));
+    m_batchDeleteLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
+    m_batchCancelLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
+}
+
+void FileShelfUIService::batchDeleteButtonEnter(QEvent* event)
+{
+    Q_UNUSED(event)
+    m_batchDeleteIcon->setSvgFiles(kShelfPictures + QStringLiteral("delete_hover.svg"),
+                                   kShelfPictures + QStringLiteral("delete_hover.svg"));
+    m_batchDeleteLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
+    m_batchCancelLabel->setStyleSheet(QString::fromLatin1(kBatchLabelStyle));
+}
+
+void FileShelfUIService::batchDeleteButtonLeave(QEvent* event)
+{
+    Q_UNUSED(event)
+    updateBatchButtonIcons();
+}
+
+void FileShelfUIService::batchChangeCategoryButtonEnter(QEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+void FileShelfUIService::batchChangeCategoryButtonLeave(QEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+void FileShelfUIService::batchCancelButtonEnter(QEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+void FileShelfUIService::batchCancelButtonLeave(QEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+void FileShelfUIService::setBatchMode(bool batchMode)
+{
+    m_batchMode = batchMode;
+    m_iconMaker->setBatchMode(batchMode);
+    m_listView->setBatchMode(batchMode);
+    showUserFileShelf();
+    m_batchDeleteButton->setVisible(batchMode);
+    m_batchCancelButton->setVisible(batchMode);
+    m_controller->windowActivated();
+}
+
+void FileShelfUIService::batch()
+{
+    setBatchMode(true);
+}
+
+void FileShelfUIService::batchCancelButton()
+{
+    setBatchMode(false);
+}
+
+// What is shown.
+
+void FileShelfUIService::showListOrEmpty(bool hasItems)
+{
+    if (m_fileArea == nullptr) {
+        return;
+    }
+    m_listView->setVisible(hasItems);
+    m_emptyShelfLabel->setVisible(!hasItems);
+}
+
+void FileShelfUIService::showUserFileShelf()
+{
+    if (isGuest()) {
+        showGuestFileShelf();
+        return;
+    }
+    const int selected = m_controller->selectedCategoryId();
+    if (selected < 0) {
+        // No category (or the recent-reading entry): the recent list, or the default category when it is empty.
+        QList<FileEntity*>* recent = m_controller->recentReadList();
+        if (recent == nullptr || recent->isEmpty()) {
+            m_controller->showDefaultCategory();
+        } else {
+            m_controller->showRecentReading();
+        }
+        return;
+    }
+    makeUserBookShelf(selected);
+}
+
+void FileShelfUIService::showGuestFileShelf()
+{
+    loadGuestBooks();
+    QList<FileEntity*> books;
+    {
+        QMutexLocker lock(&libraryMutex);
+        books = guestBookList;
+    }
+    // A guest without books sees the empty-shelf picture, like a user with an empty category.
+    showListOrEmpty(!books.isEmpty());
+    makeBookIconShelf(books);
+}
+
+void FileShelfUIService::makeUserBookShelf(int categoryId)
+{
+    QList<FileEntity*> books;
+    {
+        QMutexLocker lock(&libraryMutex);
+        QList<FileEntity*>* list = FileEBookCategoryGroupMap.value(categoryId, nullptr);
+        if (list == nullptr) {
+            log(QStringLiteral("categoryId FileEBookCategoryGroupMap is empty"));
+            if (m_fileArea != nullptr) {
+                m_emptyShelfLabel->show();
+                m_listView->hide();
+            }
+            return;
+        }
+        books = *list;
+    }
+    showListOrEmpty(!books.isEmpty());
+    makeBookIconShelf(books);
+}
+
+void FileShelfUIService::showUserRecentBookShelf()
+{
+    QList<FileEntity*> books;
+    if (QList<FileEntity*>* recent = m_controller->recentReadList()) {
+        QMutexLocker lock(&libraryMutex);
+        books = *recent;
+    }
+    showListOrEmpty(!books.isEmpty());
+    makeBookIconShelf(books);
+}
+
+void FileShelfUIService::showDefaultCategoryBooks()
+{
+    const int categoryId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+    if (categoryId == -1) {
+        return;
+    }
+    m_controller->selectCategory(categoryId);
+    makeUserBookShelf(categoryId);
+}
+
+void FileShelfUIService::makeBookIconShelf(const QList<FileEntity*>& items)
+{
+    const TryLocker shelfLock(&m_shelfMutex);
+    if (!shelfLock.isLocked()) {
+        log(QStringLiteral("FileShelfUIService::makeBookIconShelf already running, skipped"));
+        return;
+    }
+    log(QStringLiteral("FileShelfUIService::makeBookIconShelf count : ") + QString::number(items.size()));
+    PageStyle* style = m_controller->currentPageStyle();
+    if (style != nullptr) {
+        QFont font(m_appConfig->fontFamily());
+        font.setPointSize(kFontPointSize);
+        m_delegate->setTextStyle(QColor(style->menuTextColor), font);
+    }
+    // The loader marks the items' transfer states: they are the library's.
+    QMutexLocker lock(&libraryMutex);
+    FileShelfItemMap.clear();
+    FileShelfItemMap.reserve(items.size());
+    for (FileEntity* item : items) {
+        FileShelfItemMap.insert(item->bookId, item);
+    }
+    m_loader->load(items);
+}
+
+void FileShelfUIService::makeFileIcons(const QList<long long>& bookIds)
+{
+    m_iconMaker->setTheme(m_controller->currentPageStyle());
+    m_iconMaker->startReady(bookIds);
+}
+
+void FileShelfUIService::refresh(FileEntity* item)
+{
+    if (item != nullptr) {
+        m_iconMaker->refreshIcon(item->bookId);
+    }
+}
+
+void FileShelfUIService::releaseShelfItems(const QList<FileEntity*>& books)
+{
+    const QList<qint64> taken = takeShelfItems(books);
+    if (taken.isEmpty()) {
+        return;
+    }
+    const QSet<qint64> leaving(taken.begin(), taken.end());
+    QList<int> rows;
+    const QList<qint64>& shown = m_model->bookIds();
+    for (int row = 0; row < shown.size(); ++row) {
+        if (leaving.contains(shown.at(row))) {
+            rows.append(row);
+        }
+    }
+    // One reset: the view also closes a name editor open on one of them.
+    m_model->removeRowList(rows);
+}
+
+void FileShelfUIService::iconReady(qlonglong bookId)
+{
+    m_model->setDataByBookId(bookId, QVariant(), FileShelfFilesModel::kIconRole);
+}
+
+void FileShelfUIService::resetShelfViews()
+{
+    m_listView->setModel(m_model);
+    m_listView->setItemDelegate(m_delegate);
+    FileShelfItemMap.clear();
+    m_iconMaker->clear();
+    initReaderWindow();
+}
+
+void FileShelfUIService::clearShelf()
+{
+    m_listView->setModel(nullptr);
+    FileShelfItemMap.clear();
+    // The icons go before their items.
+    m_iconMaker->clear();
+    m_model->setBookIds({});
+    clearUserBooks();
+}
+
+void FileShelfUIService::setPaintEnabled(bool enabled)
+{
+    m_delegate->setPaintEnabled(enabled);
+    m_listView->viewport()->update();
+}
+
+// Search.
+
+void FileShelfUIService::animateSearchLine(int state, int dx, int width)
+{
+    const QMutexLocker lock(&m_searchAnimationMutex);
+    if (m_searchLine == nullptr || m_searchState == state || !m_searchAnimationIdle) {
+        return;
+    }
+    m_searchAnimationIdle = false;
+    m_searchState = state;
+    const QRect from = m_searchLine->geometry();
+    auto* animation = new QPropertyAnimation(m_searchLine, "geometry", m_searchLine);
+    animation->setObjectName(QStringLiteral("searchLineAnimation"));
+    animation->setDuration(kSearchAnimationMs);
+    animation->setStartValue(from);
+    animation->setEndValue(QRect(from.x() + dx, from.y(), width, kSearchLineHeight));
+    connect(animation, &QPropertyAnimation::finished, this, &FileShelfUIService::animationFinished);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FileShelfUIService::fileSeachLineEditFocusIn(QFocusEvent* event)
+{
+    Q_UNUSED(event)
+    animateSearchLine(1, -(kSearchLineWideWidth - kSearchLineWidth), kSearchLineWideWidth);
+}
+
+void FileShelfUIService::fileSeachLineEditFocusOut(QFocusEvent* event)
+{
+    Q_UNUSED(event)
+    animateSearchLine(2, kSearchLineWideWidth - kSearchLineWidth, kSearchLineWidth);
+}
+
+void FileShelfUIService::animationFinished()
+{
+    const QMutexLocker lock(&m_searchAnimationMutex);
+    m_searchAnimationIdle = true;
+}
+
+void FileShelfUIService::seachFiles(const QString& text)
+{
+    QList<FileEntity*> found;
+    if (isGuest()) {
+        // The guest's books are not in the user library.
+        found = searchBooks(text, guestBookList);
+    } else {
+        found = searchUserBooks(text);
+    }
+    if (m_titleBar != nullptr) {
+        m_titleBar->show();
+    }
+    if (found.isEmpty()) {
+        setInformationText(QStringLiteral("<font color='red'>  ") + tr("We didn't find the result you wanted")
+                           + QStringLiteral(". </font"));
+        return;
+    }
+    setInformationText(tr("Found") + QStringLiteral("  ") + QString::number(found.size()) + QStringLiteral("  ")
+                       + tr("item"));
+    showListOrEmpty(true);
+    makeBookIconShelf(found);
+}
+
+// Recent reading and positions.
+
+void FileShelfUIService::saveRecentRead(FileEntity* item)
+{
+    if (item == nullptr || isGuest()) {
+        return;
+    }
+    m_controller->saveRecentRead(item);
+    if (m_controller->selectedCategoryId() == kRecentReadingCategoryId) {
+        showUserRecentBookShelf();
+    }
+    m_controller->updateRecentReadingCount();
+}
+
+void FileShelfUIService::saveBookReaderPosition(qlonglong bookId, qlonglong position)
+{
+    m_controller->saveReadPosition(bookId, position);
+}
+
+void FileShelfUIService::updateBookName(const QString& name, FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    item->bookName = name;
+    // TODO(shelf): the rename reaches the server (BookEditService) with the shelf's file operations.
+    log(QStringLiteral("FileShelfUIService::updateBookName ") + name);
+}
+
+// The reader window.
+
+void FileShelfUIService::initReaderWindow()
+{
+    ShelfReaderWindow* previous = m_readerWindow;
+    m_readerWindow = ShelfReaderWindow::create(m_controller, m_appConfig, m_controller->currentPageStyle());
+    if (previous != nullptr) {
+        // Closed, or replaced before it was ever used: either way no longer this page's window.
+        previous->disconnect(this);
+        disconnect(this, nullptr, previous, nullptr);
+        previous->deleteLater();
+    }
+    if (m_readerWindow == nullptr) {
+        log(QStringLiteral("FileShelfUIService::initReaderWindow no reader window"));
+        return;
+    }
+    m_readerWindow->setParent(this);
+    connect(m_readerWindow, &ShelfReaderWindow::close, this, &FileShelfUIService::closeReaderWindow);
+    connect(m_readerWindow, &ShelfReaderWindow::bookShelf, this, &FileShelfUIService::showMainWindow);
+    connect(m_readerWindow, &ShelfReaderWindow::updateRecentReader, this, &FileShelfUIService::saveRecentRead);
+    connect(m_readerWindow, &ShelfReaderWindow::updateBookName, this, &FileShelfUIService::updateBookName);
+    connect(this, &FileShelfUIService::switchTheme, m_readerWindow.data(),
+            &ShelfReaderWindow::followMainBookShelfTheme);
+    m_readerWindow->initTabWidget();
+}
+
+void FileShelfUIService::closeReaderWindow()
+{
+    log(QStringLiteral("FileShelfUIService::closeReaderWindow()"));
+    initReaderWindow();
+    m_controller->activateMainWindow();
+}
+
+void FileShelfUIService::showMainWindow()
+{
+    m_controller->showMainWindow();
+}
+
+void FileShelfUIService::runReader(FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    const int type = item->fileType;
+    if (type < 4 || type > 7) {
+        const QString path = userFilePath(item->bookPath);
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            openWithDesktop(item, path);
+        } else {
+            m_controller->showHintMessage(tr("File not found!!!"));
+        }
+        return;
+    }
+    const TryLocker readerLock(&m_readerMutex);
+    if (!readerLock.isLocked()) {
+        log(QStringLiteral("FileShelfUIService::runReader already opening a book"));
+        return;
+    }
+    if (item->isDownLoad == 0) {
+        m_controller->showHintMessage(tr("Book not upload ."));
+        return;
+    }
+    const QString path = userFilePath(item->bookPath);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        log(QStringLiteral("file not exist : ") + QString::number(item->bookId));
+        if (item->isUpLoad != 0) {
+            // The copy is gone but the cloud still has the book: it can be downloaded again.
+            item->isDownLoad = 0;
+            BookDatabase database;
+            database.updateBookByUserId(item, currentUser()->userId);
+        }
+        m_controller->showHintMessage(tr("file not exist"));
+        if (item->isUpLoad == 1) {
+            showUserFileShelf();
+        }
+        return;
+    }
+    if (m_readerWindow == nullptr) {
+        log(QStringLiteral("FileShelfUIService::runReader no reader window for ") + item->bookName);
+        return;
+    }
+    m_readerWindow->showReaderWindow();
+    m_readerWindow->openBook(item);
+    m_controller->hideMainWindow();
+}
+
+void FileShelfUIService::openWithDesktop(FileEntity* item, const QString& path)
+{
+    if (isProgramOrLauncher(path)) {
+        log(QStringLiteral("FileShelfUIService::runReader refused to start a program or launcher : ") + path);
+        m_controller->showHintMessage(tr("This file is a program or a launcher; the shelf does not start it."));
+        return;
+    }
+    // A local-file address keeps "#", "?", "%" and blanks of the path as part of the file name.
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!DesktopUrlOpener::openUrl(url)) {
+        log(QStringLiteral("FileShelfUIService::runReader cannot open ") + item->bookName + QStringLiteral(" : ")
+            + path);
+    }
+}
+
+void FileShelfUIService::newMind()
+{
+    const QString userId = currentUser()->userId;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString name = userId + QStringLiteral("_") + QString::number(now) + QStringLiteral(".mindz");
+    int categoryId = -1;
+    if (!isGuest()) {
+        categoryId = m_controller->selectedCategoryId();
+        if (categoryId < 0) {
+            categoryId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+        }
+    }
+    if (m_readerWindow == nullptr) {
+        log(QStringLiteral("FileShelfUIService::newMind no reader window"));
+        return;
+    }
+    // Not in the library until the map is saved: until then the reader window's.
+    auto* item = new FileEntity;
+    item->setParent(m_readerWindow);
+    item->userId = userId;
+    item->bookId = now;
+    item->categoryId = categoryId;
+    item->bookName = tr("Main Mind");
+    item->bookPath = bookFilePath(name);
+    item->fileType = 4;
+    item->isUpLoad = 0;
+    item->isDownLoad = 1;
+    item->idState = 0;
+    item->transferState = 0;
+    item->coverStatus = -1;
+    item->uploadStage = FileEntity::UploadNone;
+    m_readerWindow->showReaderWindow();
+    m_readerWindow->openBook(item);
+    m_controller->hideMainWindow();
+}
+
+// Adding files.
+
+void FileShelfUIService::runMessageBox(const QString& title, const QString& text)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("shelfMessageBox"));
+    box.setWindowTitle(title);
+    box.setText(text);
+    if (m_runMessageBox) {
+        m_runMessageBox(&box);
+    } else {
+        box.exec();
+    }
+}
+
+void FileShelfUIService::showFileDialog()
+{
+    QString start = m_appConfig->lastSelectFilePath();
+    if (start.isEmpty()) {
+        start = QDir::homePath();
+    }
+    QFileDialog dialog(nullptr, tr("Add File"), start);
+    dialog.setObjectName(QStringLiteral("addFileDialog"));
+    dialog.setWindowTitle(tr("addBook, mu"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList patterns;
+    for (const char* pattern : kAddFilePatterns) {
+        patterns << QString::fromLatin1(pattern);
+    }
+    dialog.setNameFilter(QStringLiteral("Image Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    QStringList files;
+    if (m_runFileDialog) {
+        files = m_runFileDialog(&dialog);
+    } else if (dialog.exec() == QDialog::Accepted) {
+        files = dialog.selectedFiles();
+    }
+    if (files.isEmpty()) {
+        return;
+    }
+    m_appConfig->setLastSelectFilePath(QFileInfo(files.first()).absolutePath());
+    addFilesCommon(files);
+}
+
+void FileShelfUIService::addFilesCommon(const QStringList& paths)
+{
+    QString message;
+    const int categoryId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+    const QStringList added = checkExistFile(paths, categoryId, message);
+    if (!message.isEmpty()) {
+        runMessageBox(tr("Reminder"), message + QStringLiteral(" \n "));
+        return;
+    }
+    addBooks(added);
+}
+
+void FileShelfUIService::addBooks(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    if (!m_controller->isLogin() && countGuestBooks() - 1 + paths.size() > kGuestBookLimit) {
+        m_controller->showHintMessage(tr("No more books can be added until you register / log in"));
+        return;
+    }
+    if (isGuest()) {
+        BookGuestBookService holder;
+        addGuestBooks(&holder, paths);
+        showGuestFileShelf();
+        if (!holder.message.isEmpty()) {
+            m_controller->showHintMessage(holder.message);
+        }
+        return;
+    }
+    int categoryId = m_controller->selectedCategoryId();
+    if (categoryId < 0) {
+        categoryId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+    }
+    if (categoryId < 0) {
+        m_controller->showHintMessage(tr("please, choose category"));
+        return;
+    }
+    // TODO(shelf): a logged-in user's files are registered with the server (FileAddService) with the shelf's
+    // file operations.
+    log(QStringLiteral("FileShelfUIService::addBooks for category ") + QString::number(categoryId));
+}
+
+void FileShelfUIService::checkAddBook()
+{
+    if (isGuest() && countGuestBooks() >= kGuestBookLimit) {
+        m_controller->showHintMessage(tr("Sign up / Login to add more books."));
+        return;
+    }
+    showFileDialog();
 }

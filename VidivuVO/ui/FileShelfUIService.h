@@ -1,40 +1,72 @@
 #ifndef READCORE_VIDIVUVO_UI_FILESHELFUISERVICE_H
 #define READCORE_VIDIVUVO_UI_FILESHELFUISERVICE_H
 
+#include <functional>
+#include <memory>
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class AppConfigService;
 class Button;
+class FileEntity;
+class FileIconMaker;
+class FileShelfFileDelegate;
+class FileShelfFilesListView;
+class FileShelfFilesLoader;
+class FileShelfFilesModel;
 class LineEdit;
 class MainWindowHandler;
-class QEvent;
-class QFocusEvent;
+class QFileDialog;
 class QLabel;
+class QMessageBox;
 class QPushButton;
 class QTimer;
 class QWidget;
 class SeachUIService;
+class ShelfReaderWindow;
+class SvgWidget;
 class UserConfigService;
 class WindowsWindowManger;
 struct PageStyle;
 
-// The right-hand page of the shelf window. So far its title bar above the (still empty) file area: the logo
-// button that opens the product's web site, the two batch buttons (hidden outside batch mode), the information
-// line that fades out, the search line and the window buttons (minimise to the tray, maximise or restore,
-// close) of the frameless main window.
+// The right-hand page of the shelf window: the title bar (logo button that opens the product's web site, the two
+// batch buttons shown in batch mode, the information line that fades out, the search line and the window
+// buttons of the frameless main window) above the file area, which shows the icon grid of the shelf's items or
+// the empty-shelf picture.
+//
+// It decides what is shown (the guest's books; for a logged-in user one category, the recent-reading list or the
+// default category; search results), keeps the batch mode, runs the search, applies themes and fonts, adds the
+// guest's dropped and chosen files, and owns the reader window: it makes one, opens items and new mind maps in
+// it, and brings the shelf back when it closes. Files of other types open in the desktop's own program.
 //
 // The search line is placed by layoutSearchLine() at a fixed distance from the file area's right edge; what lies
 // right of its left edge (and the search line itself, twice over) is never caption of the frameless window
 // (titleRightToolWidth()), nor is the logo and batch area at the left (titleLeftToolWidth()).
-// Thread-safety: interface thread only.
-// Ownership: the configurations and the controller are borrowed and outlive the page; the file area belongs to
-// the widget createFileArea() was given, the window buttons to the main window.
+// Thread-safety: interface thread only; icons are built on the controller's pool (FileIconMaker).
+// Ownership: the configurations and the controller are borrowed and outlive the page; the file area (with the list
+// view) belongs to the widget createFileArea() was given, the window buttons to the main window; the model, the
+// delegate, the loader, the icon maker and the reader window are the page's. The items are the library's.
 class FileShelfUIService : public QObject
 {
     Q_OBJECT
 public:
+    // How the add-files dialog and the message boxes are run: exec() by default. A dialog runner returns the
+    // chosen files (none when the dialog was cancelled); tests install runners that answer at once.
+    using FileDialogRunner = std::function<QStringList(QFileDialog* dialog)>;
+    using MessageBoxRunner = std::function<void(QMessageBox* box)>;
+
+    // A guest keeps at most this many books of the own (preset books do not count).
+    static constexpr int kGuestBookLimit = 3;
+    // The recent-reading entry of the category tree.
+    static constexpr int kRecentReadingCategoryId = -100;
+
     // The title bar's height, and the search line's size and distance from the file area's right edge.
     static constexpr int kTitleBarHeight = 44;
     static constexpr int kSearchLineWidth = 100;
@@ -50,9 +82,52 @@ public:
     ~FileShelfUIService() override;
     Q_DISABLE_COPY(FileShelfUIService)
 
-    // Builds the file area as a child of `parent` (margins and spacings 0): the title bar in its top row. The
-    // configured font family goes to the search line, the batch labels and the information line. Call once.
+    // Builds the file area as a child of `parent` (margins and spacings 0): the title bar in its top row, the list
+    // view and (in the same cell, hidden) the empty-shelf picture below. The configured font family goes to the
+    // icon maker, the search line, the batch labels, the information line and the list's menu; then the user's
+    // shelf is shown. Call once.
     QWidget* createFileArea(QWidget* parent);
+
+    // What is shown.
+    // The guest's books (loaded when the guest list is still empty), the empty-shelf picture when there are none.
+    void showGuestFileShelf();
+    // The books of one category; the empty-shelf picture when it has none or is unknown (an unknown category
+    // keeps the list's old items behind the picture).
+    void makeUserBookShelf(int categoryId);
+    // Shows `items` (interface thread; the page's shelf lock): the shelf item map becomes exactly these items,
+    // the model their ids in this order, and their icons are started.
+    void makeBookIconShelf(const QList<FileEntity*>& items);
+    // After a user's data was loaded: the list view gets its model and delegate again, the shelf item map is
+    // emptied and a new reader window is made.
+    void resetShelfViews();
+    // Before the user changes: the list view loses its model, the icons and the shelf item map are dropped and the
+    // in-memory library is cleared.
+    void clearShelf();
+    // The delegate paints the items, or nothing at all.
+    void setPaintEnabled(bool enabled);
+    // Searches the user's (the guest's) books by name, case ignored: the results are shown and counted in the
+    // information line, or, when there are none, the items stay and the line says so in red.
+    void seachFiles(const QString& text);
+
+    // Adding files.
+    // Files dropped on the window or chosen in the dialog: nothing is added when one of them is in the library
+    // already (a "Reminder" message names them); otherwise addBooks().
+    void addFilesCommon(const QStringList& paths);
+    // A guest that is not logged in keeps at most three books of the own ("No more books can be added until you
+    // register / log in"); the guest's files are stored at once and shown, and those that could not be added are
+    // named in a hint.
+    void addBooks(const QStringList& paths);
+    // The list's "add book": a guest with three books is asked to sign up, anyone else gets the file dialog.
+    void checkAddBook();
+
+    // The reader window: made by the installed ShelfReaderWindow factory, connected to this page, its tabs
+    // built. Replaces (and deletes later) the window made before. Null without a factory.
+    void initReaderWindow();
+    ShelfReaderWindow* readerWindow() const;
+
+    // The seams of the modal dialogs.
+    void setFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
+    void setMessageBoxRunner(MessageBoxRunner runner) { m_runMessageBox = std::move(runner); }
 
     // Places the search line at (file-area width - 190, 10), 100 x 20, in the title bar.
     void layoutSearchLine();
@@ -78,16 +153,73 @@ public:
     void updateFontFamily();
     // Re-reads the texts: the search placeholder "Search", the batch label "BatchDeletion" and "Cancel".
     void retranslateUi();
-    // Whether the shelf is in batch-selection mode (off until the shelf's items can be selected).
+    // Whether the shelf is in batch-selection mode.
     bool isBatchMode() const { return m_batchMode; }
+    // The list's vertical scroll bar always on (true) or as needed; the horizontal one always off.
+    void setScrollBarVisible(bool visible);
+    // The list's scroll bar in the configured width ("ScrollBarWith") and the theme's handle colour.
+    void updateScrollBarStyle();
 
     QWidget* fileArea() const;
     QWidget* titleBar() const;
     QWidget* searchLine() const;
     QLabel* informationLabel() const;
     WindowsWindowManger* windowButtons() const;
+    FileShelfFilesListView* listView() const;
+    FileShelfFilesModel* model() const { return m_model; }
+    FileShelfFileDelegate* delegate() const;
+    FileIconMaker* iconMaker() const { return m_iconMaker; }
+    QLabel* emptyShelfLabel() const;
+    QPushButton* batchDeleteButtonWidget() const;
+    QPushButton* batchCancelButtonWidget() const;
+    // 0 at first, 1 expanded, 2 collapsed; whether a search-line animation runs.
+    int searchLineState() const { return m_searchState; }
+    bool isSearchAnimationIdle() const { return m_searchAnimationIdle; }
 
 public slots:
+    // The reader window was closed: a new one is made and the shelf window comes to the front.
+    void closeReaderWindow();
+    // The reader asks for the shelf.
+    void showMainWindow();
+    // The current user's shelf: the guest's books; else, with no category selected (or the recent-reading entry),
+    // the recent-reading list or (when it is empty) the default category, through the controller; else the
+    // selected category.
+    void showUserFileShelf();
+    // An item was read: it leads the recent-reading list (not for the guest).
+    void saveRecentRead(FileEntity* item);
+    void saveBookReaderPosition(qlonglong bookId, qlonglong position);
+    // The reader renamed an item.
+    void updateBookName(const QString& name, FileEntity* item);
+    void showDefaultCategoryBooks();
+    void showUserRecentBookShelf();
+    // The search line widens to 200 px on focus and narrows to 100 px when it loses it, in 200 ms; a focus
+    // change while the line moves is ignored.
+    void fileSeachLineEditFocusIn(QFocusEvent* event);
+    void fileSeachLineEditFocusOut(QFocusEvent* event);
+    void animationFinished();
+    void batchDeleteButtonEnter(QEvent* event);
+    void batchDeleteButtonLeave(QEvent* event);
+    void batchChangeCategoryButtonEnter(QEvent* event);
+    void batchChangeCategoryButtonLeave(QEvent* event);
+    void batchCancelButtonEnter(QEvent* event);
+    void batchCancelButtonLeave(QEvent* event);
+    // Batch mode on: every icon gets the delete and select marks and the batch buttons show.
+    void batchCancelButton();
+    void batch();
+    // Builds the icon of one item again.
+    void refresh(FileEntity* item);
+    // Books are about to be freed (BookReleaseNotifier::booksLeaving): those shown leave the shelf item map and
+    // their rows leave the list.
+    void releaseShelfItems(const QList<FileEntity*>& books);
+    // Opens an item: books and mind maps in the reader window (the shelf goes to the tray), other files in the
+    // desktop's program for them. A missing file, a book only in the cloud and a program file get a hint.
+    void runReader(FileEntity* item);
+    // Makes a new mind map ("<user id>_<ms>.mindz") and opens it in the reader window; the library gets it only
+    // when it is saved.
+    void newMind();
+    void iconReady(qlonglong bookId);
+    // The add-files dialog; the chosen files go to addFilesCommon().
+    void showFileDialog();
     // The minimise button: the main window goes to the tray.
     void minimize();
     // The maximise button: maximises a normal window and restores a maximised one.
@@ -100,8 +232,24 @@ public slots:
     // Stops the information timer and fades the information line to opacity 0 in 800 ms; its text stays.
     void hideInformationAnimation();
 
+signals:
+    // The shelf's theme changed: an open reader window follows it.
+    void switchTheme(PageStyle* style);
+
 private:
     QWidget* createTitleBar(QWidget* parent);
+    // The search results or a category were shown: the list (with items) or the empty-shelf picture.
+    void showListOrEmpty(bool hasItems);
+    // Starts the icons of the rows just reset.
+    void makeFileIcons(const QList<long long>& bookIds);
+    void updateBatchButtonIcons();
+    // The configured font family to the icon maker, the search line, the labels and the list's menu.
+    void applyFontFamily();
+    void setBatchMode(bool batchMode);
+    void animateSearchLine(int state, int dx, int width);
+    void runMessageBox(const QString& title, const QString& text);
+    // Opens a file that is no book in the desktop's program for it, unless it is a program or a launcher.
+    void openWithDesktop(FileEntity* item, const QString& path);
     // The width of the file area, as the controller fixed it (its laid-out width before that).
     int fileAreaWidth() const;
     QString styleName() const;
@@ -123,7 +271,25 @@ private:
     QPointer<Button> m_batchCancelButton;
     QPointer<QLabel> m_batchCancelLabel;
     QPointer<WindowsWindowManger> m_windowButtons;
+    QPointer<QLabel> m_emptyShelfLabel;
+    QPointer<FileShelfFilesListView> m_listView;
+    // Never shown: the batch buttons carry their labels only.
+    std::unique_ptr<SvgWidget> m_batchDeleteIcon;
+    std::unique_ptr<SvgWidget> m_batchCancelIcon;
+    FileShelfFilesModel* m_model = nullptr; // child of this page
+    QPointer<FileShelfFileDelegate> m_delegate; // child of the parent widget
+    FileShelfFilesLoader* m_loader = nullptr; // child of this page
+    FileIconMaker* m_iconMaker = nullptr; // child of this page
+    QPointer<ShelfReaderWindow> m_readerWindow;
     bool m_batchMode = false;
+    // Taken on the interface thread only; a path that finds one taken (a nested event loop of a dialog) gives up.
+    QMutex m_readerMutex;
+    QMutex m_searchAnimationMutex;
+    QMutex m_shelfMutex;
+    bool m_searchAnimationIdle = true;
+    int m_searchState = 0;
+    FileDialogRunner m_runFileDialog;
+    MessageBoxRunner m_runMessageBox;
 };
 
 #endif // READCORE_VIDIVUVO_UI_FILESHELFUISERVICE_H

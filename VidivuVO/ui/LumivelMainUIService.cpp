@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMenu>
+#include <QMutexLocker>
 #include <QRect>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -170,10 +171,9 @@ void LumivelMainUIService::initUserDataFinish()
     }
     setShelfPaintEnabled(true);
     if (isLogin()) {
-        // TODO(shelf): the left panel's logged-in state, the shelf's views and the synchronisation join here
-        // with those services.
+        // TODO(shelf): the left panel's logged-in state and the synchronisation join here with those services.
         m_userMainUI->loadRecentReadBooks();
-        m_fileShelfUI->clearSearchFocus();
+        m_fileShelfUI->resetShelfViews();
         if (m_categoryUI) {
             m_categoryUI->clearCategoryTree();
             m_categoryUI->loadCategoryTree();
@@ -184,13 +184,19 @@ void LumivelMainUIService::initUserDataFinish()
                 m_categoryUI->selectDefaultCategory();
             }
         }
+        // What the tree selected: the recent-reading list, or the default category.
+        m_fileShelfUI->showUserFileShelf();
+        m_fileShelfUI->clearSearchFocus();
     } else {
         // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
-        // empties with it).
-        // TODO(shelf): the left panel's guest state and the guest's shelf join here with those services.
+        // empties with it); the guest's own books are.
+        // TODO(shelf): the left panel's guest state joins here with that service.
         clearUserData();
         ::currentUser()->userId = User::NoneLoginUserId;
-        // The preset books that the web service offers a guest.
+        m_fileShelfUI->resetShelfViews();
+        m_fileShelfUI->showGuestFileShelf();
+        // The preset books that the web service offers a guest; the shelf shows them when they arrive. Started
+        // after the own books were loaded: those load only into an empty guest list.
         auto* task = new BookGuestSyncService;
         connect(task, &BookGuestSyncService::syncBookGuestFinish, this, &LumivelMainUIService::syncBookGuestFinish);
         connect(task, &BookGuestSyncService::syncBookGuestFail, this, &LumivelMainUIService::syncBookGuestFail);
@@ -203,10 +209,133 @@ void LumivelMainUIService::initUserDataFinish()
 
 void LumivelMainUIService::addDroppedFiles(const QStringList& paths)
 {
-    for (const QString& path : paths) {
-        qDebug().noquote() << "LumivelMainUIService::addDroppedFiles shelf not built yet, path recorded : " + path;
+    addFilesCommon(paths);
+}
+
+void LumivelMainUIService::addFilesCommon(const QStringList& paths)
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->addFilesCommon(paths);
     }
-    m_droppedFiles += paths;
+}
+
+void LumivelMainUIService::newMind()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->newMind();
+    }
+}
+
+void LumivelMainUIService::showFileDialog()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showFileDialog();
+    }
+}
+
+int LumivelMainUIService::selectedCategoryId() const
+{
+    return m_categoryUI ? m_categoryUI->currentCategoryId() : CategoryUserUIService::kNewCategoryId;
+}
+
+void LumivelMainUIService::selectCategory(int categoryId)
+{
+    if (m_categoryUI) {
+        m_categoryUI->selectCategory(categoryId);
+    }
+}
+
+void LumivelMainUIService::showUserFileShelf()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showUserFileShelf();
+    }
+}
+
+void LumivelMainUIService::showDefaultCategory()
+{
+    // The page selects the category in the tree itself.
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showDefaultCategoryBooks();
+    }
+}
+
+void LumivelMainUIService::showRecentReading()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showUserRecentBookShelf();
+    }
+    selectCategory(FileShelfUIService::kRecentReadingCategoryId);
+}
+
+void LumivelMainUIService::showCategoryBooks(int categoryId)
+{
+    if (categoryId == FileShelfUIService::kRecentReadingCategoryId) {
+        showRecentReading();
+        return;
+    }
+    if (m_fileShelfUI) {
+        m_fileShelfUI->makeUserBookShelf(categoryId);
+    }
+}
+
+void LumivelMainUIService::updateRecentReadingCount()
+{
+    if (m_categoryUI) {
+        m_categoryUI->updateRecentReadingCount();
+    }
+}
+
+void LumivelMainUIService::updateCategoryCount(int categoryId)
+{
+    if (!m_categoryUI) {
+        return;
+    }
+    // The default entry has its own text.
+    if (categoryId == m_categoryUI->defaultEntryId()) {
+        m_categoryUI->updateDefaultCategoryCount();
+    } else {
+        m_categoryUI->updateCategoryCount(categoryId);
+    }
+}
+
+void LumivelMainUIService::saveRecentRead(FileEntity* book)
+{
+    QList<FileEntity*>* recent = recentReadList();
+    if (recent == nullptr || book == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&libraryMutex);
+        recent->removeAll(book);
+        recent->prepend(book);
+    }
+    // TODO(sync): the server hears of the latest read book (BookSaveRecentReadService) with the synchronisation.
+}
+
+qint64 LumivelMainUIService::readPosition(qint64 bookId) const
+{
+    return m_userMainUI ? m_userMainUI->readPosition(bookId) : 0;
+}
+
+void LumivelMainUIService::saveReadPosition(qint64 bookId, qint64 position)
+{
+    saveLocalReadPosition(bookId, position);
+    if (m_userMainUI) {
+        m_userMainUI->saveReadPosition(bookId, position);
+    }
+}
+
+qint64 LumivelMainUIService::localReadPosition(qint64 bookId) const
+{
+    return m_readerPosition ? m_readerPosition->readPosition(bookId) : 0;
+}
+
+void LumivelMainUIService::saveLocalReadPosition(qint64 bookId, qint64 position)
+{
+    if (m_readerPosition) {
+        m_readerPosition->savePosition(position, bookId);
+    }
 }
 
 void LumivelMainUIService::mainWindowChanged(QEvent* event)
@@ -356,9 +485,14 @@ void LumivelMainUIService::clearUserData()
     if (m_categoryUI) {
         m_categoryUI->clearCategoryTree();
     }
-    // What the left panel and the shelf page will do with their own views: the in-memory categories and books.
+    // What the left panel will do with its own view: the in-memory categories. The shelf page lets go of its items
+    // before the books are freed.
     clearUserCategories();
-    clearUserBooks();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->clearShelf();
+    } else {
+        clearUserBooks();
+    }
 }
 
 void LumivelMainUIService::logout()
@@ -366,7 +500,11 @@ void LumivelMainUIService::logout()
     if (m_categoryUI) {
         m_categoryUI->clearCategoryTree();
     }
-    clearUserBooks();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->clearShelf();
+    } else {
+        clearUserBooks();
+    }
     clearUserCategories();
     if (m_userMainUI) {
         m_userMainUI->logout();
@@ -402,6 +540,9 @@ QList<FileEntity*>* LumivelMainUIService::recentReadList()
 void LumivelMainUIService::setShelfPaintEnabled(bool enabled)
 {
     m_shelfPaintEnabled = enabled;
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setPaintEnabled(enabled);
+    }
 }
 
 void LumivelMainUIService::synUserHeadFinish()
@@ -461,11 +602,16 @@ void LumivelMainUIService::setFontFamily(const QString& family)
 
 void LumivelMainUIService::setScrollBarVisible(bool visible)
 {
-    Q_UNUSED(visible)
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setScrollBarVisible(visible);
+    }
 }
 
 void LumivelMainUIService::updateScrollBarStyle()
 {
+    if (m_fileShelfUI) {
+        m_fileShelfUI->updateScrollBarStyle();
+    }
     if (m_categoryUI) {
         m_categoryUI->updateScrollBarStyle();
     }
@@ -534,35 +680,14 @@ void LumivelMainUIService::code(const QString& base64)
 
 void LumivelMainUIService::syncBookGuestFinish()
 {
-    // TODO(shelf): the shelf page shows the guest's books again, now with the preset books.
     qDebug() << "LumivelMainUIService::syncBookGuestFinish";
+    // A user who logged in meanwhile keeps the own shelf.
+    if (m_fileShelfUI && !isLogin()) {
+        m_fileShelfUI->showGuestFileShelf();
+    }
 }
 
 void LumivelMainUIService::syncBookGuestFail(const QString& message)
 {
     qDebug().noquote() << "syncBookGuestFail : " + message;
-}
-
-void LumivelMainUIService::showCategoryBooks(int categoryId)
-{
-    // TODO(shelf): the shelf page shows the category's books.
-    qDebug() << "LumivelMainUIService::showCategoryBooks " << categoryId;
-}
-
-void LumivelMainUIService::showRecentReading()
-{
-    // TODO(shelf): the shelf page shows the recent-reading list.
-    if (m_categoryUI) {
-        m_categoryUI->selectRecentReading();
-    }
-}
-
-void LumivelMainUIService::saveReadPosition(qint64 bookId, qint64 position)
-{
-    if (m_readerPosition) {
-        m_readerPosition->savePosition(position, bookId);
-    }
-    if (m_userMainUI) {
-        m_userMainUI->saveReadPosition(bookId, position);
-    }
 }

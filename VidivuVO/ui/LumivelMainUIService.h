@@ -39,9 +39,9 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet: the left pane holds only the category tree; the shelf page holds only its title
-// bar, and dropped files are only recorded (droppedFiles()). A restored user sees the category tree; a guest gets
-// the preset books (BookGuestSyncService).
+// The left panel is not built yet: the left pane holds only the category tree, whose current entry decides what
+// the shelf page shows. Dropped files go to the shelf page, which adds them. A restored user sees the category
+// tree; a guest sees the own books and gets the preset books (BookGuestSyncService).
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -75,9 +75,14 @@ public:
     // categories and books (the account dialogs' UserInitService); returns at once. initUserDataFinish() follows
     // on the interface thread. Needs initLanguage() first.
     void initUserData() override;
-    // Local file paths dropped on the main window, in drop order. The shelf that adds them is not built yet:
-    // the paths are logged and recorded.
+    // Local file paths dropped on the main window, in drop order: the shelf page adds them (addFilesCommon).
     void addDroppedFiles(const QStringList& paths);
+    // The shelf page adds the files.
+    void addFilesCommon(const QStringList& paths) override;
+    // The shelf page makes a new mind map and opens it in the reader window.
+    void newMind() override;
+    // The shelf page's add-files dialog.
+    void showFileDialog() override;
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
     // The main window's new size W x H: the splitter becomes W x H, the left pane 160 wide and the shelf page
@@ -89,7 +94,7 @@ public:
     void windowStateChanged();
     // The main window was activated: the caption's left inset becomes 2 x (left pane + the shelf page's
     // titleLeftToolWidth()) and its right inset the shelf page's titleRightToolWidth().
-    void windowActivated();
+    void windowActivated() override;
     // Stores the main window's geometry: its top-left corner as "UserWindowPosKey" and its size as
     // "UserWindowSizeKey".
     void saveWindowPosAndSize();
@@ -99,9 +104,9 @@ public:
     // The main window goes to the tray (the shelf's minimise button).
     void hideMainWindow() override;
     // The main window is shown and raised; the tray icon hides.
-    void showMainWindow();
+    void showMainWindow() override;
     // The main window is shown, activated and raised.
-    void activateMainWindow();
+    void activateMainWindow() override;
 
     // The main window's state as windowStateChanged() saw it last.
     Qt::WindowStates windowState() const { return m_windowState; }
@@ -113,13 +118,11 @@ public:
     int leftPanelWidth() const override { return kLeftPanelWidth; }
     // The process-wide current user; never null.
     User* currentUser() const override;
-    AppConfigService* appConfig() const { return m_appConfig; }
+    AppConfigService* appConfig() const override { return m_appConfig; }
     QThreadPool* threadPool() override { return &m_threadPool; }
     QWidget* mainWindow() const override { return m_mainWindow; }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
     ReaderPositionService* readerPositionService() const { return m_readerPosition.get(); }
-    // Every path handed to addDroppedFiles() so far, in order.
-    QStringList droppedFiles() const { return m_droppedFiles; }
     // True once the restore started by the last initUserData() has reported back.
     bool isUserDataRestored() const { return m_userDataRestored; }
     // Whether the shelf page is in batch-selection mode.
@@ -127,7 +130,7 @@ public:
 
     // Account operations.
     // False when the user configuration's userExitStatus is set or the current user is the guest.
-    bool isLogin() const;
+    bool isLogin() const override;
     // Forgets the current user's data: the account dialogs' positions and recent list, the in-memory categories
     // and books.
     void clearUserData() override;
@@ -139,15 +142,36 @@ public:
     void showFeedBackDialog();
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
     QList<FileEntity*>* recentReadList() override;
-    // The shelf page does not show books yet: showing books only selects the tree's entry.
-    void showCategoryBooks(int categoryId) override;
+    // The book moves to the front of the recent-reading list.
+    void saveRecentRead(FileEntity* book) override;
+
+    // What the shelf shows, as the category tree selects it.
+    // The tree's current entry (CategoryUserUIService::currentCategoryId()); -2 without a tree or an entry.
+    int selectedCategoryId() const override;
+    // The tree makes the entry of that id current (the recent-reading entry is -100); nothing for an unknown id.
+    void selectCategory(int categoryId) override;
+    // The shelf page shows the current user's shelf, the default category's books or the recent-reading list.
+    void showUserFileShelf() override;
+    void showDefaultCategory() override;
+    // The shelf page shows the recent-reading list and the tree selects its entry.
     void showRecentReading() override;
-    // Stores the position in "ReaderPosition.ini" (not for the guest), then hands it to the account dialogs, which
-    // send it to the server for a logged-in user.
-    void saveReadPosition(qint64 bookId, qint64 position);
+    // The shelf page shows the books of a category the tree chose (the recent-reading list for -100).
+    void showCategoryBooks(int categoryId) override;
+    // The tree shows the count of the recent-reading list, or of a category (the default entry's for its id).
+    void updateRecentReadingCount() override;
+    void updateCategoryCount(int categoryId) override;
     // The category tree of the left pane; null before initLanguage().
     CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
-    // The shelf's items are painted or not; kept until the shelf shows items (shelfPaintEnabled()).
+
+    // Reading positions. The server's position of a book (the one it opens at); 0 when none.
+    qint64 readPosition(qint64 bookId) const override;
+    // Writes the local store ("ReaderPosition.ini", not for the guest), then hands it to the account dialogs,
+    // which send it to the server for a logged-in user.
+    void saveReadPosition(qint64 bookId, qint64 position) override;
+    // The local store ("ReaderPosition.ini"): 0 and nothing stored for the guest.
+    qint64 localReadPosition(qint64 bookId) const override;
+    void saveLocalReadPosition(qint64 bookId, qint64 position) override;
+    // The shelf's items are painted or not.
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
     // The nick name or head image changed; the left panel that shows them is not built yet.
@@ -170,13 +194,12 @@ public:
     VersionService* versionService() const { return m_versionService.get(); }
 
     // Settings and user-information operations.
-    // The common dialogs and the shelf page take the family (the shelf page from the settings, which must hold it
-    // already).
-    // The category tree takes it too.
+    // The common dialogs, the shelf page and the category tree take the family (the shelf page from the settings,
+    // which must hold it already).
     // TODO(settings): the left panel's other parts take it too once they exist.
     void setFontFamily(const QString& family) override;
-    // TODO(settings): the shelf list shows or restyles its scroll bar once it exists; the category tree's bar
-    // shows as needed whatever the setting says and restyles from updateScrollBarStyle().
+    // The shelf list shows its vertical scroll bar always or as needed; the category tree's bar shows as needed
+    // whatever the setting says. Both restyle from updateScrollBarStyle().
     void setScrollBarVisible(bool visible) override;
     void updateScrollBarStyle() override;
     // Starts the user-information request for a logged-in user on the pool; `finished` gets the invitation link on
@@ -191,9 +214,10 @@ public:
 
 public slots:
     // The restore has ended (interface thread): the reading-position file follows the current user and the shelf
-    // paints again. A logged-in user's recent-reading list is rebuilt and the search line loses the focus;
-    // otherwise the user's data are forgotten and the current user becomes the guest ("-1"; its other fields
-    // stay).
+    // paints again. For a logged-in user the recent-reading list and the category tree are rebuilt, the tree
+    // selects the recent-reading entry (or the default category when the list is empty), the shelf shows it and
+    // the search line loses the focus. Otherwise the user's data are forgotten, the current user becomes the guest
+    // ("-1"; its other fields stay), the shelf shows the guest's own books and the preset books are fetched.
     void initUserDataFinish();
     // A synchronisation request failed with `code` and `message`: the loading animation is hidden and
     // " synDataFail : " + message is logged. For kLoginExpiredCode the current user is recorded as logged out
@@ -205,7 +229,8 @@ public slots:
     // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
     // with the text it encodes. Data that is no picture is logged and stores nothing.
     void code(const QString& base64);
-    // The guest's preset books have arrived, or could not be fetched (only logged).
+    // The guest's preset books have arrived: a guest's shelf shows them with the own books. Or they could not be
+    // fetched (only logged).
     void syncBookGuestFinish();
     void syncBookGuestFail(const QString& message);
 
@@ -238,7 +263,6 @@ private:
     QPointer<QWidget> m_leftWidget;
     QPointer<QWidget> m_shelfWidget;
     Qt::WindowStates m_windowState = Qt::WindowNoState;
-    QStringList m_droppedFiles;
     bool m_userDataRestored = false;
 };
 

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+class AppConfigService;
 class FileEntity;
 class QObject;
 struct PageStyle;
@@ -57,6 +59,59 @@ public:
     virtual int leftPanelWidth() const = 0;
     // Hides the main window to the tray (tray icon visible, window hidden).
     virtual void hideMainWindow() = 0;
+
+    // The operations below serve the shelf page and the reader window. The controller implements every one; the
+    // defaults (a guest, no category, no positions, doing nothing) let handlers that serve other parts leave
+    // them out.
+
+    // True for a user who is logged in (not the guest, exit status not set).
+    virtual bool isLogin() const { return false; }
+    // The category tree's current entry: -2 when none, -100 for the recent-reading entry.
+    virtual int selectedCategoryId() const { return -2; }
+    // The category tree makes the entry of that id current.
+    virtual void selectCategory(int categoryId) { static_cast<void>(categoryId); }
+    // The shelf shows the default category's books (selected in the tree).
+    virtual void showDefaultCategory() { }
+    // The shelf shows the current user's books as the selection says.
+    virtual void showUserFileShelf() { }
+    // The book leads the recent-reading list.
+    virtual void saveRecentRead(FileEntity* book) { static_cast<void>(book); }
+    // The category tree refreshes a count.
+    virtual void updateRecentReadingCount() { }
+    virtual void updateCategoryCount(int categoryId) { static_cast<void>(categoryId); }
+    // The main window is shown, activated and raised; shown and raised with the tray icon hidden.
+    virtual void activateMainWindow() { }
+    virtual void showMainWindow() { }
+    // The caption area of the frameless window is computed again (after the batch mode changed).
+    virtual void windowActivated() { }
+    // Reading positions: the server's (the position a book opens at) and the local store's; saving writes the
+    // local store and tells the server of a logged-in user's position.
+    virtual qint64 readPosition(qint64 bookId) const
+    {
+        static_cast<void>(bookId);
+        return 0;
+    }
+    virtual void saveReadPosition(qint64 bookId, qint64 position)
+    {
+        static_cast<void>(bookId);
+        static_cast<void>(position);
+    }
+    virtual qint64 localReadPosition(qint64 bookId) const
+    {
+        static_cast<void>(bookId);
+        return 0;
+    }
+    virtual void saveLocalReadPosition(qint64 bookId, qint64 position)
+    {
+        static_cast<void>(bookId);
+        static_cast<void>(position);
+    }
+    // The application settings (the interface font family of the reader).
+    virtual AppConfigService* appConfig() const { return nullptr; }
+    // The shelf makes a new mind map and opens it; adds files; opens the add-files dialog.
+    virtual void newMind() { }
+    virtual void addFilesCommon(const QStringList& paths) { static_cast<void>(paths); }
+    virtual void showFileDialog() { }
 
     // The operations below serve the settings, help, user-information and invitation dialogs. The controller
     // implements every one; the defaults (doing nothing, an empty path) let handlers that serve other dialogs

@@ -41,6 +41,12 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
         config->noteAppId = noteAppId.toStdString();
         config->noteAppKey = noteAppKey.toStdString();
     }
+    const QString translateAppId = settings.value(QStringLiteral("translate/appId")).toString();
+    const QString translateSecret = settings.value(QStringLiteral("translate/secret")).toString();
+    if (!translateAppId.isEmpty() && !translateSecret.isEmpty()) {
+        config->translateAppId = translateAppId.toStdString();
+        config->translateSecret = translateSecret.toStdString();
+    }
     return true;
 }
 
@@ -68,9 +74,16 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
     settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
     settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));
+    // The server plays the translation API too; its credentials belong to the deployment and may be missing.
+    settings.setValue(QStringLiteral("TranslateBaseUrl"), QString::fromStdString(base));
+    if (!translateAppId.empty() && !translateSecret.empty()) {
+        settings.setValue(QStringLiteral("TranslateAppId"), QString::fromStdString(translateAppId));
+        settings.setValue(QStringLiteral("TranslateSecret"), QString::fromStdString(translateSecret));
+    }
     settings.endGroup();
     settings.sync();
-    // The file now holds the salt (and maybe the storage keys): readable by its owner only.
+    // The file now holds the salt (and maybe the storage keys and the translation secret): readable by its owner
+    // only.
     QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (settings.status() != QSettings::NoError) {
         if (error != nullptr) {

@@ -20,6 +20,10 @@ struct ServerConfig
     // values the note service issued for the app, which the app's settings default to as well.
     std::string noteAppId = "415906";
     std::string noteAppKey = "c8e1f47a0d9b5263e7a4c01f9d8b3e56";
+    // The translation API's application id (17 digits) and the secret its requests are signed with (see
+    // TranslateEndpoints.h). They belong to the deployment: without them every translation request is refused.
+    std::string translateAppId;
+    std::string translateSecret;
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
@@ -44,8 +48,9 @@ struct ServerConfig
     int weChatCodeLifetimeSeconds = 300;
 
     // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
-    // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "upgrade/newestVersionCode" (a whole
-    // number) and "upgrade/description" (other fields stay as they are).
+    // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "translate/appId" and
+    // "translate/secret" (each pair only when both are there), "upgrade/newestVersionCode" (a whole number) and
+    // "upgrade/description" (other fields stay as they are).
     // Returns false and fills *error when the file cannot be read or holds no salt.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
@@ -53,7 +58,9 @@ struct ServerConfig
     // base address "ApiBaseUrl" = `baseUrl`, the signing salt "ApiSignSalt" = signSalt, the WeChat login of this
     // server: "WeChatOpenHost" = `baseUrl`, "WeChatAppId" = weChatAppId and "WeChatRedirectUrl" = `baseUrl` +
     // "/wxLoginCallback" (without the base's trailing "/"), and its note service: "NoteBaseUrl" = `baseUrl` with
-    // "NoteAppId" = noteAppId and "NoteAppKey" = noteAppKey; when the storage account is set, also the upload host
+    // "NoteAppId" = noteAppId and "NoteAppKey" = noteAppKey; its translation API: "TranslateBaseUrl" = `baseUrl`
+    // (without a trailing "/") and, when both are set, "TranslateAppId" = translateAppId and "TranslateSecret" =
+    // translateSecret; when the storage account is set, also the upload host
     // "UploadHost" = `baseUrl` and "UploadBucket", "UploadAccessKey", "UploadSecretKey". Other keys stay; the file
     // is made readable by its owner only. Returns false and fills *error when the file cannot be written.
     [[nodiscard]] bool writeAppSettings(const std::string& path, const std::string& baseUrl,

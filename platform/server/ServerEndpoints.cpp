@@ -6,6 +6,7 @@
 #include "platform/server/LumivelServer.h"
 #include "platform/server/NoteEndpoints.h"
 #include "platform/server/StorageEndpoints.h"
+#include "platform/server/TranslateEndpoints.h"
 #include "platform/server/UpgradeEndpoints.h"
 #include "platform/server/WeChatEndpoints.h"
 
@@ -18,6 +19,7 @@ void addServerEndpoints(LumivelServer& server)
     addNoteEndpoints(server);
     addCategoryEndpoints(server);
     addStorageEndpoints(server);
+    addTranslateEndpoints(server);
     addUpgradeEndpoints(server);
     addWeChatEndpoints(server);
 }

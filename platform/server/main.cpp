@@ -2,16 +2,18 @@
 //
 //   lumivel-server --config FILE [--port N] [--data DIR] [--app-settings FILE] [--sms-outbox FILE]
 //
-// --config        INI file holding server/signSalt (required) and the storage account the server is the upload
+// --config        INI file holding server/signSalt (required), the storage account the server is the upload
 //                 host for (storage/bucket, storage/accessKey, storage/secretKey; without them uploads are
-//                 refused). Keep it private to the user.
+//                 refused) and the translation API's credentials (translate/appId, 17 digits, and
+//                 translate/secret, 20 letters and digits; without them every translation is refused). Keep it
+//                 private to the user.
 // --port          port on 127.0.0.1; 0 (the default) picks a free one. The chosen port is printed.
 // --data          folder of the server's state: the database "server.db", the downloadable "files/" and the
 //                 text-message outbox "sms-outbox.txt" below it; without it the state lives in memory, no files
 //                 are offered and verification codes go nowhere (unless --sms-outbox names a file).
 // --app-settings  the app's INI settings file: the server writes the API base address and the signing salt into
-//                 its "app" group, and the upload host (itself) with the storage account, so that the app started
-//                 next talks to this server.
+//                 its "app" group, the upload host (itself) with the storage account, and the translation API
+//                 (itself) with its credentials, so that the app started next talks to this server.
 // --sms-outbox    the file that receives the verification codes, the stand-in of text messages (one line per
 //                 code: time, country code, phone, code); readable by its owner only.
 #include <csignal>

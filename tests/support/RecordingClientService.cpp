@@ -1,5 +1,7 @@
 #include "tests/support/RecordingClientService.h"
 
+#include <utility>
+
 #include "engine/foundation/base/MutexLock.h"
 #include "tests/support/FakeTimes.h"
 #include "tests/support/FixedWidthLocalService.h"
@@ -54,8 +56,16 @@ std::string RecordingClientService::getParagraphCachePath()
     return m_cacheFolder + m_paragraphCacheName + ".p";
 }
 
+void RecordingClientService::setLocalServiceFactory(std::function<std::unique_ptr<LocalService>()> make)
+{
+    m_makeLocalService = std::move(make);
+}
+
 std::unique_ptr<LocalService> RecordingClientService::createLocalService()
 {
+    if (m_makeLocalService) {
+        return m_makeLocalService();
+    }
     auto service = std::make_unique<FixedWidthLocalService>(m_charWidth);
     MutexLock lock(&m_mutex);
     m_localServices.push_back(service.get());

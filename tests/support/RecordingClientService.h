@@ -2,6 +2,7 @@
 #define READCORE_TESTS_SUPPORT_RECORDINGCLIENTSERVICE_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ public:
 
     // The record getReadAreaConfig hands out; change it only while no parse runs.
     ReadAreaConfig& config() { return m_config; }
+    // From now on createLocalService hands out what `make` makes (for measuring in real fonts) instead of equal
+    // widths; those services are not listed by localServices(). Set it only while no parse runs.
+    void setLocalServiceFactory(std::function<std::unique_ptr<LocalService>()> make);
 
     void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) override;
     void finishPart(const PageAddress& page) override;
@@ -60,6 +64,7 @@ private:
     std::vector<bool> m_threadsRunning GUARDED_BY(m_mutex);
     std::vector<std::string> m_loadedFamilies GUARDED_BY(m_mutex);
     std::vector<FixedWidthLocalService*> m_localServices GUARDED_BY(m_mutex);
+    std::function<std::unique_ptr<LocalService>()> m_makeLocalService; // fixed while a parse runs
 };
 
 #endif // READCORE_TESTS_SUPPORT_RECORDINGCLIENTSERVICE_H

@@ -4,14 +4,21 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QTextCodec>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/Library.h"
+#include "qtreader/common/src/service/Category.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "tests/VidivuVO/service/LibraryTestHome.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -212,6 +219,99 @@ TEST_F(FileUIServiceTest, ACopyIsCompleteOrAbsentAndNeverExecutable)
         EXPECT_TRUE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+}
+
+class CheckExistFileTest : public LibraryTestHome
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTestHome::SetUp();
+        BookDatabase books;
+        books.createTable();
+    }
+
+    void TearDown() override
+    {
+        clearUserBooks();
+        clearUserCategories();
+        LibraryTestHome::TearDown();
+    }
+
+    // A chosen file in the home folder and the library's book with the same content, in `categoryId`.
+    QString fileInLibrary(const std::string& name, int categoryId)
+    {
+        const QByteArray bytes = QByteArray("content of ") + QByteArray::fromStdString(name);
+        const QString path = QString::fromStdString(m_home.writeFile(name, bytes.toStdString()));
+        auto* book = new FileEntity;
+        book->userId = QStringLiteral("7");
+        book->bookId = 100 + static_cast<int>(m_books.size());
+        book->categoryId = categoryId;
+        book->md5FileName = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        BookDatabase database;
+        EXPECT_TRUE(database.saveBookByUserId(book, book->userId));
+        QMutexLocker lock(&libraryMutex);
+        userBookList.append(book);
+        userBookIdMap.insert(book->bookId, book);
+        userBookMd5Map.insert(book->md5FileName, book);
+        m_books.append(book);
+        return path;
+    }
+
+    static void addCategory(int id, const QString& name)
+    {
+        auto* category = new Category;
+        category->categoryId = id;
+        category->categoryName = name;
+        QMutexLocker lock(&libraryMutex);
+        categoryIdMap.insert(id, category);
+    }
+
+    QList<FileEntity*> m_books;
+};
+
+TEST_F(CheckExistFileTest, FilesAlreadyInTheLibraryAreNamedAndOnlyNewOnesReturned)
+{
+    addCategory(5, QStringLiteral("Poems"));
+    addCategory(6, QStringLiteral("defaultCategory"));
+    const QString fresh = QString::fromStdString(m_home.writeFile("fresh.txt", "never seen"));
+    const QString missing = QString::fromStdString(m_home.filePath("missing.epub"));
+    const struct
+    {
+        const char* name;
+        QString path;
+        const char* message;
+        bool returned;
+    } kCases[] = {
+        {"a new file", fresh, "", true},
+        {"a file that is not there", missing, "", true},
+        {"a book without category", fileInLibrary("nocategory.txt", -2), " valid categoryId : -1", false},
+        {"a book of a named category", fileInLibrary("poem.txt", 5), "Poems category exists   : poem.txt\n", false},
+        {"a book of the default category", fileInLibrary("default.txt", 6),
+         "defaultCategory category exists   : default.txt\n", false},
+    };
+    for (const auto& file : kCases) {
+        SCOPED_TRACE(file.name);
+        QString message;
+        const QStringList returned = checkExistFile({file.path}, 3, message);
+        EXPECT_EQ(returned, file.returned ? QStringList {file.path} : QStringList());
+        EXPECT_EQ(message.toStdString(), file.message);
+    }
+}
+
+TEST_F(CheckExistFileTest, ABookWhoseCategoryIsGoneJoinsTheCategoryOfTheAdd)
+{
+    const QString path = fileInLibrary("orphan.txt", 9);
+    FileEntity* orphan = m_books.first();
+    QString message;
+    EXPECT_TRUE(checkExistFile({path}, 3, message).isEmpty());
+    EXPECT_EQ(message.toStdString(), "defaultCategory category exists  \"  : orphan.txt\n");
+    EXPECT_EQ(orphan->categoryId, 3);
+    EXPECT_EQ(sqlOn(AppConfigService::databasePath(), QStringLiteral("SELECT categoryId FROM book WHERE bookId = 100")),
+              QStringList {QStringLiteral("3")});
+    QList<FileEntity*>* list = findCategoryBookList(3);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->first(), orphan);
 }
 
 } // namespace

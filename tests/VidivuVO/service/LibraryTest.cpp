@@ -275,6 +275,47 @@ TEST_F(LibraryTest, StoredPathsNeverLeaveTheStorageFolder)
     }
 }
 
+TEST_F(LibraryTest, TheSearchFindsNamedBooksIgnoringCaseAndKeepsOnlyTheLastMatches)
+{
+    for (const auto& named : {std::make_pair(1, "Pride and Prejudice"), std::make_pair(2, ""),
+                              std::make_pair(3, "Emma"), std::make_pair(4, "PRIDE OF LIONS")}) {
+        FileEntity book;
+        book.bookId = named.first;
+        book.times = named.first;
+        book.categoryId = 5;
+        book.bookPath = QStringLiteral("/reader/bp/x.epub");
+        book.bookName = QString::fromLatin1(named.second);
+        ASSERT_TRUE(m_books.saveBookByUserId(&book, QStringLiteral("7")));
+    }
+    loadUserBooks(QStringLiteral("7"));
+    const struct
+    {
+        const char* text;
+        QList<qint64> found;
+    } kCases[] = {
+        {"PRIDE", {4, 1}}, // newest first, as loaded
+        {"pride and", {1}},
+        {"", {4, 3, 1}}, // every book with a name, never the nameless one
+        {"zzz", {}},
+    };
+    for (const auto& search : kCases) {
+        SCOPED_TRACE(search.text);
+        EXPECT_EQ(ids(searchUserBooks(QString::fromLatin1(search.text))), search.found);
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_EQ(ids(searchBookList), search.found);
+    }
+
+    // The guest's books are searched the same way.
+    auto* guestBook = new FileEntity;
+    guestBook->bookId = -1;
+    guestBook->bookName = QStringLiteral("Pride, again");
+    {
+        QMutexLocker lock(&libraryMutex);
+        guestBookList.append(guestBook);
+    }
+    EXPECT_EQ(ids(searchBooks(QStringLiteral("pRiDe"), guestBookList)), QList<qint64> {-1});
+}
+
 TEST(LibraryJoinTest, JoinBookIdsSeparatesTheIdsWithSemicolons)
 {
     const struct

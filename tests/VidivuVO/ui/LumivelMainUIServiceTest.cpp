@@ -11,12 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QSize>
 #include <QTest>
 #include <QThreadPool>
@@ -33,10 +36,15 @@
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "VidivuVO/ui/VersionService.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/ServerEndpoints.h"
@@ -251,6 +259,116 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         window.close();
         clearUserBooks();
         clearUserCategories();
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, ReadingPositionsAreKeptLocallyForALoggedInUserOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool hasUser;
+        bool exited;
+        qint64 kept;
+    } kCases[] = {
+        {"logged in", true, false, 555},
+        {"a user who logged out, shown as the guest", true, true, 0},
+        {"the guest", false, false, 0},
+    };
+    for (const auto& user : kCases) {
+        SCOPED_TRACE(user.name);
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeEarlierRun(user.hasUser, user.exited);
+        {
+            MainWindow window(qApp);
+            LumivelMainUIService* controller = window.controller();
+            waitForUserData(controller);
+            controller->saveReadPosition(71, 555);
+            EXPECT_EQ(controller->localReadPosition(71), user.kept);
+            EXPECT_EQ(controller->readPosition(71), user.kept) << "the position the server is told of";
+            EXPECT_EQ(controller->localReadPosition(72), 0);
+            window.close();
+        }
+        // The local store is the INI file: it holds the position for the next start.
+        QSettings positions(AppConfigService::readerPositionFilePath(), QSettings::IniFormat);
+        EXPECT_EQ(positions.value(QStringLiteral("Position/7_71"), 0).toLongLong(), user.kept);
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+TEST_F(LumivelMainUIServiceTest, ADropReachesTheShelfPage)
+{
+    initPlatformSingletons();
+    storeEarlierRun(false, false);
+    MainWindow window(qApp);
+    waitForUserData(window.controller());
+    const QString epub = QString::fromStdString(m_home.copyTestBook("epub/wasteland.epub"));
+    window.controller()->addDroppedFiles({epub});
+    QMutexLocker lock(&libraryMutex);
+    ASSERT_EQ(guestBookList.size(), 1);
+    EXPECT_EQ(guestBookList.first()->bookName, QStringLiteral("The Waste Land"));
+    EXPECT_EQ(FileShelfItemMap.value(-1), guestBookList.first()) << "shown on the shelf";
+}
+
+TEST_F(LumivelMainUIServiceTest, AGuestsDroppedBooksShowTheirCoversInDayAndNight)
+{
+    initPlatformSingletons();
+    const QStringList books {QString::fromStdString(m_home.copyTestBook("epub/wasteland.epub")),
+                             QString::fromStdString(m_home.copyTestBook("txt/moby-dick.txt")),
+                             QString::fromStdString(m_home.copyTestBook("epub/childrens-literature.epub"))};
+    for (const char* theme : {"day", "night"}) {
+        SCOPED_TRACE(theme);
+        writeAppSettings(
+            {{QStringLiteral("CurrentThemeName"), QString::fromLatin1(theme)}, {QStringLiteral("CurrentLanguage"), 1}});
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        window.resize(1200, 768);
+        window.show();
+        if (guestBookList.isEmpty()) {
+            controller->addDroppedFiles(books);
+        }
+        FileShelfUIService* shelf = controller->fileShelfUIService();
+        ASSERT_EQ(shelf->model()->rowCount(), 3);
+        QSignalSpy finished(shelf->iconMaker(), &FileIconMaker::buildingFinished);
+        while (shelf->iconMaker()->isBuilding()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+        QApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+#ifdef LUMIVEL_TEST_ARTIFACT_DIR
+        shot.save(QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/shelf_guest_%1.png").arg(QString::fromLatin1(theme)));
+#endif
+        // Every item shows its composed icon, drawn where the list put it.
+        QListView* list = shelf->listView();
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            FileEntity* item = shelf->model()->index(row).data(Qt::DisplayRole).value<FileEntity*>();
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->coverLoaded);
+            const QRect rect = list->visualRect(shelf->model()->index(row));
+            const QPoint middle = list->viewport()->mapTo(&window, rect.topLeft() + QPoint(75, 100));
+            EXPECT_EQ(shot.pixelColor(middle), item->coverPixmap.toImage().pixelColor(75, 100));
+        }
+
+        // Batch mode marks every icon; a search without result says so in red and keeps the items.
+        shelf->batch();
+        shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>()->selected = true;
+        shelf->refresh(shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>());
+        shelf->seachFiles(QStringLiteral("no such book"));
+        while (shelf->iconMaker()->isBuilding()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(shelf->model()->rowCount(), 3);
+#ifdef LUMIVEL_TEST_ARTIFACT_DIR
+        window.grab().save(
+            QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/shelf_guest_batch_%1.png").arg(QString::fromLatin1(theme)));
+#endif
+        shelf->batchCancelButton();
+        window.close();
     }
 }
 
@@ -775,13 +893,14 @@ TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes
     }
 }
 
-TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarWidthReachTheCategoryTree)
+TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarsReachTheShelfListAndTheCategoryTree)
 {
     storeUserWithCategories();
     MainWindow window(qApp);
     LumivelMainUIService* controller = window.controller();
     waitForUserData(controller);
     CategoryUserUIService* categories = controller->categoryUserUIService();
+    FileShelfUIService* shelf = controller->fileShelfUIService();
     const QString family = QStringLiteral("DejaVu Serif");
     ASSERT_NE(categories->entry(2)->font(0).family(), family);
 
@@ -789,9 +908,71 @@ TEST_F(LumivelMainUIServiceSyncTest, TheSettingsFontAndScrollBarWidthReachTheCat
     controller->appConfig()->setFontFamily(family);
     controller->setFontFamily(family);
     EXPECT_EQ(categories->entry(2)->font(0).family(), family);
+    EXPECT_EQ(shelf->searchLine()->font().family(), family);
     controller->appConfig()->setScrollBarWidth(13);
     controller->updateScrollBarStyle();
     EXPECT_TRUE(categories->tree()->verticalScrollBar()->styleSheet().contains("width: 13px"));
+    EXPECT_TRUE(shelf->listView()->verticalScrollBar()->styleSheet().contains("width: 13px"));
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible);
+        controller->setScrollBarVisible(visible);
+        EXPECT_EQ(shelf->listView()->verticalScrollBarPolicy(),
+                  visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
+}
+
+// The shelf page shows what the tree's current entry stands for: the default category after the restore, the
+// category pressed, the recent-reading list; what the shelf reports reaches the tree's counts.
+TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeChoosesWhatTheShelfShows)
+{
+    storeUserWithCategories();
+    BookDatabase books;
+    for (const auto& row : {std::make_pair(72, 1), std::make_pair(73, 2)}) {
+        FileEntity book;
+        book.bookId = row.first;
+        book.categoryId = row.second;
+        book.bookName = QStringLiteral("Book %1").arg(row.first);
+        book.bookPath = QStringLiteral("/reader/bp/%1.epub").arg(row.first);
+        ASSERT_TRUE(books.saveBookByUserId(&book, QStringLiteral("7")));
+    }
+    MainWindow window(qApp);
+    window.resize(1000, 600);
+    window.show();
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_EQ(controller->selectedCategoryId(), 1);
+    EXPECT_EQ(shelf->model()->bookIds(), QList<qint64> {72}) << "no recent reading yet: the default category";
+
+    struct Press
+    {
+        int entry;
+        QList<qint64> shown;
+    };
+    FileEntity* novel = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        novel = userBookIdMap.value(73);
+    }
+    ASSERT_NE(novel, nullptr);
+    for (const Press& press : {Press {2, {73}}, Press {1, {72}}}) {
+        SCOPED_TRACE(press.entry);
+        categories->tree()->setCurrentItem(categories->entry(press.entry));
+        categories->itemPressedSlot(categories->entry(press.entry), 0);
+        EXPECT_EQ(controller->selectedCategoryId(), press.entry);
+        EXPECT_EQ(shelf->model()->bookIds(), press.shown);
+        EXPECT_FALSE(shelf->listView()->isHidden());
+    }
+
+    // The reader read the novel: it leads the recent list, whose entry counts it and shows it when pressed.
+    shelf->saveRecentRead(novel);
+    // The name is the interface language's.
+    const QString recentText = categories->entry(CategoryUserUIService::kRecentReadingId)->text(0);
+    EXPECT_TRUE(recentText.endsWith(QStringLiteral("(1)"))) << recentText.toStdString();
+    categories->itemPressedSlot(categories->entry(CategoryUserUIService::kRecentReadingId), 0);
+    EXPECT_EQ(controller->selectedCategoryId(), CategoryUserUIService::kRecentReadingId);
+    EXPECT_EQ(shelf->model()->bookIds(), QList<qint64> {73});
 }
 
 TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
@@ -810,6 +991,9 @@ TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
             return guestBookIdMap.contains(-1003);
         },
         30000));
+    // The guest's shelf shows the preset book once it has arrived.
+    FileShelfUIService* shelf = controller->fileShelfUIService();
+    EXPECT_TRUE(QTest::qWaitFor([shelf] { return shelf->model()->indexOfBookId(-1003).isValid(); }, 30000));
 
     controller->saveReadPosition(71, 120);
     EXPECT_EQ(controller->readerPositionService()->readPosition(71), 0);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QPoint>
 #include <QResizeEvent>
 #include <QSize>
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/LumivelMainUIService.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "tests/VidivuVO/AppTestHome.h"
@@ -72,6 +75,13 @@ protected:
     {
         AppResourceService::initResources();
         Language::initLanguageMap();
+        initPlatformSingletons();
+    }
+
+    void TearDown() override
+    {
+        clearUserBooks();
+        AppTestHome::TearDown();
     }
 
     static QSplitter* splitterOf(MainWindow* window)
@@ -87,21 +97,21 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, DroppedFilesReachTheControllerOnlyWhenAllAreLocal)
+TEST_F(MainWindowTest, DroppedBooksJoinTheGuestShelfOnlyWhenAllAreLocal)
 {
-    const QString first = QString::fromStdString(m_home.writeFile("books/a.epub", "a"));
-    const QString second = QString::fromStdString(m_home.writeFile("books/b.txt", "b"));
+    const QString epub = QString::fromStdString(m_home.copyTestBook("epub/wasteland.epub"));
+    const QString txt = QString::fromStdString(m_home.copyTestBook("txt/sanguo-utf8.txt", "sanguo.txt"));
     const struct
     {
         const char* name;
         QList<QUrl> urls;
-        QStringList handed;
+        QStringList names;
     } kCases[] = {
-        {"two local files, in drop order", {QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)}, {second, first}},
+        {"a web link first", {QUrl(QStringLiteral("http://example.com/")), QUrl::fromLocalFile(epub)}, {}},
         {"a local file and a web link",
-         {QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.com/c.epub"))},
+         {QUrl::fromLocalFile(epub), QUrl(QStringLiteral("https://example.com/c.epub"))},
          {}},
-        {"a web link first", {QUrl(QStringLiteral("http://example.com/")), QUrl::fromLocalFile(first)}, {}},
+        {"two local books", {QUrl::fromLocalFile(txt), QUrl::fromLocalFile(epub)}, {"The Waste Land", "sanguo"}},
     };
     for (const auto& drop : kCases) {
         SCOPED_TRACE(drop.name);
@@ -113,7 +123,15 @@ TEST_F(MainWindowTest, DroppedFilesReachTheControllerOnlyWhenAllAreLocal)
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &event);
-        EXPECT_EQ(window.controller()->droppedFiles(), drop.handed);
+        QStringList names;
+        {
+            QMutexLocker lock(&libraryMutex);
+            for (const FileEntity* book : guestBookList) {
+                names << book->bookName;
+            }
+        }
+        names.sort();
+        EXPECT_EQ(names, drop.names);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,17 @@ public:
     QThreadPool* threadPool() override { return &pool; }
     int leftPanelWidth() const override { return 160; }
     void hideMainWindow() override { ++hides; }
+    bool isLogin() const override { return loggedIn; }
+    int selectedCategoryId() const override { return selectedCategory; }
+    void selectCategory(int categoryId) override { selectedCategories << categoryId; }
+    void showDefaultCategory() override { ++defaultCategoryShowings; }
+    void saveRecentRead(FileEntity* book) override { savedRecent << book; }
+    void updateRecentReadingCount() override { ++recentCountUpdates; }
+    void activateMainWindow() override { ++activations; }
+    void showMainWindow() override { ++showings; }
+    void windowActivated() override { ++captionUpdates; }
+    qint64 readPosition(qint64 bookId) const override { return serverPositions.value(bookId, 0); }
+    void saveReadPosition(qint64 bookId, qint64 position) override { savedPositions.insert(bookId, position); }
     void setFontFamily(const QString& family) override { fontFamilies << family; }
     void setScrollBarVisible(bool visible) override { scrollBarsVisible << visible; }
     void updateScrollBarStyle() override { ++scrollBarRestyles; }
@@ -59,6 +71,17 @@ public:
     int headUpdates = 0;
     int loadings = 0;
     int hides = 0;
+    bool loggedIn = false;
+    int selectedCategory = -2;
+    QList<int> selectedCategories;
+    int defaultCategoryShowings = 0;
+    QList<FileEntity*> savedRecent;
+    int recentCountUpdates = 0;
+    int activations = 0;
+    int showings = 0;
+    int captionUpdates = 0;
+    QMap<qint64, qint64> serverPositions;
+    QMap<qint64, qint64> savedPositions;
     int logins = 0;
     int registers = 0;
     int logouts = 0;

@@ -1,5 +1,6 @@
 #include "platform/server/ServerConfig.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,39 @@ TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
     EXPECT_EQ(again.value(QStringLiteral("app/UploadBucket")).toString(), QStringLiteral("books"));
     EXPECT_EQ(again.value(QStringLiteral("app/UploadAccessKey")).toString(), QStringLiteral("AK-1"));
     EXPECT_EQ(again.value(QStringLiteral("app/UploadSecretKey")).toString(), QStringLiteral("SK_2"));
+}
+
+TEST(ServerConfigTest, TheTranslationCredentialsGoFromTheServersFileToTheApp)
+{
+    TempFolder folder;
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("server.ini",
+                                                    "[server]\nsignSalt=s\n[translate]\nappId="
+                                                    "12345678901234567\nsecret=ABCDEFGHIJ0123456789\n"),
+                                   &config));
+    EXPECT_EQ(config.translateAppId, "12345678901234567");
+    EXPECT_EQ(config.translateSecret, "ABCDEFGHIJ0123456789");
+    ServerConfig half;
+    ASSERT_TRUE(
+        ServerConfig::load(folder.writeFile("half.ini", "[server]\nsignSalt=s\n[translate]\nappId=1\n"), &half));
+    EXPECT_TRUE(half.translateAppId.empty()) << "an id without its secret is no credential";
+
+    const std::string path = folder.filePath("config/AppConfig.ini");
+    ASSERT_TRUE(half.writeAppSettings(path, "http://127.0.0.1:8090/"));
+    QSettings without(QString::fromStdString(path), QSettings::IniFormat);
+    EXPECT_EQ(without.value(QStringLiteral("app/TranslateBaseUrl")).toString(),
+              QStringLiteral("http://127.0.0.1:8090"));
+    EXPECT_FALSE(without.contains(QStringLiteral("app/TranslateAppId")));
+    EXPECT_FALSE(without.contains(QStringLiteral("app/TranslateSecret")));
+
+    ASSERT_TRUE(config.writeAppSettings(path, "http://127.0.0.1:8091"));
+    QSettings app(QString::fromStdString(path), QSettings::IniFormat);
+    EXPECT_EQ(app.value(QStringLiteral("app/TranslateBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:8091"));
+    EXPECT_EQ(app.value(QStringLiteral("app/TranslateAppId")).toString(), QStringLiteral("12345678901234567"));
+    EXPECT_EQ(app.value(QStringLiteral("app/TranslateSecret")).toString(), QStringLiteral("ABCDEFGHIJ0123456789"));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions())
+        << "the file holds the secret";
 }
 
 } // namespace

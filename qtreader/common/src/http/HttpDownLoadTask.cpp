@@ -40,6 +40,11 @@ void HttpDownLoadTask::startDownload(const QString& url, const QString& filePath
     downloadPool()->start(new HttpDownLoadTask(url, filePath, listener));
 }
 
+bool HttpDownLoadTask::waitForDownloads(int milliseconds)
+{
+    return downloadPool()->waitForDone(milliseconds);
+}
+
 void HttpDownLoadTask::run()
 {
     {

@@ -26,6 +26,10 @@ public:
     // Queues a new task for `url` into `filePath`; returns at once. Takes ownership of `listener`.
     static void startDownload(const QString& url, const QString& filePath, ResultListener* listener);
 
+    // Waits up to `milliseconds` until no download runs (each has reported and deleted its listener); true when
+    // none runs. For an orderly end and for tests; the caller's own events are not processed meanwhile.
+    static bool waitForDownloads(int milliseconds);
+
 public slots:
     void run() override;
 

@@ -23,6 +23,9 @@ struct Values
     QString noteBaseUrl; // Guarded by mutex.
     QString noteAppId; // Guarded by mutex.
     QString noteAppKey; // Guarded by mutex.
+    QString translateBaseUrl; // Guarded by mutex.
+    QString translateAppId; // Guarded by mutex.
+    QString translateSecret; // Guarded by mutex.
 };
 
 Values& values()
@@ -42,6 +45,9 @@ struct Snapshot
     QString noteBaseUrl;
     QString noteAppId;
     QString noteAppKey;
+    QString translateBaseUrl;
+    QString translateAppId;
+    QString translateSecret;
     bool justLoaded = false;
 };
 
@@ -103,6 +109,21 @@ void readNoteValues(Values& v, const SettingService& settings)
                   readKey(settings, WebServiceConfig::kNoteAppKeyKey));
 }
 
+// Sets the translation API's values. REQUIRES: v.mutex held.
+void setTranslateValues(Values& v, const QString& baseUrl, const QString& appId, const QString& secret)
+{
+    v.translateBaseUrl = normalisedBaseUrl(baseUrl, WebServiceConfig::kDefaultTranslateBaseUrl);
+    v.translateAppId = appId;
+    v.translateSecret = secret;
+}
+
+void readTranslateValues(Values& v, const SettingService& settings)
+{
+    setTranslateValues(v, readKey(settings, WebServiceConfig::kTranslateBaseUrlKey),
+                       readKey(settings, WebServiceConfig::kTranslateAppIdKey),
+                       readKey(settings, WebServiceConfig::kTranslateSecretKey));
+}
+
 // The current values, loaded from "AppConfig.ini" on first use.
 Snapshot snapshot()
 {
@@ -119,6 +140,7 @@ Snapshot snapshot()
                                          WebServiceConfig::kDefaultWebSiteUrl);
         readWeChatValues(v, settings);
         readNoteValues(v, settings);
+        readTranslateValues(v, settings);
         v.loaded = true;
         result.justLoaded = true;
     }
@@ -131,6 +153,9 @@ Snapshot snapshot()
     result.noteBaseUrl = v.noteBaseUrl;
     result.noteAppId = v.noteAppId;
     result.noteAppKey = v.noteAppKey;
+    result.translateBaseUrl = v.translateBaseUrl;
+    result.translateAppId = v.translateAppId;
+    result.translateSecret = v.translateSecret;
     return result;
 }
 
@@ -189,6 +214,21 @@ QString WebServiceConfig::noteAppKey()
     return snapshot().noteAppKey;
 }
 
+QString WebServiceConfig::translateBaseUrl()
+{
+    return snapshot().translateBaseUrl;
+}
+
+QString WebServiceConfig::translateAppId()
+{
+    return snapshot().translateAppId;
+}
+
+QString WebServiceConfig::translateSecret()
+{
+    return snapshot().translateSecret;
+}
+
 void WebServiceConfig::load(const SettingService& settings)
 {
     set(readKey(settings, kApiBaseUrlKey), readKey(settings, kSignSaltKey));
@@ -198,6 +238,7 @@ void WebServiceConfig::load(const SettingService& settings)
     v.webSiteUrl = webSite;
     readWeChatValues(v, settings);
     readNoteValues(v, settings);
+    readTranslateValues(v, settings);
 }
 
 void WebServiceConfig::setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl)
@@ -216,6 +257,14 @@ void WebServiceConfig::setNoteService(const QString& baseUrl, const QString& app
     setNoteValues(v, baseUrl, appId, appKey);
 }
 
+void WebServiceConfig::setTranslateService(const QString& baseUrl, const QString& appId, const QString& secret)
+{
+    snapshot(); // loads the other values first, so that this call is not overwritten by the first read
+    Values& v = values();
+    QMutexLocker lock(&v.mutex);
+    setTranslateValues(v, baseUrl, appId, secret);
+}
+
 void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
 {
     {
@@ -231,6 +280,9 @@ void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
         }
         if (v.noteBaseUrl.isEmpty()) {
             setNoteValues(v, QString(), QString(), QString());
+        }
+        if (v.translateBaseUrl.isEmpty()) {
+            setTranslateValues(v, QString(), QString(), QString());
         }
         v.loaded = true;
     }

@@ -7,10 +7,13 @@ class SettingService;
 
 // The deployment values of the product's web services: the API base address and the signing salt shared with the
 // server, the WeChat web login (below), and the note service's base address with the application id and key it
-// issued. All are settings of group "app" in "AppConfig.ini" ("ApiBaseUrl", "ApiSignSalt", "NoteBaseUrl",
-// "NoteAppId", "NoteAppKey", ...); the repository holds no salt, the base addresses default to the local stand-in
-// server, and the note application id and key default to the values the note service issued for this program. The
-// run command writes the addresses and the salt. The salt and the application key are secrets: never log them.
+// issued, and the translation web API's base address with the application id and secret it issued. All are
+// settings of group "app" in "AppConfig.ini" ("ApiBaseUrl", "ApiSignSalt", "NoteBaseUrl", "NoteAppId",
+// "NoteAppKey", "TranslateBaseUrl", "TranslateAppId", "TranslateSecret", ...); the repository holds no salt and no
+// translation id or secret, the base addresses default to the local stand-in server, and the note application id
+// and key default to the values the note service issued for this program. The run command writes the addresses,
+// the salt and the translation credentials. The salt, the application key and the translation secret are secrets:
+// never log them.
 //
 // The values are process-wide: the first read loads them from AppConfigService::appConfigFilePath() unless load()
 // or set() came first.
@@ -38,6 +41,10 @@ public:
     static constexpr const char* kDefaultNoteAppId = "415906";
     static constexpr const char* kNoteAppKeyKey = "NoteAppKey";
     static constexpr const char* kDefaultNoteAppKey = "c8e1f47a0d9b5263e7a4c01f9d8b3e56";
+    static constexpr const char* kTranslateBaseUrlKey = "TranslateBaseUrl";
+    static constexpr const char* kDefaultTranslateBaseUrl = "http://127.0.0.1:8090";
+    static constexpr const char* kTranslateAppIdKey = "TranslateAppId";
+    static constexpr const char* kTranslateSecretKey = "TranslateSecret";
 
     // The API base address without a trailing "/", e.g. "http://127.0.0.1:8090".
     static QString apiBaseUrl();
@@ -61,6 +68,13 @@ public:
     static QString noteAppId();
     static QString noteAppKey();
 
+    // The translation web API's base address without a trailing "/" (http or https), the application id it issued
+    // (17 digits) and the secret that signs its requests (20 letters and digits). The id and the secret are empty
+    // until the deployment sets them; the API then refuses every request.
+    static QString translateBaseUrl();
+    static QString translateAppId();
+    static QString translateSecret();
+
     // Reads the keys from `settings` (in its current group) and makes them the process-wide values; an empty or
     // missing value of the WeChat login or the note service takes its default.
     static void load(const SettingService& settings);
@@ -70,6 +84,8 @@ public:
     static void setWeChat(const QString& openHost, const QString& appId, const QString& redirectUrl);
     // The same for the note service; empty values take their defaults.
     static void setNoteService(const QString& baseUrl, const QString& appId, const QString& appKey);
+    // The same for the translation web API; an empty base address takes its default.
+    static void setTranslateService(const QString& baseUrl, const QString& appId, const QString& secret);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_HTTP_WEBSERVICECONFIG_H

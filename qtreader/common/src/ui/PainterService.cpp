@@ -1,7 +1,6 @@
 #include "qtreader/common/src/ui/PainterService.h"
 
-#include <QBrush>
-#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 PainterService::PainterService(QPainter* painter)
@@ -86,4 +85,24 @@ void PainterService::drawPixmap(int x, int y, int width, int height, const QPixm
 void PainterService::drawPixmap(int x, int y, const QPixmap& pixmap, const QRect& source)
 {
     painter->drawPixmap(QPointF(x, y), pixmap, QRectF(source));
+}
+
+void PainterService::setBrush(const QBrush& brush)
+{
+    painter->setBrush(brush);
+}
+
+void PainterService::setRenderHints(QPainter::RenderHints hints, bool on)
+{
+    painter->setRenderHints(hints, on);
+}
+
+void PainterService::drawPath(const QPainterPath& path)
+{
+    painter->drawPath(path);
+}
+
+QFontMetrics PainterService::fontMetrics() const
+{
+    return painter->fontMetrics();
 }

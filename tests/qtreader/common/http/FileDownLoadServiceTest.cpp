@@ -4,10 +4,13 @@
 #include <vector>
 
 #include <QFile>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/http/AbstractService.h"
+#include "qtreader/common/src/http/HttpDownLoadTask.h"
 #include "qtreader/common/src/http/HttpService.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
@@ -180,6 +183,45 @@ TEST_F(FileDownLoadServiceTest, ServiceDownloadsReplaceAnExistingFileAndKeepItOn
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.message, QStringLiteral(R"({"code":1003, "msg":"InternalServerError  "})"));
     EXPECT_EQ(QByteArray::fromStdString(readWholeFile(path.toStdString())), content);
+}
+
+TEST_F(FileDownLoadServiceTest, AServiceSetToDeleteItselfGoesRightAfterItsOneReport)
+{
+    offer("word.mp3", 2000);
+    const QString existing = QString::fromStdString(m_downloads.writeFile("old.mp3", "old sound"));
+    const struct
+    {
+        const char* name;
+        std::string url;
+        QString path;
+        bool succeeds;
+    } cases[] = {
+        {"cached", m_loopback.url("/files/word.mp3").toStdString(), existing, true},
+        {"fetched", m_loopback.url("/files/word.mp3").toStdString(), target("word.mp3"), true},
+        {"missing", m_loopback.url("/files/none.mp3").toStdString(), target("none.mp3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* service = new FileDownLoadService(QString::fromStdString(c.url), c.path);
+        service->setDeleteAfterReport(true);
+        QObject receiver;
+        int reports = 0;
+        bool reportedWhileAlive = false;
+        QPointer<FileDownLoadService> guard(service);
+        const auto heard = [&] {
+            ++reports;
+            reportedWhileAlive = !guard.isNull();
+        };
+        QObject::connect(service, &FileDownLoadService::downLoadSuccess, &receiver, heard);
+        QObject::connect(service, &FileDownLoadService::downLoadFail, &receiver, heard);
+        QSignalSpy deleted(service, &QObject::destroyed);
+        service->downLoad();
+        ASSERT_TRUE(deleted.wait(30000));
+        EXPECT_EQ(reports, 1);
+        EXPECT_TRUE(reportedWhileAlive) << "the report comes before the deletion";
+        EXPECT_EQ(QFile::exists(c.path), c.succeeds);
+    }
+    EXPECT_TRUE(HttpDownLoadTask::waitForDownloads(30000));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -156,6 +157,32 @@ TEST_F(PainterServiceTest, EllipseUsesPenAndBrush)
     service.drawEllipse(20, 20, 60, 60);
     EXPECT_EQ(pixelAfterPainting(50, 50), qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(21, 21), qRgb(255, 255, 255));
+}
+
+TEST_F(PainterServiceTest, PathsAreStrokedWithoutAFillAfterNoBrush)
+{
+    PainterService service(&painter);
+    service.setBrushColor(QColor(Qt::green));
+    service.setBrush(Qt::NoBrush);
+    service.setRenderHints(QPainter::Antialiasing);
+    EXPECT_TRUE(painter.testRenderHint(QPainter::Antialiasing));
+    service.setPenColor(QColor(Qt::black));
+    QPainterPath square;
+    square.addRect(20, 20, 60, 60);
+    service.drawPath(square);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    EXPECT_EQ(pixelAfterPainting(50, 50), qRgb(255, 255, 255)) << "no fill";
+    EXPECT_NE(image.pixel(50, 20), qRgb(255, 255, 255)) << "the outline";
+}
+
+TEST_F(PainterServiceTest, FontMetricsFollowTheFontSet)
+{
+    PainterService service(&painter);
+    service.setFont(10, false, false, 0, false, nullptr);
+    const int small = service.fontMetrics().horizontalAdvance(QStringLiteral("mmmm"));
+    service.setFont(40, false, false, 0, false, nullptr);
+    EXPECT_GT(service.fontMetrics().horizontalAdvance(QStringLiteral("mmmm")), 2 * small);
+    EXPECT_EQ(service.fontMetrics().height(), painter.fontMetrics().height());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/qtreader/service/text/PaginatedBook.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "engine/formats/book/BookDataService.h"
@@ -48,6 +49,11 @@ PaginatedBook::~PaginatedBook()
     clearBookModel(m_book);
 }
 
+void PaginatedBook::useLocalServices(std::function<std::unique_ptr<LocalService>()> make)
+{
+    m_client->setLocalServiceFactory(std::move(make));
+}
+
 int32_t PaginatedBook::paginate(std::string* error)
 {
     if (!m_service->init(error)) {
@@ -63,4 +69,9 @@ int32_t PaginatedBook::paginate(std::string* error)
         *error = m_parseError;
     }
     return result;
+}
+
+Catalog* PaginatedBook::readCatalog()
+{
+    return m_service->readCatalog();
 }

@@ -2,6 +2,7 @@
 #define READCORE_TESTS_QTREADER_SERVICE_TEXT_PAGINATEDBOOK_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "engine/foundation/text/BookInfo.h"
 
 class BookDataService;
+class Catalog;
+class LocalService;
 class RecordingClientService;
 
 // A book paginated from its start by the engine's book data service, the way the reader opens it: for the tests
@@ -33,6 +36,10 @@ public:
     // Opens the book and paginates it from the start: the parse result code (0 on success); *error receives
     // the engine's message when opening fails.
     int32_t paginate(std::string* error);
+    // Measures with the services `make` makes (real fonts) instead of half the font size. Call before paginate().
+    void useLocalServices(std::function<std::unique_ptr<LocalService>()> make);
+    // Reads the book's contents, as the reader does beside the parse; the root (owned by the book model) or null.
+    Catalog* readCatalog();
 
     const BookInfo& book() const { return m_book; }
     // The cache folder, ending with "/".

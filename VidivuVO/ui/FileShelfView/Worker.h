@@ -1,0 +1,42 @@
+#ifndef READCORE_VIDIVUVO_UI_FILESHELFVIEW_WORKER_H
+#define READCORE_VIDIVUVO_UI_FILESHELFVIEW_WORKER_H
+
+#include <atomic>
+#include <memory>
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRunnable>
+
+#include "VidivuVO/ui/FileShelfView/FileShelfFileIcon.h"
+
+// Composes the icons of one list of items on a pool thread, one after another in list order, and hands each
+// finished picture over with readyOK. It works on copies (the specs and the shared parts) and never touches a
+// shelf item; it stops before the next icon once its batch is cancelled.
+// Thread-safety: run() on one pool thread; the cancel flag may be set from any thread.
+// Ownership: deleted by the pool after run(); belongs to no thread's event loop.
+class Worker : public QObject, public QRunnable
+{
+    Q_OBJECT
+public:
+    Worker(QList<ShelfIconSpec> specs, std::shared_ptr<const ShelfIconParts> parts,
+           std::shared_ptr<std::atomic<bool>> cancelled, quint64 serial);
+    Q_DISABLE_COPY(Worker)
+
+    void run() override;
+
+signals:
+    // Emitted at the end of a run, also a cancelled one.
+    void finish();
+    // One finished icon; `serial` is the worker's number given by its maker.
+    void readyOK(qlonglong bookId, const QImage& icon, quint64 serial);
+
+private:
+    const QList<ShelfIconSpec> m_specs;
+    const std::shared_ptr<const ShelfIconParts> m_parts;
+    const std::shared_ptr<std::atomic<bool>> m_cancelled;
+    const quint64 m_serial;
+};
+
+#endif // READCORE_VIDIVUVO_UI_FILESHELFVIEW_WORKER_H

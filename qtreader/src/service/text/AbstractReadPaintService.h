@@ -1,0 +1,200 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include "engine/foundation/text/PageAddress.h"
+#include "qtreader/src/chars/CharData.h"
+#include "qtreader/src/service/text/AbstractReadService.h"
+#include "qtreader/src/service/text/AbstractTextStressBase.h"
+#include "qtreader/src/service/text/Stress.h"
+
+class BookResourceReader;
+class HandleHyperlinkServiceImpl;
+class PagePaintService;
+class PainterService;
+class ParagraphBuilder;
+class ProgressLinePainter;
+class QTBookParseFinishData;
+class TextPage;
+class TextParagraphServiceHandler;
+class TextWidthCache;
+struct BookInfo;
+struct PageStyle;
+
+// The reading core of one open EPUB or TXT book, everything of it but the pointer and key handling (which
+// ReaderServiceFinal adds): it owns the book's services (the highlight store, page painting with the spread and
+// the selection, the parse results, the paragraph builder and cache, the hyperlinks, the pictures of the archive,
+// the text widths),
+// keeps the page index of the spread on screen, moves it forward and backward, hands out decoded paragraphs from
+// the cache, and paints a spread in a fixed order: the chapter's background picture, the reading progress (left
+// page only), the line backgrounds, the overlays, the page number, the text and the bookmark hint; then the right
+// page one screenWidth to the right.
+//
+// Kinds of records and what they paint (fills lie under the words, at alpha 180):
+//   -1 selection, 3 background, 5 note, 11, 13 read aloud: a filled rectangle (5 adds the note icon);
+//   4, 7, 8: the fill is set, nothing is drawn;  12 search hit: a fill and a label with the keyword;
+//   2 underline, 51 underline with a note: a line 2 px below each rectangle (51 adds the note icon);
+//   10 wave, 52 wave with a note: arcs below each rectangle (52 adds the note icon);
+//   6 translation: a dotted base line and the translation above;  1 bookmark: the bookmark icon in the top band.
+//
+// Page addresses are the engine's {block, page within the block}, {-1, -1} for none; the record keeps the
+// spread's left page (first), its right page (second, two-page mode) and the page after the spread (third). The
+// theme comes from the reading area (ReaderHandler::pageStyle), the sizes and the font from the reader
+// configuration. Coordinates are pixels of the reading area.
+//
+// Thread-safety: none of its own. The page state (the record, the spread, the builder and cache, the decoded
+// paragraphs) is touched only under the reading core's lock, which the callers hold: the part-finished handling
+// and the page preparation off the interface thread, painting, page turns, jumps, selection and links on it.
+// getTextWidth and the text-width cache may be used from any thread. Ownership: the book record, the account
+// record, the reading area and the configuration are borrowed and outlive the service.
+class AbstractReadPaintService : public AbstractReadService
+{
+    Q_OBJECT
+public:
+    // `cacheFolder`: the book's cache folder, where the block files lie (UTF-16 path). `readerValue`: the reading
+    // area's pool, only handed back. `debug` turns the log lines of handlePreviousPageIndex on. A subclass that
+    // answers getConfigCoreService and getReaderHandler itself may pass null for `config` and `readerHandler`.
+    AbstractReadPaintService(BookInfo* bookInfo, const QString& cacheFolder, ReaderAccountInfo* accountInfo,
+                             ReaderHandler* readerHandler, ConfigCoreService* config, QThreadPool* readerValue,
+                             bool debug, QObject* parent = nullptr);
+    ~AbstractReadPaintService() override;
+
+    // Makes the paragraph builder over the parse results and the cache folder, then the paragraph cache over it.
+    // Called once, when the first part of the book is paginated; a second call changes nothing.
+    void createParagraphBuilder() override;
+    ParagraphBuilder* getParagraphBuilder() override;
+    ParseFinishData* getParseFinishData() override;
+    // Paints the spread of the record in the order above; nothing without a builder or a first page. Page
+    // numbers appear only once the book is parsed completely (setParseFinished). Also tells the reading area
+    // which contents entry is shown, unless the user's own choice is to stay (setUserSelectedCatalog).
+    void paintPage(PainterService* painter, int32_t pageMode) override;
+
+    void clearParagraphCache() override;
+    std::unique_ptr<TextParagraphService> buildTextParagraphService(const Position& position) override;
+    TextParagraphService* getTextParagraphService(const Position& position) override;
+    void setParseFinished(bool finished) override;
+    bool isParseFinished() override;
+    void setUserSelectedCatalog(bool selected) override;
+    PageIndexRecord* getPageIndexRecord() override;
+    TextPagePair* getTextPagePair() override;
+    void preparePageByPageIndex() override;
+    // One step forward (back) and, when it succeeded, the new spread prepared and a repaint asked for.
+    void nextPageAndPrepare() override;
+    void previousPageAndPrepare() override;
+    // The spread before the current one: false, with the record unchanged, at the book's first page or when no
+    // page lies before. In two-page mode a spread right after the first page starts at the first page.
+    bool handlePreviousPageIndex() override;
+    // Shows `page` first and the pages after it second (and third in two-page mode); false for an invalid page.
+    bool setPageIndex(const PageAddress& page) override;
+    // The spread after the current one: false, with the record unchanged, when no page follows.
+    bool handleNextPageIndex() override;
+    // Prepares the spread of the record; `page` has no further effect.
+    void savePositionAndPrepareData(const PageAddress& page) override;
+    // Jumps (set, prepare, no repaint) to the page holding the position `number`, or to page number `pageNumber`
+    // (from 1). False, nothing changed, while no page count is known or when there is no such page.
+    bool entryPageByNumber(int64_t number) override;
+    bool entryPageByPageIndex(int32_t pageNumber) override;
+    QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
+    bool startSelection(const QPointer<ElementArea>& area) override;
+    ReaderHandler* getReaderHandler() override;
+    ConfigCoreService* getConfigCoreService() override;
+    HandleHyperlinkService* getHyperlinkService() override;
+    BookResourceReader* getBookResourceReader() override;
+    // The spread's area at the start (end) of the store's overlay for the record's start number; null when the
+    // store has no such overlay or that position is not on the spread.
+    QPointer<ElementArea> getStressStartArea(const QPointer<Stress>& stress) override;
+    QPointer<ElementArea> getStressEndArea(const QPointer<Stress>& stress) override;
+    bool isSelectionActive() override;
+    TextSelection* getTextSelection() override;
+    // The words from the selection's start to its end in reading order, "\n" after each paragraph when it spans
+    // several (blocks included). The selection keeps positions, so its text survives a new preparation.
+    QString getSelectedText() override;
+    void removeSelectionFromPages() override;
+    // Entry i of the theme's highlight palette (`highlightPalette`) or of its alternate palette, i being the
+    // record's `background` read as a decimal integer; entry 0 when that is not a valid index (or there is no
+    // record). Empty without a theme or with an empty palette.
+    QString getStressColor(const QPointer<Stress>& stress, bool highlightPalette) override;
+    void repaint() override;
+    void emptyOperation(QPointer<QObject> object) override;
+    QThreadPool* getReaderValue() override;
+    StressServiceImpl* getStressService() override;
+    // The width the engine measures too: the text's bounding width in `family` (the reader's font when empty) at
+    // `pixelSize`, plus 4 for " ", 3 for a double quotation mark or "'", 5 for "," or ".", 1 for anything else.
+    // Any thread.
+    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) override;
+    int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
+    // The family the style's font-family text stands for: the book's embedded font registered for its first name,
+    // else that name as written; empty without a family.
+    QString getFontFamily(const QPointer<QTTextStyle>& style) override;
+    ReaderAccountInfo* getReaderAccountInfo() override;
+    CharData* getDefaultCharEntry() override;
+    bool isTraditional() override;
+    void setTraditional(bool traditional) override;
+
+    // The text widths of this book, shared with the engine's measuring (which borrows them while it paginates).
+    TextWidthCache* getTextWidthCache() { return widthCache.get(); }
+    PagePaintService* getPagePaintService() { return pagePaintService.get(); }
+
+    // Paints the overlays of `stresses` (normally the page's own list) over `page`, whose left edge is at `x0`,
+    // in list order. An entry that is gone, has no record, or cannot be placed on the page (a bookmark whose start
+    // is not on the spread, an overlay without a start or an end) is skipped; the others are still painted.
+    void paintStresses(PainterService* painter, TextPage* page, int32_t x0,
+                       const std::vector<QPointer<AbstractTextStressBase>>& stresses);
+    // Draws the shapes of one overlay's `rectangles` (one per line) and its note icon, with the pen and brush
+    // paintStresses set for the record's kind.
+    void drawStress(const QVector<QRect>& rectangles, const QPointer<Stress>& stress, PainterService* painter);
+
+    // Icons of the overlays, in the application's resources.
+    static QString bookmarkIconPath(bool greyImages);
+    // The note icon of theme `key` ("1" to "4").
+    static QString noteIconPath(const QString& key);
+
+protected:
+    // "page / total" at the bottom of the page whose left edge is `x`, once the book is parsed completely.
+    void paintPageNumber(PainterService* painter, int32_t x, const PageAddress& page);
+    // The chapter's CSS background picture over the text area of the page whose left edge is `x`.
+    void paintPageBackground(int32_t x, const PageAddress& page, PainterService* painter);
+    // The reading area's bookmark hint in the top band, when the configuration shows it.
+    void paintBookMarkHelp(int32_t x, const PageStyle* theme, PainterService* painter);
+
+private:
+    void paintOnePage(PainterService* painter, TextPage* page, int32_t x, const PageAddress& address,
+                      const PageStyle* theme, bool withProgress);
+    void selectShownCatalog(int32_t pageMode);
+    void debugLog(const QString& text) const;
+
+    // The spread's area at `position`; null for none or when it is not on the spread.
+    QPointer<ElementArea> spreadArea(const Position* position);
+
+    const bool debug;
+    BookInfo* const bookInfo; // borrowed
+    bool parseFinished = false;
+    bool traditional = false;
+    QThreadPool* const readerValue; // borrowed, only handed back
+    const std::unique_ptr<PageIndexRecord> pageIndexRecord;
+    ConfigCoreService* const config; // borrowed
+    std::unique_ptr<BookResourceReader> bookResourceReader;
+    ReaderHandler* const readerHandler; // borrowed
+    const QString cacheFolder;
+    std::unique_ptr<ParagraphBuilder> paragraphBuilder;
+    std::unique_ptr<QTBookParseFinishData> parseFinishData;
+    ReaderAccountInfo* const accountInfo; // borrowed
+    std::unique_ptr<PagePaintService> pagePaintService;
+    std::unique_ptr<TextParagraphServiceHandler> paragraphHandler;
+    std::unique_ptr<StressServiceImpl> stressService;
+    std::unique_ptr<HandleHyperlinkServiceImpl> hyperlinkService;
+    std::unique_ptr<ProgressLinePainter> progressLine;
+    CharData defaultCharEntry;
+    bool isUserSelectedCatalog = false;
+    const std::unique_ptr<TextWidthCache> widthCache; // thread-safe
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H

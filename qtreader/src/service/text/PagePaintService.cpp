@@ -1,0 +1,728 @@
+#include "qtreader/src/service/text/PagePaintService.h"
+
+#include <algorithm>
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QPen>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/common/src/ui/PixmapService.h"
+#include "qtreader/src/chars/CharTable.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/AbstractReadPaintService.h"
+#include "qtreader/src/service/text/BookResourceReader.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderHandler.h"
+#include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextPage.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextPageService.h"
+#include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+
+namespace {
+
+// List-style codes of a paragraph.
+constexpr int32_t kListNone = 1;
+constexpr int32_t kDisc = 2;
+constexpr int32_t kCircle = 3;
+constexpr int32_t kSquare = 4;
+constexpr int32_t kDecimal = 5;
+constexpr int32_t kDecimalLeadingZero = 6;
+constexpr int32_t kLowerRoman = 7;
+constexpr int32_t kUpperRoman = 8;
+constexpr int32_t kLowerAlpha = 9;
+constexpr int32_t kUpperAlpha = 10;
+constexpr int32_t kLowerGreek = 11;
+constexpr int32_t kLowerLatin = 12;
+constexpr int32_t kUpperLatin = 13;
+constexpr int32_t kCjkIdeographic = 17;
+
+// The marker box lies this far left of the item's first word.
+constexpr int32_t kMarkerOffset = 20;
+constexpr int32_t kMarkerBox = 5;
+constexpr int kMarkerPenWidth = 2;
+
+// Border-style codes.
+constexpr int32_t kBorderDotted = 2;
+constexpr int32_t kBorderDashed = 3;
+constexpr int32_t kBorderSolid = 4;
+constexpr int32_t kBorderDouble = 5;
+
+enum Side {
+    kLeftSide,
+    kTopSide,
+    kRightSide,
+    kBottomSide,
+};
+
+constexpr int32_t kPageNumberMinimum = 10;
+
+// The kinds of overlay whose fill takes the text colour of the words inside it.
+bool recoloursText(int32_t kind)
+{
+    switch (kind) {
+    case -1:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString romanNumeral(int32_t number)
+{
+    if (number < 1 || number > 3999) {
+        return QString::number(number);
+    }
+    static const struct
+    {
+        int32_t value;
+        const char* text;
+    } kNumerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                     {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+    QString text;
+    for (const auto& numeral : kNumerals) {
+        while (number >= numeral.value) {
+            text += QLatin1String(numeral.text);
+            number -= numeral.value;
+        }
+    }
+    return text;
+}
+
+// Counting with letters as list items do: a .. z, then aa, ab ... (no zero digit).
+QString alphabetic(int32_t number, const QString& letters)
+{
+    if (number < 1) {
+        return QString::number(number);
+    }
+    const int32_t base = letters.size();
+    QString text;
+    int64_t rest = number;
+    while (rest > 0) {
+        --rest;
+        text.prepend(letters.at(static_cast<int>(rest % base)));
+        rest /= base;
+    }
+    return text;
+}
+
+// Chinese numerals below 10^8: 十, 十一, 二十, 一百零一, 一万零五 ...
+QString cjkNumeral(int32_t number)
+{
+    static const QString kDigits = QStringLiteral("零一二三四五六七八九");
+    static const QString kUnits = QStringLiteral("千百十");
+    if (number < 0 || number >= 100000000) {
+        return QString::number(number);
+    }
+    if (number == 0) {
+        return kDigits.left(1);
+    }
+    // Below 10^4: the digits with their units, one 零 for each run of zeros before a later digit.
+    const auto belowTenThousand = [](int32_t value, bool leadingZero) {
+        QString text;
+        bool zero = leadingZero;
+        const int32_t divisors[] = {1000, 100, 10, 1};
+        for (int i = 0; i < 4; ++i) {
+            const int32_t digit = value / divisors[i] % 10;
+            if (digit == 0) {
+                zero = zero || !text.isEmpty();
+                continue;
+            }
+            if (zero && (!text.isEmpty() || leadingZero)) {
+                text += kDigits.at(0);
+            }
+            zero = false;
+            text += kDigits.at(digit);
+            if (i < 3) {
+                text += kUnits.at(i);
+            }
+        }
+        return text;
+    };
+    QString text;
+    const int32_t high = number / 10000;
+    const int32_t low = number % 10000;
+    if (high > 0) {
+        text = belowTenThousand(high, false) + QStringLiteral("万");
+    }
+    if (low > 0) {
+        text += belowTenThousand(low, high > 0 && low < 1000);
+    }
+    // 一十 .. 一十九 read as 十 .. 十九.
+    if (text.startsWith(QStringLiteral("一十"))) {
+        text.remove(0, 1);
+    }
+    return text;
+}
+
+QColor colourOrBlack(const std::optional<QColor>& colour)
+{
+    return colour.has_value() ? *colour : QColor(Qt::black);
+}
+
+} // namespace
+
+PagePaintService::PagePaintService(BookInfo* book, AbstractReadPaintService* service, bool /*debugFlag*/)
+    : bookInfo(book)
+    , pagePair(std::make_unique<TextPagePair>())
+    , readService(service)
+    , config(service->getConfigCoreService())
+    , selection(std::make_unique<TextSelection>())
+    , pageService(std::make_unique<TextPageService>(service, debug))
+    , pixmapService(std::make_unique<PixmapService>())
+{ }
+
+PagePaintService::~PagePaintService()
+{
+    pagePair->clear();
+}
+
+QString PagePaintService::listMarkerText(int32_t number, int32_t kind)
+{
+    switch (kind) {
+    case kDecimal:
+        return QString::number(number) + QStringLiteral(".");
+    case kDecimalLeadingZero:
+        return QStringLiteral("0") + QString::number(number) + QStringLiteral(".");
+    case kLowerRoman:
+        return romanNumeral(number).toLower() + QStringLiteral(".");
+    case kUpperRoman:
+        return romanNumeral(number) + QStringLiteral(".");
+    case kLowerAlpha:
+    case kLowerLatin:
+        return alphabetic(number, QStringLiteral("abcdefghijklmnopqrstuvwxyz")) + QStringLiteral(".");
+    case kUpperAlpha:
+    case kUpperLatin:
+        return alphabetic(number, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) + QStringLiteral(".");
+    case kLowerGreek:
+        return alphabetic(number, QStringLiteral("αβγδεζηθικλμνξοπρστυφχψω")) + QStringLiteral(".");
+    case kCjkIdeographic:
+        return cjkNumeral(number);
+    default:
+        return QString();
+    }
+}
+
+const PageStyle* PagePaintService::theme() const
+{
+    ReaderHandler* handler = readService->getReaderHandler();
+    return handler != nullptr ? handler->pageStyle() : nullptr;
+}
+
+QColor PagePaintService::textColor() const
+{
+    const PageStyle* style = theme();
+    return style != nullptr ? QColor(style->textColor) : QColor(Qt::black);
+}
+
+int32_t PagePaintService::getFontPixelSize(const QPointer<QTTextStyle>& style) const
+{
+    const int32_t textSize = config != nullptr ? config->getTextSize() : 0;
+    if (style.isNull()) {
+        return textSize;
+    }
+    const int32_t size = lengthToPixel(static_cast<float>(style->fontSize.value), style->fontSize.unit, 0);
+    return size < 1 ? textSize : size;
+}
+
+void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* painter)
+{
+    if (page == nullptr || painter == nullptr) {
+        return;
+    }
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (line.isNull() || line->style.isNull() || !line->style->backgroundColor.has_value()
+            || line->blockRect == nullptr) {
+            continue;
+        }
+        painter->setPenColor(QColor(Qt::transparent));
+        painter->setBrushColor(*line->style->backgroundColor);
+        const QRect& box = *line->blockRect;
+        painter->drawRect(box.x(), box.y(), box.width(), box.height());
+    }
+}
+
+void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, PainterService* painter)
+{
+    if (page == nullptr) {
+        return;
+    }
+    const int32_t count = static_cast<int32_t>(page->lines.size());
+    for (const QPointer<TextLine>& line : page->lines) {
+        drawTextLine(page, line, count, painter);
+    }
+}
+
+void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& line, int32_t /*lineCount*/,
+                                    PainterService* painter)
+{
+    if (line.isNull() || painter == nullptr) {
+        return;
+    }
+    if (line->table != nullptr) {
+        qDebug().noquote() << "drawTextLine paintTR start";
+        paintTR(page, line.data(), painter);
+        qDebug().noquote() << "drawTextLine paintTR end";
+        return;
+    }
+
+    if (line->listType != 0 && line->listType != kListNone && !line->textElementAreaList.empty()) {
+        const QPointer<ElementArea>& first = line->textElementAreaList.front();
+        if (!first.isNull()) {
+            const QPointer<QTTextStyle> style = first->getTextStyle();
+            const int32_t pixelSize = getFontPixelSize(style);
+            painter->setFont(pixelSize, false, false, 0, false, nullptr);
+            QColor colour = textColor();
+            if (!style.isNull() && style->color.has_value()) {
+                colour = *style->color;
+            }
+            drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset,
+                           first->top + (first->bottom - first->top - kMarkerBox) / 2, first->baseline, kMarkerBox,
+                           kMarkerBox, pixelSize, colour, painter);
+        }
+    }
+
+    const bool traditionalForms = readService->isTraditional();
+    for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+        if (area.isNull() || area->element.isNull()) {
+            continue;
+        }
+        switch (area->element->getKind()) {
+        case TextElement::kWord: {
+            const QPointer<QTTextStyle> wordStyle = area->getTextStyle();
+            if (!wordStyle.isNull() && wordStyle->backgroundColor.has_value() && !line->style.isNull()
+                && line->style->backgroundColor.has_value()
+                && *wordStyle->backgroundColor != *line->style->backgroundColor) {
+                painter->setPenColor(QColor(Qt::transparent));
+                painter->setBrushColor(*wordStyle->backgroundColor);
+                painter->drawRect(area->left, area->top, area->right - area->left, area->bottom - area->top);
+            }
+            drawWord(area, page, traditionalForms, painter);
+            break;
+        }
+        case TextElement::kImage:
+            drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
+            break;
+        default:
+            break; // control and style elements draw nothing
+        }
+    }
+
+    if (line->hasBorder) {
+        drawLineBorders(line.data(), painter);
+    }
+}
+
+void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* page, bool traditionalForms,
+                                PainterService* painter)
+{
+    const auto* word = static_cast<const TextWordElement*>(area->element.data());
+    applyWordStyle(area, page, painter);
+    const std::string text = traditionalForms ? displayText(*area, word->text) : word->text;
+    painter->drawText(QPointF(area->left, area->baseline), QString::fromStdString(text));
+}
+
+std::string PagePaintService::displayText(const ElementArea& area, const std::string& text)
+{
+    if (!area.wide) {
+        return text;
+    }
+    const CharTable::Entry found = findCharData(text);
+    const CharData* entry = found != nullptr ? found.get() : readService->getDefaultCharEntry();
+    if (entry == nullptr || entry->traditional.empty()) {
+        return text;
+    }
+    return entry->traditional.front();
+}
+
+void PagePaintService::drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter)
+{
+    BookResourceReader* reader = readService->getBookResourceReader();
+    if (reader == nullptr || area.areaWidth < 1 || area.areaHeight < 1) {
+        return;
+    }
+    const QPixmap loaded = reader->loadPixmap(image.archivePath, image.entryName);
+    if (loaded.isNull()) {
+        return;
+    }
+    QPixmap picture = loaded.scaled(area.areaWidth, area.areaHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const PageStyle* style = theme();
+    if (style != nullptr && style->greyImages) {
+        picture = PixmapService::toGrayPixmap(picture);
+    }
+    painter->drawPixmap(area.left, area.top, area.areaWidth, area.areaHeight, picture);
+}
+
+void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPage* page, PainterService* painter)
+{
+    if (area.isNull() || painter == nullptr) {
+        return;
+    }
+    const PageStyle* style = theme();
+    const bool grey = style != nullptr && style->greyImages;
+    const QPointer<QTTextStyle> wordStyle = area->getTextStyle();
+    const TextWordElement* word = !area->element.isNull() && area->element->getKind() == TextElement::kWord
+        ? static_cast<const TextWordElement*>(area->element.data())
+        : nullptr;
+
+    QColor colour = textColor();
+    if (word != nullptr && !word->link.isNull() && !grey) {
+        colour = QColor(style != nullptr ? style->searchMatchColor : QString());
+    } else if (!wordStyle.isNull() && wordStyle->color.has_value() && !grey) {
+        colour = *wordStyle->color;
+    }
+    if (page != nullptr) {
+        const QString underStress = getTextColorUnderStress(area, page);
+        if (!underStress.isEmpty()) {
+            colour = QColor(underStress);
+        }
+    }
+    painter->setPenColor(colour);
+
+    // The word is drawn in the family it was measured in by the layout; otherwise words of a book that names
+    // its own font would overlap or leave gaps.
+    QString family = readService->getFontFamily(wordStyle);
+    if (family.isEmpty() && config != nullptr) {
+        family = config->getFontName();
+    }
+    const bool bold = !wordStyle.isNull() && wordStyle->bold;
+    const bool underline = !wordStyle.isNull() && wordStyle->decoration;
+    const int italic = !wordStyle.isNull() && wordStyle->italic ? 1 : 0;
+    painter->setFont(getFontPixelSize(wordStyle), bold, underline, italic, false, &family);
+}
+
+QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page)
+{
+    if (area.isNull() || page == nullptr) {
+        return QString();
+    }
+    for (const QPointer<AbstractTextStressBase>& overlay : page->stresses) {
+        if (overlay.isNull() || !overlay->contains(area.data())) {
+            continue;
+        }
+        const QPointer<Stress> stress = overlay->getStress();
+        if (!stress.isNull() && recoloursText(stress->stressType)) {
+            return readService->getStressColor(stress, false);
+        }
+    }
+    return QString();
+}
+
+void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline,
+                                      int32_t width, int32_t height, int32_t pixelSize, const QColor& colour,
+                                      PainterService* painter)
+{
+    painter->setPen(QPen(QBrush(colour), kMarkerPenWidth));
+    switch (kind) {
+    case kDisc:
+        painter->setBrushColor(colour);
+        painter->drawEllipse(x, y, width, height);
+        return;
+    case kCircle:
+        painter->setBrushColor(QColor(Qt::transparent));
+        painter->drawEllipse(x, y, width, height);
+        return;
+    case kSquare:
+        painter->setBrushColor(colour);
+        painter->drawRect(x, y, width, height);
+        return;
+    default:
+        break;
+    }
+    const QString text = listMarkerText(number, kind);
+    if (text.isEmpty()) {
+        return;
+    }
+    // Ideographic numbers are wide: they start two thirds of a character further right.
+    const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
+    painter->drawText(QPointF(x + shift, baseline), text);
+}
+
+void PagePaintService::drawLineBorders(TextLine* line, PainterService* painter)
+{
+    if (line->style.isNull()) {
+        return;
+    }
+    const QTTextStyle& style = *line->style;
+    const struct
+    {
+        Side side;
+        int32_t code;
+        const std::optional<QColor>& colour;
+        const QTTextLength& width;
+    } sides[] = {
+        {kTopSide, style.borderTopStyle, style.borderTopColor, style.borderTopWidth},
+        {kBottomSide, style.borderBottomStyle, style.borderBottomColor, style.borderBottomWidth},
+        {kRightSide, style.borderRightStyle, style.borderRightColor, style.borderRightWidth},
+        {kLeftSide, style.borderLeftStyle, style.borderLeftColor, style.borderLeftWidth},
+    };
+    for (const auto& side : sides) {
+        if (side.code != 0) {
+            // The width's number is taken as pixels whatever its unit.
+            drawBorderSide(side.side, side.colour, static_cast<int32_t>(side.width.value), side.code, line, painter);
+        }
+    }
+}
+
+void PagePaintService::drawBorderSide(int32_t side, const std::optional<QColor>& colour, int32_t width, int32_t code,
+                                      TextLine* line, PainterService* painter)
+{
+    if (code == 0 || width == 0 || line->blockRect == nullptr) {
+        return;
+    }
+    const QRect& box = *line->blockRect;
+    const int x = box.x();
+    const int top = box.y();
+    const int right = x + box.width() - 1;
+    const int bottom = top + box.height() - 1;
+
+    QPen pen(QBrush(colourOrBlack(colour)), width, Qt::SolidLine);
+    switch (code) {
+    case kBorderDouble:
+        pen.setWidth(1);
+        break;
+    case kBorderDotted:
+        pen.setStyle(Qt::DotLine);
+        break;
+    case kBorderDashed:
+        pen.setStyle(Qt::DashLine);
+        break;
+    default:
+        break;
+    }
+    painter->setPen(pen);
+
+    // A double border is two thin lines `width` apart.
+    const int offset = code == kBorderDouble ? width : 0;
+    switch (side) {
+    case kLeftSide:
+        painter->drawLine(x, top, x, bottom);
+        if (offset != 0) {
+            painter->drawLine(x + offset, top, x + offset, bottom);
+        }
+        break;
+    case kTopSide:
+        painter->drawLine(x, top, right, top);
+        if (offset != 0) {
+            painter->drawLine(x, top - offset, right, top - offset);
+        }
+        break;
+    case kRightSide:
+        painter->drawLine(right, top, right, bottom);
+        if (offset != 0) {
+            painter->drawLine(right - offset, top, right - offset, bottom);
+        }
+        break;
+    case kBottomSide:
+        painter->drawLine(x, bottom, right, bottom);
+        if (offset != 0) {
+            painter->drawLine(x, bottom - offset, right, bottom - offset);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)
+{
+    for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+        if (cell == nullptr) {
+            continue;
+        }
+        paintTableCell(cell.get(), painter);
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (area.isNull() || area->element.isNull()) {
+                    continue;
+                }
+                if (area->element->getKind() == TextElement::kImage) {
+                    drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
+                } else if (area->element->getKind() == TextElement::kWord) {
+                    applyWordStyle(area, nullptr, painter);
+                    const auto* word = static_cast<const TextWordElement*>(area->element.data());
+                    painter->drawText(QPointF(area->left, area->baseline), QString::fromStdString(word->text));
+                }
+            }
+        }
+    }
+}
+
+void PagePaintService::paintTableCell(TextTableCell* cell, PainterService* painter)
+{
+    if (cell->style.isNull()) {
+        return;
+    }
+    const QTTextStyle& style = *cell->style;
+    const int x = cell->x;
+    const int y = cell->y;
+    const int width = cell->width;
+    const int height = cell->height;
+    if (style.backgroundColor.has_value()) {
+        painter->setPenColor(QColor(Qt::transparent));
+        painter->setBrushColor(*style.backgroundColor);
+        painter->drawRect(x, y, width, height);
+    }
+    const struct
+    {
+        int32_t code;
+        const std::optional<QColor>& colour;
+        double width;
+        int x1, y1, x2, y2;
+    } sides[] = {
+        {style.borderLeftStyle, style.borderLeftColor, style.borderLeftWidth.value, x, y, x, y + height},
+        {style.borderTopStyle, style.borderTopColor, style.borderTopWidth.value, x, y, x + width, y},
+        {style.borderRightStyle, style.borderRightColor, style.borderRightWidth.value, x + width, y, x + width,
+         y + height},
+        {style.borderBottomStyle, style.borderBottomColor, style.borderBottomWidth.value, x, y + height, x + width,
+         y + height},
+    };
+    for (const auto& side : sides) {
+        if (side.code != 0 && side.width > 0) {
+            painter->setPenColor(colourOrBlack(side.colour));
+            painter->drawLine(side.x1, side.y1, side.x2, side.y2);
+        }
+    }
+}
+
+void PagePaintService::drawPageNumber(int32_t x, int32_t y, int32_t currentPage, int32_t totalPages,
+                                      PainterService* painter)
+{
+    if (painter == nullptr || config == nullptr) {
+        return;
+    }
+    const ReadAreaConfig area = config->getReadAreaConfig();
+    const int32_t half = area.textSize / 2;
+    const QString family = config->getFontName();
+    painter->setFont(std::max(half, kPageNumberMinimum), false, false, 0, false, &family);
+    painter->setPenColor(textColor());
+    QString text = QString::number(currentPage);
+    if (totalPages > 0) {
+        text += QStringLiteral(" / ") + QString::number(totalPages);
+    }
+    const int width = painter->fontMetrics().horizontalAdvance(text);
+    painter->drawText(QPointF(x + (area.screenWidth - width) / 2, y + half / 2), text);
+}
+
+void PagePaintService::preparePageByPageIndex()
+{
+    const QString tag = QStringLiteral("PagePaintService::preparePageByPageIndex ");
+    const auto log = [&tag](const char* text) { qDebug().noquote() << tag + QLatin1String(text); };
+    log("page->clear()");
+    pagePair->clear();
+    log("page->clear() finish");
+    // Every paragraph of the spread is decoded again.
+    readService->clearParagraphCache();
+    const PageIndexRecord* record = readService->getPageIndexRecord();
+    const bool twoPages = record != nullptr && record->pageMode == 2;
+    // A page that cannot be laid out stays empty and paints nothing: the result needs no handling here.
+    if (twoPages) {
+        log(" Two ");
+        static_cast<void>(pageService->prepareDoublePage(pagePair.get()));
+    } else {
+        log(" Onge ");
+        static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
+    }
+    StressServiceImpl* store = readService->getStressService();
+    log("  findStressToTextPage start");
+    if (store != nullptr) {
+        store->findStressToTextPage(&pagePair->leftPage);
+    }
+    if (twoPages) {
+        log("findStressToTextPage second");
+        if (store != nullptr) {
+            store->findStressToTextPage(&pagePair->rightPage);
+        }
+    }
+    log("  findStressToTextPage end");
+}
+
+TextParagraphService* PagePaintService::getTextParagraphService(const Position& position)
+{
+    return readService->getTextParagraphService(position);
+}
+
+QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoint& point)
+{
+    if (config == nullptr) {
+        return nullptr;
+    }
+    const ReadAreaConfig area = config->getReadAreaConfig();
+    const int32_t tolerance = area.wordSpace;
+    const TextPage& page = area.screenWidth >= point.x() ? pagePair->leftPage : pagePair->rightPage;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line.isNull() || line->textElementAreaList.empty()) {
+            continue;
+        }
+        if (point.y() < line->top - area.lineSpace / 2 || point.y() > line->height + area.lineSpace / 2) {
+            continue;
+        }
+        const QPointer<ElementArea> last = line->lastArea();
+        if (!exact && !last.isNull() && point.x() >= last->left) {
+            return last;
+        }
+        for (const QPointer<ElementArea>& candidate : line->textElementAreaList) {
+            if (!candidate.isNull() && candidate->left - tolerance < point.x()
+                && point.x() < candidate->right + tolerance) {
+                return candidate;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool PagePaintService::startSelection(const QPointer<ElementArea>& area)
+{
+    return selection->start(area.isNull() ? nullptr : area.data());
+}
+
+void PagePaintService::setSelectionAnchor(const QPointer<ElementArea>& area)
+{
+    selection->setAnchor(area.isNull() ? nullptr : area.data());
+}
+
+void PagePaintService::removeSelectionFromPages()
+{
+    for (TextPage* page : {&pagePair->leftPage, &pagePair->rightPage}) {
+        std::vector<QPointer<AbstractTextStressBase>>& list = page->stresses;
+        const auto found
+            = std::find_if(list.begin(), list.end(), [this](const QPointer<AbstractTextStressBase>& entry) {
+                  return entry.data() == selection.get();
+              });
+        if (found != list.end()) {
+            list.erase(found);
+        }
+    }
+}
+
+void PagePaintService::addSelectionToPage(TextPage* page, std::vector<QPointer<AbstractTextStressBase>>* stresses)
+{
+    if (page == nullptr || stresses == nullptr || selection->isEmpty()) {
+        return;
+    }
+    for (const QPointer<AbstractTextStressBase>& entry : *stresses) {
+        if (entry.data() == selection.get()) {
+            return;
+        }
+    }
+    if (selection->isIntersect(page->startPosition, page->endPosition)) {
+        stresses->emplace_back(selection.get());
+    }
+}

@@ -1,0 +1,118 @@
+#ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H
+#define READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include "qtreader/src/service/text/AbstractPagePaintService.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
+
+class AbstractReadPaintService;
+class ConfigCoreService;
+class PixmapService;
+class TextImageElement;
+class TextPageService;
+class TextTableCell;
+struct BookInfo;
+struct PageStyle;
+
+// Lays out the spread of the reading service's current page index and paints the text of its pages: words in
+// the theme's colours and in the font they were measured in, pictures (grey in a theme that greys them), list
+// markers, paragraph boxes and borders, table cells and the page number. The overlays (highlights, search hits,
+// the selection) are painted by the reading service between the line backgrounds and the text; words inside a
+// fill overlay take the overlay's text colour. It also finds the element under a point and keeps the text
+// selection.
+//
+// Coordinates are whole pixels of the reading area; a right page lies one screenWidth to the right of the left
+// one. The theme is the reading area's current one, the sizes and the font those of the reader configuration,
+// both read at every call: nothing is kept between paint passes.
+//
+// Ownership: owns the spread, the layout service, the selection and a pixmap service; the reading service and
+// the book record are borrowed and must outlive it. The areas handed out belong to the spread and stay valid until
+// the next preparation.
+// Thread-safety: none. Preparation (on the page-preparation task) and painting, hit tests and the selection (on
+// the interface thread) all run under the reading core's lock.
+class PagePaintService : public AbstractPagePaintService
+{
+    Q_OBJECT
+public:
+    // `debugFlag` is not used: the layout's step-by-step logging stays off.
+    PagePaintService(BookInfo* bookInfo, AbstractReadPaintService* readService, bool debugFlag);
+    // Clears the spread before deleting it.
+    ~PagePaintService() override;
+
+    // Paints the background of every line whose paragraph has a background colour and a box.
+    void drawLineBackgrounds(TextPage* page, PainterService* painter) override;
+    // Paints one line: a table row, or the list marker, the words and pictures and the borders of a text line.
+    // `lineCount` is not used.
+    void drawTextLine(TextPage* page, const QPointer<TextLine>& line, int32_t lineCount,
+                      PainterService* painter) override;
+    // drawTextLine() for every line of the page, in order. `unused` has no effect.
+    void drawTextLines(TextPage* page, int32_t unused, PainterService* painter) override;
+    // Sets the pen colour and the font of one word. Without `page` the overlays are not asked for a colour.
+    void applyWordStyle(const QPointer<ElementArea>& area, TextPage* page, PainterService* painter) override;
+    // "current / total" (only "current" when `total` is not above 0), centred on the page whose left edge is `x`,
+    // textSize / 4 pixels below `y`, at half the text size (10 at least).
+    void drawPageNumber(int32_t x, int32_t y, int32_t currentPage, int32_t totalPages,
+                        PainterService* painter) override;
+    // Clears the spread and the paragraph cache, lays out the page (or both pages) of the current page index and
+    // lets the highlight store put its highlights on them.
+    void preparePageByPageIndex() override;
+    TextPagePair* getTextPagePair() override { return pagePair.get(); }
+    // The reading service's cached paragraph of `position`.
+    TextParagraphService* getTextParagraphService(const Position& position) override;
+    // The area under `point` on the page it falls on (x up to screenWidth: the left page): the first area of a
+    // line that holds the point vertically, within wordSpace of the area's edges. With `exact` false a point
+    // right of a line's last area gives that area. Null when nothing is hit.
+    QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
+    // Starts the selection at `area` (none for null). Always true.
+    bool startSelection(const QPointer<ElementArea>& area) override;
+    void setSelectionAnchor(const QPointer<ElementArea>& area) override;
+    TextSelection* getTextSelection() override { return selection.get(); }
+    // Takes the selection off the overlay lists of both pages.
+    void removeSelectionFromPages() override;
+    // Appends the selection to `stresses` (the page's overlay list) when it is not empty, meets the page and is
+    // not there yet.
+    void addSelectionToPage(TextPage* page, std::vector<QPointer<AbstractTextStressBase>>* stresses) override;
+
+    // The text of a list marker of `kind` for item `number`, as drawn: "3." (decimal), "03." (leading zero),
+    // "iv." (lower roman) and so on; "三" for CJK numbering; empty for kinds without a text marker.
+    static QString listMarkerText(int32_t number, int32_t kind);
+
+private:
+    void paintTR(TextPage* page, TextLine* line, PainterService* painter);
+    void paintTableCell(TextTableCell* cell, PainterService* painter);
+    void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
+                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter);
+    void drawLineBorders(TextLine* line, PainterService* painter);
+    void drawBorderSide(int32_t side, const std::optional<QColor>& colour, int32_t width, int32_t code, TextLine* line,
+                        PainterService* painter);
+    int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) const;
+    QString getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page);
+
+    void drawWord(const QPointer<ElementArea>& area, TextPage* page, bool traditionalForms, PainterService* painter);
+    void drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter);
+    // The text drawn for a word: its own, or its first traditional form when those are shown.
+    std::string displayText(const ElementArea& area, const std::string& text);
+    const PageStyle* theme() const;
+    QColor textColor() const;
+
+    const bool debug = false;
+    BookInfo* const bookInfo; // borrowed
+    const std::unique_ptr<TextPagePair> pagePair;
+    AbstractReadPaintService* const readService; // borrowed
+    ConfigCoreService* const config; // borrowed
+    const std::unique_ptr<TextSelection> selection;
+    const std::unique_ptr<TextPageService> pageService;
+    const std::unique_ptr<PixmapService> pixmapService;
+};
+
+#endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H

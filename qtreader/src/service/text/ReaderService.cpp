@@ -1,0 +1,181 @@
+#include "qtreader/src/service/text/ReaderService.h"
+
+#include <vector>
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include "engine/formats/book/BookDataService.h"
+#include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/BookDataClient.h"
+#include "qtreader/src/service/text/BookFontService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/ReaderClientService.h"
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+
+namespace {
+
+// The engine's layout trace stays off: no block has a negative index.
+constexpr int32_t kTraceBlock = -18;
+constexpr int32_t kTraceFrom = 30;
+constexpr int32_t kTraceTo = 33;
+constexpr int32_t kTraceVerbose = 0;
+
+} // namespace
+
+class ReaderService::EngineCall
+{
+public:
+    explicit EngineCall(ReaderService* facade)
+        : m_facade(facade)
+    {
+        QMutexLocker lock(&m_facade->m_callsMutex);
+        if (m_facade->m_runningCalls == 0) {
+            m_facade->m_clientService->refreshReadAreaConfig();
+        }
+        ++m_facade->m_runningCalls;
+    }
+    ~EngineCall()
+    {
+        QMutexLocker lock(&m_facade->m_callsMutex);
+        --m_facade->m_runningCalls;
+    }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+
+private:
+    ReaderService* const m_facade;
+};
+
+ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const QString& cacheFolder,
+                             const QString& templatePath, ReaderAccountInfo* accountInfo, ConfigCoreService* config,
+                             PopupCloseService* popupCloser, QThreadPool* readerValue, bool debug)
+    : m_debug(debug)
+    , m_book(book)
+    , m_cacheFolder(cacheFolder)
+    , m_templatePath(templatePath)
+    , m_accountInfo(accountInfo)
+    , m_config(config)
+    , m_readerHandler(readerHandler)
+{
+    m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
+                                                         popupCloser, readerValue, debug);
+    // Changes the note service makes to the highlight store on the interface thread hold the page lock too.
+    m_readService->getStressService()->setPageMutex(&mutex);
+    m_fontService = std::make_unique<BookFontService>(book);
+    m_clientService = std::make_unique<ReaderClientService>(book, m_readService.get(), m_fontService.get(),
+                                                            cacheFolder.toStdString());
+    m_bookData = std::make_unique<BookDataClient>(book, templatePath.toStdString(), m_clientService.get(),
+                                                  &errorMessage, debug);
+    BookDataClient::setDebugTrace(kTraceBlock, kTraceFrom, kTraceTo, kTraceVerbose);
+}
+
+ReaderService::~ReaderService()
+{
+    close();
+    // The engine's service goes first: its local services borrow the reading service's widths and parse results,
+    // and it keeps a pointer to the bridge, which goes last.
+    m_bookData.reset();
+    m_fontService.reset();
+    m_readService.reset();
+    m_clientService.reset();
+}
+
+ReaderServiceFinal* ReaderService::getReaderServiceFinal()
+{
+    return m_readService.get();
+}
+
+bool ReaderService::init(std::string* error)
+{
+    EngineCall call(this);
+    return m_bookData->service()->init(error);
+}
+
+int32_t ReaderService::initParseInfo()
+{
+    EngineCall call(this);
+    const int32_t result = m_bookData->service()->initParseInfo();
+    m_bookData->service()->initParseComponent();
+    return result;
+}
+
+Catalog* ReaderService::readCatalog()
+{
+    return m_bookData->service()->readCatalog();
+}
+
+int64_t ReaderService::newParseTicket()
+{
+    return m_bookData->service()->newParseTicket();
+}
+
+int32_t ReaderService::startParse(int64_t number, int64_t ticket)
+{
+    EngineCall call(this);
+    return m_bookData->startParse(number, ticket);
+}
+
+int32_t ReaderService::startParseByFileName(const std::string& address, int64_t ticket)
+{
+    EngineCall call(this);
+    return m_bookData->startParseByFileName(address, ticket);
+}
+
+int32_t ReaderService::cancel()
+{
+    m_bookData->service()->cancel();
+    return 0;
+}
+
+void ReaderService::setCancelRequested(bool requested)
+{
+    m_bookData->service()->setStopParse(requested);
+}
+
+bool ReaderService::isParseFinished()
+{
+    return m_bookData->service()->isParseWorkFinish();
+}
+
+bool ReaderService::isOver()
+{
+    return m_bookData->service()->isOver();
+}
+
+void ReaderService::clear()
+{
+    // The engine first: a parse still running may be registering the book's fonts, whose buffers go afterwards.
+    m_bookData->service()->clear();
+    m_fontService->releaseFonts();
+}
+
+std::string ReaderService::getCachePath()
+{
+    return m_clientService->getCachePath();
+}
+
+void ReaderService::setLineBreakPunctuation()
+{
+    if (m_config == nullptr) {
+        return;
+    }
+    const std::vector<std::string>& lineStart = m_config->getLineStartPunctuation();
+    const std::vector<std::string>& lineEnd = m_config->getLineEndPunctuation();
+    BookDataClient::setLineBreakPunctuation(lineStart, static_cast<int32_t>(lineStart.size()), lineEnd,
+                                            static_cast<int32_t>(lineEnd.size()));
+}
+
+void ReaderService::close()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    cancel();
+    setCancelRequested(true);
+    cancel();
+    clear();
+    qDebug().noquote() << QStringLiteral("closeReaderWindow handleBookParseWork finish ");
+}

@@ -1,0 +1,425 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/AbstractReadPaintService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/qtreader/common/service/MessageCapture.h"
+#include "tests/qtreader/service/text/OpenedReadService.h"
+#include "tests/support/RecordingPainterService.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+constexpr int kPageWidth = 320;
+constexpr int kPageHeight = 400;
+const QString kBoxColour = QStringLiteral("#ffee00");
+
+std::string pngOf(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(QStringLiteral("#3070c0")));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// smallBook with a background picture on every chapter body and a background colour on every paragraph.
+std::string paintedBook(const TempFolder& folder)
+{
+    EpubMembers members = smallBook(6);
+    setMember(members, "OEBPS/Styles/book.css",
+              "body { background-image: url(../Images/bg.png); }\np { text-indent: 1em; background-color: "
+                  + kBoxColour.toStdString() + "; }\n");
+    setMember(members, "OEBPS/Images/bg.png", pngOf(QSize(40, 30)));
+    return writeEpub(folder, "painted.epub", members);
+}
+
+// The index of the first call that matches; -1 when none does.
+template<typename Match>
+int indexOf(const std::vector<RecordingPainterService::Call>& calls, Match match)
+{
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (match(calls[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool isPageNumber(const RecordingPainterService::Call& call)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d+ / \\d+$"));
+    return call.name == QLatin1String("drawText") && number.match(call.text).hasMatch();
+}
+
+class AbstractReadPaintServicePaintPageTest : public ::testing::Test
+{
+protected:
+    void open(int32_t pageMode)
+    {
+        m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, kPageHeight), pageMode);
+        ASSERT_TRUE(m_opened->open(paintedBook(m_folder)));
+        m_geometry = m_opened->config().getReadAreaConfig();
+    }
+
+    AbstractReadPaintService& reader() { return m_opened->reader(); }
+
+    // Shows `page` and paints the spread; the calls in order.
+    std::vector<RecordingPainterService::Call> paint(const PageAddress& page, int32_t pageMode)
+    {
+        reader().setPageIndex(page);
+        reader().preparePageByPageIndex();
+        return paintAgain(pageMode);
+    }
+
+    std::vector<RecordingPainterService::Call> paintAgain(int32_t pageMode)
+    {
+        QImage image(kPageWidth * 2, kPageHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RecordingPainterService recorder(&painter);
+        reader().paintPage(&recorder, pageMode);
+        return recorder.calls();
+    }
+
+    // Selects from the first word of the left page to its tenth.
+    void selectOnLeftPage()
+    {
+        TextPagePair* spread = reader().getTextPagePair();
+        std::vector<QPointer<ElementArea>> words;
+        for (const QPointer<TextLine>& line : spread->leftPage.lines) {
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                words.push_back(area);
+            }
+        }
+        ASSERT_GE(words.size(), 10u);
+        reader().startSelection(words.front());
+        reader().getTextSelection()->setEndPosition(words[9].data());
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<OpenedReadService> m_opened;
+    ReadAreaConfig m_geometry;
+};
+
+TEST_F(AbstractReadPaintServicePaintPageTest, PaintsEachPageInTheFixedOrderAndTheRightPageShifted)
+{
+    open(2);
+    reader().setParseFinished(true);
+    reader().setPageIndex(PageAddress(0, 0));
+    reader().preparePageByPageIndex();
+    selectOnLeftPage();
+    const std::vector<RecordingPainterService::Call> calls = paintAgain(2);
+
+    const int w = m_geometry.screenWidth;
+    const int l = m_geometry.leftRightSpace;
+    const int u = m_geometry.upDownSpace;
+    const QString hint = m_opened->handler().helpText;
+    const auto background = [&](int x) {
+        return [=](const RecordingPainterService::Call& c) {
+            return c.name == QLatin1String("drawPixmapPart") && c.numbers[0] == x && c.numbers[1] == u;
+        };
+    };
+    const auto progress = [&](const RecordingPainterService::Call& c) {
+        return c.name == QLatin1String("drawRect") && c.numbers[1] == m_geometry.screenHeight - 5 && c.numbers[3] == 5;
+    };
+    const auto lineBackground = [&](int x) {
+        return [=](const RecordingPainterService::Call& c) {
+            return c.name == QLatin1String("drawRect") && c.numbers[0] >= x && c.numbers[0] < x + w
+                && c.brush.color() == QColor(kBoxColour);
+        };
+    };
+    const auto selection = [&](const RecordingPainterService::Call& c) {
+        return c.name == QLatin1String("drawRect") && c.brush.color().alpha() == 180;
+    };
+    const auto pageNumber = [&](int x) {
+        return [=](const RecordingPainterService::Call& c) {
+            return isPageNumber(c) && c.point.x() >= x && c.point.x() < x + w;
+        };
+    };
+    const auto text = [&](int x) {
+        return [=](const RecordingPainterService::Call& c) {
+            return c.name == QLatin1String("drawText") && c.text.size() == 1 && c.point.x() >= x + l
+                && c.point.x() < x + w - l;
+        };
+    };
+    const auto bookmarkHint = [&](int x) {
+        return [=](const RecordingPainterService::Call& c) {
+            return c.name == QLatin1String("drawText") && c.text == hint && c.point.x() == x + l;
+        };
+    };
+
+    const std::vector<std::pair<const char*, int>> order = {
+        {"left background picture", indexOf(calls, background(l))},
+        {"progress", indexOf(calls, progress)},
+        {"left line backgrounds", indexOf(calls, lineBackground(0))},
+        {"overlays", indexOf(calls, selection)},
+        {"left page number", indexOf(calls, pageNumber(0))},
+        {"left text", indexOf(calls, text(0))},
+        {"left bookmark hint", indexOf(calls, bookmarkHint(0))},
+        {"right background picture", indexOf(calls, background(w + l))},
+        {"right line backgrounds", indexOf(calls, lineBackground(w))},
+        {"right page number", indexOf(calls, pageNumber(w))},
+        {"right text", indexOf(calls, text(w))},
+        {"right bookmark hint", indexOf(calls, bookmarkHint(w))},
+    };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i].first);
+        EXPECT_GE(order[i].second, 0);
+        if (i > 0) {
+            EXPECT_GT(order[i].second, order[i - 1].second);
+        }
+    }
+    // The progress line belongs to the left page only.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), progress), 1);
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsParsed)
+{
+    open(2);
+    for (const bool parsed : {false, true}) {
+        SCOPED_TRACE(parsed);
+        reader().setParseFinished(parsed);
+        const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(1, 0), 2);
+        QStringList numbers;
+        for (const RecordingPainterService::Call& call : calls) {
+            if (isPageNumber(call)) {
+                numbers.append(call.text);
+            }
+        }
+        const int total = reader().getParseFinishData()->getTotalPageCount();
+        EXPECT_EQ(numbers,
+                  parsed ? QStringList({QStringLiteral("6 / %1").arg(total), QStringLiteral("7 / %1").arg(total)})
+                         : QStringList());
+    }
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, OnePageIsPaintedInOnePageModeAndForTheLastPageAlone)
+{
+    open(2);
+    const int32_t total = reader().getParseFinishData()->getTotalPageCount();
+    struct Case
+    {
+        const char* name;
+        int32_t pageNumber;
+        int32_t mode;
+    };
+    const std::vector<Case> cases = {{"one-page mode", 1, 1}, {"the last page as left page", total, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RecordingPainterService::Call> calls = paint(m_opened->address(c.pageNumber), c.mode);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(indexOf(calls,
+                          [&](const RecordingPainterService::Call& call) {
+                              return call.name == QLatin1String("drawText") && call.point.x() >= kPageWidth;
+                          }),
+                  -1);
+    }
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, NothingOfTheBookIsPaintedBeforeItsFirstPage)
+{
+    open(2);
+    // No page shown yet.
+    EXPECT_TRUE(paintAgain(2).empty());
+    // No paragraph builder yet: the first part of the book has not been paginated.
+    BookInfo book = m_opened->book();
+    ReaderServiceFinal early(&book, QString::fromStdString(m_folder.path()), nullptr, &m_opened->handler(),
+                             &m_opened->config(), nullptr, nullptr, false);
+    early.setPageIndex(PageAddress(0, 0));
+    QImage image(kPageWidth * 2, kPageHeight, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    early.paintPage(&recorder, 2);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, TheContentsPanelFollowsThePagesUnlessTheUserChoseAnEntry)
+{
+    open(1);
+    m_opened->handler().calls.clear();
+    paint(PageAddress(1, 0), 1);
+    EXPECT_EQ(m_opened->handler().calls, QStringList {QStringLiteral("selectCatalogItem")});
+
+    m_opened->handler().calls.clear();
+    reader().setUserSelectedCatalog(true);
+    MessageCapture log;
+    paintAgain(1);
+    EXPECT_TRUE(m_opened->handler().calls.isEmpty());
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("this->isUserSelectedCatalog == true")));
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, TheSelectedTextSurvivesANewPreparation)
+{
+    open(1);
+    EXPECT_TRUE(reader().getSelectedText().isNull());
+    EXPECT_FALSE(reader().isSelectionActive());
+    reader().setPageIndex(PageAddress(0, 1));
+    reader().preparePageByPageIndex();
+    selectOnLeftPage();
+    EXPECT_TRUE(reader().isSelectionActive());
+    const QString selected = reader().getSelectedText();
+    ASSERT_EQ(selected.size(), 10);
+
+    // The areas the selection was taken from are freed and made anew, twice.
+    reader().preparePageByPageIndex();
+    EXPECT_EQ(reader().getSelectedText(), selected);
+    reader().nextPageAndPrepare();
+    EXPECT_EQ(reader().getSelectedText(), selected);
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, AStoredHighlightIsFoundOnTheSpreadByItsRecord)
+{
+    open(1);
+    reader().setPageIndex(PageAddress(0, 1));
+    reader().preparePageByPageIndex();
+    std::vector<QPointer<ElementArea>> words;
+    for (const QPointer<TextLine>& line : reader().getTextPagePair()->leftPage.lines) {
+        words.insert(words.end(), line->textElementAreaList.begin(), line->textElementAreaList.end());
+    }
+    ASSERT_GE(words.size(), 9u);
+    StressServiceImpl* store = reader().getStressService();
+    ASSERT_NE(store, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        Position start;
+        Position end;
+        bool onSpread;
+    };
+    const Position off(2, 3, 4);
+    const std::vector<Case> cases = {
+        {"on the page", *words[2], *words[8], true},
+        {"off the spread", off, Position(2, 3, 9), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<Stress> record = new Stress;
+        record->stressType = 3;
+        record->startPosition = c.start;
+        record->endPosition = c.end;
+        EXPECT_TRUE(reader().getStressStartArea(record).isNull()) << "not in the store yet";
+        store->addTextStress(record);
+        const QPointer<ElementArea> start = reader().getStressStartArea(record);
+        const QPointer<ElementArea> end = reader().getStressEndArea(record);
+        if (c.onSpread) {
+            ASSERT_FALSE(start.isNull());
+            ASSERT_FALSE(end.isNull());
+            EXPECT_EQ(start->getCurrentNumber(), c.start.getCurrentNumber());
+            EXPECT_EQ(end->getCurrentNumber(), c.end.getCurrentNumber());
+        } else {
+            EXPECT_TRUE(start.isNull());
+            EXPECT_TRUE(end.isNull());
+        }
+    }
+    EXPECT_TRUE(reader().getStressStartArea(nullptr).isNull());
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, TextWidthsAddTheRoomOfTheirCharacter)
+{
+    open(1);
+    const QString family = QStringLiteral("DejaVu Sans");
+    QFont font(family);
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    struct Case
+    {
+        const char* text;
+        int room;
+    };
+    const std::vector<Case> cases = {{",", 5}, {".", 5}, {" ", 4}, {"'", 3}, {"\"", 3}, {"ab", 1}, {"W", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(reader().getTextWidth(20, text, family), metrics.boundingRect(text).width() + c.room);
+    }
+    // No family: the reader's font.
+    m_opened->config().setFontName(QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(reader().getTextWidth(20, QStringLiteral("ab"), QString()),
+              reader().getTextWidth(20, QStringLiteral("ab"), QStringLiteral("DejaVu Serif")));
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, FontFamiliesPreferTheBooksEmbeddedFonts)
+{
+    open(1);
+    {
+        const std::shared_ptr<BookModel> model = getBookModel(m_opened->book());
+        MutexLock lock(model->getFontMutex());
+        model->getRegisteredFontMap()["Embedded"] = "DejaVu Serif";
+    }
+    struct Case
+    {
+        const char* family;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"A, B", "A"},
+        {"'Body', serif", "'Body'"},
+        {"Embedded, sans-serif", "DejaVu Serif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        QTTextStyle style;
+        style.fontFamily = c.family;
+        EXPECT_EQ(reader().getFontFamily(&style), QString::fromUtf8(c.expected));
+    }
+    EXPECT_TRUE(reader().getFontFamily(nullptr).isEmpty());
+}
+
+TEST_F(AbstractReadPaintServicePaintPageTest, FontSizesFallBackToTheTextSize)
+{
+    open(1);
+    m_opened->config().setTextSize(18);
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+        int32_t pixels;
+    };
+    const std::vector<Case> cases = {
+        {"unset", 0, -1, 18},
+        {"pixels", 24, 0, 24},
+        {"em", 1.5, 2, 27},
+        {"below one pixel", 0.01, 2, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTTextStyle style;
+        style.fontSize = QTTextLength {c.value, c.unit};
+        EXPECT_EQ(reader().getFontPixelSize(&style), c.pixels);
+    }
+    EXPECT_EQ(reader().getFontPixelSize(nullptr), 18);
+}
+
+} // namespace

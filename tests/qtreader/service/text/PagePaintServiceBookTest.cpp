@@ -1,0 +1,329 @@
+// A spread of a real book, laid out as the reader lays it out, with every kind of overlay put on it by the
+// highlight store, painted in each of the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures
+// ("spread-<theme>.png").
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QSize>
+#include <gtest/gtest.h>
+
+#include "engine/formats/book/BookDataService.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/PagePaintService.h"
+#include "qtreader/src/service/text/ParagraphBuilder.h"
+#include "qtreader/src/service/text/QTBookParseFinishData.h"
+#include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/qtreader/service/bookservice/HighlightTable.h"
+#include "tests/qtreader/service/text/PaginatedBook.h"
+#include "tests/qtreader/service/text/PaintingReadService.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/RecordingPainterService.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using Call = RecordingPainterService::Call;
+
+constexpr int kScreenWidth = 560;
+constexpr int kScreenHeight = 760;
+// The spread shown: the last whose pages both hold this many lines of words (the notes at the back of the book).
+constexpr std::size_t kLinesWanted = 12;
+
+// The word areas of a line, left to right.
+std::vector<ElementArea*> wordsOf(const TextLine& line)
+{
+    std::vector<ElementArea*> words;
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord) {
+            words.push_back(area.data());
+        }
+    }
+    return words;
+}
+
+// The lines of a page that hold at least six words.
+std::vector<TextLine*> wordyLines(const TextPage& page)
+{
+    std::vector<TextLine*> lines;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (!line.isNull() && wordsOf(*line).size() >= 6) {
+            lines.push_back(line.data());
+        }
+    }
+    return lines;
+}
+
+class PagePaintServiceBookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
+                                                 QSettings::IniFormat);
+        m_service = std::make_unique<PaintingReadService>(m_settings.get());
+        m_service->config().setReaderAreaSize(QSize(kScreenWidth, kScreenHeight));
+        m_service->config().setFontName(QStringLiteral("DejaVu Serif"));
+        m_service->config().setTextSize(20);
+        const std::string path = m_folder.copyTestBook("epub/wasteland.epub");
+        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
+                                                 m_service->config().getReadAreaConfig(), "painted-book");
+        // The engine breaks pages with the widths the layout uses, as in the reader.
+        TextWidthCache* widths = &m_service->widths();
+        const QString family = m_service->config().getFontName();
+        m_book->useLocalServices(
+            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+        std::string error;
+        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
+        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
+        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
+        m_service->attachBook(m_results.get(), m_builder.get(), path);
+        m_store = &m_service->useStore(&m_book->book());
+    }
+
+    void TearDown() override
+    {
+        m_service->getTextPagePair()->clear();
+        m_service->attachBook(nullptr, nullptr, std::string());
+        m_builder.reset();
+        m_results.reset();
+        m_book.reset();
+        m_service.reset();
+    }
+
+    PageAddress address(int32_t pageNumber)
+    {
+        PageAddress page;
+        if (pageNumber <= m_results->getTotalPageCount()) {
+            m_results->getPageAddressByPageIndex(pageNumber, &page);
+        }
+        return page;
+    }
+
+    // Prepares the spread of pages `number` and `number` + 1 in two-page mode.
+    void prepareSpread(int32_t number)
+    {
+        PageIndexRecord* record = m_service->getPageIndexRecord();
+        record->setPageMode(2);
+        record->setFirstPage(address(number));
+        record->setSecondPage(address(number + 1));
+        record->setThirdPage(address(number + 2));
+        m_service->pagePaint().preparePageByPageIndex();
+        m_leftNumber = number;
+    }
+
+    // Prepares the last spread whose pages both have enough lines of words.
+    bool prepareWordySpread()
+    {
+        for (int32_t number = m_results->getTotalPageCount() - 1; number >= 1; number -= 2) {
+            prepareSpread(number);
+            const TextPagePair& pair = *m_service->getTextPagePair();
+            if (wordyLines(pair.leftPage).size() >= kLinesWanted && wordyLines(pair.rightPage).size() >= kLinesWanted) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The position number of word `index` of `line`.
+    static int64_t numberOf(const TextLine* line, std::size_t index)
+    {
+        return wordsOf(*line).at(index)->getCurrentNumber();
+    }
+
+    // A record of the user of `kind` from `start` to `end` (position numbers), mapped in the highlight store.
+    Stress* mark(int32_t kind, int64_t start, int64_t end, const char* background = "0")
+    {
+        auto* record = new Stress;
+        record->stressType = kind;
+        record->background = background;
+        record->userId = "7";
+        record->bookId = m_book->book().bookId;
+        record->setStartNumber(start);
+        record->setEndNumber(end);
+        m_store->addTextStress(record);
+        return record;
+    }
+
+    // Every kind of overlay, marked in the store and put on the pages by the next preparation: a bookmark that
+    // starts on the previous page (its start is not on the spread), then on the left page a bookmark, an
+    // underline, a background highlight, a note over two lines, a wave, a translation, a search hit and the
+    // sentence read aloud; on the right page an underline and a wave with notes, and the selection.
+    void markEveryKind()
+    {
+        TextPagePair& pair = *m_service->getTextPagePair();
+        const std::vector<TextLine*> left = wordyLines(pair.leftPage);
+        const std::vector<TextLine*> right = wordyLines(pair.rightPage);
+        const int64_t pageStart = pair.leftPage.startPosition.getCurrentNumber();
+
+        mark(1, pageStart - 1, pageStart);
+        mark(1, numberOf(left[0], 1), numberOf(left[0], 1));
+        mark(2, numberOf(left[0], 2), numberOf(left[0], 5), "3");
+        mark(3, numberOf(left[1], 0), numberOf(left[1], 5), "1");
+        mark(5, numberOf(left[3], 3), numberOf(left[4], 4), "2");
+        mark(10, numberOf(left[6], 0), numberOf(left[6], 5), "5");
+        mark(6, numberOf(left[8], 0), numberOf(left[8], 5), "4")->commentcontent = "translation";
+        mark(13, numberOf(left[11], 0), numberOf(left[11], 5));
+        mark(51, numberOf(right[1], 0), numberOf(right[1], 5), "3");
+        mark(52, numberOf(right[4], 0), numberOf(right[4], 5), "5");
+
+        auto* hit = new Stress;
+        hit->stressType = 12;
+        hit->content = "found";
+        hit->setStartNumber(numberOf(left[10], 0));
+        hit->setEndNumber(numberOf(left[10], 4));
+        m_store->addSearchResultStress(hit);
+
+        PagePaintService& pages = m_service->pagePaint();
+        pages.startSelection(wordsOf(*right[7]).at(0));
+        pages.getTextSelection()->setEndPosition(wordsOf(*right[8]).at(5));
+        pages.getTextSelection()->setBackground(QStringLiteral("1"));
+    }
+
+    // Paints the spread in the reader's order: line backgrounds, overlays, page number, text.
+    QImage paintSpread()
+    {
+        QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+        image.fill(QColor(m_service->handler().pageStyle()->splitterColor));
+        QPainter painter(&image);
+        auto recorder = std::make_unique<RecordingPainterService>(&painter);
+        PagePaintService& pages = m_service->pagePaint();
+        TextPagePair& pair = *m_service->getTextPagePair();
+        const ReadAreaConfig config = m_service->config().getReadAreaConfig();
+        const int32_t total = m_results->getTotalPageCount();
+        int32_t x0 = 0;
+        int32_t number = m_leftNumber;
+        for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            pages.drawLineBackgrounds(page, recorder.get());
+            pages.addSelectionToPage(page, &page->stresses);
+            m_service->paintStresses(recorder.get(), page, x0, page->stresses);
+            pages.drawPageNumber(x0, config.screenHeight - config.upDownSpace / 2, number, total, recorder.get());
+            pages.drawTextLines(page, 0, recorder.get());
+            x0 += config.screenWidth;
+            ++number;
+        }
+        m_calls = recorder->calls();
+        recorder.reset();
+        painter.end();
+        return image;
+    }
+
+    std::vector<Call> callsNamed(const char* name) const
+    {
+        std::vector<Call> found;
+        for (const Call& call : m_calls) {
+            if (call.name == QLatin1String(name)) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<PaintingReadService> m_service;
+    std::unique_ptr<PaginatedBook> m_book;
+    std::unique_ptr<QTBookParseFinishData> m_results;
+    std::unique_ptr<ParagraphBuilder> m_builder;
+    HighlightTable m_table; // the store's table file
+    StressServiceImpl* m_store = nullptr; // owned by the reading service
+    std::vector<Call> m_calls;
+    int32_t m_leftNumber = 0;
+};
+
+TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryTheme)
+{
+    ASSERT_TRUE(prepareWordySpread());
+    markEveryKind();
+    prepareSpread(m_leftNumber);
+    TextPagePair& pair = *m_service->getTextPagePair();
+    ASSERT_EQ(pair.leftPage.stresses.size(), 9u) << "the store put every mark of the left page on it";
+    ASSERT_EQ(pair.rightPage.stresses.size(), 2u);
+    const QString snapshots = qEnvironmentVariable("LUMIVEL_PAINT_SNAPSHOTS");
+    const ReadAreaConfig config = m_service->config().getReadAreaConfig();
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(std::string("theme ") + key);
+        m_service->handler().useStyle(QString::fromLatin1(key));
+        const PageStyle& theme = *m_service->handler().pageStyle();
+        const QImage image = paintSpread();
+        if (!snapshots.isEmpty()) {
+            image.save(QDir(snapshots).filePath(QStringLiteral("spread-%1.png").arg(QLatin1String(key))));
+        }
+
+        // Every word lies inside its page and on it.
+        int words = 0;
+        for (const Call& text : callsNamed("drawText")) {
+            if (text.text.size() != 1 || text.font.pixelSize() != config.textSize) {
+                continue; // labels, translations, page numbers, headings
+            }
+            ++words;
+            const int x = static_cast<int>(text.point.x()) % kScreenWidth;
+            EXPECT_GE(x, config.leftRightSpace - 2) << text.text.toStdString();
+            EXPECT_LE(x, kScreenWidth - config.leftRightSpace + 2) << text.text.toStdString();
+            EXPECT_GT(text.point.y(), config.upDownSpace / 2);
+            EXPECT_LT(text.point.y(), kScreenHeight - config.upDownSpace / 2);
+        }
+        EXPECT_GT(words, 200);
+
+        // Each kind left its mark: fills, lines, arcs, labels and icons.
+        EXPECT_GE(callsNamed("drawPath").size(), 4u) << "two waves";
+        int dotted = 0;
+        for (const Call& line : callsNamed("drawLine")) {
+            dotted += line.pen.style() == Qt::DotLine ? 1 : 0;
+        }
+        EXPECT_EQ(dotted, 1) << "the translation's base line";
+        int labels = 0;
+        int numbers = 0;
+        for (const Call& text : callsNamed("drawText")) {
+            labels += text.text == QLatin1String("translation") || text.text == QLatin1String("found") ? 1 : 0;
+            numbers += text.text.contains(QLatin1String(" / ")) ? 1 : 0;
+        }
+        EXPECT_EQ(labels, 2);
+        EXPECT_EQ(numbers, 2) << "a page number under each page";
+        int icons = 0;
+        for (const Call& pixmap : callsNamed("drawPixmap")) {
+            icons += pixmap.numbers.at(1) < 0 || pixmap.numbers.at(2) == 20 ? 1 : 0;
+        }
+        EXPECT_EQ(icons, 4) << "the bookmark on the spread and three note icons";
+        int fills = 0;
+        for (const Call& rect : callsNamed("drawRect")) {
+            fills += rect.brush.color().alpha() == 180 ? 1 : 0;
+        }
+        // Background, two note lines, search hit and its label, sentence read aloud, two selection lines.
+        EXPECT_GE(fills, 7);
+
+        // Words in fills take the theme's text colour for highlights.
+        const QColor under(theme.alternateHighlightColors.at(1));
+        int recoloured = 0;
+        for (const Call& text : callsNamed("drawText")) {
+            recoloured += text.pen.color() == under ? 1 : 0;
+        }
+        EXPECT_GT(recoloured, 5);
+
+        // The pages are not blank: text pixels differ from the background on both pages.
+        const QRgb background = QColor(theme.splitterColor).rgb();
+        for (int page = 0; page < 2; ++page) {
+            int inked = 0;
+            for (int y = config.upDownSpace; y < kScreenHeight - config.upDownSpace; y += 3) {
+                for (int x = page * kScreenWidth + config.leftRightSpace; x < (page + 1) * kScreenWidth - 60; x += 3) {
+                    inked += image.pixel(x, y) != background ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inked, 500) << "page " << page;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,621 @@
+#include "qtreader/src/service/text/PagePaintService.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "engine/qt/PlatformSingletons.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/src/chars/CharTable.h"
+#include "qtreader/src/chars/CharsDataResource.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextStress.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
+#include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/qtreader/service/text/HandBuiltPage.h"
+#include "tests/qtreader/service/text/PaintingReadService.h"
+#include "tests/support/RecordingPainterService.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using Call = RecordingPainterService::Call;
+
+constexpr int kScreenWidth = 400;
+constexpr int kScreenHeight = 600;
+
+// A page painting service over a spread of hand-placed lines, painting into a two-page image through a recording
+// adapter. The reader configuration has its defaults: text size 18, line space 25, margins 60, word space 1.
+class PagePaintServiceTest : public ::testing::Test
+{
+protected:
+    PagePaintServiceTest()
+        : settings(QString::fromStdString(folder.filePath("ReaderConfig.ini")), QSettings::IniFormat)
+        , service(&settings)
+        , text(service.getTextPagePair())
+        , image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32)
+    {
+        service.config().setReaderAreaSize(QSize(kScreenWidth, kScreenHeight));
+        service.config().setFontName(QStringLiteral("DejaVu Sans"));
+        image.fill(Qt::white);
+        painter.begin(&image);
+        recorder = std::make_unique<RecordingPainterService>(&painter);
+    }
+
+    ~PagePaintServiceTest() override
+    {
+        recorder.reset();
+        if (painter.isActive()) {
+            painter.end();
+        }
+    }
+
+    PagePaintService& paint() { return service.pagePaint(); }
+    TextPage& left() { return service.getTextPagePair()->leftPage; }
+    TextPage& right() { return service.getTextPagePair()->rightPage; }
+    const PageStyle& theme() { return *service.handler().pageStyle(); }
+
+    // Paints one line and returns the calls it made.
+    std::vector<Call> drawLine(TextLine* line)
+    {
+        recorder->clear();
+        paint().drawTextLine(&left(), line, 1, recorder.get());
+        return recorder->calls();
+    }
+
+    // The pen colour the character `character` was drawn with.
+    QColor colourOf(const QString& character)
+    {
+        const std::vector<Call> drawn = recorder->textsDrawn(character);
+        EXPECT_EQ(drawn.size(), 1u) << character.toStdString();
+        return drawn.empty() ? QColor() : drawn.front().pen.color();
+    }
+
+    QImage finishedImage()
+    {
+        recorder.reset();
+        painter.end();
+        return image;
+    }
+
+    TempFolder folder;
+    QSettings settings;
+    PaintingReadService service;
+    HandBuiltPage text;
+    QImage image;
+    QPainter painter;
+    std::unique_ptr<RecordingPainterService> recorder;
+};
+
+TEST_F(PagePaintServiceTest, PageNumberIsCentredOnThePageBelowYAtHalfTheTextSize)
+{
+    const struct
+    {
+        int textSize;
+        int current;
+        int total;
+        const char* text;
+        int pixelSize;
+        int below;
+    } cases[] = {
+        {18, 7, 120, "7 / 120", 10, 4}, // 9 is raised to the minimum, the offset is not
+        {30, 7, 120, "7 / 120", 15, 7},
+        {18, 7, 0, "7", 10, 4},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text + std::string(" at ") + std::to_string(test.textSize));
+        service.config().setTextSize(test.textSize);
+        recorder->clear();
+        paint().drawPageNumber(kScreenWidth, 500, test.current, test.total, recorder.get());
+        const std::vector<Call> texts = recorder->callsNamed(QStringLiteral("drawText"));
+        ASSERT_EQ(texts.size(), 1u);
+        const Call& drawn = texts.front();
+        EXPECT_EQ(drawn.text, QString::fromLatin1(test.text));
+        EXPECT_EQ(drawn.font.pixelSize(), test.pixelSize);
+        EXPECT_FALSE(drawn.font.bold());
+        EXPECT_EQ(drawn.font.family(), service.config().getFontName());
+        EXPECT_EQ(drawn.pen.color(), QColor(theme().textColor));
+        const int width = QFontMetrics(drawn.font).horizontalAdvance(drawn.text);
+        EXPECT_EQ(drawn.point, QPointF(kScreenWidth + (kScreenWidth - width) / 2, 500 + test.below));
+    }
+}
+
+TEST_F(PagePaintServiceTest, ListMarkerTexts)
+{
+    const struct
+    {
+        int32_t number;
+        int32_t kind;
+        const char* text;
+    } cases[] = {
+        {3, 5, "3."},
+        {12, 6, "012."},
+        {3, 6, "03."},
+        {4, 7, "iv."},
+        {1994, 8, "MCMXCIV."},
+        {0, 7, "0."},
+        {3, 9, "c."},
+        {28, 9, "ab."},
+        {26, 10, "Z."},
+        {2, 11, "β."},
+        {25, 11, "αα."},
+        {27, 12, "aa."},
+        {1, 13, "A."},
+        {3, 17, "三"},
+        {10, 17, "十"},
+        {21, 17, "二十一"},
+        {105, 17, "一百零五"},
+        {110, 17, "一百一十"},
+        {10010, 17, "一万零一十"},
+        {3, 2, ""},
+        {3, 1, ""},
+        {3, 14, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.number) + " of kind " + std::to_string(test.kind));
+        EXPECT_EQ(PagePaintService::listMarkerText(test.number, test.kind), QString::fromUtf8(test.text));
+    }
+}
+
+TEST_F(PagePaintServiceTest, ShapeMarkersAreFiveByFiveLeftOfTheFirstWordAtItsMiddle)
+{
+    const struct
+    {
+        int32_t kind;
+        const char* shape;
+        bool filled;
+    } cases[] = {{2, "drawEllipse", true}, {3, "drawEllipse", false}, {4, "drawRect", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118});
+        line->listType = test.kind;
+        line->attribute6 = 3;
+        drawLine(line);
+        const std::vector<Call> shapes = recorder->callsNamed(QString::fromLatin1(test.shape));
+        ASSERT_EQ(shapes.size(), 1u);
+        // The first area spans 100 to 122: its middle for a 5-pixel box is 100 + 17 / 2.
+        EXPECT_EQ(shapes.front().numbers, (std::vector<int> {40, 108, 5, 5}));
+        EXPECT_EQ(shapes.front().pen.width(), 2);
+        EXPECT_EQ(shapes.front().pen.color(), QColor(theme().textColor));
+        EXPECT_EQ(shapes.front().brush.color().alpha(), test.filled ? 255 : 0);
+        left().clear();
+    }
+}
+
+TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
+{
+    QTTextStyle* red = text.newStyle();
+    red->color = QColor(QStringLiteral("#AA0000"));
+    const struct
+    {
+        int32_t kind;
+        int32_t number;
+        QTTextStyle* style;
+        const char* marker;
+        int x;
+        QColor colour;
+    } cases[] = {
+        {5, 3, nullptr, "3.", 40, QColor(theme().textColor)},
+        {7, 4, red, "iv.", 40, QColor(QStringLiteral("#AA0000"))},
+        {17, 3, nullptr, "三", 40 + 2 * (18 / 3), QColor(theme().textColor)}, // wide numbers start further right
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.marker);
+        TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118}, test.style);
+        line->listType = test.kind;
+        line->attribute6 = test.number;
+        drawLine(line);
+        const std::vector<Call> markers = recorder->textsDrawn(QString::fromUtf8(test.marker));
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(markers.front().point, QPointF(test.x, 118));
+        EXPECT_EQ(markers.front().pen.color(), test.colour);
+        EXPECT_EQ(markers.front().font.pixelSize(), 18);
+        left().clear();
+    }
+}
+
+TEST_F(PagePaintServiceTest, BordersAreDrawnAlongTheBoxAtTheirWidth)
+{
+    const struct
+    {
+        const char* name;
+        int32_t code;
+        double width;
+        std::vector<std::vector<int>> lines;
+        int penWidth;
+        Qt::PenStyle penStyle;
+    } cases[] = {
+        // Two thin lines the width apart, the second above the box.
+        {"double", 5, 3, {{50, 90, 349, 90}, {50, 87, 349, 87}}, 1, Qt::SolidLine},
+        {"dotted", 2, 2, {{50, 90, 349, 90}}, 2, Qt::DotLine},
+        {"dashed", 3, 2, {{50, 90, 349, 90}}, 2, Qt::DashLine},
+        {"solid", 4, 2, {{50, 90, 349, 90}}, 2, Qt::SolidLine},
+        {"groove", 6, 2, {{50, 90, 349, 90}}, 2, Qt::SolidLine},
+        {"no width", 4, 0, {}, 0, Qt::SolidLine},
+        {"a width below one pixel", 4, 0.5, {}, 0, Qt::SolidLine},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QTTextStyle* style = text.newStyle();
+        style->borderTopStyle = test.code;
+        style->borderTopWidth = {test.width, 0};
+        TextLine* line = text.addLine(&left(), QStringLiteral("ab"), Position(0, 1, 2), {60, 100, 118});
+        line->style = style;
+        line->hasBorder = true;
+        line->blockRect = std::make_unique<QRect>(50, 90, 300, 40);
+        drawLine(line);
+        const std::vector<Call> drawn = recorder->callsNamed(QStringLiteral("drawLine"));
+        ASSERT_EQ(drawn.size(), test.lines.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].numbers, test.lines[i]);
+            EXPECT_EQ(drawn[i].pen.width(), test.penWidth);
+            EXPECT_EQ(drawn[i].pen.style(), test.penStyle);
+            EXPECT_EQ(drawn[i].pen.color(), QColor(Qt::black)) << "a border without a colour is black";
+        }
+        left().clear();
+    }
+}
+
+TEST_F(PagePaintServiceTest, DoubleBorderShowsTwoLinesWithAGapBetween)
+{
+    QTTextStyle* style = text.newStyle();
+    style->borderTopStyle = 5;
+    style->borderTopWidth = {3, 0};
+    style->borderTopColor = QColor(Qt::blue);
+    TextLine* line = text.addLine(&left(), QString(), Position(0, 1, 2), {60, 100, 118});
+    line->style = style;
+    line->hasBorder = true;
+    line->blockRect = std::make_unique<QRect>(50, 90, 300, 40);
+    drawLine(line);
+    const QImage painted = finishedImage();
+    EXPECT_EQ(painted.pixel(200, 90), qRgb(0, 0, 255));
+    EXPECT_EQ(painted.pixel(200, 87), qRgb(0, 0, 255));
+    EXPECT_EQ(painted.pixel(200, 88), qRgb(255, 255, 255));
+    EXPECT_EQ(painted.pixel(200, 89), qRgb(255, 255, 255));
+}
+
+TEST_F(PagePaintServiceTest, BorderSidesGoTopBottomRightLeftInTheirOwnColours)
+{
+    QTTextStyle* style = text.newStyle();
+    style->borderTopStyle = style->borderBottomStyle = style->borderRightStyle = style->borderLeftStyle = 4;
+    style->borderTopWidth = style->borderBottomWidth = style->borderRightWidth = style->borderLeftWidth = {1, 0};
+    style->borderRightColor = QColor(Qt::red);
+    TextLine* line = text.addLine(&left(), QString(), Position(0, 1, 2), {60, 100, 118});
+    line->style = style;
+    line->hasBorder = true;
+    line->blockRect = std::make_unique<QRect>(50, 90, 300, 40);
+    drawLine(line);
+    const std::vector<Call> drawn = recorder->callsNamed(QStringLiteral("drawLine"));
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0].numbers, (std::vector<int> {50, 90, 349, 90}));
+    EXPECT_EQ(drawn[1].numbers, (std::vector<int> {50, 129, 349, 129}));
+    EXPECT_EQ(drawn[2].numbers, (std::vector<int> {349, 90, 349, 129}));
+    EXPECT_EQ(drawn[3].numbers, (std::vector<int> {50, 90, 50, 129}));
+    EXPECT_EQ(drawn[2].pen.color(), QColor(Qt::red));
+    EXPECT_EQ(drawn[3].pen.color(), QColor(Qt::black));
+}
+
+TEST_F(PagePaintServiceTest, HitTestsFindTheAreaOnThePageTheXFallsOn)
+{
+    // Left page: "abcde" from x 60 (lines hit from top - 12 to bottom + 12), "fgh" below it.
+    text.addLine(&left(), QStringLiteral("abcde"), Position(0, 1, 2), {60, 100, 118});
+    text.addLine(&left(), QStringLiteral("fgh"), Position(0, 1, 7), {60, 140, 158});
+    // Right page: "xyz" from x 460.
+    text.addLine(&right(), QStringLiteral("xyz"), Position(0, 2, 2), {kScreenWidth + 60, 100, 118});
+    const struct
+    {
+        const char* name;
+        QPoint point;
+        bool exact;
+        const char* hit; // null: nothing
+    } cases[] = {
+        {"on a word's left edge", {60, 110}, true, "a"},
+        {"one pixel left of it", {59, 110}, true, nullptr},
+        {"inside", {85, 110}, true, "c"},
+        {"right of the last word, exact", {200, 110}, true, nullptr},
+        {"right of the last word, snapping", {200, 110}, false, "e"},
+        {"the line space above a line counts", {60, 88}, true, "a"},
+        {"above it does not", {60, 87}, true, nullptr},
+        {"the second line", {75, 162}, true, "g"},
+        {"x = screenWidth is the left page", {kScreenWidth, 110}, false, "e"},
+        {"x = screenWidth + 1 is the right page", {kScreenWidth + 1, 110}, false, nullptr},
+        {"a word of the right page", {kScreenWidth + 75, 110}, true, "y"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QPointer<ElementArea> area = paint().getElementAreaAt(test.exact, test.point);
+        if (test.hit == nullptr) {
+            EXPECT_TRUE(area.isNull());
+            continue;
+        }
+        ASSERT_FALSE(area.isNull());
+        EXPECT_EQ(static_cast<const TextWordElement*>(area->element.data())->text, test.hit);
+    }
+}
+
+TEST_F(PagePaintServiceTest, SelectionIsAddedOnceToThePagesItMeets)
+{
+    HandBuiltPage::setRange(&left(), Position(0, 1, 0), Position(0, 2, 0));
+    HandBuiltPage::setRange(&right(), Position(0, 2, 0), Position(0, 3, 0));
+    text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118});
+    text.addLine(&right(), QStringLiteral("xyz"), Position(0, 2, 2), {kScreenWidth + 60, 100, 118});
+    TextSelection* selection = paint().getTextSelection();
+    const auto entries = [selection](const TextPage& page) {
+        return std::count_if(
+            page.stresses.begin(), page.stresses.end(),
+            [selection](const QPointer<AbstractTextStressBase>& entry) { return entry.data() == selection; });
+    };
+
+    paint().addSelectionToPage(&left(), &left().stresses);
+    EXPECT_EQ(entries(left()), 0) << "an empty selection is never added";
+
+    ASSERT_TRUE(paint().startSelection(paint().getElementAreaAt(true, QPoint(75, 110))));
+    paint().addSelectionToPage(&left(), &left().stresses);
+    paint().addSelectionToPage(&left(), &left().stresses);
+    paint().addSelectionToPage(&right(), &right().stresses);
+    EXPECT_EQ(entries(left()), 1);
+    EXPECT_EQ(entries(right()), 0) << "the selection lies on the left page only";
+
+    paint().removeSelectionFromPages();
+    EXPECT_EQ(entries(left()), 0);
+
+    selection->clear();
+    paint().addSelectionToPage(&left(), &left().stresses);
+    EXPECT_EQ(entries(left()), 0);
+}
+
+TEST_F(PagePaintServiceTest, WordsInsideAFillTakeTheAlternatePaletteColour)
+{
+    HandBuiltPage::setRange(&left(), Position(0, 1, 0), Position(0, 2, 0));
+    text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118});
+    const struct
+    {
+        int32_t kind;
+        bool recoloured;
+    } kinds[] = {{3, true}, {5, true}, {12, true}, {-1, true}, {2, false}, {10, false}, {6, false}, {13, false}};
+    const struct
+    {
+        const char* theme;
+        const char* colour;
+    } themes[] = {{"1", "#000000"}, {"2", "#000000"}, {"3", "#000000"}, {"4", "#EFFFDD"}};
+    for (const auto& kind : kinds) {
+        auto* record = new Stress;
+        record->stressType = kind.kind;
+        record->background = "2";
+        record->setStartNumber(Position(0, 1, 3).getCurrentNumber());
+        record->setEndNumber(Position(0, 1, 3).getCurrentNumber());
+        TextStress overlay(record);
+        left().stresses = {&overlay};
+        for (const auto& style : themes) {
+            SCOPED_TRACE("kind " + std::to_string(kind.kind) + " on theme " + style.theme);
+            service.handler().useStyle(QString::fromLatin1(style.theme));
+            recorder->clear();
+            paint().drawTextLines(&left(), 0, recorder.get());
+            EXPECT_EQ(colourOf(QStringLiteral("a")), QColor(theme().textColor));
+            EXPECT_EQ(colourOf(QStringLiteral("b")),
+                      kind.recoloured ? QColor(QString::fromLatin1(style.colour)) : QColor(theme().textColor));
+        }
+        left().stresses.clear();
+    }
+}
+
+TEST_F(PagePaintServiceTest, TheGreyThemeKeepsLinksAndCssColoursInTheTextColour)
+{
+    QTTextStyle* red = text.newStyle();
+    red->color = QColor(QStringLiteral("#AA0000"));
+    text.addLine(&left(), QStringLiteral("a"), Position(0, 1, 2), {60, 100, 118}, nullptr, HandBuiltPage::newLink());
+    text.addLine(&left(), QStringLiteral("b"), Position(0, 1, 3), {60, 140, 158}, red);
+    text.addLine(&left(), QStringLiteral("c"), Position(0, 1, 4), {60, 180, 198}, red, HandBuiltPage::newLink());
+    const struct
+    {
+        const char* theme;
+        const char* link;
+        const char* coloured;
+    } cases[] = {{"1", "#111111", "#111111"}, {"2", "#0096FF", "#AA0000"}, {"4", "#0096FF", "#AA0000"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.theme);
+        service.handler().useStyle(QString::fromLatin1(test.theme));
+        recorder->clear();
+        paint().drawTextLines(&left(), 0, recorder.get());
+        EXPECT_EQ(colourOf(QStringLiteral("a")), QColor(QString::fromLatin1(test.link)));
+        EXPECT_EQ(colourOf(QStringLiteral("b")), QColor(QString::fromLatin1(test.coloured)));
+        EXPECT_EQ(colourOf(QStringLiteral("c")), QColor(QString::fromLatin1(test.link))) << "a link wins";
+    }
+}
+
+TEST_F(PagePaintServiceTest, WordsArePaintedInTheFamilyTheyWereMeasuredIn)
+{
+    QTTextStyle* serif = text.newStyle();
+    serif->fontFamily = "DejaVu Serif, serif";
+    serif->bold = true;
+    serif->italic = true;
+    serif->decoration = true;
+    serif->fontSize = {24, 0};
+    text.addLine(&left(), QStringLiteral("a"), Position(0, 1, 2), {60, 100, 118}, serif);
+    text.addLine(&left(), QStringLiteral("b"), Position(0, 1, 3), {60, 140, 158});
+    paint().drawTextLines(&left(), 0, recorder.get());
+
+    const Call a = recorder->textsDrawn(QStringLiteral("a")).at(0);
+    EXPECT_EQ(a.font.family(), service.getFontFamily(serif));
+    EXPECT_EQ(a.font.family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(a.font.pixelSize(), 24);
+    EXPECT_TRUE(a.font.bold());
+    EXPECT_TRUE(a.font.italic());
+    EXPECT_TRUE(a.font.underline());
+    EXPECT_FALSE(a.font.strikeOut());
+    const Call b = recorder->textsDrawn(QStringLiteral("b")).at(0);
+    EXPECT_EQ(b.font.family(), QStringLiteral("DejaVu Sans")) << "no family of its own: the reader's font";
+    EXPECT_EQ(b.font.pixelSize(), 18);
+    EXPECT_FALSE(b.font.bold());
+}
+
+TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAskedFor)
+{
+    std::string table;
+    std::string error;
+    ASSERT_TRUE(CharsDataResource::read(&table, &error)) << error;
+    ASSERT_TRUE(loadCharsData(table, &error)) << error;
+    text.addLine(&left(), QStringLiteral("发a的"), Position(0, 1, 2), {60, 100, 118});
+    const struct
+    {
+        bool traditional;
+        QStringList drawn;
+    } cases[] = {
+        {false, {QStringLiteral("发"), QStringLiteral("a"), QStringLiteral("的")}},
+        {true, {QStringLiteral("發"), QStringLiteral("a"), QStringLiteral("的")}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.traditional);
+        service.setTraditional(test.traditional);
+        recorder->clear();
+        paint().drawTextLines(&left(), 0, recorder.get());
+        EXPECT_EQ(recorder->drawnTexts(), test.drawn);
+    }
+}
+
+TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
+{
+    QTTextStyle* box = text.newStyle();
+    box->backgroundColor = QColor(QStringLiteral("#DDEEFF"));
+    QTTextStyle* marked = text.newStyle();
+    marked->backgroundColor = QColor(QStringLiteral("#FFEE00"));
+    QTTextStyle* same = text.newStyle();
+    same->backgroundColor = QColor(QStringLiteral("#DDEEFF"));
+    TextLine* line
+        = text.addLine(&left(), QStringLiteral("a"), Position(0, 1, 2), {60, 100, 118}, marked, nullptr, box);
+    line->blockRect = std::make_unique<QRect>(50, 90, 300, 40);
+    text.addLine(&left(), QStringLiteral("b"), Position(0, 1, 3), {60, 140, 158}, same, nullptr, box);
+    text.addLine(&left(), QStringLiteral("c"), Position(0, 1, 4), {60, 180, 198}, marked);
+
+    paint().drawLineBackgrounds(&left(), recorder.get());
+    std::vector<Call> rects = recorder->callsNamed(QStringLiteral("drawRect"));
+    ASSERT_EQ(rects.size(), 1u) << "only the line with a box";
+    EXPECT_EQ(rects.front().numbers, (std::vector<int> {50, 90, 300, 40}));
+    EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#DDEEFF")));
+    EXPECT_EQ(rects.front().pen.color().alpha(), 0);
+
+    recorder->clear();
+    paint().drawTextLines(&left(), 0, recorder.get());
+    rects = recorder->callsNamed(QStringLiteral("drawRect"));
+    ASSERT_EQ(rects.size(), 1u) << "a word box only where both backgrounds exist and differ";
+    EXPECT_EQ(rects.front().numbers, (std::vector<int> {60, 100, 10, 22}));
+    EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#FFEE00")));
+}
+
+TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighlightColours)
+{
+    HandBuiltPage::setRange(&left(), Position(0, 1, 0), Position(0, 2, 0));
+    QTTextStyle* cellStyle = text.newStyle();
+    cellStyle->backgroundColor = QColor(QStringLiteral("#EEEEEE"));
+    cellStyle->borderLeftStyle = 4;
+    cellStyle->borderLeftWidth = {1, 0};
+    cellStyle->borderTopStyle = 4; // no width: no line
+    cellStyle->borderBottomStyle = 4;
+    cellStyle->borderBottomWidth = {2, 2}; // any positive width gives one thin line
+    cellStyle->borderBottomColor = QColor(Qt::red);
+
+    auto row = std::make_unique<TextLine>();
+    row->table = std::make_unique<TextTable>(0);
+    TextTableCell* cell = row->table->addCell();
+    cell->x = 70;
+    cell->y = 100;
+    cell->width = 120;
+    cell->height = 30;
+    cell->style = cellStyle;
+    TextWordElement word;
+    word.text = "w";
+    auto* area = new ElementArea;
+    area->init(0, 1, 5, &word, 75, 85, 105, 125);
+    area->baseline = 121;
+    cell->lines.push_back({QPointer<ElementArea>(area)});
+    TextLine* line = row.get();
+    left().appendLine(std::move(row));
+
+    auto* record = new Stress;
+    record->stressType = 3;
+    record->setStartNumber(Position(0, 1, 0).getCurrentNumber());
+    record->setEndNumber(Position(0, 1, 9).getCurrentNumber());
+    TextStress highlight(record);
+    left().stresses = {&highlight};
+
+    drawLine(line);
+    const std::vector<Call> rects = recorder->callsNamed(QStringLiteral("drawRect"));
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects.front().numbers, (std::vector<int> {70, 100, 120, 30}));
+    EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#EEEEEE")));
+    const std::vector<Call> lines = recorder->callsNamed(QStringLiteral("drawLine"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].numbers, (std::vector<int> {70, 100, 70, 130}));
+    EXPECT_EQ(lines[0].pen.color(), QColor(Qt::black));
+    EXPECT_EQ(lines[1].numbers, (std::vector<int> {70, 130, 190, 130}));
+    EXPECT_EQ(lines[1].pen.color(), QColor(Qt::red));
+    EXPECT_EQ(lines[1].pen.width(), 1);
+    const std::vector<Call> words = recorder->textsDrawn(QStringLiteral("w"));
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.front().point, QPointF(75, 121));
+    EXPECT_EQ(words.front().pen.color(), QColor(theme().textColor));
+    left().clear();
+}
+
+class PagePaintServicePictureTest : public PagePaintServiceTest
+{
+protected:
+    static void SetUpTestSuite() { initPlatformSingletons(); }
+
+    PagePaintServicePictureTest()
+    {
+        service.attachBook(nullptr, nullptr, folder.copyTestBook("epub/israelsailing.epub"));
+        text.addImage(&left(), std::string(), "OEBPS/c2.jpg", Position(0, 1, 2), 60, 100, 80, 60);
+    }
+
+    // Whether every pixel of the picture's box is grey.
+    static bool allGrey(const QImage& painted)
+    {
+        for (int y = 100; y < 160; ++y) {
+            for (int x = 60; x < 140; ++x) {
+                const QRgb pixel = painted.pixel(x, y);
+                if (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(PagePaintServicePictureTest, PicturesFillTheirAreaAndAreGreyInTheGreyTheme)
+{
+    service.handler().useStyle(QStringLiteral("1"));
+    paint().drawTextLines(&left(), 0, recorder.get());
+    const std::vector<Call> pictures = recorder->callsNamed(QStringLiteral("drawPixmap"));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures.front().numbers, (std::vector<int> {60, 100, 80, 60}));
+    EXPECT_EQ(pictures.front().pixmapSize, QSize(80, 60));
+    EXPECT_TRUE(allGrey(finishedImage()));
+}
+
+TEST_F(PagePaintServicePictureTest, PicturesKeepTheirColoursInOtherThemes)
+{
+    service.handler().useStyle(QStringLiteral("2"));
+    paint().drawTextLines(&left(), 0, recorder.get());
+    EXPECT_FALSE(allGrey(finishedImage()));
+}
+
+TEST_F(PagePaintServicePictureTest, AMissingPictureDrawsNothing)
+{
+    left().clear();
+    text.addImage(&left(), std::string(), "OEBPS/missing.jpg", Position(0, 1, 2), 60, 100, 80, 60);
+    paint().drawTextLines(&left(), 0, recorder.get());
+    EXPECT_TRUE(recorder->callsNamed(QStringLiteral("drawPixmap")).empty());
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "qtreader/src/service/text/ReaderService.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/PageAddress.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/src/service/text/AbstractReadPaintService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/HeadlessReadingArea.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+// How far a glyph may stand outside its line box: a few pixels of a large heading's ascent.
+constexpr int kGlyphOvershoot = 6;
+
+struct OpenedBook
+{
+    const char* name;
+    const char* file;
+    int32_t pageMode;
+};
+
+std::ostream& operator<<(std::ostream& out, const OpenedBook& book)
+{
+    return out << book.name;
+}
+
+// Where ink lies in a painted reading area, against the background colour.
+struct InkMap
+{
+    InkMap(const QImage& image, const QColor& background)
+        : m_image(image.convertToFormat(QImage::Format_RGB32))
+        , m_background(background.rgb())
+    { }
+
+    bool inkAt(int x, int y) const { return m_image.pixel(x, y) != m_background; }
+
+    // The number of ink pixels inside the rectangle.
+    int inkIn(const QRect& rectangle) const
+    {
+        int count = 0;
+        const QRect clipped = rectangle.intersected(m_image.rect());
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            for (int x = clipped.left(); x <= clipped.right(); ++x) {
+                count += inkAt(x, y) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    QImage m_image;
+    QRgb m_background;
+};
+
+class ReaderServiceFirstPageTest : public ::testing::TestWithParam<OpenedBook>
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_P(ReaderServiceFirstPageTest, FirstPageIsPreparedOnThePoolAndPaintedInsideTheTextArea)
+{
+    const OpenedBook& book = GetParam();
+    HeadlessReadingArea area(m_folder.copyTestBook(book.file), QString::fromStdString(m_folder.filePath("data")),
+                             book.pageMode, QSize(1280, 800));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+
+    // The engine reported the target page from its forward direction, never on the interface thread, and the
+    // paragraph builder was made once.
+    const std::vector<Qt::HANDLE> threads = area.finishPartThreads();
+    ASSERT_FALSE(threads.empty());
+    for (Qt::HANDLE thread : threads) {
+        EXPECT_NE(thread, QThread::currentThreadId());
+    }
+    EXPECT_EQ(area.builderCreations(), 1);
+    {
+        QMutexLocker lock(&area.facade()->mutex);
+        EXPECT_TRUE(area.facade()->isParsePartFinish);
+        const PageIndexRecord* record = area.readService()->getPageIndexRecord();
+        EXPECT_EQ(record->firstPage.blockIndex, area.finishedParts().front().blockIndex);
+        EXPECT_EQ(record->firstPage.pageIndex, area.finishedParts().front().pageIndex);
+        const TextPagePair* spread = area.readService()->getTextPagePair();
+        EXPECT_FALSE(spread->leftPage.lines.empty() && spread->rightPage.lines.empty());
+    }
+
+    const ReadAreaConfig geometry = area.readerConfig().getReadAreaConfig();
+    const QImage painted = area.paint();
+    const InkMap ink(painted, QColor(area.pageStyle()->splitterColor));
+    const int pages = book.pageMode == 2 ? 2 : 1;
+    int textInk = 0;
+    for (int page = 0; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        const int x0 = page * geometry.screenWidth;
+        const QRect textArea(x0 + geometry.leftRightSpace, geometry.upDownSpace, geometry.readWidth,
+                             geometry.readHeight);
+        textInk += ink.inkIn(textArea);
+        // The margins beside and above the text stay clean; the bottom band holds the page number and the progress
+        // line. A line's glyphs may stand a little above its line box (the box is the font's pixel size, a glyph
+        // reaches its ascent), so the band next to the text area is left out.
+        const QRect topBand(x0, 0, geometry.screenWidth, geometry.upDownSpace - kGlyphOvershoot);
+        const QRect leftBand(x0, 0, geometry.leftRightSpace - kGlyphOvershoot,
+                             geometry.screenHeight - geometry.upDownSpace);
+        const QRect rightBand(textArea.right() + 1 + kGlyphOvershoot, 0, geometry.leftRightSpace - kGlyphOvershoot,
+                              geometry.screenHeight - geometry.upDownSpace);
+        EXPECT_EQ(ink.inkIn(topBand), 0);
+        EXPECT_EQ(ink.inkIn(leftBand), 0);
+        EXPECT_EQ(ink.inkIn(rightBand), 0);
+    }
+    EXPECT_GT(textInk, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
+                         // The first page of a TXT book is its "Start" block, empty when the file opens with a
+                         // chapter title: the text of sanguo starts on the right page of the first spread.
+                         ::testing::Values(OpenedBook {"MobyDickOnePage", "epub/moby-dick-epub2-single-file.epub", 1},
+                                           OpenedBook {"MobyDickTwoPages", "epub/moby-dick-epub2-single-file.epub", 2},
+                                           OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
+                         [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
+
+// Where a book is closed while it opens and paginates.
+enum class ClosePoint {
+    AtOnce, // the opening task is queued, nothing ran yet
+    Opened, // the book is open, its parse queued
+    FirstPage, // the first page has been prepared; pagination goes on
+    Parsed, // the parse task has ended
+    AfterDelay, // after a delay picked at random (the seed is fixed)
+};
+
+struct CloseCase
+{
+    const char* name;
+    ClosePoint point;
+    int delayMs;
+};
+
+std::ostream& operator<<(std::ostream& out, const CloseCase& c)
+{
+    return out << c.name;
+}
+
+std::vector<CloseCase> closeCases()
+{
+    std::vector<CloseCase> cases = {
+        {"AtOnce", ClosePoint::AtOnce, 0},
+        {"Opened", ClosePoint::Opened, 0},
+        {"FirstPage", ClosePoint::FirstPage, 0},
+        {"Parsed", ClosePoint::Parsed, 0},
+    };
+    static const char* const names[] = {"Random1", "Random2", "Random3", "Random4", "Random5", "Random6"};
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> delay(0, 1500);
+    for (const char* name : names) {
+        cases.push_back({name, ClosePoint::AfterDelay, delay(random)});
+    }
+    return cases;
+}
+
+class ReaderServiceCloseTest : public ::testing::TestWithParam<CloseCase>
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_P(ReaderServiceCloseTest, ClosingWaitsForTheParseAndFreesNothingUnderIt)
+{
+    const CloseCase& c = GetParam();
+    HeadlessReadingArea area(m_folder.copyTestBook("epub/moby-dick-epub2-single-file.epub"),
+                             QString::fromStdString(m_folder.filePath("data")), 2, QSize(1280, 800));
+    area.openBook();
+    switch (c.point) {
+    case ClosePoint::AtOnce:
+        break;
+    case ClosePoint::Opened:
+        ASSERT_TRUE(area.waitForOpening());
+        ASSERT_TRUE(area.opened());
+        break;
+    case ClosePoint::FirstPage:
+        ASSERT_TRUE(area.waitForPages(1));
+        break;
+    case ClosePoint::Parsed:
+        ASSERT_TRUE(area.waitForParseTask());
+        break;
+    case ClosePoint::AfterDelay: {
+        bool closed = false;
+        QTimer::singleShot(c.delayMs, &area, [&area, &closed]() {
+            area.closeReaderWindow();
+            closed = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&closed]() { return closed; }, 60000));
+        break;
+    }
+    }
+    area.closeReaderWindow();
+    EXPECT_EQ(area.facade(), nullptr);
+    // Whatever the tasks report afterwards reaches a reading area without a book.
+    QCoreApplication::processEvents();
+    for (const int32_t code : area.parseCodes()) {
+        EXPECT_TRUE(code == BookDataService::kParseSucceeded || code == BookDataService::kParseCancelled) << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ReaderServiceCloseTest, ::testing::ValuesIn(closeCases()),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(ReaderServiceParseTest, ParsesQueuedBeforeACancelOrAfterClosingDoNotRun)
+{
+    TempFolder folder;
+    HeadlessReadingArea area(folder.copyTestBook("epub/wasteland.epub"),
+                             QString::fromStdString(folder.filePath("data")), 1, QSize(800, 600));
+    ReaderService* facade = area.facade();
+    std::string error;
+    ASSERT_TRUE(facade->init(&error)) << error;
+    EXPECT_EQ(facade->initParseInfo(), 0);
+    EXPECT_FALSE(facade->isParseFinished()) << "no parse has ended yet";
+
+    const int64_t queued = facade->newParseTicket();
+    facade->cancel();
+    EXPECT_EQ(facade->startParse(0, queued), BookDataService::kParseCancelled);
+
+    EXPECT_EQ(facade->startParse(0, facade->newParseTicket()), BookDataService::kParseSucceeded);
+    EXPECT_TRUE(facade->isParseFinished());
+    EXPECT_FALSE(facade->isOver());
+
+    facade->setCancelRequested(true);
+    EXPECT_EQ(facade->startParse(0, facade->newParseTicket()), BookDataService::kParseCancelled);
+    facade->setCancelRequested(false);
+
+    const int64_t late = facade->newParseTicket();
+    facade->close();
+    EXPECT_TRUE(facade->isOver());
+    EXPECT_EQ(facade->startParse(0, late), BookDataService::kParseCancelled);
+    EXPECT_EQ(facade->readCatalog(), nullptr);
+    area.closeReaderWindow();
+}
+
+// The pages of each block of the book the area shows, after its parse.
+std::vector<int32_t> blockPages(HeadlessReadingArea& area)
+{
+    ParseFinishData* results = area.readService()->getParseFinishData();
+    std::vector<int32_t> pages(static_cast<std::size_t>(results->getHtmlFileCount()), 0);
+    for (int32_t number = 1; number <= results->getTotalPageCount(); ++number) {
+        PageAddress page;
+        results->getPageAddressByPageIndex(number, &page);
+        ++pages.at(static_cast<std::size_t>(page.blockIndex));
+    }
+    return pages;
+}
+
+TEST(ReaderServiceParseTest, ALayoutChangeDuringAParseWaitsForTheNextParse)
+{
+    TempFolder folder;
+    const std::string book = writeEpub(folder, "small.epub", smallBook(20));
+    const QSize small(400, 500);
+    const QSize large(700, 900);
+
+    std::vector<int32_t> reference;
+    {
+        HeadlessReadingArea area(book, QString::fromStdString(folder.filePath("reference")), 1, small);
+        area.openBook();
+        ASSERT_TRUE(area.waitForParseTask());
+        reference = blockPages(area);
+    }
+    ASSERT_EQ(reference.size(), 3u);
+
+    HeadlessReadingArea area(book, QString::fromStdString(folder.filePath("data")), 1, small);
+    ConfigCoreService* config = &area.readerConfig();
+    area.setFinishPartHook([config, large](const PageAddress&) { config->setReaderAreaSize(large); });
+    area.openBook();
+    ASSERT_TRUE(area.waitForParseTask());
+    ASSERT_EQ(area.finishedParts().size(), 1u);
+    EXPECT_EQ(area.parseCodes(), std::vector<int32_t> {BookDataService::kParseSucceeded});
+    // The whole parse kept the size it started with, although the part callback came before its end.
+    EXPECT_EQ(blockPages(area), reference);
+
+    // The next parse takes the new size.
+    area.setFinishPartHook(nullptr);
+    area.startChangeConfig(0);
+    ASSERT_TRUE(area.waitForParseTask());
+    const std::vector<int32_t> relaid = blockPages(area);
+    EXPECT_LT(relaid.at(2), reference.at(2));
+    // One paragraph builder for the book, whatever the number of parses.
+    EXPECT_EQ(area.finishedParts().size(), 2u);
+    EXPECT_EQ(area.builderCreations(), 1);
+}
+
+TEST(ReaderServiceParseTest, ABookThatCannotBeOpenedReportsWhy)
+{
+    TempFolder folder;
+    const std::string path = folder.writeFile("broken.epub", "not a zip archive");
+    HeadlessReadingArea area(path, QString::fromStdString(folder.filePath("data")), 1, QSize(800, 600));
+    area.openBook();
+    ASSERT_TRUE(area.waitForOpening());
+    EXPECT_FALSE(area.opened());
+    EXPECT_FALSE(area.openError().empty());
+    EXPECT_TRUE(area.parseCodes().empty());
+}
+
+} // namespace
