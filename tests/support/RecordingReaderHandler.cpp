@@ -1,5 +1,6 @@
 #include "tests/support/RecordingReaderHandler.h"
 
+#include "engine/foundation/text/Catalog.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
@@ -28,6 +29,16 @@ void RecordingReaderHandler::useStyle(const QString& styleKey)
 void RecordingReaderHandler::entryPageByPageIndex(int32_t pageNumber)
 {
     calls.append(QStringLiteral("entryPageByPageIndex:") + QString::number(pageNumber));
+}
+
+void RecordingReaderHandler::entryPageByNumber(int64_t number)
+{
+    calls.append(QStringLiteral("entryPageByNumber:") + QString::number(number));
+}
+
+void RecordingReaderHandler::entryPageByCatalog(const Catalog* entry)
+{
+    calls.append(QStringLiteral("entryPageByCatalog:") + (entry ? QString::number(entry->getId()) : QString()));
 }
 
 bool RecordingReaderHandler::hideNoteDialog()

@@ -26,6 +26,9 @@ public:
     void setConfig(ConfigCoreService* config) { m_config = config; }
 
     void entryPageByPageIndex(int32_t pageNumber) override;
+    // Recorded as "entryPageByNumber:<number>" and "entryPageByCatalog:<entry id>".
+    void entryPageByNumber(int64_t number) override;
+    void entryPageByCatalog(const Catalog* entry) override;
     bool hideNoteDialog() override;
     bool hasUnlockedPopup() override;
     void showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link) override;

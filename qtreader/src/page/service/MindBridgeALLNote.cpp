@@ -5,7 +5,7 @@
 
 #include "engine/foundation/text/Catalog.h"
 #include "qtreader/src/page/CatalogService.h"
-#include "qtreader/src/page/service/MindReaderHandler.h"
+#include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/Stress.h"
 
 namespace {
@@ -54,7 +54,7 @@ quint32 noteKey(qint64 number)
 } // namespace
 
 MindBridgeALLNote::MindBridgeALLNote(const QString& cachePath, const Catalog* rootEntry,
-                                     const QMap<int, QList<QPointer<Stress>>>& notes, MindReaderHandler* handler,
+                                     const QMap<int, QList<QPointer<Stress>>>& notes, ReaderHandler* handler,
                                      CatalogService* source, QObject* parent)
     : BookMindBridge(cachePath, parent)
     , m_handler(handler)

@@ -8,7 +8,7 @@
 #include "qtreader/src/page/service/BookMindBridge.h"
 
 class CatalogService;
-class MindReaderHandler;
+class ReaderHandler;
 
 // All of a book's notes as a read-only mind map: the contents entries as nodes, each with its notes (the marked
 // text, the comment below it) before its sub-entries. A press on an entry opens it (index above 0), a press on a
@@ -29,8 +29,8 @@ public:
     // `cachePath`: the folder of the book's maps, "/", "catalog_all_note_", the book id and ".mind". `notes`: the
     // notes by contents index.
     MindBridgeALLNote(const QString& cachePath, const Catalog* rootEntry,
-                      const QMap<int, QList<QPointer<Stress>>>& notes, MindReaderHandler* handler,
-                      CatalogService* source, QObject* parent = nullptr);
+                      const QMap<int, QList<QPointer<Stress>>>& notes, ReaderHandler* handler, CatalogService* source,
+                      QObject* parent = nullptr);
 
     void clickMindNode(MindNode* node) override;
     void entryMindNode(MindNode* node) override;
@@ -39,7 +39,7 @@ private:
     void refreshNotes(const QMap<int, QList<QPointer<Stress>>>& notes);
     MindNode* findChapter(qint64 index);
 
-    MindReaderHandler* const m_handler;
+    ReaderHandler* const m_handler;
     CatalogService* const m_source;
 };
 

@@ -2,11 +2,11 @@
 
 #include "engine/foundation/text/Catalog.h"
 #include "qtreader/src/page/CatalogService.h"
-#include "qtreader/src/page/service/MindReaderHandler.h"
+#include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/Stress.h"
 
 MindBridgeCatalogNote::MindBridgeCatalogNote(const QString& cachePath, const Catalog* entry,
-                                             const QList<QPointer<Stress>>& notes, MindReaderHandler* handler,
+                                             const QList<QPointer<Stress>>& notes, ReaderHandler* handler,
                                              CatalogService* source, QObject* parent)
     : BookMindBridge(cachePath, parent)
     , m_handler(handler)

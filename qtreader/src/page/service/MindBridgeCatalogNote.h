@@ -7,7 +7,7 @@
 #include "qtreader/src/page/service/BookMindBridge.h"
 
 class CatalogService;
-class MindReaderHandler;
+class ReaderHandler;
 
 // One chapter's notes as a read-only mind map: the chapter in the middle, each note (its marked text, the comment
 // below it) around it. A press on a note or comment turns to the note's start. The map is built anew every time;
@@ -23,13 +23,13 @@ public:
     // `cachePath`: the folder of the book's maps, "/", "catalog_note_", the book id, "_", the entry's index and
     // ".mind".
     MindBridgeCatalogNote(const QString& cachePath, const Catalog* entry, const QList<QPointer<Stress>>& notes,
-                          MindReaderHandler* handler, CatalogService* source, QObject* parent = nullptr);
+                          ReaderHandler* handler, CatalogService* source, QObject* parent = nullptr);
 
     void clickMindNode(MindNode* node) override;
     void entryMindNode(MindNode* node) override;
 
 private:
-    MindReaderHandler* const m_handler;
+    ReaderHandler* const m_handler;
     CatalogService* const m_source;
 };
 

@@ -16,8 +16,8 @@
 #include "engine/foundation/text/Catalog.h"
 #include "mind/src/service/MindNode.h"
 #include "qtreader/src/page/CatalogService.h"
-#include "qtreader/src/page/service/MindReaderHandler.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "tests/support/RecordingReaderHandler.h"
 
 // Texts in test failures as text rather than bytes.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -76,16 +76,6 @@ private:
 
     std::unique_ptr<Catalog> m_root;
     QMap<int, const Catalog*> m_byIndex;
-};
-
-// The reading area under a book's map: records where it was asked to turn.
-class RecordingReaderHandler : public MindReaderHandler
-{
-public:
-    void entryPageByNumber(qint64 number) override { turns << QStringLiteral("number %1").arg(number); }
-    void entryPageByCatalog(const Catalog* entry) override { turns << QStringLiteral("entry %1").arg(entry->getId()); }
-
-    QStringList turns;
 };
 
 // Notes made as the highlight store holds them.

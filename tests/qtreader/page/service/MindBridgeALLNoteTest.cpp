@@ -123,20 +123,20 @@ TEST_F(MindBridgeALLNoteTest, PressingANoteTurnsToItAndPressingAChapterOpensIt)
         MindNode* node;
         QStringList turns;
     } cases[] = {
-        {"a note", note, {"number 100000000005"}},
-        {"its comment", note->children->at(0), {"number 100000000005"}},
-        {"a chapter", chapter, {"entry 1"}},
-        {"a section", chapter->children->at(1), {"entry 2"}},
+        {"a note", note, {"entryPageByNumber:100000000005"}},
+        {"its comment", note->children->at(0), {"entryPageByNumber:100000000005"}},
+        {"a chapter", chapter, {"entryPageByCatalog:1"}},
+        {"a section", chapter->children->at(1), {"entryPageByCatalog:2"}},
         {"the root", root, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_handler.turns.clear();
+        m_handler.calls.clear();
         bridge.clickMindNode(c.node);
-        EXPECT_EQ(m_handler.turns, c.turns);
-        m_handler.turns.clear();
+        EXPECT_EQ(m_handler.calls, c.turns);
+        m_handler.calls.clear();
         bridge.entryMindNode(c.node);
-        EXPECT_TRUE(m_handler.turns.isEmpty());
+        EXPECT_TRUE(m_handler.calls.isEmpty());
     }
     EXPECT_TRUE(m_contents.opened.isEmpty());
 }

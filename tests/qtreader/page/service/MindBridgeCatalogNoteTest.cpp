@@ -73,16 +73,16 @@ TEST_F(MindBridgeCatalogNoteTest, PressingANoteOrItsCommentTurnsToTheNote)
         MindNode* node;
         QStringList turns;
     } cases[] = {
-        {"the note", note, {"number 500000000001"}},
-        {"its comment", note->children->at(0), {"number 500000000001"}},
+        {"the note", note, {"entryPageByNumber:500000000001"}},
+        {"its comment", note->children->at(0), {"entryPageByNumber:500000000001"}},
         {"the chapter in the middle", root, {}},
-        {"a contents entry", &chapterNode, {"entry 6"}},
+        {"a contents entry", &chapterNode, {"entryPageByCatalog:6"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_handler.turns.clear();
+        m_handler.calls.clear();
         bridge.clickMindNode(c.node);
-        EXPECT_EQ(m_handler.turns, c.turns);
+        EXPECT_EQ(m_handler.calls, c.turns);
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(MindReaderAreaTest, PressingANoteInTheShownMapTurnsTheReaderToIt)
     press.setButton(Qt::LeftButton);
     press.setButtons(Qt::LeftButton);
     QApplication::sendEvent(m_area->scene(), &press);
-    EXPECT_EQ(m_handler.turns, QStringList({"number 400000000007"}));
+    EXPECT_EQ(m_handler.calls, QStringList({"entryPageByNumber:400000000007"}));
 }
 
 TEST_F(MindReaderAreaTest, TheViewerCanBeClosedAndTellsTheWindowWhatItRefuses)
