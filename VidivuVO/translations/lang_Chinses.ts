@@ -867,4 +867,100 @@
             <translation>已经到达电子书的结尾</translation>
         </message>
     </context>
+    <context>
+        <name>MindView</name>
+        <message>
+            <source>Save</source>
+            <translation>保存</translation>
+        </message>
+        <message>
+            <source>Color</source>
+            <translation>颜色</translation>
+        </message>
+        <message>
+            <source>Face</source>
+            <translation>字体</translation>
+        </message>
+        <message>
+            <source>Magnify</source>
+            <translation>放大</translation>
+        </message>
+        <message>
+            <source>Shrink</source>
+            <translation>缩小</translation>
+        </message>
+        <message>
+            <source>Center</source>
+            <translation>中心点</translation>
+        </message>
+        <message>
+            <source>Save Mind Content</source>
+            <translation>保存导图内容</translation>
+        </message>
+        <message>
+            <source>Modify Color</source>
+            <translation>修改分支颜色</translation>
+        </message>
+        <message>
+            <source>Modify TypeFace</source>
+            <translation>修改字体</translation>
+        </message>
+        <message>
+            <source>magnify</source>
+            <translation>放大视图</translation>
+        </message>
+        <message>
+            <source>shrink</source>
+            <translation>缩小视图</translation>
+        </message>
+        <message>
+            <source>Go Back Center</source>
+            <translation>主节点切换到视图中心</translation>
+        </message>
+        <message>
+            <source>Exit Mind View</source>
+            <translation>退出导图</translation>
+        </message>
+    </context>
+    <context>
+        <name>MindNodeUIService</name>
+        <message>
+            <source>Only read mind node, can't modify</source>
+            <translation>节点是只读的，不能修改</translation>
+        </message>
+    </context>
+    <context>
+        <name>BookMindBridge</name>
+        <message>
+            <source>None note</source>
+            <translation>没有笔记</translation>
+        </message>
+    </context>
+    <context>
+        <name>MindNodeFileBridge</name>
+        <message>
+            <source>Main Mind</source>
+            <translation>主节点</translation>
+        </message>
+        <message>
+            <source>Register/Login</source>
+            <translation>注册/登录</translation>
+        </message>
+        <message>
+            <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
+            <translation>没有足够的存储空间, 请升级会员或邀请好友注册获得空间。</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is and nothing is saved over it.</source>
+            <translation>导图文件 %1 已损坏或无法读取，无法打开。该文件保持原样，不会被覆盖保存。</translation>
+        </message>
+        <message>
+            <source>A new mind map cannot be added to the library yet.</source>
+            <translation>新导图暂时还不能加入书架。</translation>
+        </message>
+    </context>
 </TS>

@@ -493,4 +493,74 @@ Invite 6 friends to register: standard membership</translation>
             <translation>Play from the start of this page</translation>
         </message>
     </context>
+    <context>
+        <name>MindView</name>
+        <message>
+            <source>Save</source>
+            <translation>Save</translation>
+        </message>
+        <message>
+            <source>Color</source>
+            <translation>Color</translation>
+        </message>
+        <message>
+            <source>Face</source>
+            <translation>Face</translation>
+        </message>
+        <message>
+            <source>Magnify</source>
+            <translation>Magnify</translation>
+        </message>
+        <message>
+            <source>Shrink</source>
+            <translation>Shrink</translation>
+        </message>
+        <message>
+            <source>Center</source>
+            <translation>Center</translation>
+        </message>
+        <message>
+            <source>Save Mind Content</source>
+            <translation>Save mind content</translation>
+        </message>
+        <message>
+            <source>Modify Color</source>
+            <translation>Modify brunch color</translation>
+        </message>
+        <message>
+            <source>Modify TypeFace</source>
+            <translation>Modify typeface</translation>
+        </message>
+        <message>
+            <source>magnify</source>
+            <translation>Magnify view</translation>
+        </message>
+        <message>
+            <source>shrink</source>
+            <translation>Shrink View</translation>
+        </message>
+        <message>
+            <source>Go Back Center</source>
+            <translation>Main node switch view center</translation>
+        </message>
+    </context>
+    <context>
+        <name>MindNodeFileBridge</name>
+        <message>
+            <source>Main Mind</source>
+            <translation>Main Mind</translation>
+        </message>
+        <message>
+            <source>Register/Login</source>
+            <translation>Register/Login</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is and nothing is saved over it.</source>
+            <translation>The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is and nothing is saved over it.</translation>
+        </message>
+        <message>
+            <source>A new mind map cannot be added to the library yet.</source>
+            <translation>A new mind map cannot be added to the library yet.</translation>
+        </message>
+    </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <QMutex>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/Catalog.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
@@ -31,6 +32,16 @@ void RecordingReaderHandler::useStyle(const QString& styleKey)
 void RecordingReaderHandler::entryPageByPageIndex(int32_t pageNumber)
 {
     record(QStringLiteral("entryPageByPageIndex:") + QString::number(pageNumber));
+}
+
+void RecordingReaderHandler::entryPageByNumber(int64_t number)
+{
+    record(QStringLiteral("entryPageByNumber:") + QString::number(number));
+}
+
+void RecordingReaderHandler::entryPageByCatalog(const Catalog* entry)
+{
+    record(QStringLiteral("entryPageByCatalog:") + (entry ? QString::number(entry->getId()) : QString()));
 }
 
 bool RecordingReaderHandler::hideNoteDialog()
@@ -178,7 +189,7 @@ QPointer<TextStress> RecordingReaderHandler::findTextStress(int64_t startNumber)
 
 void RecordingReaderHandler::entryPageByNumber(int64_t number)
 {
-    calls.append(QStringLiteral("entryPageByNumber:") + QString::number(number));
+    record(QStringLiteral("entryPageByNumber:") + QString::number(number));
 }
 
 QPixmap RecordingReaderHandler::loadBookPixmap(const QString& name)

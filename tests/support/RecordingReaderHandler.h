@@ -37,6 +37,9 @@ public:
     void checkLockFree(QMutex* mutex) { m_lockToCheck = mutex; }
 
     void entryPageByPageIndex(int32_t pageNumber) override;
+    // Recorded as "entryPageByNumber:<number>" and "entryPageByCatalog:<entry id>".
+    void entryPageByNumber(int64_t number) override;
+    void entryPageByCatalog(const Catalog* entry) override;
     bool hideNoteDialog() override;
     bool hasUnlockedPopup() override;
     void showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link) override;

@@ -19,6 +19,7 @@
 #include "qtreader/common/src/ui/Widget.h"
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/service/MindBridgeCatalog.h"
 #include "qtreader/src/page/ui/CatalogWidget.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
@@ -275,10 +276,13 @@ QString CatalogUIService::catalogMindFilePath() const
 
 void CatalogUIService::showCatalogMind()
 {
-    // TODO(mind maps): build a MindBridgeCatalog over m_catalogService->catalogList(), catalogMindFilePath() and
-    // m_catalogService, and emit showMind with it, once the mind-map bridges exist. Until then the button shows
-    // nothing.
-    qDebug() << "showCatalogMind" << catalogMindFilePath();
+    const Catalog* root = m_catalogService != nullptr ? m_catalogService->catalogList() : nullptr;
+    if (root == nullptr) {
+        qDebug() << "showCatalogMind before the contents are known";
+        return;
+    }
+    // The panel keeps the bridge until whoever shows the map lets it go sooner.
+    emit showMind(new MindBridgeCatalog(root, catalogMindFilePath(), m_catalogService, this));
 }
 
 void CatalogUIService::doubleClick(QString name, qlonglong id, QWidget* widget, QMouseEvent* event)

@@ -16,11 +16,13 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "mind/src/service/MindNode.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/CatalogService.h"
+#include "qtreader/src/page/service/MindBridgeCatalog.h"
 #include "qtreader/src/page/ui/CatalogWidget.h"
 #include "tests/support/RecordingClientService.h"
 #include "tests/support/TestFiles.h"
@@ -325,12 +327,24 @@ TEST_F(CatalogUIServiceTest, ThemedIconsUseTheNightHoverFilesOnlyUnderTheme4)
     }
 }
 
-TEST_F(CatalogUIServiceTest, ContentsMindMapIsKeptInTheBookImageFolderByBookId)
+TEST_F(CatalogUIServiceTest, MindButtonShowsTheContentsAsAMapKeptInTheBookImageFolderByBookId)
 {
     EXPECT_EQ(m_panelService->catalogMindFilePath(), mindFolder() + QStringLiteral("/catalog_1234.mind"));
+    qRegisterMetaType<MindBridge*>();
     QSignalSpy minds(m_panelService.get(), &CatalogUIService::showMind);
     QTest::mouseClick(button("catalogMindButton"), Qt::LeftButton);
-    EXPECT_EQ(minds.count(), 0);
+    ASSERT_EQ(minds.count(), 1);
+    auto* bridge = dynamic_cast<MindBridgeCatalog*>(minds.at(0).at(0).value<MindBridge*>());
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->cachePath(), m_panelService->catalogMindFilePath());
+    // One node per top-level entry of the book, in order, titled like the panel's items.
+    MindNode* root = bridge->rootMindNode();
+    ASSERT_NE(root->children, nullptr);
+    ASSERT_EQ(root->children->size(), m_tree->topLevelItemCount());
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        EXPECT_EQ(root->children->at(i)->title, m_tree->topLevelItem(i)->text(0));
+        EXPECT_EQ(root->children->at(i)->type, 20);
+    }
 }
 
 TEST_F(CatalogUIServiceTest, MovesDownAndUpJumpAndFollow)

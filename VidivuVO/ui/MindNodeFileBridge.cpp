@@ -1,0 +1,421 @@
+#include "VidivuVO/ui/MindNodeFileBridge.h"
+
+#include <utility>
+#include <vector>
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPainter>
+
+#include "VidivuVO/service/SingleFileUpLoadService.h"
+#include "mind/src/page/MindView.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/src/page/service/MindReaderArea.h"
+
+namespace {
+
+int askByDefault(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return box.exec();
+}
+
+// The storage folder and a path below it, joined by exactly one "/".
+QString joinStorage(const QString& folder, const QString& relative)
+{
+    QString tail = relative;
+    while (tail.startsWith(QLatin1Char('/'))) {
+        tail.remove(0, 1);
+    }
+    return folder.endsWith(QLatin1Char('/')) ? folder + tail : folder + QLatin1Char('/') + tail;
+}
+
+} // namespace
+
+MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QString& storageFolder, QObject* parent)
+    : QObject(parent)
+    , m_user(user)
+    , m_storageFolder(storageFolder)
+    , m_fileEntity(entity)
+    , m_root(new MindNode(-1))
+    , m_mindFile(QString(), m_root.data())
+    , m_question(askByDefault)
+{
+    m_mindzPath = joinStorage(storageFolder, entity ? entity->bookPath : QString());
+    const int slash = m_mindzPath.lastIndexOf(QLatin1Char('/'));
+    m_folder = slash >= 0 ? m_mindzPath.left(slash + 1) : QString();
+    const QString fileName = m_mindzPath.mid(slash + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    m_mindName = (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".mind");
+    m_mindPath = m_folder + m_mindName;
+    m_mindFile.mindPath = m_mindPath;
+    openMindFile();
+}
+
+MindNodeFileBridge::~MindNodeFileBridge()
+{
+    // The upload steps finish before the service they report to goes.
+    m_threadPool.waitForDone();
+    if (m_upload) {
+        m_upload->deleteLater();
+    }
+    if (m_root) {
+        std::vector<MindNode*> stack {m_root.data()};
+        while (!stack.empty()) {
+            MindNode* node = stack.back();
+            stack.pop_back();
+            if (node->children) {
+                stack.insert(stack.end(), node->children->begin(), node->children->end());
+            }
+            delete node;
+        }
+    }
+}
+
+MindReaderArea* MindNodeFileBridge::createReaderArea(FileEntity* entity, User* user, const QString& storageFolder,
+                                                     ReaderMainWindow* mainWindow, ConfigCoreService* config,
+                                                     QWidget* parent, MindNodeFileBridge** bridge)
+{
+    auto* made = new MindNodeFileBridge(entity, user, storageFolder);
+    auto* area = new MindReaderArea(made, mainWindow, config, MindView::EditorMode, parent);
+    // The view deletes its scene before its children, so the bridge outlives every item that reaches it.
+    made->setParent(area);
+    area->setRenderHint(QPainter::Antialiasing, true);
+    if (bridge) {
+        *bridge = made;
+    }
+    return area;
+}
+
+void MindNodeFileBridge::makeNewRoot()
+{
+    m_root->orientation = MindNode::Center;
+    m_root->s = 4;
+    m_root->parentId = -1;
+    m_root->nodeId = 0;
+    m_root->title = tr("Main Mind");
+    m_root->expand = true;
+    m_root->onlyRead = false;
+}
+
+void MindNodeFileBridge::openMindFile()
+{
+    if (!QFileInfo::exists(m_mindzPath)) {
+        makeNewRoot();
+        return;
+    }
+    // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
+    // written over: the user's map stays recoverable.
+    QString error;
+    const bool opened
+        = MindFile::extractMindFile(m_mindzPath, {m_mindName}, m_folder, &error) && m_mindFile.readMindJsonFile(&error);
+    if (!opened) {
+        qDebug().noquote() << "MindNodeFileBridge open fail :" << error;
+        m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is "
+                         "and nothing is saved over it.")
+                          .arg(m_mindzPath);
+        makeNewRoot();
+    }
+}
+
+bool MindNodeFileBridge::isNeedSave()
+{
+    return m_needSave;
+}
+
+void MindNodeFileBridge::setNeedSave()
+{
+    m_needSave = true;
+}
+
+void MindNodeFileBridge::tie(FinishCall onFinish, FailCall onFail, QObject* receiver)
+{
+    if (!receiver) {
+        return;
+    }
+    for (const QMetaObject::Connection& connection : m_calls.take(receiver)) {
+        disconnect(connection);
+    }
+    QList<QMetaObject::Connection> calls;
+    if (onFinish) {
+        calls << connect(this, &MindNodeFileBridge::finish, receiver, std::move(onFinish));
+    }
+    if (onFail) {
+        calls << connect(this, &MindNodeFileBridge::fail, receiver, std::move(onFail));
+    }
+    m_calls.insert(receiver, calls);
+}
+
+bool MindNodeFileBridge::save(FinishCall onFinish, FailCall onFail, QObject* receiver)
+{
+    tie(std::move(onFinish), std::move(onFail), receiver);
+    startSave();
+    return true;
+}
+
+bool MindNodeFileBridge::updateMindNode(MindNode* node, const QString& plainText, QString* error)
+{
+    Q_UNUSED(error)
+    m_needSave = true;
+    // The root's text is the map's name; the title itself holds markup, so the text is compared.
+    if (node && node == m_root && m_fileEntity && plainText != m_fileEntity->bookName) {
+        emit updateFileName(plainText, m_fileEntity);
+    }
+    return true;
+}
+
+bool MindNodeFileBridge::modifyMindNode(MindNode* node, QString* error)
+{
+    Q_UNUSED(node)
+    Q_UNUSED(error)
+    m_needSave = true;
+    return true;
+}
+
+void MindNodeFileBridge::clickMindNode(MindNode* node)
+{
+    Q_UNUSED(node)
+}
+
+void MindNodeFileBridge::entryMindNode(MindNode* node)
+{
+    Q_UNUSED(node)
+}
+
+MindNode* MindNodeFileBridge::rootMindNode()
+{
+    return m_root.data();
+}
+
+QString MindNodeFileBridge::userId()
+{
+    return m_user ? m_user->userId : QString();
+}
+
+int MindNodeFileBridge::bookId()
+{
+    return m_fileEntity ? static_cast<int>(m_fileEntity->bookId) : 0;
+}
+
+QString MindNodeFileBridge::loadError()
+{
+    return m_loadError;
+}
+
+void MindNodeFileBridge::setQuestion(Question question)
+{
+    m_question = question ? std::move(question) : Question(askByDefault);
+}
+
+void MindNodeFileBridge::setBookRegistrar(BookRegistrar registrar)
+{
+    m_registrar = std::move(registrar);
+}
+
+bool MindNodeFileBridge::isSaving()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_saving;
+}
+
+void MindNodeFileBridge::setSaving(bool saving)
+{
+    QMutexLocker lock(&m_mutex);
+    m_saving = saving;
+}
+
+void MindNodeFileBridge::askSave(FinishCall onFinish, FailCall onFail, QObject* receiver, QCloseEvent* event)
+{
+    tie(std::move(onFinish), std::move(onFail), receiver);
+    if (!event) {
+        return;
+    }
+    const bool guest = !m_user || m_user->userId == User::NoneLoginUserId;
+    if (guest || !m_needSave) {
+        event->accept();
+        return;
+    }
+    switch (m_question(tr("Hint"), QStringLiteral("save?"))) {
+    case QMessageBox::Yes:
+        // Through the save request, so a save already under way is not started twice; the receiver closes on
+        // finish().
+        startSave();
+        event->ignore();
+        break;
+    case QMessageBox::No:
+        event->accept();
+        break;
+    case QMessageBox::Cancel:
+        event->ignore();
+        break;
+    default:
+        break;
+    }
+}
+
+void MindNodeFileBridge::startSave()
+{
+    if (!m_loadError.isEmpty()) {
+        emit fail(m_loadError);
+        return;
+    }
+    if (!m_user || m_user->userId == User::NoneLoginUserId) {
+        emit fail(tr("Register/Login"));
+        return;
+    }
+    qDebug() << "start save ......";
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_saving) {
+            qDebug() << "saveing";
+            return;
+        }
+        m_saving = true;
+    }
+    qDebug() << "start saveing";
+    saveMindFile();
+}
+
+void MindNodeFileBridge::saveMindFile()
+{
+    if (!m_fileEntity || !m_root) {
+        setSaving(false);
+        emit fail(QStringLiteral("data is null"));
+        return;
+    }
+    QString error;
+    m_mindFile.root = m_root.data();
+    QDir().mkpath(m_folder);
+    if (!m_mindFile.saveMindJsonFile(&error)) {
+        setSaving(false);
+        emit fail(error);
+        return;
+    }
+    if (!MindFile::compressMindFile(m_mindPath, m_mindzPath, &error)) {
+        setSaving(false);
+        emit fail(error);
+        return;
+    }
+    // The entity's bookPath already names the archive, relative to the storage folder, as the library keeps it.
+    if (m_fileEntity->idState == 0) {
+        qDebug() << "start addMindFile";
+        addMindFile(m_fileEntity);
+    } else {
+        qDebug() << "uploadFile";
+        uploadFile(m_fileEntity);
+    }
+}
+
+void MindNodeFileBridge::addMindFile(FileEntity* entity)
+{
+    if (!m_registrar) {
+        qDebug() << "start addMindFile fail !! no book registrar";
+        setSaving(false);
+        emit fail(tr("A new mind map cannot be added to the library yet."));
+        return;
+    }
+    QPointer<MindNodeFileBridge> self(this);
+    m_registrar(
+        entity, m_user,
+        [self, entity](FileEntity* registered) {
+            if (!self) {
+                return;
+            }
+            self->addBookFinish(registered, entity);
+            // A new map's file is not in the cloud yet: it goes up without the storage and existence checks.
+            auto* upload = new SingleFileUpLoadService(registered, self->m_user, &self->m_threadPool);
+            self->m_upload = upload;
+            connect(upload, &SingleFileUpLoadService::fail, self.data(), &MindNodeFileBridge::fileUpLoadFail);
+            connect(upload, &SingleFileUpLoadService::success, self.data(), &MindNodeFileBridge::fileUpLoadSuccess);
+            upload->upLoadFile(false);
+        },
+        [self, entity](const QString& message) {
+            if (self) {
+                self->fileUpLoadFail(entity, true, message);
+            }
+        });
+}
+
+void MindNodeFileBridge::uploadFile(FileEntity* entity)
+{
+    auto* upload = new SingleFileUpLoadService(entity, m_user, &m_threadPool);
+    m_upload = upload;
+    connect(upload, &SingleFileUpLoadService::success, this, &MindNodeFileBridge::uploadFileSuccess);
+    connect(upload, &SingleFileUpLoadService::fail, this,
+            [this](FileEntity* failed, bool showMessage, QString message) {
+                if (!showMessage) {
+                    // The service deletes itself after such a failure.
+                    m_upload = nullptr;
+                }
+                upLoadFail(failed, message);
+            });
+    upload->reUpLoadFile();
+}
+
+void MindNodeFileBridge::releaseUpload()
+{
+    if (m_upload) {
+        m_upload->deleteLater();
+        m_upload = nullptr;
+    }
+}
+
+void MindNodeFileBridge::addBookFinish(FileEntity* registered, FileEntity* given)
+{
+    emit saveFinish(registered, given);
+    m_fileEntity = registered;
+}
+
+void MindNodeFileBridge::fileUpLoadSuccess(FileEntity* entity)
+{
+    Q_UNUSED(entity)
+    qDebug() << "addMindFinish";
+    releaseUpload();
+    setSaving(false);
+    m_needSave = false;
+    emit finish();
+    qDebug() << "addMindFinish over";
+}
+
+void MindNodeFileBridge::fileUpLoadFail(FileEntity* entity, bool showMessage, QString message)
+{
+    Q_UNUSED(entity)
+    qDebug() << "start addMindFile fail !!";
+    QString text;
+    if (showMessage) {
+        qDebug().noquote() << "start addMindFile fail : " << message;
+        text = message;
+        releaseUpload();
+    } else {
+        // The service deletes itself after reporting that the cloud space is too small.
+        m_upload = nullptr;
+        text = tr("There is not enough storage space, please upgrade members or invite friends to sign up for space .");
+    }
+    setSaving(false);
+    emit fail(text);
+}
+
+void MindNodeFileBridge::upLoadFail(FileEntity* entity, QString message)
+{
+    Q_UNUSED(entity)
+    qDebug().noquote() << "upLoadFail : " << message;
+    releaseUpload();
+    setSaving(false);
+    emit fail(message);
+}
+
+void MindNodeFileBridge::uploadFileSuccess(FileEntity* entity)
+{
+    Q_UNUSED(entity)
+    qDebug() << "uploadFileSuccess";
+    releaseUpload();
+    setSaving(false);
+    m_needSave = false;
+    emit finish();
+    qDebug() << "uploadFileSuccess over";
+}
