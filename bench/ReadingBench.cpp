@@ -292,8 +292,6 @@ public:
 
     // Nothing else is asked of a reading area here.
     void entryPageByPageIndex(int32_t) override { }
-    void entryPageByNumber(int64_t) override { }
-    void entryPageByCatalog(const Catalog*) override { }
     bool hideNoteDialog() override { return false; }
     bool hasUnlockedPopup() override { return false; }
     void showNotes(const QString&, const QPointer<ElementArea>&, TextHyperlink*) override { }

@@ -34,11 +34,6 @@ void RecordingReaderHandler::entryPageByPageIndex(int32_t pageNumber)
     record(QStringLiteral("entryPageByPageIndex:") + QString::number(pageNumber));
 }
 
-void RecordingReaderHandler::entryPageByNumber(int64_t number)
-{
-    record(QStringLiteral("entryPageByNumber:") + QString::number(number));
-}
-
 void RecordingReaderHandler::entryPageByCatalog(const Catalog* entry)
 {
     record(QStringLiteral("entryPageByCatalog:") + (entry ? QString::number(entry->getId()) : QString()));
@@ -425,11 +420,6 @@ void RecordingReaderHandler::updateReader()
 void RecordingReaderHandler::focusReader()
 {
     calls.append(QStringLiteral("focusReader"));
-}
-
-void RecordingReaderHandler::entryPageByCatalog(const Catalog* entry)
-{
-    calls.append(entry == nullptr ? QStringLiteral("entryPageByCatalog:null") : QStringLiteral("entryPageByCatalog"));
 }
 
 void RecordingReaderHandler::showUnLongMessage(const QString& text)

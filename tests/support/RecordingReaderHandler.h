@@ -37,8 +37,7 @@ public:
     void checkLockFree(QMutex* mutex) { m_lockToCheck = mutex; }
 
     void entryPageByPageIndex(int32_t pageNumber) override;
-    // Recorded as "entryPageByNumber:<number>" and "entryPageByCatalog:<entry id>".
-    void entryPageByNumber(int64_t number) override;
+    // Recorded as "entryPageByCatalog:<entry id>".
     void entryPageByCatalog(const Catalog* entry) override;
     bool hideNoteDialog() override;
     bool hasUnlockedPopup() override;
@@ -126,7 +125,6 @@ public:
     void updateReaderWindowStyle() override;
     void updateReader() override;
     void focusReader() override;
-    void entryPageByCatalog(const Catalog* entry) override;
     void showUnLongMessage(const QString& text) override;
     void initReaderProgressData() override;
 

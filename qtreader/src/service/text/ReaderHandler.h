@@ -46,11 +46,6 @@ public:
 
     // Closes the popups and shows page `pageNumber` (from 1), repainting when there is one.
     virtual void entryPageByPageIndex(int32_t pageNumber) = 0;
-    // Closes the popups and shows the page holding position `number` (block * 10^11 + paragraph * 10^5 +
-    // element), repainting when there is one.
-    virtual void entryPageByNumber(int64_t number) = 0;
-    // Shows the page where the contents entry starts (borrowed for the call).
-    virtual void entryPageByCatalog(const Catalog* entry) = 0;
     // Closes every open note window that is not locked; true when it closed at least one.
     virtual bool hideNoteDialog() = 0;
     // Whether an open note or translation window is not locked.
