@@ -1255,6 +1255,11 @@ void FileShelfUIService::updateFileName(FileEntity* item)
     if (item == nullptr) {
         return;
     }
+    if (item->bookId <= 0) {
+        // The server does not know a guest's book: only its row takes the name.
+        BookDatabase().updateBookByUserId(item, currentUser()->userId);
+        return;
+    }
     auto* task = new BookEditService(currentUser()->userToken, item->bookName, item);
     connect(task, &BookEditService::finish, this, &FileShelfUIService::updateFileFinish);
     connect(task, &BookEditService::fail, this, &FileShelfUIService::updateFileFail);

@@ -127,7 +127,8 @@ public:
     ShelfReaderWindow* readerWindow() const;
 
     // Renaming: a BookEditService sends the item's bookName for its id (the reader window's rename, the
-    // controller's editBook); showAndUpdateFileName() first shows the user's shelf again.
+    // controller's editBook); a guest's item (no server id) only has its row updated. showAndUpdateFileName()
+    // first shows the user's shelf again.
     void updateFileName(FileEntity* item);
     void showAndUpdateFileName(FileEntity* item);
     // A copy of a stored file's name made from `bookName` for the book folder: without "/", "\", ".." and

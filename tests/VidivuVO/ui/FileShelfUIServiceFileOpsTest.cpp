@@ -238,6 +238,21 @@ TEST_F(FileShelfUIServiceFileOpsTest, ARenameLosesItsLineBreaksAndTheReplyWins)
     m_shelf->updateFileName(book);
     ASSERT_TRUE(waitUntil([this] { return m_handler.hints.size() == 2; }));
     EXPECT_NE(m_handler.hints.last(), "BookName modify finish");
+    m_host.server().clearFault(kEditPath);
+
+    // A guest's book is renamed in its row only.
+    const int edits = m_host.server().requestCount(kEditPath);
+    currentUser()->userId = User::NoneLoginUserId;
+    FileEntity guestBook;
+    guestBook.bookId = -1;
+    guestBook.bookName = QStringLiteral("Old");
+    ASSERT_TRUE(BookDatabase().saveBookByUserId(&guestBook, User::NoneLoginUserId));
+    guestBook.bookName = QStringLiteral("New");
+    m_shelf->updateFileName(&guestBook);
+    settle();
+    EXPECT_EQ(m_host.server().requestCount(kEditPath), edits);
+    EXPECT_EQ(sql("SELECT bookName FROM book WHERE userId = '-1'"), QStringList {"New"});
+    currentUser()->userId = QString::fromLatin1(kUserId);
 }
 
 TEST_F(FileShelfUIServiceFileOpsTest, ACopyIsNamedAfterTheBookInsideTheBookFolder)
