@@ -145,6 +145,26 @@ bool BookDatabase::deleteBookByBookId(FileEntity* book, const QString& userId)
     });
 }
 
+int BookDatabase::countOtherDownloadedRows(const QString& bookPath, qint64 bookId, const QString& userId)
+{
+    int count = -1;
+    runOperation(QStringLiteral("BookDatabase_countOtherDownloadedRows"), [&](QSqlDatabase& database) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("select count(*) from book where bookPath = ? and isDownLoad = 1 and "
+                                     "not (bookId = ? and userId = ?)"));
+        query.addBindValue(bookPath);
+        query.addBindValue(bookId);
+        query.addBindValue(userId);
+        if (!query.exec() || !query.next()) {
+            log(m_tag + QStringLiteral("countOtherDownloadedRows error : ") + query.lastError().text());
+            return false;
+        }
+        count = query.value(0).toInt();
+        return true;
+    });
+    return count;
+}
+
 bool BookDatabase::deleteBookListByBookId(QList<FileEntity*>* books, const QString& userId)
 {
     if (books == nullptr) {

@@ -49,6 +49,11 @@ public:
     void updateBookByUserId(FileEntity* book, const QString& userId) override;
     bool updateBookListByUserId(QList<FileEntity*>* books, const QString& userId);
 
+    // The number of rows of any user, other than the row of (`bookId`, `userId`), that hold a downloaded copy
+    // (isDownLoad 1) at `bookPath`: stored files are named by their content's digest, so the guest and every user
+    // of this machine may share one. -1 when the query fails (logged).
+    int countOtherDownloadedRows(const QString& bookPath, qint64 bookId, const QString& userId);
+
 private:
     // Prefix of the error logs.
     const QString m_tag = QStringLiteral("BookDatabase ");

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookReadPositionLoadService.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -37,6 +38,10 @@ void BookReadPositionLoadService::onSuccess(const QByteArray& reply)
     if (!data.isArray()) {
         return;
     }
+    if (isStaleRun()) {
+        qDebug() << "BookReadPositionLoadService: a reply of an older synchronisation run, ignored";
+        return;
+    }
     auto* positions = new QMap<long long, long long>;
     qint64 latest = 0;
     for (const QJsonValue& element : data.toArray()) {
@@ -51,5 +56,8 @@ void BookReadPositionLoadService::onSuccess(const QByteArray& reply)
 
 void BookReadPositionLoadService::onFail(int code, const QString& message)
 {
+    if (isStaleRun()) {
+        return;
+    }
     emit fail(code, message);
 }

@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_BOOKREADPOSITIONLOADSERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_BOOKREADPOSITIONLOADSERVICE_H
 
+#include <functional>
+
 #include <QMap>
 #include <QObject>
 #include <QRunnable>
@@ -22,6 +24,10 @@ class BookReadPositionLoadService : public QObject, public QRunnable, public Bus
 public:
     BookReadPositionLoadService(qint64 lastSyncDate, const QString& token, UserConfigService* userConfig);
 
+    // Ties the task to a synchronisation run: once `isCurrent` answers false (a newer run started, or the user
+    // changed), a reply changes nothing and emits nothing. Without a check every reply counts. Set before run().
+    void setRunCheck(std::function<bool()> isCurrent) { m_isCurrentRun = std::move(isCurrent); }
+
     void run() override;
     // "data" an array: success(map) (a later entry of a book replaces an earlier one), then the mark is stored.
     // Otherwise nothing happens and nothing is emitted.
@@ -34,6 +40,9 @@ signals:
     void fail(int code, QString message);
 
 private:
+    bool isStaleRun() const { return m_isCurrentRun && !m_isCurrentRun(); }
+
+    std::function<bool()> m_isCurrentRun; // fixed before run()
     const qint64 m_lastSyncDate;
     const QString m_token;
     UserConfigService* const m_userConfig;

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookRecentReadService.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QMutexLocker>
@@ -33,11 +34,19 @@ void BookRecentReadService::onSuccess(const QByteArray& reply)
     if (!data.isArray()) {
         return;
     }
+    if (isStaleRun()) {
+        qDebug() << "BookRecentReadService: a reply of an older synchronisation run, ignored";
+        return;
+    }
     const QJsonArray ids = data.toArray();
     if (!ids.isEmpty()) {
         QString joined;
         {
             QMutexLocker lock(&libraryMutex);
+            // Checked again under the lock: the list is emptied for another user only after the run changed.
+            if (isStaleRun()) {
+                return;
+            }
             m_recentList->clear();
             for (const QJsonValue& id : ids) {
                 FileEntity* book = userBookIdMap.value(id.toVariant().toLongLong(), nullptr);
@@ -54,5 +63,8 @@ void BookRecentReadService::onSuccess(const QByteArray& reply)
 
 void BookRecentReadService::onFail(int code, const QString& message)
 {
+    if (isStaleRun()) {
+        return;
+    }
     emit fail(code, message);
 }

@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_BOOKRECENTREADSERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_BOOKRECENTREADSERVICE_H
 
+#include <functional>
+
 #include <QList>
 #include <QObject>
 #include <QRunnable>
@@ -24,6 +26,10 @@ class BookRecentReadService : public QObject, public QRunnable, public BusinessR
 public:
     BookRecentReadService(QList<FileEntity*>* recentList, const QString& token, UserConfigService* userConfig);
 
+    // Ties the task to a synchronisation run: once `isCurrent` answers false (a newer run started, or the user
+    // changed), a reply changes nothing and emits nothing. Without a check every reply counts. Set before run().
+    void setRunCheck(std::function<bool()> isCurrent) { m_isCurrentRun = std::move(isCurrent); }
+
     void run() override;
     // "data" an array: the list is replaced (when the array is not empty), then success(). Otherwise nothing.
     void onSuccess(const QByteArray& reply) override;
@@ -35,6 +41,9 @@ signals:
     void fail(int code, QString message);
 
 private:
+    bool isStaleRun() const { return m_isCurrentRun && !m_isCurrentRun(); }
+
+    std::function<bool()> m_isCurrentRun; // fixed before run()
     QList<FileEntity*>* const m_recentList;
     const QString m_token;
     UserConfigService* const m_userConfig;

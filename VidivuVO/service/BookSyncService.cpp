@@ -179,6 +179,10 @@ void BookSyncService::onSuccess(const QByteArray& reply)
         emit syncBookFail(kNoArrayCode, kParseError);
         return;
     }
+    if (isStaleRun()) {
+        qDebug() << "BookSyncService: a reply of an older synchronisation run, ignored";
+        return;
+    }
     const QJsonArray rows = data.toArray();
     if (rows.isEmpty()) {
         emit syncBookFinish();
@@ -198,6 +202,9 @@ void BookSyncService::onSuccess(const QByteArray& reply)
     for (const std::unique_ptr<FileEntity>& record : records) {
         copies.push_back(localCopyOf(*record));
     }
+    if (isStaleRun()) {
+        return;
+    }
     if (latest != 0) {
         m_userConfig->setBookLastTimes(latest);
     }
@@ -208,6 +215,10 @@ void BookSyncService::onSuccess(const QByteArray& reply)
     QList<FileEntity*> released; // library books that left it
     {
         QMutexLocker lock(&libraryMutex);
+        // Checked again under the lock: the library is emptied for another user only after the run changed.
+        if (isStaleRun()) {
+            return;
+        }
         for (std::size_t i = 0; i < records.size(); ++i) {
             std::unique_ptr<FileEntity>& owned = records[i];
             FileEntity* record = owned.get();

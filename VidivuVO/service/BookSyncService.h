@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_BOOKSYNCSERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_BOOKSYNCSERVICE_H
 
+#include <functional>
+
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -51,6 +53,10 @@ public:
     BookSyncService(UserConfigService* userConfig, AppConfigService* appConfig, const QString& userId,
                     const QString& token);
 
+    // Ties the task to a synchronisation run: once `isCurrent` answers false (a newer run started, or the user
+    // changed), a reply changes nothing and emits nothing. Without a check every reply counts. Set before run().
+    void setRunCheck(std::function<bool()> isCurrent) { m_isCurrentRun = std::move(isCurrent); }
+
     void run() override;
     // Not JSON: syncBookFail(-1, "数据解析错误，请联系技术支持!!"); "data" not an array: syncBookFail(-2, the same).
     // An empty array: syncBookFinish and the cover downloads. Otherwise the merge above, the table (deletes,
@@ -71,6 +77,9 @@ signals:
     void syncBookFail(int code, QString message);
 
 private:
+    bool isStaleRun() const { return m_isCurrentRun && !m_isCurrentRun(); }
+
+    std::function<bool()> m_isCurrentRun; // fixed before run()
     UserConfigService* const m_userConfig;
     AppConfigService* const m_appConfig;
     const QString m_userId;

@@ -63,6 +63,10 @@ void CategorySyncService::onSuccess(const QByteArray& reply)
         qDebug() << "!jsonValue.isArray()";
         return;
     }
+    if (isStaleRun()) {
+        qDebug() << "CategorySyncService: a reply of an older synchronisation run, ignored";
+        return;
+    }
     const QJsonValue timestamp = json.getValue(QStringLiteral("timestamp"));
     if (!timestamp.isNull()) {
         // An absent mark reads as 0: the next sync asks for everything again.
@@ -85,6 +89,10 @@ void CategorySyncService::onSuccess(const QByteArray& reply)
     QList<int> defaultIds;
     {
         QMutexLocker lock(&libraryMutex);
+        // Checked again under the lock: the library is emptied for another user only after the run changed.
+        if (isStaleRun()) {
+            return;
+        }
         QList<Category*> addedCategories;
         QList<Category*> updatedCategories;
         for (std::unique_ptr<Category>& record : records) {
@@ -147,5 +155,8 @@ void CategorySyncService::onSuccess(const QByteArray& reply)
 
 void CategorySyncService::onFail(int code, const QString& message)
 {
+    if (isStaleRun()) {
+        return;
+    }
     emit syncCategoryFail(code, message);
 }

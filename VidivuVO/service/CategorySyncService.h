@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_CATEGORYSYNCSERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_CATEGORYSYNCSERVICE_H
 
+#include <functional>
+
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -31,6 +33,10 @@ class CategorySyncService : public QObject, public QRunnable, public BusinessRes
 public:
     CategorySyncService(UserConfigService* userConfig, User* user);
 
+    // Ties the task to a synchronisation run: once `isCurrent` answers false (a newer run started, or the user
+    // changed), a reply changes nothing and emits nothing. Without a check every reply counts. Set before run().
+    void setRunCheck(std::function<bool()> isCurrent) { m_isCurrentRun = std::move(isCurrent); }
+
     void run() override;
     // "data" an array: the merge above, then syncCategoryFinish. Otherwise "!jsonValue.isArray()" is logged and
     // nothing changes or is emitted.
@@ -43,6 +49,9 @@ signals:
     void syncCategoryFail(int code, QString message);
 
 private:
+    bool isStaleRun() const { return m_isCurrentRun && !m_isCurrentRun(); }
+
+    std::function<bool()> m_isCurrentRun; // fixed before run()
     UserConfigService* const m_userConfig;
     const QString m_token;
     const QString m_userId;

@@ -458,5 +458,16 @@ void deleteLocalBook(FileEntity* book)
 bool deleteLocalBookFile(FileEntity* book)
 {
     const QString path = userFilePath(book->bookPath);
-    return !path.isEmpty() && QFile::exists(path) && QFile::remove(path);
+    if (path.isEmpty() || !QFile::exists(path)) {
+        return false;
+    }
+    const QString userId = book->userId.isEmpty() ? currentUser()->userId : book->userId;
+    // The file is named by its content's digest: another user (or the guest) of this machine may hold the same
+    // book in the same file. A failed count keeps the file too.
+    const int others = BookDatabase().countOtherDownloadedRows(book->bookPath, book->bookId, userId);
+    if (others != 0) {
+        qDebug().noquote() << QStringLiteral("deleteLocalBookFile kept, other books use it : ") + book->bookPath;
+        return false;
+    }
+    return QFile::remove(path);
 }

@@ -119,8 +119,9 @@ QList<FileEntity*> searchUserBooks(const QString& text);
 // library, read under libraryMutex here.
 QList<FileEntity*> searchBooks(const QString& text, const QList<FileEntity*>& books);
 
-// Removes the book's stored file; true when it was removed. Nothing outside the storage folder is ever
-// removed (see userFilePath).
+// Removes the book's stored file unless another row of the book table (of any user, the guest included) holds a
+// downloaded copy at the same path; true when it was removed. Call it after the book's own row was deleted or
+// marked not downloaded. Nothing outside the storage folder is ever removed (see userFilePath).
 bool deleteLocalBookFile(FileEntity* book);
 
 #endif // READCORE_VIDIVUVO_SERVICE_LIBRARY_H

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/UserInfoService.h"
 
+#include <QDebug>
 #include <QJsonObject>
 
 #include "VidivuVO/service/AccountHelpers.h"
@@ -53,7 +54,16 @@ void UserInfoService::onSuccess(const QByteArray& reply)
     const QString defaultInvitationSize = mebibytes(jsonInt64(data.value(QStringLiteral("defaultInvitationSize"))));
     const QString giveInvitationSize = mebibytes(jsonInt64(data.value(QStringLiteral("giveInvitationSize"))));
 
+    if (isStaleRun()) {
+        qDebug() << "UserInfoService: a reply of an older synchronisation run, ignored";
+        return;
+    }
+    // The check runs again where the user is written: the run may have changed meanwhile.
+    const std::function<bool()> isCurrent = m_isCurrentRun;
     applyOnInterfaceThread([=] {
+        if (isCurrent && !isCurrent()) {
+            return;
+        }
         User* current = ::currentUser();
         current->expireTime = expireTime;
         current->invitationCode = invitationCode;

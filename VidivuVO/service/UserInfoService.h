@@ -1,6 +1,8 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_USERINFOSERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_USERINFOSERVICE_H
 
+#include <functional>
+
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -24,6 +26,10 @@ public:
     // user is written, and that value is sent.
     explicit UserInfoService(QString* token);
 
+    // Ties the task to a synchronisation run: once `isCurrent` answers false (a newer run started, or the user
+    // changed), a reply changes nothing and emits nothing. Without a check every reply counts. Set before run().
+    void setRunCheck(std::function<bool()> isCurrent) { m_isCurrentRun = std::move(isCurrent); }
+
     void run() override;
 
     void onSuccess(const QByteArray& reply) override;
@@ -34,6 +40,9 @@ signals:
     void fail(const QString& message);
 
 private:
+    bool isStaleRun() const { return m_isCurrentRun && !m_isCurrentRun(); }
+
+    std::function<bool()> m_isCurrentRun; // fixed before run()
     const QString m_token;
 };
 

@@ -131,6 +131,22 @@
             <source>Hint</source>
             <translation>温馨提示</translation>
         </message>
+        <message>
+            <source>synCategoryFinish</source>
+            <translation>分类云同步完成</translation>
+        </message>
+        <message>
+            <source>synEBookFinish</source>
+            <translation>电子书云同步完成</translation>
+        </message>
+        <message>
+            <source>synRecentReadingFinish</source>
+            <translation>最近阅读云同步完成</translation>
+        </message>
+        <message>
+            <source>synReadPositionFinish</source>
+            <translation>阅读位置云同步完成</translation>
+        </message>
     </context>
     <context>
         <name>WindowsWindowManger</name>
@@ -755,6 +771,54 @@
             <source>This file is a program or a launcher; the shelf does not start it.</source>
             <translation>这是程序或启动器，书架不会启动它。</translation>
         </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>The file has been copied and can be pasted anywhere.</source>
+            <translation>文件已复制, 可任意处粘贴 !!</translation>
+        </message>
+        <message>
+            <source>BookName modify finish</source>
+            <translation>名字修改完成</translation>
+        </message>
+        <message>
+            <source>Drag e-book to category</source>
+            <translation>拖动电子书到分类上</translation>
+        </message>
+        <message>
+            <source>Delete file</source>
+            <translation>删除文件</translation>
+        </message>
+        <message>
+            <source>Do you really delete it ?</source>
+            <translation>真的删除吗</translation>
+        </message>
+        <message>
+            <source>Log in and register before operation.</source>
+            <translation>登录注册后才能操作 ！</translation>
+        </message>
+        <message>
+            <source>Please, Selecting will delete file</source>
+            <translation>请选择要删除的电子书</translation>
+        </message>
+        <message>
+            <source>delete success</source>
+            <translation>删除成功</translation>
+        </message>
+        <message>
+            <source>delete fail</source>
+            <translation>删除失败</translation>
+        </message>
+        <message>
+            <source>Download failed</source>
+            <translation>下载失败</translation>
+        </message>
+        <message>
+            <source>Reason</source>
+            <translation>原因</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -961,6 +1025,109 @@
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>新导图暂时还不能加入书架。</translation>
+        </message>
+    </context>
+    <context>
+        <name>LeftUIService</name>
+        <message>
+            <source>Login</source>
+            <translation>登录</translation>
+        </message>
+        <message>
+            <source>Register</source>
+            <translation>注册</translation>
+        </message>
+        <message>
+            <source>Sync</source>
+            <translation>同步</translation>
+        </message>
+        <message>
+            <source>Share</source>
+            <translation>分享</translation>
+        </message>
+        <message>
+            <source>New</source>
+            <translation>新建</translation>
+        </message>
+        <message>
+            <source>Day</source>
+            <translation>白天模式</translation>
+        </message>
+        <message>
+            <source>Night</source>
+            <translation>夜晚模式</translation>
+        </message>
+        <message>
+            <source>Setting</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <source>FeedBack</source>
+            <translation>意见反馈</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>帮助</translation>
+        </message>
+        <message>
+            <source>Free</source>
+            <translation>免费会员</translation>
+        </message>
+        <message>
+            <source>Standard</source>
+            <translation>标准会员</translation>
+        </message>
+        <message>
+            <source>Gold</source>
+            <translation>金牌会员</translation>
+        </message>
+        <message>
+            <source>Diamond</source>
+            <translation>钻石会员</translation>
+        </message>
+        <message>
+            <source>English</source>
+            <translation>English</translation>
+        </message>
+        <message>
+            <source>SimpleChinese</source>
+            <translation>简体中文</translation>
+        </message>
+        <message>
+            <source>TraditionalChinese</source>
+            <translation>繁體中文</translation>
+        </message>
+        <message>
+            <source>Japanese</source>
+            <translation>日语</translation>
+        </message>
+        <message>
+            <source>Login first, please</source>
+            <translation>请您先登录!!</translation>
+        </message>
+        <message>
+            <source>Less than 15 seconds for two synchronizations</source>
+            <translation>两次同步间隔不足15秒，请稍后</translation>
+        </message>
+        <message>
+            <source>Add File</source>
+            <translation>导入本地书或文件</translation>
+        </message>
+        <message>
+            <source>New Mind</source>
+            <translation>新建导图</translation>
+        </message>
+        <message>
+            <source>New Category</source>
+            <translation>新建分类</translation>
+        </message>
+        <message>
+            <source>Web Book</source>
+            <translation>网上找书</translation>
+        </message>
+        <message>
+            <source>Left blank area click right key</source>
+            <translation>左侧空白区点右键</translation>
         </message>
     </context>
 </TS>

@@ -116,6 +116,14 @@
             <source>This file is a program or a launcher; the shelf does not start it.</source>
             <translation>This file is a program or a launcher; the shelf does not start it.</translation>
         </message>
+        <message>
+            <source>Copy</source>
+            <translation>CopyFile</translation>
+        </message>
+        <message>
+            <source>Drag e-book to category</source>
+            <translation>Drag e-book to category!!</translation>
+        </message>
     </context>
     <context>
         <name>LumivelMainUIService</name>
@@ -126,6 +134,22 @@
         <message>
             <source>Hint</source>
             <translation>Hint</translation>
+        </message>
+        <message>
+            <source>synCategoryFinish</source>
+            <translation>synCategoryFinish</translation>
+        </message>
+        <message>
+            <source>synEBookFinish</source>
+            <translation>synEBookFinish</translation>
+        </message>
+        <message>
+            <source>synRecentReadingFinish</source>
+            <translation>synRecentReadingFinish</translation>
+        </message>
+        <message>
+            <source>synReadPositionFinish</source>
+            <translation>synReadPositionFinish</translation>
         </message>
     </context>
     <context>
@@ -474,6 +498,22 @@ Invite 6 friends to register: standard membership</translation>
             <source> Cloud space</source>
             <translation> free</translation>
         </message>
+        <message>
+            <source>Free</source>
+            <translation>Free</translation>
+        </message>
+        <message>
+            <source>Standard</source>
+            <translation>Standard</translation>
+        </message>
+        <message>
+            <source>Gold</source>
+            <translation>Gold</translation>
+        </message>
+        <message>
+            <source>Diamond</source>
+            <translation>Diamond</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -561,6 +601,109 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>A new mind map cannot be added to the library yet.</translation>
+        </message>
+    </context>
+    <context>
+        <name>LeftUIService</name>
+        <message>
+            <source>Login</source>
+            <translation>Login</translation>
+        </message>
+        <message>
+            <source>Register</source>
+            <translation>Register</translation>
+        </message>
+        <message>
+            <source>Sync</source>
+            <translation>Sync</translation>
+        </message>
+        <message>
+            <source>Share</source>
+            <translation>Share</translation>
+        </message>
+        <message>
+            <source>New</source>
+            <translation>New</translation>
+        </message>
+        <message>
+            <source>Day</source>
+            <translation>Day</translation>
+        </message>
+        <message>
+            <source>Night</source>
+            <translation>Night</translation>
+        </message>
+        <message>
+            <source>Setting</source>
+            <translation>Setting</translation>
+        </message>
+        <message>
+            <source>FeedBack</source>
+            <translation>FeedBack</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Help</translation>
+        </message>
+        <message>
+            <source>Free</source>
+            <translation>Free</translation>
+        </message>
+        <message>
+            <source>Standard</source>
+            <translation>Standard</translation>
+        </message>
+        <message>
+            <source>Gold</source>
+            <translation>Gold</translation>
+        </message>
+        <message>
+            <source>Diamond</source>
+            <translation>Diamond</translation>
+        </message>
+        <message>
+            <source>English</source>
+            <translation>English</translation>
+        </message>
+        <message>
+            <source>Login first, please</source>
+            <translation>Login first, please</translation>
+        </message>
+        <message>
+            <source>Less than 15 seconds for two synchronizations</source>
+            <translation>Less than 15 seconds for two synchronizations</translation>
+        </message>
+        <message>
+            <source>Add File</source>
+            <translation>Add File</translation>
+        </message>
+        <message>
+            <source>New Mind</source>
+            <translation>New Mind</translation>
+        </message>
+        <message>
+            <source>New Category</source>
+            <translation>New Category</translation>
+        </message>
+        <message>
+            <source>Web Book</source>
+            <translation>Web Book</translation>
+        </message>
+        <message>
+            <source>Left blank area click right key</source>
+            <translation>Left blank area click right key</translation>
+        </message>
+        <message>
+            <source>SimpleChinese</source>
+            <translation>简体中文</translation>
+        </message>
+        <message>
+            <source>TraditionalChinese</source>
+            <translation>TraditionalChinese</translation>
+        </message>
+        <message>
+            <source>Japanese</source>
+            <translation>Japanese</translation>
         </message>
     </context>
 </TS>

@@ -1,6 +1,10 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 
+#include <memory>
+
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QCursor>
 #include <QDateTime>
@@ -15,18 +19,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookDeleteLocalService.h"
+#include "VidivuVO/service/BookDeleteService.h"
+#include "VidivuVO/service/BookDownLoadService.h"
+#include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/FileUIService.h"
@@ -39,6 +49,7 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/ShelfReaderWindow.h"
+#include "qtreader/common/src/http/HttpFileDownLoad.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -158,6 +169,7 @@ FileShelfUIService::FileShelfUIService(AppConfigService* appConfig, UserConfigSe
     , m_informationTimer(new QTimer(this))
 {
     qRegisterMetaType<QList<FileEntity*>>("QList<FileEntity*>");
+    m_informationTimer->setObjectName(QStringLiteral("informationTimer"));
     connect(m_informationTimer, &QTimer::timeout, this, &FileShelfUIService::hideInformationAnimation);
 
     m_iconMaker = new FileIconMaker(m_controller->threadPool(), this);
@@ -186,6 +198,7 @@ FileShelfUIService::FileShelfUIService(AppConfigService* appConfig, UserConfigSe
     connect(m_listView, &FileShelfFilesListView::addBook, this, &FileShelfUIService::checkAddBook);
     // TODO(shelf): deleting, copying, renaming, moving, uploading and downloading items join here with the
     // shelf's file operations.
+    connectFileOperations();
     connect(
         m_loader, &FileShelfFilesLoader::handleResults, this,
         [this](const QList<long long>& bookIds) {
@@ -296,7 +309,7 @@ QWidget* FileShelfUIService::createTitleBar(QWidget* parent)
     m_batchCancelIcon->setStyleSheet(QStringLiteral("QWidget {background:transparent;}"));
     connect(m_batchDeleteButton, &Button::enter, this, &FileShelfUIService::batchDeleteButtonEnter);
     connect(m_batchDeleteButton, &Button::leave, this, &FileShelfUIService::batchDeleteButtonLeave);
-    // TODO(shelf): the batch delete button deletes the selected items with the shelf's file operations.
+    connect(m_batchDeleteButton, &QPushButton::clicked, this, &FileShelfUIService::batchDelete);
     connect(m_batchCancelButton, &QPushButton::clicked, this, &FileShelfUIService::batchCancelButton);
 
     // Emit-only: minimising goes to the tray through the controller, maximising through maxWindows().
@@ -905,8 +918,8 @@ void FileShelfUIService::updateBookName(const QString& name, FileEntity* item)
         return;
     }
     item->bookName = name;
-    // TODO(shelf): the rename reaches the server (BookEditService) with the shelf's file operations.
     log(QStringLiteral("FileShelfUIService::updateBookName ") + name);
+    updateFileName(item);
 }
 
 // The reader window.
@@ -1140,4 +1153,369 @@ void FileShelfUIService::checkAddBook()
         return;
     }
     showFileDialog();
+}
+
+// File operations.
+
+namespace {
+
+const int kDownloadRunning = 8;
+const int kDownloadStarting = 6;
+const int kDownloadFailed = 7;
+const int kTransferDone = 100;
+const int kMinimumPercent = 5;
+const int kDeleteMessageMs = 8000;
+const int kSelectReminderMs = 3000;
+const int kCopyNameLength = 100;
+
+} // namespace
+
+void FileShelfUIService::connectFileOperations()
+{
+    connect(m_listView, &FileShelfFilesListView::deleteFile, this, &FileShelfUIService::deleteFile);
+    connect(m_listView, &FileShelfFilesListView::copy, this, &FileShelfUIService::copyFile);
+    connect(m_listView, &FileShelfFilesListView::modifyCategory, this, &FileShelfUIService::modifyBookCategory);
+    connect(m_listView, &FileShelfFilesListView::multiPlatformDeletion, this, &FileShelfUIService::deleteBook);
+    connect(m_listView, &FileShelfFilesListView::delFile, this, &FileShelfUIService::deleteLocalBook);
+    connect(m_listView, &FileShelfFilesListView::downLoad, this, &FileShelfUIService::downLoad);
+    connect(m_delegate, &FileShelfFileDelegate::titleEditFinished, this, &FileShelfUIService::titleEditFinished);
+}
+
+void FileShelfUIService::startTask(QRunnable* task)
+{
+    task->setAutoDelete(false);
+    m_controller->threadPool()->start(task);
+}
+
+bool FileShelfUIService::confirmDelete()
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("deleteConfirmBox"));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(tr("Delete file"));
+    box.setText(tr("Do you really delete it ?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setFixedSize(box.sizeHint());
+    if (m_runMessageBox) {
+        m_runMessageBox(&box);
+    } else {
+        box.exec();
+    }
+    return box.clickedButton() != nullptr && box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+void FileShelfUIService::setProgress(FileEntity* item, int progress)
+{
+    {
+        QMutexLocker lock(&libraryMutex);
+        item->uploadStage = progress;
+    }
+    m_model->setDataByBookId(item->bookId, progress, FileShelfFilesModel::kProgressRole);
+}
+
+void FileShelfUIService::setTransfer(FileEntity* item, int transferState, int progress)
+{
+    {
+        QMutexLocker lock(&libraryMutex);
+        item->transferState = transferState;
+    }
+    m_model->setDataByBookId(item->bookId, transferState, FileShelfFilesModel::kTransferStateRole);
+    setProgress(item, progress);
+}
+
+int FileShelfUIService::transferPercent(qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        return kMinimumPercent;
+    }
+    const float share = static_cast<float>(done) / static_cast<float>(total) * 100.0F;
+    return qBound(kMinimumPercent, static_cast<int>(share), 100);
+}
+
+// Renaming.
+
+void FileShelfUIService::titleEditFinished(FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    // The focus going back to the list closes the editor, which writes its text into the item's name.
+    m_listView->setFocus();
+    const QModelIndex index = m_listView->currentIndex();
+    if (QWidget* editor = m_listView->indexWidget(index)) {
+        emit m_delegate->commitData(editor);
+        emit m_delegate->closeEditor(editor);
+    }
+    item->bookName.remove(QLatin1Char('\n'));
+    updateFileName(item);
+}
+
+void FileShelfUIService::updateFileName(FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    if (item->bookId <= 0) {
+        // The server does not know a guest's book: only its row takes the name.
+        BookDatabase().updateBookByUserId(item, currentUser()->userId);
+        return;
+    }
+    auto* task = new BookEditService(currentUser()->userToken, item->bookName, item);
+    connect(task, &BookEditService::finish, this, &FileShelfUIService::updateFileFinish);
+    connect(task, &BookEditService::fail, this, &FileShelfUIService::updateFileFail);
+    startTask(task);
+}
+
+void FileShelfUIService::showAndUpdateFileName(FileEntity* item)
+{
+    showUserFileShelf();
+    updateFileName(item);
+}
+
+void FileShelfUIService::updateFileFinish()
+{
+    m_controller->showHintMessage(tr("BookName modify finish"));
+}
+
+void FileShelfUIService::updateFileFail(const QString& message)
+{
+    m_controller->hideLoading();
+    m_controller->showHintMessage(message);
+}
+
+// Copying.
+
+QString FileShelfUIService::copyFileName(const QString& bookName)
+{
+    QString name;
+    for (const QChar c : bookName) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control
+            || c.category() == QChar::Other_Format) {
+            continue;
+        }
+        name += c;
+    }
+    while (name.contains(QLatin1String(".."))) {
+        name.replace(QLatin1String(".."), QLatin1String("."));
+    }
+    name = name.trimmed().left(kCopyNameLength);
+    while (name.startsWith(QLatin1Char('.'))) {
+        name.remove(0, 1);
+    }
+    return name.isEmpty() ? QStringLiteral("book") : name;
+}
+
+void FileShelfUIService::copyFile(FileEntity* const item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    const QString stored = userFilePath(item->bookPath);
+    QString chosen = stored;
+    if (!stored.isEmpty() && QFile::exists(stored)) {
+        // Titles come from books and from the server: the copy's name may not leave the book folder.
+        const QString name = copyFileName(item->bookName) + QLatin1Char('.') + QFileInfo(stored).suffix();
+        const QString copy = userFilePath(bookFilePath(name));
+        const bool inFolder = !copy.isEmpty() && QFileInfo(copy).absolutePath() == QFileInfo(stored).absolutePath();
+        if (inFolder && (QFile::exists(copy) || QFile::copy(stored, copy))) {
+            chosen = copy;
+        } else {
+            log(QStringLiteral("copy faile......"));
+        }
+    }
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(chosen)});
+    QApplication::clipboard()->setMimeData(data);
+    runMessageBox(tr("Copy"), tr("The file has been copied and can be pasted anywhere."));
+}
+
+void FileShelfUIService::modifyBookCategory()
+{
+    m_controller->showHintMessage(tr("Drag e-book to category"));
+}
+
+// Deleting.
+
+void FileShelfUIService::deleteFile(qlonglong bookId)
+{
+    FileEntity* item = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item = FileShelfItemMap.value(bookId, nullptr);
+    }
+    if (item != nullptr) {
+        deleteBook(item);
+    }
+}
+
+void FileShelfUIService::deleteBook(FileEntity* const item)
+{
+    if (item == nullptr || !confirmDelete()) {
+        return;
+    }
+    if (item->bookId <= 0) {
+        m_controller->showHintMessage(tr("Log in and register before operation."));
+        return;
+    }
+    auto* task = new BookDeleteService(currentUser(), new QList<FileEntity*> {item});
+    connect(task, &BookDeleteService::deleteBookFinish, this, &FileShelfUIService::deleteBookFinish);
+    connect(task, &BookDeleteService::deleteBookFail, this, &FileShelfUIService::deleteBookFail);
+    startTask(task);
+    m_controller->showLoading();
+}
+
+void FileShelfUIService::deleteLocalBook(FileEntity* const item)
+{
+    if (item == nullptr || !confirmDelete()) {
+        return;
+    }
+    if (item->bookId > 0) {
+        auto* task = new BookDeleteLocalService(currentUser(), item, m_controller->threadPool());
+        connect(task, &BookDeleteLocalService::deleteLocalBookFinish, this, &FileShelfUIService::deleteLocalBookFinish);
+        connect(task, &BookDeleteLocalService::deleteLocalBookFail, this, &FileShelfUIService::deleteLocalBookFail);
+        startTask(task);
+        m_controller->showLoading();
+        return;
+    }
+    // A guest's item: the shelf lets go of it before the library deletes it.
+    releaseShelfItems({item});
+    ::deleteLocalBook(item);
+    showGuestFileShelf();
+}
+
+void FileShelfUIService::batchDelete()
+{
+    auto* items = new QList<FileEntity*>;
+    {
+        QMutexLocker lock(&libraryMutex);
+        const int categoryId = m_controller->selectedCategoryId();
+        const QList<FileEntity*>* list
+            = categoryId < 0 ? m_controller->recentReadList() : FileEBookCategoryGroupMap.value(categoryId, nullptr);
+        if (list != nullptr) {
+            for (FileEntity* item : *list) {
+                if (item->selected) {
+                    items->append(item);
+                }
+            }
+        }
+    }
+    if (items->isEmpty()) {
+        delete items;
+        setInformationText(tr("Please, Selecting will delete file"));
+        startInformationTimer(kSelectReminderMs);
+        return;
+    }
+    auto* task = new BookDeleteService(currentUser(), items);
+    connect(task, &BookDeleteService::deleteBookFinish, this, &FileShelfUIService::deleteBookFinish);
+    connect(task, &BookDeleteService::deleteBookFail, this, &FileShelfUIService::deleteBookFail);
+    startTask(task);
+}
+
+void FileShelfUIService::deleteBookFinish(QList<FileEntity*>* items)
+{
+    m_controller->hideLoading();
+    const std::unique_ptr<QList<FileEntity*>> owned(items);
+    for (FileEntity* item : *items) {
+        m_controller->removeRecentRead(item);
+    }
+    if (!items->isEmpty()) {
+        m_controller->updateCategoryCount(items->first()->categoryId);
+    }
+    m_controller->updateRecentReadingCount();
+    showUserFileShelf();
+    setInformationText(tr("delete success"));
+    startInformationTimer(kDeleteMessageMs);
+    // They have left the library; freed once every view has let go of them.
+    releaseBooks(*items);
+}
+
+void FileShelfUIService::deleteBookFail(QList<FileEntity*>* items, const QString& message)
+{
+    delete items;
+    // The loading animation of a single delete must not stay.
+    m_controller->hideLoading();
+    setInformationText(tr("delete fail") + QStringLiteral(" : ") + message);
+    startInformationTimer(kDeleteMessageMs);
+}
+
+void FileShelfUIService::deleteLocalBookFinish(FileEntity* item)
+{
+    if (QObject* task = sender()) {
+        task->deleteLater();
+    }
+    m_controller->hideLoading();
+    m_controller->removeRecentRead(item);
+    bool inLibrary = false;
+    {
+        QMutexLocker lock(&libraryMutex);
+        inLibrary = userBookList.contains(item);
+    }
+    showUserFileShelf();
+    if (!inLibrary) {
+        // A book that was never uploaded is gone altogether.
+        m_controller->updateCategoryCount(item->categoryId);
+        m_controller->updateRecentReadingCount();
+        releaseBooks({item});
+    }
+}
+
+void FileShelfUIService::deleteLocalBookFail(FileEntity* item, const QString& message)
+{
+    Q_UNUSED(item)
+    if (qobject_cast<BookDeleteLocalService*>(sender()) != nullptr) {
+        sender()->deleteLater();
+    }
+    m_controller->hideLoading();
+    m_controller->showHintMessage(message);
+}
+
+// Downloading.
+
+void FileShelfUIService::downLoad(FileEntity* const item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    {
+        const QMutexLocker lock(&m_transferMutex);
+        if (item->transferState == kDownloadRunning) {
+            return;
+        }
+        setTransfer(item, kDownloadStarting, kMinimumPercent);
+    }
+    auto* task = new BookDownLoadService(item);
+    connect(task, &BookDownLoadService::downLoadProgress, this, &FileShelfUIService::downLoadProgress);
+    connect(task, &BookDownLoadService::downLoadSuccess, this, &FileShelfUIService::downLoadSuccess);
+    connect(task, &BookDownLoadService::downLoadFail, this, &FileShelfUIService::downLoadFail);
+    startTask(task);
+}
+
+void FileShelfUIService::downLoadProgress(qlonglong done, qlonglong total, FileEntity* item)
+{
+    setTransfer(item, kDownloadRunning, transferPercent(done, total));
+}
+
+void FileShelfUIService::downLoadSuccess(FileEntity* item)
+{
+    setTransfer(item, 0, kTransferDone);
+    showUserFileShelf();
+    if (QObject* task = sender()) {
+        task->deleteLater();
+    }
+}
+
+void FileShelfUIService::downLoadFail(FileEntity* item, const QString& reason, const QString& relativePath)
+{
+    // Only the unfinished part is removed: the file itself may be an older local copy (a mind map is always
+    // fetched again), and a failed download leaves it as it was.
+    const QString target = relativePath.isEmpty() ? QString() : userFilePath(relativePath);
+    if (!target.isEmpty() && QFile::exists(HttpFileDownLoad::partialPathOf(target))) {
+        QFile::remove(HttpFileDownLoad::partialPathOf(target));
+    }
+    setTransfer(item, kDownloadFailed, kTransferDone);
+    m_controller->showHintMessage(item->bookName + QStringLiteral("  ") + tr("Download failed")
+                                  + QStringLiteral(" ,\n ") + tr("Reason") + QStringLiteral(" : ") + reason);
+    if (QObject* task = sender()) {
+        task->deleteLater();
+    }
 }

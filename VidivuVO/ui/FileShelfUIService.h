@@ -27,6 +27,7 @@ class QFileDialog;
 class QLabel;
 class QMessageBox;
 class QPushButton;
+class QRunnable;
 class QTimer;
 class QWidget;
 class SeachUIService;
@@ -124,6 +125,17 @@ public:
     // built. Replaces (and deletes later) the window made before. Null without a factory.
     void initReaderWindow();
     ShelfReaderWindow* readerWindow() const;
+
+    // Renaming: a BookEditService sends the item's bookName for its id (the reader window's rename, the
+    // controller's editBook); a guest's item (no server id) only has its row updated. showAndUpdateFileName()
+    // first shows the user's shelf again.
+    void updateFileName(FileEntity* item);
+    void showAndUpdateFileName(FileEntity* item);
+    // A copy of a stored file's name made from `bookName` for the book folder: without "/", "\", ".." and
+    // control characters, at most 100 characters, "book" when nothing is left.
+    static QString copyFileName(const QString& bookName);
+    // The percentage a transfer shows: at least 5 once it reports; 5 while the total is unknown.
+    static int transferPercent(qint64 done, qint64 total);
 
     // The seams of the modal dialogs.
     void setFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
@@ -232,6 +244,35 @@ public slots:
     // Stops the information timer and fades the information line to opacity 0 in 800 ms; its text stays.
     void hideInformationAnimation();
 
+    // File operations on items (the list's context menu, its marks and badges, the batch button).
+    // The name editor closed with a changed name: the item's name loses its line breaks and is sent.
+    void titleEditFinished(FileEntity* item);
+    // "Copy": the stored file, as a copy named after the book in the book folder, goes to the clipboard.
+    void copyFile(FileEntity* const item);
+    // "Modify Category": only the hint that books are dragged onto a category.
+    void modifyBookCategory();
+    // "Multi Platform Deletion" (the delete mark gives the item's id): after the confirmation, a book the server
+    // knows is deleted everywhere; any other item gets "Log in and register before operation.".
+    void deleteFile(qlonglong bookId);
+    void deleteBook(FileEntity* const item);
+    // "Delete Local File": after the confirmation, a book the server knows loses its local copy
+    // (BookDeleteLocalService); a guest's item is deleted from the local library at once.
+    void deleteLocalBook(FileEntity* const item);
+    // The batch delete button: the marked items of the shown category (or of the recent-reading list) are
+    // deleted without a confirmation; none marked gives a 3-second reminder in the information line.
+    void batchDelete();
+    void deleteBookFinish(QList<FileEntity*>* items);
+    void deleteBookFail(QList<FileEntity*>* items, const QString& message);
+    void deleteLocalBookFinish(FileEntity* item);
+    void deleteLocalBookFail(FileEntity* item, const QString& message);
+    void updateFileFinish();
+    void updateFileFail(const QString& message);
+    // A click on a cloud-only item: its download starts unless one runs for it already (state 8).
+    void downLoad(FileEntity* const item);
+    void downLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
+    void downLoadSuccess(FileEntity* item);
+    void downLoadFail(FileEntity* item, const QString& reason, const QString& relativePath);
+
 signals:
     // The shelf's theme changed: an open reader window follows it.
     void switchTheme(PageStyle* style);
@@ -248,6 +289,15 @@ private:
     void setBatchMode(bool batchMode);
     void animateSearchLine(int state, int dx, int width);
     void runMessageBox(const QString& title, const QString& text);
+    // The file operations' connections to the list view and the delegate.
+    void connectFileOperations();
+    // "Delete file" / "Do you really delete it ?" with Yes and No; true for Yes.
+    bool confirmDelete();
+    // The item's transfer state and progress, on the item and on its row.
+    void setTransfer(FileEntity* item, int transferState, int progress);
+    void setProgress(FileEntity* item, int progress);
+    // Starts a book task on the controller's pool (auto-deletion off).
+    void startTask(QRunnable* task);
     // Opens a file that is no book in the desktop's program for it, unless it is a program or a launcher.
     void openWithDesktop(FileEntity* item, const QString& path);
     // The width of the file area, as the controller fixed it (its laid-out width before that).
@@ -286,6 +336,8 @@ private:
     QMutex m_readerMutex;
     QMutex m_searchAnimationMutex;
     QMutex m_shelfMutex;
+    // Makes the test and the setting of an item's transfer state at the start of a transfer one step.
+    QMutex m_transferMutex;
     bool m_searchAnimationIdle = true;
     int m_searchState = 0;
     FileDialogRunner m_runFileDialog;

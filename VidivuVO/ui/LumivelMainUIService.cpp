@@ -22,12 +22,16 @@
 
 #include "VidivuVO/UIInterface.h"
 #include "VidivuVO/service/BookGuestSyncService.h"
+#include "VidivuVO/service/BookSaveRecentReadService.h"
 #include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/UserHeadIconService.h"
 #include "VidivuVO/service/UserInfoService.h"
 #include "VidivuVO/service/UserService.h"
 #include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/LeftUIService.h"
 #include "VidivuVO/ui/QRCodeService.h"
+#include "VidivuVO/ui/SynUserDataService.h"
 #include "VidivuVO/ui/UserMainUIService.h"
 #include "VidivuVO/ui/VersionService.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -56,8 +60,12 @@ LumivelMainUIService::LumivelMainUIService(AppConfigService* appConfig, UIInterf
 
 LumivelMainUIService::~LumivelMainUIService()
 {
-    // The restore task uses the user configuration and reports to this object.
+    // Replies of a synchronisation still on their way change nothing from now on: their tasks write the user
+    // configuration, which goes with this object. Those already past that check are waited for (they run on the
+    // global pool), like the restore task on the controller's own pool.
+    ++*m_syncRun;
     m_threadPool.waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void LumivelMainUIService::initLanguage()
@@ -77,6 +85,7 @@ void LumivelMainUIService::initLanguage()
     // The form set its title before any translator was installed.
     m_uiInterface->retranslate();
 
+    m_leftUI = std::make_unique<LeftUIService>(m_appConfig, m_userConfig.get(), this);
     m_fileShelfUI = std::make_unique<FileShelfUIService>(m_appConfig, m_userConfig.get(), this, m_mainWindow);
 
     m_trayMenu = std::make_unique<QMenu>();
@@ -103,12 +112,12 @@ void LumivelMainUIService::initLanguage()
     m_versionService->checkVersion();
 
     m_userMainUI = std::make_unique<UserMainUIService>(m_appConfig, m_userConfig.get(), this);
-    buildCategoryTree();
     m_readerPosition = std::make_unique<ReaderPositionService>(AppConfigService::readerPositionFilePath());
     m_commonUI = std::make_unique<AppCommonUIService>(m_mainWindow);
     m_commonUI->setFontFamily(m_appConfig->fontFamily());
     m_commonUI->setPageStyle(currentPageStyle());
     m_commonUI->initLoading();
+    m_synUserData = std::make_unique<SynUserDataService>(m_appConfig, m_userConfig.get(), this, this);
 
     updateStyleSheet();
 }
@@ -132,9 +141,7 @@ void LumivelMainUIService::buildLayout()
     m_splitter->setHandleWidth(0);
     containerLayout->addWidget(m_splitter, 0, 0, Qt::AlignTop);
 
-    // TODO(shelf): the left panel builds its own widget here once it exists.
-    m_leftWidget = new QWidget(m_splitter);
-    m_leftWidget->setObjectName(QStringLiteral("leftWidget"));
+    m_leftWidget = m_leftUI->buildPanel(m_splitter);
     m_shelfWidget = m_fileShelfUI->createFileArea(m_splitter);
     m_splitter->addWidget(m_leftWidget);
     m_splitter->addWidget(m_shelfWidget);
@@ -142,17 +149,6 @@ void LumivelMainUIService::buildLayout()
     QResizeEvent firstSizing(m_mainWindow->size(), QSize());
     mainWindowResized(&firstSizing);
     m_mainWindow->installEventFilter(this);
-}
-
-void LumivelMainUIService::buildCategoryTree()
-{
-    // TODO(left panel): the left panel creates and places the tree; until it exists the tree fills the left pane.
-    m_categoryUI = std::make_unique<CategoryUserUIService>(this, m_appConfig, m_userConfig.get());
-    auto* leftLayout = new QVBoxLayout(m_leftWidget);
-    // The pane's right border line stays visible beside the tree.
-    leftLayout->setContentsMargins(0, 0, 1, 0);
-    leftLayout->setSpacing(0);
-    leftLayout->addWidget(m_categoryUI->createCategoryWidget(m_leftWidget));
 }
 
 void LumivelMainUIService::initUserData()
@@ -171,28 +167,20 @@ void LumivelMainUIService::initUserDataFinish()
     }
     setShelfPaintEnabled(true);
     if (isLogin()) {
-        // TODO(shelf): the left panel's logged-in state and the synchronisation join here with those services.
         m_userMainUI->loadRecentReadBooks();
         m_fileShelfUI->resetShelfViews();
-        if (m_categoryUI) {
-            m_categoryUI->clearCategoryTree();
-            m_categoryUI->loadCategoryTree();
-            m_categoryUI->updateAllCategoryCounts();
-            if (recentReadList() != nullptr && !recentReadList()->isEmpty()) {
-                m_categoryUI->selectRecentReading();
-            } else {
-                m_categoryUI->selectDefaultCategory();
-            }
-        }
-        // What the tree selected: the recent-reading list, or the default category.
-        m_fileShelfUI->showUserFileShelf();
+        m_leftUI->rebuildCategoryTree();
+        m_leftUI->categoryUserUIService()->updateAllCategoryCounts();
+        // The tree selects the recent-reading list (or the default category) and the shelf shows it.
+        m_leftUI->showLoginState();
+        synReadPosition();
         m_fileShelfUI->clearSearchFocus();
     } else {
         // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
         // empties with it); the guest's own books are.
-        // TODO(shelf): the left panel's guest state joins here with that service.
         clearUserData();
         ::currentUser()->userId = User::NoneLoginUserId;
+        m_leftUI->showGuestState();
         m_fileShelfUI->resetShelfViews();
         m_fileShelfUI->showGuestFileShelf();
         // The preset books that the web service offers a guest; the shelf shows them when they arrive. Started
@@ -235,13 +223,14 @@ void LumivelMainUIService::showFileDialog()
 
 int LumivelMainUIService::selectedCategoryId() const
 {
-    return m_categoryUI ? m_categoryUI->currentCategoryId() : CategoryUserUIService::kNewCategoryId;
+    CategoryUserUIService* categoryUI = categoryUserUIService();
+    return categoryUI != nullptr ? categoryUI->currentCategoryId() : CategoryUserUIService::kNewCategoryId;
 }
 
 void LumivelMainUIService::selectCategory(int categoryId)
 {
-    if (m_categoryUI) {
-        m_categoryUI->selectCategory(categoryId);
+    if (CategoryUserUIService* categoryUI = categoryUserUIService()) {
+        categoryUI->selectCategory(categoryId);
     }
 }
 
@@ -281,21 +270,22 @@ void LumivelMainUIService::showCategoryBooks(int categoryId)
 
 void LumivelMainUIService::updateRecentReadingCount()
 {
-    if (m_categoryUI) {
-        m_categoryUI->updateRecentReadingCount();
+    if (CategoryUserUIService* categoryUI = categoryUserUIService()) {
+        categoryUI->updateRecentReadingCount();
     }
 }
 
 void LumivelMainUIService::updateCategoryCount(int categoryId)
 {
-    if (!m_categoryUI) {
+    CategoryUserUIService* categoryUI = categoryUserUIService();
+    if (categoryUI == nullptr) {
         return;
     }
     // The default entry has its own text.
-    if (categoryId == m_categoryUI->defaultEntryId()) {
-        m_categoryUI->updateDefaultCategoryCount();
+    if (categoryId == categoryUI->defaultEntryId()) {
+        categoryUI->updateDefaultCategoryCount();
     } else {
-        m_categoryUI->updateCategoryCount(categoryId);
+        categoryUI->updateCategoryCount(categoryId);
     }
 }
 
@@ -305,12 +295,27 @@ void LumivelMainUIService::saveRecentRead(FileEntity* book)
     if (recent == nullptr || book == nullptr) {
         return;
     }
+    if (!isLogin()) {
+        return;
+    }
     {
         QMutexLocker lock(&libraryMutex);
-        recent->removeAll(book);
+        recent->removeOne(book);
         recent->prepend(book);
     }
-    // TODO(sync): the server hears of the latest read book (BookSaveRecentReadService) with the synchronisation.
+    auto* task = new BookSaveRecentReadService(::currentUser(), book->bookId, recent, m_userConfig.get());
+    task->setAutoDelete(false);
+    m_threadPool.start(task);
+}
+
+void LumivelMainUIService::removeRecentRead(FileEntity* book)
+{
+    QList<FileEntity*>* recent = recentReadList();
+    if (recent == nullptr || book == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&libraryMutex);
+    recent->removeOne(book);
 }
 
 qint64 LumivelMainUIService::readPosition(qint64 bookId) const
@@ -413,6 +418,205 @@ void LumivelMainUIService::synDataFail(int code, const QString& message)
         return;
     }
     showHintMessage(message);
+    if (m_fileShelfUI) {
+        m_fileShelfUI->showUserFileShelf();
+    }
+    if (CategoryUserUIService* categoryUI = categoryUserUIService()) {
+        categoryUI->updateAllCategoryCounts();
+    }
+}
+
+// Synchronisation.
+
+int LumivelMainUIService::startSyncRun()
+{
+    const int run = ++*m_syncRun;
+    m_syncRunUserId = ::currentUser()->userId;
+    if (m_synUserData) {
+        // The tasks hear whether their run is still the latest; a logout or a newer run moves the number on.
+        m_synUserData->setRunCheck([counter = m_syncRun, run] { return counter->load() == run; });
+    }
+    return run;
+}
+
+bool LumivelMainUIService::isCurrentRun(int run) const
+{
+    return run == m_syncRun->load() && m_syncRunUserId == ::currentUser()->userId;
+}
+
+void LumivelMainUIService::synReadPosition()
+{
+    if (!m_synUserData) {
+        return;
+    }
+    const int run = startSyncRun();
+    m_recentSynced = false;
+    m_positionsSynced = false;
+    m_syncMessage.clear();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setInformationText(m_syncMessage);
+    }
+    m_synUserData->synReadPositionData(
+        [this, run](QMap<long long, long long>* positions) {
+            if (!isCurrentRun(run)) {
+                delete positions;
+                return;
+            }
+            synReadPositionFinish(positions);
+        },
+        [this, run](int code, const QString& message) {
+            if (isCurrentRun(run)) {
+                synDataFail(code, message);
+            }
+        });
+    m_synUserData->synUserInfoData([this, run](const QString& link) {
+        if (isCurrentRun(run)) {
+            synUserInfoFinish(link);
+        }
+    });
+    m_synUserData->synCategoryData(
+        [this, run] {
+            if (isCurrentRun(run)) {
+                synCategoryFinish();
+            }
+        },
+        [this, run](int code, const QString& message) {
+            if (isCurrentRun(run)) {
+                synCategoryFail(code, message);
+            }
+        });
+}
+
+void LumivelMainUIService::appendSyncMessage(const QString& text)
+{
+    if (!text.isEmpty()) {
+        m_syncMessage += text + QStringLiteral("   ");
+    }
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setInformationText(m_syncMessage);
+    }
+}
+
+void LumivelMainUIService::hideSyncMessageWhenDone()
+{
+    if (m_recentSynced && m_positionsSynced && m_fileShelfUI) {
+        m_fileShelfUI->startInformationTimer(kSyncMessageMs);
+    }
+}
+
+void LumivelMainUIService::startBookStep()
+{
+    const int run = m_syncRun->load();
+    m_synUserData->synFileData(
+        [this, run] {
+            if (isCurrentRun(run)) {
+                synFileDataFinish();
+            }
+        },
+        [this, run](int code, const QString& message) {
+            if (isCurrentRun(run)) {
+                synDataFail(code, message);
+            }
+        });
+}
+
+void LumivelMainUIService::startRecentStep()
+{
+    const int run = m_syncRun->load();
+    m_synUserData->synRecentReadData(
+        [this, run] {
+            if (isCurrentRun(run)) {
+                synRecentFileFinish();
+            }
+        },
+        [this, run](int code, const QString& message) {
+            if (isCurrentRun(run)) {
+                synRecentReadingFail(code, message);
+            }
+        });
+}
+
+void LumivelMainUIService::synCategoryFinish()
+{
+    m_leftUI->rebuildCategoryTree();
+    appendSyncMessage(tr("synCategoryFinish"));
+    startBookStep();
+}
+
+void LumivelMainUIService::synCategoryFail(int code, const QString& message)
+{
+    hideLoading();
+    if (code == kLoginExpiredCode) {
+        showHintMessage(message);
+    } else {
+        m_leftUI->rebuildCategoryTree();
+    }
+}
+
+void LumivelMainUIService::synFileDataFinish()
+{
+    m_leftUI->categoryUserUIService()->updateAllCategoryCounts();
+    appendSyncMessage(tr("synEBookFinish"));
+    startRecentStep();
+}
+
+void LumivelMainUIService::synRecentFileFinish()
+{
+    updateRecentReadingCount();
+    if (m_firstRecentResult) {
+        showRecentReading();
+    } else {
+        showUserFileShelf();
+    }
+    m_firstRecentResult = false;
+    hideLoading();
+    appendSyncMessage(tr("synRecentReadingFinish"));
+    m_recentSynced = true;
+    hideSyncMessageWhenDone();
+}
+
+void LumivelMainUIService::synRecentReadingFail(int code, const QString& message)
+{
+    qDebug().noquote() << QStringLiteral(" synDataFail code : ") + QString::number(code) + QStringLiteral(" message : ")
+            + message;
+    showDefaultCategory();
+    hideLoading();
+}
+
+void LumivelMainUIService::synReadPositionFinish(QMap<long long, long long>* positions)
+{
+    const std::unique_ptr<QMap<long long, long long>> owned(positions);
+    if (m_userMainUI && positions != nullptr) {
+        m_userMainUI->storeReadPositions(*positions);
+    }
+    appendSyncMessage(tr("synReadPositionFinish"));
+    m_positionsSynced = true;
+    hideSyncMessageWhenDone();
+}
+
+void LumivelMainUIService::synUserInfoFinish(const QString& invitationLink)
+{
+    User* user = ::currentUser();
+    if (!user->headImgUrl.isEmpty()) {
+        auto* service = new UserHeadIconService(user, this);
+        connect(service, &UserHeadIconService::success, this, [this, service] {
+            synUserHeadFinish();
+            service->deleteLater();
+        });
+        connect(service, &UserHeadIconService::fail, this, [this, service](const QString& message) {
+            synUserHeadFail(message);
+            service->deleteLater();
+        });
+        service->downLoadHeadIcon(AppConfigService::bookImageFolder());
+    } else {
+        m_leftUI->refreshUser();
+    }
+    fetchInvitationQRCode(invitationLink);
+}
+
+void LumivelMainUIService::synUserHeadFail(const QString& message)
+{
+    Q_UNUSED(message)
 }
 
 void LumivelMainUIService::saveWindowPosAndSize()
@@ -437,9 +641,6 @@ void LumivelMainUIService::updateStyleSheet()
     if (m_commonUI) {
         m_commonUI->setPageStyle(style);
     }
-    if (m_categoryUI) {
-        m_categoryUI->updateStyleSheet(style);
-    }
     const QString radius = QStringLiteral("0");
     m_centralWidget->setStyleSheet(QStringLiteral(" QWidget { border-radius:") + radius + QStringLiteral("px; } "));
     if (m_container) {
@@ -450,11 +651,8 @@ void LumivelMainUIService::updateStyleSheet()
         m_splitter->setStyleSheet(QStringLiteral(" QSplitter {  border-radius:") + radius
                                   + QStringLiteral("px; }QSplitter::handle { background:#CCCCCC; } "));
     }
-    if (m_leftWidget) {
-        // TODO(shelf): the left panel styles its own widget once it exists.
-        // Only the pane itself: its children (the category tree) must not each draw the border line.
-        m_leftWidget->setStyleSheet(QStringLiteral("QWidget#leftWidget { background:%1; border-right:1px solid %2; }")
-                                        .arg(style->leftPanelColor(), style->leftPanelBorderColor()));
+    if (m_leftUI) {
+        m_leftUI->applyPageStyle(style);
     }
     if (m_fileShelfUI) {
         m_fileShelfUI->updateStyleSheet(style);
@@ -479,15 +677,21 @@ bool LumivelMainUIService::isLogin() const
 
 void LumivelMainUIService::clearUserData()
 {
+    // Whatever an older synchronisation run still brings must not reach the next user, nor its status text.
+    startSyncRun();
+    if (m_fileShelfUI) {
+        m_fileShelfUI->setInformationText(QString());
+    }
     if (m_userMainUI) {
         m_userMainUI->clearUserState();
     }
-    if (m_categoryUI) {
-        m_categoryUI->clearCategoryTree();
+    // The tree's entries and the in-memory categories. The shelf page lets go of its items before the books are
+    // freed.
+    if (m_leftUI) {
+        m_leftUI->clearCategories();
+    } else {
+        clearUserCategories();
     }
-    // What the left panel will do with its own view: the in-memory categories. The shelf page lets go of its items
-    // before the books are freed.
-    clearUserCategories();
     if (m_fileShelfUI) {
         m_fileShelfUI->clearShelf();
     } else {
@@ -497,8 +701,9 @@ void LumivelMainUIService::clearUserData()
 
 void LumivelMainUIService::logout()
 {
-    if (m_categoryUI) {
-        m_categoryUI->clearCategoryTree();
+    startSyncRun();
+    if (CategoryUserUIService* categoryUI = categoryUserUIService()) {
+        categoryUI->clearCategoryTree();
     }
     if (m_fileShelfUI) {
         m_fileShelfUI->clearShelf();
@@ -547,7 +752,28 @@ void LumivelMainUIService::setShelfPaintEnabled(bool enabled)
 
 void LumivelMainUIService::synUserHeadFinish()
 {
-    qDebug() << "LumivelMainUIService::synUserHeadFinish";
+    if (m_leftUI) {
+        m_leftUI->refreshUser();
+    }
+}
+
+CategoryUserUIService* LumivelMainUIService::categoryUserUIService() const
+{
+    return m_leftUI ? m_leftUI->categoryUserUIService() : nullptr;
+}
+
+void LumivelMainUIService::retranslateUi()
+{
+    m_uiInterface->retranslate();
+    if (m_userMainUI) {
+        m_userMainUI->retranslateUi();
+    }
+    if (m_leftUI) {
+        m_leftUI->retranslateUi();
+    }
+    if (m_fileShelfUI) {
+        m_fileShelfUI->retranslateUi();
+    }
 }
 
 void LumivelMainUIService::showLoading()
@@ -595,8 +821,8 @@ void LumivelMainUIService::setFontFamily(const QString& family)
     if (m_fileShelfUI) {
         m_fileShelfUI->updateFontFamily();
     }
-    if (m_categoryUI) {
-        m_categoryUI->setCategoryFontFamily(family);
+    if (m_leftUI) {
+        m_leftUI->setFontFamily();
     }
 }
 
@@ -612,8 +838,8 @@ void LumivelMainUIService::updateScrollBarStyle()
     if (m_fileShelfUI) {
         m_fileShelfUI->updateScrollBarStyle();
     }
-    if (m_categoryUI) {
-        m_categoryUI->updateScrollBarStyle();
+    if (CategoryUserUIService* categoryUI = categoryUserUIService()) {
+        categoryUI->updateScrollBarStyle();
     }
 }
 

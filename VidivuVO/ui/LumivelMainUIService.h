@@ -1,10 +1,12 @@
 #ifndef READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 #define READCORE_VIDIVUVO_UI_LUMIVELMAINUISERVICE_H
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +19,8 @@ class AppCommonUIService;
 class AppConfigService;
 class CategoryUserUIService;
 class FileShelfUIService;
+class LeftUIService;
+class SynUserDataService;
 class QApplication;
 class QEvent;
 class QMenu;
@@ -39,9 +43,15 @@ class FileEntity;
 // night theme, restores the last user on its own thread pool, and stores the geometry again when the window
 // closes.
 //
-// The left panel is not built yet: the left pane holds only the category tree, whose current entry decides what
-// the shelf page shows. Dropped files go to the shelf page, which adds them. A restored user sees the category
-// tree; a guest sees the own books and gets the preset books (BookGuestSyncService).
+// The left panel (LeftUIService) fills the left pane; its category tree's current entry decides what the shelf page
+// shows. Dropped files go to the shelf page, which adds them. A restored user sees the category tree and one
+// synchronisation run starts; a guest sees the own books and gets the preset books (BookGuestSyncService).
+//
+// A synchronisation run (synReadPosition) fetches the reading positions, the user information and the categories
+// at once, the books after the categories and the recently read list after the books, each step's text joining
+// the shelf page's status line. Each run carries its number and user: a newer run, a logout or another user makes
+// every older run's later results change nothing and show nothing (its tasks skip their merges, its callbacks are
+// dropped), so an old run's 905 never logs out the user who is there now.
 // Thread-safety: every operation runs on the interface thread; the user restore runs on the controller's pool
 // and reports back through a queued call.
 // Ownership: the settings, window, tray icon, central widget and application are borrowed and must outlive the
@@ -56,6 +66,8 @@ public:
     static constexpr int kLeftPanelWidth = 160;
     // The failure code of a synchronisation request whose login has expired.
     static constexpr int kLoginExpiredCode = 905;
+    // The status line of a synchronisation hides this long after its last step.
+    static constexpr int kSyncMessageMs = 8000;
     static constexpr int kMinimumWindowWidth = 500;
     static constexpr int kMinimumWindowHeight = 400;
 
@@ -83,6 +95,8 @@ public:
     void newMind() override;
     // The shelf page's add-files dialog.
     void showFileDialog() override;
+    // The main window, the account dialogs, the left panel and the shelf page re-read their texts.
+    void retranslateUi() override;
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
     // The main window's new size W x H: the splitter becomes W x H, the left pane 160 wide and the shelf page
@@ -100,7 +114,7 @@ public:
     void saveWindowPosAndSize();
     // Applies the current shelf theme: it becomes the crash notice's and the common dialogs' style, the frame and
     // splitter get their style sheets, and the shelf page restyles itself.
-    void updateStyleSheet();
+    void updateStyleSheet() override;
     // The main window goes to the tray (the shelf's minimise button).
     void hideMainWindow() override;
     // The main window is shown and raised; the tray icon hides.
@@ -114,7 +128,7 @@ public:
     // The language code in use (1 English, 2 Simplified Chinese, 3 Traditional Chinese, 4 Japanese).
     int currentLanguage() const { return m_currentLanguage; }
     // Stores the code and saves it as "CurrentLanguage".
-    void setCurrentLanguage(int code);
+    void setCurrentLanguage(int code) override;
     int leftPanelWidth() const override { return kLeftPanelWidth; }
     // The process-wide current user; never null.
     User* currentUser() const override;
@@ -139,11 +153,24 @@ public:
     void logout() override;
     void showLoginDialog() override;
     void showRegisterDialog() override;
-    void showFeedBackDialog();
+    void showFeedBackDialog() override;
     // The recent-reading list held by the account dialogs (the books belong to the in-memory library).
     QList<FileEntity*>* recentReadList() override;
-    // The book moves to the front of the recent-reading list.
+    // The book moves to the front of the recent-reading list (kept once), and for a logged-in user the server
+    // hears of it (BookSaveRecentReadService). Nothing for the guest.
     void saveRecentRead(FileEntity* book) override;
+    // The book's first occurrence leaves the recent-reading list; nothing is sent.
+    void removeRecentRead(FileEntity* book) override;
+
+    // Synchronisation. Starts a run for the current user: both step flags false, the status line empty, then the
+    // positions, the user information and the categories (see the class comment).
+    void synReadPosition() override;
+    // The status text of the running synchronisation (each finished step's text and three blanks).
+    QString syncMessage() const { return m_syncMessage; }
+    // True once both the positions and the recently read step of the latest run have finished.
+    bool syncStepsDone() const { return m_recentSynced && m_positionsSynced; }
+    // The number of the latest run (0 before the first).
+    int syncRunNumber() const { return m_syncRun->load(); }
 
     // What the shelf shows, as the category tree selects it.
     // The tree's current entry (CategoryUserUIService::currentCategoryId()); -2 without a tree or an entry.
@@ -161,7 +188,10 @@ public:
     void updateRecentReadingCount() override;
     void updateCategoryCount(int categoryId) override;
     // The category tree of the left pane; null before initLanguage().
-    CategoryUserUIService* categoryUserUIService() const { return m_categoryUI.get(); }
+    CategoryUserUIService* categoryUserUIService() const;
+    // The left panel; null before initLanguage().
+    LeftUIService* leftUIService() const { return m_leftUI.get(); }
+    SynUserDataService* synUserDataService() const { return m_synUserData.get(); }
 
     // Reading positions. The server's position of a book (the one it opens at); 0 when none.
     qint64 readPosition(qint64 bookId) const override;
@@ -174,7 +204,7 @@ public:
     // The shelf's items are painted or not.
     void setShelfPaintEnabled(bool enabled) override;
     bool shelfPaintEnabled() const { return m_shelfPaintEnabled; }
-    // The nick name or head image changed; the left panel that shows them is not built yet.
+    // The nick name or head image changed: the left panel shows them again.
     void synUserHeadFinish() override;
     // Shows `text` in the common message dialog titled tr("Hint"); returns when it is closed.
     void showHintMessage(const QString& text) override;
@@ -196,7 +226,6 @@ public:
     // Settings and user-information operations.
     // The common dialogs, the shelf page and the category tree take the family (the shelf page from the settings,
     // which must hold it already).
-    // TODO(settings): the left panel's other parts take it too once they exist.
     void setFontFamily(const QString& family) override;
     // The shelf list shows its vertical scroll bar always or as needed; the category tree's bar shows as needed
     // whatever the setting says. Both restyle from updateScrollBarStyle().
@@ -224,6 +253,16 @@ public slots:
     // (userExitStatus 1), the user data are restored again (so the window falls back to the guest) and the
     // message is shown; for any other code the message is shown and the user stays logged in.
     void synDataFail(int code, const QString& message);
+    // The steps of a synchronisation run (interface thread; results of older runs never arrive here).
+    void synCategoryFinish();
+    void synCategoryFail(int code, const QString& message);
+    void synFileDataFinish();
+    void synRecentFileFinish();
+    void synRecentReadingFail(int code, const QString& message);
+    // Owns and deletes the map.
+    void synReadPositionFinish(QMap<long long, long long>* positions);
+    void synUserInfoFinish(const QString& invitationLink);
+    void synUserHeadFail(const QString& message);
     // The tray menu's "Exit": closes the main window.
     void onExitAppAction();
     // A QR-code picture as Base64 (PNG): stored at qrCodeImagePath() through a temporary file renamed into place,
@@ -236,8 +275,17 @@ public slots:
 
 private:
     void buildLayout();
-    // The category tree in the left pane.
-    void buildCategoryTree();
+    // The next run: every older run (and its tasks) stops counting. Returns its number.
+    int startSyncRun();
+    // True while `run` is the latest run and the user it started for is still the current user.
+    bool isCurrentRun(int run) const;
+    // The step's text joins the status line.
+    void appendSyncMessage(const QString& text);
+    // The status line hides 8000 ms after both the positions and the recently read step have finished.
+    void hideSyncMessageWhenDone();
+    // Starts the books or the recently read step of the current run.
+    void startBookStep();
+    void startRecentStep();
 
     QThreadPool m_threadPool;
     AppConfigService* const m_appConfig;
@@ -255,7 +303,16 @@ private:
     BookShelfThemeService m_shelfThemes;
     std::unique_ptr<AppCommonUIService> m_commonUI;
     std::unique_ptr<VersionService> m_versionService;
-    std::unique_ptr<CategoryUserUIService> m_categoryUI;
+    std::unique_ptr<LeftUIService> m_leftUI;
+    std::unique_ptr<SynUserDataService> m_synUserData;
+    // The synchronisation: the latest run's number (read by its tasks on their threads) and user, the status text
+    // and the step flags of the latest run, and whether a recently read result has arrived since the start.
+    const std::shared_ptr<std::atomic<int>> m_syncRun = std::make_shared<std::atomic<int>>(0);
+    QString m_syncRunUserId;
+    QString m_syncMessage;
+    bool m_recentSynced = false;
+    bool m_positionsSynced = false;
+    bool m_firstRecentResult = true;
     bool m_shelfPaintEnabled = true;
     // Children of the central widget.
     QPointer<QWidget> m_container;

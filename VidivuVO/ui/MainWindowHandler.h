@@ -76,6 +76,8 @@ public:
     virtual void showUserFileShelf() { }
     // The book leads the recent-reading list.
     virtual void saveRecentRead(FileEntity* book) { static_cast<void>(book); }
+    // The book leaves the recent-reading list (its first occurrence); nothing is sent.
+    virtual void removeRecentRead(FileEntity* book) { static_cast<void>(book); }
     // The category tree refreshes a count.
     virtual void updateRecentReadingCount() { }
     virtual void updateCategoryCount(int categoryId) { static_cast<void>(categoryId); }
@@ -137,6 +139,19 @@ public:
     }
     // The picture file of the invitation QR code.
     virtual QString qrCodeImagePath() const { return QString(); }
+
+    // The operations below serve the left panel. The controller implements every one; the defaults do nothing.
+
+    // Starts a synchronisation run of the current user's data.
+    virtual void synReadPosition() { }
+    // The feedback dialog.
+    virtual void showFeedBackDialog() { }
+    // Every window of the shelf re-reads its texts (after a translator was installed).
+    virtual void retranslateUi() { }
+    // Stores the interface language's code and saves it.
+    virtual void setCurrentLanguage(int code) { static_cast<void>(code); }
+    // Applies the current shelf theme (the "CurrentThemeName" setting) to the whole window.
+    virtual void updateStyleSheet() { }
 };
 
 #endif // READCORE_VIDIVUVO_UI_MAINWINDOWHANDLER_H

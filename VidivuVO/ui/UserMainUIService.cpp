@@ -992,6 +992,13 @@ qint64 UserMainUIService::readPosition(qint64 bookId) const
     return m_serverPositions.value(bookId, 0);
 }
 
+void UserMainUIService::storeReadPositions(const QMap<long long, long long>& positions)
+{
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+        m_serverPositions.insert(it.key(), it.value());
+    }
+}
+
 void UserMainUIService::saveReadPosition(qint64 bookId, qint64 position)
 {
     if (currentUser()->userId == User::NoneLoginUserId) {

@@ -79,6 +79,8 @@ public:
     // For a logged-in user: records the position as the server's and sends it (BookReadPositionSaveService on the
     // controller's pool, not awaited); nothing for the guest.
     void saveReadPosition(qint64 bookId, qint64 position);
+    // The positions a synchronisation brought (book id -> position) replace those of the same books.
+    void storeReadPositions(const QMap<long long, long long>& positions);
     // Reads the translated message texts again.
     void retranslateUi();
 

@@ -71,6 +71,9 @@ bool ServerConfig::writeAppSettings(const std::string& path, const std::string& 
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }
+    // Book files are offered under "/files/"; the store page is the server's own web site.
+    settings.setValue(QStringLiteral("ResourceBaseUrl"), QString::fromStdString(base + "/files/"));
+    settings.setValue(QStringLiteral("BookStoreUrl"), QString::fromStdString(base + "/"));
     settings.setValue(QStringLiteral("WeChatOpenHost"), QString::fromStdString(base));
     settings.setValue(QStringLiteral("WeChatAppId"), QString::fromStdString(weChatAppId));
     settings.setValue(QStringLiteral("WeChatRedirectUrl"), QString::fromStdString(base + "/wxLoginCallback"));

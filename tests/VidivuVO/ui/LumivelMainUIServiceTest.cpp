@@ -40,6 +40,7 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfItemMap.h"
+#include "VidivuVO/ui/LeftUIService.h"
 #include "VidivuVO/ui/QRCodeService.h"
 #include "VidivuVO/ui/TreeWidget.h"
 #include "VidivuVO/ui/UserMainUIService.h"
@@ -73,8 +74,21 @@ protected:
         Language::initLanguageMap();
     }
 
+    // Every restored user synchronises: the stand-in server answers, and knows the tokens the tests store.
+    void SetUp() override
+    {
+        AppTestHome::SetUp();
+        WebServiceConfig::set(QString::fromStdString(m_host.baseUrl()), QString::fromLatin1(kCloudTestSalt));
+        for (const char* token : {"token-7", "token-7b"}) {
+            ASSERT_TRUE(m_host.server().database().run(
+                "INSERT INTO session (token, userId, created) VALUES (?, '7', 1)", {std::string(token)}));
+        }
+    }
+
     void TearDown() override
     {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
         clearUserBooks();
         clearUserCategories();
         User* user = currentUser();
@@ -82,8 +96,11 @@ protected:
         user->nickName.clear();
         user->userName.clear();
         user->userToken.clear();
+        WebServiceConfig::set(QString::fromLatin1(WebServiceConfig::kDefaultApiBaseUrl), QString());
         AppTestHome::TearDown();
     }
+
+    CloudTestServer m_host;
 
     // What an earlier run left in the home folder: the tables, and with `hasUser` one user "7" (nick "Seven"),
     // one book and one category of that user, whose exit status is `exited`.
@@ -495,7 +512,7 @@ TEST_F(LumivelMainUIServiceTest, TheFramelessWindowSplitsIntoPanesAndKeepsItsToo
     window.resize(1200, 768);
     QApplication::processEvents();
 
-    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftPanel"));
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->width(), 160);
     EXPECT_EQ(shelf->fileArea()->width(), 1040);
@@ -796,19 +813,6 @@ namespace {
 class LumivelMainUIServiceSyncTest : public LumivelMainUIServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        LumivelMainUIServiceTest::SetUp();
-        WebServiceConfig::set(QString::fromStdString(m_host.baseUrl()), QString::fromLatin1(kCloudTestSalt));
-    }
-
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        LumivelMainUIServiceTest::TearDown();
-    }
-
     // An earlier run's user "7" with the default category 1 and "Novels" 2.
     static void storeUserWithCategories()
     {
@@ -826,7 +830,45 @@ protected:
         userConfig.setDefaultCategoryId(1);
     }
 
-    CloudTestServer m_host;
+    // Waits until the run that the restore started has finished its positions and recently read steps.
+    static void waitForSync(LumivelMainUIService* controller)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([controller] { return controller->syncStepsDone(); }, 30000));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+    static int requests(LumivelServer& server, const char* path) { return server.requestCount(path); }
+    static QString stepText(const char* step) { return QCoreApplication::translate("LumivelMainUIService", step); }
+    static QTimer* statusTimer(LumivelMainUIService* controller)
+    {
+        return controller->fileShelfUIService()->findChild<QTimer*>(QStringLiteral("informationTimer"));
+    }
+};
+
+// Closes every modal dialog that opens while it lives and keeps the messages they showed.
+class HintCloser
+{
+public:
+    HintCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* message = dialog->findChild<QLabel*>(QStringLiteral("messageText"));
+            auto* close = dialog->findChild<QPushButton*>(QStringLiteral("messageCloseButton"));
+            if (message != nullptr && close != nullptr) {
+                messages << message->text().trimmed();
+                close->click();
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList messages;
+
+private:
+    QTimer m_timer;
 };
 
 TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPositionsReachTheServer)
@@ -837,11 +879,13 @@ TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPosition
     waitForUserData(controller);
     CategoryUserUIService* categories = controller->categoryUserUIService();
     ASSERT_NE(categories, nullptr);
-    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftPanel"));
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->findChild<TreeWidget*>(QStringLiteral("categoryTree")), categories->tree());
+    waitForSync(controller);
     EXPECT_EQ(categories->tree()->topLevelItemCount(), 3) << "recent reading, the default category, Novels";
-    EXPECT_EQ(categories->currentCategoryId(), 1) << "no recent reading yet: the default category";
+    EXPECT_EQ(categories->currentCategoryId(), CategoryUserUIService::kRecentReadingId)
+        << "the first recently read result shows the recent list";
 
     controller->saveReadPosition(71, 120);
     EXPECT_EQ(controller->readerPositionService()->readPosition(71), 120);
@@ -869,8 +913,10 @@ TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes
     window.show();
     LumivelMainUIService* controller = window.controller();
     waitForUserData(controller);
+    waitForSync(controller);
     CategoryUserUIService* categories = controller->categoryUserUIService();
-    auto* left = window.findChild<QWidget*>(QStringLiteral("leftWidget"));
+    categories->selectCategory(1);
+    auto* left = window.findChild<QWidget*>(QStringLiteral("leftPanel"));
     ASSERT_NE(left, nullptr);
     for (const char* theme : {"day", "night"}) {
         SCOPED_TRACE(theme);
@@ -884,7 +930,8 @@ TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeFillsTheLeftPaneInBothThemes
             window.grab().save(QDir(folder).filePath(QStringLiteral("left-pane-%1.png").arg(theme)));
         }
         const int right = pane.width() - 1;
-        const int below = pane.height() - 5;
+        // Below the tree's entries, above the tools.
+        const int below = categories->tree()->mapTo(left, QPoint(0, categories->tree()->height() - 5)).y();
         EXPECT_EQ(pane.pixelColor(right / 2, below), QColor(style->leftPanelColor()));
         EXPECT_EQ(pane.pixelColor(right, below), QColor(style->leftPanelBorderColor()));
         const QRect current = categories->tree()->visualItemRect(categories->entry(1));
@@ -940,10 +987,11 @@ TEST_F(LumivelMainUIServiceSyncTest, TheCategoryTreeChoosesWhatTheShelfShows)
     window.show();
     LumivelMainUIService* controller = window.controller();
     waitForUserData(controller);
+    waitForSync(controller);
     CategoryUserUIService* categories = controller->categoryUserUIService();
     FileShelfUIService* shelf = controller->fileShelfUIService();
-    EXPECT_EQ(controller->selectedCategoryId(), 1);
-    EXPECT_EQ(shelf->model()->bookIds(), QList<qint64> {72}) << "no recent reading yet: the default category";
+    EXPECT_EQ(controller->selectedCategoryId(), CategoryUserUIService::kRecentReadingId);
+    EXPECT_TRUE(shelf->model()->bookIds().isEmpty()) << "the first recently read result: the (empty) recent list";
 
     struct Press
     {
@@ -1000,6 +1048,298 @@ TEST_F(LumivelMainUIServiceSyncTest, AGuestGetsThePresetBooksAndSavesNoPosition)
     EXPECT_EQ(controller->userMainUIService()->readPosition(71), 0);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(m_host.server().requestCount("/api/book/v1/savePageIndex"), 0);
+}
+
+// One run: positions, user information and categories at once; the books after the categories; the recently read
+// list after the books. The status line collects each step's text and hides 8000 ms after the later of the
+// positions and the recently read step.
+TEST_F(LumivelMainUIServiceSyncTest, TheRunGoesStepByStepAndTheStatusLineHidesAfterTheLaterStep)
+{
+    struct Case
+    {
+        const char* held;
+        int booksBeforeRelease;
+        int recentBeforeRelease;
+    };
+    const Case cases[] = {
+        {"/api/category/v1/sync", 0, 0},
+        {"/api/book/v1/sync", 1, 0},
+        {"/api/book/v1/getPageIndex", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeUserWithCategories();
+        LumivelServer& server = m_host.server();
+        const int books = requests(server, "/api/book/v1/sync");
+        const int recent = requests(server, "/api/book/v1/getReadBookRecords");
+        const int positions = requests(server, "/api/book/v1/getPageIndex");
+        const int info = requests(server, "/api/user/v1/info");
+        const int categories = requests(server, "/api/category/v1/sync");
+        server.setFault(c.held, ServerFault::hold());
+        {
+            MainWindow window(qApp);
+            LumivelMainUIService* controller = window.controller();
+            waitForUserData(controller);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return requests(server, "/api/book/v1/getPageIndex") == positions + 1
+                        && requests(server, "/api/user/v1/info") == info + 1
+                        && requests(server, "/api/category/v1/sync") == categories + 1
+                        && requests(server, "/api/book/v1/sync") == books + c.booksBeforeRelease
+                        && requests(server, "/api/book/v1/getReadBookRecords") == recent + c.recentBeforeRelease;
+                },
+                30000));
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(requests(server, "/api/book/v1/sync"), books + c.booksBeforeRelease);
+            EXPECT_FALSE(controller->syncStepsDone());
+            EXPECT_FALSE(statusTimer(controller)->isActive());
+            server.releaseHeld();
+            server.clearFault(c.held);
+            waitForSync(controller);
+            EXPECT_EQ(requests(server, "/api/book/v1/sync"), books + 1);
+            EXPECT_EQ(requests(server, "/api/book/v1/getReadBookRecords"), recent + 1);
+            ASSERT_TRUE(statusTimer(controller)->isActive());
+            EXPECT_EQ(statusTimer(controller)->interval(), 8000);
+            const QString message = controller->fileShelfUIService()->informationLabel()->text();
+            for (const char* step :
+                 {"synCategoryFinish", "synEBookFinish", "synRecentReadingFinish", "synReadPositionFinish"}) {
+                EXPECT_TRUE(message.contains(stepText(step) + QStringLiteral("   "))) << message.toStdString();
+            }
+            window.close();
+        }
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, OnlyTheFirstRecentlyReadResultShowsTheRecentList)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    waitForSync(controller);
+    EXPECT_EQ(controller->selectedCategoryId(), CategoryUserUIService::kRecentReadingId);
+    CategoryUserUIService* categories = controller->categoryUserUIService();
+    categories->tree()->setCurrentItem(categories->entry(2));
+    categories->itemPressedSlot(categories->entry(2), 0);
+    ASSERT_EQ(controller->selectedCategoryId(), 2);
+    const int run = controller->syncRunNumber();
+    controller->synReadPosition();
+    EXPECT_EQ(controller->syncRunNumber(), run + 1);
+    EXPECT_FALSE(controller->syncStepsDone());
+    waitForSync(controller);
+    EXPECT_EQ(controller->selectedCategoryId(), 2) << "a later run keeps the shelf the user is on";
+}
+
+// The reply code 905 on the positions or the books step logs the user out; on the categories step it is only
+// shown and the books are not synchronised; another code on the books step is shown and the user stays.
+TEST_F(LumivelMainUIServiceSyncTest, AnExpiredLoginDuringARunLogsOutOnlyFromThePositionsOrBooksStep)
+{
+    struct Case
+    {
+        const char* path;
+        int code;
+        bool loggedOut;
+        int booksAsked; // -1: either, the positions and the categories answer in any order
+    };
+    const Case cases[] = {
+        {"/api/book/v1/getPageIndex", 905, true, -1},
+        {"/api/book/v1/sync", 905, true, 1},
+        {"/api/category/v1/sync", 905, false, 0},
+        {"/api/book/v1/sync", 903, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.code));
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeUserWithCategories();
+        LumivelServer& server = m_host.server();
+        const int books = requests(server, "/api/book/v1/sync");
+        const std::string body
+            = R"({"statusCode":)" + std::to_string(c.code) + R"(,"msg":"answer )" + std::to_string(c.code) + "\"}";
+        server.setFault(c.path, ServerFault::raw("application/json", body));
+        HintCloser hints;
+        {
+            MainWindow window(qApp);
+            LumivelMainUIService* controller = window.controller();
+            waitForUserData(controller);
+            const QString shown = QStringLiteral("answer %1").arg(c.code);
+            ASSERT_TRUE(QTest::qWaitFor([&hints, &shown] { return hints.messages.contains(shown); }, 30000));
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            if (c.loggedOut) {
+                waitForUserData(controller);
+            }
+            EXPECT_EQ(userExited(QStringLiteral("7")), c.loggedOut);
+            EXPECT_EQ(currentUser()->userId, c.loggedOut ? User::NoneLoginUserId : QStringLiteral("7"));
+            if (c.booksAsked >= 0) {
+                EXPECT_EQ(requests(server, "/api/book/v1/sync") - books, c.booksAsked);
+            }
+            EXPECT_EQ(hints.messages, QStringList {shown});
+            server.clearFault(c.path);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            window.close();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+// User A logs in and out, user B logs in while A's run waits at the server: nothing of A's run reaches B's library
+// or screen, and A's expired token (905) does not log B out.
+TEST_F(LumivelMainUIServiceSyncTest, AnOlderRunOfAnotherUserChangesNothing)
+{
+    storeUserWithCategories();
+    LumivelServer& server = m_host.server();
+    ASSERT_TRUE(server.database().run(
+        "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+        "(70, '7', -1, 'Of seven', 5, 0, 5)"));
+    server.setFault("/api/category/v1/sync", ServerFault::hold());
+    server.setFault("/api/book/v1/getPageIndex", ServerFault::hold());
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests(server, "/api/category/v1/sync") >= 1; }, 30000));
+    HintCloser hints;
+
+    controller->logout();
+    waitForUserData(controller);
+    ASSERT_EQ(currentUser()->userId, User::NoneLoginUserId);
+    // A's session is gone on the server: whatever A's held requests bring now is a 905.
+    server.removeSession("token-7");
+    const std::string tokenB = server.createSession("8");
+    const QByteArray login = QByteArray(R"({"statusCode":900,"data":{"uid":8,"token":")") + tokenB.c_str() + R"("}})";
+    ASSERT_TRUE(parseLoginResult(login, controller->userMainUIService()->userConfig()));
+    server.clearFault("/api/category/v1/sync");
+    server.clearFault("/api/book/v1/getPageIndex");
+    controller->initUserData();
+    waitForUserData(controller);
+    ASSERT_EQ(currentUser()->userId, QStringLiteral("8"));
+    // A's replies arrive while B's run goes on (held, they would also keep B's requests from being sent).
+    server.releaseHeld();
+    waitForSync(controller);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+
+    EXPECT_EQ(currentUser()->userId, QStringLiteral("8"));
+    EXPECT_TRUE(controller->isLogin());
+    EXPECT_FALSE(userExited(QStringLiteral("8")));
+    EXPECT_TRUE(hints.messages.isEmpty()) << hints.messages.join(" | ").toStdString();
+    QMutexLocker lock(&libraryMutex);
+    EXPECT_FALSE(categoryIdMap.contains(70));
+    EXPECT_FALSE(categoryIdMap.contains(2)) << "A's local categories left with A";
+}
+
+TEST_F(LumivelMainUIServiceSyncTest, TheRecentListKeepsABookOnceInFrontAndOnlyAUserIsHeard)
+{
+    storeUserWithCategories();
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    waitForSync(controller);
+    FileEntity* book = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        book = userBookIdMap.value(71);
+    }
+    ASSERT_NE(book, nullptr);
+    const int before = m_host.server().requestCount("/api/book/v1/saveLatestReadBook");
+    controller->saveRecentRead(book);
+    controller->saveRecentRead(book);
+    EXPECT_EQ(*controller->recentReadList(), QList<FileEntity*> {book});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_host.server().requestCount("/api/book/v1/saveLatestReadBook") == before + 2; }, 30000));
+    controller->removeRecentRead(book);
+    EXPECT_TRUE(controller->recentReadList()->isEmpty());
+    controller->threadPool()->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+
+    controller->logout();
+    waitForUserData(controller);
+    FileEntity guestBook;
+    controller->saveRecentRead(&guestBook);
+    EXPECT_TRUE(controller->recentReadList()->isEmpty());
+    controller->threadPool()->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/saveLatestReadBook"), before + 2);
+}
+
+// The left panel beside the shelf as a user sees it, for a logged-in user and for the guest, in day and night (left
+// in the build folder as pictures, to be looked at): the account area, Sync and Share, New, the tree and the tools.
+class LeftPanelLookTest : public LumivelMainUIServiceSyncTest
+{
+protected:
+    void lookAtTheLeftPanel(bool guest);
+};
+
+void LeftPanelLookTest::lookAtTheLeftPanel(bool guest)
+{
+    {
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        storeUserWithCategories();
+        if (guest) {
+            UserConfigService userConfig(AppConfigService::userConfigFilePath());
+            userConfig.load(QStringLiteral("7"));
+            userConfig.setUserExitStatus(true);
+        }
+        MainWindow window(qApp);
+        window.resize(1200, 768);
+        window.show();
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        if (!guest) {
+            waitForSync(controller);
+        }
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("leftPanel"));
+        ASSERT_NE(panel, nullptr);
+        for (const char* theme : {"day", "night"}) {
+            SCOPED_TRACE(std::string(theme) + (guest ? " guest" : " user"));
+            controller->appConfig()->setCurrentThemeName(QString::fromLatin1(theme));
+            controller->updateStyleSheet();
+            controller->leftUIService()->showGuestState();
+            if (!guest) {
+                controller->leftUIService()->showLoginState();
+            }
+            QApplication::processEvents();
+            const PageStyle* style = controller->currentPageStyle();
+            const QImage image = window.grab().toImage();
+            image.save(QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/left-panel-%1-%2.png")
+                           .arg(QString::fromLatin1(theme), guest ? QStringLiteral("guest") : QStringLiteral("user")));
+            auto* tools = panel->findChild<QWidget*>(QStringLiteral("toolArea"));
+            ASSERT_NE(tools, nullptr);
+            const QPoint inTools = tools->mapTo(&window, QPoint(tools->width() - 5, tools->height() - 5));
+            EXPECT_EQ(image.pixelColor(inTools), QColor(style->leftPanelBlockColor()));
+            auto* account
+                = panel->findChild<QWidget*>(guest ? QStringLiteral("loginArea") : QStringLiteral("userArea"));
+            ASSERT_NE(account, nullptr);
+            EXPECT_TRUE(account->isVisible());
+            const QPoint inAccount = account->mapTo(&window, QPoint(2, 2));
+            EXPECT_EQ(image.pixelColor(inAccount), QColor(style->leftPanelColor()));
+        }
+        window.close();
+        clearUserBooks();
+        clearUserCategories();
+    }
+}
+
+TEST_F(LeftPanelLookTest, ForAUserInDayAndNight)
+{
+    lookAtTheLeftPanel(false);
+}
+
+TEST_F(LeftPanelLookTest, ForTheGuestInDayAndNight)
+{
+    lookAtTheLeftPanel(true);
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, ResizeIsForwardedOnlyAfterConstruction)
     QCoreApplication::sendEvent(window.get(), &resize);
     EXPECT_EQ(splitter->maximumSize(), QSize(777, 555));
     auto* shelf = window->findChild<QWidget*>(QStringLiteral("fileArea"));
-    auto* left = window->findChild<QWidget*>(QStringLiteral("leftWidget"));
+    auto* left = window->findChild<QWidget*>(QStringLiteral("leftPanel"));
     ASSERT_NE(shelf, nullptr);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->maximumWidth(), 160);

@@ -40,6 +40,21 @@ public:
     void selectCategory(int categoryId) override { selectedCategories << categoryId; }
     void showDefaultCategory() override { ++defaultCategoryShowings; }
     void saveRecentRead(FileEntity* book) override { savedRecent << book; }
+    void removeRecentRead(FileEntity* book) override { recent.removeOne(book); }
+    void updateCategoryCount(int categoryId) override { countedCategories << categoryId; }
+    void synReadPosition() override { ++syncRuns; }
+    void showFeedBackDialog() override { ++feedBacks; }
+    void retranslateUi() override
+    {
+        ++retranslations;
+        if (onRetranslate) {
+            onRetranslate();
+        }
+    }
+    void setCurrentLanguage(int code) override { languages << code; }
+    void updateStyleSheet() override { ++restyles; }
+    void showFileDialog() override { ++fileDialogs; }
+    void newMind() override { ++newMinds; }
     void updateRecentReadingCount() override { ++recentCountUpdates; }
     void activateMainWindow() override { ++activations; }
     void showMainWindow() override { ++showings; }
@@ -76,6 +91,15 @@ public:
     QList<int> selectedCategories;
     int defaultCategoryShowings = 0;
     QList<FileEntity*> savedRecent;
+    QList<int> countedCategories;
+    int syncRuns = 0;
+    int feedBacks = 0;
+    int retranslations = 0;
+    std::function<void()> onRetranslate;
+    QList<int> languages;
+    int restyles = 0;
+    int fileDialogs = 0;
+    int newMinds = 0;
     int recentCountUpdates = 0;
     int activations = 0;
     int showings = 0;

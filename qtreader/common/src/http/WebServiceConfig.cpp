@@ -17,6 +17,8 @@ struct Values
     QString apiBaseUrl; // Guarded by mutex.
     QString signSalt; // Guarded by mutex.
     QString webSiteUrl; // Guarded by mutex.
+    QString resourceBaseUrl; // Guarded by mutex.
+    QString bookStoreUrl; // Guarded by mutex.
     QString weChatOpenHost; // Guarded by mutex.
     QString weChatAppId; // Guarded by mutex.
     QString weChatRedirectUrl; // Guarded by mutex.
@@ -39,6 +41,8 @@ struct Snapshot
     QString apiBaseUrl;
     QString signSalt;
     QString webSiteUrl;
+    QString resourceBaseUrl;
+    QString bookStoreUrl;
     QString weChatOpenHost;
     QString weChatAppId;
     QString weChatRedirectUrl;
@@ -80,6 +84,22 @@ QString orDefault(const QString& value, const char* defaultValue)
 }
 
 // Sets the WeChat values. REQUIRES: v.mutex held.
+void setResourceValues(Values& v, const QString& resourceBaseUrl, const QString& bookStoreUrl)
+{
+    QString resources = orDefault(resourceBaseUrl, WebServiceConfig::kDefaultResourceBaseUrl);
+    if (!resources.endsWith(QLatin1Char('/'))) {
+        resources += QLatin1Char('/');
+    }
+    v.resourceBaseUrl = resources;
+    v.bookStoreUrl = orDefault(bookStoreUrl, WebServiceConfig::kDefaultBookStoreUrl);
+}
+
+void readResourceValues(Values& v, const SettingService& settings)
+{
+    setResourceValues(v, readKey(settings, WebServiceConfig::kResourceBaseUrlKey),
+                      readKey(settings, WebServiceConfig::kBookStoreUrlKey));
+}
+
 void setWeChatValues(Values& v, const QString& openHost, const QString& appId, const QString& redirectUrl)
 {
     v.weChatOpenHost = normalisedBaseUrl(openHost, WebServiceConfig::kDefaultWeChatOpenHost);
@@ -138,6 +158,7 @@ Snapshot snapshot()
         v.signSalt = readKey(settings, WebServiceConfig::kSignSaltKey);
         v.webSiteUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kWebSiteUrlKey),
                                          WebServiceConfig::kDefaultWebSiteUrl);
+        readResourceValues(v, settings);
         readWeChatValues(v, settings);
         readNoteValues(v, settings);
         readTranslateValues(v, settings);
@@ -147,6 +168,8 @@ Snapshot snapshot()
     result.apiBaseUrl = v.apiBaseUrl;
     result.signSalt = v.signSalt;
     result.webSiteUrl = v.webSiteUrl;
+    result.resourceBaseUrl = v.resourceBaseUrl;
+    result.bookStoreUrl = v.bookStoreUrl;
     result.weChatOpenHost = v.weChatOpenHost;
     result.weChatAppId = v.weChatAppId;
     result.weChatRedirectUrl = v.weChatRedirectUrl;
@@ -182,6 +205,24 @@ QString WebServiceConfig::signSalt()
 QString WebServiceConfig::webSiteUrl()
 {
     return snapshot().webSiteUrl;
+}
+
+QString WebServiceConfig::resourceBaseUrl()
+{
+    return snapshot().resourceBaseUrl;
+}
+
+QString WebServiceConfig::bookStoreUrl()
+{
+    return snapshot().bookStoreUrl;
+}
+
+void WebServiceConfig::setResources(const QString& resourceBaseUrl, const QString& bookStoreUrl)
+{
+    snapshot(); // loads the other values first, so that this call is not overwritten by the first read
+    Values& v = values();
+    QMutexLocker lock(&v.mutex);
+    setResourceValues(v, resourceBaseUrl, bookStoreUrl);
 }
 
 QString WebServiceConfig::weChatOpenHost()
@@ -236,6 +277,7 @@ void WebServiceConfig::load(const SettingService& settings)
     Values& v = values();
     QMutexLocker lock(&v.mutex);
     v.webSiteUrl = webSite;
+    readResourceValues(v, settings);
     readWeChatValues(v, settings);
     readNoteValues(v, settings);
     readTranslateValues(v, settings);
@@ -274,6 +316,9 @@ void WebServiceConfig::set(const QString& apiBaseUrl, const QString& signSalt)
         v.signSalt = signSalt;
         if (v.webSiteUrl.isEmpty()) {
             v.webSiteUrl = QString::fromLatin1(kDefaultWebSiteUrl);
+        }
+        if (v.resourceBaseUrl.isEmpty()) {
+            setResourceValues(v, QString(), QString());
         }
         if (v.weChatOpenHost.isEmpty()) {
             setWeChatValues(v, QString(), QString(), QString());

@@ -29,6 +29,12 @@ public:
     // The WeChat web login: the open platform's base address, the product's application id there ("wx" and 16
     // hexadecimal digits) and the address WeChat sends the browser back to with the login code. By default the
     // local stand-in server plays the open platform and the web site.
+    // Book files are downloaded from the resource server: its base address followed by the file's name.
+    static constexpr const char* kResourceBaseUrlKey = "ResourceBaseUrl";
+    static constexpr const char* kDefaultResourceBaseUrl = "http://127.0.0.1:8090/files/";
+    // The online book store page that the shelf's "Web Book" opens.
+    static constexpr const char* kBookStoreUrlKey = "BookStoreUrl";
+    static constexpr const char* kDefaultBookStoreUrl = "http://127.0.0.1:8090/";
     static constexpr const char* kWeChatOpenHostKey = "WeChatOpenHost";
     static constexpr const char* kDefaultWeChatOpenHost = "http://127.0.0.1:8090";
     static constexpr const char* kWeChatAppIdKey = "WeChatAppId";
@@ -55,6 +61,14 @@ public:
     // The product's web site (registration and other pages) without a trailing "/"; setting "WebSiteUrl" of the
     // same group, by default the local stand-in server.
     static QString webSiteUrl();
+
+    // The resource server's base address, ending in "/" (setting "ResourceBaseUrl"); a book file's address is it
+    // followed by the file's name.
+    static QString resourceBaseUrl();
+    // The online book store page (setting "BookStoreUrl"), as written.
+    static QString bookStoreUrl();
+    // Makes the given values the process-wide ones (start-up code and tests); empty values take the defaults.
+    static void setResources(const QString& resourceBaseUrl, const QString& bookStoreUrl);
 
     // The WeChat web login's settings of the same group ("WeChatOpenHost" without a trailing "/", "WeChatAppId",
     // "WeChatRedirectUrl" as written); each falls back to its default when empty.

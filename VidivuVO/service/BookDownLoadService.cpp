@@ -1,0 +1,114 @@
+#include "VidivuVO/service/BookDownLoadService.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include "VidivuVO/service/BookCoverDownLoadService.h"
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookMetaLocalService.h"
+#include "VidivuVO/service/FileEntityService.h"
+#include "VidivuVO/service/Library.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/FileEntity.h"
+
+namespace {
+
+const int kMindMapType = 4;
+const int kEpubType = 5;
+
+void log(const QString& text)
+{
+    qDebug().noquote() << QStringLiteral("BookDownLoadService ") + text;
+}
+
+} // namespace
+
+BookDownLoadService::BookDownLoadService(FileEntity* book)
+    : m_book(book)
+{
+    qRegisterMetaType<FileEntity*>("FileEntity*");
+}
+
+void BookDownLoadService::run()
+{
+    QString bookPath;
+    int fileType = 0;
+    {
+        QMutexLocker lock(&libraryMutex);
+        bookPath = m_book->bookPath;
+        fileType = m_book->fileType;
+    }
+    const QString name = bookPath.mid(bookPath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!BookCoverDownLoadService::isPlainFileName(name)) {
+        log(QStringLiteral("refused file name : ") + name);
+        emit downLoadFail(m_book, QStringLiteral("Bad file name"), QString());
+        return;
+    }
+    const QString address = WebServiceConfig::resourceBaseUrl() + name;
+    m_relative = bookFilePath(name);
+    m_full = userFilePath(m_relative);
+    if (m_full.isEmpty()) {
+        emit downLoadFail(m_book, QStringLiteral("No storage folder"), m_relative);
+        return;
+    }
+    if (fileType != kMindMapType && QFileInfo(m_full).isFile()) {
+        log(QStringLiteral("local exist file : ") + m_full);
+        markDownloaded();
+        emit downLoadSuccess(m_book);
+        return;
+    }
+    log(QStringLiteral(" start download......."));
+    QDir().mkpath(QFileInfo(m_full).absolutePath());
+    FileEntityService().downLoadFile(address, m_full, this);
+}
+
+void BookDownLoadService::onProgress(qint64 done, qint64 total)
+{
+    emit downLoadProgress(done, total, m_book);
+}
+
+void BookDownLoadService::onSuccess(const QByteArray& reply)
+{
+    Q_UNUSED(reply)
+    markDownloaded();
+    emit downLoadSuccess(m_book);
+}
+
+void BookDownLoadService::onFail(int code, const QString& message)
+{
+    log(QStringLiteral("onFail code : ") + QString::number(code));
+    emit downLoadFail(m_book, message, m_relative);
+}
+
+void BookDownLoadService::markDownloaded()
+{
+    std::unique_ptr<FileEntity> copy;
+    {
+        QMutexLocker lock(&libraryMutex);
+        copy = bookRowCopy(*m_book);
+    }
+    copy->bookPath = m_relative;
+    // The cover is read from the file outside the lock, on a copy; only its result goes to the book.
+    if (copy->fileType == kEpubType) {
+        BookMetaLocalService meta(copy.get(), m_full);
+        if (meta.init()) {
+            meta.loadAndSaveCover();
+            copy->coverStatus = copy->coverPath.isEmpty() ? copy->coverStatus : 1;
+        }
+        meta.clear();
+    }
+    copy->isDownLoad = 1;
+    {
+        QMutexLocker lock(&libraryMutex);
+        m_book->bookPath = m_relative;
+        m_book->isDownLoad = 1;
+        m_book->coverPath = copy->coverPath;
+        m_book->coverStatus = copy->coverStatus;
+    }
+    BookDatabase().updateBookByUserId(copy.get(), copy->userId);
+}

@@ -1,0 +1,53 @@
+#ifndef READCORE_VIDIVUVO_SERVICE_BOOKDOWNLOADSERVICE_H
+#define READCORE_VIDIVUVO_SERVICE_BOOKDOWNLOADSERVICE_H
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include "qtreader/common/src/http/BusinessResultListener.h"
+
+class FileEntity;
+
+// A book task: downloads a book file that is only in the cloud. The file's name is the last segment of the book's
+// bookPath; it is fetched from WebServiceConfig::resourceBaseUrl() + name into the storage folder at
+// "/reader/bp/" + name (the relative path). A name that is not a plain file name (empty, ".", "..", or holding
+// "\" or "..") fails with downLoadFail at once: it comes from the server and must not leave the book folder.
+//
+// A book that is no mind map and whose file is present already is not downloaded: it becomes downloaded at once
+// (bookPath the relative path, isDownLoad 1, its row updated; an EPUB's cover is read from the file first) and
+// downLoadSuccess(book) is emitted inside run(). A mind map is always fetched again. The download reports
+// downLoadProgress(done, total, book) while the body arrives, then downLoadSuccess(book) with the same changes,
+// or downLoadFail(book, message, relative path) with the book unchanged and no partial file left.
+//
+// Threads: run() on a pool thread, the download's callbacks on its own thread; the book's fields are read and
+// written under libraryMutex. Ownership: the book is the library's; the starter deletes the task after its
+// downLoadSuccess or downLoadFail (deleteLater()), never before.
+class BookDownLoadService : public QObject, public QRunnable, public BusinessResultListener
+{
+    Q_OBJECT
+public:
+    explicit BookDownLoadService(FileEntity* book);
+
+    void run() override;
+    void onProgress(qint64 done, qint64 total) override;
+    void onSuccess(const QByteArray& reply) override;
+    void onFail(int code, const QString& message) override;
+
+    FileEntity* book() const { return m_book; }
+
+signals:
+    void downLoadProgress(qlonglong done, qlonglong total, FileEntity* book);
+    void downLoadSuccess(FileEntity* book);
+    void downLoadFail(FileEntity* book, QString message, QString relativePath);
+
+private:
+    // The book becomes downloaded at m_relative (an EPUB's cover read from m_full first); its row is updated.
+    void markDownloaded();
+
+    FileEntity* const m_book;
+    QString m_relative; // set by run()
+    QString m_full; // set by run()
+};
+
+#endif // READCORE_VIDIVUVO_SERVICE_BOOKDOWNLOADSERVICE_H
