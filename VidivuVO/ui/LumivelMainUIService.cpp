@@ -187,6 +187,8 @@ void LumivelMainUIService::initUserDataFinish()
         // What the tree selected: the recent-reading list, or the default category.
         m_fileShelfUI->showUserFileShelf();
         m_fileShelfUI->clearSearchFocus();
+        // A login ends here: the books the guest added before it join the account.
+        addGuestBooksToUser();
     } else {
         // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
         // empties with it); the guest's own books are.
@@ -230,6 +232,20 @@ void LumivelMainUIService::showFileDialog()
 {
     if (m_fileShelfUI) {
         m_fileShelfUI->showFileDialog();
+    }
+}
+
+void LumivelMainUIService::addGuestBooksToUser()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->syncGuestBooks();
+    }
+}
+
+void LumivelMainUIService::uploadFile(FileEntity* book)
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->startUpload(book);
     }
 }
 
