@@ -44,14 +44,16 @@ struct PageStyle;
 // the empty-shelf picture.
 //
 // It decides what is shown (the guest's books; for a logged-in user one category, the recent-reading list or the
-// default category; search results), keeps the batch mode, runs the search, applies themes and fonts, adds the
-// guest's dropped and chosen files, and owns the reader window: it makes one, opens items and new mind maps in
-// it, and brings the shelf back when it closes. Files of other types open in the desktop's own program.
+// default category; search results), keeps the batch mode, runs the search, applies themes and fonts, adds dropped
+// and chosen files (the guest's locally, a logged-in user's through the web service, FileAddService), moves the
+// guest's books into an account after a login, uploads books and covers with their progress on the items, and
+// owns the reader window: it makes one, opens items and new mind maps in it, and brings the shelf back when it
+// closes. Files of other types open in the desktop's own program.
 //
 // The search line is placed by layoutSearchLine() at a fixed distance from the file area's right edge; what lies
 // right of its left edge (and the search line itself, twice over) is never caption of the frameless window
 // (titleRightToolWidth()), nor is the logo and batch area at the left (titleLeftToolWidth()).
-// Thread-safety: interface thread only; icons are built on the controller's pool (FileIconMaker).
+// Thread-safety: interface thread only; icons and adds run on the controller's pool, uploads on the page's own.
 // Ownership: the configurations and the controller are borrowed and outlive the page; the file area (with the list
 // view) belongs to the widget createFileArea() was given, the window buttons to the main window; the model, the
 // delegate, the loader, the icon maker and the reader window are the page's. The items are the library's.
