@@ -10,6 +10,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include "VidivuVO/service/BookCategoryChangeService.h"
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookGuestBookService.h"
 #include "VidivuVO/service/BookMetaLocalService.h"
@@ -278,12 +279,22 @@ QStringList checkExistFile(const QStringList& paths, int categoryId, QString& me
             log(QStringLiteral(" message : ") + message);
             continue;
         }
-        // The book's category is gone: the book joins the category the files are added to.
-        // TODO(categories): tell the server of the move (BookCategoryChangeService) once that task exists.
+        // The book's category is gone: the book joins the category the files are added to, here and on the server.
+        const int oldCategoryId = book->categoryId;
         book->categoryId = categoryId;
         {
             BookDatabase database;
             database.updateBookByUserId(book, book->userId);
+        }
+        {
+            auto* move = new BookCategoryChangeService(currentUser(), new QList<FileEntity*> {book}, oldCategoryId,
+                                                       categoryId);
+            // Nobody waits for the answer; the list goes with it. The request deletes the task.
+            QObject::connect(move, &BookCategoryChangeService::finish,
+                             [](QList<FileEntity*>* books, int, int) { delete books; });
+            QObject::connect(move, &BookCategoryChangeService::fail,
+                             [](QList<FileEntity*>* books, const QString&) { delete books; });
+            move->run();
         }
         QList<FileEntity*>*& list = FileEBookCategoryGroupMap[categoryId];
         if (list == nullptr) {

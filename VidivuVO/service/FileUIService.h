@@ -40,7 +40,8 @@ QString copyFileIfMissing(const QString& source, const QString& target);
 // " valid categoryId : -1" for a book without category; label + " " + "category exists  " + " : " + file name +
 // "\n" for a book of a known category (label: the category's name, or the translated "defaultCategory" for the
 // default category); for a book whose category is no longer known the book is moved into `categoryId` (its row and
-// its place at the front of that category's list) and the message says the default category holds it.
+// its place at the front of that category's list; the server hears of it through a BookCategoryChangeService run
+// on this thread) and the message says the default category holds it.
 // Interface thread; takes libraryMutex around each access to the library.
 QStringList checkExistFile(const QStringList& paths, int categoryId, QString& message);
 

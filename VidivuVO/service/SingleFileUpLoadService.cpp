@@ -1,9 +1,11 @@
 #include "VidivuVO/service/SingleFileUpLoadService.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 
 #include "VidivuVO/service/ConfirmFileService.h"
+#include "VidivuVO/service/FileAddService.h"
 #include "VidivuVO/service/FileExistService.h"
 #include "VidivuVO/service/FileStorageService.h"
 #include "VidivuVO/service/Library.h"
@@ -23,6 +25,57 @@ SingleFileUpLoadService::SingleFileUpLoadService(FileEntity* entity, User* user,
 void SingleFileUpLoadService::setUpLoadThreadPool(QThreadPool* pool)
 {
     m_pool = pool;
+}
+
+void SingleFileUpLoadService::addBook(bool checkStorage, bool checkExistence)
+{
+    m_checkStorage = checkStorage;
+    m_checkExistence = checkExistence;
+    m_added = true;
+    if (m_entity == nullptr) {
+        emit fail(nullptr, true, QCoreApplication::translate("SingleFileUpLoadService", "None add file"));
+        return;
+    }
+    if (m_pool.isNull()) {
+        qDebug() << m_tag << "upLoadThreadPool is nullptr";
+        return;
+    }
+    int categoryId = 0;
+    {
+        QMutexLocker lock(&libraryMutex);
+        categoryId = m_entity->categoryId;
+    }
+    auto* task = new FileAddService(m_user->userId, m_user->userToken, categoryId, m_entity);
+    task->setAutoDelete(false);
+    connect(task, qOverload<FileEntity*, QObject*, QString, qlonglong>(&FileAddService::addBookFinish), this,
+            [this](FileEntity* added, QObject* sender, const QString& message, qlonglong) {
+                addBookFinish(added, sender, message);
+            });
+    connect(task, &FileAddService::addBookFail, this, &SingleFileUpLoadService::addBookFail);
+    m_pool->start(task);
+}
+
+void SingleFileUpLoadService::addBookFinish(FileEntity* added, QObject* sender, QString message)
+{
+    Q_UNUSED(sender)
+    Q_UNUSED(message)
+    if (!m_added) {
+        return;
+    }
+    FileEntity* given = m_entity;
+    m_entity = added;
+    emit addBookFinish(added, given);
+    if (m_checkStorage) {
+        checkFileStorageSapce();
+    } else {
+        upLoadFile(m_checkExistence);
+    }
+}
+
+void SingleFileUpLoadService::addBookFail(QObject* sender, QString message)
+{
+    Q_UNUSED(sender)
+    failWithMessage(m_entity, message);
 }
 
 void SingleFileUpLoadService::checkFileStorageSapce()

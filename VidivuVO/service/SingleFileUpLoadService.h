@@ -36,6 +36,12 @@ public:
 
     void setUpLoadThreadPool(QThreadPool* pool);
 
+    // Registers the entity's file as a new book first (a one-entity FileAddService in the entity's own
+    // category), then uploads the registered entity: with `checkStorage` from the storage check, else with
+    // `checkExistence` from the existence check, else directly. addBookFinish(registered, given) comes first;
+    // every later report carries the registered entity. Without an entity: fail(null, true, "None add file").
+    void addBook(bool checkStorage, bool checkExistence);
+
     // Uploads the entity, starting with the storage check (stage 1).
     void checkFileStorageSapce();
     // Uploads the entity again under its cloud name, without the storage and existence checks (stage 3 first).
@@ -48,8 +54,12 @@ signals:
     void progress(qlonglong done, qlonglong total, FileEntity* entity);
     void fail(FileEntity* entity, bool showMessage, QString message);
     void uploadStage(FileEntity::UploadStage stage, FileEntity* entity);
+    // The library's new entity for the given one (which stays its starter's).
+    void addBookFinish(FileEntity* added, FileEntity* given);
 
 public slots:
+    void addBookFail(QObject* sender, QString message);
+    void addBookFinish(FileEntity* added, QObject* sender, QString message);
     void checkFileStorageSapceFinish(bool ok, FileEntity* entity);
     void checkFileStorageSapceFail(QString message);
     void fileNotExist(QString cloudName, FileEntity* entity);
@@ -71,6 +81,9 @@ private:
     FileEntity* m_entity; // not owned
     User* const m_user; // not owned
     QPointer<QThreadPool> m_pool;
+    bool m_added = false;
+    bool m_checkStorage = true;
+    bool m_checkExistence = true;
     const QString m_tag = QStringLiteral("SingleFileUpLoadService ");
 };
 

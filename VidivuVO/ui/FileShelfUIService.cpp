@@ -1,5 +1,6 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
@@ -39,8 +40,11 @@
 #include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CoverUpLoadService.h"
+#include "VidivuVO/service/FileAddService.h"
 #include "VidivuVO/service/FileUIService.h"
 #include "VidivuVO/service/Library.h"
+#include "VidivuVO/service/SingleFileUpLoadService.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFileDelegate.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
@@ -60,6 +64,7 @@
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/LineEdit.h"
+#include "qtreader/common/src/ui/PixmapService.h"
 #include "qtreader/common/src/ui/SeachUIService.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
@@ -88,6 +93,16 @@ const char* const kAddFilePatterns[]
 void log(const QString& text)
 {
     qDebug().noquote() << text;
+}
+
+// The progress of a transfer: at least 5 once it reports, so the bar shows that something moves.
+int transferPercent(qlonglong done, qlonglong total)
+{
+    if (total <= 0) {
+        return 5;
+    }
+    const float ratio = static_cast<float>(done) / static_cast<float>(total);
+    return std::max(5, static_cast<int>(std::min(ratio, 1.0f) * 100.0f));
 }
 
 bool isGuest()
@@ -196,8 +211,9 @@ FileShelfUIService::FileShelfUIService(AppConfigService* appConfig, UserConfigSe
     connect(m_listView, &FileShelfFilesListView::batch, this, &FileShelfUIService::batch);
     connect(m_listView, &FileShelfFilesListView::open, this, &FileShelfUIService::runReader);
     connect(m_listView, &FileShelfFilesListView::addBook, this, &FileShelfUIService::checkAddBook);
-    // TODO(shelf): deleting, copying, renaming, moving, uploading and downloading items join here with the
-    // shelf's file operations.
+    connect(m_listView, &FileShelfFilesListView::upLoad, this, &FileShelfUIService::upLoad);
+    connect(m_listView, &FileShelfFilesListView::uploadCover, this, &FileShelfUIService::uploadCover);
+    // Deleting, copying, renaming, moving and downloading items.
     connectFileOperations();
     connect(
         m_loader, &FileShelfFilesLoader::handleResults, this,
@@ -1141,9 +1157,377 @@ void FileShelfUIService::addBooks(const QStringList& paths)
         m_controller->showHintMessage(tr("please, choose category"));
         return;
     }
-    // TODO(shelf): a logged-in user's files are registered with the server (FileAddService) with the shelf's
-    // file operations.
     log(QStringLiteral("FileShelfUIService::addBooks for category ") + QString::number(categoryId));
+    addFile(paths, categoryId);
+    m_controller->showLoading();
+}
+
+void FileShelfUIService::addFile(const QStringList& paths, int categoryId)
+{
+    QList<FileEntity*> items;
+    makeFileEntityList(paths, &items, currentUser()->userId);
+    startFileAdd(items, categoryId);
+}
+
+void FileShelfUIService::startFileAdd(const QList<FileEntity*>& items, int categoryId)
+{
+    User* user = currentUser();
+    auto* task = new FileAddService(user->userId, user->userToken, categoryId, items, false);
+    task->setAutoDelete(false);
+    connect(task, qOverload<QList<FileEntity*>, QObject*, QString, qlonglong>(&FileAddService::addBookFinish), this,
+            &FileShelfUIService::addBookFinish);
+    connect(task, &FileAddService::addBookFail, this, &FileShelfUIService::addBookFail);
+    m_controller->threadPool()->start(task);
+}
+
+void FileShelfUIService::addBookFinish(QList<FileEntity*> items, QObject* context, QString message,
+                                       qlonglong serverTime)
+{
+    Q_UNUSED(context)
+    // The server time stays out of "bookLastTimes": only the book sync moves that mark, or the changes other
+    // devices made before this add would never be fetched.
+    Q_UNUSED(serverTime)
+    m_controller->hideLoading();
+    if (!message.isEmpty()) {
+        m_controller->showHintMessage(message);
+    }
+    if (items.isEmpty()) {
+        return;
+    }
+    QList<FileEntity*> epubs;
+    int categoryId = 0;
+    {
+        QMutexLocker lock(&libraryMutex);
+        categoryId = items.first()->categoryId;
+        for (FileEntity* item : items) {
+            if (item->fileType == 5) {
+                epubs << item;
+            }
+        }
+    }
+    if (!epubs.isEmpty()) {
+        // Nobody waits for these covers: the task frees itself when the last one has reported.
+        auto* covers = new CoverUpLoadService(epubs, currentUser()->userToken, &m_uploadPool);
+        covers->setAutoDelete(false);
+        m_uploadPool.start(covers);
+    }
+    m_controller->updateCategoryCount(categoryId);
+    if (m_controller->selectedCategoryId() == kRecentReadingCategoryId) {
+        const int defaultId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+        if (defaultId != -1) {
+            showDefaultCategoryBooks();
+        }
+    } else {
+        showUserFileShelf();
+    }
+}
+
+void FileShelfUIService::addBookFail(QObject* context, QString message)
+{
+    Q_UNUSED(context)
+    m_controller->hideLoading();
+    m_controller->showHintMessage(message);
+}
+
+void FileShelfUIService::syncGuestBooks()
+{
+    const int defaultId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
+    if (m_guestAddRunning || defaultId == -1) {
+        return;
+    }
+    QList<FileEntity*> guests;
+    {
+        QMutexLocker lock(&libraryMutex);
+        for (FileEntity* item : guestBookList) {
+            if (item->bookId >= -1000) {
+                guests << item;
+            }
+        }
+    }
+    QList<FileEntity*> collected;
+    for (FileEntity* item : guests) {
+        QString path;
+        {
+            QMutexLocker lock(&libraryMutex);
+            path = userFilePath(item->bookPath);
+        }
+        // A book without its stored copy (no digest) cannot be registered.
+        const QString md5 = path.isEmpty() ? QString() : fileMd5(path);
+        QMutexLocker lock(&libraryMutex);
+        if (md5.isEmpty() || userBookMd5Map.contains(md5)) {
+            continue;
+        }
+        item->md5FileName = md5;
+        item->categoryId = defaultId;
+        collected << item;
+    }
+    if (collected.isEmpty()) {
+        return;
+    }
+    User* user = currentUser();
+    auto* task = new FileAddService(user->userId, user->userToken, defaultId, collected, true);
+    task->setAutoDelete(false);
+    connect(task, qOverload<QList<FileEntity*>, QObject*, QString, qlonglong>(&FileAddService::addBookFinish), this,
+            [this](const QList<FileEntity*>& items, QObject* context, const QString& message, qlonglong) {
+                m_guestAddRunning = false;
+                addGuestBookFinish(items, context, message);
+            });
+    connect(task, &FileAddService::addBookFail, this, [this](QObject* context, const QString& message) {
+        m_guestAddRunning = false;
+        addBookFail(context, message);
+    });
+    m_guestAddRunning = true;
+    m_controller->threadPool()->start(task);
+}
+
+void FileShelfUIService::addGuestBookFinish(QList<FileEntity*> items, QObject* context, QString message)
+{
+    Q_UNUSED(context)
+    if (!message.isEmpty()) {
+        runMessageBox(tr("Message"), message);
+    }
+    if (items.isEmpty()) {
+        return;
+    }
+    m_controller->showUserFileShelf();
+    QList<FileEntity*> guests;
+    {
+        QMutexLocker lock(&libraryMutex);
+        guests = guestBookList;
+    }
+    BookDatabase database;
+    for (FileEntity* item : guests) {
+        // The stored copies stay: the user's new books name the same files.
+        database.deleteBookByBookId(item, User::NoneLoginUserId);
+        takeBookOutOfLibrary(item);
+    }
+    {
+        QMutexLocker lock(&libraryMutex);
+        guestBookList.clear();
+        guestBookIdMap.clear();
+    }
+    releaseBooks(guests);
+}
+
+// Uploading.
+
+void FileShelfUIService::setTransferState(FileEntity* item, int state)
+{
+    qint64 bookId = 0;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item->transferState = state;
+        bookId = item->bookId;
+    }
+    m_model->setDataByBookId(bookId, state, FileShelfFilesModel::kTransferStateRole);
+}
+
+void FileShelfUIService::setProgress(FileEntity* item, int progress)
+{
+    qint64 bookId = 0;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item->uploadStage = progress;
+        bookId = item->bookId;
+    }
+    m_model->setDataByBookId(bookId, progress, FileShelfFilesModel::kProgressRole);
+}
+
+void FileShelfUIService::upLoad(FileEntity* const item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    if (isGuest()) {
+        m_controller->showHintMessage(tr("Only after registration / login can books be uploaded to the cloud to "
+                                         "achieve multi terminal synchronization ."));
+        m_controller->showLoginDialog();
+        return;
+    }
+    QString path;
+    {
+        QMutexLocker lock(&libraryMutex);
+        path = userFilePath(item->bookPath);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        m_controller->showHintMessage(tr("file not exist"));
+        return;
+    }
+    const User* user = currentUser();
+    if (user->usedSize == 0 && user->totalSize == 0) {
+        log(QStringLiteral("FileShelfUIService::upLoad no storage figures yet"));
+        return;
+    }
+    startUpload(item);
+}
+
+void FileShelfUIService::startUpload(FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker transfer(&m_transferMutex);
+        // Waiting (2) counts as running: a second click during the checks would start a second chain.
+        if (item->transferState == 3 || item->transferState == 2) {
+            log(QStringLiteral("FileShelfUIService::startUpload already uploading ") + QString::number(item->bookId));
+            return;
+        }
+        setTransferState(item, 2);
+    }
+    auto* upload = new SingleFileUpLoadService(item, currentUser(), &m_uploadPool);
+    connect(upload, &SingleFileUpLoadService::success, this, &FileShelfUIService::uploadFileSuccess);
+    connect(upload, &SingleFileUpLoadService::progress, this, &FileShelfUIService::upLoadProgress);
+    connect(upload, &SingleFileUpLoadService::fail, this, &FileShelfUIService::upLoadFail);
+    connect(upload, &SingleFileUpLoadService::uploadStage, this, &FileShelfUIService::uploadStage);
+    upload->checkFileStorageSapce();
+}
+
+void FileShelfUIService::upLoadProgress(qlonglong done, qlonglong total, FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    setTransferState(item, 3);
+    setProgress(item, transferPercent(done, total));
+}
+
+void FileShelfUIService::uploadStage(FileEntity::UploadStage stage, FileEntity* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    switch (stage) {
+    case FileEntity::UploadStorageCheck:
+    case FileEntity::UploadExistenceCheck:
+    case FileEntity::UploadTransferStarted:
+        setProgress(item, static_cast<int>(stage));
+        break;
+    default:
+        break;
+    }
+}
+
+void FileShelfUIService::uploadFileSuccess(FileEntity* item)
+{
+    if (auto* upload = qobject_cast<SingleFileUpLoadService*>(sender())) {
+        upload->deleteLater();
+    }
+    if (item == nullptr) {
+        return;
+    }
+    setTransferState(item, 0);
+    showUserFileShelf();
+    setProgress(item, 100);
+}
+
+void FileShelfUIService::upLoadFail(FileEntity* item, bool failed, QString message)
+{
+    if (item != nullptr) {
+        setProgress(item, 100);
+    }
+    if (failed) {
+        if (auto* upload = qobject_cast<SingleFileUpLoadService*>(sender())) {
+            upload->deleteLater();
+        }
+        if (item != nullptr) {
+            setTransferState(item, 4);
+        }
+        m_controller->showHintMessage(message);
+        return;
+    }
+    // Too little space: the service frees itself. The item is local only again, so that it can be uploaded once
+    // there is room.
+    if (item != nullptr) {
+        setTransferState(item, 1);
+    }
+    m_controller->showHintMessage(tr("There is not enough storage space, please upgrade members or invite friends to "
+                                     "sign up for space ."));
+}
+
+void FileShelfUIService::uploadCover(FileEntity* const item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    if (item->bookId <= 0) {
+        m_controller->showHintMessage(tr("Log in and register before operation."));
+        return;
+    }
+    if (item->fileType != 5) {
+        m_controller->showHintMessage(tr("E-Book no cover."));
+        return;
+    }
+    setTransferState(item, 6);
+    setProgress(item, 1);
+    QString unread;
+    QString path;
+    {
+        QMutexLocker lock(&libraryMutex);
+        path = userFilePath(item->bookPath);
+    }
+    FileAddService::handleEpub(item, path, unread);
+    setProgress(item, 2);
+    {
+        const std::unique_ptr<FileEntity> row = [item] {
+            QMutexLocker lock(&libraryMutex);
+            return bookRowCopy(*item);
+        }();
+        BookDatabase database;
+        database.updateBookByUserId(row.get(), currentUser()->userId);
+    }
+    setProgress(item, 3);
+    auto* covers = new CoverUpLoadService({item}, currentUser()->userToken, &m_uploadPool);
+    covers->setAutoDelete(false);
+    connect(covers, &CoverUpLoadService::success, this, &FileShelfUIService::uploadCoverSuccess);
+    connect(covers, &CoverUpLoadService::progress, this, &FileShelfUIService::uploadCoverProgress);
+    connect(covers, &CoverUpLoadService::fail, this, &FileShelfUIService::uploadCoverFail);
+    m_uploadPool.start(covers);
+    setProgress(item, 5);
+}
+
+void FileShelfUIService::uploadCoverProgress(qlonglong done, qlonglong total, qlonglong bookId)
+{
+    FileEntity* item = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item = userBookIdMap.value(bookId, nullptr);
+    }
+    if (item == nullptr) {
+        return;
+    }
+    setTransferState(item, 3);
+    setProgress(item, transferPercent(done, total));
+}
+
+void FileShelfUIService::uploadCoverSuccess(qlonglong bookId)
+{
+    FileEntity* item = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item = userBookIdMap.value(bookId, nullptr);
+    }
+    if (item == nullptr) {
+        return;
+    }
+    // The cover is done; the item's own transfer state is no longer "uploading".
+    setTransferState(item, 0);
+    setProgress(item, 100);
+    showUserFileShelf();
+}
+
+void FileShelfUIService::uploadCoverFail(qlonglong bookId, QString message)
+{
+    FileEntity* item = nullptr;
+    {
+        QMutexLocker lock(&libraryMutex);
+        item = userBookIdMap.value(bookId, nullptr);
+    }
+    if (item != nullptr) {
+        setTransferState(item, 0);
+        setProgress(item, 100);
+    }
+    m_controller->showHintMessage(tr("Upload fail: ") + message);
 }
 
 void FileShelfUIService::checkAddBook()

@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+
+#include "qtreader/common/src/service/FileEntity.h"
 
 class AppConfigService;
 class Button;
-class FileEntity;
 class FileIconMaker;
 class FileShelfFileDelegate;
 class FileShelfFilesListView;
@@ -43,14 +45,16 @@ struct PageStyle;
 // the empty-shelf picture.
 //
 // It decides what is shown (the guest's books; for a logged-in user one category, the recent-reading list or the
-// default category; search results), keeps the batch mode, runs the search, applies themes and fonts, adds the
-// guest's dropped and chosen files, and owns the reader window: it makes one, opens items and new mind maps in
-// it, and brings the shelf back when it closes. Files of other types open in the desktop's own program.
+// default category; search results), keeps the batch mode, runs the search, applies themes and fonts, adds dropped
+// and chosen files (the guest's locally, a logged-in user's through the web service, FileAddService), moves the
+// guest's books into an account after a login, uploads books and covers with their progress on the items, and
+// owns the reader window: it makes one, opens items and new mind maps in it, and brings the shelf back when it
+// closes. Files of other types open in the desktop's own program.
 //
 // The search line is placed by layoutSearchLine() at a fixed distance from the file area's right edge; what lies
 // right of its left edge (and the search line itself, twice over) is never caption of the frameless window
 // (titleRightToolWidth()), nor is the logo and batch area at the left (titleLeftToolWidth()).
-// Thread-safety: interface thread only; icons are built on the controller's pool (FileIconMaker).
+// Thread-safety: interface thread only; icons and adds run on the controller's pool, uploads on the page's own.
 // Ownership: the configurations and the controller are borrowed and outlive the page; the file area (with the list
 // view) belongs to the widget createFileArea() was given, the window buttons to the main window; the model, the
 // delegate, the loader, the icon maker and the reader window are the page's. The items are the library's.
@@ -120,6 +124,22 @@ public:
     void addBooks(const QStringList& paths);
     // The list's "add book": a guest with three books is asked to sign up, anyone else gets the file dialog.
     void checkAddBook();
+    // A logged-in user's files: one record per path (makeFileEntityList), registered in `categoryId`.
+    void addFile(const QStringList& paths, int categoryId);
+    // Starts a FileAddService for the records (which it takes over) on the controller's pool; its outcome
+    // reaches addBookFinish() or addBookFail().
+    void startFileAdd(const QList<FileEntity*>& items, int categoryId);
+    // After a login: the guest's own books whose content the user's library lacks go to the user's default
+    // category in one from-guest add (their digests as md5FileName); addGuestBookFinish() then empties the
+    // guest's library. Nothing while such an add runs, without guest books, or while the default category is
+    // unknown (-1).
+    void syncGuestBooks();
+    // Uploads the item (transferState 2, then the upload chain from its storage check on the upload pool);
+    // nothing while an upload of the item waits or runs (state 2 or 3).
+    void startUpload(FileEntity* item);
+    // The pool of the transfers (book and cover uploads and their requests): a transfer blocks its thread from the
+    // first block to the last, so uploads never hold up the controller's pool (synchronisation, icons).
+    QThreadPool* uploadPool() { return &m_uploadPool; }
 
     // The reader window: made by the installed ShelfReaderWindow factory, connected to this page, its tabs
     // built. Replaces (and deletes later) the window made before. Null without a factory.
@@ -232,6 +252,28 @@ public slots:
     void iconReady(qlonglong bookId);
     // The add-files dialog; the chosen files go to addFilesCommon().
     void showFileDialog();
+
+    // A logged-in user's add has ended: the books are shown (the default category when the recent-reading entry
+    // was selected), their category counted again, and the EPUB books' covers go up on their own. A message
+    // (files that could not be added) is shown as a hint.
+    void addBookFinish(QList<FileEntity*> items, QObject* context, QString message, qlonglong serverTime);
+    void addBookFail(QObject* context, QString message);
+    // The guest's books have joined the user's library: a message goes to a "Message" box; the guest's rows and
+    // books are removed and the user's shelf is shown.
+    void addGuestBookFinish(QList<FileEntity*> items, QObject* context, QString message);
+
+    // The upload badge: the guest is asked to log in, a missing file is named, an account without storage figures
+    // (both 0) gets nothing; otherwise startUpload().
+    void upLoad(FileEntity* const item);
+    void upLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
+    void upLoadFail(FileEntity* item, bool failed, QString message);
+    void uploadFileSuccess(FileEntity* item);
+    void uploadStage(FileEntity::UploadStage stage, FileEntity* item);
+    // "uploadCover": an EPUB book of the server has its cover read again and uploaded (CoverUpLoadService).
+    void uploadCover(FileEntity* const item);
+    void uploadCoverSuccess(qlonglong bookId);
+    void uploadCoverFail(qlonglong bookId, QString message);
+    void uploadCoverProgress(qlonglong done, qlonglong total, qlonglong bookId);
     // The minimise button: the main window goes to the tray.
     void minimize();
     // The maximise button: maximises a normal window and restores a maximised one.
@@ -303,6 +345,9 @@ private:
     // The width of the file area, as the controller fixed it (its laid-out width before that).
     int fileAreaWidth() const;
     QString styleName() const;
+    // The item's transfer state or progress, in the item and (when shown) in its row.
+    void setTransferState(FileEntity* item, int state);
+    void setProgress(FileEntity* item, int progress);
 
     AppConfigService* const m_appConfig;
     UserConfigService* const m_userConfig;
@@ -342,6 +387,12 @@ private:
     int m_searchState = 0;
     FileDialogRunner m_runFileDialog;
     MessageBoxRunner m_runMessageBox;
+    // Tests and sets an item's transfer state at the start of a transfer as one step.
+    QMutex m_transferMutex;
+    // A from-guest add is under way.
+    bool m_guestAddRunning = false;
+    // Declared last: destroyed (waiting for its transfers) before the rest of the page.
+    QThreadPool m_uploadPool;
 };
 
 #endif // READCORE_VIDIVUVO_UI_FILESHELFUISERVICE_H

@@ -175,6 +175,8 @@ void LumivelMainUIService::initUserDataFinish()
         m_leftUI->showLoginState();
         synReadPosition();
         m_fileShelfUI->clearSearchFocus();
+        // A login ends here: the books the guest added before it join the account.
+        addGuestBooksToUser();
     } else {
         // A guest, or a last user who logged out: whatever the restore loaded is not shown (the category tree
         // empties with it); the guest's own books are.
@@ -218,6 +220,20 @@ void LumivelMainUIService::showFileDialog()
 {
     if (m_fileShelfUI) {
         m_fileShelfUI->showFileDialog();
+    }
+}
+
+void LumivelMainUIService::addGuestBooksToUser()
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->syncGuestBooks();
+    }
+}
+
+void LumivelMainUIService::uploadFile(FileEntity* book)
+{
+    if (m_fileShelfUI) {
+        m_fileShelfUI->startUpload(book);
     }
 }
 
@@ -557,6 +573,9 @@ void LumivelMainUIService::synFileDataFinish()
 {
     m_leftUI->categoryUserUIService()->updateAllCategoryCounts();
     appendSyncMessage(tr("synEBookFinish"));
+    // On a first login on this machine the default category is only known now: the guest's books join the user's
+    // library here (a second call while an add runs, or for books already there, does nothing).
+    addGuestBooksToUser();
     startRecentStep();
 }
 

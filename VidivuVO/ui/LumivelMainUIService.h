@@ -97,6 +97,13 @@ public:
     void showFileDialog() override;
     // The main window, the account dialogs, the left panel and the shelf page re-read their texts.
     void retranslateUi() override;
+
+    // After a login: the shelf page adds the guest's own books to the user's library (syncGuestBooks). Called when
+    // a restore ends with a logged-in user; a guest add already under way, or an unknown default category, makes
+    // it do nothing, so it may be called again once the category step of a synchronisation has run.
+    void addGuestBooksToUser();
+    // The shelf page uploads the book without the page's own checks (login, file, storage figures).
+    void uploadFile(FileEntity* book);
     // Every change event of the main window; nothing depends on it.
     void mainWindowChanged(QEvent* event);
     // The main window's new size W x H: the splitter becomes W x H, the left pane 160 wide and the shelf page

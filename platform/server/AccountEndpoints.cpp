@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <sys/stat.h>
 
+#include "platform/server/BookEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/server/WeChatEndpoints.h"
 
@@ -441,11 +442,15 @@ void addAccountEndpoints(LumivelServer& server)
         if (!account) {
             return failure(kStatusNoAccount, "no such account");
         }
+        // The storage figures of the book replies: the shelf sees one set, whichever reply came last.
+        Account figures = *account;
+        // Without the book tables (a server of the account endpoints alone) the account row answers.
+        static_cast<void>(userStorageFigures(*self, request.userId, &figures.totalSize, &figures.usedSize));
         // Storage is short when less than a tenth of it is free.
-        const bool warn = account->totalSize > 0 && (account->totalSize - account->usedSize) * 10 < account->totalSize;
+        const bool warn = figures.totalSize > 0 && (figures.totalSize - figures.usedSize) * 10 < figures.totalSize;
         return success(QJsonObject {
             {QStringLiteral("hasWarnStorage"), warn ? 1 : 0},
-            {QStringLiteral("userStorageVo"), storageOf(*account)},
+            {QStringLiteral("userStorageVo"), storageOf(figures)},
             {QStringLiteral("invitationCode"), QString::fromStdString(account->invitationCode)},
             {QStringLiteral("memberId"), static_cast<qint64>(account->memberId)},
             {QStringLiteral("expireTime"), QString::fromStdString(account->expireTime)},

@@ -208,18 +208,9 @@ std::string placeholders(std::size_t count)
 
 bool storageFigures(LumivelServer& server, const std::string& userId, StorageFigures* figures)
 {
-    std::vector<SqlRow> quota;
-    std::vector<SqlRow> used;
-    if (!server.database().run("SELECT totalSize FROM storageQuota WHERE userId = ?", {userId}, &quota)
-        || !server.database().run("SELECT COALESCE(SUM(fileSize), 0) FROM book WHERE userId = ? AND isUpload = 1 "
-                                  "AND isDel = 0",
-                                  {userId}, &used)
-        || used.empty() || used.front().empty()) {
+    if (!userStorageFigures(server, userId, &figures->totalSize, &figures->usedSize)) {
         return false;
     }
-    figures->totalSize
-        = quota.empty() || quota.front().empty() ? server.config().storageQuotaBytes : integerOf(quota.front().front());
-    figures->usedSize = integerOf(used.front().front());
     figures->freeSize = std::max<std::int64_t>(0, figures->totalSize - figures->usedSize);
     return true;
 }
@@ -602,6 +593,31 @@ ApiReply addCoverPath(LumivelServer& server, const ApiRequest& request)
 }
 
 } // namespace
+
+bool userStorageFigures(LumivelServer& server, const std::string& userId, std::int64_t* totalSize,
+                        std::int64_t* usedSize)
+{
+    std::vector<SqlRow> account;
+    std::vector<SqlRow> quota;
+    std::vector<SqlRow> used;
+    if (!server.database().run("SELECT totalSize FROM account WHERE uid = ?", {userId}, &account)
+        || !server.database().run("SELECT totalSize FROM storageQuota WHERE userId = ?", {userId}, &quota)
+        || !server.database().run("SELECT COALESCE(SUM(fileSize), 0) FROM book WHERE userId = ? AND isUpload = 1 "
+                                  "AND isDel = 0",
+                                  {userId}, &used)
+        || used.empty() || used.front().empty()) {
+        return false;
+    }
+    if (!account.empty() && !account.front().empty()) {
+        *totalSize = integerOf(account.front().front());
+    } else if (!quota.empty() && !quota.front().empty()) {
+        *totalSize = integerOf(quota.front().front());
+    } else {
+        *totalSize = server.config().storageQuotaBytes;
+    }
+    *usedSize = integerOf(used.front().front());
+    return true;
+}
 
 void addBookEndpoints(LumivelServer& server)
 {

@@ -38,7 +38,9 @@ class LumivelServer;
 //   /api/book/v1/addCoverPath        coverPath (the cover's object key), id -> {"bookId", "coverPath",
 //                                    "updateDate"}; the book's cover counts as uploaded
 //
-// A user's storage figures: totalSize is the user's row of "storageQuota", else ServerConfig::storageQuotaBytes;
+// A user's storage figures, the same in every reply that carries them (book replies and the account's user
+// information): totalSize is the account's own (its row of "account", which sign-in rewards grow), for a user
+// without an account row (a bare session) the user's row of "storageQuota", else ServerConfig::storageQuotaBytes;
 // usedSize is the sum of fileSize over the user's uploaded books that are not deleted; freeSize the difference
 // (never below 0).
 //
@@ -51,5 +53,9 @@ class LumivelServer;
 // updateDate), "readPosition" (userId, bookId, pageIndex, lastSyncDate), "readRecord" (userId, bookId, readDate),
 // "storageQuota" (userId, totalSize). Tests seed them through LumivelServer::database().
 void addBookEndpoints(LumivelServer& server);
+
+// The user's totalSize and usedSize as above; false when the database cannot answer.
+bool userStorageFigures(LumivelServer& server, const std::string& userId, std::int64_t* totalSize,
+                        std::int64_t* usedSize);
 
 #endif // READCORE_PLATFORM_SERVER_BOOKENDPOINTS_H

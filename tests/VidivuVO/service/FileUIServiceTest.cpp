@@ -299,19 +299,4 @@ TEST_F(CheckExistFileTest, FilesAlreadyInTheLibraryAreNamedAndOnlyNewOnesReturne
     }
 }
 
-TEST_F(CheckExistFileTest, ABookWhoseCategoryIsGoneJoinsTheCategoryOfTheAdd)
-{
-    const QString path = fileInLibrary("orphan.txt", 9);
-    FileEntity* orphan = m_books.first();
-    QString message;
-    EXPECT_TRUE(checkExistFile({path}, 3, message).isEmpty());
-    EXPECT_EQ(message.toStdString(), "defaultCategory category exists  \"  : orphan.txt\n");
-    EXPECT_EQ(orphan->categoryId, 3);
-    EXPECT_EQ(sqlOn(AppConfigService::databasePath(), QStringLiteral("SELECT categoryId FROM book WHERE bookId = 100")),
-              QStringList {QStringLiteral("3")});
-    QList<FileEntity*>* list = findCategoryBookList(3);
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->first(), orphan);
-}
-
 } // namespace

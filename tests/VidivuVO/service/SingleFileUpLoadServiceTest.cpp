@@ -153,6 +153,78 @@ TEST_F(SingleFileUpLoadServiceTest, StagesFollowWhatTheServerAlreadyHolds)
     EXPECT_EQ(m_host.server().requestCount("/api/book/v1/confirm"), 3);
 }
 
+TEST_F(SingleFileUpLoadServiceTest, ANewMindMapIsRegisteredFirstThenUploadedAsTheRegisteredBook)
+{
+    // A map saved below the storage folder, not in the library yet (its id a temporary one).
+    const QString name = QStringLiteral("7_1700000000000.mindz");
+    QFile map(userFilePath(bookFilePath(name)));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write(QByteArray(3000, 'm'));
+    map.close();
+    FileEntity given;
+    given.userId = QString::fromLatin1(kUserId);
+    given.bookId = 1700000000000;
+    given.idState = 0;
+    given.categoryId = 1;
+    given.bookName = QStringLiteral("Main Mind");
+    given.bookPath = userFilePath(bookFilePath(name));
+    given.fileType = 4;
+
+    auto* service = new SingleFileUpLoadService(&given, currentUser(), &m_pool);
+    FileEntity* registered = nullptr;
+    QObject::connect(service, qOverload<FileEntity*, FileEntity*>(&SingleFileUpLoadService::addBookFinish), &m_receiver,
+                     [&](FileEntity* added, FileEntity* from) {
+                         EXPECT_EQ(from, &given);
+                         registered = added;
+                         m_events << QStringLiteral("added");
+                     });
+    QObject::connect(service, &SingleFileUpLoadService::uploadStage, &m_receiver,
+                     [&](FileEntity::UploadStage stage, FileEntity* entity) {
+                         EXPECT_EQ(entity, registered);
+                         m_events << QStringLiteral("stage %1").arg(stage);
+                     });
+    QObject::connect(service, &SingleFileUpLoadService::progress, &m_receiver,
+                     [&](qlonglong, qlonglong, FileEntity* entity) {
+                         EXPECT_EQ(entity, registered);
+                         if (m_events.back() != "progress") {
+                             m_events << QStringLiteral("progress");
+                         }
+                     });
+    QObject::connect(service, &SingleFileUpLoadService::success, &m_receiver, [&](FileEntity* entity) {
+        EXPECT_EQ(entity, registered);
+        m_events << QStringLiteral("success");
+    });
+    QObject::connect(service, &SingleFileUpLoadService::fail, &m_receiver,
+                     [&](FileEntity*, bool, QString message) { m_events << QStringLiteral("fail ") + message; });
+    service->addBook(false, false);
+    EXPECT_TRUE(waitUntil([this] { return m_events.contains("success") || !m_events.filter("fail").isEmpty(); }));
+    delete service;
+    EXPECT_EQ(m_events, QStringList({"added", "stage 3", "progress", "success"}));
+    ASSERT_NE(registered, nullptr);
+    EXPECT_GT(registered->bookId, 0);
+    EXPECT_EQ(registered->bookPath, bookFilePath(name));
+    EXPECT_EQ(registered->isUpLoad, 1);
+    EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes(name.toStdString())), QByteArray(3000, 'm'));
+    EXPECT_EQ(lastParam("/api/book/v1/confirm").value("bookId").toString(), QString::number(registered->bookId));
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/checkFileStorage"), 0);
+    EXPECT_EQ(m_host.server().requestCount("/doc/sevenfile/v1/exists"), 0);
+}
+
+TEST_F(SingleFileUpLoadServiceTest, RegisteringNothingFails)
+{
+    auto* service = new SingleFileUpLoadService(nullptr, currentUser(), &m_pool);
+    QStringList failures;
+    QObject::connect(service, &SingleFileUpLoadService::fail, &m_receiver,
+                     [&](FileEntity* entity, bool flag, QString message) {
+                         EXPECT_EQ(entity, nullptr);
+                         EXPECT_TRUE(flag);
+                         failures << message;
+                     });
+    service->addBook(true, true);
+    EXPECT_EQ(failures, QStringList {"None add file"});
+    delete service;
+}
+
 TEST_F(SingleFileUpLoadServiceTest, EveryFailureEndsTheChainWithOneFailure)
 {
     const struct

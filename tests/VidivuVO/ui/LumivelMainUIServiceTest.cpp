@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -900,6 +902,64 @@ TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPosition
               .toObject();
     EXPECT_EQ(param.value(QStringLiteral("bookId")).toString(), "71");
     EXPECT_EQ(param.value(QStringLiteral("pageIndex")).toString(), "120");
+}
+
+// A login ends in a restore of the logged-in user: the books the guest added before it join the account.
+TEST_F(LumivelMainUIServiceSyncTest, AfterALoginTheGuestsBooksJoinTheAccount)
+{
+    storeUserWithCategories();
+    {
+        User user;
+        user.userId = QStringLiteral("7");
+        user.nickName = QStringLiteral("Seven");
+        user.userToken = QString::fromStdString(m_host.server().createSession("7"));
+        user.times = 1000;
+        ASSERT_TRUE(UserDatabase().updateUser(&user));
+    }
+    MainWindow window(qApp);
+    LumivelMainUIService* controller = window.controller();
+    waitForUserData(controller);
+    // The guest's own stored book, as the guest's adding left it.
+    const QString relative = QStringLiteral("/reader/bp/guest.txt");
+    QDir().mkpath(userFilePath(QStringLiteral("/reader/bp")));
+    QFile stored(userFilePath(relative));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("a guest's own text");
+    stored.close();
+    {
+        auto* book = new FileEntity;
+        book->userId = User::NoneLoginUserId;
+        book->bookId = -1;
+        book->bookName = QStringLiteral("Guest text");
+        book->bookPath = relative;
+        book->fileType = 6;
+        ASSERT_TRUE(BookDatabase().saveBookByUserId(book, User::NoneLoginUserId));
+        QMutexLocker lock(&libraryMutex);
+        guestBookList.append(book);
+        guestBookIdMap.insert(book->bookId, book);
+    }
+
+    controller->initUserData(); // what the login dialog does once the login has succeeded
+    waitForUserData(controller);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QMutexLocker lock(&libraryMutex);
+            return guestBookList.isEmpty();
+        },
+        30000));
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/add/batch"), 1);
+    const QJsonArray sent
+        = QJsonDocument::fromJson(QByteArray::fromStdString(m_host.server().lastRequest("/api/book/v1/add/batch").body))
+              .object()
+              .value(QStringLiteral("param"))
+              .toObject()
+              .value(QStringLiteral("bookList"))
+              .toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0)[QStringLiteral("bookPath")].toString(), relative);
+    EXPECT_EQ(sent.at(0)[QStringLiteral("categoryId")].toInt(), 1) << "the default category";
+    EXPECT_TRUE(sqlOn(AppConfigService::databasePath(), QStringLiteral("SELECT bookId FROM book WHERE userId = '-1'"))
+                    .isEmpty());
 }
 
 // The tree in the left pane as the user sees it in each theme (into LUMIVEL_SCREENSHOT_DIR when it is set, to look

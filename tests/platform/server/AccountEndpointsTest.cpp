@@ -348,6 +348,21 @@ TEST_F(AccountEndpointsTest, InformationSignInFeedbackAndWeChatReplies)
     const QJsonObject again = data(post("/api/user/v1/dailyClick", {}, token));
     EXPECT_FALSE(again.value(QStringLiteral("success")).toBool()) << "once a day";
     EXPECT_EQ(again.value(QStringLiteral("space")).toInt(), 0);
+    // One quota for the account and its books: the storage check answers by the account's grown total, and the
+    // information reports what the book replies report.
+    const qint64 grown = first.value(QStringLiteral("totalSize")).toVariant().toLongLong();
+    for (const qint64 size : {grown, grown + 1}) {
+        const QJsonObject check
+            = data(post("/api/book/v1/checkFileStorage", {{QStringLiteral("data"), QString::number(size)}}, token));
+        EXPECT_EQ(check.value(QStringLiteral("ok")).toBool(), size <= grown) << size;
+    }
+    const QJsonObject later = data(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token));
+    EXPECT_EQ(later.value(QStringLiteral("userStorageVo"))
+                  .toObject()
+                  .value(QStringLiteral("totalSize"))
+                  .toVariant()
+                  .toLongLong(),
+              grown);
 
     EXPECT_EQ(status(post("/api/feedback/v1/add",
                           {{QStringLiteral("phone"), QStringLiteral("me@example.org")},
