@@ -95,16 +95,6 @@ void log(const QString& text)
     qDebug().noquote() << text;
 }
 
-// The progress of a transfer: at least 5 once it reports, so the bar shows that something moves.
-int transferPercent(qlonglong done, qlonglong total)
-{
-    if (total <= 0) {
-        return 5;
-    }
-    const float ratio = static_cast<float>(done) / static_cast<float>(total);
-    return std::max(5, static_cast<int>(std::min(ratio, 1.0f) * 100.0f));
-}
-
 bool isGuest()
 {
     return currentUser()->userId == User::NoneLoginUserId;
@@ -1586,15 +1576,6 @@ bool FileShelfUIService::confirmDelete()
         box.exec();
     }
     return box.clickedButton() != nullptr && box.clickedButton() == box.button(QMessageBox::Yes);
-}
-
-void FileShelfUIService::setProgress(FileEntity* item, int progress)
-{
-    {
-        QMutexLocker lock(&libraryMutex);
-        item->uploadStage = progress;
-    }
-    m_model->setDataByBookId(item->bookId, progress, FileShelfFilesModel::kProgressRole);
 }
 
 void FileShelfUIService::setTransfer(FileEntity* item, int transferState, int progress)

@@ -337,7 +337,6 @@ private:
     bool confirmDelete();
     // The item's transfer state and progress, on the item and on its row.
     void setTransfer(FileEntity* item, int transferState, int progress);
-    void setProgress(FileEntity* item, int progress);
     // Starts a book task on the controller's pool (auto-deletion off).
     void startTask(QRunnable* task);
     // Opens a file that is no book in the desktop's program for it, unless it is a program or a launcher.
@@ -387,8 +386,6 @@ private:
     int m_searchState = 0;
     FileDialogRunner m_runFileDialog;
     MessageBoxRunner m_runMessageBox;
-    // Tests and sets an item's transfer state at the start of a transfer as one step.
-    QMutex m_transferMutex;
     // A from-guest add is under way.
     bool m_guestAddRunning = false;
     // Declared last: destroyed (waiting for its transfers) before the rest of the page.
