@@ -101,8 +101,11 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
         m_accountInfo->nickName = user->nickName;
     }
 
-    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icon/icon/systemIcon.png")), this);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &ReaderWindow::activatedSysTrayIcon);
+    // The tray icon exists only where there is a system tray (none offscreen or under a bare X server).
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icon/icon/systemIcon.png")), this);
+        connect(m_trayIcon, &QSystemTrayIcon::activated, this, &ReaderWindow::activatedSysTrayIcon);
+    }
 
     m_central = new QWidget(this);
     m_central->installEventFilter(this);
@@ -567,14 +570,16 @@ void ReaderWindow::activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason
     if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
         showNormal();
         raise();
-        m_trayIcon->hide();
+        if (m_trayIcon != nullptr) {
+            m_trayIcon->hide();
+        }
     }
 }
 
 void ReaderWindow::minimize()
 {
     // Without a system tray the window is minimised instead of hidden, so that it can be brought back.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_trayIcon != nullptr) {
         m_trayIcon->show();
         hide();
     } else {
