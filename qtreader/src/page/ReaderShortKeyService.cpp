@@ -72,16 +72,26 @@ bool ReaderShortKeyService::handleKey(QKeyEvent* event)
     }
 }
 
+void ReaderShortKeyService::setPageTurner(std::function<void()> next, std::function<void()> previous)
+{
+    m_next = std::move(next);
+    m_previous = std::move(previous);
+}
+
 void ReaderShortKeyService::entryNextPage()
 {
-    if (m_readService != nullptr) {
+    if (m_next) {
+        m_next();
+    } else if (m_readService != nullptr) {
         m_readService->nextPage();
     }
 }
 
 void ReaderShortKeyService::entryPreviousPage()
 {
-    if (m_readService != nullptr) {
+    if (m_previous) {
+        m_previous();
+    } else if (m_readService != nullptr) {
         m_readService->previousPage();
     }
 }

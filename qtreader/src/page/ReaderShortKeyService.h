@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_PAGE_READERSHORTKEYSERVICE_H
 #define READCORE_QTREADER_SRC_PAGE_READERSHORTKEYSERVICE_H
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -33,6 +34,8 @@ public:
     // Called once while the reading area is built. `pageLock` guards the reading core's pages (may be null).
     void initShortKeys(AbstractReadPaintService* readService, ReaderHandler* handler, QWidget* widget,
                        QMutex* pageLock = nullptr);
+    // Replaces the page turns (by default the reading core's own nextPage and previousPage).
+    void setPageTurner(std::function<void()> next, std::function<void()> previous);
     // True when the key turned a page.
     bool handleKey(QKeyEvent* event);
 
@@ -50,6 +53,8 @@ private:
     AbstractReadPaintService* m_readService = nullptr;
     ReaderHandler* m_handler = nullptr;
     QMutex* m_pageLock = nullptr;
+    std::function<void()> m_next;
+    std::function<void()> m_previous;
     QList<QShortcut*> m_shortcuts;
 };
 
