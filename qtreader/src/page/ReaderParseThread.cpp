@@ -1,0 +1,105 @@
+#include "qtreader/src/page/ReaderParseThread.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include "qtreader/src/service/text/ReaderService.h"
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+
+namespace {
+
+constexpr int32_t kParseSucceeded = 0;
+constexpr int32_t kParseCancelled = 1000;
+
+// The technical support's account, named in the messages of parse failures the user cannot mend.
+const QString kSupportAccount = QStringLiteral("583061724");
+
+thread_local qint64 tl_runningTicket = 0;
+
+QString contactLine()
+{
+    return QStringLiteral("\n 请联系技术支持 QQ : ") + kSupportAccount + QStringLiteral(" ");
+}
+
+} // namespace
+
+ReaderParseThread::ReaderParseThread(BookInfo* book, ConfigCoreService* config, ReaderService* facade, qint64 position,
+                                     const std::string& fileName)
+    : bookInfo(book)
+    , startPosition(position)
+    , htmlFileName(fileName)
+    , readerService(facade)
+    , configCoreService(config)
+    , m_ticket(facade->newParseTicket())
+{ }
+
+ReaderParseThread::~ReaderParseThread() = default;
+
+qint64 ReaderParseThread::runningTicket()
+{
+    return tl_runningTicket;
+}
+
+std::optional<QString> ReaderParseThread::resultMessage(int32_t code)
+{
+    if (code == kParseSucceeded || code == kParseCancelled) {
+        return std::nullopt;
+    }
+    const QString number = QString::number(code);
+    QString message;
+    switch (code) {
+    case 100:
+        message = QStringLiteral("不支持的文件类型 !!");
+        break;
+    case 399:
+        message = QStringLiteral("无法解析文件, 错误码: ") + number + contactLine();
+        break;
+    case 400:
+    case 401:
+        message = QStringLiteral("资源格式不正确, 错误码: ") + number;
+        break;
+    case 402:
+        message = QStringLiteral("无法解析电子书内容, 错误码: ") + number + contactLine();
+        break;
+    case 450:
+        message = QStringLiteral("解析时建立线程错误 错误码: ") + number;
+        break;
+    default:
+        break;
+    }
+    return message + QStringLiteral("\n info : ");
+}
+
+void ReaderParseThread::run()
+{
+    {
+        // The reading core's own flag is page state: it changes under the lock, like everything painting reads.
+        QMutexLocker lock(&readerService->mutex);
+        readerService->getReaderServiceFinal()->setParseFinished(false);
+    }
+    readerService->isParseFinish = false;
+    readerService->isParsePartFinish = false;
+
+    const qint64 position = startPosition < 0 ? 0 : startPosition;
+    int32_t code = kParseSucceeded;
+    tl_runningTicket = m_ticket;
+    if (!htmlFileName.empty()) {
+        qDebug().noquote() << "start parse htmlFileName : " << QString::fromStdString(htmlFileName);
+        code = readerService->startParseByFileName(htmlFileName, m_ticket);
+    } else {
+        qDebug().noquote() << "start parse position : " << position;
+        code = readerService->startParse(position, m_ticket);
+    }
+    tl_runningTicket = 0;
+    qDebug().noquote() << " ReaderParseThread::run() parse finish !!";
+    readerService->isParseFinish = true;
+
+    const std::optional<QString> message = resultMessage(code);
+    if (code == kParseSucceeded) {
+        qDebug().noquote() << " ReaderParseThread::run() parse finish none error !!!";
+    } else if (message) {
+        qDebug().noquote() << "ReaderParse result : " << code;
+        emit showMessage(*message);
+    }
+    emit parseEnded(startPosition, code);
+}

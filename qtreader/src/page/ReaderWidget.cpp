@@ -1,0 +1,1481 @@
+#include "qtreader/src/page/ReaderWidget.h"
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/text/Catalog.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/FilePathHelpers.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/common/src/ui/Splitter.h"
+#include "qtreader/src/page/CatalogEpubService.h"
+#include "qtreader/src/page/CatalogLoadThread.h"
+#include "qtreader/src/page/NaviMenuAction.h"
+#include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/PopupCloseEpubService.h"
+#include "qtreader/src/page/ReaderParseInitThread.h"
+#include "qtreader/src/page/ReaderParseThread.h"
+#include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/widget/AppConfigProxy.h"
+#include "qtreader/src/page/widget/ReaderMainWindow.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/AbstractReadPaintService.h"
+#include "qtreader/src/service/text/BookResourceReader.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
+#include "qtreader/src/service/text/ReaderService.h"
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
+
+namespace {
+
+constexpr int kLeftColumnMaxWidth = 500;
+constexpr int kLeftColumnMinWidth = 150;
+constexpr int kColumnWidth = 240;
+constexpr int kTwoPages = 2;
+// Narrower reading areas show one page whatever the settings say.
+constexpr int kTwoPageMinWidth = 600;
+
+const QString kTxtStyleSheet = QStringLiteral(":/newreader/newreader/Txt.css");
+const QString kMiddlePicture = QStringLiteral(":/newreader/newreader/reader_middle.png");
+const QString kDoublePagePicture = QStringLiteral(":/newreader/newreader/pageDoubleIcon_1.png");
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void registerQueuedTypes()
+{
+    qRegisterMetaType<std::string*>("std::string*");
+    qRegisterMetaType<const Catalog*>("const Catalog*");
+}
+
+} // namespace
+
+ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow, User* user,
+                           ReaderAccountInfo* accountInfo, QWidget* container)
+    : QWidget(nullptr)
+    , m_tag(QStringLiteral("ReaderWidget "))
+    , m_accountInfo(accountInfo)
+    , m_user(user)
+    , m_mainWindow(mainWindow)
+    , m_fileEntity(fileEntity)
+    , m_container(container)
+    , m_config(mainWindow->configCoreService())
+{
+    initPageResources();
+    registerQueuedTypes();
+    if (m_accountInfo == nullptr) {
+        m_guestAccount = std::make_unique<ReaderAccountInfo>(User::NoneLoginUserId, QString(), QString());
+        m_accountInfo = m_guestAccount.get();
+    }
+    setObjectName(QStringLiteral("readerWidget"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setEnabled(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    initBookInfo();
+    m_poolB.setMaxThreadCount(1);
+    m_poolA.setMaxThreadCount(5);
+    m_appConfig = std::make_unique<AppConfigProxy>(mainWindow);
+
+    m_popupCloser = std::make_unique<PopupCloseEpubService>();
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideSelectMenu, this, &ReaderWidget::hideSelectMenu);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideNoteDialog, this, [this]() { hideNoteDialog(); });
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideNotesDialog, this, &ReaderWidget::hideNotes);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideTranslateDialog, this, &ReaderWidget::hideTranslateDialog);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideWordSettingPanel, this,
+            &ReaderWidget::hideWordSettingPanel);
+
+    connect(this, &ReaderWidget::finish, this, &ReaderWidget::initReaderProgressData, Qt::QueuedConnection);
+    connect(this, &ReaderWidget::stopLoading, this, &ReaderWidget::stopLoadGifAnimation, Qt::QueuedConnection);
+    connect(this, &ReaderWidget::startLoading, this, &ReaderWidget::startLoadGifAnimation, Qt::QueuedConnection);
+
+    initReaderService();
+    initSplitter();
+    initContentsPanel();
+    changeStyle();
+    if (m_splitter != nullptr && m_container != nullptr) {
+        // Once the theme has set the handle width.
+        splitter()->setSizes({kColumnWidth, m_container->width() - kColumnWidth - 1});
+    }
+}
+
+ReaderWidget::~ReaderWidget()
+{
+    closeReaderWindow();
+    // The panel reads the contents through the catalog service, which reads the reading core: in that order.
+    m_catalogUIService.reset();
+    m_catalogService.reset();
+    m_readService = nullptr;
+    m_facade.reset();
+    m_appConfig.reset();
+    // The reading core borrowed the popup closer.
+    m_popupCloser.reset();
+    // Deferred: this widget is still the splitter's child here, and the splitter may itself be the one that is
+    // deleting it (with the container); a deletion posted to an object already going away is dropped.
+    if (m_splitter != nullptr) {
+        m_splitter->deleteLater();
+    }
+}
+
+QSplitter* ReaderWidget::splitter() const
+{
+    return static_cast<QSplitter*>(m_splitter.data());
+}
+
+void ReaderWidget::initBookInfo()
+{
+    m_bookInfo = BookInfo();
+    m_bookInfo.bookType = BookInfo::kEpubBook;
+    m_bookInfo.bookId = std::to_string(m_fileEntity->bookId);
+    const QString path = m_mainWindow->storageLocation() + QStringLiteral("/") + m_fileEntity->bookPath;
+    m_bookInfo.bookPath = path.toStdString();
+    m_bookInfo.bookTitle = m_fileEntity->bookName.toStdString();
+    m_bookInfo.bookType = BookDataService::getBookTypeBySuffix(m_bookInfo.bookPath);
+    m_bookInfo.reserved2 = m_bookInfo.bookId;
+}
+
+QString ReaderWidget::cachePath() const
+{
+    return m_mainWindow->bookDataPath() + QStringLiteral("/") + getFileBaseName(m_fileEntity->bookPath)
+        + QStringLiteral("/");
+}
+
+void ReaderWidget::initReaderService()
+{
+    if (pageStyle() == nullptr || m_config == nullptr) {
+        qDebug().noquote() << m_tag << "pageStyle is null !!";
+        return;
+    }
+    const QString folder = cachePath();
+    QDir().mkpath(folder);
+    const QString templatePath = m_mainWindow->storageFilePath(QStringLiteral("xhtml.temp"));
+    m_facade = std::make_unique<ReaderService>(this, &m_bookInfo, folder, templatePath, m_accountInfo, m_config,
+                                               m_popupCloser.get(), &m_poolA, false);
+    m_readService = m_facade->getReaderServiceFinal();
+    m_readService->getTextSelection()->setBackground(selectionColorIndex());
+    m_facade->setCancelRequested(false);
+    m_facade->setLineBreakPunctuation();
+    m_catalogService = std::make_unique<CatalogEpubService>(m_readService);
+}
+
+QString ReaderWidget::selectionColorIndex()
+{
+    const PageStyle* style = pageStyle();
+    const int colours = style != nullptr ? style->markColors().size() : 0;
+    int index = m_config != nullptr ? m_config->getStressBackgroundName() : 0;
+    if (index < 0 || index >= colours) {
+        index = 0;
+    }
+    return QString::number(index);
+}
+
+void ReaderWidget::initSplitter()
+{
+    if (m_container == nullptr) {
+        return;
+    }
+    auto* split = new Splitter(Qt::Horizontal, m_container);
+    m_splitter = split;
+    split->setObjectName(QStringLiteral("readerSplitter"));
+    split->resize(m_container->size());
+    m_leftColumn = new QWidget(split);
+    m_leftColumn->setObjectName(QStringLiteral("readerLeftColumn"));
+    m_leftColumn->setAttribute(Qt::WA_StyledBackground);
+    m_leftColumn->setMaximumWidth(kLeftColumnMaxWidth);
+    m_leftColumn->setMinimumWidth(kLeftColumnMinWidth);
+    m_leftColumn->setMouseTracking(true);
+    split->addWidget(m_leftColumn);
+    split->addWidget(this);
+    m_rightColumn = new QWidget(split);
+    m_rightColumn->setObjectName(QStringLiteral("readerRightColumn"));
+    m_rightColumn->setAttribute(Qt::WA_StyledBackground);
+    m_rightColumn->setFixedWidth(kColumnWidth);
+    m_rightColumn->hide();
+    split->addWidget(m_rightColumn);
+    split->setOpaqueResize(true);
+    connect(split, &Splitter::pressHandlerMouse, this, &ReaderWidget::pressHandlerMouse);
+    connect(split, &Splitter::releaseHandlerMouse, this, &ReaderWidget::releaseHandlerMouse);
+}
+
+void ReaderWidget::initContentsPanel()
+{
+    if (m_catalogService == nullptr || m_leftColumn == nullptr) {
+        return;
+    }
+    m_catalogUIService = std::make_unique<CatalogUIService>(
+        userId(), m_fileEntity, m_mainWindow->bookImagePath(), m_catalogService.get(), m_config,
+        m_mainWindow->fontFamily(), m_mainWindow->scrollBarWidth(), m_mainWindow->scrollBarIsShow());
+    connect(m_catalogUIService.get(), &CatalogUIService::entryPageByCatalog, this, &ReaderWidget::entryPageByCatalog);
+    auto* layout = new QGridLayout(m_leftColumn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+}
+
+CatalogService* ReaderWidget::catalogService() const
+{
+    return m_catalogService.get();
+}
+
+PopupCloseService* ReaderWidget::popupCloseService() const
+{
+    return m_popupCloser.get();
+}
+
+// ---- The road to the first page.
+
+void ReaderWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isPressHandlerMouse) {
+        qDebug().noquote() << m_tag << "isPressHandlerMouse == true";
+        return;
+    }
+    if (!opened) {
+        qDebug().noquote() << m_tag << "ReaderWidget::resizeEvent "
+                           << "openBook start. ";
+        openBook();
+        opened = true;
+        qDebug().noquote() << m_tag << "ReaderWidget::resizeEvent "
+                           << "openBook end. ";
+        return;
+    }
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    isNeedUpdateContent = true;
+    const QSize size = event->size();
+    int mode = 1;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        if (size.width() >= kTwoPageMinWidth) {
+            qDebug().noquote() << m_tag << "size.width() > 600";
+            m_readService->getPageIndexRecord()->setPageMode(m_config->getPageNum());
+        } else {
+            qDebug().noquote() << m_tag << "size.width() < 600 auto set PageNum::One ";
+            m_readService->getPageIndexRecord()->setPageMode(1);
+        }
+        mode = m_readService->getPageIndexRecord()->pageMode;
+    }
+    const ReadAreaConfig area = m_config->getReadAreaConfig();
+    const int laidOutWidth = mode == kTwoPages ? area.screenWidth * 2 : area.screenWidth;
+    if (std::abs(size.width() - laidOutWidth) < 2 && std::abs(size.height() - area.screenHeight) < 2) {
+        return;
+    }
+    // A size change the reader window did not announce (a column drag in progress, a transient layout) only
+    // re-places the page; the window's own changes lay the book out again.
+    if (needWindowSizeChangeReaderSize) {
+        needWindowSizeChangeReaderSize = false;
+        qDebug().noquote() << m_tag << "ReaderWidget::resizeEvent this->needWindowSizeChangeReaderSize == true ";
+        readerSizeChangeConfig();
+    }
+}
+
+void ReaderWidget::openBook()
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    qDebug().noquote() << QString(84, QLatin1Char('='));
+    qDebug().noquote() << m_tag << "ReaderWidget::openBook " << width() << "x" << height();
+    prepareReader();
+    interactionOn = false;
+    isNeedUpdateContent = false;
+    // TODO(marks): a logged-in user's marks load from the local table here.
+    if (m_bookInfo.bookType == BookInfo::kTxtBook) {
+        copyTxtStyleSheet();
+    }
+    auto* task = new ReaderParseInitThread(&m_bookInfo, m_facade.get());
+    connect(task, &ReaderParseInitThread::finish, this, &ReaderWidget::readerParseInitFinish, Qt::QueuedConnection);
+    qDebug().noquote() << m_tag << "ReaderWidget::openBook ReaderParseInitThread start";
+    m_poolB.start(task);
+    emit startLoading();
+}
+
+void ReaderWidget::prepareReader()
+{
+    qDebug().noquote() << m_tag << "prepareReader size : " << width() << "x" << height();
+    const int pageNum = m_config->getPageNum();
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        m_readService->getPageIndexRecord()->setPageMode(pageNum);
+    }
+    m_config->setReaderAreaSize(pageNum == kTwoPages ? QSize(width() / 2, height()) : size());
+    if (m_bookInfo.bookType == BookInfo::kTxtBook) {
+        QDir().mkpath(m_mainWindow->bookDataPath() + QStringLiteral("/")
+                      + getFileBaseName(QString::fromStdString(m_bookInfo.bookPath)));
+    }
+}
+
+void ReaderWidget::copyTxtStyleSheet()
+{
+    const QString target = QString::fromStdString(m_facade->getCachePath()) + QStringLiteral("Txt.css");
+    if (QFile::exists(target)) {
+        QFile::remove(target);
+    }
+    if (!QFile::copy(kTxtStyleSheet, target)) {
+        // The chapters still open without their style sheet.
+        qDebug().noquote() << m_tag << " xhtml.temp copy fail......";
+        return;
+    }
+    // A copy from the resources is read-only; the next opening replaces it.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void ReaderWidget::readerParseInitFinish(bool ok, std::string* errorMessage)
+{
+    const std::unique_ptr<std::string> error(errorMessage);
+    qDebug().noquote() << m_tag << "readerParseInitFinish "
+                       << "ReaderWidget::openBook ReaderParseInitThread end";
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    if (!ok) {
+        showMessage(error != nullptr ? QString::fromStdString(*error) : QString());
+        return;
+    }
+    const qint64 cloud = m_mainWindow->readPosition(bookId());
+    const qint64 local = m_mainWindow->localReadPosition(bookId());
+    qDebug().noquote() << m_tag << " position : " << cloud << " localReaderPosition : " << local;
+    // The question runs an event loop, in which the tab may be closed or even deleted.
+    const QPointer<ReaderWidget> self(this);
+    const qint64 start = chooseReadPosition(cloud, local, m_positionChooser, m_mainWindow->fontFamily(), pageStyle());
+    if (self.isNull() || m_closing) {
+        return;
+    }
+    readingStartPosition = start;
+
+    auto* catalogTask = new CatalogLoadThread(&m_bookInfo, m_facade.get());
+    connect(catalogTask, &CatalogLoadThread::catalogLoadFinish, this, &ReaderWidget::catalogLoadFinish,
+            Qt::QueuedConnection);
+    m_poolA.start(catalogTask);
+
+    qDebug().noquote() << m_tag << "Reading start position : " << readingStartPosition;
+    parseStartTime = nowMs();
+    startParseTask(new ReaderParseThread(&m_bookInfo, m_config, m_facade.get(), readingStartPosition, std::string()));
+}
+
+void ReaderWidget::startParseTask(ReaderParseThread* task)
+{
+    // Every parse reports its failures: a re-parse that cannot paginate must not leave an empty page unexplained.
+    connect(task, &ReaderParseThread::showMessage, this, &ReaderWidget::showMessage, Qt::QueuedConnection);
+    connect(task, &ReaderParseThread::parseEnded, this, &ReaderWidget::parseEnded, Qt::QueuedConnection);
+    m_lastParseTicket = task->ticket();
+    m_poolB.start(task);
+}
+
+void ReaderWidget::catalogLoadFinish(QString text)
+{
+    Q_UNUSED(text)
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    // TODO(marks): a logged-in user's newer marks are fetched from the note service here.
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (results == nullptr) {
+        showMessage(tr("Problems with e-book parsing, please contact technical support !"));
+        return;
+    }
+    if (m_catalogUIService != nullptr) {
+        m_catalogUIService->makeCatalogTree(results->getCatalogRoot());
+    }
+}
+
+void ReaderWidget::finishPart(const PageAddress& page)
+{
+    qDebug().noquote() << m_tag << " finishPart blockIndex : " << page.blockIndex << " pageIndex :" << page.pageIndex;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        if (!paragraphBuilderCreated) {
+            m_readService->createParagraphBuilder();
+            paragraphBuilderCreated = true;
+            qDebug().noquote() << m_tag << " finishPart createParagraphBuilder ; ";
+        }
+        m_facade->isParsePartFinish = true;
+    }
+    parseEndTime = nowMs();
+    qDebug().noquote() << m_tag << "parse use times : " << (parseEndTime - parseStartTime);
+    auto* task = new UpdateReaderThread(m_facade.get(), m_readService);
+    task->setPageIndex(page);
+    connect(task, &UpdateReaderThread::updateContent, this, &ReaderWidget::updateReaderContent, Qt::QueuedConnection);
+    m_poolA.start(task);
+    qDebug().noquote() << m_tag << "finishPart UpdateReaderThread start";
+    emit stopLoading();
+}
+
+void ReaderWidget::parseFinished(int32_t code)
+{
+    // The engine's thread only hands the end over: the interface thread repaints and announces it.
+    const qint64 ticket = ReaderParseThread::runningTicket();
+    QMetaObject::invokeMethod(
+        this, [this, ticket, code]() { bookParseFinished(ticket, code); }, Qt::QueuedConnection);
+}
+
+void ReaderWidget::bookParseFinished(qint64 ticket, int32_t code)
+{
+    if (m_facade == nullptr || m_closing || code != 0) {
+        return;
+    }
+    if (ticket != 0 && ticket != m_lastParseTicket) {
+        // A parse that a re-parse has replaced: its pages are not the ones being laid out now.
+        qDebug().noquote() << m_tag << "parseFinished of an earlier parse";
+        return;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        if (!paragraphBuilderCreated) {
+            return;
+        }
+        m_readService->setParseFinished(true);
+    }
+    isBookParseFinish = true;
+    repaintReader();
+    emit finish();
+}
+
+void ReaderWidget::updateReaderContent()
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    qDebug().noquote() << m_tag << "turnOnReaderUI";
+    qDebug().noquote() << m_tag << "Interaction is OK !!";
+    interactionOn = true;
+    isNeedUpdateContent = true;
+    m_catalogService->setParseResultsReady(true);
+    update();
+}
+
+void ReaderWidget::updateContent()
+{
+    interactionOn = true;
+    isNeedUpdateContent = true;
+    update();
+}
+
+void ReaderWidget::finishAllDataUpdateReaderContent()
+{
+    updateContent();
+}
+
+void ReaderWidget::turnOnReaderUI()
+{
+    interactionOn = true;
+}
+
+void ReaderWidget::finishReMakeAndRepaint()
+{
+    isNeedUpdateContent = true;
+    entryPageByNumber(getCurrentReadPosition());
+}
+
+// ---- Painting.
+
+void ReaderWidget::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    QPainter painter(this);
+    paintBackground(painter);
+    if (!m_facade->isParsePartFinish) {
+        painter.end();
+        qDebug().noquote() << m_tag << "paintEvent this->readerService->isParsePartFinish == false";
+        return;
+    }
+    if (!isNeedUpdateContent) {
+        painter.end();
+        qDebug().noquote() << m_tag << "paintEvent end this->isNeedUpdateContent == false";
+        return;
+    }
+    PainterService adapter(&painter);
+    m_readService->paintPage(&adapter, m_readService->getPageIndexRecord()->pageMode);
+    painter.end();
+}
+
+QString ReaderWidget::panelColor() const
+{
+    const QString custom = m_config != nullptr ? m_config->getCustomBackground() : QString();
+    if (!custom.isEmpty()) {
+        return custom;
+    }
+    return m_mainWindow->pageStyle() != nullptr ? m_mainWindow->pageStyle()->panelBackgroundColor : QString();
+}
+
+void ReaderWidget::paintBackground(QPainter& painter)
+{
+    const PageStyle* style = m_mainWindow->pageStyle();
+    const QString custom = m_config->getCustomBackground();
+    const QColor colour(custom.isEmpty() ? (style != nullptr ? style->splitterColor : QString()) : custom);
+    painter.setPen(Qt::transparent);
+    painter.setBrush(colour);
+    painter.drawRect(rect());
+    if (m_readService->getPageIndexRecord()->pageMode == 1) {
+        return;
+    }
+    QString file;
+    switch (m_config->getReadAreaSepLineStauts()) {
+    case 1:
+        file = kMiddlePicture;
+        break;
+    case 2:
+        file = kDoublePagePicture;
+        break;
+    default:
+        return;
+    }
+    const QPixmap picture(file);
+    if (picture.isNull()) {
+        return;
+    }
+    // The page area is one page wide in two-page mode, so the picture sits on the gutter.
+    const ReadAreaConfig area = m_config->getReadAreaConfig();
+    const int x = area.screenWidth - picture.width() / 2 - 10;
+    painter.drawPixmap(QRect(x, 0, picture.width(), area.screenHeight), picture);
+}
+
+// ---- Re-parses and jumps.
+
+void ReaderWidget::startChangeConfig(int64_t number)
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    qDebug().noquote() << m_tag << "startChangeConfig(long long currentNumber)" << currentPosition;
+    isBookParseFinish = false;
+    const qint64 position = number < 0 ? getCurrentReadPosition() : number;
+    currentPosition = position;
+    {
+        // The page on screen was laid out for the old settings: nothing paints it once they have changed.
+        QMutexLocker lock(&m_facade->mutex);
+        m_facade->isParsePartFinish = false;
+    }
+    m_facade->cancel();
+    qDebug().noquote() << m_tag << "this->currentPosition : " << currentPosition;
+    auto* task = new ReaderParseThread(&m_bookInfo, m_config, m_facade.get(), position, std::string());
+    m_poolB.clear();
+    parseStartTime = nowMs();
+    startParseTask(task);
+}
+
+void ReaderWidget::startChangeConfig(const std::string& fileName)
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    qDebug().noquote() << m_tag << "startChangeConfig(std::string fileName)";
+    qDebug().noquote() << m_tag << " --------------- this->currentPosition : " << currentPosition;
+    qDebug().noquote() << m_tag << " --------------- fileName : " << QString::fromStdString(fileName);
+    isBookParseFinish = false;
+    m_facade->isParsePartFinish = false;
+    parseStartTime = nowMs();
+    m_facade->cancel();
+    auto* task = new ReaderParseThread(&m_bookInfo, m_config, m_facade.get(), -1, fileName);
+    m_poolB.clear();
+    startParseTask(task);
+}
+
+void ReaderWidget::entryPageByCatalog(const Catalog* entry)
+{
+    if (m_facade == nullptr || m_closing || entry == nullptr) {
+        return;
+    }
+    m_popupCloser->runClose();
+    setUserSelectedCatalog(true);
+    const std::string htmlName = entry->getHref();
+    qDebug().noquote() << m_tag << "ReaderWidget::entryPageByCatalog "
+                       << " htmlName  : " << QString::fromStdString(htmlName);
+
+    QMutexLocker lock(&m_facade->mutex);
+    if (isBookParseFinish) {
+        lock.unlock();
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<PageAddress> page = m_readService->getParseFinishData()->getPageIndexByAddress(htmlName);
+        if (!page) {
+            qDebug().noquote() << m_tag << "getPageIndexByHtmlFileName : pageIndex == nullptr";
+            return;
+        }
+        currentPosition = -1;
+        {
+            QMutexLocker relock(&m_facade->mutex);
+            m_readService->setPageIndex(*page);
+            m_readService->savePositionAndPrepareData(*page);
+        }
+        qDebug().noquote() << m_tag << "use time : " << timer.elapsed();
+        isNeedUpdateContent = true;
+        update();
+        return;
+    }
+    qDebug().noquote() << m_tag << "this->isBookParseFinish == false";
+    m_facade->isParsePartFinish = false;
+    interactionOn = false;
+    startChangeConfig(htmlName);
+}
+
+void ReaderWidget::entryPageByNumber(int64_t number)
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    m_popupCloser->runClose();
+    bool found = false;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        found = m_readService->entryPageByNumber(number);
+    }
+    if (found) {
+        repaintReader();
+    }
+}
+
+void ReaderWidget::entryPageByPageIndex(int32_t pageNumber)
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    m_popupCloser->runClose();
+    bool found = false;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        found = m_readService->entryPageByPageIndex(pageNumber);
+    }
+    if (found) {
+        updateReader();
+    }
+}
+
+void ReaderWidget::cancelBookParse()
+{
+    readerSizeChangeConfig();
+}
+
+void ReaderWidget::readerSizeChangeConfig(QSize* size)
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    QSize area = size != nullptr ? *size : this->size();
+    int mode = 1;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        mode = m_readService->getPageIndexRecord()->pageMode;
+    }
+    if (mode == kTwoPages) {
+        area = QSize(area.width() / 2, area.height());
+    }
+    qDebug().noquote() << m_tag << "readerSizeChangeConfig size :" << area.width() << "x" << area.height();
+    m_config->setReaderAreaSize(area);
+    startChangeConfig(-1);
+}
+
+void ReaderWidget::readerSizeChangeConfig()
+{
+    readerSizeChangeConfig(nullptr);
+}
+
+void ReaderWidget::windowsStatusChange()
+{
+    if (!interactionOn) {
+        return;
+    }
+    needWindowSizeChangeReaderSize = true;
+    readerSizeChangeConfig();
+}
+
+void ReaderWidget::pressHandlerMouse(QMouseEvent* event)
+{
+    Q_UNUSED(event)
+    isNeedUpdateContent = false;
+    isPressHandlerMouse = true;
+}
+
+void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
+{
+    Q_UNUSED(event)
+    isPressHandlerMouse = false;
+    isNeedUpdateContent = true;
+    readerSizeChangeConfig();
+    if (m_leftColumn != nullptr && m_config != nullptr) {
+        const int width = m_leftColumn->width();
+        qDebug().noquote() << m_tag << "left width releaseHandlerMouse : " << width;
+        m_config->setReaderLeftWidth(width);
+    }
+}
+
+void ReaderWidget::relayoutPanels()
+{
+    if (m_splitter == nullptr) {
+        return;
+    }
+    QSplitter* split = splitter();
+    const int left = m_leftColumn != nullptr && !m_leftColumn->isHidden() ? m_leftColumn->width() : 0;
+    const int right = m_rightColumn != nullptr && !m_rightColumn->isHidden() ? m_rightColumn->width() : 0;
+    const int page = split->width() - left - right - split->handleWidth();
+    split->setSizes({kColumnWidth, page, kColumnWidth});
+    needWindowSizeChangeReaderSize = true;
+    QSize area(page, split->height());
+    readerSizeChangeConfig(&area);
+}
+
+// ---- Closing.
+
+void ReaderWidget::closeReaderWindow()
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    m_closing = true;
+    QElapsedTimer timer;
+    timer.start();
+    m_facade->cancel();
+    m_facade->setCancelRequested(true);
+    m_facade->cancel();
+    // No time limit: the engine stops at its next block or tag, and nothing a parse or a page preparation still
+    // touches may be freed before they have ended. Pool B first: its parse may still queue work on pool A.
+    m_poolB.clear();
+    m_poolB.waitForDone();
+    m_poolA.waitForDone();
+    qDebug().noquote() << m_tag << "closeReaderWindow handleBookParseWork finish " << timer.elapsed() << "ms";
+    // TODO(search, read aloud): a running search and the speaking thread stop here once they exist.
+    // What the tasks queued for this area arrives now, while the area still lives: results are dropped, and the
+    // opening task's error text is freed.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void ReaderWidget::clearReader()
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    m_facade->clear();
+    QMutexLocker lock(&m_facade->mutex);
+    m_readService->clearParagraphCache();
+}
+
+// ---- ReaderArea.
+
+QWidget* ReaderWidget::widget()
+{
+    return this;
+}
+
+PanelService* ReaderWidget::panelService()
+{
+    return this;
+}
+
+PageStyle* ReaderWidget::pageStyle()
+{
+    return m_mainWindow->pageStyle();
+}
+
+void ReaderWidget::resizeReaderSize(QSize size)
+{
+    if (m_splitter == nullptr) {
+        return;
+    }
+    m_splitter->setFixedSize(size);
+    needWindowSizeChangeReaderSize = true;
+    m_leftColumn->setFixedHeight(size.height());
+    const int right = !m_rightColumn->isHidden() ? m_rightColumn->width() : 0;
+    const int left = !m_leftColumn->isHidden() ? m_leftColumn->width() : 0;
+    resize(size.width() - right - left, size.height());
+}
+
+void ReaderWidget::changeStyle()
+{
+    PageStyle* style = pageStyle();
+    if (style == nullptr || m_splitter == nullptr) {
+        return;
+    }
+    const QString panel = panelColor();
+    m_leftColumn->setStyleSheet(QStringLiteral("QWidget#readerLeftColumn { background: %1; }").arg(panel));
+    m_rightColumn->setStyleSheet(QStringLiteral("QWidget#readerRightColumn { background: %1; }").arg(panel));
+    splitter()->setHandleWidth(1);
+    splitter()->setStyleSheet(QStringLiteral("QSplitter#readerSplitter::handle { background: %1; width: 1px; }")
+                                  .arg(style->panelBorderColor));
+    if (m_catalogUIService != nullptr) {
+        m_catalogUIService->updateStyle(style);
+    }
+    // TODO(panels): the other panels and popups take the theme here once they exist.
+    repaintReader();
+}
+
+void ReaderWidget::repaintReader()
+{
+    isNeedUpdateContent = true;
+    update();
+}
+
+qint64 ReaderWidget::getCurrentReadPosition()
+{
+    if (m_facade == nullptr) {
+        return 0;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        const TextPagePair* pages = m_readService->getTextPagePair();
+        if (!pages->leftPage.startPosition.isInvalid() || !pages->rightPage.startPosition.isInvalid()) {
+            return pages->getStartNumber();
+        }
+    }
+    // Nothing laid out yet: where the book is being opened, so that closing early keeps the reading position.
+    return currentPosition >= 0 ? currentPosition : readingStartPosition;
+}
+
+bool ReaderWidget::hasUnsavedData()
+{
+    // TODO(marks): the marks of this book that have not reached the note service.
+    return false;
+}
+
+void ReaderWidget::saveData()
+{
+    // TODO(marks): pushes the marks that have not reached the note service.
+}
+
+bool ReaderWidget::isTraditional()
+{
+    return m_readService != nullptr && m_readService->isTraditional();
+}
+
+bool ReaderWidget::isPanelShow(int side)
+{
+    if (side == NaviMenuAction::LeftPanel) {
+        return m_leftColumn != nullptr && !m_leftColumn->isHidden();
+    }
+    if (side == NaviMenuAction::RightPanel) {
+        return m_rightColumn != nullptr && !m_rightColumn->isHidden();
+    }
+    return false;
+}
+
+void ReaderWidget::hidePanel(int side)
+{
+    QWidget* column = side == NaviMenuAction::LeftPanel ? m_leftColumn.data()
+        : side == NaviMenuAction::RightPanel            ? m_rightColumn.data()
+                                                        : nullptr;
+    if (column == nullptr) {
+        return;
+    }
+    column->hide();
+    relayoutPanels();
+}
+
+void ReaderWidget::showPanel(int type)
+{
+    switch (type) {
+    case NaviMenuAction::LeftPanel:
+        if (m_leftColumn != nullptr) {
+            m_leftColumn->show();
+        }
+        relayoutPanels();
+        break;
+    case NaviMenuAction::RightPanel:
+    case NaviMenuAction::Note:
+    case NaviMenuAction::BookMark:
+    case NaviMenuAction::NewWord:
+    case NaviMenuAction::Seach:
+        // TODO(panels): the note, bookmark, new-word and search panels share the right column once they exist.
+        if (m_rightColumn != nullptr) {
+            m_rightColumn->show();
+        }
+        relayoutPanels();
+        break;
+    case NaviMenuAction::Listen:
+        showListenPanel();
+        break;
+    case NaviMenuAction::SimpleTraditional:
+        if (isTraditional()) {
+            convertSimple();
+        } else {
+            convertTraditional();
+        }
+        break;
+    case NaviMenuAction::Setting:
+        showSettingPanel();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReaderWidget::start() { }
+
+void ReaderWidget::stop() { }
+
+// ---- PanelService.
+
+bool ReaderWidget::isLeftPanelHidden()
+{
+    return m_leftColumn == nullptr || m_leftColumn->isHidden();
+}
+
+void ReaderWidget::showSettingPanel()
+{
+    // TODO(settings panel): the reading settings panel opens here.
+}
+
+void ReaderWidget::showListenPanel()
+{
+    qDebug().noquote() << m_tag << "Listen";
+    // TODO(read aloud): the read-aloud bar is made on first use and toggled afterwards.
+}
+
+void ReaderWidget::convertSimple()
+{
+    if (m_readService == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        m_readService->setTraditional(false);
+    }
+    updateReader();
+    repaintReader();
+}
+
+void ReaderWidget::convertTraditional()
+{
+    if (m_readService == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        m_readService->setTraditional(true);
+    }
+    // TODO(character table): when the table is not loaded yet it loads on pool A first, under the loading animation.
+    updateReader();
+    repaintReader();
+}
+
+void ReaderWidget::convertTraditional(bool loaded)
+{
+    Q_UNUSED(loaded)
+    if (m_readService == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        m_readService->setTraditional(true);
+    }
+    updateReader();
+    repaintReader();
+    m_mainWindow->stopLoading();
+}
+
+// ---- ReaderHandler.
+
+int32_t ReaderWidget::pageMode()
+{
+    return m_config != nullptr ? m_config->getPageNum() : 1;
+}
+
+void ReaderWidget::setPageMode(int32_t mode)
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    m_readService->getPageIndexRecord()->setPageMode(mode);
+}
+
+QPointer<TextStress> ReaderWidget::findTextStress(int64_t startNumber)
+{
+    return m_readService != nullptr ? m_readService->getStressService()->findTextStress(startNumber) : nullptr;
+}
+
+QPixmap ReaderWidget::loadBookPixmap(const QString& name)
+{
+    if (m_readService == nullptr) {
+        return QPixmap();
+    }
+    return m_readService->getBookResourceReader()->loadBookPixmap(name.toStdString());
+}
+
+QString ReaderWidget::buttonStyleSheet(const QString& prefix, bool hover, const QString& name)
+{
+    if (hover) {
+        return QStringLiteral(" QPushButton { border-image: url(") + iconPath(prefix, false, name)
+            + QStringLiteral("); }") + QStringLiteral(" QPushButton:hover { border-image: url(")
+            + iconPath(prefix, true, name) + QStringLiteral("); }");
+    }
+    return QStringLiteral(" QPushButton { border-image: url(") + iconPath(prefix, true, name) + QStringLiteral("); }");
+}
+
+QString ReaderWidget::iconPath(const QString& prefix, bool selected, const QString& name)
+{
+    return prefix + QStringLiteral("_") + name + (selected ? QStringLiteral("_selected") : QString())
+        + QStringLiteral(".png");
+}
+
+void ReaderWidget::setUserSelectedCatalog(bool selected)
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        m_readService->setUserSelectedCatalog(selected);
+    }
+    repaintReader();
+}
+
+void ReaderWidget::makeBookMarkList()
+{
+    // TODO(bookmarks): fills the bookmark panel once it exists.
+}
+
+void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
+{
+    Q_UNUSED(area)
+    Q_UNUSED(note)
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    // TODO(picture menu): the picture menu opens here once it exists.
+}
+
+void ReaderWidget::hideImageMenu()
+{
+    focusReader();
+}
+
+void ReaderWidget::makeNoteLists()
+{
+    // TODO(note lists): fills the note and new-word panels once they exist.
+}
+
+bool ReaderWidget::isNoteDialogOpen(int64_t startNumber)
+{
+    Q_UNUSED(startNumber)
+    return false;
+}
+
+bool ReaderWidget::hideNoteDialog()
+{
+    // TODO(note editor): closes the note windows that are not locked.
+    return false;
+}
+
+void ReaderWidget::showNoteDialog(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+bool ReaderWidget::hasUnlockedPopup()
+{
+    return false;
+}
+
+void ReaderWidget::showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link)
+{
+    Q_UNUSED(text)
+    Q_UNUSED(area)
+    Q_UNUSED(link)
+    // TODO(notes viewer): registers close type 3 and shows the footnote once the viewer exists.
+}
+
+void ReaderWidget::hideNotes() { }
+
+bool ReaderWidget::hideTranslateDialog()
+{
+    // TODO(translation popup): closes the translation windows that are not locked.
+    return false;
+}
+
+void ReaderWidget::hideTypeFaceSettingPanel()
+{
+    focusReader();
+}
+
+void ReaderWidget::hideWordSettingPanel()
+{
+    focusReader();
+}
+
+void ReaderWidget::showAnimation() { }
+
+void ReaderWidget::hideAnimation() { }
+
+bool ReaderWidget::isShowSelectMenu()
+{
+    return false;
+}
+
+void ReaderWidget::showSelectMenu(const QPointer<Stress>& stress, bool link)
+{
+    Q_UNUSED(stress)
+    Q_UNUSED(link)
+    // TODO(selection menu): opens the selection menu once it exists.
+}
+
+void ReaderWidget::hideSelectMenu() { }
+
+void ReaderWidget::clearSelection()
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    m_readService->removeSelectionFromPages();
+    m_readService->getTextSelection()->clear();
+}
+
+QPointer<Stress> ReaderWidget::selectionStress()
+{
+    if (m_facade == nullptr) {
+        return nullptr;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    return m_readService->getTextSelection()->getStress();
+}
+
+void ReaderWidget::showImagePreview(int64_t number)
+{
+    Q_UNUSED(number)
+    // TODO(picture viewer): opens the picture viewer once it exists.
+}
+
+void ReaderWidget::addTextStress(const QPointer<Stress>& stress)
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    static_cast<void>(m_readService->getStressService()->addTextStress(stress));
+}
+
+bool ReaderWidget::isExistStress(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+    // TODO(marks): asks the mark actions once they exist.
+    return false;
+}
+
+void ReaderWidget::removeStressFromMemory(int64_t startNumber)
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    StressServiceImpl* store = m_readService->getStressService();
+    const QPointer<TextStress> overlay = store->findTextStress(startNumber);
+    if (!overlay.isNull()) {
+        store->deleteStressFromMemory(overlay->getStress());
+    }
+}
+
+void ReaderWidget::showProgress()
+{
+    initReaderProgressData();
+    // TODO(progress slider): shows the slider once it exists.
+}
+
+void ReaderWidget::hideProgress() { }
+
+void ReaderWidget::uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver)
+{
+    Q_UNUSED(list)
+    Q_UNUSED(slot)
+    Q_UNUSED(receiver)
+    // TODO(marks): pushes through the mark actions once they exist.
+}
+
+void ReaderWidget::saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
+{
+    Q_UNUSED(slot)
+    Q_UNUSED(receiver)
+    addTextStress(stress);
+    clearSelection();
+    repaintReader();
+    // TODO(marks): then the mark actions store and push it.
+}
+
+void ReaderWidget::updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
+{
+    Q_UNUSED(stress)
+    Q_UNUSED(slot)
+    Q_UNUSED(receiver)
+    // TODO(marks): the mark actions update it.
+}
+
+void ReaderWidget::deleteStress(int64_t startNumber, const char* slot, QObject* receiver)
+{
+    Q_UNUSED(slot)
+    Q_UNUSED(receiver)
+    // TODO(marks): the mark actions delete it first.
+    removeStressFromMemory(startNumber);
+}
+
+void ReaderWidget::saveLocalStress(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+void ReaderWidget::updateLocalStress(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+void ReaderWidget::deleteLocalStress(int64_t startNumber)
+{
+    Q_UNUSED(startNumber)
+}
+
+void ReaderWidget::addStressItem(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+void ReaderWidget::updateStressItem(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+void ReaderWidget::removeStressItem(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
+{
+    return m_readService != nullptr ? m_readService->getStressColor(stress, true) : QString();
+}
+
+void ReaderWidget::showTranslate(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+    // TODO(translation popup): opens it once it exists.
+}
+
+QPointer<Stress> ReaderWidget::findTranslateStress(const std::string& word)
+{
+    return m_readService != nullptr ? m_readService->getStressService()->findTranslateStress(word) : nullptr;
+}
+
+void ReaderWidget::removeTranslateStress(const std::string& word)
+{
+    if (m_readService != nullptr) {
+        m_readService->getStressService()->removeTranslateStress(word);
+    }
+}
+
+void ReaderWidget::addTranslateStress(const QPointer<Stress>& stress)
+{
+    if (m_readService != nullptr) {
+        m_readService->getStressService()->addTranslateStress(stress);
+    }
+}
+
+void ReaderWidget::clearSeachResult()
+{
+    if (m_facade == nullptr) {
+        return;
+    }
+    QMutexLocker lock(&m_facade->mutex);
+    m_readService->getStressService()->clearSearchResultStress();
+}
+
+void ReaderWidget::clearSeachResultUI()
+{
+    // TODO(search panel): its results go first once it exists.
+    clearSeachResult();
+}
+
+ReadAreaConfig ReaderWidget::pageGeometry()
+{
+    return m_config != nullptr ? m_config->getReadAreaConfig() : ReadAreaConfig();
+}
+
+QString ReaderWidget::fontName()
+{
+    return m_config != nullptr ? m_config->getFontName() : QString();
+}
+
+void ReaderWidget::fontNameChanged(const QString& name)
+{
+    Q_UNUSED(name)
+}
+
+QString ReaderWidget::bookMarkHelpText()
+{
+    return tr("rightClickAddBookMark");
+}
+
+ConfigCoreService* ReaderWidget::configCoreService()
+{
+    return m_config;
+}
+
+AppConfigProxy* ReaderWidget::appConfig()
+{
+    return m_appConfig.get();
+}
+
+QThreadPool* ReaderWidget::threadPool()
+{
+    return &m_poolA;
+}
+
+BookInfo* ReaderWidget::bookInfo()
+{
+    return &m_bookInfo;
+}
+
+int64_t ReaderWidget::bookId()
+{
+    return QString::fromStdString(m_bookInfo.bookId).toLongLong();
+}
+
+FileEntity* ReaderWidget::fileEntity()
+{
+    return m_fileEntity;
+}
+
+QString ReaderWidget::userId()
+{
+    return m_accountInfo->userId;
+}
+
+QString ReaderWidget::userNickName()
+{
+    return m_accountInfo->nickName;
+}
+
+TextPagePair* ReaderWidget::currentPages()
+{
+    return m_readService != nullptr ? m_readService->getTextPagePair() : nullptr;
+}
+
+QString ReaderWidget::bookImagePath()
+{
+    return m_mainWindow->bookImagePath();
+}
+
+QPoint ReaderWidget::placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
+                                   const QPointer<ElementArea>& end)
+{
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    Q_UNUSED(start)
+    Q_UNUSED(end)
+    // TODO(popup placement): the placement rule answers once it exists.
+    return QPoint();
+}
+
+QPoint ReaderWidget::placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress)
+{
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    Q_UNUSED(stress)
+    return QPoint();
+}
+
+void ReaderWidget::updateReaderWindowStyle()
+{
+    if (pageStyle() == nullptr) {
+        return;
+    }
+    m_mainWindow->updateWindowStyle();
+    m_mainWindow->changeReaderStyle();
+}
+
+void ReaderWidget::setReaderCursor(int32_t shape)
+{
+    setCursor(QCursor(static_cast<Qt::CursorShape>(shape)));
+}
+
+void ReaderWidget::updateReader()
+{
+    repaintReader();
+}
+
+void ReaderWidget::focusReader()
+{
+    if (m_container != nullptr) {
+        m_container->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ReaderWidget::selectCatalogItem(Catalog* catalog)
+{
+    if (m_catalogUIService != nullptr) {
+        m_catalogUIService->selectCatalogItem(catalog);
+    }
+}
+
+void ReaderWidget::showMessage(const QString& text)
+{
+    m_mainWindow->showMessage(text);
+}
+
+void ReaderWidget::showUnLongMessage(const QString& text)
+{
+    QMessageBox::information(nullptr, tr("message"), text, QMessageBox::Yes);
+}
+
+void ReaderWidget::showNextPageButton(bool show)
+{
+    Q_UNUSED(show)
+    // TODO(input): the page buttons exist with the pointer handling.
+}
+
+void ReaderWidget::showPreviousPageButton(bool show)
+{
+    Q_UNUSED(show)
+}
+
+void ReaderWidget::showNoteTip(const QPointer<Stress>& stress)
+{
+    Q_UNUSED(stress)
+}
+
+void ReaderWidget::initReaderProgressData()
+{
+    // TODO(progress slider): gives the slider the page number and the page count once it exists.
+}
+
+// ---- Slots without effect in this reading area, and the way back to the shelf.
+
+void ReaderWidget::showUserBookShelf()
+{
+    emit showBookShelf();
+}
+
+void ReaderWidget::stopLoadGifAnimation() { }
+
+void ReaderWidget::startLoadGifAnimation() { }
+
+void ReaderWidget::restoreBeforeMindView() { }
+
+void ReaderWidget::showHelpPanel() { }
+
+void ReaderWidget::printPreview() { }

@@ -1,0 +1,328 @@
+#ifndef READCORE_QTREADER_SRC_PAGE_READERWIDGET_H
+#define READCORE_QTREADER_SRC_PAGE_READERWIDGET_H
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+#include <QtGlobal>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/page/CatalogPageSwitchService.h"
+#include "qtreader/src/page/PanelService.h"
+#include "qtreader/src/page/ReadPositionChooser.h"
+#include "qtreader/src/page/ReaderArea.h"
+#include "qtreader/src/service/text/ReaderHandler.h"
+
+class AbstractReadPaintService;
+class AppConfigProxy;
+class CatalogEpubService;
+class CatalogService;
+class CatalogUIService;
+class ConfigCoreService;
+class FileEntity;
+class PopupCloseEpubService;
+class PopupCloseService;
+class QMouseEvent;
+class QPaintEvent;
+class QPainter;
+class QResizeEvent;
+class QSplitter;
+class ReaderMainWindow;
+class ReaderParseThread;
+class ReaderService;
+class Splitter;
+class User;
+struct ReaderAccountInfo;
+
+// The reading area of one EPUB or TXT book in a tab of the reader window. It owns the book's reading core (the
+// facade with its read service), the two pools that run the book's background work (pool A, five threads:
+// contents, page preparation; pool B, one thread: opening and parsing, emptied before every re-parse), the splitter
+// that holds the page between a left column (the contents panel) and a right column, and the flags that tell how
+// far opening and pagination have come.
+//
+// The road to the first page: the first resize opens the book on pool B; once it is open the start position is
+// chosen (the position kept with the user's synchronised data or the local one; when they differ the position
+// chooser asks), the contents are read on pool A and the parse starts on pool B. The engine reports the target
+// page from its forward pagination thread (finishPart); the page is prepared on pool A under the facade's lock and
+// painted; the rest of the book paginates meanwhile, and its end (parseFinished) is handed to the interface
+// thread, which repaints and emits finish(). Size and setting changes and contents jumps during pagination
+// re-parse; a contents jump after pagination turns to the entry's page at once.
+//
+// Without a current theme (or without reader settings) at construction nothing of the book is built: the area
+// never opens it, and painting, re-parses, jumps and closing do nothing.
+//
+// Closing (closeReaderWindow, also run by the destructor): the running parse is cancelled, the parse pool emptied,
+// then both pools are waited for without a time limit, so that no task and no engine thread of the book runs any
+// more; only then may the facade be freed. Results the tasks queued meanwhile are delivered to an area that
+// ignores them.
+//
+// Thread-safety: interface thread only, except finishPart (the engine's forward pagination thread) and
+// parseFinished (the parse task's thread), which only take the facade's lock briefly and queue work.
+// Ownership: the area becomes the middle child of a splitter it builds in `container`; it owns the facade, the
+// pools, the contents panel and the popup closer, and schedules the splitter (with both columns) for deletion when
+// it goes. The shelf item, the reader window, the user, the account record and the container are borrowed and
+// must outlive it.
+class ReaderWidget : public QWidget,
+                     public ReaderHandler,
+                     public CatalogPageSwitchService,
+                     public PanelService,
+                     public ReaderArea
+{
+    Q_OBJECT
+public:
+    // `accountInfo` may be null (a guest reads then).
+    ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow, User* user, ReaderAccountInfo* accountInfo,
+                 QWidget* container);
+    ~ReaderWidget() override;
+    Q_DISABLE_COPY(ReaderWidget)
+
+    // The question asked when the two saved positions of the book differ; without one (the default) the book
+    // starts at the local position.
+    void setReadPositionChooser(ReadPositionChooser chooser) { m_positionChooser = std::move(chooser); }
+
+    // The reading core; null without a theme at construction.
+    ReaderService* readerService() const { return m_facade.get(); }
+    // The contents lookups of the book; null without a theme at construction.
+    CatalogService* catalogService() const;
+    PopupCloseService* popupCloseService() const;
+    // The book's cache folder, ending with "/".
+    QString cachePath() const;
+    // True once the whole book is paginated (until the next re-parse).
+    bool isBookParseFinished() const { return isBookParseFinish; }
+    // True while the prepared page of the current parse is shown and mouse and wheel input reach the reading core.
+    bool isInteractionOn() const { return interactionOn; }
+
+    // Re-parses from the start of a content file (UTF-8 address, optional "#anchor"). Does not take the facade's
+    // lock, so a contents jump may call it while it holds the lock.
+    void startChangeConfig(const std::string& fileName);
+
+    // ReaderArea.
+    QWidget* widget() override;
+    PanelService* panelService() override;
+    PageStyle* pageStyle() override;
+    void resizeReaderSize(QSize size) override;
+    void changeStyle() override;
+    void repaintReader() override;
+    // The start of the spread on screen; before a spread is laid out, the position the last parse started from.
+    qint64 getCurrentReadPosition() override;
+    void closeReaderWindow() override;
+    void clearReader() override;
+    bool hasUnsavedData() override;
+    void saveData() override;
+    bool isTraditional() override;
+    bool isPanelShow(int side) override;
+    void hidePanel(int side) override;
+    void showPanel(int type) override;
+    void start() override;
+    void stop() override;
+
+    // PanelService.
+    bool isLeftPanelHidden() override;
+    void showSettingPanel() override;
+    void showListenPanel() override;
+    void convertSimple() override;
+    void convertTraditional() override;
+
+    // ReaderHandler.
+    bool hideNoteDialog() override;
+    bool hasUnlockedPopup() override;
+    void showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link) override;
+    bool isShowSelectMenu() override;
+    void showSelectMenu(const QPointer<Stress>& stress, bool link) override;
+    void showImagePreview(int64_t number) override;
+    void showProgress() override;
+    void hideProgress() override;
+    void showTranslate(const QPointer<Stress>& stress) override;
+    ReadAreaConfig pageGeometry() override;
+    QString bookMarkHelpText() override;
+    ConfigCoreService* configCoreService() override;
+    void setReaderCursor(int32_t shape) override;
+    void finishPart(const PageAddress& page) override;
+    void parseFinished(int32_t code) override;
+    void selectCatalogItem(Catalog* catalog) override;
+    void showMessage(const QString& text) override;
+    void showNextPageButton(bool show) override;
+    void showPreviousPageButton(bool show) override;
+    void showNoteTip(const QPointer<Stress>& stress) override;
+    int32_t pageMode() override;
+    void setPageMode(int32_t mode) override;
+    QPointer<TextStress> findTextStress(int64_t startNumber) override;
+    QPixmap loadBookPixmap(const QString& name) override;
+    QString buttonStyleSheet(const QString& prefix, bool hover, const QString& name) override;
+    QString iconPath(const QString& prefix, bool selected, const QString& name) override;
+    void startChangeConfig(int64_t number) override;
+    void setUserSelectedCatalog(bool selected) override;
+    void makeBookMarkList() override;
+    void showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y) override;
+    void hideImageMenu() override;
+    void makeNoteLists() override;
+    bool isNoteDialogOpen(int64_t startNumber) override;
+    void showNoteDialog(const QPointer<Stress>& stress) override;
+    void hideTypeFaceSettingPanel() override;
+    void clearSelection() override;
+    QPointer<Stress> selectionStress() override;
+    void addTextStress(const QPointer<Stress>& stress) override;
+    bool isExistStress(const QPointer<Stress>& stress) override;
+    void removeStressFromMemory(int64_t startNumber) override;
+    void uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver) override;
+    void saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
+    void updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
+    void deleteStress(int64_t startNumber, const char* slot, QObject* receiver) override;
+    void saveLocalStress(const QPointer<Stress>& stress) override;
+    void updateLocalStress(const QPointer<Stress>& stress) override;
+    void deleteLocalStress(int64_t startNumber) override;
+    void addStressItem(const QPointer<Stress>& stress) override;
+    void updateStressItem(const QPointer<Stress>& stress) override;
+    void removeStressItem(const QPointer<Stress>& stress) override;
+    QString stressColor(const QPointer<Stress>& stress) override;
+    QPointer<Stress> findTranslateStress(const std::string& word) override;
+    void removeTranslateStress(const std::string& word) override;
+    void addTranslateStress(const QPointer<Stress>& stress) override;
+    QString fontName() override;
+    void fontNameChanged(const QString& name) override;
+    AppConfigProxy* appConfig() override;
+    QThreadPool* threadPool() override;
+    BookInfo* bookInfo() override;
+    int64_t bookId() override;
+    FileEntity* fileEntity() override;
+    QString userId() override;
+    QString userNickName() override;
+    TextPagePair* currentPages() override;
+    QString bookImagePath() override;
+    QPoint placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
+                         const QPointer<ElementArea>& end) override;
+    QPoint placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress) override;
+    void updateReaderWindowStyle() override;
+    void updateReader() override;
+    void focusReader() override;
+
+public slots:
+    // Operations of the interfaces above that panels also connect signals to.
+    void entryPageByNumber(int64_t number) override;
+    void entryPageByPageIndex(int32_t pageNumber) override;
+    void entryPageByCatalog(const Catalog* entry) override;
+    void hideNotes() override;
+    bool hideTranslateDialog() override;
+    void hideWordSettingPanel() override;
+    void hideSelectMenu() override;
+    void showAnimation() override;
+    void hideAnimation() override;
+    void clearSeachResult() override;
+    void clearSeachResultUI() override;
+    void showUnLongMessage(const QString& text) override;
+    void initReaderProgressData() override;
+
+    // The road to the first page (results of the background tasks).
+    void readerParseInitFinish(bool ok, std::string* errorMessage);
+    void catalogLoadFinish(QString text);
+    void updateReaderContent();
+    void updateContent();
+    void finishAllDataUpdateReaderContent();
+    void turnOnReaderUI();
+    void finishReMakeAndRepaint();
+    // Re-parses from the current position.
+    void cancelBookParse();
+    // A new page-area size (the widget's own when none is given), then a re-parse from the current position.
+    void readerSizeChangeConfig(QSize* size);
+    void readerSizeChangeConfig();
+    // The reader window's state changed (maximised, restored): while a page is shown, lay the book out anew.
+    void windowsStatusChange();
+    // A splitter handle is pressed or released.
+    void pressHandlerMouse(QMouseEvent* event);
+    void releaseHandlerMouse(QMouseEvent* event);
+    // The character table is loaded (or failed to): traditional characters on.
+    void convertTraditional(bool loaded);
+    void showUserBookShelf();
+    // Nothing in this reading area.
+    void stopLoadGifAnimation();
+    void startLoadGifAnimation();
+    void restoreBeforeMindView();
+    void showHelpPanel();
+    void printPreview();
+
+signals:
+    void startLoading();
+    void stopLoading();
+    // The whole book is paginated.
+    void finish();
+    void showBookShelf();
+    // A parse task of this area has ended with `code`; `position` is where it started (-1: from a content file).
+    void parseEnded(qlonglong position, int code);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void initBookInfo();
+    void initReaderService();
+    void initSplitter();
+    void initContentsPanel();
+    void openBook();
+    void prepareReader();
+    void copyTxtStyleSheet();
+    // Queues a parse task on pool B (whose queue the caller has emptied when it re-parses).
+    void startParseTask(ReaderParseThread* task);
+    // The end of the parse `ticket` (0: unknown) reached the interface thread.
+    void bookParseFinished(qint64 ticket, int32_t code);
+    void paintBackground(QPainter& painter);
+    // The decimal colour index of new marks: StressBackgroundName, or 0 outside the theme's mark colours.
+    QString selectionColorIndex();
+    void relayoutPanels();
+    QString panelColor() const;
+    QSplitter* splitter() const;
+
+    const QString m_tag;
+    ReaderAccountInfo* m_accountInfo; // borrowed, or m_guestAccount
+    User* const m_user; // borrowed
+    ReaderMainWindow* const m_mainWindow; // borrowed
+    FileEntity* const m_fileEntity; // borrowed
+    QPointer<QWidget> m_container;
+    std::unique_ptr<ReaderAccountInfo> m_guestAccount;
+    ReadPositionChooser m_positionChooser;
+
+    BookInfo m_bookInfo;
+    // Milliseconds since the epoch; written and read on the interface and engine threads.
+    std::atomic<qint64> parseStartTime {0};
+    std::atomic<qint64> parseEndTime {0};
+    std::atomic<bool> isBookParseFinish {false};
+    bool interactionOn = false;
+    bool opened = false;
+    bool isNeedUpdateContent = false;
+    bool needWindowSizeChangeReaderSize = false;
+    bool isPressHandlerMouse = false;
+    // closeReaderWindow has run: results still arriving are dropped.
+    bool m_closing = false;
+    // Guarded by the facade's mutex.
+    bool paragraphBuilderCreated = false;
+    qint64 readingStartPosition = 0;
+    qint64 currentPosition = -1;
+    // The ticket of the parse queued last; a parse end of another ticket is stale.
+    qint64 m_lastParseTicket = 0;
+
+    ConfigCoreService* const m_config; // borrowed from the reader window
+    std::unique_ptr<AppConfigProxy> m_appConfig;
+    std::unique_ptr<PopupCloseEpubService> m_popupCloser;
+
+    // The pools go after the facade (declared before it): by then closeReaderWindow has drained them.
+    QThreadPool m_poolA;
+    QThreadPool m_poolB;
+    std::unique_ptr<ReaderService> m_facade;
+    AbstractReadPaintService* m_readService = nullptr; // the facade's
+    std::unique_ptr<CatalogEpubService> m_catalogService;
+    std::unique_ptr<CatalogUIService> m_catalogUIService;
+
+    // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
+    // longer a Splitter.
+    QPointer<QWidget> m_splitter;
+    QPointer<QWidget> m_leftColumn;
+    QPointer<QWidget> m_rightColumn;
+};
+
+#endif // READCORE_QTREADER_SRC_PAGE_READERWIDGET_H

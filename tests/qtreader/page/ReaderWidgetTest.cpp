@@ -1,0 +1,497 @@
+#include "qtreader/src/page/ReaderWidget.h"
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/text/Catalog.h"
+#include "engine/qt/PlatformSingletons.h"
+#include "qtreader/common/src/service/DataBase.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/src/page/CatalogService.h"
+#include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderService.h"
+#include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "tests/support/FakeReaderMainWindow.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+constexpr qint64 kBlock = 100000000000LL; // the position number of block 1
+constexpr int kWaitMs = 60000; // generous: a whole book paginates under the sanitizers
+
+QString resourcePath(const QString& name)
+{
+    return QStringLiteral(LUMIVEL_SOURCE_DIR "/engine/formats/txt/resources/") + name;
+}
+
+// What a paint left on the area, against the page background.
+struct Paint
+{
+    Paint(const QImage& image, const QColor& background)
+        : image(image.convertToFormat(QImage::Format_RGB32))
+        , background(background.rgb())
+    { }
+
+    // Whether any pixel inside `area` (or the whole image) is not the background.
+    bool inkIn(const QRect& area) const
+    {
+        const QRect clipped = area.intersected(image.rect());
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            for (int x = clipped.left(); x <= clipped.right(); ++x) {
+                if (image.pixel(x, y) != background) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    bool ink() const { return inkIn(image.rect()); }
+
+    QImage image;
+    QRgb background;
+};
+
+// Every entry of a contents tree below its root, in reading order.
+void collectEntries(const Catalog* entry, std::vector<const Catalog*>* entries)
+{
+    if (entry == nullptr || entry->getChildren() == nullptr) {
+        return;
+    }
+    for (const std::unique_ptr<Catalog>& child : *entry->getChildren()) {
+        entries->push_back(child.get());
+        collectEntries(child.get(), entries);
+    }
+}
+
+// One parse that ran to its end: where it started (-1 from a content file) and its result code.
+struct ParseEnd
+{
+    qlonglong position;
+    int code;
+};
+
+class ReaderWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // What the application's start-up installs before any book opens.
+        initPlatformSingletons();
+        m_storage = QString::fromStdString(m_folder.path());
+        DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+        EngineSettings::setTxtParseConfig("第", {"节", "章", "篇", "卷", "部"},
+                                          {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"});
+        // The reader window copies the chapter template into the storage folder when it is created.
+        QFile::copy(resourcePath(QStringLiteral("xhtml.temp")), m_storage + QStringLiteral("/xhtml.temp"));
+        m_settings = std::make_unique<QSettings>(m_storage + QStringLiteral("/ReaderConfig.ini"), QSettings::IniFormat);
+        m_config = std::make_unique<ConfigCoreService>(QStringLiteral("-1"), m_settings.get());
+        m_config->load();
+        m_config->setIsShowBookMarkHelp(false);
+        m_window = std::make_unique<FakeReaderMainWindow>(m_storage);
+        m_window->config = m_config.get();
+        m_entity.bookId = 4321;
+        m_entity.bookName = QStringLiteral("Test book");
+    }
+
+    void TearDown() override
+    {
+        m_containers.clear();
+        // Splitters of deleted areas go with the next deferred deletions.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DataBase::setReaderDataBasePath(QString());
+    }
+
+    // Makes a copy of the shared test book the shelf item's file, below the storage folder as the library keeps
+    // books; `bytes` replaces its content when given.
+    void placeBook(const std::string& relative, const std::optional<std::string>& bytes = std::nullopt)
+    {
+        const std::string name = relative.substr(relative.rfind('/') + 1);
+        m_folder.writeFile("reader/bp/" + name, bytes ? *bytes : readWholeFile(testDataPath(relative)));
+        m_entity.bookPath = QStringLiteral("/reader/bp/") + QString::fromStdString(name);
+    }
+
+    // An area built as the reading-area factory builds it, in a new container; not shown yet.
+    ReaderWidget* makeArea(int pageMode = 1, QSize size = QSize(1000, 700))
+    {
+        m_config->setPageNum(pageMode);
+        m_containers.push_back(std::make_unique<QWidget>());
+        QWidget* container = m_containers.back().get();
+        container->resize(size);
+        auto* area = new ReaderWidget(&m_entity, m_window.get(), &m_user, nullptr, container);
+        m_parseEnds.clear();
+        QObject::connect(area, &ReaderWidget::parseEnded, [this](qlonglong position, int code) {
+            m_parseEnds.push_back({position, code});
+        });
+        return area;
+    }
+    static QWidget* containerOf(ReaderWidget* area) { return area->parentWidget()->parentWidget(); }
+    // Shows the tab: the first resize opens the book.
+    static void show(ReaderWidget* area) { containerOf(area)->show(); }
+    void close(ReaderWidget* area)
+    {
+        for (auto it = m_containers.begin(); it != m_containers.end(); ++it) {
+            if (it->get() == containerOf(area)) {
+                m_containers.erase(it);
+                break;
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static bool waitForFirstPage(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return area->isInteractionOn(); }, kWaitMs);
+    }
+    static bool waitForPagination(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return area->isBookParseFinished(); }, kWaitMs);
+    }
+    bool waitForParseEnds(std::size_t count)
+    {
+        return QTest::qWaitFor([this, count]() { return m_parseEnds.size() >= count; }, kWaitMs);
+    }
+
+    Paint grab(ReaderWidget* area) const
+    {
+        return Paint(area->grab().toImage(), QColor(m_window->pageStyle()->splitterColor));
+    }
+
+    // The contents entries of the open book.
+    static std::vector<const Catalog*> entriesOf(ReaderWidget* area)
+    {
+        std::vector<const Catalog*> entries;
+        collectEntries(area->catalogService()->catalogList(), &entries);
+        return entries;
+    }
+
+    TempFolder m_folder;
+    QString m_storage;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ConfigCoreService> m_config;
+    std::unique_ptr<FakeReaderMainWindow> m_window;
+    FileEntity m_entity;
+    User m_user;
+    std::vector<std::unique_ptr<QWidget>> m_containers;
+    std::vector<ParseEnd> m_parseEnds;
+};
+
+struct OpenedBook
+{
+    const char* file;
+    int pageMode;
+};
+
+std::ostream& operator<<(std::ostream& out, const OpenedBook& book)
+{
+    return out << book.file << " in " << book.pageMode << "-page mode";
+}
+
+class ReaderWidgetFirstPageTest : public ReaderWidgetTest, public ::testing::WithParamInterface<OpenedBook>
+{
+};
+
+TEST_P(ReaderWidgetFirstPageTest, ShowsTheBackgroundThenTheFirstPageThenAnnouncesTheWholeBook)
+{
+    placeBook(GetParam().file);
+    ReaderWidget* area = makeArea(GetParam().pageMode);
+    QSignalSpy finished(area, &ReaderWidget::finish);
+    show(area);
+    // The contents are unknown before the parse.
+    EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+    EXPECT_EQ(area->catalogService()->catalogByIndex(0), nullptr);
+    EXPECT_EQ(area->catalogService()->catalogByPosition(0), nullptr);
+    EXPECT_FALSE(area->catalogService()->pageIndexByHtmlName("x.xhtml").has_value());
+
+    // Nothing is laid out before the opening task reports on the interface thread: the background alone and, in
+    // two-page mode, the gutter picture about the middle.
+    const Paint before = grab(area);
+    const int pageWidth = area->width() / GetParam().pageMode;
+    const QRect gutter(pageWidth - 40, 0, 60, area->height());
+    if (GetParam().pageMode == 2) {
+        EXPECT_TRUE(before.inkIn(gutter));
+        EXPECT_FALSE(before.inkIn(QRect(0, 0, gutter.left(), area->height())));
+        EXPECT_FALSE(before.inkIn(QRect(gutter.right() + 1, 0, area->width(), area->height())));
+    } else {
+        EXPECT_FALSE(before.ink());
+    }
+    EXPECT_EQ(finished.count(), 0);
+
+    ASSERT_TRUE(waitForFirstPage(area));
+    EXPECT_TRUE(grab(area).ink());
+    EXPECT_NE(area->catalogService()->catalogList(), nullptr);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+    EXPECT_TRUE(area->isBookParseFinished());
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ReaderWidgetFirstPageTest,
+                         ::testing::Values(OpenedBook {"epub/wasteland.epub", 1},
+                                           OpenedBook {"epub/moby-dick-epub2-single-file.epub", 2},
+                                           OpenedBook {"txt/sanguo-utf8.txt", 1}));
+
+TEST_F(ReaderWidgetTest, ATxtBookOpensWhenItsStyleSheetCannotBeCopied)
+{
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    // A folder where the copy should go: neither removed nor overwritten.
+    ASSERT_TRUE(QDir().mkpath(area->cachePath() + QStringLiteral("Txt.css")));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    EXPECT_TRUE(grab(area).ink());
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTest, ATruncatedBookShowsTheEnginesErrorAndTheTabStaysEmpty)
+{
+    const std::string whole = readWholeFile(testDataPath("epub/wasteland.epub"));
+    placeBook("epub/wasteland.epub", whole.substr(0, whole.size() / 3));
+    ReaderWidget* area = makeArea();
+    QSignalSpy finished(area, &ReaderWidget::finish);
+    show(area);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+    EXPECT_FALSE(m_window->messages.first().isEmpty());
+    // Everything the opening started has ended; nothing was laid out.
+    area->closeReaderWindow();
+    EXPECT_FALSE(area->isInteractionOn());
+    EXPECT_FALSE(grab(area).ink());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+}
+
+TEST_F(ReaderWidgetTest, WithoutAThemeNothingIsBuiltAndNothingHappens)
+{
+    placeBook("epub/wasteland.epub");
+    m_window->setPageStyle(nullptr);
+    ReaderWidget* area = makeArea();
+    EXPECT_EQ(area->readerService(), nullptr);
+    show(area);
+    area->grab();
+    area->startChangeConfig(0);
+    area->startChangeConfig(std::string("wasteland-content.xhtml"));
+    area->entryPageByNumber(0);
+    area->repaintReader();
+    QCoreApplication::processEvents();
+    area->closeReaderWindow();
+    EXPECT_EQ(area->getCurrentReadPosition(), 0);
+    EXPECT_TRUE(m_parseEnds.empty());
+    EXPECT_TRUE(m_window->messages.isEmpty());
+}
+
+struct StartCase
+{
+    const char* name;
+    qint64 cloud;
+    qint64 local;
+    std::optional<qint64> answer;
+    bool asked;
+    qint64 start;
+};
+
+TEST_F(ReaderWidgetTest, TheBookStartsWhereThePositionRuleSays)
+{
+    const std::vector<StartCase> cases = {
+        {"no cloud position", 0, 5 * kBlock, 2 * kBlock, false, 5 * kBlock},
+        {"equal positions", 5 * kBlock, 5 * kBlock, 2 * kBlock, false, 5 * kBlock},
+        {"cloud chosen", 2 * kBlock, 5 * kBlock, 2 * kBlock, true, 2 * kBlock},
+        {"no answer", 2 * kBlock, 5 * kBlock, std::nullopt, true, 5 * kBlock},
+    };
+    placeBook("txt/sanguo-utf8.txt");
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->cloudPositions[m_entity.bookId] = c.cloud;
+        m_window->localPositions[m_entity.bookId] = c.local;
+        ReaderWidget* area = makeArea();
+        int asked = 0;
+        area->setReadPositionChooser([&](qint64 cloud, qint64 local, const QString&, PageStyle* style) {
+            ++asked;
+            EXPECT_EQ(cloud, c.cloud);
+            EXPECT_EQ(local, c.local);
+            EXPECT_EQ(style, m_window->pageStyle());
+            return c.answer;
+        });
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(area->getCurrentReadPosition(), c.start);
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetTest, AContentsJumpReparsesBeforeFullPaginationAndTurnsAtOnceAfter)
+{
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(waitForPagination(area));
+    ASSERT_TRUE(waitForParseEnds(1));
+    const std::vector<const Catalog*> entries = entriesOf(area);
+    ASSERT_GE(entries.size(), 4u);
+    const Catalog* chapter = entries[3];
+
+    // Paginated: the page turns inside the call, without a parse.
+    const std::size_t parses = m_parseEnds.size();
+    area->entryPageByCatalog(chapter);
+    const qint64 turned = area->getCurrentReadPosition();
+    EXPECT_EQ(turned / kBlock, chapter->getBlockIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_parseEnds.size(), parses);
+
+    // A re-parse is under way (so the book is not paginated): the jump parses again from the chapter's file.
+    area->startChangeConfig(0);
+    ASSERT_FALSE(area->isBookParseFinished());
+    area->entryPageByCatalog(chapter);
+    EXPECT_FALSE(area->isInteractionOn());
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    ASSERT_FALSE(m_parseEnds.empty());
+    EXPECT_EQ(m_parseEnds.back().position, -1);
+    EXPECT_EQ(m_parseEnds.back().code, 0);
+    EXPECT_EQ(area->getCurrentReadPosition(), turned);
+}
+
+TEST_F(ReaderWidgetTest, OfQuickReparsesOnlyTheLastOneRuns)
+{
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(waitForPagination(area));
+    const std::vector<const Catalog*> entries = entriesOf(area);
+    ASSERT_GE(entries.size(), 6u);
+    ASSERT_TRUE(waitForParseEnds(1));
+    m_parseEnds.clear();
+
+    ReaderService* facade = area->readerService();
+    {
+        // While the lock is held the first re-parse cannot get past its start, so the pool's one thread stays
+        // busy with it and the next re-parse waits in the queue.
+        QMutexLocker lock(&facade->mutex);
+        area->startChangeConfig(entries[1]->getHref());
+        area->startChangeConfig(entries[3]->getHref());
+        area->startChangeConfig(entries[5]->getHref());
+    }
+    ASSERT_TRUE(waitForParseEnds(2));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    // The running one was cancelled, the queued one never started, the last one paginated the book.
+    ASSERT_EQ(m_parseEnds.size(), 2u);
+    EXPECT_EQ(m_parseEnds[0].code, 1000);
+    EXPECT_EQ(m_parseEnds[1].code, 0);
+    EXPECT_EQ(area->getCurrentReadPosition() / kBlock, entries[5]->getBlockIndex());
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTest, APagePreparationQueuedBeforeAReparseDoesNothing)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ReaderService* facade = area->readerService();
+    PageAddress page;
+    {
+        QMutexLocker lock(&facade->mutex);
+        page = facade->getReaderServiceFinal()->getPageIndexRecord()->firstPage;
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool reparse;
+        int updates;
+    };
+    for (const Case& c : {Case {"no re-parse", false, 1}, Case {"re-parse in between", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        UpdateReaderThread task(facade, facade->getReaderServiceFinal());
+        task.setAutoDelete(false);
+        task.setPageIndex(page);
+        QSignalSpy updates(&task, &UpdateReaderThread::updateContent);
+        if (c.reparse) {
+            // The re-parse cannot lay a page out again before the task runs: parses are refused meanwhile.
+            facade->setCancelRequested(true);
+            area->startChangeConfig(0);
+        }
+        task.run();
+        EXPECT_EQ(updates.count(), c.updates);
+    }
+}
+
+TEST_F(ReaderWidgetTest, ClosingDuringPaginationStopsEverythingSilently)
+{
+    // Each round closes the tab at another moment: during the opening, just after it, at the first page, or
+    // while the rest of the book paginates.
+    std::mt19937 random(20261212);
+    for (const char* book : {"epub/moby-dick-epub2-single-file.epub", "txt/sanguo-full-utf8.txt"}) {
+        SCOPED_TRACE(book);
+        placeBook(book);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            ReaderWidget* area = makeArea(round % 2 + 1);
+            show(area);
+            const int moment = std::uniform_int_distribution<int>(0, 3)(random);
+            if (moment >= 1) {
+                // The opening may or may not have reported by now.
+                QCoreApplication::processEvents();
+            }
+            if (moment >= 2) {
+                ASSERT_TRUE(waitForFirstPage(area));
+            }
+            if (moment == 3) {
+                const int spins = std::uniform_int_distribution<int>(1, 50)(random);
+                for (int i = 0; i < spins; ++i) {
+                    QCoreApplication::processEvents();
+                }
+            }
+            close(area);
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the tab in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        const PageStyle* style = m_window->pageStyle();
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const Paint page = grab(area);
+        EXPECT_TRUE(page.ink());
+        // The top left corner is page margin in the theme's page colour.
+        EXPECT_EQ(page.image.pixel(2, 2), QColor(style->splitterColor).rgb());
+        const QImage tab = containerOf(area)->grab().toImage();
+        // The left column, beside the page, is in the theme's panel colour.
+        EXPECT_EQ(tab.pixel(area->x() - 20, tab.height() - 5), QColor(style->panelBackgroundColor).rgb());
+        if (!shots.isEmpty()) {
+            tab.save(shots + QStringLiteral("/reader-style-") + QString::fromLatin1(key) + QStringLiteral(".png"));
+        }
+        close(area);
+    }
+}
+
+} // namespace
