@@ -8,6 +8,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/src/page/PDFWidget.h"
 #include "qtreader/src/page/ReaderArea.h"
+#include "qtreader/src/page/ReaderWidget.h"
 
 namespace {
 
@@ -78,9 +79,20 @@ ReaderArea* ReaderWidgetService::builtInArea(int fileType, const Request& reques
         pdf->initPDF();
         return pdf;
     }
+    case 5:
+    case 6: {
+        qDebug().noquote() << "bookId :" << request.file->bookId;
+        // No layout: the area sizes itself through resizeReaderSize.
+        auto* area
+            = new ReaderWidget(request.file, request.mainWindow, request.user, request.accountInfo, request.container);
+        if (request.receiver != nullptr && request.positionSlot != nullptr) {
+            QObject::connect(area, SIGNAL(realSaveBookReaderPosition(long long, long long)), request.receiver,
+                             slotSignature(request.positionSlot).constData());
+        }
+        return area;
+    }
     default:
-        // EPUB, TXT and mind maps come from their makers; other types have no area.
-        static_cast<void>(slotSignature);
+        // Mind maps come from their maker once the mind-map view exists; other types have no area.
         return nullptr;
     }
 }
