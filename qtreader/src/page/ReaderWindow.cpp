@@ -133,7 +133,8 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
 ReaderWindow::~ReaderWindow()
 {
-    // The pages go with the tab widget; the records are the window's.
+    // The areas go first, while the window they may still call is whole; then the records.
+    delete m_tabWidget;
     qDeleteAll(m_records);
     m_records.clear();
     m_tabs.clear();
