@@ -23,6 +23,7 @@
 #include <QTextCodec>
 
 #include "engine/formats/client/EngineSettings.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -41,10 +42,6 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace {
-
-// The note service's application id; its key is a setting of its own (never logged).
-const QString kNoteAppId = QStringLiteral("415906");
-const QString kNoteAppKeyDefault = QStringLiteral("c8e1f47a0d9b5263e7a4c01f9d8b3e56");
 
 const QString kTabOpen = QStringLiteral(":/newreader/newreader/tab_open.svg");
 const QString kTabOpenHover = QStringLiteral(":/newreader/newreader/tab_open_hover.svg");
@@ -76,13 +73,6 @@ QString joinStoragePath(const QString& storage, const QString& sub)
     return path;
 }
 
-QString noteAppKey()
-{
-    // The key lives with the reader settings so that a deployment can replace it; its default is the service's.
-    QSettings settings(AppConfigService::readerConfigFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("NoteService/AppKey"), kNoteAppKeyDefault).toString();
-}
-
 } // namespace
 
 ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appConfig, PageStyle* shelfTheme,
@@ -96,7 +86,8 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
     User* user = m_handler != nullptr ? m_handler->currentUser() : nullptr;
     const QString userId = user != nullptr ? user->userId : User::NoneLoginUserId;
-    m_accountInfo = std::make_unique<ReaderAccountInfo>(userId, kNoteAppId, noteAppKey());
+    m_accountInfo
+        = std::make_unique<ReaderAccountInfo>(userId, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
     if (user != nullptr) {
         m_accountInfo->nickName = user->nickName;
     }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/formats/client/EngineSettings.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -464,6 +465,20 @@ TEST_F(ReaderWindowTest, ResizingTheWindowResizesEveryArea)
         ASSERT_FALSE(m_log.resizes.value(id).isEmpty());
         EXPECT_EQ(m_log.resizes.value(id).last(), QSize(1200, 800 - tabBar - 1));
     }
+}
+
+TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
+{
+    m_handler.user.userId = QStringLiteral("77");
+    m_handler.user.nickName = QStringLiteral("Reader Seven");
+    ReaderWindow* window = makeWindow();
+
+    EXPECT_EQ(window->accountInfo()->userId, QStringLiteral("77"));
+    EXPECT_EQ(window->accountInfo()->nickName, QStringLiteral("Reader Seven"));
+    EXPECT_EQ(window->accountInfo()->appId, WebServiceConfig::noteAppId());
+    EXPECT_EQ(window->accountInfo()->appKey, WebServiceConfig::noteAppKey());
+    EXPECT_EQ(window->accountInfo()->appId.size(), 6);
+    EXPECT_EQ(window->accountInfo()->appKey.size(), 32);
 }
 
 TEST_F(ReaderWindowTest, TheTxtChapterWordsReachTheEngine)
