@@ -24,6 +24,13 @@ endif()
 # Our own targets only: third-party code never gets these.
 function(lumivel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # GCC 12 at -O2 reports writes "into a region of size 0" for std::atomic<bool> members reached through a
+    # pointer it cannot prove non-null (a false positive of its object-size tracking); the optimised builds of
+    # the run command would otherwise stop there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+    endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         target_compile_options(${target} PRIVATE -Wthread-safety)
     endif()

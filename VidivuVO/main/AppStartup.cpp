@@ -11,6 +11,7 @@
 #include <QWebEngineSettings>
 
 #include "VidivuVO/MainWindow.h"
+#include "VidivuVO/main/ReaderWindowShelfAdapter.h"
 #include "VidivuVO/main/ThemeTables.h"
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/ui/LumivelMainUIService.h"
@@ -117,6 +118,8 @@ int AppStartup::run(QApplication* application, UploadLibrary* upload,
 
     initPlatformSingletons();
     initThemeTables();
+    // The shelf opens books in reader windows; installed before the main window builds its shelf.
+    ReaderWindowShelfAdapter::install();
 
     const int initResult = upload->globalInit(UploadLibrary::kUploadInitAll);
     if (initResult != kUploadOk) {

@@ -7,6 +7,7 @@ static void registerPageResources()
 {
     Q_INIT_RESOURCE(page_ui);
     Q_INIT_RESOURCE(translate_ui);
+    Q_INIT_RESOURCE(reader_window);
 }
 
 void initPageResources()

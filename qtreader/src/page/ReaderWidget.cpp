@@ -16,16 +16,19 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
+#include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/FilePathHelpers.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/Splitter.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/CatalogEpubService.h"
 #include "qtreader/src/page/CatalogLoadThread.h"
 #include "qtreader/src/page/NaviMenuAction.h"
@@ -117,6 +120,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initReaderService();
     initSplitter();
     initContentsPanel();
+    initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
         // Once the theme has set the handle width.
@@ -268,30 +272,29 @@ void ReaderWidget::resizeEvent(QResizeEvent* event)
     if (m_facade == nullptr || m_closing) {
         return;
     }
+    showPreviousPageButton(false);
+    showNextPageButton(false);
     isNeedUpdateContent = true;
     const QSize size = event->size();
-    int mode = 1;
+    const ReaderInputService::ResizeDecision decision
+        = ReaderInputService::decideResize(size, m_config->getPageNum(), m_config->getReadAreaConfig(),
+                                           AppConfigService::systemType(), needWindowSizeChangeReaderSize);
     {
         QMutexLocker lock(&m_facade->mutex);
         if (size.width() >= kTwoPageMinWidth) {
             qDebug().noquote() << m_tag << "size.width() > 600";
-            m_readService->getPageIndexRecord()->setPageMode(m_config->getPageNum());
         } else {
             qDebug().noquote() << m_tag << "size.width() < 600 auto set PageNum::One ";
-            m_readService->getPageIndexRecord()->setPageMode(1);
         }
-        mode = m_readService->getPageIndexRecord()->pageMode;
-    }
-    const ReadAreaConfig area = m_config->getReadAreaConfig();
-    const int laidOutWidth = mode == kTwoPages ? area.screenWidth * 2 : area.screenWidth;
-    if (std::abs(size.width() - laidOutWidth) < 2 && std::abs(size.height() - area.screenHeight) < 2) {
-        return;
+        m_readService->getPageIndexRecord()->setPageMode(decision.pageMode);
     }
     // A size change the reader window did not announce (a column drag in progress, a transient layout) only
-    // re-places the page; the window's own changes lay the book out again.
-    if (needWindowSizeChangeReaderSize) {
+    // re-places the page; the window's own changes lay the book out again (on macOS every change does).
+    if (decision.clearFlag) {
         needWindowSizeChangeReaderSize = false;
         qDebug().noquote() << m_tag << "ReaderWidget::resizeEvent this->needWindowSizeChangeReaderSize == true ";
+    }
+    if (decision.relayout) {
         readerSizeChangeConfig();
     }
 }
@@ -518,6 +521,17 @@ void ReaderWidget::paintEvent(QPaintEvent* event)
     PainterService adapter(&painter);
     m_readService->paintPage(&adapter, m_readService->getPageIndexRecord()->pageMode);
     painter.end();
+    const TextPagePair* pages = m_readService->getTextPagePair();
+    if (pages->leftPage.startPosition.isInvalid() && pages->rightPage.startPosition.isInvalid()) {
+        return;
+    }
+    const qint64 position = pages->getStartNumber();
+    lock.unlock();
+    // Every page that starts at a new position is kept on this computer as it is read.
+    if (position >= 0 && position != m_reportedPosition) {
+        m_reportedPosition = position;
+        emit realSaveBookReaderPosition(m_fileEntity->bookId, position);
+    }
 }
 
 QString ReaderWidget::panelColor() const
@@ -1444,13 +1458,30 @@ void ReaderWidget::showUnLongMessage(const QString& text)
 
 void ReaderWidget::showNextPageButton(bool show)
 {
-    Q_UNUSED(show)
-    // TODO(input): the page buttons exist with the pointer handling.
+    if (m_nextPageButton == nullptr) {
+        return;
+    }
+    if (show) {
+        m_nextPageButton->setGeometry(ReaderInputService::nextPageButtonRect(size()));
+        m_nextPageButton->show();
+        m_nextPageButton->raise();
+    } else {
+        m_nextPageButton->hide();
+    }
 }
 
 void ReaderWidget::showPreviousPageButton(bool show)
 {
-    Q_UNUSED(show)
+    if (m_previousPageButton == nullptr) {
+        return;
+    }
+    if (show) {
+        m_previousPageButton->setGeometry(ReaderInputService::previousPageButtonRect(size()));
+        m_previousPageButton->show();
+        m_previousPageButton->raise();
+    } else {
+        m_previousPageButton->hide();
+    }
 }
 
 void ReaderWidget::showNoteTip(const QPointer<Stress>& stress)
@@ -1479,3 +1510,109 @@ void ReaderWidget::restoreBeforeMindView() { }
 void ReaderWidget::showHelpPanel() { }
 
 void ReaderWidget::printPreview() { }
+
+// Input.
+
+void ReaderWidget::initInput()
+{
+    installEventFilter(this);
+    if (m_readService == nullptr) {
+        return;
+    }
+    m_input = std::make_unique<ReaderInputService>(
+        ReaderInputService::forReadService(
+            m_readService, [this]() { return interactionOn && m_facade != nullptr && !m_closing; },
+            [this]() { return selectionColorIndex(); }, [this](int page) { toggleBookMark(page); }),
+        m_config);
+    m_shortKeys.initShortKeys(m_readService, this, this, &m_facade->mutex);
+
+    m_previousPageButton
+        = new SvgWidget(QVariant(), QStringLiteral(":/newreader/newreader/page_previous.svg"), QString(), this);
+    m_nextPageButton
+        = new SvgWidget(QVariant(), QStringLiteral(":/newreader/newreader/page_next.svg"), QString(), this);
+    for (SvgWidget* button : {m_previousPageButton.data(), m_nextPageButton.data()}) {
+        button->setFixedSize(ReaderInputService::kPageButtonWidth, ReaderInputService::kPageButtonHeight);
+        button->hide();
+    }
+    connect(m_previousPageButton, QOverload<>::of(&SvgWidget::clicked), &m_shortKeys,
+            &ReaderShortKeyService::entryPreviousPage, Qt::QueuedConnection);
+    connect(m_nextPageButton, QOverload<>::of(&SvgWidget::clicked), &m_shortKeys, &ReaderShortKeyService::entryNextPage,
+            Qt::QueuedConnection);
+}
+
+SvgWidget* ReaderWidget::previousPageButton() const
+{
+    return m_previousPageButton;
+}
+
+SvgWidget* ReaderWidget::nextPageButton() const
+{
+    return m_nextPageButton;
+}
+
+void ReaderWidget::toggleBookMark(int page)
+{
+    // TODO(panels): the bookmark of the page comes with the bookmark panel.
+    qDebug().noquote() << m_tag << "toggleBookMark " << page;
+}
+
+void ReaderWidget::nextPageByClick()
+{
+    if (m_readService != nullptr && !m_closing) {
+        m_readService->nextPage();
+    }
+}
+
+void ReaderWidget::previousPageByClick()
+{
+    if (m_readService != nullptr && !m_closing) {
+        m_readService->previousPage();
+    }
+}
+
+void ReaderWidget::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (m_input != nullptr) {
+        m_input->mousePress(event);
+    }
+}
+
+void ReaderWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (m_input != nullptr) {
+        m_input->mouseRelease(event);
+    }
+}
+
+void ReaderWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (m_input != nullptr) {
+        m_input->mouseMove(event);
+    }
+}
+
+void ReaderWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_input != nullptr) {
+        m_input->mouseDoubleClick(event);
+    }
+}
+
+void ReaderWidget::wheelEvent(QWheelEvent* event)
+{
+    if (m_input != nullptr) {
+        m_input->wheel(event);
+    }
+}
+
+bool ReaderWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress && m_readService != nullptr && !m_closing
+        && m_shortKeys.handleKey(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

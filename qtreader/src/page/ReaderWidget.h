@@ -17,6 +17,8 @@
 #include "qtreader/src/page/PanelService.h"
 #include "qtreader/src/page/ReadPositionChooser.h"
 #include "qtreader/src/page/ReaderArea.h"
+#include "qtreader/src/page/ReaderInputService.h"
+#include "qtreader/src/page/ReaderShortKeyService.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
 class AbstractReadPaintService;
@@ -37,6 +39,8 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class SvgWidget;
+class QWheelEvent;
 class User;
 struct ReaderAccountInfo;
 
@@ -97,6 +101,15 @@ public:
     bool isBookParseFinished() const { return isBookParseFinish; }
     // True while the prepared page of the current parse is shown and mouse and wheel input reach the reading core.
     bool isInteractionOn() const { return interactionOn; }
+
+    // Turn one page or spread forward or back, as a click at the page's right or left edge would.
+    void nextPageByClick();
+    void previousPageByClick();
+    // The area's keys (page keys, arrows, space, the jump to the first page).
+    ReaderShortKeyService* shortKeyService() { return &m_shortKeys; }
+    // The page buttons; null without a reading core.
+    SvgWidget* previousPageButton() const;
+    SvgWidget* nextPageButton() const;
 
     // Re-parses from the start of a content file (UTF-8 address, optional "#anchor"). Does not take the facade's
     // lock, so a contents jump may call it while it holds the lock.
@@ -254,16 +267,29 @@ signals:
     void showBookShelf();
     // A parse task of this area has ended with `code`; `position` is where it started (-1: from a content file).
     void parseEnded(qlonglong position, int code);
+    // A page starting at a new position was painted: the reader window stores it on this computer.
+    void realSaveBookReaderPosition(long long bookId, long long position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // Key presses go to the area's keys first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void initBookInfo();
     void initReaderService();
     void initSplitter();
     void initContentsPanel();
+    // The pointer rules, the keys and the page buttons over the reading core.
+    void initInput();
+    // The bookmark of the left (1) or right (0) page of the spread.
+    void toggleBookMark(int page);
     void openBook();
     void prepareReader();
     void copyTxtStyleSheet();
@@ -323,6 +349,13 @@ private:
     QPointer<QWidget> m_splitter;
     QPointer<QWidget> m_leftColumn;
     QPointer<QWidget> m_rightColumn;
+
+    std::unique_ptr<ReaderInputService> m_input;
+    ReaderShortKeyService m_shortKeys;
+    QPointer<SvgWidget> m_previousPageButton;
+    QPointer<SvgWidget> m_nextPageButton;
+    // The position last reported by realSaveBookReaderPosition.
+    qint64 m_reportedPosition = -1;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_READERWIDGET_H

@@ -56,6 +56,8 @@ public:
     bool coverLoaded = false;
     bool selected = false;
     int uploadStage = UploadNone;
+    // 1 for an item stored on the shelf; 0 for a new mind map not yet stored.
+    int isSaved = 1;
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_SERVICE_FILEENTITY_H

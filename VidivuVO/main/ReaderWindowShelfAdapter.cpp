@@ -1,0 +1,99 @@
+#include "VidivuVO/main/ReaderWindowShelfAdapter.h"
+
+#include "VidivuVO/ui/MainWindowHandler.h"
+#include "qtreader/src/page/ReaderWindow.h"
+
+ReaderWindowShelfAdapter::ReaderWindowShelfAdapter(MainWindowHandler* controller, AppConfigService* appConfig,
+                                                   PageStyle* style)
+    : m_controller(controller)
+    , m_appConfig(appConfig)
+{
+    m_window = new ReaderWindow(this, appConfig, style);
+    connect(m_window, &ReaderWindow::close, this, &ShelfReaderWindow::close);
+    connect(m_window, &ReaderWindow::bookShelf, this, &ShelfReaderWindow::bookShelf);
+    connect(m_window, &ReaderWindow::updateRecentReader, this, &ShelfReaderWindow::updateRecentReader);
+    connect(m_window, &ReaderWindow::updateBookName, this, &ShelfReaderWindow::updateBookName);
+}
+
+ReaderWindowShelfAdapter::~ReaderWindowShelfAdapter()
+{
+    if (m_window != nullptr) {
+        m_window->disconnect(this);
+        delete m_window;
+    }
+}
+
+void ReaderWindowShelfAdapter::install()
+{
+    ShelfReaderWindow::setFactory([](MainWindowHandler* controller, AppConfigService* appConfig, PageStyle* style) {
+        return new ReaderWindowShelfAdapter(controller, appConfig, style);
+    });
+}
+
+void ReaderWindowShelfAdapter::initTabWidget()
+{
+    if (m_window != nullptr) {
+        m_window->initTabWidget();
+    }
+}
+
+void ReaderWindowShelfAdapter::showReaderWindow()
+{
+    if (m_window != nullptr) {
+        m_window->showReaderWindow();
+    }
+}
+
+void ReaderWindowShelfAdapter::openBook(FileEntity* item)
+{
+    if (m_window != nullptr) {
+        m_window->openBook(item);
+    }
+}
+
+void ReaderWindowShelfAdapter::followMainBookShelfTheme(PageStyle* style)
+{
+    if (m_window != nullptr) {
+        m_window->followMainBookShelfTheme(style);
+    }
+}
+
+User* ReaderWindowShelfAdapter::currentUser() const
+{
+    return m_controller->currentUser();
+}
+
+AppConfigService* ReaderWindowShelfAdapter::appConfig() const
+{
+    return m_appConfig != nullptr ? m_appConfig : m_controller->appConfig();
+}
+
+PageStyle* ReaderWindowShelfAdapter::currentPageStyle() const
+{
+    return m_controller->currentPageStyle();
+}
+
+qint64 ReaderWindowShelfAdapter::readPosition(qint64 bookId) const
+{
+    return m_controller->readPosition(bookId);
+}
+
+qint64 ReaderWindowShelfAdapter::localReadPosition(qint64 bookId) const
+{
+    return m_controller->localReadPosition(bookId);
+}
+
+void ReaderWindowShelfAdapter::saveReadPosition(qint64 bookId, qint64 position)
+{
+    m_controller->saveReadPosition(bookId, position);
+}
+
+void ReaderWindowShelfAdapter::saveLocalReadPosition(qint64 bookId, qint64 position)
+{
+    m_controller->saveLocalReadPosition(bookId, position);
+}
+
+QList<FileEntity*>* ReaderWindowShelfAdapter::recentReadList()
+{
+    return m_controller->recentReadList();
+}

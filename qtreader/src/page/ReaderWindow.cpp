@@ -1,0 +1,756 @@
+#include "qtreader/src/page/ReaderWindow.h"
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextCodec>
+
+#include "engine/formats/client/EngineSettings.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/AppCommonUIService.h"
+#include "qtreader/common/src/ui/FramelessWindow.h"
+#include "qtreader/common/src/ui/GIFAnimation.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/ReaderArea.h"
+#include "qtreader/src/page/ReaderWidgetService.h"
+#include "qtreader/src/page/ui/ReaderTabStyle.h"
+#include "qtreader/src/page/ui/TabWidgetUIService.h"
+#include "qtreader/src/page/widget/ReaderWindowHandler.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+
+namespace {
+
+const QString kTabOpen = QStringLiteral(":/newreader/newreader/tab_open.svg");
+const QString kTabOpenHover = QStringLiteral(":/newreader/newreader/tab_open_hover.svg");
+const QString kTabClose = QStringLiteral(":/newreader/newreader/tab_close.svg");
+const QString kTabCloseHover = QStringLiteral(":/newreader/newreader/tab_close_hover.svg");
+
+// Reading areas exist for mind maps, EPUB, TXT and PDF.
+bool hasReadingArea(int fileType)
+{
+    return fileType >= 4 && fileType <= 7;
+}
+
+std::vector<std::string> utf8List(const QStringList& list)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (const QString& item : list) {
+        out.push_back(item.toStdString());
+    }
+    return out;
+}
+
+QString joinStoragePath(const QString& storage, const QString& sub)
+{
+    QString path = storage + QStringLiteral("/") + sub;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    return path;
+}
+
+} // namespace
+
+ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appConfig, PageStyle* shelfTheme,
+                           QWidget* parent)
+    : QMainWindow(parent)
+    , m_handler(handler)
+    , m_appConfig(appConfig)
+{
+    initPageResources();
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    User* user = m_handler != nullptr ? m_handler->currentUser() : nullptr;
+    const QString userId = user != nullptr ? user->userId : User::NoneLoginUserId;
+    m_accountInfo
+        = std::make_unique<ReaderAccountInfo>(userId, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
+    if (user != nullptr) {
+        m_accountInfo->nickName = user->nickName;
+    }
+
+    // The tray icon exists only where there is a system tray (none offscreen or under a bare X server).
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icon/icon/systemIcon.png")), this);
+        connect(m_trayIcon, &QSystemTrayIcon::activated, this, &ReaderWindow::activatedSysTrayIcon);
+    }
+
+    m_central = new QWidget(this);
+    m_central->installEventFilter(this);
+    installEventFilter(this);
+    m_grid = new QGridLayout(m_central);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+
+    m_settings = std::make_unique<QSettings>(AppConfigService::readerConfigFilePath(), QSettings::IniFormat);
+    m_configCoreService = std::make_unique<ConfigCoreService>(userId, m_settings.get());
+    m_configCoreService->load();
+
+    loadTxtParseConfig();
+    initStoragePaths();
+
+    m_appCommonUIService = new AppCommonUIService(this);
+    m_appCommonUIService->setFontFamily(fontFamily());
+    m_appCommonUIService->initLoading();
+
+    setCentralWidget(m_central);
+    setFocus(Qt::ActiveWindowFocusReason);
+
+    choosePageStyle(shelfTheme);
+}
+
+ReaderWindow::~ReaderWindow()
+{
+    // The areas go first, while the window they may still call is whole; then the records.
+    delete m_tabWidget;
+    qDeleteAll(m_records);
+    m_records.clear();
+    m_tabs.clear();
+}
+
+void ReaderWindow::loadTxtParseConfig()
+{
+    QSettings config(QStringLiteral(":/config/config/config.ini"), QSettings::IniFormat);
+    config.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    config.beginGroup(QStringLiteral("TxtParse"));
+    const QString first = config.value(QStringLiteral("first"), QStringLiteral("第")).toString();
+    const QStringList measure
+        = config.value(QStringLiteral("MeasureWords"), QStringList {"节", "章", "篇", "卷", "部"}).toStringList();
+    const QStringList starts
+        = config.value(QStringLiteral("StartsWithWord"), QStringList {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"})
+              .toStringList();
+    config.endGroup();
+    m_txtParseConfig.firstWord = first.toStdString();
+    m_txtParseConfig.measureWords = utf8List(measure);
+    m_txtParseConfig.startsWithWords = utf8List(starts);
+    EngineSettings::setTxtParseConfig(m_txtParseConfig.firstWord, m_txtParseConfig.measureWords,
+                                      m_txtParseConfig.startsWithWords);
+}
+
+void ReaderWindow::copyXhtmlTemplate()
+{
+    const QString target = storageFilePath(QStringLiteral("xhtml.temp"));
+    if (target.isEmpty() || m_storageLocation.isEmpty()) {
+        return;
+    }
+    QFile source(QStringLiteral(":/newreader/newreader/xhtml.temp"));
+    // Written under a temporary name and renamed over the old copy, readable and writable by the owner only: a
+    // half-written template is never seen, and no other account may change what the TXT chapters are built from.
+    QSaveFile out(target);
+    bool ok = source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    if (ok) {
+        ok = out.write(source.readAll()) >= 0;
+    }
+    ok = ok && out.commit();
+    if (ok) {
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qDebug().noquote() << " xhtml.temp copy to " << target;
+    } else {
+        out.cancelWriting();
+        qWarning().noquote() << " xhtml.temp copy fail......";
+    }
+}
+
+void ReaderWindow::initStoragePaths()
+{
+    m_storageLocation = AppConfigService::storageLocation();
+    while (m_storageLocation.size() > 1 && m_storageLocation.endsWith(QLatin1Char('/'))) {
+        m_storageLocation.chop(1);
+    }
+    copyXhtmlTemplate();
+    m_bookDataPath = joinStoragePath(m_storageLocation, AppConfigService::bookDataPath());
+    m_bookImagePath = joinStoragePath(m_storageLocation, AppConfigService::bookImagePath());
+    m_audioPath = joinStoragePath(m_storageLocation, AppConfigService::audioPath());
+}
+
+void ReaderWindow::choosePageStyle(PageStyle* shelfTheme)
+{
+    ThemeService themes;
+    if (shelfTheme != nullptr && shelfTheme->key == QStringLiteral("night")) {
+        QMap<QString, PageStyle*>* table = themes.pageStyleMap();
+        for (PageStyle* style : *table) {
+            if (style != nullptr && style->darkTheme == 1) {
+                m_pageStyle = style;
+                return;
+            }
+        }
+    }
+    m_pageStyle = themes.pageStyle(m_configCoreService->getStyleName());
+}
+
+void ReaderWindow::followMainBookShelfTheme(PageStyle* shelfTheme)
+{
+    choosePageStyle(shelfTheme);
+    updateWindowStyle();
+    changeReaderStyle();
+}
+
+// Tabs.
+
+void ReaderWindow::initTabWidget()
+{
+    if (m_tabWidget != nullptr) {
+        return;
+    }
+    m_tabWidgetUIService = new TabWidgetUIService(0, this);
+    m_tabWidget = m_tabWidgetUIService->createTabWidget(nullptr);
+    connect(m_tabWidget, &QTabWidget::tabBarDoubleClicked, this, &ReaderWindow::tabBarDoubleClicked);
+
+    const QSize stored = m_configCoreService->getReaderWindowSize();
+    const QPoint pos = m_configCoreService->getReaderWindowPos();
+    if (stored.isValid() && !stored.isEmpty()) {
+        setGeometryInScreen(pos.x(), pos.y(), stored, this);
+    }
+
+    initTabStyle();
+    m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
+    m_grid->addWidget(m_tabWidget, 0, 0);
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
+    // A dragged tab takes its book, area and buttons along.
+    connect(m_tabWidget->tabBar(), &QTabBar::tabMoved, this, [this](int, int) {
+        rebuildTabMaps();
+        updateTabButtons(-1);
+    });
+    updateWindowStyle();
+}
+
+void ReaderWindow::initTabStyle()
+{
+    m_tabWidget->setUsesScrollButtons(true);
+    m_recentButton = new SvgWidget(m_tabWidget);
+    m_recentButton->setFixedSize(20, 20);
+    m_recentButton->setToolTip(tr("Recent Reading"));
+    m_recentButton->setToolTipDuration(0);
+    // The recent-reading menu belongs to the title bar; the button only marks the end of the tabs until then.
+    m_recentButton->hide();
+
+    auto* style = new ReaderTabStyle(fontFamily());
+    style->setParent(m_tabWidget->tabBar());
+    m_tabWidget->tabBar()->setStyle(style);
+    m_tabWidget->setTabPosition(QTabWidget::North);
+    m_tabWidget->setContentsMargins(0, 0, 0, 0);
+    m_tabWidget->setMovable(true);
+    QFont font(fontFamily());
+    font.setPointSize(11);
+    m_tabWidget->tabBar()->setFont(font);
+}
+
+void ReaderWindow::openBook(FileEntity* file)
+{
+    if (file == nullptr) {
+        return;
+    }
+    if (m_bookTabs.contains(file->bookId) && m_tabWidget != nullptr) {
+        m_tabWidget->setCurrentIndex(m_bookTabs.value(file->bookId));
+        return;
+    }
+    const qint64 position = m_handler != nullptr ? m_handler->readPosition(file->bookId) : 0;
+    qDebug().noquote() << file->bookName << " open pos : " << position;
+    if (!hasReadingArea(file->fileType)) {
+        qDebug().noquote() << " None ebook !!";
+        return;
+    }
+    if (m_tabWidget == nullptr) {
+        initTabWidget();
+    }
+    const QSize pageSize(width(), height() - tabBarHeight() - 1);
+    ReaderWidgetService factory;
+    ReaderTab* tab = factory.createReaderArea(
+        position, file, m_handler != nullptr ? m_handler->currentUser() : nullptr, m_accountInfo.get(), this,
+        m_configCoreService.get(), pageSize, this, "realSaveBookReaderPosition(long long, long long)",
+        "saveMindFinish(FileEntity*, FileEntity*)", "updateFileName(QString, FileEntity*)");
+    addBookTab(file, tab);
+    if (file->isSaved == 1) {
+        emit updateRecentReader(file);
+    }
+}
+
+void ReaderWindow::addBookTab(FileEntity* file, ReaderTab* tab)
+{
+    m_records.insert(tab->container, tab);
+
+    auto* closeButton = new SvgWidget;
+    closeButton->setStyleSheet(QStringLiteral("background:transparent;"));
+    closeButton->setFixedSize(22, 14);
+    connect(closeButton, QOverload<QVariant, SvgWidget*>::of(&SvgWidget::clicked), this, &ReaderWindow::removeTab);
+
+    const int index = m_tabWidgetUIService->addTab(tab->container, file->bookName, QString(), closeButton);
+
+    auto* openIcon = new SvgWidget(QVariant(0), QString(), QString());
+    openIcon->setFixedSize(24, 14);
+    openIcon->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_tabWidget->tabBar()->setTabButton(index, QTabBar::LeftSide, openIcon);
+
+    rebuildTabMaps();
+    m_tabWidget->setCurrentIndex(index);
+    placeRecentButton();
+    updateTabButtons(-1);
+}
+
+void ReaderWindow::rebuildTabMaps()
+{
+    m_bookTabs.clear();
+    m_tabs.clear();
+    m_tabOpenIcons.clear();
+    m_tabCloseButtons.clear();
+    if (m_tabWidget == nullptr) {
+        return;
+    }
+    QTabBar* bar = m_tabWidget->tabBar();
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        ReaderTab* tab = m_records.value(m_tabWidget->widget(i), nullptr);
+        auto* icon = qobject_cast<SvgWidget*>(bar->tabButton(i, QTabBar::LeftSide));
+        auto* close = qobject_cast<SvgWidget*>(bar->tabButton(i, QTabBar::RightSide));
+        if (close != nullptr) {
+            // The close button's payload is its tab's position; it follows the tab.
+            close->setData(QVariant(i));
+        }
+        m_tabOpenIcons.append(icon);
+        m_tabCloseButtons.append(close);
+        if (tab != nullptr) {
+            m_tabs.insert(i, tab);
+            if (tab->file != nullptr) {
+                m_bookTabs.insert(tab->file->bookId, i);
+            }
+        }
+    }
+}
+
+int ReaderWindow::tabIndexOfButton(SvgWidget* button) const
+{
+    if (m_tabWidget == nullptr || button == nullptr) {
+        return -1;
+    }
+    QTabBar* bar = m_tabWidget->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabButton(i, QTabBar::RightSide) == button) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ReaderWindow::updateTabButtons(int current)
+{
+    if (m_tabOpenIcons.isEmpty() || m_tabWidget == nullptr) {
+        return;
+    }
+    const int selected = current < 0 ? m_tabWidget->currentIndex() : current;
+    for (int i = 0; i < m_tabOpenIcons.size() && i < m_tabCloseButtons.size(); ++i) {
+        SvgWidget* icon = m_tabOpenIcons.at(i);
+        SvgWidget* close = m_tabCloseButtons.at(i);
+        if (icon == nullptr || close == nullptr) {
+            continue;
+        }
+        const bool isCurrent = i == selected;
+        icon->setSvgFiles(isCurrent ? kTabOpenHover : kTabOpen, QString());
+        close->setSvgFiles(isCurrent ? kTabCloseHover : kTabClose, QString());
+    }
+}
+
+void ReaderWindow::currentChanged(int index)
+{
+    updateTabButtons(index);
+}
+
+void ReaderWindow::placeRecentButton()
+{
+    if (m_tabWidget == nullptr || m_recentButton == nullptr) {
+        return;
+    }
+    const QRect bar = m_tabWidget->tabBar()->geometry();
+    m_recentButton->move(bar.x() + bar.width() + 1, bar.y() + (bar.height() - 15) / 2 - 1);
+}
+
+ReaderTab* ReaderWindow::currentTab() const
+{
+    if (m_tabWidget == nullptr || m_tabWidget->count() == 0) {
+        return nullptr;
+    }
+    return m_tabs.value(m_tabWidget->currentIndex(), nullptr);
+}
+
+int ReaderWindow::tabBarHeight() const
+{
+    return m_tabWidget != nullptr ? m_tabWidget->tabBar()->height() : 0;
+}
+
+void ReaderWindow::askSaveData(ReaderTab* tab)
+{
+    if (tab == nullptr || tab->area == nullptr || tab->file == nullptr) {
+        return;
+    }
+    if (tab->file->isSaved != 0) {
+        if (tab->area->hasUnsavedData()) {
+            tab->area->saveData();
+        }
+        return;
+    }
+    const QString text = tr("is Save ") + QStringLiteral("《") + tab->file->bookName + QStringLiteral("》?");
+    bool yes = false;
+    if (m_question) {
+        yes = m_question(tr("Hint"), text);
+    } else {
+        yes = QMessageBox::information(nullptr, tr("Hint"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    }
+    if (yes && tab->area->hasUnsavedData()) {
+        tab->area->saveData();
+    }
+}
+
+void ReaderWindow::closeTabArea(ReaderTab* tab)
+{
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    askSaveData(tab);
+    if (tab->file != nullptr) {
+        saveReadPosition(tab->file->bookId, tab->area->getCurrentReadPosition());
+    }
+    tab->area->closeReaderWindow();
+    tab->area->clearReader();
+}
+
+void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
+{
+    static_cast<void>(position);
+    // The button itself names its tab: its position may have changed since it was made.
+    const int index = tabIndexOfButton(button);
+    ReaderTab* tab = m_tabs.value(index, nullptr);
+    if (tab == nullptr) {
+        return;
+    }
+    closeTabArea(tab);
+    m_records.remove(tab->container);
+    if (m_tabWidget->count() == 1) {
+        m_tabWidget->removeTab(index);
+        tab->container->deleteLater();
+        delete tab;
+        rebuildTabMaps();
+        QMainWindow::close();
+        return;
+    }
+    qDebug().noquote() << "removeTab index : " << index;
+    m_tabWidget->removeTab(index);
+    tab->container->deleteLater();
+    delete tab;
+    rebuildTabMaps();
+    placeRecentButton();
+    updateTabButtons(-1);
+}
+
+void ReaderWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        // The normal geometry: the frame-based rectangle would shrink the window at every start.
+        const QRect normal = (isMaximized() || isFullScreen()) ? normalGeometry() : geometry();
+        m_configCoreService->setReaderWindowPos(normal.topLeft());
+        m_configCoreService->setReaderWindowSize(normal.size());
+        const QList<ReaderTab*> open = m_tabs.values();
+        for (ReaderTab* tab : open) {
+            closeTabArea(tab);
+        }
+    }
+    event->accept();
+    emit close();
+}
+
+void ReaderWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const QSize areaSize(event->size().width(), event->size().height() - tabBarHeight() - 1);
+    for (ReaderTab* tab : qAsConst(m_tabs)) {
+        if (tab->area != nullptr) {
+            tab->area->resizeReaderSize(areaSize);
+        }
+    }
+}
+
+void ReaderWindow::keyPressEvent(QKeyEvent* event)
+{
+    qDebug().noquote() << (event->key() == Qt::Key_Right ? "right" : " not right");
+    QMainWindow::keyPressEvent(event);
+}
+
+bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this) {
+        if (event->type() == QEvent::WindowStateChange) {
+            if (m_tabWidget != nullptr) {
+                m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
+                placeRecentButton();
+            }
+            // A maximise or restore lays every open book out anew.
+            for (ReaderTab* tab : qAsConst(m_tabs)) {
+                if (tab->area != nullptr && tab->area->widget() != nullptr) {
+                    QMetaObject::invokeMethod(tab->area->widget(), "windowsStatusChange", Qt::QueuedConnection);
+                }
+            }
+            return false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Showing and hiding.
+
+void ReaderWindow::showReaderWindow()
+{
+    if (isLargerThanScreen(m_configCoreService->getReaderWindowSize())) {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        setGeometry(100, 100, available.width() - 200, available.height() - 200);
+        showMaximized();
+        raise();
+        updateWindowStyle();
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    m_shown = true;
+}
+
+void ReaderWindow::showBookShelf()
+{
+    emit bookShelf();
+}
+
+void ReaderWindow::start()
+{
+    if (ReaderTab* tab = currentTab(); tab != nullptr && tab->area != nullptr) {
+        tab->area->start();
+    }
+}
+
+void ReaderWindow::stop()
+{
+    if (ReaderTab* tab = currentTab(); tab != nullptr && tab->area != nullptr) {
+        tab->area->stop();
+    }
+}
+
+void ReaderWindow::activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+        showNormal();
+        raise();
+        if (m_trayIcon != nullptr) {
+            m_trayIcon->hide();
+        }
+    }
+}
+
+void ReaderWindow::minimize()
+{
+    // Without a system tray the window is minimised instead of hidden, so that it can be brought back.
+    if (m_trayIcon != nullptr) {
+        m_trayIcon->show();
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+void ReaderWindow::tabBarDoubleClicked(int index)
+{
+    qDebug().noquote() << "tabBarDoubleClicked : " << index;
+}
+
+// Positions and names.
+
+void ReaderWindow::realSaveBookReaderPosition(qlonglong bookId, qlonglong position)
+{
+    if (position < 0 || m_handler == nullptr) {
+        return;
+    }
+    m_handler->saveLocalReadPosition(bookId, position);
+}
+
+void ReaderWindow::saveMindFinish(FileEntity* saved, FileEntity* old)
+{
+    if (saved == nullptr) {
+        return;
+    }
+    const int index = old != nullptr ? m_bookTabs.value(old->bookId, 0) : 0;
+    if (old != nullptr) {
+        m_bookTabs.remove(old->bookId);
+    }
+    m_bookTabs.insert(saved->bookId, index);
+    if (ReaderTab* tab = m_tabs.value(index, nullptr); tab != nullptr && tab->file == old) {
+        tab->file = saved;
+    }
+    saved->isSaved = 1;
+    emit updateRecentReader(saved);
+}
+
+void ReaderWindow::updateFileName(QString name, FileEntity* file)
+{
+    if (file == nullptr) {
+        return;
+    }
+    const int index = m_bookTabs.value(file->bookId, 0);
+    if (m_tabWidgetUIService != nullptr) {
+        m_tabWidgetUIService->setTabText(index, name);
+    }
+    if (file->isSaved == 0) {
+        file->bookName = name;
+    } else {
+        emit updateBookName(name, file);
+    }
+}
+
+void ReaderWindow::saveWindowsPosAndSize()
+{
+    const QRect client = clientRectOfFrame(this);
+    m_configCoreService->setReaderWindowPos(client.topLeft());
+    m_configCoreService->setReaderWindowSize(client.size());
+}
+
+void ReaderWindow::saveMacPosAndSize()
+{
+    m_configCoreService->setReaderWindowPos(geometry().topLeft());
+    m_configCoreService->setReaderWindowSize(geometry().size());
+}
+
+// ReaderMainWindow.
+
+void ReaderWindow::updateWindowStyle()
+{
+    PageStyle* ps = m_pageStyle;
+    if (ps == nullptr) {
+        return;
+    }
+    m_appCommonUIService->setPageStyle(ps);
+    const QString k = ps->key;
+    const QString background = ps->toolbarBackgroundColor;
+    m_central->setStyleSheet(QStringLiteral("QWidget { background:%1; border-radius: 0px; } ").arg(background));
+    if (m_tabWidget != nullptr) {
+        m_tabWidget->setStyleSheet(
+            QStringLiteral(
+                "QTabWidget::pane        { background: %10; border-top:%1px solid %2; }"
+                "             QTabWidget::tab-bar     { alignment:left; left: %3px; height:25px; color:%4; }"
+                "            QTabBar::tab            { width: 150px; height:25px; padding-left:5px; "
+                "text-align:left; border-top-left-radius: 10px;border-top-right-radius: 10px; }"
+                "            QTabBar::tab:!selected  { width: 150px; text-align:left;  color:%5; } "
+                "            QTabBar::tab:selected   { background:transparent; border-image:url(%6); width: "
+                "150px;  color: %7; text-align:left;}"
+                "            QTabBar::scroller {  border:0; padding: 0px; }"
+                "            QTabBar QToolButton::right-arrow { border-width:0; width:0px; border-image:url(%8);}"
+                "            QTabBar QToolButton::left-arrow  { border-width:0; magin:0px; border-image:url(%9); }")
+                .arg(QStringLiteral("1"), ps->dialogBorderColor, QStringLiteral("6"), ps->menuTextColor,
+                     ps->menuTextColor, QStringLiteral(":/newreader/newreader/tabBackground_") + k + ".svg",
+                     QStringLiteral("#FFF"), QStringLiteral(":/newreader/newreader/narrow_right_") + k + ".svg",
+                     QStringLiteral(":/newreader/newreader/narrow_left_") + k + ".svg")
+                .arg(background));
+        m_tabWidget->tabBar()->setShape(QTabBar::RoundedNorth);
+    }
+    updateTabButtons(-1);
+}
+
+void ReaderWindow::changeReaderStyle()
+{
+    for (ReaderTab* tab : qAsConst(m_tabs)) {
+        if (tab->area != nullptr) {
+            tab->area->changeStyle();
+            tab->area->repaintReader();
+        }
+    }
+}
+
+ConfigCoreService* ReaderWindow::configCoreService()
+{
+    return m_configCoreService.get();
+}
+
+void ReaderWindow::setPageStyle(PageStyle* style)
+{
+    m_pageStyle = style;
+    changeReaderStyle();
+    updateWindowStyle();
+}
+
+int ReaderWindow::scrollBarWidth()
+{
+    return m_appConfig != nullptr ? m_appConfig->scrollBarWidth() : 8;
+}
+
+bool ReaderWindow::scrollBarIsShow()
+{
+    return m_appConfig != nullptr && m_appConfig->scrollBarIsShow();
+}
+
+QString ReaderWindow::fontFamily()
+{
+    return m_appConfig != nullptr ? m_appConfig->fontFamily() : AppConfigService::defaultFamily();
+}
+
+QString ReaderWindow::storageFilePath(const QString& name)
+{
+    return m_storageLocation + QStringLiteral("/") + name;
+}
+
+void ReaderWindow::saveReadPosition(qint64 bookId, qint64 position)
+{
+    // A reading area without a current page reports a negative position; the stored one stays.
+    if (position < 0 || m_handler == nullptr) {
+        return;
+    }
+    m_handler->saveReadPosition(bookId, position);
+}
+
+qint64 ReaderWindow::readPosition(qint64 bookId)
+{
+    return m_handler != nullptr ? m_handler->readPosition(bookId) : 0;
+}
+
+qint64 ReaderWindow::localReadPosition(qint64 bookId)
+{
+    return m_handler != nullptr ? m_handler->localReadPosition(bookId) : 0;
+}
+
+void ReaderWindow::startLoading()
+{
+    m_appCommonUIService->showLoading();
+}
+
+void ReaderWindow::stopLoading()
+{
+    m_appCommonUIService->hideLoading();
+}
+
+void ReaderWindow::showMessage(const QString& text)
+{
+    if (m_messageShower) {
+        m_messageShower(text);
+        return;
+    }
+    m_appCommonUIService->showMessageDialog(text, tr("Hint"));
+}

@@ -1,0 +1,193 @@
+#ifndef READCORE_QTREADER_SRC_PAGE_READERWINDOW_H
+#define READCORE_QTREADER_SRC_PAGE_READERWINDOW_H
+
+#include <functional>
+#include <memory>
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QVariant>
+#include <QtGlobal>
+
+#include "engine/foundation/text/TxtParseConfig.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/src/page/ReaderTab.h"
+#include "qtreader/src/page/widget/ReaderMainWindow.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
+
+class AppCommonUIService;
+class AppConfigService;
+class ConfigCoreService;
+class FileEntity;
+class QCloseEvent;
+class QGridLayout;
+class QKeyEvent;
+class QResizeEvent;
+class QTabWidget;
+class ReaderWindowHandler;
+class TabWidgetUIService;
+
+// The reader's top-level window: one tab per open shelf item, each holding the reading area the factory made for
+// the item's type. It implements ReaderMainWindow for every area, panel and dialog of the reader: the reader
+// settings ("ReaderConfig.ini"), the current page style, the storage folders, reading positions, the loading
+// animation and the message dialog.
+//
+// The shelf makes the window hidden, connects its signals, calls initTabWidget, then showReaderWindow and openBook
+// for each item. Closing a tab saves its position and closes its area; closing the last tab closes the window,
+// which saves every position, emits close() and deletes itself.
+//
+// Invariant: for every tab at position p showing book b, bookTabs maps b to p, tabs maps p to its record, and
+// entry p of tabOpenIcons and tabCloseButtons belongs to that tab — after closes and after the user drags tabs.
+// Positions below 0 are never stored.
+//
+// Thread-safety: interface thread only.
+// Ownership: owns the settings, the reader configuration, the account record, the tab records and the services it
+// makes; the pages belong to the tab widget. The handler, the application settings and the shelf items are
+// borrowed and outlive the window.
+class ReaderWindow : public QMainWindow, public ReaderMainWindow
+{
+    Q_OBJECT
+public:
+    // Asks a Yes/No question; true for Yes. Replaced by tests so that nothing blocks.
+    using Question = std::function<bool(const QString& title, const QString& text)>;
+    // Shows a message; replaced by tests.
+    using MessageShower = std::function<void(const QString& text)>;
+
+    ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appConfig, PageStyle* shelfTheme,
+                 QWidget* parent = nullptr);
+    ~ReaderWindow() override;
+    Q_DISABLE_COPY(ReaderWindow)
+
+    // Builds the tab area; called once after construction.
+    void initTabWidget();
+    // Shows and raises the window; maximised over (100, 100, available size - 200) when the stored size does not
+    // fit the desktop.
+    void showReaderWindow();
+    // Opens a shelf item in a new tab, or brings its open tab to the front.
+    void openBook(FileEntity* file);
+    // The record of the current tab; null when no tab is open.
+    ReaderTab* currentTab() const;
+
+    // The TXT chapter words of the compiled-in configuration, handed to the engine.
+    void loadTxtParseConfig();
+    // Puts the TXT chapter template into the storage folder (replacing an older copy).
+    void copyXhtmlTemplate();
+
+    const TxtParseConfig& txtParseConfig() const { return m_txtParseConfig; }
+    ReaderAccountInfo* accountInfo() { return m_accountInfo.get(); }
+    QTabWidget* tabWidget() const { return m_tabWidget; }
+    SvgWidget* recentButton() const { return m_recentButton; }
+    // Book id to tab position, and tab position to record; the icon and close button of each position.
+    const QMap<qint64, int>& bookTabs() const { return m_bookTabs; }
+    const QMap<int, ReaderTab*>& tabs() const { return m_tabs; }
+    const QList<SvgWidget*>& tabOpenIcons() const { return m_tabOpenIcons; }
+    const QList<SvgWidget*>& tabCloseButtons() const { return m_tabCloseButtons; }
+
+    void setQuestion(Question question) { m_question = std::move(question); }
+    void setMessageShower(MessageShower shower) { m_messageShower = std::move(shower); }
+
+    // ReaderMainWindow.
+    void updateWindowStyle() override;
+    void changeReaderStyle() override;
+    ConfigCoreService* configCoreService() override;
+    PageStyle* pageStyle() override { return m_pageStyle; }
+    void setPageStyle(PageStyle* style) override;
+    int scrollBarWidth() override;
+    bool scrollBarIsShow() override;
+    QString fontFamily() override;
+    QString storageFilePath(const QString& name) override;
+    QString storageLocation() override { return m_storageLocation; }
+    QString bookImagePath() override { return m_bookImagePath; }
+    QString audioPath() override { return m_audioPath; }
+    QString bookDataPath() override { return m_bookDataPath; }
+    void saveReadPosition(qint64 bookId, qint64 position) override;
+    qint64 readPosition(qint64 bookId) override;
+    qint64 localReadPosition(qint64 bookId) override;
+    void startLoading() override;
+    void stopLoading() override;
+    void showMessage(const QString& text) override;
+
+public slots:
+    void showBookShelf();
+    void start();
+    void stop();
+    // From a tab's close button.
+    void removeTab(QVariant position, SvgWidget* button);
+    void currentChanged(int index);
+    // An area reports the position its prepared page starts at: stored on this computer.
+    void realSaveBookReaderPosition(qlonglong bookId, qlonglong position);
+    void saveMindFinish(FileEntity* saved, FileEntity* old);
+    void updateFileName(QString name, FileEntity* file);
+    void saveWindowsPosAndSize();
+    void saveMacPosAndSize();
+    void tabBarDoubleClicked(int index);
+    void followMainBookShelfTheme(PageStyle* shelfTheme);
+    void activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+    void minimize();
+
+signals:
+    void close();
+    void bookShelf();
+    void updateRecentReader(FileEntity* file);
+    void updateBookName(QString name, FileEntity* file);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void initStoragePaths();
+    void initTabStyle();
+    void choosePageStyle(PageStyle* shelfTheme);
+    void addBookTab(FileEntity* file, ReaderTab* tab);
+    void updateTabButtons(int current);
+    void placeRecentButton();
+    // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
+    void askSaveData(ReaderTab* tab);
+    // Saves the tab's position and closes its area.
+    void closeTabArea(ReaderTab* tab);
+    // The maps and button lists follow the tab widget's order (after a close or a drag).
+    void rebuildTabMaps();
+    int tabIndexOfButton(SvgWidget* button) const;
+    int tabBarHeight() const;
+
+    QMap<qint64, int> m_bookTabs;
+    QMap<int, ReaderTab*> m_tabs;
+    QList<SvgWidget*> m_tabOpenIcons;
+    QList<SvgWidget*> m_tabCloseButtons;
+    // Every record, keyed by its page, whatever its position.
+    QMap<QWidget*, ReaderTab*> m_records;
+
+    ReaderWindowHandler* const m_handler;
+    AppConfigService* const m_appConfig;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ConfigCoreService> m_configCoreService;
+    std::unique_ptr<ReaderAccountInfo> m_accountInfo;
+    TxtParseConfig m_txtParseConfig;
+    QString m_storageLocation;
+    QString m_bookDataPath;
+    QString m_bookImagePath;
+    QString m_audioPath;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    bool m_shown = false;
+    AppCommonUIService* m_appCommonUIService = nullptr;
+    TabWidgetUIService* m_tabWidgetUIService = nullptr;
+    QPointer<QTabWidget> m_tabWidget;
+    QPointer<SvgWidget> m_recentButton;
+    QWidget* m_central = nullptr;
+    QGridLayout* m_grid = nullptr;
+    PageStyle* m_pageStyle = nullptr;
+    bool m_closing = false;
+
+    Question m_question;
+    MessageShower m_messageShower;
+};
+
+#endif // READCORE_QTREADER_SRC_PAGE_READERWINDOW_H

@@ -1,0 +1,117 @@
+// The road a user takes: the program starts, a book is added on the shelf and opened; the reader window shows its
+// first page in each of the four page styles and reports its position, and closing it gives the shelf a fresh hidden
+// window.
+#include "VidivuVO/main/ReaderWindowShelfAdapter.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "VidivuVO/MainWindow.h"
+#include "VidivuVO/main/AppStartup.h"
+#include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
+#include "VidivuVO/ui/LumivelMainUIService.h"
+#include "platform/upload/RecordingUploadLibrary.h"
+#include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/ReaderWindow.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "tests/VidivuVO/AppTestHome.h"
+#include "tests/qtreader/common/ui/HeadlessWebEngine.h"
+
+namespace {
+
+// Colours in the page area of a grab: a page of text has many.
+int colourCount(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y < area.bottom(); y += 3) {
+        for (int x = area.left(); x < area.right(); x += 3) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return colours.size();
+}
+
+class ReaderWindowShelfAdapterTest : public AppTestHome
+{
+};
+
+TEST_F(ReaderWindowShelfAdapterTest, ABookAddedOnTheShelfOpensInTheReaderWindow)
+{
+    const std::string book = m_home.copyTestBook("epub/moby-dick-epub2-single-file.epub", "moby-dick.epub");
+    RecordingUploadLibrary upload;
+    bool reached = false;
+    const int exitCode = AppStartup::run(qApp, &upload, [&](MainWindow* window) {
+        QTimer::singleShot(0, window, [&, window]() {
+            // Whatever fails below, the window closes and the loop ends.
+            const auto road = [&]() {
+                FileShelfUIService* shelf = window->controller()->fileShelfUIService();
+                ASSERT_TRUE(QTest::qWaitFor([shelf]() { return shelf->readerWindow() != nullptr; }, 20000));
+                shelf->addFilesCommon({QString::fromStdString(book)});
+                FileEntity* item = shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>();
+                ASSERT_NE(item, nullptr);
+                auto* adapter = dynamic_cast<ReaderWindowShelfAdapter*>(shelf->readerWindow());
+                ASSERT_NE(adapter, nullptr) << "the start-up installs the reader window";
+                ReaderWindow* reader = adapter->window();
+                ASSERT_NE(reader, nullptr);
+
+                // A window of a usual size, as a stored one would give.
+                reader->configCoreService()->setReaderWindowSize(QSize(1400, 900));
+                reader->resize(1400, 900);
+                shelf->runReader(item);
+                ASSERT_EQ(reader->tabWidget()->count(), 1);
+                auto* area = dynamic_cast<ReaderWidget*>(reader->currentTab()->area);
+                ASSERT_NE(area, nullptr);
+                QSignalSpy finished(area, &ReaderWidget::finish);
+                QSignalSpy positions(area, &ReaderWidget::realSaveBookReaderPosition);
+                ASSERT_TRUE(finished.wait(60000)) << "the book is laid out";
+                area->repaintReader();
+                QCoreApplication::processEvents();
+
+                ThemeService themes;
+                for (const QString key : {"1", "2", "3", "4"}) {
+                    reader->setPageStyle(themes.pageStyle(key));
+                    QCoreApplication::processEvents();
+                    const QImage shot = reader->grab().toImage();
+                    const QRect page = area->geometry().translated(area->mapTo(reader, QPoint(0, 0)) - area->pos());
+                    EXPECT_GT(colourCount(shot, page), 8) << "style " << key.toStdString();
+                    shot.save(QStringLiteral(LUMIVEL_TEST_ARTIFACT_DIR "/reader-window-") + key
+                              + QStringLiteral(".png"));
+                }
+
+                // The first painted page reported its position to the window, which keeps it on this computer.
+                EXPECT_FALSE(positions.isEmpty());
+
+                QSignalSpy closed(adapter, &ShelfReaderWindow::close);
+                static_cast<QWidget*>(reader)->close();
+                EXPECT_EQ(closed.count(), 1);
+                EXPECT_NE(shelf->readerWindow(), adapter) << "the shelf made a fresh reader window";
+                reached = true;
+            };
+            road();
+            window->close();
+        });
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(reached);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    prepareHeadlessWebEngine();
+    AppStartup::prepareProcess();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,521 @@
+// The reader window over stand-in reading areas: opening and switching tabs, closing and dragging them, positions,
+// the theme it follows, the stored window size, the template copy and the TXT chapter words.
+#include "qtreader/src/page/ReaderWindow.h"
+
+#include <memory>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include "engine/formats/client/EngineSettings.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/src/page/ReaderArea.h"
+#include "qtreader/src/page/ReaderWidgetService.h"
+#include "qtreader/src/page/widget/ReaderWindowHandler.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+// What the stand-in areas of one test did, by book id (the areas go with their tabs).
+struct AreaLog
+{
+    QMap<qint64, int> closes;
+    QMap<qint64, int> clears;
+    QMap<qint64, int> saves;
+    QMap<qint64, QList<QSize>> resizes;
+};
+
+// A reading area that reports a fixed position and records what the window asks of it.
+class StandInArea : public QWidget, public ReaderArea
+{
+public:
+    StandInArea(FileEntity* file, AreaLog* log, qint64 position, bool unsaved, QWidget* parent)
+        : QWidget(parent)
+        , m_bookId(file->bookId)
+        , m_log(log)
+        , m_position(position)
+        , m_unsaved(unsaved)
+    { }
+
+    QWidget* widget() override { return this; }
+    PanelService* panelService() override { return nullptr; }
+    PageStyle* pageStyle() override { return nullptr; }
+    void resizeReaderSize(QSize size) override { m_log->resizes[m_bookId].append(size); }
+    void changeStyle() override { }
+    void repaintReader() override { }
+    qint64 getCurrentReadPosition() override { return m_position; }
+    void closeReaderWindow() override { ++m_log->closes[m_bookId]; }
+    void clearReader() override { ++m_log->clears[m_bookId]; }
+    bool hasUnsavedData() override { return m_unsaved; }
+    void saveData() override { ++m_log->saves[m_bookId]; }
+    bool isTraditional() override { return false; }
+    bool isPanelShow(int) override { return false; }
+    void hidePanel(int) override { }
+    void showPanel(int) override { }
+    void start() override { }
+    void stop() override { }
+
+private:
+    const qint64 m_bookId;
+    AreaLog* const m_log;
+    const qint64 m_position;
+    const bool m_unsaved;
+};
+
+class FakeHandler : public ReaderWindowHandler
+{
+public:
+    User* currentUser() const override { return const_cast<User*>(&user); }
+    AppConfigService* appConfig() const override { return nullptr; }
+    PageStyle* currentPageStyle() const override { return nullptr; }
+    qint64 readPosition(qint64 bookId) const override
+    {
+        ++positionReads;
+        return cloud.value(bookId, 0);
+    }
+    qint64 localReadPosition(qint64 bookId) const override { return local.value(bookId, 0); }
+    void saveReadPosition(qint64 bookId, qint64 position) override { saved.insert(bookId, position); }
+    void saveLocalReadPosition(qint64 bookId, qint64 position) override { local.insert(bookId, position); }
+    QList<FileEntity*>* recentReadList() override { return nullptr; }
+
+    User user;
+    QMap<qint64, qint64> cloud;
+    QMap<qint64, qint64> local;
+    QMap<qint64, qint64> saved;
+    mutable int positionReads = 0;
+};
+
+QStringList g_messages;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_messages.append(text);
+}
+
+class ReaderWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(m_home.path()));
+        ThemeService().initPageStyles();
+        m_storage = QString::fromStdString(m_home.filePath("storage"));
+        QDir().mkpath(m_storage);
+        ASSERT_TRUE(m_appConfig.setStorageLocation(m_storage));
+        for (int type : {4, 5, 6}) {
+            ReaderWidgetService::setAreaMaker(type, [this](const ReaderWidgetService::Request& request) {
+                return new StandInArea(request.file, &m_log, m_areaPositions.value(request.file->bookId, 7), m_unsaved,
+                                       request.container);
+            });
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_window != nullptr) {
+            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete m_window;
+        }
+        for (int type : {4, 5, 6}) {
+            ReaderWidgetService::setAreaMaker(type, nullptr);
+        }
+        qDeleteAll(m_files);
+        qputenv("HOME", m_oldHome);
+    }
+
+    ReaderWindow* makeWindow(PageStyle* shelfTheme = nullptr)
+    {
+        m_window = new ReaderWindow(&m_handler, &m_appConfig, shelfTheme);
+        m_window->setQuestion([this](const QString&, const QString& text) {
+            m_questions.append(text);
+            return m_answer;
+        });
+        m_window->setMessageShower([](const QString&) {});
+        m_window->initTabWidget();
+        m_window->resize(1000, 700);
+        return m_window;
+    }
+
+    FileEntity* book(qint64 id, int type = 5, const QString& name = QString())
+    {
+        auto* file = new FileEntity;
+        file->bookId = id;
+        file->fileType = type;
+        file->bookName = name.isEmpty() ? QStringLiteral("Book %1").arg(id) : name;
+        m_files.append(file);
+        return file;
+    }
+
+    // Closes the tab at `index` as its close button does.
+    void clickClose(int index)
+    {
+        SvgWidget* button = m_window->tabCloseButtons().at(index);
+        emit button->clicked(button->getData(), button);
+    }
+
+    TempFolder m_home;
+    QByteArray m_oldHome;
+    QString m_storage;
+    AppConfigService m_appConfig;
+    FakeHandler m_handler;
+    AreaLog m_log;
+    QMap<qint64, qint64> m_areaPositions;
+    bool m_unsaved = false;
+    bool m_answer = false;
+    QStringList m_questions;
+    QPointer<ReaderWindow> m_window;
+    QList<FileEntity*> m_files;
+};
+
+// The window's own close (its close() is the signal the shelf listens to).
+void closeWindow(ReaderWindow* window)
+{
+    static_cast<QWidget*>(window)->close();
+}
+
+// The invariant: every tab position maps to its book and record, and the button lists follow the tab bar.
+void expectConsistent(ReaderWindow* window)
+{
+    QTabWidget* tabs = window->tabWidget();
+    ASSERT_EQ(window->tabs().size(), tabs->count());
+    ASSERT_EQ(window->tabCloseButtons().size(), tabs->count());
+    ASSERT_EQ(window->tabOpenIcons().size(), tabs->count());
+    for (int i = 0; i < tabs->count(); ++i) {
+        ReaderTab* tab = window->tabs().value(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->container, tabs->widget(i));
+        EXPECT_EQ(window->bookTabs().value(tab->file->bookId, -1), i);
+        EXPECT_EQ(window->tabCloseButtons().at(i), tabs->tabBar()->tabButton(i, QTabBar::RightSide));
+        EXPECT_EQ(window->tabOpenIcons().at(i), tabs->tabBar()->tabButton(i, QTabBar::LeftSide));
+    }
+}
+
+QStringList bookIdsInTabOrder(ReaderWindow* window)
+{
+    QStringList ids;
+    for (int i = 0; i < window->tabWidget()->count(); ++i) {
+        ids << QString::number(window->tabs().value(i)->file->bookId);
+    }
+    return ids;
+}
+
+TEST_F(ReaderWindowTest, AnOpenBookOnlyComesToTheFront)
+{
+    ReaderWindow* window = makeWindow();
+    FileEntity* first = book(1);
+    window->openBook(first);
+    window->openBook(book(2));
+    const int reads = m_handler.positionReads;
+
+    window->openBook(first);
+
+    EXPECT_EQ(window->tabWidget()->count(), 2);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    EXPECT_EQ(m_handler.positionReads, reads);
+    expectConsistent(window);
+}
+
+TEST_F(ReaderWindowTest, ClosingTheMiddleTabKeepsMapsAndButtonsInStep)
+{
+    ReaderWindow* window = makeWindow();
+    m_areaPositions.insert(2, 200000);
+    for (qint64 id : {1, 2, 3}) {
+        window->openBook(book(id));
+    }
+
+    clickClose(1);
+
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"1", "3"}));
+    expectConsistent(window);
+    EXPECT_EQ(m_handler.saved.value(2, -1), 200000);
+    EXPECT_EQ(m_log.closes.value(2), 1);
+    EXPECT_EQ(m_log.clears.value(2), 1);
+    // The last close button still closes its own tab.
+    clickClose(1);
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"1"}));
+    EXPECT_EQ(m_log.closes.value(3), 1);
+    EXPECT_EQ(m_log.closes.value(1), 0);
+    expectConsistent(window);
+    EXPECT_EQ(window->currentTab()->file->bookId, 1);
+}
+
+TEST_F(ReaderWindowTest, ADraggedTabKeepsItsBookAreaAndCloseButton)
+{
+    ReaderWindow* window = makeWindow();
+    for (qint64 id : {1, 2, 3}) {
+        window->openBook(book(id));
+    }
+    ReaderTab* firstTab = window->tabs().value(0);
+    ReaderArea* firstArea = firstTab->area;
+    SvgWidget* firstClose = window->tabCloseButtons().at(0);
+
+    window->tabWidget()->tabBar()->moveTab(0, 2);
+
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"2", "3", "1"}));
+    expectConsistent(window);
+    EXPECT_EQ(window->tabs().value(2), firstTab);
+    EXPECT_EQ(window->tabs().value(2)->area, firstArea);
+    EXPECT_EQ(window->tabCloseButtons().at(2), firstClose);
+    clickClose(2);
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"2", "3"}));
+    EXPECT_EQ(m_log.closes.value(1), 1);
+}
+
+TEST_F(ReaderWindowTest, ClosingTheOnlyTabSavesItsPositionAndClosesTheWindow)
+{
+    ReaderWindow* window = makeWindow();
+    m_areaPositions.insert(5, 300000000000LL);
+    window->openBook(book(5));
+    QSignalSpy closed(window, &ReaderWindow::close);
+
+    clickClose(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(m_handler.saved.value(5, -1), 300000000000LL);
+    EXPECT_EQ(m_log.closes.value(5), 1);
+    EXPECT_TRUE(m_window.isNull());
+}
+
+TEST_F(ReaderWindowTest, ANegativePositionIsNeverStored)
+{
+    ReaderWindow* window = makeWindow();
+    m_areaPositions.insert(9, -1);
+    m_handler.local.insert(9, 42);
+    window->openBook(book(9));
+    window->show();
+
+    window->realSaveBookReaderPosition(9, -1);
+    closeWindow(window);
+
+    EXPECT_EQ(m_log.closes.value(9), 1);
+
+    EXPECT_FALSE(m_handler.saved.contains(9));
+    EXPECT_EQ(m_handler.local.value(9), 42);
+    window->realSaveBookReaderPosition(9, 500);
+    EXPECT_EQ(m_handler.local.value(9), 500);
+    EXPECT_FALSE(m_handler.saved.contains(9));
+}
+
+TEST_F(ReaderWindowTest, ClosingStoresTheNormalGeometry)
+{
+    ReaderWindow* window = makeWindow();
+    window->setGeometry(150, 160, 900, 640);
+    window->show();
+    const QRect before = window->geometry();
+
+    closeWindow(window);
+
+    EXPECT_EQ(window->configCoreService()->getReaderWindowPos(), before.topLeft());
+    EXPECT_EQ(window->configCoreService()->getReaderWindowSize(), before.size());
+}
+
+TEST_F(ReaderWindowTest, AnOversizeStoredSizeOpensMaximisedInsideTheDesktop)
+{
+    ReaderWindow* window = makeWindow();
+    window->configCoreService()->setReaderWindowSize(QSize(100000, 100000));
+
+    window->showReaderWindow();
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->normalGeometry(), QRect(100, 100, available.width() - 200, available.height() - 200));
+}
+
+TEST_F(ReaderWindowTest, TheShelfsNightThemeGivesTheNightStyle)
+{
+    PageStyle day;
+    day.key = QStringLiteral("day");
+    PageStyle night;
+    night.key = QStringLiteral("night");
+    const struct
+    {
+        const char* name;
+        PageStyle* shelf;
+        const char* styleName;
+        const char* expected;
+    } kCases[] = {
+        {"day keeps the reader's style", &day, "3", "3"},
+        {"night overrides it", &night, "3", "4"},
+        {"a name without a style gives the default", &day, "9", "2"},
+        {"no shelf theme keeps the reader's style", nullptr, "1", "1"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReaderWindow* window = makeWindow(&day);
+        window->configCoreService()->setStyleName(QString::fromLatin1(c.styleName));
+        window->followMainBookShelfTheme(c.shelf);
+        ASSERT_NE(window->pageStyle(), nullptr);
+        EXPECT_EQ(window->pageStyle()->key, QString::fromLatin1(c.expected));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+}
+
+TEST_F(ReaderWindowTest, UnsavedDataIsSavedOrAskedForBeforeATabCloses)
+{
+    const struct
+    {
+        const char* name;
+        int isSaved;
+        bool unsaved;
+        bool answer;
+        bool asked;
+        int saves;
+    } kCases[] = {
+        {"a stored item with changes is saved without asking", 1, true, false, false, 1},
+        {"a stored item without changes is left alone", 1, false, false, false, 0},
+        {"a new mind map, answer No: nothing is saved", 0, true, false, true, 0},
+        {"a new mind map, answer Yes: saved", 0, true, true, true, 1},
+    };
+    qint64 id = 100;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReaderWindow* window = makeWindow();
+        m_unsaved = c.unsaved;
+        m_answer = c.answer;
+        m_questions.clear();
+        FileEntity* mind = book(++id, 4, QStringLiteral("Main Mind"));
+        mind->isSaved = c.isSaved;
+        window->openBook(book(1000 + id));
+        window->openBook(mind);
+
+        clickClose(1);
+
+        EXPECT_EQ(m_log.saves.value(id), c.saves);
+        if (c.asked) {
+            EXPECT_EQ(m_questions, QStringList({QStringLiteral("is Save 《Main Mind》?")}));
+        } else {
+            EXPECT_TRUE(m_questions.isEmpty());
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+}
+
+TEST_F(ReaderWindowTest, TypesWithoutAReadingAreaOpenNoTab)
+{
+    ReaderWindow* window = makeWindow();
+    for (int type : {3, 8}) {
+        SCOPED_TRACE(type);
+        g_messages.clear();
+        QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        window->openBook(book(200 + type, type));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(window->tabWidget()->count(), 0);
+        EXPECT_TRUE(g_messages.contains(QStringLiteral(" None ebook !!")));
+    }
+}
+
+TEST_F(ReaderWindowTest, TheCurrentTabShowsTheHoverIcons)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    const QString open = QStringLiteral(":/newreader/newreader/tab_open.svg");
+    const QString openHover = QStringLiteral(":/newreader/newreader/tab_open_hover.svg");
+    const QString close = QStringLiteral(":/newreader/newreader/tab_close.svg");
+    const QString closeHover = QStringLiteral(":/newreader/newreader/tab_close_hover.svg");
+    for (int current : {1, 0}) {
+        SCOPED_TRACE(current);
+        window->tabWidget()->setCurrentIndex(current);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(window->tabOpenIcons().at(i)->getNormalFile(), i == current ? openHover : open);
+            EXPECT_EQ(window->tabCloseButtons().at(i)->getNormalFile(), i == current ? closeHover : close);
+            EXPECT_TRUE(window->tabCloseButtons().at(i)->getHoverFile().isEmpty());
+        }
+        EXPECT_TRUE(QFile::exists(openHover));
+        EXPECT_TRUE(QFile::exists(close));
+    }
+}
+
+TEST_F(ReaderWindowTest, ResizingTheWindowResizesEveryArea)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    window->show();
+    m_log.resizes.clear();
+
+    window->resize(1200, 800);
+
+    const int tabBar = window->tabWidget()->tabBar()->height();
+    for (qint64 id : {1, 2}) {
+        ASSERT_FALSE(m_log.resizes.value(id).isEmpty());
+        EXPECT_EQ(m_log.resizes.value(id).last(), QSize(1200, 800 - tabBar - 1));
+    }
+}
+
+TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
+{
+    m_handler.user.userId = QStringLiteral("77");
+    m_handler.user.nickName = QStringLiteral("Reader Seven");
+    ReaderWindow* window = makeWindow();
+
+    EXPECT_EQ(window->accountInfo()->userId, QStringLiteral("77"));
+    EXPECT_EQ(window->accountInfo()->nickName, QStringLiteral("Reader Seven"));
+    EXPECT_EQ(window->accountInfo()->appId, WebServiceConfig::noteAppId());
+    EXPECT_EQ(window->accountInfo()->appKey, WebServiceConfig::noteAppKey());
+    EXPECT_EQ(window->accountInfo()->appId.size(), 6);
+    EXPECT_EQ(window->accountInfo()->appKey.size(), 32);
+}
+
+TEST_F(ReaderWindowTest, TheTxtChapterWordsReachTheEngine)
+{
+    EngineSettings::setTxtParseConfig("x", {}, {});
+    ReaderWindow* window = makeWindow();
+
+    const TxtParseConfig& engine = EngineSettings::current()->txtParseConfig;
+    EXPECT_EQ(engine.firstWord, "第");
+    EXPECT_EQ(engine.measureWords, (std::vector<std::string> {"节", "章", "篇", "卷", "部"}));
+    EXPECT_EQ(engine.startsWithWords, (std::vector<std::string> {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"}));
+    EXPECT_EQ(window->txtParseConfig().measureWords, engine.measureWords);
+}
+
+TEST_F(ReaderWindowTest, TheTemplateReplacesAnOlderCopyReadableByItsOwnerOnly)
+{
+    const QString target = m_storage + QStringLiteral("/xhtml.temp");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old template");
+    }
+    QFile::setPermissions(
+        target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
+
+    ReaderWindow* window = makeWindow();
+
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile resource(QStringLiteral(":/newreader/newreader/xhtml.temp"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), resource.readAll());
+    EXPECT_EQ(
+        QFileInfo(target).permissions()
+            & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+        QFileDevice::Permissions());
+    EXPECT_EQ(window->storageFilePath(QStringLiteral("xhtml.temp")), target);
+}
+
+} // namespace
