@@ -18,12 +18,6 @@ QMap<int, ReaderWidgetService::AreaMaker>& makers()
     return table;
 }
 
-// The toolkit's string form of a slot (what SLOT() makes of a signature).
-QByteArray slotSignature(const char* signature)
-{
-    return QByteArray("1") + QByteArray(signature);
-}
-
 } // namespace
 
 ReaderTab* ReaderWidgetService::createReaderArea(qint64 position, FileEntity* file, User* user,
@@ -32,10 +26,6 @@ ReaderTab* ReaderWidgetService::createReaderArea(qint64 position, FileEntity* fi
                                                  const char* positionSlot, const char* saveFinishSlot,
                                                  const char* fileNameSlot)
 {
-    // The mind-map view reports its saves and renames through these two; it is plugged in by a maker.
-    static_cast<void>(saveFinishSlot);
-    static_cast<void>(fileNameSlot);
-
     auto* tab = new ReaderTab;
     tab->file = file;
     tab->container = new QWidget;
@@ -55,10 +45,19 @@ ReaderTab* ReaderWidgetService::createReaderArea(qint64 position, FileEntity* fi
     request.container = tab->container;
     request.receiver = receiver;
     request.positionSlot = positionSlot;
+    // The mind-map view reports its saves and renames through these two; it is plugged in by a maker.
+    request.saveFinishSlot = saveFinishSlot;
+    request.fileNameSlot = fileNameSlot;
 
     const AreaMaker maker = makers().value(file->fileType);
     tab->area = maker ? maker(request) : builtInArea(file->fileType, request);
     return tab;
+}
+
+QByteArray ReaderWidgetService::slotSignature(const char* signature)
+{
+    // What SLOT() makes of a signature.
+    return QByteArray("1") + QByteArray(signature);
 }
 
 void ReaderWidgetService::setAreaMaker(int fileType, AreaMaker maker)
