@@ -118,6 +118,19 @@ protected:
         });
     }
 
+    // A first child "first idea" under the root; the map needs saving.
+    MindNode* addFirstIdea()
+    {
+        MindNode* root = m_bridge->rootMindNode();
+        root->children = new QList<MindNode*>;
+        auto* child = new MindNode(0);
+        child->nodeId = 1;
+        child->title = QStringLiteral("first idea");
+        root->children->append(child);
+        m_bridge->setNeedSave();
+        return child;
+    }
+
     // Saves as the view does and waits for the outcome: "finish" or "fail <reason>".
     QString saveAndWait()
     {
@@ -161,13 +174,7 @@ TEST_F(MindNodeFileBridgeTest, ANewMapOpensAsItsRootAndItsFilesLieBesideEachOthe
 TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAgainOnEverySave)
 {
     openBridge();
-    MindNode* root = m_bridge->rootMindNode();
-    root->children = new QList<MindNode*>;
-    auto* child = new MindNode(0);
-    child->nodeId = 1;
-    child->title = QStringLiteral("first idea");
-    root->children->append(child);
-    m_bridge->setNeedSave();
+    MindNode* child = addFirstIdea();
 
     EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
     ASSERT_EQ(m_registered.size(), 1u);
@@ -200,13 +207,7 @@ TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAga
 TEST_F(MindNodeFileBridgeTest, WithoutARegistrarANewMapJoinsTheLibraryThroughItsAddRequestAndGoesUp)
 {
     openBridge(nullptr, true);
-    MindNode* root = m_bridge->rootMindNode();
-    root->children = new QList<MindNode*>;
-    auto* child = new MindNode(0);
-    child->nodeId = 1;
-    child->title = QStringLiteral("first idea");
-    root->children->append(child);
-    m_bridge->setNeedSave();
+    addFirstIdea();
 
     EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
     FileEntity* registered = m_bridge->fileEntity();
