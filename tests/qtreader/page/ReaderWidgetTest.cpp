@@ -603,7 +603,7 @@ TEST_F(ReaderWidgetTraditionalTest, TwoAreasSwitchingAtOnceShareOneLoad)
     EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
 }
 
-TEST_F(ReaderWidgetTraditionalTest, AMissingTableKeepsSimplifiedSaysSoAndStopsTheAnimation)
+TEST_F(ReaderWidgetTraditionalTest, AMissingOrMalformedTableKeepsSimplifiedSaysSoAndStopsTheAnimation)
 {
     if (isCharsDataLoaded()) {
         GTEST_SKIP() << "the table is loaded in this process already; run this test alone";
@@ -628,12 +628,21 @@ TEST_F(ReaderWidgetTraditionalTest, AMissingTableKeepsSimplifiedSaysSoAndStopsTh
     EXPECT_EQ(m_window->messages, QStringList {ReaderWidget::tr("The traditional characters could not be loaded.")});
     EXPECT_EQ(grab(area).image, simplified);
 
-    // A later press tries again.
+    // A later press tries again; a malformed table fails the same way and leaves no table behind.
+    area->setCharsDataReaderForTest([&counter](std::string* text, std::string*) {
+        ++counter.reads;
+        *text = R"({"国":["guó","","國",1]})";
+        return true;
+    });
     area->showPanel(NaviMenuAction::SimpleTraditional);
     EXPECT_TRUE(area->isCharsDataLoading());
     ASSERT_TRUE(waitForCharsData(area));
     EXPECT_EQ(counter.reads, 2);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_FALSE(isCharsDataLoaded());
+    EXPECT_EQ(findCharData("国"), nullptr);
     EXPECT_EQ(m_window->loadingStops, 2);
+    EXPECT_EQ(m_window->messages.size(), 2);
 }
 
 } // namespace
