@@ -31,6 +31,7 @@
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/CatalogEpubService.h"
 #include "qtreader/src/page/CatalogLoadThread.h"
+#include "qtreader/src/page/DictLoader.h"
 #include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/PopupCloseEpubService.h"
@@ -982,19 +983,39 @@ void ReaderWidget::convertTraditional()
     if (m_readService == nullptr) {
         return;
     }
-    {
-        QMutexLocker lock(&m_facade->mutex);
-        m_readService->setTraditional(true);
+    if (isCharsDataLoaded()) {
+        {
+            QMutexLocker lock(&m_facade->mutex);
+            m_readService->setTraditional(true);
+        }
+        updateReader();
+        repaintReader();
+        return;
     }
-    // TODO(character table): when the table is not loaded yet it loads on pool A first, under the loading animation.
-    updateReader();
-    repaintReader();
+    if (m_charsDataLoading) {
+        return; // the load started by the earlier press reports for both
+    }
+    // The mode stays as it is until the table is complete: painting never looks characters up in a table that
+    // is being built. Another area's load running meanwhile is shared, not repeated (CharTable::loadOnce).
+    m_charsDataLoading = true;
+    auto* loader = m_charsDataReader ? new DictLoader(m_charsDataReader) : new DictLoader();
+    loader->setAutoDelete(true);
+    connect(loader, &DictLoader::finish, this, qOverload<bool>(&ReaderWidget::convertTraditional),
+            Qt::QueuedConnection);
+    m_mainWindow->startLoading();
+    m_poolA.start(loader);
 }
 
 void ReaderWidget::convertTraditional(bool loaded)
 {
-    Q_UNUSED(loaded)
-    if (m_readService == nullptr) {
+    m_charsDataLoading = false;
+    m_mainWindow->stopLoading();
+    if (m_closing || m_readService == nullptr) {
+        return;
+    }
+    if (!loaded) {
+        qWarning().noquote() << m_tag << "traditional characters stay off: the character table did not load";
+        m_mainWindow->showMessage(tr("The traditional characters could not be loaded."));
         return;
     }
     {
@@ -1003,7 +1024,6 @@ void ReaderWidget::convertTraditional(bool loaded)
     }
     updateReader();
     repaintReader();
-    m_mainWindow->stopLoading();
 }
 
 // ---- ReaderHandler.

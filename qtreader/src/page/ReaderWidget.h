@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QPointer>
 #include <QSize>
@@ -13,6 +14,7 @@
 #include <QtGlobal>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/page/CatalogPageSwitchService.h"
 #include "qtreader/src/page/PanelService.h"
 #include "qtreader/src/page/ReadPositionChooser.h"
@@ -101,6 +103,10 @@ public:
     bool isBookParseFinished() const { return isBookParseFinish; }
     // True while the prepared page of the current parse is shown and mouse and wheel input reach the reading core.
     bool isInteractionOn() const { return interactionOn; }
+    // True from a press for traditional characters that had to load the character table until the load reports.
+    bool isCharsDataLoading() const { return m_charsDataLoading; }
+    // How the character table's text is read when this area loads it (the compiled-in resource by default).
+    void setCharsDataReaderForTest(CharTable::TextReader read) { m_charsDataReader = std::move(read); }
 
     // Turn one page or spread forward or back, as a click at the page's right or left edge would.
     void nextPageByClick();
@@ -249,7 +255,7 @@ public slots:
     // A splitter handle is pressed or released.
     void pressHandlerMouse(QMouseEvent* event);
     void releaseHandlerMouse(QMouseEvent* event);
-    // The character table is loaded (or failed to): traditional characters on.
+    // The character table's load has ended: on success traditional characters on, else a message and simplified.
     void convertTraditional(bool loaded);
     void showUserBookShelf();
     // Nothing in this reading area.
@@ -331,6 +337,9 @@ private:
     qint64 currentPosition = -1;
     // The ticket of the parse queued last; a parse end of another ticket is stale.
     qint64 m_lastParseTicket = 0;
+    // A DictLoader of this area is running; the mode switches on only when it reports success.
+    bool m_charsDataLoading = false;
+    CharTable::TextReader m_charsDataReader;
 
     ConfigCoreService* const m_config; // borrowed from the reader window
     std::unique_ptr<AppConfigProxy> m_appConfig;

@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <random>
@@ -27,7 +28,10 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/src/chars/CharTable.h"
+#include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/page/CatalogService.h"
+#include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -501,6 +505,144 @@ TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
         }
         close(area);
     }
+}
+
+// ---- Traditional characters.
+
+// Gives a reading area the character table's text, counting the reads: a few characters of the test book with
+// their traditional forms (loading the whole generated table takes long under the sanitizers; its content is
+// tested with the table), or the compiled-in resource at `path`.
+struct CountingCharsReader
+{
+    CharTable::TextReader reader()
+    {
+        return [this](std::string* text, std::string*) {
+            ++reads;
+            *text = R"({"国":["guó","","國",1,0],"刘":["liú","","劉",1,0],"张":["zhāng","","張",1,0],)"
+                    R"("关":["guān","","關",1,0],"为":["wéi,wèi","","為,爲",1,0],"汉":["hàn","","漢",1,0]})";
+            return true;
+        };
+    }
+    CharTable::TextReader reader(const QString& path)
+    {
+        return [this, path](std::string* text, std::string* error) {
+            ++reads;
+            return CharsDataResource::read(text, error, path);
+        };
+    }
+    std::atomic<int> reads {0};
+};
+
+class ReaderWidgetTraditionalTest : public ReaderWidgetTest
+{
+protected:
+    static bool waitForCharsData(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return !area->isCharsDataLoading(); }, kWaitMs);
+    }
+};
+
+TEST_F(ReaderWidgetTraditionalTest, TheButtonLoadsTheTableOnceThenTogglesThePage)
+{
+    // Each test runs in a process of its own; run by hand after another test, the table may be loaded already.
+    const bool loadedBefore = isCharsDataLoaded();
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    area->setCharsDataReaderForTest(counter.reader());
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    area->nextPageByClick(); // past the title page, to the first chapter
+    ASSERT_TRUE(QTest::qWaitFor([area]() { return area->isInteractionOn(); }, kWaitMs));
+    const QImage simplified = grab(area).image;
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    if (!loadedBefore) {
+        EXPECT_TRUE(area->isCharsDataLoading());
+        EXPECT_FALSE(area->isTraditional()) << "the page stays as it was until the table is loaded";
+        // A second press during the load starts nothing.
+        area->showPanel(NaviMenuAction::SimpleTraditional);
+        EXPECT_EQ(m_window->loadingStarts, 1);
+    }
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_TRUE(area->isTraditional());
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+    EXPECT_EQ(m_window->loadingStops, m_window->loadingStarts) << "the animation stops when the load reports";
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+    const QImage traditional = grab(area).image;
+    EXPECT_NE(traditional, simplified) << "the page is repainted in traditional characters";
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_EQ(grab(area).image, simplified);
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_TRUE(area->isTraditional()) << "a loaded table switches at once";
+    EXPECT_FALSE(area->isCharsDataLoading());
+    EXPECT_EQ(grab(area).image, traditional);
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+}
+
+TEST_F(ReaderWidgetTraditionalTest, TwoAreasSwitchingAtOnceShareOneLoad)
+{
+    const bool loadedBefore = isCharsDataLoaded();
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* first = makeArea();
+    ReaderWidget* second = makeArea();
+    for (ReaderWidget* area : {first, second}) {
+        area->setCharsDataReaderForTest(counter.reader());
+        area->showPanel(NaviMenuAction::SimpleTraditional);
+    }
+    for (ReaderWidget* area : {first, second}) {
+        ASSERT_TRUE(waitForCharsData(area));
+        EXPECT_TRUE(area->isTraditional());
+    }
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+    EXPECT_EQ(m_window->loadingStops, m_window->loadingStarts);
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTraditionalTest, AMissingOrMalformedTableKeepsSimplifiedSaysSoAndStopsTheAnimation)
+{
+    if (isCharsDataLoaded()) {
+        GTEST_SKIP() << "the table is loaded in this process already; run this test alone";
+    }
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    area->setCharsDataReaderForTest(counter.reader(QStringLiteral(":/config/config/missing.json")));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    const QImage simplified = grab(area).image;
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    ASSERT_TRUE(area->isCharsDataLoading());
+    EXPECT_EQ(m_window->loadingStarts, 1);
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_EQ(counter.reads, 1);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_FALSE(isCharsDataLoaded());
+    EXPECT_EQ(m_window->loadingStops, 1);
+    EXPECT_EQ(m_window->messages, QStringList {ReaderWidget::tr("The traditional characters could not be loaded.")});
+    EXPECT_EQ(grab(area).image, simplified);
+
+    // A later press tries again; a malformed table fails the same way and leaves no table behind.
+    area->setCharsDataReaderForTest([&counter](std::string* text, std::string*) {
+        ++counter.reads;
+        *text = R"({"国":["guó","","國",1]})";
+        return true;
+    });
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_TRUE(area->isCharsDataLoading());
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_EQ(counter.reads, 2);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_FALSE(isCharsDataLoaded());
+    EXPECT_EQ(findCharData("国"), nullptr);
+    EXPECT_EQ(m_window->loadingStops, 2);
+    EXPECT_EQ(m_window->messages.size(), 2);
 }
 
 } // namespace
