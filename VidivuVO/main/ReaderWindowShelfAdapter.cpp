@@ -1,5 +1,6 @@
 #include "VidivuVO/main/ReaderWindowShelfAdapter.h"
 
+#include "VidivuVO/main/ShelfTypeFaceSource.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "qtreader/src/page/ReaderWindow.h"
 
@@ -28,6 +29,7 @@ void ReaderWindowShelfAdapter::install()
     ShelfReaderWindow::setFactory([](MainWindowHandler* controller, AppConfigService* appConfig, PageStyle* style) {
         return new ReaderWindowShelfAdapter(controller, appConfig, style);
     });
+    ShelfTypeFaceSource::install();
 }
 
 void ReaderWindowShelfAdapter::initTabWidget()
