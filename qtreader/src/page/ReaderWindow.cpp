@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -33,6 +34,8 @@
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/GIFAnimation.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
@@ -215,9 +218,21 @@ void ReaderWindow::initTabWidget()
     if (m_tabWidget != nullptr) {
         return;
     }
+    // The title row draws the window buttons; the window manager moves and resizes the window where the
+    // frameless hit test says so.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     m_tabWidgetUIService = new TabWidgetUIService(0, this);
-    m_tabWidget = m_tabWidgetUIService->createTabWidget(nullptr);
+    QWidget* rightCorner = initTitleBarButtons();
+    m_tabWidget = m_tabWidgetUIService->createTabWidget(rightCorner);
     connect(m_tabWidget, &QTabWidget::tabBarDoubleClicked, this, &ReaderWindow::tabBarDoubleClicked);
+
+    auto* leftCorner = new QWidget;
+    auto* leftLayout = new QHBoxLayout(leftCorner);
+    leftLayout->setContentsMargins(10, 3, 0, 3);
+    leftLayout->setSpacing(5);
+    leftLayout->addWidget(m_titleButtons.value(QStringLiteral("bookShelf")), 0, Qt::AlignVCenter);
+    leftLayout->addWidget(m_titleButtons.value(QStringLiteral("left")), 0, Qt::AlignVCenter);
+    m_tabWidget->setCornerWidget(leftCorner, Qt::TopLeftCorner);
 
     const QSize stored = m_configCoreService->getReaderWindowSize();
     const QPoint pos = m_configCoreService->getReaderWindowPos();
@@ -226,6 +241,8 @@ void ReaderWindow::initTabWidget()
     }
 
     initTabStyle();
+    rightCorner->setFixedHeight(m_tabWidget->tabBar()->sizeHint().height());
+    rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
@@ -244,7 +261,7 @@ void ReaderWindow::initTabStyle()
     m_recentButton->setFixedSize(20, 20);
     m_recentButton->setToolTip(tr("Recent Reading"));
     m_recentButton->setToolTipDuration(0);
-    // The recent-reading menu belongs to the title bar; the button only marks the end of the tabs until then.
+    // TODO(recent menu): the button opens the menu of recently read books; until then it marks the end of the tabs.
     m_recentButton->hide();
 
     auto* style = new ReaderTabStyle(fontFamily());
@@ -383,6 +400,222 @@ void ReaderWindow::placeRecentButton()
     }
     const QRect bar = m_tabWidget->tabBar()->geometry();
     m_recentButton->move(bar.x() + bar.width() + 1, bar.y() + (bar.height() - 15) / 2 - 1);
+    updateCaptionArea();
+}
+
+void ReaderWindow::updateCaptionArea()
+{
+    if (m_recentButton == nullptr) {
+        return;
+    }
+    const QPoint at = m_recentButton->mapTo(this, QPoint(0, 0));
+    setTitleBarLeftMargin(at.x() + m_recentButton->width());
+    setTitleBarRightMargin(600);
+}
+
+// The title bar.
+
+SvgWidget* ReaderWindow::makeTitleButton(const QString& name, const QString& toolTip, void (ReaderWindow::*slot)())
+{
+    auto* button = new SvgWidget(this);
+    button->setFixedSize(20, 20);
+    if (!toolTip.isEmpty()) {
+        button->setToolTip(toolTip);
+    }
+    connect(button, qOverload<>(&SvgWidget::clicked), this, slot);
+    m_titleButtons.insert(name, button);
+    return button;
+}
+
+QWidget* ReaderWindow::initTitleBarButtons()
+{
+    auto* corner = new QWidget;
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 8, 3);
+    layout->setSpacing(5);
+
+    makeTitleButton(QStringLiteral("bookShelf"), tr("Go Back BookShelf"), &ReaderWindow::showBookShelf);
+    makeTitleButton(QStringLiteral("left"), tr("Show Hide Left Panel"), &ReaderWindow::handleLeft);
+    const QList<SvgWidget*> right = {
+        makeTitleButton(QStringLiteral("setting"), tr("Setting Panel"), &ReaderWindow::handleSetting),
+        makeTitleButton(QStringLiteral("simpleTraditional"), tr("Simple Traditional Convert"),
+                        &ReaderWindow::handleSimpleTraditional),
+        makeTitleButton(QStringLiteral("listen"), tr("Listen Panel"), &ReaderWindow::handleListen),
+        makeTitleButton(QStringLiteral("seach"), tr("Seach"), &ReaderWindow::handleSeach),
+        makeTitleButton(QStringLiteral("note"), tr("Show Note List"), &ReaderWindow::handleNote),
+        makeTitleButton(QStringLiteral("newWord"), tr("New Work List"), &ReaderWindow::handleNewWord),
+        makeTitleButton(QStringLiteral("bookMark"), tr("Book Mark List"), &ReaderWindow::handleBookMark),
+        makeTitleButton(QStringLiteral("right"), tr("Show Hide Right Panel"), &ReaderWindow::handleRight),
+        makeTitleButton(QStringLiteral("fullScreen"), tr("FullScreen"), &ReaderWindow::fullScreen),
+    };
+    // TODO(navigation column): the navigation button opens the column; it is made and themed but never placed.
+    auto* navi = new SvgWidget(this);
+    navi->setFixedSize(20, 20);
+    navi->hide();
+    m_titleButtons.insert(QStringLiteral("navi"), navi);
+    for (SvgWidget* button : right) {
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    m_windowsWindowManger = new WindowsWindowManger(22, 20, this, true);
+    connect(m_windowsWindowManger, &WindowsWindowManger::min, this, &ReaderWindow::minimize);
+    connect(m_windowsWindowManger, &WindowsWindowManger::max, this, &ReaderWindow::maxWindows);
+    layout->addWidget(m_windowsWindowManger->createButtonBar(), 0, Qt::AlignVCenter);
+    layout->addStretch();
+    return corner;
+}
+
+void ReaderWindow::maxWindows()
+{
+    m_windowsWindowManger->maxOrRestoreWindow();
+}
+
+void ReaderWindow::handleLeft()
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    if (tab->area->isPanelShow(NaviMenuAction::LeftPanel)) {
+        tab->area->hidePanel(NaviMenuAction::LeftPanel);
+    } else {
+        tab->area->showPanel(NaviMenuAction::LeftPanel);
+    }
+    m_configCoreService->setLeftPanelStatus(tab->area->isPanelShow(NaviMenuAction::LeftPanel));
+    updatePanelButtons();
+}
+
+void ReaderWindow::handleRight()
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    if (tab->area->isPanelShow(NaviMenuAction::RightPanel)) {
+        tab->area->hidePanel(NaviMenuAction::RightPanel);
+    } else {
+        tab->area->showPanel(NaviMenuAction::RightPanel);
+    }
+    m_configCoreService->setRightPanelStatus(tab->area->isPanelShow(NaviMenuAction::RightPanel));
+    updatePanelButtons();
+}
+
+void ReaderWindow::showAreaPanel(int action, bool rightPanel)
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    tab->area->showPanel(action);
+    if (rightPanel) {
+        m_configCoreService->setRightPanelStatus(true);
+        updatePanelButtons();
+    }
+}
+
+void ReaderWindow::handleNote()
+{
+    showAreaPanel(NaviMenuAction::Note, true);
+}
+
+void ReaderWindow::handleBookMark()
+{
+    showAreaPanel(NaviMenuAction::BookMark, true);
+}
+
+void ReaderWindow::handleNewWord()
+{
+    showAreaPanel(NaviMenuAction::NewWord, true);
+}
+
+void ReaderWindow::handleSeach()
+{
+    showAreaPanel(NaviMenuAction::Seach, true);
+}
+
+void ReaderWindow::handleListen()
+{
+    showAreaPanel(NaviMenuAction::Listen, false);
+}
+
+void ReaderWindow::handleSetting()
+{
+    showAreaPanel(NaviMenuAction::Setting, false);
+}
+
+void ReaderWindow::handleSimpleTraditional()
+{
+    if (currentTab() == nullptr || currentTab()->area == nullptr) {
+        return;
+    }
+    showAreaPanel(NaviMenuAction::SimpleTraditional, false);
+    // The button shows the script the next click switches to.
+    updateWindowStyle();
+}
+
+void ReaderWindow::updatePanelButtons()
+{
+    if (m_pageStyle == nullptr) {
+        return;
+    }
+    const QString k = m_pageStyle->key;
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString folder = QStringLiteral(":/newreader/newreader/");
+    const QList<QPair<QString, bool>> toggles = {{QStringLiteral("left"), m_configCoreService->getLeftPanelStatus()},
+                                                 {QStringLiteral("right"), m_configCoreService->getRightPanelStatus()}};
+    for (const auto& toggle : toggles) {
+        SvgWidget* button = m_titleButtons.value(toggle.first);
+        if (button == nullptr) {
+            continue;
+        }
+        const QString prefix = folder + toggle.first + (toggle.second ? "_panel_hide_" : "_panel_show_");
+        button->setSvgFiles(prefix + k + ".svg", prefix + h + "hover.svg");
+    }
+}
+
+void ReaderWindow::fullScreen()
+{
+    if (currentTab() == nullptr || m_pageStyle == nullptr) {
+        return;
+    }
+    qDebug().noquote() << "fullScreen state : " << windowState();
+    if (isFullScreen()) {
+        if (m_fullScreenRestoreState.testFlag(Qt::WindowMaximized)) {
+            qDebug().noquote() << "fullScreen showMaximized";
+            showMaximized();
+        } else {
+            qDebug().noquote() << "fullScreen showNormal";
+            showNormal();
+        }
+        updateFullScreenButton(false);
+    } else {
+        m_fullScreenRestoreState = windowState();
+        qDebug().noquote() << "fullScreen showFullScreen";
+        showFullScreen();
+        updateFullScreenButton(true);
+    }
+}
+
+void ReaderWindow::updateFullScreenButton(bool full)
+{
+    SvgWidget* button = m_titleButtons.value(QStringLiteral("fullScreen"));
+    if (button == nullptr || m_pageStyle == nullptr) {
+        return;
+    }
+    const QString k = m_pageStyle->key;
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString accent = m_pageStyle->selectedColor;
+    if (full) {
+        button->setStyleSheet(
+            QStringLiteral("QWidget { background:%1; border-radius:%2px; }").arg(accent, QStringLiteral("0")));
+        button->setSvgFiles(QStringLiteral(":/newreader/newreader/fullscreen_") + h + "hover.svg", QString());
+    } else {
+        button->setStyleSheet(QStringLiteral("QWidget { background:transparent; border-radius:%1px;}                "
+                                             "QWidget::hover { background:%2; border-radius:%3px; }")
+                                  .arg(QStringLiteral("0"), accent, QStringLiteral("0")));
+        button->setSvgFiles(QStringLiteral(":/newreader/newreader/fullscreen_") + k + ".svg",
+                            QStringLiteral(":/newreader/newreader/fullscreen_") + h + "hover.svg");
+    }
 }
 
 ReaderTab* ReaderWindow::currentTab() const
@@ -673,6 +906,38 @@ void ReaderWindow::updateWindowStyle()
         m_tabWidget->tabBar()->setShape(QTabBar::RoundedNorth);
     }
     updateTabButtons(-1);
+
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString folder = QStringLiteral(":/newreader/newreader/");
+    if (m_recentButton != nullptr) {
+        m_recentButton->setSvgFiles(folder + "reader_recent_" + k + ".svg",
+                                    folder + "reader_recent_hover_" + k + ".svg");
+    }
+    ReaderTab* tab = currentTab();
+    const bool traditional = tab != nullptr && tab->area != nullptr && tab->area->isTraditional();
+    const QList<QPair<QString, QString>> icons = {
+        {QStringLiteral("note"), QStringLiteral("navi_note_")},
+        {QStringLiteral("newWord"), QStringLiteral("navi_newword_")},
+        {QStringLiteral("bookMark"), QStringLiteral("navi_bookmark_")},
+        {QStringLiteral("listen"), QStringLiteral("navi_listen_")},
+        {QStringLiteral("setting"), QStringLiteral("navi_setting_")},
+        {QStringLiteral("simpleTraditional"),
+         traditional ? QStringLiteral("navi_simple_") : QStringLiteral("navi_traditional_")},
+        {QStringLiteral("seach"), QStringLiteral("seach_icon_")},
+        {QStringLiteral("bookShelf"), QStringLiteral("bookshelf_")},
+        {QStringLiteral("navi"), QStringLiteral("control_more_v_")},
+    };
+    for (const auto& icon : icons) {
+        if (SvgWidget* button = m_titleButtons.value(icon.first)) {
+            button->setSvgFiles(folder + icon.second + k + ".svg", folder + icon.second + h + "hover.svg");
+        }
+    }
+    // A theme change also ends the full-screen look of the button.
+    updateFullScreenButton(false);
+    updatePanelButtons();
+    if (m_windowsWindowManger != nullptr) {
+        m_windowsWindowManger->updateButtonIcons(k);
+    }
 }
 
 void ReaderWindow::changeReaderStyle()

@@ -31,6 +31,7 @@ class QResizeEvent;
 class QTabWidget;
 class ReaderWindowHandler;
 class TabWidgetUIService;
+class WindowsWindowManger;
 
 // The reader's top-level window: one tab per open shelf item, each holding the reading area the factory made for
 // the item's type. It implements ReaderMainWindow for every area, panel and dialog of the reader: the reader
@@ -88,6 +89,11 @@ public:
     const QList<SvgWidget*>& tabOpenIcons() const { return m_tabOpenIcons; }
     const QList<SvgWidget*>& tabCloseButtons() const { return m_tabCloseButtons; }
 
+    // The title-bar buttons by name: "bookShelf", "left", "setting", "simpleTraditional", "listen", "seach",
+    // "note", "newWord", "bookMark", "right", "fullScreen", "navi".
+    const QMap<QString, SvgWidget*>& titleBarButtons() const { return m_titleButtons; }
+    WindowsWindowManger* windowsWindowManger() const { return m_windowsWindowManger; }
+
     void setQuestion(Question question) { m_question = std::move(question); }
     void setMessageShower(MessageShower shower) { m_messageShower = std::move(shower); }
 
@@ -129,6 +135,19 @@ public slots:
     void followMainBookShelfTheme(PageStyle* shelfTheme);
     void activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     void minimize();
+    void maxWindows();
+    // The title-bar buttons act on the current tab's reading area; nothing happens without a tab.
+    void handleLeft();
+    void handleRight();
+    void handleNote();
+    void handleBookMark();
+    void handleNewWord();
+    void handleSeach();
+    void handleListen();
+    void handleSetting();
+    void handleSimpleTraditional();
+    // Full screen, or back to the state the window had before (maximised or normal).
+    void fullScreen();
 
 signals:
     void close();
@@ -149,6 +168,17 @@ private:
     void addBookTab(FileEntity* file, ReaderTab* tab);
     void updateTabButtons(int current);
     void placeRecentButton();
+    // Builds the right corner of the title row: the panel buttons, full screen and the window buttons.
+    QWidget* initTitleBarButtons();
+    // The panel toggles show whether their panel is open (from the stored panel states).
+    void updatePanelButtons();
+    // The caption zone of the frameless window starts right of the recent-reading button.
+    void updateCaptionArea();
+    // A title-bar button of `size` with a tool tip, clicking `slot`.
+    SvgWidget* makeTitleButton(const QString& name, const QString& toolTip, void (ReaderWindow::*slot)());
+    // Shows the current area's panel `action`; with `rightPanel` the right panel is stored as shown.
+    void showAreaPanel(int action, bool rightPanel);
+    void updateFullScreenButton(bool fullScreen);
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
     // Saves the tab's position and closes its area.
@@ -185,6 +215,9 @@ private:
     QGridLayout* m_grid = nullptr;
     PageStyle* m_pageStyle = nullptr;
     bool m_closing = false;
+    QMap<QString, SvgWidget*> m_titleButtons;
+    WindowsWindowManger* m_windowsWindowManger = nullptr;
+    Qt::WindowStates m_fullScreenRestoreState = Qt::WindowNoState;
 
     Question m_question;
     MessageShower m_messageShower;
