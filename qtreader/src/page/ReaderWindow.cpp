@@ -241,7 +241,7 @@ void ReaderWindow::initTabWidget()
     }
 
     initTabStyle();
-    rightCorner->setFixedHeight(m_tabWidget->tabBar()->sizeHint().height());
+    rightCorner->setFixedHeight(m_tabWidget->tabBar()->height());
     rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
