@@ -125,6 +125,11 @@ QString WordSettingUIService::fontFamily() const
     return family.isEmpty() ? QApplication::font().family() : family;
 }
 
+QDialog* WordSettingUIService::dialog() const
+{
+    return m_dialog.dialog;
+}
+
 QPushButton* WordSettingUIService::lineSpacePreset(int value) const
 {
     if (m_lineSpaceGroup == nullptr) {

@@ -68,7 +68,7 @@ public:
     static void setTypeFaceSourceMaker(TypeFaceSourceMaker maker);
 
     // The panel's controls, for the reading area's tests and screenshots; null before showWordSetting.
-    QDialog* dialog() const { return m_dialog.dialog; }
+    QDialog* dialog() const;
     QSpinBox* textSizeSpinBox() const { return m_textSize; }
     QComboBox* fontComboBox() const { return m_fontBox; }
     QLineEdit* leftMarginEdit() const { return m_leftEdit; }
