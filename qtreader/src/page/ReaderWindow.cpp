@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -22,12 +24,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCodec>
+#include <QWidgetAction>
 
 #include "engine/formats/client/EngineSettings.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/QStringService.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
@@ -127,7 +131,11 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
 ReaderWindow::~ReaderWindow()
 {
-    // The areas go first, while the window they may still call is whole; then the records.
+    // The areas go first, while the window they may still call is whole; then the records. The tab bar stops
+    // reporting its geometry first: it outlives the tab widget's own destructor.
+    if (m_tabWidget != nullptr) {
+        m_tabWidget->tabBar()->removeEventFilter(this);
+    }
     delete m_tabWidget;
     qDeleteAll(m_records);
     m_records.clear();
@@ -261,8 +269,9 @@ void ReaderWindow::initTabStyle()
     m_recentButton->setFixedSize(20, 20);
     m_recentButton->setToolTip(tr("Recent Reading"));
     m_recentButton->setToolTipDuration(0);
-    // TODO(recent menu): the button opens the menu of recently read books; until then it marks the end of the tabs.
-    m_recentButton->hide();
+    connect(m_recentButton, qOverload<>(&SvgWidget::clicked), this, &ReaderWindow::showRecently);
+    // The button follows the end of the tabs whenever the tab bar is laid out anew.
+    m_tabWidget->tabBar()->installEventFilter(this);
 
     auto* style = new ReaderTabStyle(fontFamily());
     style->setParent(m_tabWidget->tabBar());
@@ -596,6 +605,99 @@ void ReaderWindow::fullScreen()
     }
 }
 
+void ReaderWindow::showRecently()
+{
+    if (m_recentMenu == nullptr) {
+        m_recentMenu = std::make_unique<QMenu>();
+        m_recentMenu->setFixedWidth(300);
+        QFont font = m_recentMenu->font();
+        font.setPointSize(11);
+        m_recentMenu->setFont(font);
+        initRecentMenu();
+    }
+    if (m_pageStyle != nullptr) {
+        const QString custom = m_configCoreService->getCustomBackground();
+        m_recentMenu->setStyleSheet(
+            QStringLiteral("QMenu        { background-color:%1;  border:none; }            QMenu::item  { color:%2; "
+                           "height:30px; padding-left:9px; border:0px; }            QMenu::item:selected { "
+                           "background-color:%3; }            QMenu:icon {  position:absolute; left:8px; }            "
+                           "QMenu::separator { height: 1px; background-color:%4; }")
+                .arg(custom.isEmpty() ? m_pageStyle->menuBackgroundColor : custom, m_pageStyle->labelTextColor,
+                     m_pageStyle->itemHoverColor, m_pageStyle->dialogBorderColor));
+    }
+    const QPoint at = m_recentButton->mapToGlobal(QPoint(0, tabBarHeight() + 3));
+    if (m_menuShower) {
+        m_menuShower(m_recentMenu.get(), at);
+    } else {
+        m_recentMenu->popup(at);
+    }
+}
+
+void ReaderWindow::initRecentMenu()
+{
+    auto* action = new QWidgetAction(m_recentMenu.get());
+    m_recentLabel = new QLabel(tr("RecentReading"));
+    QFont labelFont(fontFamily());
+    labelFont.setWeight(75);
+    labelFont.setPointSize(11);
+    m_recentLabel->setFont(labelFont);
+    m_recentLabel->setFixedHeight(30);
+    if (m_pageStyle != nullptr) {
+        m_recentLabel->setStyleSheet(
+            QStringLiteral("QLabel { color : %1; padding-left:5px; }").arg(m_pageStyle->menuTextColor));
+    }
+    action->setDefaultWidget(m_recentLabel);
+    m_recentMenu->addAction(action);
+    m_recentMenu->addSeparator();
+
+    QList<FileEntity*>* recent = m_handler != nullptr ? m_handler->recentReadList() : nullptr;
+    if (recent == nullptr) {
+        return;
+    }
+    QFont itemFont(fontFamily());
+    itemFont.setPointSize(11);
+    for (FileEntity* item : qAsConst(*recent)) {
+        if (item == nullptr) {
+            continue;
+        }
+        QIcon icon;
+        const QString cover = m_storageLocation + QStringLiteral("/") + item->coverPath;
+        if (!item->coverPath.isEmpty() && QFileInfo::exists(cover)) {
+            icon = QIcon(QPixmap(cover).scaled(15, 20));
+        }
+        QAction* entry = m_recentMenu->addAction(icon, QStringService::elidedText(itemFont, item->bookName, 270));
+        entry->setData(item->bookId);
+        connect(entry, &QAction::triggered, this, &ReaderWindow::recentlyOpenBook);
+    }
+}
+
+void ReaderWindow::recentlyOpenBook()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (action == nullptr) {
+        return;
+    }
+    const qint64 id = action->data().toLongLong();
+    if (m_bookTabs.contains(id)) {
+        m_tabWidget->setCurrentIndex(m_bookTabs.value(id));
+        return;
+    }
+    QList<FileEntity*>* recent = m_handler != nullptr ? m_handler->recentReadList() : nullptr;
+    if (recent == nullptr) {
+        return;
+    }
+    for (FileEntity* item : qAsConst(*recent)) {
+        if (item != nullptr && item->bookId == id) {
+            if (item->isDownLoad > 0) {
+                openBook(item);
+            } else {
+                showMessage(tr("Book local not exist"));
+            }
+            return;
+        }
+    }
+}
+
 void ReaderWindow::updateFullScreenButton(bool full)
 {
     SvgWidget* button = m_titleButtons.value(QStringLiteral("fullScreen"));
@@ -732,6 +834,11 @@ void ReaderWindow::keyPressEvent(QKeyEvent* event)
 
 bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_tabWidget != nullptr && watched == m_tabWidget->tabBar()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeRecentButton();
+        return false;
+    }
     if (watched == this) {
         if (event->type() == QEvent::WindowStateChange) {
             if (m_tabWidget != nullptr) {
@@ -937,6 +1044,9 @@ void ReaderWindow::updateWindowStyle()
     updatePanelButtons();
     if (m_windowsWindowManger != nullptr) {
         m_windowsWindowManger->updateButtonIcons(k);
+    }
+    if (m_recentLabel != nullptr) {
+        m_recentLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; padding-left:5px; }").arg(ps->menuTextColor));
     }
 }
 

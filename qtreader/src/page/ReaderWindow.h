@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
@@ -27,6 +28,8 @@ class FileEntity;
 class QCloseEvent;
 class QGridLayout;
 class QKeyEvent;
+class QLabel;
+class QMenu;
 class QResizeEvent;
 class QTabWidget;
 class ReaderWindowHandler;
@@ -93,6 +96,10 @@ public:
     // "note", "newWord", "bookMark", "right", "fullScreen", "navi".
     const QMap<QString, SvgWidget*>& titleBarButtons() const { return m_titleButtons; }
     WindowsWindowManger* windowsWindowManger() const { return m_windowsWindowManger; }
+    // The recent-reading menu; null until the recent button is first used.
+    QMenu* recentMenu() const { return m_recentMenu.get(); }
+    // Pops the menu up (and returns at once) instead of running it; replaced by tests.
+    void setMenuShower(std::function<void(QMenu* menu, const QPoint& at)> shower) { m_menuShower = std::move(shower); }
 
     void setQuestion(Question question) { m_question = std::move(question); }
     void setMessageShower(MessageShower shower) { m_messageShower = std::move(shower); }
@@ -148,6 +155,10 @@ public slots:
     void handleSimpleTraditional();
     // Full screen, or back to the state the window had before (maximised or normal).
     void fullScreen();
+    // The recent-reading menu: built from the shelf's recent list on first use, restyled on every use.
+    void showRecently();
+    // A recent entry was chosen: its open tab comes to the front, or the downloaded book opens.
+    void recentlyOpenBook();
 
 signals:
     void close();
@@ -179,6 +190,7 @@ private:
     // Shows the current area's panel `action`; with `rightPanel` the right panel is stored as shown.
     void showAreaPanel(int action, bool rightPanel);
     void updateFullScreenButton(bool fullScreen);
+    void initRecentMenu();
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
     // Saves the tab's position and closes its area.
@@ -218,6 +230,9 @@ private:
     QMap<QString, SvgWidget*> m_titleButtons;
     WindowsWindowManger* m_windowsWindowManger = nullptr;
     Qt::WindowStates m_fullScreenRestoreState = Qt::WindowNoState;
+    std::unique_ptr<QMenu> m_recentMenu;
+    QPointer<QLabel> m_recentLabel;
+    std::function<void(QMenu* menu, const QPoint& at)> m_menuShower;
 
     Question m_question;
     MessageShower m_messageShower;

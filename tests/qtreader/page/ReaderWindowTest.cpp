@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QMap>
+#include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -115,13 +117,14 @@ public:
     qint64 localReadPosition(qint64 bookId) const override { return local.value(bookId, 0); }
     void saveReadPosition(qint64 bookId, qint64 position) override { saved.insert(bookId, position); }
     void saveLocalReadPosition(qint64 bookId, qint64 position) override { local.insert(bookId, position); }
-    QList<FileEntity*>* recentReadList() override { return nullptr; }
+    QList<FileEntity*>* recentReadList() override { return recent; }
 
     User user;
     QMap<qint64, qint64> cloud;
     QMap<qint64, qint64> local;
     QMap<qint64, qint64> saved;
     mutable int positionReads = 0;
+    QList<FileEntity*>* recent = nullptr;
 };
 
 QStringList g_messages;
@@ -679,6 +682,65 @@ TEST_F(ReaderWindowTest, TheScriptButtonOffersTheOtherScript)
     EXPECT_EQ(script->getNormalFile(), ":/newreader/newreader/navi_simple_2.svg");
     clickTitle(window, "simpleTraditional");
     EXPECT_EQ(script->getNormalFile(), ":/newreader/newreader/navi_traditional_2.svg");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReaderWindowTest, TheRecentMenuIsBuiltOnceAndOpensOnlyDownloadedBooks)
+{
+    FileEntity* open = book(1, 5, "Open book");
+    FileEntity* downloaded = book(2, 5, QString(60, QLatin1Char('W')));
+    FileEntity* remote = book(3, 5, "Only on the server");
+    open->isDownLoad = 1;
+    downloaded->isDownLoad = 1;
+    remote->isDownLoad = 0;
+    QFile cover(m_storage + "/cover.png");
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    QPixmap(30, 40).save(&cover, "PNG");
+    cover.close();
+    downloaded->coverPath = "cover.png";
+    QList<FileEntity*> recent = {open, downloaded, remote};
+    m_handler.recent = &recent;
+
+    ReaderWindow* window = makeWindow();
+    QStringList shown;
+    window->setMessageShower([&shown](const QString& text) { shown.append(text); });
+    int popups = 0;
+    window->setMenuShower([&popups](QMenu*, const QPoint&) { ++popups; });
+    window->openBook(open);
+    window->openBook(book(4));
+
+    emit window->recentButton()->clicked();
+    QMenu* menu = window->recentMenu();
+    ASSERT_NE(menu, nullptr);
+    QList<QAction*> entries = menu->actions().mid(2);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[0]->icon().isNull());
+    EXPECT_FALSE(entries[1]->icon().isNull());
+    EXPECT_LT(entries[1]->text().size(), 60);
+    EXPECT_TRUE(entries[1]->text().endsWith(QChar(0x2026)));
+
+    // Later uses keep the entries and only restyle.
+    recent.removeLast();
+    window->setPageStyle(ThemeService().pageStyle("4"));
+    emit window->recentButton()->clicked();
+    EXPECT_EQ(window->recentMenu(), menu);
+    EXPECT_EQ(menu->actions().size(), 5);
+    EXPECT_TRUE(menu->styleSheet().contains("background-color:#474747"));
+    EXPECT_EQ(popups, 2);
+
+    recent.append(remote);
+    entries[2]->trigger();
+    EXPECT_EQ(shown, QStringList {"Book local not exist"});
+    EXPECT_EQ(window->tabWidget()->count(), 2);
+
+    entries[0]->trigger();
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    entries[1]->trigger();
+    EXPECT_EQ(window->tabWidget()->count(), 3);
+    EXPECT_EQ(window->currentTab()->file, downloaded);
 }
 
 } // namespace
