@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+
+#include "VidivuVO/main/ShelfTypeFaceSource.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/MindNodeFileBridge.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -61,6 +63,8 @@ void ReaderWindowShelfAdapter::install()
         }
         return area;
     });
+
+    ShelfTypeFaceSource::install();
 }
 
 void ReaderWindowShelfAdapter::initTabWidget()

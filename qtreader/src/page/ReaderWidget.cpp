@@ -39,6 +39,7 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -956,7 +957,30 @@ bool ReaderWidget::isLeftPanelHidden()
 
 void ReaderWidget::showSettingPanel()
 {
-    // TODO(settings panel): the reading settings panel opens here.
+    if (m_mainWindow == nullptr || m_config == nullptr) {
+        return;
+    }
+    // One panel per opening: it runs modally and goes when it closes.
+    WordSettingUIService panel(this, m_popupCloser.get(), this, m_container);
+    if (m_settingDialogRunner) {
+        panel.setDialogRunner(m_settingDialogRunner);
+    }
+    connect(&panel, &WordSettingUIService::setCurrentPageStyle, this, &ReaderWidget::setCurrentPageStyle,
+            Qt::QueuedConnection);
+    connect(&panel, &WordSettingUIService::customBackground, this, &ReaderWidget::customBackground);
+    panel.showWordSetting(pageStyle());
+}
+
+void ReaderWidget::setCurrentPageStyle(PageStyle* style)
+{
+    if (m_mainWindow != nullptr && style != nullptr) {
+        m_mainWindow->setPageStyle(style);
+    }
+}
+
+void ReaderWidget::customBackground()
+{
+    repaintReader();
 }
 
 void ReaderWidget::showListenPanel()

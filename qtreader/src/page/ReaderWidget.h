@@ -2,6 +2,7 @@
 #define READCORE_QTREADER_SRC_PAGE_READERWIDGET_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@ class ConfigCoreService;
 class FileEntity;
 class PopupCloseEpubService;
 class PopupCloseService;
+class QDialog;
 class QMouseEvent;
 class QPaintEvent;
 class QPainter;
@@ -91,6 +93,8 @@ public:
     // The question asked when the two saved positions of the book differ; without one (the default) the book
     // starts at the local position.
     void setReadPositionChooser(ReadPositionChooser chooser) { m_positionChooser = std::move(chooser); }
+    // Runs the reading settings panel's dialog instead of exec() (tests, screenshots).
+    void setSettingDialogRunner(std::function<void(QDialog*)> runner) { m_settingDialogRunner = std::move(runner); }
 
     // The reading core; null without a theme at construction.
     ReaderService* readerService() const { return m_facade.get(); }
@@ -264,6 +268,9 @@ public slots:
     void restoreBeforeMindView();
     void showHelpPanel();
     void printPreview();
+    // The settings panel picked a theme (or a custom background): the reader window restyles every tab.
+    void setCurrentPageStyle(PageStyle* style);
+    void customBackground();
 
 signals:
     void startLoading();
@@ -318,6 +325,7 @@ private:
     QPointer<QWidget> m_container;
     std::unique_ptr<ReaderAccountInfo> m_guestAccount;
     ReadPositionChooser m_positionChooser;
+    std::function<void(QDialog*)> m_settingDialogRunner;
 
     BookInfo m_bookInfo;
     // Milliseconds since the epoch; written and read on the interface and engine threads.

@@ -9,6 +9,7 @@
 #include "qtreader/src/page/PDFWidget.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/ui/ReadPositionInconformityService.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ ReaderArea* ReaderWidgetService::builtInArea(int fileType, const Request& reques
         // No layout: the area sizes itself through resizeReaderSize.
         auto* area
             = new ReaderWidget(request.file, request.mainWindow, request.user, request.accountInfo, request.container);
+        area->setReadPositionChooser(ReadPositionInconformityService::chooser());
         if (request.receiver != nullptr && request.positionSlot != nullptr) {
             QObject::connect(area, SIGNAL(realSaveBookReaderPosition(long long, long long)), request.receiver,
                              slotSignature(request.positionSlot).constData());
