@@ -2,7 +2,6 @@
 
 #include <QVBoxLayout>
 
-
 #include "VidivuVO/main/ShelfTypeFaceSource.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/MindNodeFileBridge.h"
