@@ -38,6 +38,9 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/MarkUIService.h"
+#include "qtreader/src/page/ui/SelectMenuUIService.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -120,6 +123,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initReaderService();
     initSplitter();
     initContentsPanel();
+    initPopups();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -131,6 +135,10 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
+    // The popups use the catalog service and the popup closer.
+    m_selectMenu.reset();
+    m_markUI.reset();
+    m_placement.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -185,6 +193,15 @@ void ReaderWidget::initReaderService()
     m_facade->setCancelRequested(false);
     m_facade->setLineBreakPunctuation();
     m_catalogService = std::make_unique<CatalogEpubService>(m_readService);
+}
+
+void ReaderWidget::initPopups()
+{
+    m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
+    m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
+    m_selectMenu->initSelectMenu();
+    m_markUI = std::make_unique<MarkUIService>(this, this);
+    m_markUI->initMark();
 }
 
 QString ReaderWidget::selectionColorIndex()
@@ -839,6 +856,9 @@ void ReaderWidget::changeStyle()
     if (m_catalogUIService != nullptr) {
         m_catalogUIService->updateStyle(style);
     }
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->updateStyle();
+    }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
 }
@@ -1141,17 +1161,23 @@ void ReaderWidget::hideAnimation() { }
 
 bool ReaderWidget::isShowSelectMenu()
 {
-    return false;
+    return m_selectMenu != nullptr && m_selectMenu->isShowSelectMenu();
 }
 
 void ReaderWidget::showSelectMenu(const QPointer<Stress>& stress, bool link)
 {
-    Q_UNUSED(stress)
     Q_UNUSED(link)
-    // TODO(selection menu): opens the selection menu once it exists.
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->showSelectMenu(stress);
+    }
 }
 
-void ReaderWidget::hideSelectMenu() { }
+void ReaderWidget::hideSelectMenu()
+{
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->hideSelectMenu();
+    }
+}
 
 void ReaderWidget::clearSelection()
 {
@@ -1397,20 +1423,12 @@ QString ReaderWidget::bookImagePath()
 QPoint ReaderWidget::placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
                                    const QPointer<ElementArea>& end)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    // TODO(popup placement): the placement rule answers once it exists.
-    return QPoint();
+    return m_placement->placeForRange(width, height, start, end);
 }
 
 QPoint ReaderWidget::placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(stress)
-    return QPoint();
+    return m_placement->placeForStress(width, height, stress);
 }
 
 void ReaderWidget::updateReaderWindowStyle()

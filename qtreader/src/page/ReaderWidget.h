@@ -26,6 +26,9 @@ class AppConfigProxy;
 class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
+class MarkUIService;
+class SelectMenuUIService;
+class SelectionPopupPlacement;
 class ConfigCoreService;
 class FileEntity;
 class PopupCloseEpubService;
@@ -286,6 +289,8 @@ private:
     void initReaderService();
     void initSplitter();
     void initContentsPanel();
+    // The selection menu, the popup placement and the bookmark markers.
+    void initPopups();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
     // The bookmark of the left (1) or right (0) page of the spread.
@@ -343,6 +348,9 @@ private:
     AbstractReadPaintService* m_readService = nullptr; // the facade's
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
+    std::unique_ptr<SelectionPopupPlacement> m_placement;
+    std::unique_ptr<SelectMenuUIService> m_selectMenu;
+    std::unique_ptr<MarkUIService> m_markUI;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,11 +29,14 @@
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/CatalogService.h"
+#include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/support/FakeReaderMainWindow.h"
 #include "tests/support/TestFiles.h"
 
@@ -499,6 +503,61 @@ TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
         if (!shots.isEmpty()) {
             tab.save(shots + QStringLiteral("/reader-style-") + QString::fromLatin1(key) + QStringLiteral(".png"));
         }
+        close(area);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The areas of the first page laid out, in position order.
+std::vector<QPointer<ElementArea>> laidOutAreas(ReaderWidget* area)
+{
+    std::vector<QPointer<ElementArea>> areas;
+    for (const auto& entry : area->currentPages()->areaMap) {
+        if (!entry.second.isNull()) {
+            areas.push_back(entry.second);
+        }
+    }
+    return areas;
+}
+
+TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndClosesWithThePopups)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the menu over the page in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(1, QSize(1000, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+        ASSERT_GT(areas.size(), 20U);
+        const QPointer<ElementArea> start = areas.at(10);
+        const QPointer<ElementArea> end = areas.at(18);
+        Stress mark;
+        mark.content = "selected words";
+        mark.setStartNumber(start->getCurrentNumber());
+        mark.setEndNumber(end->getCurrentNumber());
+
+        area->showSelectMenu(&mark, false);
+        EXPECT_TRUE(area->isShowSelectMenu());
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->pos(),
+                  SelectionPopupPlacement::place(area->pageGeometry(), 1, 210, 326, start.data(), end.data()));
+        if (!shots.isEmpty()) {
+            containerOf(area)->grab().save(shots + QStringLiteral("/selection-menu-") + QString::fromLatin1(key)
+                                           + QStringLiteral(".png"));
+        }
+        area->popupCloseService()->runClose();
+        EXPECT_FALSE(area->isShowSelectMenu());
         close(area);
     }
 }
