@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 
+#include "qtreader/src/page/ui/NoteDialogMap.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "tests/qtreader/service/bookservice/NoteServer.h"
 
@@ -79,6 +80,14 @@ QPoint MarkTestHost::placeForStress(int32_t width, int32_t height, const QPointe
                      .arg(height)
                      .arg(stress.isNull() ? QStringLiteral("null") : QString::number(stress->getStartNumber())));
     return placement;
+}
+
+void MarkTestHost::showNoteDialog(const QPointer<Stress>& stress)
+{
+    RecordingReaderHandler::showNoteDialog(stress);
+    if (notes != nullptr) {
+        notes->showNoteDialog(stress);
+    }
 }
 
 Stress* MarkTestHost::newMark(const std::string& text, int64_t startNumber)

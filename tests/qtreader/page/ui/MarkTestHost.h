@@ -14,6 +14,8 @@
 #include "qtreader/src/service/text/TextStress.h"
 #include "tests/support/RecordingReaderHandler.h"
 
+class NoteDialogMap;
+
 // Tells a test that a push of a mark has reported back to its receiver.
 class PushWatcher : public QObject
 {
@@ -42,6 +44,8 @@ public:
     void deleteStress(int64_t startNumber, const char* slot, QObject* receiver) override;
     // Recorded as "placeForStress:<width>x<height>:<start>"; answers `placement`.
     QPoint placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress) override;
+    // Recorded, then shown by `notes` when the test set one.
+    void showNoteDialog(const QPointer<Stress>& stress) override;
 
     // A fresh selection's record (kind -1) of book 42, owned by the caller until it reaches the memory.
     static Stress* newMark(const std::string& text, int64_t startNumber);
@@ -51,6 +55,7 @@ public:
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<ConfigCoreService> config;
     QMap<qint64, TextStress*> memory;
+    NoteDialogMap* notes = nullptr;
     PushWatcher watcher;
     int pushes = 0;
 
