@@ -39,8 +39,12 @@
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/MarkUIService.h"
+#include "qtreader/src/page/ui/NoteDialogMap.h"
+#include "qtreader/src/page/ui/NotesUIService.h"
 #include "qtreader/src/page/ui/SelectMenuUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
+#include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/page/ui/TranslatePopupMap.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -135,7 +139,11 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
-    // The popups use the catalog service and the popup closer.
+    // The popups use the catalog service, the popup closer and the mark manager.
+    m_translatePopups.reset();
+    m_noteDialogs.reset();
+    m_notesViewer.reset();
+    m_stressManager.reset();
     m_selectMenu.reset();
     m_markUI.reset();
     m_placement.reset();
@@ -200,8 +208,31 @@ void ReaderWidget::initPopups()
     m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
     m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
     m_selectMenu->initSelectMenu();
+    m_stressManager = std::make_unique<StressUIManager>(this);
+    m_noteDialogs
+        = std::make_unique<NoteDialogMap>(this, m_catalogService.get(), m_config, m_stressManager.get(), this);
+    m_notesViewer = std::make_unique<NotesUIService>(
+        this, m_config, m_readService != nullptr ? m_readService->getHyperlinkService() : nullptr, this);
+    m_notesViewer->initNotesDialog();
+    m_translatePopups = std::make_unique<TranslatePopupMap>(this, m_catalogService.get(), m_popupCloser.get(),
+                                                            m_stressManager.get(), this);
     m_markUI = std::make_unique<MarkUIService>(this, this);
     m_markUI->initMark();
+}
+
+QString ReaderWidget::appFontFamily()
+{
+    return m_appConfig != nullptr ? m_appConfig->fontFamily() : QString();
+}
+
+int ReaderWidget::scrollBarWidth()
+{
+    return m_appConfig != nullptr ? m_appConfig->scrollBarWidth() : 0;
+}
+
+bool ReaderWidget::scrollBarIsShow()
+{
+    return m_appConfig != nullptr && m_appConfig->scrollBarIsShow();
 }
 
 QString ReaderWidget::selectionColorIndex()
@@ -859,6 +890,9 @@ void ReaderWidget::changeStyle()
     if (m_selectMenu != nullptr) {
         m_selectMenu->updateStyle();
     }
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->updateStyle();
+    }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
 }
@@ -1109,40 +1143,47 @@ void ReaderWidget::makeNoteLists()
 
 bool ReaderWidget::isNoteDialogOpen(int64_t startNumber)
 {
-    Q_UNUSED(startNumber)
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->isNoteDialogOpen(startNumber);
 }
 
 bool ReaderWidget::hideNoteDialog()
 {
-    // TODO(note editor): closes the note windows that are not locked.
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->hideNoteDialog();
 }
 
 void ReaderWidget::showNoteDialog(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_noteDialogs != nullptr) {
+        m_noteDialogs->showNoteDialog(stress);
+    }
 }
 
 bool ReaderWidget::hasUnlockedPopup()
 {
-    return false;
+    return (m_noteDialogs != nullptr && m_noteDialogs->hasUnlockedPopup())
+        || (m_translatePopups != nullptr && m_translatePopups->hasUnlockedPopup());
 }
 
 void ReaderWidget::showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(area)
-    Q_UNUSED(link)
-    // TODO(notes viewer): registers close type 3 and shows the footnote once the viewer exists.
+    if (m_notesViewer == nullptr) {
+        return;
+    }
+    // Hidden with the other popups.
+    m_popupCloser->addCloseType(3);
+    m_notesViewer->showNotes(text, area, link);
 }
 
-void ReaderWidget::hideNotes() { }
+void ReaderWidget::hideNotes()
+{
+    if (m_notesViewer != nullptr) {
+        m_notesViewer->hideNotes();
+    }
+}
 
 bool ReaderWidget::hideTranslateDialog()
 {
-    // TODO(translation popup): closes the translation windows that are not locked.
-    return false;
+    return m_translatePopups != nullptr && m_translatePopups->hideTranslateDialog();
 }
 
 void ReaderWidget::hideTypeFaceSettingPanel()
@@ -1312,8 +1353,9 @@ QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
 
 void ReaderWidget::showTranslate(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
-    // TODO(translation popup): opens it once it exists.
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->showTranslate(stress);
+    }
 }
 
 QPointer<Stress> ReaderWidget::findTranslateStress(const std::string& word)

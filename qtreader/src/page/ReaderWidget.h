@@ -19,6 +19,7 @@
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderInputService.h"
 #include "qtreader/src/page/ReaderShortKeyService.h"
+#include "qtreader/src/page/ui/TranslateReaderHost.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
 class AbstractReadPaintService;
@@ -27,6 +28,10 @@ class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
 class MarkUIService;
+class NoteDialogMap;
+class NotesUIService;
+class StressUIManager;
+class TranslatePopupMap;
 class SelectMenuUIService;
 class SelectionPopupPlacement;
 class ConfigCoreService;
@@ -79,7 +84,8 @@ class ReaderWidget : public QWidget,
                      public ReaderHandler,
                      public CatalogPageSwitchService,
                      public PanelService,
-                     public ReaderArea
+                     public ReaderArea,
+                     public TranslateReaderHost
 {
     Q_OBJECT
 public:
@@ -203,6 +209,10 @@ public:
     QString fontName() override;
     void fontNameChanged(const QString& name) override;
     AppConfigProxy* appConfig() override;
+    // The translation popup's application settings (TranslateReaderHost).
+    QString appFontFamily() override;
+    int scrollBarWidth() override;
+    bool scrollBarIsShow() override;
     QThreadPool* threadPool() override;
     BookInfo* bookInfo() override;
     int64_t bookId() override;
@@ -289,7 +299,8 @@ private:
     void initReaderService();
     void initSplitter();
     void initContentsPanel();
-    // The selection menu, the popup placement and the bookmark markers.
+    // The selection menu, the popup placement, the mark manager, the note editors, the footnote viewer, the
+    // translation popups and the bookmark markers.
     void initPopups();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
@@ -351,6 +362,10 @@ private:
     std::unique_ptr<SelectionPopupPlacement> m_placement;
     std::unique_ptr<SelectMenuUIService> m_selectMenu;
     std::unique_ptr<MarkUIService> m_markUI;
+    std::unique_ptr<StressUIManager> m_stressManager;
+    std::unique_ptr<NoteDialogMap> m_noteDialogs;
+    std::unique_ptr<NotesUIService> m_notesViewer;
+    std::unique_ptr<TranslatePopupMap> m_translatePopups;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

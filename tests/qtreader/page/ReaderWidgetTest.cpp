@@ -24,6 +24,7 @@
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "engine/qt/TextHyperlink.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -560,6 +561,50 @@ TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndCloses
         EXPECT_FALSE(area->isShowSelectMenu());
         close(area);
     }
+}
+
+TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseWithThePopups)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+    ASSERT_GT(areas.size(), 20U);
+    const QPointer<ElementArea> link = areas.at(5);
+    const auto visibleDialogs = [area]() {
+        QList<QDialog*> shown;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                shown << dialog;
+            }
+        }
+        return shown;
+    };
+
+    SCOPED_TRACE("footnote viewer");
+    TextHyperlink hyperlink(1, 0, 1);
+    area->showNotes(QStringLiteral("A footnote."), link, &hyperlink);
+    ASSERT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(visibleDialogs().first()->pos(),
+              SelectionPopupPlacement::place(area->pageGeometry(), 1, 300, 260, link.data(), link.data()));
+    area->popupCloseService()->runClose();
+    EXPECT_TRUE(visibleDialogs().isEmpty()) << "hidden with the other popups";
+
+    SCOPED_TRACE("note editor");
+    auto* mark = new Stress(); // the highlight store takes it when the editor shows
+    mark->content = "noted";
+    mark->setStartNumber(areas.at(10)->getCurrentNumber());
+    mark->setEndNumber(areas.at(12)->getCurrentNumber());
+    area->showNoteDialog(mark);
+    EXPECT_TRUE(area->isNoteDialogOpen(mark->getStartNumber()));
+    EXPECT_TRUE(area->hasUnlockedPopup());
+    EXPECT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(mark->stressType, 5);
+    EXPECT_TRUE(area->hideNoteDialog());
+    EXPECT_FALSE(area->hasUnlockedPopup());
+    EXPECT_TRUE(visibleDialogs().isEmpty());
+    close(area);
 }
 
 } // namespace
