@@ -40,6 +40,14 @@
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/WordSettingUIService.h"
+
+#include "qtreader/src/page/ui/MarkUIService.h"
+#include "qtreader/src/page/ui/NoteDialogMap.h"
+#include "qtreader/src/page/ui/NotesUIService.h"
+#include "qtreader/src/page/ui/SelectMenuUIService.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
+#include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/page/ui/TranslatePopupMap.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -122,6 +130,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initReaderService();
     initSplitter();
     initContentsPanel();
+    initPopups();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -133,6 +142,14 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
+    // The popups use the catalog service, the popup closer and the mark manager.
+    m_translatePopups.reset();
+    m_noteDialogs.reset();
+    m_notesViewer.reset();
+    m_stressManager.reset();
+    m_selectMenu.reset();
+    m_markUI.reset();
+    m_placement.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -187,6 +204,38 @@ void ReaderWidget::initReaderService()
     m_facade->setCancelRequested(false);
     m_facade->setLineBreakPunctuation();
     m_catalogService = std::make_unique<CatalogEpubService>(m_readService);
+}
+
+void ReaderWidget::initPopups()
+{
+    m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
+    m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
+    m_selectMenu->initSelectMenu();
+    m_stressManager = std::make_unique<StressUIManager>(this);
+    m_noteDialogs
+        = std::make_unique<NoteDialogMap>(this, m_catalogService.get(), m_config, m_stressManager.get(), this);
+    m_notesViewer = std::make_unique<NotesUIService>(
+        this, m_config, m_readService != nullptr ? m_readService->getHyperlinkService() : nullptr, this);
+    m_notesViewer->initNotesDialog();
+    m_translatePopups = std::make_unique<TranslatePopupMap>(this, m_catalogService.get(), m_popupCloser.get(),
+                                                            m_stressManager.get(), this);
+    m_markUI = std::make_unique<MarkUIService>(this, this);
+    m_markUI->initMark();
+}
+
+QString ReaderWidget::appFontFamily()
+{
+    return m_appConfig != nullptr ? m_appConfig->fontFamily() : QString();
+}
+
+int ReaderWidget::scrollBarWidth()
+{
+    return m_appConfig != nullptr ? m_appConfig->scrollBarWidth() : 0;
+}
+
+bool ReaderWidget::scrollBarIsShow()
+{
+    return m_appConfig != nullptr && m_appConfig->scrollBarIsShow();
 }
 
 QString ReaderWidget::selectionColorIndex()
@@ -841,6 +890,12 @@ void ReaderWidget::changeStyle()
     if (m_catalogUIService != nullptr) {
         m_catalogUIService->updateStyle(style);
     }
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->updateStyle();
+    }
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->updateStyle();
+    }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
 }
@@ -1133,40 +1188,47 @@ void ReaderWidget::makeNoteLists()
 
 bool ReaderWidget::isNoteDialogOpen(int64_t startNumber)
 {
-    Q_UNUSED(startNumber)
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->isNoteDialogOpen(startNumber);
 }
 
 bool ReaderWidget::hideNoteDialog()
 {
-    // TODO(note editor): closes the note windows that are not locked.
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->hideNoteDialog();
 }
 
 void ReaderWidget::showNoteDialog(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_noteDialogs != nullptr) {
+        m_noteDialogs->showNoteDialog(stress);
+    }
 }
 
 bool ReaderWidget::hasUnlockedPopup()
 {
-    return false;
+    return (m_noteDialogs != nullptr && m_noteDialogs->hasUnlockedPopup())
+        || (m_translatePopups != nullptr && m_translatePopups->hasUnlockedPopup());
 }
 
 void ReaderWidget::showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(area)
-    Q_UNUSED(link)
-    // TODO(notes viewer): registers close type 3 and shows the footnote once the viewer exists.
+    if (m_notesViewer == nullptr) {
+        return;
+    }
+    // Hidden with the other popups.
+    m_popupCloser->addCloseType(3);
+    m_notesViewer->showNotes(text, area, link);
 }
 
-void ReaderWidget::hideNotes() { }
+void ReaderWidget::hideNotes()
+{
+    if (m_notesViewer != nullptr) {
+        m_notesViewer->hideNotes();
+    }
+}
 
 bool ReaderWidget::hideTranslateDialog()
 {
-    // TODO(translation popup): closes the translation windows that are not locked.
-    return false;
+    return m_translatePopups != nullptr && m_translatePopups->hideTranslateDialog();
 }
 
 void ReaderWidget::hideTypeFaceSettingPanel()
@@ -1185,17 +1247,23 @@ void ReaderWidget::hideAnimation() { }
 
 bool ReaderWidget::isShowSelectMenu()
 {
-    return false;
+    return m_selectMenu != nullptr && m_selectMenu->isShowSelectMenu();
 }
 
 void ReaderWidget::showSelectMenu(const QPointer<Stress>& stress, bool link)
 {
-    Q_UNUSED(stress)
     Q_UNUSED(link)
-    // TODO(selection menu): opens the selection menu once it exists.
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->showSelectMenu(stress);
+    }
 }
 
-void ReaderWidget::hideSelectMenu() { }
+void ReaderWidget::hideSelectMenu()
+{
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->hideSelectMenu();
+    }
+}
 
 void ReaderWidget::clearSelection()
 {
@@ -1330,8 +1398,9 @@ QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
 
 void ReaderWidget::showTranslate(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
-    // TODO(translation popup): opens it once it exists.
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->showTranslate(stress);
+    }
 }
 
 QPointer<Stress> ReaderWidget::findTranslateStress(const std::string& word)
@@ -1441,20 +1510,12 @@ QString ReaderWidget::bookImagePath()
 QPoint ReaderWidget::placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
                                    const QPointer<ElementArea>& end)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    // TODO(popup placement): the placement rule answers once it exists.
-    return QPoint();
+    return m_placement->placeForRange(width, height, start, end);
 }
 
 QPoint ReaderWidget::placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(stress)
-    return QPoint();
+    return m_placement->placeForStress(width, height, stress);
 }
 
 void ReaderWidget::updateReaderWindowStyle()

@@ -22,6 +22,7 @@
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderInputService.h"
 #include "qtreader/src/page/ReaderShortKeyService.h"
+#include "qtreader/src/page/ui/TranslateReaderHost.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
 class AbstractReadPaintService;
@@ -29,6 +30,13 @@ class AppConfigProxy;
 class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
+class MarkUIService;
+class NoteDialogMap;
+class NotesUIService;
+class StressUIManager;
+class TranslatePopupMap;
+class SelectMenuUIService;
+class SelectionPopupPlacement;
 class ConfigCoreService;
 class FileEntity;
 class PopupCloseEpubService;
@@ -80,7 +88,8 @@ class ReaderWidget : public QWidget,
                      public ReaderHandler,
                      public CatalogPageSwitchService,
                      public PanelService,
-                     public ReaderArea
+                     public ReaderArea,
+                     public TranslateReaderHost
 {
     Q_OBJECT
 public:
@@ -210,6 +219,10 @@ public:
     QString fontName() override;
     void fontNameChanged(const QString& name) override;
     AppConfigProxy* appConfig() override;
+    // The translation popup's application settings (TranslateReaderHost).
+    QString appFontFamily() override;
+    int scrollBarWidth() override;
+    bool scrollBarIsShow() override;
     QThreadPool* threadPool() override;
     BookInfo* bookInfo() override;
     int64_t bookId() override;
@@ -299,6 +312,9 @@ private:
     void initReaderService();
     void initSplitter();
     void initContentsPanel();
+    // The selection menu, the popup placement, the mark manager, the note editors, the footnote viewer, the
+    // translation popups and the bookmark markers.
+    void initPopups();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
     // The bookmark of the left (1) or right (0) page of the spread.
@@ -360,6 +376,13 @@ private:
     AbstractReadPaintService* m_readService = nullptr; // the facade's
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
+    std::unique_ptr<SelectionPopupPlacement> m_placement;
+    std::unique_ptr<SelectMenuUIService> m_selectMenu;
+    std::unique_ptr<MarkUIService> m_markUI;
+    std::unique_ptr<StressUIManager> m_stressManager;
+    std::unique_ptr<NoteDialogMap> m_noteDialogs;
+    std::unique_ptr<NotesUIService> m_notesViewer;
+    std::unique_ptr<TranslatePopupMap> m_translatePopups;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

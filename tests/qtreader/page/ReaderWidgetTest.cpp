@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "engine/qt/TextHyperlink.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -32,11 +34,15 @@
 #include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/NaviMenuAction.h"
+
+#include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/support/FakeReaderMainWindow.h"
 #include "tests/support/TestFiles.h"
 
@@ -643,6 +649,105 @@ TEST_F(ReaderWidgetTraditionalTest, AMissingOrMalformedTableKeepsSimplifiedSaysS
     EXPECT_EQ(findCharData("国"), nullptr);
     EXPECT_EQ(m_window->loadingStops, 2);
     EXPECT_EQ(m_window->messages.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The areas of the first page laid out, in position order.
+std::vector<QPointer<ElementArea>> laidOutAreas(ReaderWidget* area)
+{
+    std::vector<QPointer<ElementArea>> areas;
+    for (const auto& entry : area->currentPages()->areaMap) {
+        if (!entry.second.isNull()) {
+            areas.push_back(entry.second);
+        }
+    }
+    return areas;
+}
+
+TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndClosesWithThePopups)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the menu over the page in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(1, QSize(1000, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+        ASSERT_GT(areas.size(), 20U);
+        const QPointer<ElementArea> start = areas.at(10);
+        const QPointer<ElementArea> end = areas.at(18);
+        Stress mark;
+        mark.content = "selected words";
+        mark.setStartNumber(start->getCurrentNumber());
+        mark.setEndNumber(end->getCurrentNumber());
+
+        area->showSelectMenu(&mark, false);
+        EXPECT_TRUE(area->isShowSelectMenu());
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->pos(),
+                  SelectionPopupPlacement::place(area->pageGeometry(), 1, 210, 326, start.data(), end.data()));
+        if (!shots.isEmpty()) {
+            containerOf(area)->grab().save(shots + QStringLiteral("/selection-menu-") + QString::fromLatin1(key)
+                                           + QStringLiteral(".png"));
+        }
+        area->popupCloseService()->runClose();
+        EXPECT_FALSE(area->isShowSelectMenu());
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseWithThePopups)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+    ASSERT_GT(areas.size(), 20U);
+    const QPointer<ElementArea> link = areas.at(5);
+    const auto visibleDialogs = [area]() {
+        QList<QDialog*> shown;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                shown << dialog;
+            }
+        }
+        return shown;
+    };
+
+    SCOPED_TRACE("footnote viewer");
+    TextHyperlink hyperlink(1, 0, 1);
+    area->showNotes(QStringLiteral("A footnote."), link, &hyperlink);
+    ASSERT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(visibleDialogs().first()->pos(),
+              SelectionPopupPlacement::place(area->pageGeometry(), 1, 300, 260, link.data(), link.data()));
+    area->popupCloseService()->runClose();
+    EXPECT_TRUE(visibleDialogs().isEmpty()) << "hidden with the other popups";
+
+    SCOPED_TRACE("note editor");
+    auto* mark = new Stress(); // the highlight store takes it when the editor shows
+    mark->content = "noted";
+    mark->setStartNumber(areas.at(10)->getCurrentNumber());
+    mark->setEndNumber(areas.at(12)->getCurrentNumber());
+    area->showNoteDialog(mark);
+    EXPECT_TRUE(area->isNoteDialogOpen(mark->getStartNumber()));
+    EXPECT_TRUE(area->hasUnlockedPopup());
+    EXPECT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(mark->stressType, 5);
+    EXPECT_TRUE(area->hideNoteDialog());
+    EXPECT_FALSE(area->hasUnlockedPopup());
+    EXPECT_TRUE(visibleDialogs().isEmpty());
+    close(area);
 }
 
 } // namespace
