@@ -38,6 +38,7 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -120,6 +121,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initReaderService();
     initSplitter();
     initContentsPanel();
+    initSearchPanel();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -131,6 +133,8 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
+    // Its searches have ended in closeReaderWindow; it goes before the reading core it borrows.
+    delete m_searchUIService.data();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -239,6 +243,23 @@ void ReaderWidget::initContentsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+}
+
+void ReaderWidget::initSearchPanel()
+{
+    if (m_readService == nullptr || m_rightColumn == nullptr) {
+        return;
+    }
+    m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
+                                                m_rightColumn, this);
+    auto* layout = new QGridLayout(m_rightColumn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_searchPanel = m_searchUIService->initSearchUI();
+    m_searchPanel->hide();
+    layout->addWidget(m_searchPanel, 0, 0);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideSeachResultPanel, m_searchUIService.data(),
+            &SearchTextUIService::hideSearchResultPanel);
 }
 
 CatalogService* ReaderWidget::catalogService() const
@@ -767,6 +788,11 @@ void ReaderWidget::closeReaderWindow()
         return;
     }
     m_closing = true;
+    // A running search walks the reading core on its own threads: they are stopped and joined first.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->stopSeach();
+        m_searchUIService->clearSearchResult();
+    }
     QElapsedTimer timer;
     timer.start();
     m_facade->cancel();
@@ -778,7 +804,7 @@ void ReaderWidget::closeReaderWindow()
     m_poolB.waitForDone();
     m_poolA.waitForDone();
     qDebug().noquote() << m_tag << "closeReaderWindow handleBookParseWork finish " << timer.elapsed() << "ms";
-    // TODO(search, read aloud): a running search and the speaking thread stop here once they exist.
+    // TODO(read aloud): the speaking thread stops here once it exists.
     // What the tasks queued for this area arrives now, while the area still lives: results are dropped, and the
     // opening task's error text is freed.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -838,6 +864,9 @@ void ReaderWidget::changeStyle()
                                   .arg(style->panelBorderColor));
     if (m_catalogUIService != nullptr) {
         m_catalogUIService->updateStyle(style);
+    }
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->updateStyle();
     }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
@@ -918,7 +947,13 @@ void ReaderWidget::showPanel(int type)
     case NaviMenuAction::BookMark:
     case NaviMenuAction::NewWord:
     case NaviMenuAction::Seach:
-        // TODO(panels): the note, bookmark, new-word and search panels share the right column once they exist.
+        // TODO(panels): the note, bookmark and new-word panels share the right column once they exist.
+        if (m_searchPanel != nullptr) {
+            m_searchPanel->setVisible(type == NaviMenuAction::Seach);
+        }
+        if (type == NaviMenuAction::Seach && m_searchUIService != nullptr) {
+            m_searchUIService->setBeforeSearchPosition(getCurrentReadPosition());
+        }
         if (m_rightColumn != nullptr) {
             m_rightColumn->show();
         }
@@ -1320,7 +1355,9 @@ void ReaderWidget::clearSeachResult()
 
 void ReaderWidget::clearSeachResultUI()
 {
-    // TODO(search panel): its results go first once it exists.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->deleteSearchResultPanel();
+    }
     clearSeachResult();
 }
 

@@ -39,6 +39,7 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class SearchTextUIService;
 class SvgWidget;
 class QWheelEvent;
 class User;
@@ -286,6 +287,8 @@ private:
     void initReaderService();
     void initSplitter();
     void initContentsPanel();
+    // The search panel in the right column (hidden until the search is chosen).
+    void initSearchPanel();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
     // The bookmark of the left (1) or right (0) page of the spread.
@@ -343,6 +346,9 @@ private:
     AbstractReadPaintService* m_readService = nullptr; // the facade's
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
+    // A child of the area; deleted before the reading core.
+    QPointer<SearchTextUIService> m_searchUIService;
+    QPointer<QWidget> m_searchPanel;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.
