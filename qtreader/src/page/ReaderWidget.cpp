@@ -38,6 +38,8 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/ImagePreviewUIService.h"
+#include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
 #include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
@@ -122,6 +124,9 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initSplitter();
     initContentsPanel();
     initSearchPanel();
+    m_imageMenu = new ImageSelectMenuUIService(this, m_popupCloser.get(), this, this);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideImageSelectMenu, m_imageMenu.data(),
+            &ImageSelectMenuUIService::hideMenu);
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -1105,15 +1110,16 @@ void ReaderWidget::makeBookMarkList()
 
 void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
 {
-    Q_UNUSED(area)
-    Q_UNUSED(note)
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    // TODO(picture menu): the picture menu opens here once it exists.
+    if (m_imageMenu != nullptr && !m_closing) {
+        m_imageMenu->showImageMenu(area.data(), note.data(), x, y);
+    }
 }
 
 void ReaderWidget::hideImageMenu()
 {
+    if (m_imageMenu != nullptr) {
+        m_imageMenu->hideMenu();
+    }
     focusReader();
 }
 
@@ -1209,8 +1215,32 @@ QPointer<Stress> ReaderWidget::selectionStress()
 
 void ReaderWidget::showImagePreview(int64_t number)
 {
-    Q_UNUSED(number)
-    // TODO(picture viewer): opens the picture viewer once it exists.
+    if (m_readService == nullptr || m_closing) {
+        return;
+    }
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (results == nullptr) {
+        return;
+    }
+    // The book's pictures in reading order, by key; complete once the whole book is paginated.
+    m_imageMap.clear();
+    const std::vector<int64_t> pictures = results->getForwardPageList();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        m_imageMap.insert(pictures[i], static_cast<int>(i));
+    }
+    delete m_imagePreview.data();
+    m_imagePreview = new ImagePreviewUIService(results, m_readService, &m_imageMap, this, this);
+    connect(m_imagePreview.data(), &ImagePreviewUIService::closeImagePreView, this, &ReaderWidget::closeImagePreView);
+    m_imagePreview->loadImage(number);
+    m_imagePreview->showImage();
+}
+
+void ReaderWidget::closeImagePreView()
+{
+    if (m_imagePreview != nullptr) {
+        m_imagePreview->deleteLater();
+    }
+    focusReader();
 }
 
 void ReaderWidget::addTextStress(const QPointer<Stress>& stress)

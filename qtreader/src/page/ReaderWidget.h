@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QMap>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -39,6 +40,8 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class ImagePreviewUIService;
+class ImageSelectMenuUIService;
 class SearchTextUIService;
 class SvgWidget;
 class QWheelEvent;
@@ -259,6 +262,8 @@ public slots:
     void restoreBeforeMindView();
     void showHelpPanel();
     void printPreview();
+    // The picture viewer was closed.
+    void closeImagePreView();
 
 signals:
     void startLoading();
@@ -349,6 +354,10 @@ private:
     // A child of the area; deleted before the reading core.
     QPointer<SearchTextUIService> m_searchUIService;
     QPointer<QWidget> m_searchPanel;
+    // The picture menu (a child of the area) and the open picture viewer with its map of the book's pictures.
+    QPointer<ImageSelectMenuUIService> m_imageMenu;
+    QPointer<ImagePreviewUIService> m_imagePreview;
+    QMap<qint64, int> m_imageMap;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.
