@@ -1,8 +1,11 @@
 #include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +64,7 @@ void ImageSelectMenuUIService::buildDialog()
     row->setSpacing(0);
     QFont font;
     font.setPixelSize(13);
+    int buttonsWidth = 0;
     const struct
     {
         QString text;
@@ -73,8 +77,10 @@ void ImageSelectMenuUIService::buildDialog()
     for (const auto& entry : entries) {
         auto* button = new QPushButton(entry.text, m_inner);
         button->setObjectName(QLatin1String(entry.name));
-        button->setFixedSize(60, 20);
         button->setFont(font);
+        // 60 wide, or wider when the translated text needs it (the English texts do at this size).
+        button->setFixedSize(std::max(60, QFontMetrics(font).horizontalAdvance(entry.text) + 6), 20);
+        buttonsWidth += button->width();
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, &ImageSelectMenuUIService::imageHandler);
         row->addWidget(button);
@@ -83,6 +89,8 @@ void ImageSelectMenuUIService::buildDialog()
         }
     }
     row->addStretch();
+    m_inner->setFixedSize(std::max(180, buttonsWidth + 10), 30);
+    m_menuSize = QSize(m_inner->width() + kMenuWidth - 180, kMenuHeight);
 }
 
 void ImageSelectMenuUIService::showImageMenu(ElementArea* element, Stress* note, int x, int y)
@@ -95,10 +103,14 @@ void ImageSelectMenuUIService::showImageMenu(ElementArea* element, Stress* note,
     if (m_popupCloser != nullptr) {
         m_popupCloser->addCloseType(kCloseTypeImageMenu);
     }
+    if (m_dialog == nullptr) {
+        buildDialog();
+    }
     const int areaWidth = m_parentWidget != nullptr ? m_parentWidget->width() : 0;
     const int areaHeight = m_parentWidget != nullptr ? m_parentWidget->height() : 0;
     const ReadAreaConfig geometry = m_reader != nullptr ? m_reader->pageGeometry() : ReadAreaConfig();
-    const int menuX = areaWidth < x + kMenuWidth + kMargin ? areaWidth - kMenuWidth - kMargin : x;
+    const int menuWidth = m_menuSize.width();
+    const int menuX = areaWidth < x + menuWidth + kMargin ? areaWidth - menuWidth - kMargin : x;
     const int menuY = areaHeight >= y + kMenuHeight + kMargin ? y + geometry.lineSpace / 2
                                                               : y - (geometry.textSize + kMenuHeight + kMargin);
     m_point = QPoint(menuX, menuY);
@@ -107,15 +119,12 @@ void ImageSelectMenuUIService::showImageMenu(ElementArea* element, Stress* note,
     const QString background = style != nullptr ? style->pictureMenuBackgroundColor : QStringLiteral("#F9F9F9");
     const QString border = style != nullptr ? style->pictureMenuBorderColor : QStringLiteral("#A7A7A7");
     const QString text = style != nullptr ? style->menuTextColor : QStringLiteral("#333333");
-    if (m_dialog == nullptr) {
-        buildDialog();
-    }
-    m_inner->setStyleSheet(
-        QStringLiteral("QWidget { border:none; margin-left:1px; } ")
-        + QStringLiteral(" QWidget { background: %1; border: 0px solid %2; border-radius:5px; } ")
-              .arg(background, border)
-        + QStringLiteral(" QPushButton { background:transparent; color:%1; } QPushButton:disabled { color:%2; } ")
-              .arg(text, border));
+    m_inner->setStyleSheet(QStringLiteral("QWidget { border:none; margin-left:1px; } ")
+                           + QStringLiteral(" QWidget { background: %1; border: 0px solid %2; border-radius:5px; } ")
+                                 .arg(background, border)
+                           + QStringLiteral(" QPushButton { background:transparent; color:%1; padding:0px; margin:0px; "
+                                            "} QPushButton:disabled { color:%2; } ")
+                                 .arg(text, border));
 
     bool deletable = false;
     if (note != nullptr && m_reader != nullptr) {
@@ -125,7 +134,7 @@ void ImageSelectMenuUIService::showImageMenu(ElementArea* element, Stress* note,
 
     // The dialog has no parent: the reading-area point goes to the screen.
     const QPoint global = m_parentWidget != nullptr ? m_parentWidget->mapToGlobal(m_point) : m_point;
-    m_dialog->setGeometry(QRect(global, QSize(kMenuWidth, kMenuHeight)));
+    m_dialog->setGeometry(QRect(global, m_menuSize));
     m_dialog->show();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 
 class ElementArea;
 class PopupCloseService;
@@ -61,6 +62,7 @@ private:
     QPointer<Stress> m_note;
     std::unique_ptr<Stress> m_ownNote;
     QPoint m_point;
+    QSize m_menuSize {kMenuWidth, kMenuHeight};
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_UI_IMAGESELECTMENUUISERVICE_H

@@ -81,6 +81,10 @@ protected:
 TEST_F(ImageSelectMenuUIServiceTest, KeepsInsideTheReadingArea)
 {
     const ReadAreaConfig geometry = m_area.pageGeometry();
+    // 190 wide, or wider when the texts need it.
+    m_menu->showImageMenu(&m_element, nullptr, 0, 0);
+    const int width = m_menu->dialog()->width();
+    ASSERT_GE(width, ImageSelectMenuUIService::kMenuWidth);
     struct Case
     {
         const char* name;
@@ -91,8 +95,8 @@ TEST_F(ImageSelectMenuUIServiceTest, KeepsInsideTheReadingArea)
         {"below the point", {100, 100}, {100, 100 + geometry.lineSpace / 2}},
         {"near the bottom: above the point", {100, 560}, {100, 560 - (geometry.textSize + 40 + 10)}},
         {"just fits the bottom", {100, 550}, {100, 550 + geometry.lineSpace / 2}},
-        {"near the right: pulled left", {700, 100}, {800 - 200, 100 + geometry.lineSpace / 2}},
-        {"just fits the right", {600, 100}, {600, 100 + geometry.lineSpace / 2}},
+        {"near the right: pulled left", {700, 100}, {800 - width - 10, 100 + geometry.lineSpace / 2}},
+        {"just fits the right", {800 - width - 10, 100}, {800 - width - 10, 100 + geometry.lineSpace / 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
