@@ -267,6 +267,11 @@ void ReaderWidget::initSearchPanel()
             &SearchTextUIService::hideSearchResultPanel);
 }
 
+SearchTextUIService* ReaderWidget::searchPanel() const
+{
+    return m_searchUIService.data();
+}
+
 CatalogService* ReaderWidget::catalogService() const
 {
     return m_catalogService.get();

@@ -106,6 +106,9 @@ public:
     // True while the prepared page of the current parse is shown and mouse and wheel input reach the reading core.
     bool isInteractionOn() const { return interactionOn; }
 
+    // The search panel in the right column; null without a reading core.
+    SearchTextUIService* searchPanel() const;
+
     // Turn one page or spread forward or back, as a click at the page's right or left edge would.
     void nextPageByClick();
     void previousPageByClick();

@@ -316,6 +316,9 @@ void SearchTextUIService::updateStyle()
 
 void SearchTextUIService::loadHistoryChips()
 {
+    if (m_panel == nullptr) {
+        return;
+    }
     ConfigCoreService* config = m_reader != nullptr ? m_reader->configCoreService() : nullptr;
     const QStringList parts = (config != nullptr ? config->getSeachHistory() : QString()).split(QLatin1Char('|'));
     for (int i = 0; i < static_cast<int>(m_chips.size()); ++i) {
@@ -484,7 +487,7 @@ int SearchTextUIService::liveThreadCount() const
 void SearchTextUIService::makeResultsWidget()
 {
     deleteSearchResultPanel();
-    if (m_scrollArea == nullptr) {
+    if (m_panel == nullptr) {
         return;
     }
     m_resultsWidget = new Widget();
@@ -511,7 +514,7 @@ void SearchTextUIService::deleteSearchResultPanel()
     if (m_resultsWidget == nullptr) {
         return;
     }
-    if (m_scrollArea != nullptr && m_scrollArea->widget() == m_resultsWidget) {
+    if (m_panel != nullptr && m_scrollArea->widget() == m_resultsWidget) {
         delete m_scrollArea->takeWidget();
     } else {
         delete m_resultsWidget.data();
@@ -555,7 +558,7 @@ void SearchTextUIService::searchFound(qlonglong searchId, Stress* hit, int index
 
 void SearchTextUIService::addResultRow(Stress* hit, int n)
 {
-    if (m_resultsLayout == nullptr) {
+    if (m_resultsWidget == nullptr || m_resultsLayout == nullptr) {
         return;
     }
     PageStyle* style = m_reader->pageStyle();
@@ -647,7 +650,7 @@ void SearchTextUIService::searchFinish(qlonglong searchId, int count)
     m_stopButton->hide();
     m_movie->stop();
     m_movieLabel->hide();
-    if (m_resultsLayout != nullptr) {
+    if (m_resultsWidget != nullptr && m_resultsLayout != nullptr) {
         m_resultsLayout->addStretch();
     }
 }
@@ -657,13 +660,13 @@ void SearchTextUIService::searchFinish(qlonglong searchId, int count)
 void SearchTextUIService::stopRunning()
 {
     m_currentQuery.clear();
-    if (m_panel == nullptr) {
-        return;
+    // The panel's widgets may already be gone with the right column when the tab closes; the search still stops.
+    if (m_panel != nullptr) {
+        m_input->clear();
+        m_movie->stop();
+        m_movieLabel->hide();
+        m_stopButton->hide();
     }
-    m_input->clear();
-    m_movie->stop();
-    m_movieLabel->hide();
-    m_stopButton->hide();
     if (!m_searches.empty()) {
         m_cancelled.insert(m_searchId, true);
     }
@@ -675,7 +678,7 @@ void SearchTextUIService::stopSeach()
 {
     const bool hadSearch = !m_searches.empty();
     stopRunning();
-    if (hadSearch && m_statusLabel != nullptr) {
+    if (hadSearch && m_panel != nullptr) {
         m_statusLabel->setText(tr("Seach finish."));
     }
 }
@@ -683,7 +686,7 @@ void SearchTextUIService::stopSeach()
 void SearchTextUIService::hideSearchResultPanel()
 {
     stopRunning();
-    if (m_statusLabel != nullptr) {
+    if (m_panel != nullptr) {
         m_statusLabel->clear();
     }
     m_reader->focusReader();
@@ -720,7 +723,7 @@ void SearchTextUIService::clearSearchResult()
 
 void SearchTextUIService::seachInputEditTextChanged(const QString& text)
 {
-    if (m_stopButton != nullptr) {
+    if (m_panel != nullptr) {
         m_stopButton->setVisible(!text.isEmpty());
     }
 }
@@ -753,7 +756,7 @@ void SearchTextUIService::searchItemLeave(QString name, qlonglong id, QWidget* w
 
 void SearchTextUIService::applyScrollBarPolicy(bool inside)
 {
-    if (m_scrollArea == nullptr) {
+    if (m_panel == nullptr) {
         return;
     }
     const bool always = scrollBarIsShow();
