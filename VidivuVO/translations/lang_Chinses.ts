@@ -1232,4 +1232,61 @@
             <translation>云端</translation>
         </message>
     </context>
+    <context>
+        <name>SearchTextUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>搜索</translation>
+        </message>
+        <message>
+            <source>Seach Finish</source>
+            <translation>搜索完成</translation>
+        </message>
+        <message>
+            <source>found</source>
+            <translation>找到</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>条</translation>
+        </message>
+        <message>
+            <source>Seach finish.</source>
+            <translation>搜索完成 ！</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>Is back before searching position</source>
+            <translation>是否回到搜索之前的阅读位置</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImagePreviewUIService</name>
+        <message>
+            <source>Error</source>
+            <translation>错误</translation>
+        </message>
+        <message>
+            <source>Open a image, please!</source>
+            <translation>请打开一个图片！</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImageSelectMenuUIService</name>
+        <message>
+            <source>ImageNote</source>
+            <translation>图片笔记</translation>
+        </message>
+        <message>
+            <source>CopyImage</source>
+            <translation>复制图片</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>删除笔记</translation>
+        </message>
+    </context>
 </TS>

@@ -808,4 +808,61 @@ Invite 6 friends to register: standard membership</translation>
             <translation>CloudReaderPosition</translation>
         </message>
     </context>
+    <context>
+        <name>SearchTextUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>Seach Finish</source>
+            <translation>Seach Finish</translation>
+        </message>
+        <message>
+            <source>found</source>
+            <translation>found</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>item</translation>
+        </message>
+        <message>
+            <source>Seach finish.</source>
+            <translation>Seach Finish</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>Reminder</translation>
+        </message>
+        <message>
+            <source>Is back before searching position</source>
+            <translation>Is back before searching position</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImagePreviewUIService</name>
+        <message>
+            <source>Error</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Open a image, please!</source>
+            <translation>Open a image, please!</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImageSelectMenuUIService</name>
+        <message>
+            <source>ImageNote</source>
+            <translation>ImageNote</translation>
+        </message>
+        <message>
+            <source>CopyImage</source>
+            <translation>CopyImage</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>DeleteNote</translation>
+        </message>
+    </context>
 </TS>

@@ -39,15 +39,17 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
-#include "qtreader/src/page/ui/WordSettingUIService.h"
-
+#include "qtreader/src/page/ui/ImagePreviewUIService.h"
+#include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
 #include "qtreader/src/page/ui/MarkUIService.h"
 #include "qtreader/src/page/ui/NoteDialogMap.h"
 #include "qtreader/src/page/ui/NotesUIService.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/ui/SelectMenuUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/page/ui/StressUIManager.h"
 #include "qtreader/src/page/ui/TranslatePopupMap.h"
+#include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -131,6 +133,10 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initSplitter();
     initContentsPanel();
     initPopups();
+    initSearchPanel();
+    m_imageMenu = new ImageSelectMenuUIService(this, m_popupCloser.get(), this, this);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideImageSelectMenu, m_imageMenu.data(),
+            &ImageSelectMenuUIService::hideMenu);
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -150,6 +156,8 @@ ReaderWidget::~ReaderWidget()
     m_selectMenu.reset();
     m_markUI.reset();
     m_placement.reset();
+    // Its searches have ended in closeReaderWindow; it goes before the reading core it borrows.
+    delete m_searchUIService.data();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -290,6 +298,28 @@ void ReaderWidget::initContentsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+}
+
+void ReaderWidget::initSearchPanel()
+{
+    if (m_readService == nullptr || m_rightColumn == nullptr) {
+        return;
+    }
+    m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
+                                                m_rightColumn, this);
+    auto* layout = new QGridLayout(m_rightColumn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_searchPanel = m_searchUIService->initSearchUI();
+    m_searchPanel->hide();
+    layout->addWidget(m_searchPanel, 0, 0);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideSeachResultPanel, m_searchUIService.data(),
+            &SearchTextUIService::hideSearchResultPanel);
+}
+
+SearchTextUIService* ReaderWidget::searchPanel() const
+{
+    return m_searchUIService.data();
 }
 
 CatalogService* ReaderWidget::catalogService() const
@@ -818,6 +848,11 @@ void ReaderWidget::closeReaderWindow()
         return;
     }
     m_closing = true;
+    // A running search walks the reading core on its own threads: they are stopped and joined first.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->stopSeach();
+        m_searchUIService->clearSearchResult();
+    }
     QElapsedTimer timer;
     timer.start();
     m_facade->cancel();
@@ -829,7 +864,7 @@ void ReaderWidget::closeReaderWindow()
     m_poolB.waitForDone();
     m_poolA.waitForDone();
     qDebug().noquote() << m_tag << "closeReaderWindow handleBookParseWork finish " << timer.elapsed() << "ms";
-    // TODO(search, read aloud): a running search and the speaking thread stop here once they exist.
+    // TODO(read aloud): the speaking thread stops here once it exists.
     // What the tasks queued for this area arrives now, while the area still lives: results are dropped, and the
     // opening task's error text is freed.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -895,6 +930,9 @@ void ReaderWidget::changeStyle()
     }
     if (m_translatePopups != nullptr) {
         m_translatePopups->updateStyle();
+    }
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->updateStyle();
     }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
@@ -975,7 +1013,13 @@ void ReaderWidget::showPanel(int type)
     case NaviMenuAction::BookMark:
     case NaviMenuAction::NewWord:
     case NaviMenuAction::Seach:
-        // TODO(panels): the note, bookmark, new-word and search panels share the right column once they exist.
+        // TODO(panels): the note, bookmark and new-word panels share the right column once they exist.
+        if (m_searchPanel != nullptr) {
+            m_searchPanel->setVisible(type == NaviMenuAction::Seach);
+        }
+        if (type == NaviMenuAction::Seach && m_searchUIService != nullptr) {
+            m_searchUIService->setBeforeSearchPosition(getCurrentReadPosition());
+        }
         if (m_rightColumn != nullptr) {
             m_rightColumn->show();
         }
@@ -1169,15 +1213,16 @@ void ReaderWidget::makeBookMarkList()
 
 void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
 {
-    Q_UNUSED(area)
-    Q_UNUSED(note)
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    // TODO(picture menu): the picture menu opens here once it exists.
+    if (m_imageMenu != nullptr && !m_closing) {
+        m_imageMenu->showImageMenu(area.data(), note.data(), x, y);
+    }
 }
 
 void ReaderWidget::hideImageMenu()
 {
+    if (m_imageMenu != nullptr) {
+        m_imageMenu->hideMenu();
+    }
     focusReader();
 }
 
@@ -1286,8 +1331,32 @@ QPointer<Stress> ReaderWidget::selectionStress()
 
 void ReaderWidget::showImagePreview(int64_t number)
 {
-    Q_UNUSED(number)
-    // TODO(picture viewer): opens the picture viewer once it exists.
+    if (m_readService == nullptr || m_closing) {
+        return;
+    }
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (results == nullptr) {
+        return;
+    }
+    // The book's pictures in reading order, by key; complete once the whole book is paginated.
+    m_imageMap.clear();
+    const std::vector<int64_t> pictures = results->getForwardPageList();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        m_imageMap.insert(pictures[i], static_cast<int>(i));
+    }
+    delete m_imagePreview.data();
+    m_imagePreview = new ImagePreviewUIService(results, m_readService, &m_imageMap, this, this);
+    connect(m_imagePreview.data(), &ImagePreviewUIService::closeImagePreView, this, &ReaderWidget::closeImagePreView);
+    m_imagePreview->loadImage(number);
+    m_imagePreview->showImage();
+}
+
+void ReaderWidget::closeImagePreView()
+{
+    if (m_imagePreview != nullptr) {
+        m_imagePreview->deleteLater();
+    }
+    focusReader();
 }
 
 void ReaderWidget::addTextStress(const QPointer<Stress>& stress)
@@ -1433,7 +1502,9 @@ void ReaderWidget::clearSeachResult()
 
 void ReaderWidget::clearSeachResultUI()
 {
-    // TODO(search panel): its results go first once it exists.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->deleteSearchResultPanel();
+    }
     clearSeachResult();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include <QMap>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -51,6 +52,9 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class ImagePreviewUIService;
+class ImageSelectMenuUIService;
+class SearchTextUIService;
 class SvgWidget;
 class QWheelEvent;
 class User;
@@ -120,6 +124,9 @@ public:
     bool isCharsDataLoading() const { return m_charsDataLoading; }
     // How the character table's text is read when this area loads it (the compiled-in resource by default).
     void setCharsDataReaderForTest(CharTable::TextReader read) { m_charsDataReader = std::move(read); }
+
+    // The search panel in the right column; null without a reading core.
+    SearchTextUIService* searchPanel() const;
 
     // Turn one page or spread forward or back, as a click at the page's right or left edge would.
     void nextPageByClick();
@@ -285,6 +292,9 @@ public slots:
     void setCurrentPageStyle(PageStyle* style);
     void customBackground();
 
+    // The picture viewer was closed.
+    void closeImagePreView();
+
 signals:
     void startLoading();
     void stopLoading();
@@ -315,6 +325,8 @@ private:
     // The selection menu, the popup placement, the mark manager, the note editors, the footnote viewer, the
     // translation popups and the bookmark markers.
     void initPopups();
+    // The search panel in the right column (hidden until the search is chosen).
+    void initSearchPanel();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
     // The bookmark of the left (1) or right (0) page of the spread.
@@ -383,6 +395,14 @@ private:
     std::unique_ptr<NoteDialogMap> m_noteDialogs;
     std::unique_ptr<NotesUIService> m_notesViewer;
     std::unique_ptr<TranslatePopupMap> m_translatePopups;
+
+    // A child of the area; deleted before the reading core.
+    QPointer<SearchTextUIService> m_searchUIService;
+    QPointer<QWidget> m_searchPanel;
+    // The picture menu (a child of the area) and the open picture viewer with its map of the book's pictures.
+    QPointer<ImageSelectMenuUIService> m_imageMenu;
+    QPointer<ImagePreviewUIService> m_imagePreview;
+    QMap<qint64, int> m_imageMap;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

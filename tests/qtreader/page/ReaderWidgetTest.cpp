@@ -30,13 +30,14 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/LineEdit.h"
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/NaviMenuAction.h"
-
 #include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -484,6 +485,28 @@ TEST_F(ReaderWidgetTest, ClosingDuringPaginationStopsEverythingSilently)
             QCoreApplication::processEvents();
         }
     }
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTest, ClosingTheTabMidSearchJoinsTheSearchFirst)
+{
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    area->showPanel(NaviMenuAction::Seach);
+    SearchTextUIService* panel = area->searchPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(area->isPanelShow(NaviMenuAction::RightPanel));
+    // A query with hundreds of hits, replaced a few times: the last one still walks the book when the tab closes.
+    for (const char* query : {"吕布", "曹操", "玄德", "吕布"}) {
+        panel->input()->setText(QString::fromUtf8(query));
+        panel->runSeach();
+        EXPECT_LE(panel->liveThreadCount(), 2);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([panel]() { return !panel->results().isEmpty(); }, 60000));
+    close(area);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
 }
 
