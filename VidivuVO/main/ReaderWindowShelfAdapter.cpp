@@ -1,13 +1,18 @@
 #include "VidivuVO/main/ReaderWindowShelfAdapter.h"
 
+#include <QDialog>
 #include <QVBoxLayout>
 
 #include "VidivuVO/main/ShelfTypeFaceSource.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
 #include "VidivuVO/ui/MindNodeFileBridge.h"
 #include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/common/src/ui/WebEngineView.h"
+#include "qtreader/common/src/ui/WebUIService.h"
+#include "qtreader/src/page/ReaderWidget.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ReaderWindow.h"
+#include "qtreader/src/page/ui/SelectMenuUIService.h"
 #include "qtreader/src/page/service/MindReaderArea.h"
 
 ReaderWindowShelfAdapter::ReaderWindowShelfAdapter(MainWindowHandler* controller, AppConfigService* appConfig,
@@ -34,6 +39,12 @@ void ReaderWindowShelfAdapter::install()
 {
     ShelfReaderWindow::setFactory([](MainWindowHandler* controller, AppConfigService* appConfig, PageStyle* style) {
         return new ReaderWindowShelfAdapter(controller, appConfig, style);
+    });
+    // The selection menu's web look-ups open in the web dialog over the reading area, in its theme.
+    SelectMenuUIService::setDefaultWebOpener([](const QUrl& url, QWidget* parent, const QSize& size) {
+        auto* area = qobject_cast<ReaderWidget*>(parent);
+        WebUIService web(url.toString(QUrl::FullyEncoded), parent, size.width(), size.height());
+        web.showWebDialog(area != nullptr ? area->pageStyle() : nullptr);
     });
     // A shelf mind map (type 4) opens in the mind-map editor over its file in the storage folder; the window hears
     // of its saves and renames.

@@ -38,6 +38,12 @@ const char* const kSearchHost = "www.baidu.com";
 const char* const kEncyclopediaHost = "baike.baidu.com";
 const char* const kWikiHost = "zh.wikipedia.org";
 
+SelectMenuUIService::WebOpener& defaultWebOpener()
+{
+    static SelectMenuUIService::WebOpener opener;
+    return opener;
+}
+
 constexpr int kKindNone = -1;
 constexpr int kKindUnderline = 2;
 constexpr int kKindBackground = 3;
@@ -566,11 +572,17 @@ void SelectMenuUIService::copyText()
 void SelectMenuUIService::lookUp(const QUrl& url)
 {
     m_commit = m_stress != nullptr && m_stress->stressType != kKindNone;
-    if (!m_webOpener) {
+    const WebOpener& opener = m_webOpener ? m_webOpener : defaultWebOpener();
+    if (!opener) {
         qDebug() << kTag << "no web page opener, look-up not shown";
         return;
     }
-    m_webOpener(url, m_area, QSize(1200, 700));
+    opener(url, m_area, QSize(1200, 700));
+}
+
+void SelectMenuUIService::setDefaultWebOpener(WebOpener opener)
+{
+    defaultWebOpener() = std::move(opener);
 }
 
 void SelectMenuUIService::web()

@@ -59,6 +59,9 @@ public:
     void updateStyle();
 
     void setWebOpener(WebOpener opener) { m_webOpener = std::move(opener); }
+    // The opener of every menu that has none of its own. The application installs one that shows the page in
+    // the web dialog; the reading core's own programs and tests link no web engine and install none.
+    static void setDefaultWebOpener(WebOpener opener);
     void setHelpOpener(HelpOpener opener) { m_helpOpener = std::move(opener); }
 
     // The look-up addresses of a text: a web search, an encyclopedia entry and a wiki page. The text is encoded

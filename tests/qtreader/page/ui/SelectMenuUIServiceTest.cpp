@@ -350,6 +350,14 @@ TEST_F(SelectMenuUIServiceTest, LookUpsEncodeTheTextSoItCannotChangeTheAddress)
         EXPECT_EQ(m_opened.path(QUrl::FullyDecoded), QString::fromLatin1(c.prefix) + text);
         EXPECT_EQ(m_opened.path(QUrl::FullyEncoded).count(QLatin1Char('/')), 2) << "one segment after the prefix";
     }
+
+    // A menu without an opener of its own uses the one the application installed.
+    m_menu->setWebOpener(nullptr);
+    QUrl viaDefault;
+    SelectMenuUIService::setDefaultWebOpener([&viaDefault](const QUrl& url, QWidget*, const QSize&) { viaDefault = url; });
+    click(QStringLiteral("Wiki"));
+    SelectMenuUIService::setDefaultWebOpener(nullptr);
+    EXPECT_EQ(viaDefault.path(QUrl::FullyDecoded), QStringLiteral("/wiki/") + text);
 }
 
 TEST_F(SelectMenuUIServiceTest, ColourButtonsFollowTheThemeCurrentWhenBuilt)
