@@ -276,10 +276,27 @@ void SelectMenuUIService::initSelectMenu()
 
     // Sharing is shown without an action.
     row = addRow(2, 8);
-    addButton(row, QStringLiteral("email"), tr("email"), nullptr);
-    addButton(row, QStringLiteral("weixin"), tr("weixin"), nullptr);
-    addButton(row, QStringLiteral("weibo"), tr("weibo"), nullptr);
-    addButton(row, QStringLiteral("qq"), tr("qq"), nullptr);
+    const QStringList shareNames {QStringLiteral("email"), QStringLiteral("weixin"), QStringLiteral("weibo"),
+                                  QStringLiteral("qq")};
+    const QStringList shareTexts {tr("email"), tr("weixin"), tr("weibo"), tr("qq")};
+    // Four words in one row: a translation too long for the row at the menu's size gets a smaller font rather
+    // than buttons squeezed over each other.
+    const int shareRoom = m_size.width() - kIconColumnWidth - 8 - 5 - 2 * (shareNames.size() - 1);
+    QFont shareFont = buttonFont;
+    for (int size = buttonFont.pointSize(); size > 7; --size) {
+        shareFont.setPointSize(size);
+        const QFontMetrics metrics(shareFont);
+        int needed = 0;
+        for (const QString& text : shareTexts) {
+            needed += metrics.horizontalAdvance(text) + 4;
+        }
+        if (needed <= shareRoom) {
+            break;
+        }
+    }
+    for (int i = 0; i < shareNames.size(); ++i) {
+        addButton(row, shareNames.at(i), shareTexts.at(i), nullptr)->setFont(shareFont);
+    }
     row->addStretch();
 
     row = addRow(2, 8);
