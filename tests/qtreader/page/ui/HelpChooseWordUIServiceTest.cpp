@@ -47,6 +47,15 @@ TEST(HelpChooseWordUIServiceTest, PanelAndTextFollowTheTheme)
             EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("color: %1;").arg(QLatin1String(c.text))));
         }
         EXPECT_EQ(labels.at(1)->text(), QStringLiteral("1. "));
+        auto* close = dialog->findChild<SvgWidget*>(QStringLiteral("helpClose"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->getNormalFile().endsWith(QStringLiteral("/delete_%1.svg").arg(QLatin1String(c.key))))
+            << close->getNormalFile().toStdString();
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the page in each style.
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            dialog->grab().save(shots + QStringLiteral("/selection-help-%1.png").arg(QLatin1String(c.key)));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -256,6 +257,9 @@ TEST_F(SelectMenuUIServiceTest, TranslateHandsTheMarkToTheTranslationPopup)
     ConfigCoreService stored(QStringLiteral("7"), &reread);
     stored.load();
     EXPECT_EQ(stored.getSelectionShowMode(), 2) << "translate mode is kept in the reader configuration";
+    QFile file(m_host->settings->fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("SelectionShowMode=TranslateMode"));
 }
 
 TEST_F(SelectMenuUIServiceTest, AGuestsPendingChangeIsRefused)
