@@ -1,9 +1,11 @@
+#include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/src/page/ui/NoteUIService.h"
 
 #include <memory>
 #include <string>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -92,6 +94,31 @@ TEST_F(NoteUIServiceTest, OpensBesideTheMarkAsANoteMarkPaintedAtOnce)
     Stress* unstored = fresh(kSecond);
     m_map->showNoteDialog(unstored);
     EXPECT_TRUE(m_host->memory.contains(kSecond)) << "a mark not yet stored is put into memory";
+}
+
+TEST_F(NoteUIServiceTest, TheEditorTakesTheThemeOfEachStyle)
+{
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_host->useStyle(QString::fromLatin1(key));
+        Stress* underline = m_host->storedMark("underlined", kFirst, 2);
+        underline->commentcontent = "A note written beside the line, long enough to wrap once in the editor.";
+        NoteUIService* editor = m_map->showNoteDialog(underline);
+        ASSERT_NE(editor, nullptr);
+        const PageStyle* style = m_host->pageStyle();
+        EXPECT_TRUE(editor->dialog()->styleSheet().contains(style->color55));
+        EXPECT_TRUE(editor->textEdit()->styleSheet().contains(style->color51));
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the editor in each style.
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            // The editor grows open; the picture is taken at its full size.
+            QDialog* dialog = editor->dialog();
+            EXPECT_TRUE(QTest::qWaitFor([dialog]() { return dialog->size() == QSize(300, 260); }, 2000));
+            dialog->grab().save(shots + QStringLiteral("/note-editor-%1.png").arg(QLatin1String(key)));
+        }
+        m_map->hideNoteDialog();
+        m_host->removeStressFromMemory(kFirst);
+    }
 }
 
 TEST_F(NoteUIServiceTest, ClosingSavesOnlyAChangedNote)

@@ -164,6 +164,11 @@ TEST_F(NotesUIServiceTest, StylesFollowTheTheme)
         EXPECT_TRUE(m_viewer->dialog()->styleSheet().contains(style->color55));
         EXPECT_TRUE(m_viewer->textEdit()->styleSheet().contains(style->color51));
         EXPECT_TRUE(m_viewer->forwardButton()->styleSheet().contains(style->searchMatchColor));
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the viewer in each style.
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            m_viewer->dialog()->grab().save(shots + QStringLiteral("/footnote-%1.png").arg(QLatin1String(key)));
+        }
     }
 }
 
