@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
+#include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/ButtonIconText2.h"
 #include "qtreader/common/src/ui/LineEdit.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
@@ -210,6 +211,39 @@ TEST_F(SeachTextUIServiceTest, HitsArriveAsNumberedRowsGoToTheStoreAndJump)
     EXPECT_EQ(m_area->calls,
               (QStringList {QStringLiteral("entryPageByNumber:%1").arg(m_panel->results()[1]->getStartNumber()),
                             QStringLiteral("repaintReader")}));
+}
+
+TEST_F(SeachTextUIServiceTest, TheResultsTakeEachStylesColours)
+{
+    QWidget* panel = m_panel->initSearchUI();
+    m_column.resize(300, 640);
+    panel->setGeometry(0, 0, 300, 640);
+    m_column.show();
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the panel in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_area->useStyle(QString::fromLatin1(key));
+        m_panel->updateStyle();
+        // A theme change drops the rows; the next search shows them in the new colours.
+        EXPECT_EQ(m_panel->resultsWidget(), nullptr);
+        m_panel->stopSeach();
+        search(kThreeHits);
+        ASSERT_TRUE(waitForFinish());
+        const PageStyle* style = m_area->pageStyle();
+        EXPECT_TRUE(m_panel->statusLabel()->styleSheet().contains(style->menuTextColor));
+        ASSERT_NE(m_panel->resultsWidget(), nullptr);
+        const QList<QWidget*> rows = m_panel->resultsWidget()->findChildren<QWidget*>(QStringLiteral("searchRow"));
+        ASSERT_EQ(rows.size(), 3);
+        for (QWidget* row : rows) {
+            EXPECT_TRUE(row->styleSheet().contains(style->panelBackgroundColor));
+            EXPECT_TRUE(row->styleSheet().contains(style->menuTextColor));
+        }
+        if (!shots.isEmpty()) {
+            QCoreApplication::processEvents();
+            panel->grab().save(shots + QStringLiteral("/search-panel-%1.png").arg(QLatin1String(key)));
+        }
+    }
 }
 
 TEST_F(SeachTextUIServiceTest, AHitOnTheShownPageUpdatesIt)
