@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QMessageBox>
@@ -88,6 +89,16 @@ QTranslator* ImagePreviewUIServiceTest::s_english = nullptr;
 TEST_P(ImagePreviewUIServiceTest, PagesThroughTheBooksPicturesAndStopsAtBothEnds)
 {
     const qint64 first = m_pictures.front();
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the viewer over the area, showing the book's first picture.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        open(first);
+        m_parent.show();
+        QCoreApplication::processEvents();
+        m_parent.grab().save(shots + QStringLiteral("/picture-viewer-%1.png")
+                                         .arg(QFileInfo(QString::fromLatin1(GetParam())).completeBaseName()));
+        m_parent.hide();
+    }
     const qint64 last = m_pictures.back();
     const qint64 unknown = 999999 * 100000LL + 7;
     struct Case
