@@ -1021,3 +1021,30 @@ TEST_F(ReaderWindowTest, TheCaptionZoneStartsRightOfTheRecentButtonWhenTheWindow
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReaderWindowTest, TheShelfAndWindowButtonsGoBackMaximiseRestoreAndMinimise)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->showNormal();
+    QSignalSpy shelf(window, &ReaderWindow::bookShelf);
+    clickTitle(window, "bookShelf");
+    EXPECT_EQ(shelf.count(), 1);
+    EXPECT_TRUE(window->isVisible()) << "the reader window stays open beside the shelf";
+
+    WindowsWindowManger* buttons = window->windowsWindowManger();
+    emit buttons->maxButton()->clicked();
+    EXPECT_TRUE(window->isMaximized());
+    emit buttons->maxButton()->clicked();
+    EXPECT_FALSE(window->isMaximized());
+
+    // Without a system tray the window is minimised rather than hidden, so that it can be brought back.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    emit buttons->minButton()->clicked();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(window->tabWidget()->count(), 1);
+}
+
+} // namespace
