@@ -1289,4 +1289,71 @@
             <translation>删除笔记</translation>
         </message>
     </context>
+    <context>
+        <name>ReaderWindow</name>
+        <message>
+            <source>Recent Reading</source>
+            <translation>最近阅读</translation>
+        </message>
+        <message>
+            <source>Go Back BookShelf</source>
+            <translation>返回书架</translation>
+        </message>
+        <message>
+            <source>Show Hide Left Panel</source>
+            <translation>显示/隐藏左侧栏</translation>
+        </message>
+        <message>
+            <source>Setting Panel</source>
+            <translation>阅读设置</translation>
+        </message>
+        <message>
+            <source>Simple Traditional Convert</source>
+            <translation>简繁转换</translation>
+        </message>
+        <message>
+            <source>Listen Panel</source>
+            <translation>听书</translation>
+        </message>
+        <message>
+            <source>Seach</source>
+            <translation>搜索</translation>
+        </message>
+        <message>
+            <source>Show Note List</source>
+            <translation>笔记列表</translation>
+        </message>
+        <message>
+            <source>New Work List</source>
+            <translation>生词列表</translation>
+        </message>
+        <message>
+            <source>Book Mark List</source>
+            <translation>书签列表</translation>
+        </message>
+        <message>
+            <source>Show Hide Right Panel</source>
+            <translation>显示/隐藏右侧栏</translation>
+        </message>
+        <message>
+            <source>FullScreen</source>
+            <translation>全屏</translation>
+        </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>最近阅读</translation>
+        </message>
+        <message>
+            <source>Book local not exist</source>
+            <translation>本地不存在这本书</translation>
+        </message>
+        <message>
+            <source>is Save </source>
+            <translation>是否保存</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+    </context>
 </TS>

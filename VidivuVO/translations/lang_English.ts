@@ -865,4 +865,71 @@ Invite 6 friends to register: standard membership</translation>
             <translation>DeleteNote</translation>
         </message>
     </context>
+    <context>
+        <name>ReaderWindow</name>
+        <message>
+            <source>Recent Reading</source>
+            <translation>Recent Reading</translation>
+        </message>
+        <message>
+            <source>Go Back BookShelf</source>
+            <translation>Go Back BookShelf</translation>
+        </message>
+        <message>
+            <source>Show Hide Left Panel</source>
+            <translation>Show Hide Left Panel</translation>
+        </message>
+        <message>
+            <source>Setting Panel</source>
+            <translation>Setting Panel</translation>
+        </message>
+        <message>
+            <source>Simple Traditional Convert</source>
+            <translation>Simple Traditional Convert</translation>
+        </message>
+        <message>
+            <source>Listen Panel</source>
+            <translation>Listen Panel</translation>
+        </message>
+        <message>
+            <source>Seach</source>
+            <translation>Seach</translation>
+        </message>
+        <message>
+            <source>Show Note List</source>
+            <translation>Show Note List</translation>
+        </message>
+        <message>
+            <source>New Work List</source>
+            <translation>New Work List</translation>
+        </message>
+        <message>
+            <source>Book Mark List</source>
+            <translation>Book Mark List</translation>
+        </message>
+        <message>
+            <source>Show Hide Right Panel</source>
+            <translation>Show Hide Right Panel</translation>
+        </message>
+        <message>
+            <source>FullScreen</source>
+            <translation>FullScreen</translation>
+        </message>
+        <message>
+            <source>RecentReading</source>
+            <translation>Recent reading</translation>
+        </message>
+        <message>
+            <source>Book local not exist</source>
+            <translation>Book local not exist</translation>
+        </message>
+        <message>
+            <source>is Save </source>
+            <translation>is Save </translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>Hint</translation>
+        </message>
+    </context>
 </TS>

@@ -41,8 +41,10 @@
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/PanelService.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
+#include "qtreader/src/page/ui/NaviWidgetService.h"
 #include "qtreader/src/page/ui/ReaderTabStyle.h"
 #include "qtreader/src/page/ui/TabWidgetUIService.h"
 #include "qtreader/src/page/widget/ReaderWindowHandler.h"
@@ -233,6 +235,9 @@ void ReaderWindow::initTabWidget()
     QWidget* rightCorner = initTitleBarButtons();
     m_tabWidget = m_tabWidgetUIService->createTabWidget(rightCorner);
     connect(m_tabWidget, &QTabWidget::tabBarDoubleClicked, this, &ReaderWindow::tabBarDoubleClicked);
+    m_naviWidgetService = std::make_unique<NaviWidgetService>(m_configCoreService.get(), this, this);
+    // A switch made in the column shows in the title bar's script button too.
+    connect(m_naviWidgetService.get(), &NaviWidgetService::scriptSwitched, this, &ReaderWindow::updateScriptButton);
 
     auto* leftCorner = new QWidget;
     auto* leftLayout = new QHBoxLayout(leftCorner);
@@ -457,11 +462,8 @@ QWidget* ReaderWindow::initTitleBarButtons()
         makeTitleButton(QStringLiteral("right"), tr("Show Hide Right Panel"), &ReaderWindow::handleRight),
         makeTitleButton(QStringLiteral("fullScreen"), tr("FullScreen"), &ReaderWindow::fullScreen),
     };
-    // TODO(navigation column): the navigation button opens the column; it is made and themed but never placed.
-    auto* navi = new SvgWidget(this);
-    navi->setFixedSize(20, 20);
-    navi->hide();
-    m_titleButtons.insert(QStringLiteral("navi"), navi);
+    // The navigation button opens the column; it is made and themed but has no place in the title row.
+    makeTitleButton(QStringLiteral("navi"), QString(), &ReaderWindow::showNavi)->hide();
     for (SvgWidget* button : right) {
         layout->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -603,6 +605,19 @@ void ReaderWindow::fullScreen()
         showFullScreen();
         updateFullScreenButton(true);
     }
+}
+
+void ReaderWindow::showNavi()
+{
+    if (m_naviWidgetService == nullptr) {
+        return;
+    }
+    ReaderTab* tab = currentTab();
+    PanelService* panel = tab != nullptr && tab->area != nullptr ? tab->area->panelService() : nullptr;
+    m_naviWidgetService->setPosition(width() - 39, tabBarHeight() + 3, panel);
+    // The script button follows the area the column acts on now, which may not be the one it was styled for.
+    m_naviWidgetService->updateStyle(m_pageStyle);
+    m_naviWidgetService->show();
 }
 
 void ReaderWindow::showRecently()
@@ -779,6 +794,12 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
     if (tab == nullptr) {
         return;
     }
+    // The column must not keep acting on an area that is about to go.
+    if (m_naviWidgetService != nullptr && tab->area != nullptr && tab->area->panelService() != nullptr
+        && m_naviWidgetService->panelService() == tab->area->panelService()) {
+        m_naviWidgetService->hide();
+        m_naviWidgetService->setPosition(width() - 39, tabBarHeight() + 3, nullptr);
+    }
     closeTabArea(tab);
     m_records.remove(tab->container);
     if (m_tabWidget->count() == 1) {
@@ -840,6 +861,11 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == this) {
+        // The caption zone is shared by every frameless window: the active one sets it.
+        if (event->type() == QEvent::WindowActivate) {
+            updateCaptionArea();
+            return false;
+        }
         if (event->type() == QEvent::WindowStateChange) {
             if (m_tabWidget != nullptr) {
                 m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
@@ -1014,33 +1040,26 @@ void ReaderWindow::updateWindowStyle()
     }
     updateTabButtons(-1);
 
-    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
     const QString folder = QStringLiteral(":/newreader/newreader/");
     if (m_recentButton != nullptr) {
         m_recentButton->setSvgFiles(folder + "reader_recent_" + k + ".svg",
                                     folder + "reader_recent_hover_" + k + ".svg");
     }
-    ReaderTab* tab = currentTab();
-    const bool traditional = tab != nullptr && tab->area != nullptr && tab->area->isTraditional();
-    const QList<QPair<QString, QString>> icons = {
+    themeTitleButtons({
         {QStringLiteral("note"), QStringLiteral("navi_note_")},
         {QStringLiteral("newWord"), QStringLiteral("navi_newword_")},
         {QStringLiteral("bookMark"), QStringLiteral("navi_bookmark_")},
         {QStringLiteral("listen"), QStringLiteral("navi_listen_")},
         {QStringLiteral("setting"), QStringLiteral("navi_setting_")},
-        {QStringLiteral("simpleTraditional"),
-         traditional ? QStringLiteral("navi_simple_") : QStringLiteral("navi_traditional_")},
+    });
+    updateScriptButton();
+    // A theme change also ends the full-screen look of the button.
+    updateFullScreenButton(false);
+    themeTitleButtons({
         {QStringLiteral("seach"), QStringLiteral("seach_icon_")},
         {QStringLiteral("bookShelf"), QStringLiteral("bookshelf_")},
         {QStringLiteral("navi"), QStringLiteral("control_more_v_")},
-    };
-    for (const auto& icon : icons) {
-        if (SvgWidget* button = m_titleButtons.value(icon.first)) {
-            button->setSvgFiles(folder + icon.second + k + ".svg", folder + icon.second + h + "hover.svg");
-        }
-    }
-    // A theme change also ends the full-screen look of the button.
-    updateFullScreenButton(false);
+    });
     updatePanelButtons();
     if (m_windowsWindowManger != nullptr) {
         m_windowsWindowManger->updateButtonIcons(k);
@@ -1048,6 +1067,32 @@ void ReaderWindow::updateWindowStyle()
     if (m_recentLabel != nullptr) {
         m_recentLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; padding-left:5px; }").arg(ps->menuTextColor));
     }
+    if (m_naviWidgetService != nullptr) {
+        m_naviWidgetService->updateStyle(ps);
+    }
+}
+
+void ReaderWindow::themeTitleButtons(const QList<QPair<QString, QString>>& names)
+{
+    if (m_pageStyle == nullptr) {
+        return;
+    }
+    const QString k = m_pageStyle->key;
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString folder = QStringLiteral(":/newreader/newreader/");
+    for (const auto& name : names) {
+        if (SvgWidget* button = m_titleButtons.value(name.first)) {
+            button->setSvgFiles(folder + name.second + k + ".svg", folder + name.second + h + "hover.svg");
+        }
+    }
+}
+
+void ReaderWindow::updateScriptButton()
+{
+    ReaderTab* tab = currentTab();
+    const bool traditional = tab != nullptr && tab->area != nullptr && tab->area->isTraditional();
+    themeTitleButtons({{QStringLiteral("simpleTraditional"),
+                        traditional ? QStringLiteral("navi_simple_") : QStringLiteral("navi_traditional_")}});
 }
 
 void ReaderWindow::changeReaderStyle()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QSettings>
@@ -25,6 +26,7 @@ class AppCommonUIService;
 class AppConfigService;
 class ConfigCoreService;
 class FileEntity;
+class NaviWidgetService;
 class QCloseEvent;
 class QGridLayout;
 class QKeyEvent;
@@ -96,6 +98,8 @@ public:
     // "note", "newWord", "bookMark", "right", "fullScreen", "navi".
     const QMap<QString, SvgWidget*>& titleBarButtons() const { return m_titleButtons; }
     WindowsWindowManger* windowsWindowManger() const { return m_windowsWindowManger; }
+    // The navigation column; null until initTabWidget.
+    NaviWidgetService* naviWidgetService() const { return m_naviWidgetService.get(); }
     // The recent-reading menu; null until the recent button is first used.
     QMenu* recentMenu() const { return m_recentMenu.get(); }
     // Pops the menu up (and returns at once) instead of running it; replaced by tests.
@@ -155,6 +159,8 @@ public slots:
     void handleSimpleTraditional();
     // Full screen, or back to the state the window had before (maximised or normal).
     void fullScreen();
+    // Shows the navigation column at the right edge under the title row, acting on the current tab's area.
+    void showNavi();
     // The recent-reading menu: built from the shelf's recent list on first use, restyled on every use.
     void showRecently();
     // A recent entry was chosen: its open tab comes to the front, or the downloaded book opens.
@@ -190,6 +196,10 @@ private:
     // Shows the current area's panel `action`; with `rightPanel` the right panel is stored as shown.
     void showAreaPanel(int action, bool rightPanel);
     void updateFullScreenButton(bool fullScreen);
+    // The simplified/traditional button offers the script the current area is not shown in.
+    void updateScriptButton();
+    // Gives the title-bar buttons `names` their icons "<prefix><key>.svg" of the current style.
+    void themeTitleButtons(const QList<QPair<QString, QString>>& names);
     void initRecentMenu();
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
@@ -233,6 +243,7 @@ private:
     std::unique_ptr<QMenu> m_recentMenu;
     QPointer<QLabel> m_recentLabel;
     std::function<void(QMenu* menu, const QPoint& at)> m_menuShower;
+    std::unique_ptr<NaviWidgetService> m_naviWidgetService;
 
     Question m_question;
     MessageShower m_messageShower;

@@ -87,6 +87,8 @@ TEST_F(ReaderWindowShelfAdapterTest, ABookAddedOnTheShelfOpensInTheReaderWindow)
                 QCoreApplication::processEvents();
 
                 ThemeService themes;
+                // The navigation column stays open over the page for every style.
+                reader->showNavi();
                 for (const QString key : {"1", "2", "3", "4"}) {
                     reader->setPageStyle(themes.pageStyle(key));
                     QCoreApplication::processEvents();

@@ -1,15 +1,18 @@
 // The reader window over stand-in reading areas: opening and switching tabs, closing and dragging them, positions,
-// the theme it follows, the stored window size, the template copy and the TXT chapter words.
+// the theme it follows, the stored window size, the template copy, the TXT chapter words, the title bar, the recent
+// menu and the navigation column.
 #include "qtreader/src/page/ReaderWindow.h"
 
 #include <memory>
 
+#define QTEST_QPA_MOUSE_HANDLING // pointer moves go through the window system: real enter and leave events
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QList>
 #include <QMap>
 #include <QMenu>
@@ -21,8 +24,12 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTranslator>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
 #include "engine/formats/client/EngineSettings.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -30,10 +37,13 @@
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "qtreader/src/page/PanelService.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
+#include "qtreader/src/page/ui/NaviWidgetService.h"
 #include "qtreader/src/page/widget/ReaderWindowHandler.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/support/TestFiles.h"
@@ -47,12 +57,13 @@ struct AreaLog
     QMap<qint64, int> clears;
     QMap<qint64, int> saves;
     QMap<qint64, QList<QSize>> resizes;
-    // Panel actions asked of each area ("show:<code>", "hide:<side>").
+    // Panel actions asked of each area ("show:<code>", "hide:<side>"), and what its panel service was asked
+    // ("setting", "listen", "simple", "traditional").
     QMap<qint64, QStringList> panels;
 };
 
 // A reading area that reports a fixed position and records what the window asks of it.
-class StandInArea : public QWidget, public ReaderArea
+class StandInArea : public QWidget, public ReaderArea, public PanelService
 {
 public:
     StandInArea(FileEntity* file, AreaLog* log, qint64 position, bool unsaved, QWidget* parent)
@@ -64,7 +75,7 @@ public:
     { }
 
     QWidget* widget() override { return this; }
-    PanelService* panelService() override { return nullptr; }
+    PanelService* panelService() override { return this; }
     PageStyle* pageStyle() override { return nullptr; }
     void resizeReaderSize(QSize size) override { m_log->resizes[m_bookId].append(size); }
     void changeStyle() override { }
@@ -93,6 +104,21 @@ public:
     }
     void start() override { }
     void stop() override { }
+
+    // PanelService.
+    bool isLeftPanelHidden() override { return !m_shownSides.contains(0); }
+    void showSettingPanel() override { m_log->panels[m_bookId].append(QStringLiteral("setting")); }
+    void showListenPanel() override { m_log->panels[m_bookId].append(QStringLiteral("listen")); }
+    void convertSimple() override
+    {
+        m_traditional = false;
+        m_log->panels[m_bookId].append(QStringLiteral("simple"));
+    }
+    void convertTraditional() override
+    {
+        m_traditional = true;
+        m_log->panels[m_bookId].append(QStringLiteral("traditional"));
+    }
 
 private:
     const qint64 m_bookId;
@@ -741,6 +767,284 @@ TEST_F(ReaderWindowTest, TheRecentMenuIsBuiltOnceAndOpensOnlyDownloadedBooks)
     entries[1]->trigger();
     EXPECT_EQ(window->tabWidget()->count(), 3);
     EXPECT_EQ(window->currentTab()->file, downloaded);
+}
+
+} // namespace
+
+namespace {
+
+// Clicks the column's button at `row` (0 script, 1 read aloud, 2 settings) as the user does.
+void clickColumn(ReaderWindow* window, int row)
+{
+    SvgWidget* button = window->naviWidgetService()->buttons().at(row);
+    emit button->clicked(button->getData(), button);
+}
+
+TEST_F(ReaderWindowTest, TheColumnOpensAtTheRightEdgeAndActsOnTheLastAreaGiven)
+{
+    ReaderWindow* window = makeWindow();
+    NaviWidgetService* navi = window->naviWidgetService();
+    ASSERT_NE(navi, nullptr);
+    QWidget* column = navi->column();
+    EXPECT_EQ(column->parentWidget(), window);
+    EXPECT_TRUE(column->isHidden());
+    ASSERT_EQ(navi->buttons().size(), 3);
+    const int codes[] = {8, 7, 9};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(navi->buttons().at(i)->getData().toInt(), codes[i]);
+        EXPECT_EQ(navi->buttons().at(i)->size(), QSize(26, 26));
+    }
+
+    window->openBook(book(1));
+    window->openBook(book(2));
+    clickTitle(window, "navi");
+    EXPECT_FALSE(column->isHidden());
+    EXPECT_EQ(column->geometry(), QRect(window->width() - 39, window->tabWidget()->tabBar()->height() + 3, 34, 220));
+
+    // Switching tabs does not move the column to the other book: it acts on the area it was opened for.
+    window->tabWidget()->setCurrentIndex(0);
+    for (int row : {2, 1, 0}) {
+        clickColumn(window, row);
+    }
+    EXPECT_EQ(m_log.panels.value(2), (QStringList {"setting", "listen", "traditional"}));
+    EXPECT_TRUE(m_log.panels.value(1).isEmpty());
+
+    window->showNavi();
+    clickColumn(window, 2);
+    EXPECT_EQ(m_log.panels.value(1), QStringList {"setting"});
+}
+
+TEST_F(ReaderWindowTest, TheColumnsScriptButtonSwitchesBackAndForthAndTheTitleBarFollows)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->showNavi();
+    SvgWidget* first = window->naviWidgetService()->buttons().at(0);
+    SvgWidget* title = window->titleBarButtons().value("simpleTraditional");
+    const struct
+    {
+        const char* logged;
+        const char* icon;
+    } steps[] = {{"traditional", "navi_simple_2.svg"}, {"simple", "navi_traditional_2.svg"}};
+    EXPECT_EQ(first->getNormalFile(), ":/newreader/newreader/navi_traditional_2.svg");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.logged);
+        clickColumn(window, 0);
+        EXPECT_EQ(m_log.panels.value(1).constLast(), step.logged);
+        EXPECT_EQ(first->getNormalFile(), QStringLiteral(":/newreader/newreader/") + step.icon);
+        EXPECT_EQ(title->getNormalFile(), QStringLiteral(":/newreader/newreader/") + step.icon);
+    }
+    EXPECT_FALSE(window->currentTab()->area->isTraditional());
+}
+
+TEST_F(ReaderWindowTest, TheColumnOpenedOverATraditionalPageOffersSimplified)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    clickTitle(window, "simpleTraditional");
+    window->tabWidget()->setCurrentIndex(0);
+    window->showNavi();
+    SvgWidget* first = window->naviWidgetService()->buttons().at(0);
+    EXPECT_EQ(first->getNormalFile(), ":/newreader/newreader/navi_traditional_2.svg");
+    window->tabWidget()->setCurrentIndex(1);
+    window->showNavi();
+    EXPECT_EQ(first->getNormalFile(), ":/newreader/newreader/navi_simple_2.svg");
+}
+
+TEST_F(ReaderWindowTest, LeavingTheColumnHidesItButMovingOntoItsButtonsDoesNot)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->showNavi();
+    QWidget* column = window->naviWidgetService()->column();
+    SvgWidget* button = window->naviWidgetService()->buttons().at(1);
+
+    const QPoint inColumn = column->mapTo(window, QPoint(17, 200));
+    const QPoint onButton = button->mapTo(window, button->rect().center());
+    const QPoint outside = column->mapTo(window, QPoint(-40, 200));
+    QTest::mouseMove(window, outside);
+    QTest::mouseMove(window, inColumn);
+    QTest::mouseMove(window, onButton);
+    EXPECT_TRUE(column->isVisible());
+    QTest::mouseMove(window, inColumn);
+    EXPECT_TRUE(column->isVisible());
+    QTest::mouseMove(window, onButton);
+    QTest::mouseMove(window, outside);
+    EXPECT_FALSE(column->isVisible());
+}
+
+TEST_F(ReaderWindowTest, TheColumnFollowsEveryStyleAndTheCustomBackground)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    NaviWidgetService* navi = window->naviWidgetService();
+    ThemeService themes;
+    const struct
+    {
+        const char* key;
+        const char* background;
+        const char* border;
+        const char* hover;
+    } styles[] = {{"1", "#FFFFFF", "#DCDCDC", "_hover.svg"},
+                  {"2", "#F0F0F0", "#DCDCDC", "_hover.svg"},
+                  {"3", "#FFF6E4", "#EEDBB5", "_hover.svg"},
+                  {"4", "#131313", "#262626", "_4_hover.svg"}};
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.key);
+        window->setPageStyle(themes.pageStyle(style.key));
+        EXPECT_EQ(navi->column()->styleSheet(),
+                  QStringLiteral("QWidget { background:%1; border:1px solid %2;border-radius:5px;}")
+                      .arg(style.background, style.border));
+        for (SvgWidget* button : navi->buttons()) {
+            EXPECT_TRUE(button->getNormalFile().endsWith(QStringLiteral("_%1.svg").arg(style.key)))
+                << button->getNormalFile().toStdString();
+            EXPECT_TRUE(button->getHoverFile().endsWith(style.hover)) << button->getHoverFile().toStdString();
+            EXPECT_TRUE(QFile::exists(button->getNormalFile())) << button->getNormalFile().toStdString();
+            EXPECT_TRUE(QFile::exists(button->getHoverFile())) << button->getHoverFile().toStdString();
+            EXPECT_EQ(button->styleSheet(), "border:none;");
+        }
+    }
+
+    window->configCoreService()->setCustomBackground("#123456");
+    window->updateWindowStyle();
+    EXPECT_TRUE(navi->column()->styleSheet().contains("background:#123456;"));
+    EXPECT_FALSE(window->tabWidget()->styleSheet().contains("#123456"));
+}
+
+TEST_F(ReaderWindowTest, ClosingTheTabTheColumnActsOnHidesItAndLeavesItsButtonsIdle)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    window->showNavi();
+    clickClose(1);
+    NaviWidgetService* navi = window->naviWidgetService();
+    EXPECT_TRUE(navi->column()->isHidden());
+    EXPECT_EQ(navi->panelService(), nullptr);
+    for (int row : {0, 1, 2}) {
+        clickColumn(window, row);
+    }
+    EXPECT_TRUE(m_log.panels.value(1).isEmpty());
+
+    // Closing another tab leaves the column with its area.
+    window->openBook(book(3));
+    window->showNavi();
+    window->tabWidget()->setCurrentIndex(0);
+    clickClose(0);
+    EXPECT_FALSE(navi->column()->isHidden());
+    clickColumn(window, 2);
+    EXPECT_EQ(m_log.panels.value(3), QStringList {"setting"});
+}
+
+} // namespace
+
+namespace {
+
+// Installs the Chinese interface texts for one test.
+class ChineseInterface
+{
+public:
+    ChineseInterface()
+    {
+        static_cast<void>(AppResourceService::initResources());
+        m_loaded = m_translator.load(QStringLiteral(":/language/language/lang_Chinses.qm"));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~ChineseInterface() { QCoreApplication::removeTranslator(&m_translator); }
+    Q_DISABLE_COPY(ChineseInterface)
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+TEST_F(ReaderWindowTest, TheTitleBarAndRecentMenuSpeakChineseWithTheChineseInterface)
+{
+    ChineseInterface chinese;
+    ASSERT_TRUE(chinese.loaded());
+    FileEntity* remote = book(3, 5, "Only on the server");
+    QList<FileEntity*> recent = {remote};
+    m_handler.recent = &recent;
+    ReaderWindow* window = makeWindow();
+    QStringList shown;
+    window->setMessageShower([&shown](const QString& text) { shown.append(text); });
+    window->setMenuShower([](QMenu*, const QPoint&) {});
+
+    const struct
+    {
+        const char* name;
+        const char* toolTip;
+    } buttons[] = {{"bookShelf", "返回书架"}, {"left", "显示/隐藏左侧栏"},
+                   {"setting", "阅读设置"},   {"simpleTraditional", "简繁转换"},
+                   {"listen", "听书"},        {"seach", "搜索"},
+                   {"note", "笔记列表"},      {"newWord", "生词列表"},
+                   {"bookMark", "书签列表"},  {"right", "显示/隐藏右侧栏"},
+                   {"fullScreen", "全屏"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(window->titleBarButtons().value(b.name)->toolTip(), QString::fromUtf8(b.toolTip));
+    }
+    EXPECT_EQ(window->recentButton()->toolTip(), QString::fromUtf8("最近阅读"));
+
+    emit window->recentButton()->clicked();
+    auto* title = qobject_cast<QWidgetAction*>(window->recentMenu()->actions().at(0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(title->defaultWidget())->text(), QString::fromUtf8("最近阅读"));
+    window->recentMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(shown, QStringList {QString::fromUtf8("本地不存在这本书")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReaderWindowTest, TheCaptionZoneStartsRightOfTheRecentButtonWhenTheWindowIsActivated)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Another frameless window was active since.
+    setTitleBarLeftMargin(5);
+    setTitleBarRightMargin(300);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window, &activate);
+    SvgWidget* recent = window->recentButton();
+    EXPECT_EQ(titleBarLeftMargin(), recent->mapTo(window, QPoint(0, 0)).x() + recent->width());
+    EXPECT_EQ(titleBarRightMargin(), 600);
+    EXPECT_GT(titleBarLeftMargin(), 2 * 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReaderWindowTest, TheShelfAndWindowButtonsGoBackMaximiseRestoreAndMinimise)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->showNormal();
+    QSignalSpy shelf(window, &ReaderWindow::bookShelf);
+    clickTitle(window, "bookShelf");
+    EXPECT_EQ(shelf.count(), 1);
+    EXPECT_TRUE(window->isVisible()) << "the reader window stays open beside the shelf";
+
+    WindowsWindowManger* buttons = window->windowsWindowManger();
+    emit buttons->maxButton()->clicked();
+    EXPECT_TRUE(window->isMaximized());
+    emit buttons->maxButton()->clicked();
+    EXPECT_FALSE(window->isMaximized());
+
+    // Without a system tray the window is minimised rather than hidden, so that it can be brought back.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    emit buttons->minButton()->clicked();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(window->tabWidget()->count(), 1);
 }
 
 } // namespace
