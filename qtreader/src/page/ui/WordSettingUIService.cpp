@@ -659,8 +659,9 @@ void WordSettingUIService::updateStyle(PageStyle* style)
             " background-color:#FFFBF0;}"
             "QRadioButton::indicator:checked{background-color:%7; border:1px solid %7;}"
             "QWidget#settingRow{background:transparent; border:none; border-bottom:1px solid %4; border-radius:0px;}"
-            "QSpinBox{background-color:#FFFBF0; border:1px solid #A8A8A8; border-radius:5px; padding-left:3px;"
-            " color:#454545;}"
+            // "99px" must fit the 50 px box beside its arrows.
+            "QSpinBox{background-color:#FFFBF0; border:1px solid #A8A8A8; border-radius:5px; padding-left:2px;"
+            " color:#454545; font-size:12px;}"
             "QSpinBox::up-button{image:url(%5); border:none; width:10px; padding-right:3px;}"
             "QSpinBox::down-button{image:url(%6); border:none; width:10px; padding-right:3px;}"
             "QLineEdit{background-color:#FFFBF0; border:1px solid #A8A8A8; border-radius:5px; padding-left:5px;"

@@ -68,7 +68,12 @@ TEST_F(ReadPositionInconformityServiceTest, TheDialogTakesTheThemeColours)
     for (const char* key : {"1", "2", "3", "4"}) {
         SCOPED_TRACE(key);
         PageStyle* style = themes.pageStyle(key);
-        ReadPositionInconformityService::setDialogRunner([style](QDialog* dialog) {
+        ReadPositionInconformityService::setDialogRunner([style, key](QDialog* dialog) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of the question in each style.
+            const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                dialog->grab().save(shots + QStringLiteral("/position-question-%1.png").arg(QLatin1String(key)));
+            }
             QPushButton* local = button(dialog, "LocalReaderPosition");
             ASSERT_NE(local, nullptr);
             EXPECT_TRUE(local->styleSheet().contains("background:" + style->accentColor));

@@ -289,6 +289,11 @@ TEST_F(WordSettingUIServiceTest, EveryThemeHasItsIcons)
         SCOPED_TRACE(key);
         store(QStringLiteral("StyleName"), key);
         open([key](WordSettingUIService& panel) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of the panel in each style.
+            const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                panel.dialog()->grab().save(shots + QStringLiteral("/settings-panel-%1.png").arg(key));
+            }
             const QStringList files = panel.iconFiles();
             EXPECT_GE(files.size(), 14);
             for (const QString& file : files) {
