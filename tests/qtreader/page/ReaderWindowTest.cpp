@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -745,8 +746,12 @@ TEST_F(ReaderWindowTest, TheRecentMenuIsBuiltOnceAndOpensOnlyDownloadedBooks)
     ASSERT_EQ(entries.size(), 3);
     EXPECT_TRUE(entries[0]->icon().isNull());
     EXPECT_FALSE(entries[1]->icon().isNull());
+    EXPECT_EQ(entries[1]->icon().availableSizes(), QList<QSize> {QSize(15, 20)}) << "the cover scaled to 15 x 20";
     EXPECT_LT(entries[1]->text().size(), 60);
     EXPECT_TRUE(entries[1]->text().endsWith(QChar(0x2026)));
+    QFont itemFont(window->fontFamily());
+    itemFont.setPointSize(11);
+    EXPECT_LE(QFontMetrics(itemFont).horizontalAdvance(entries[1]->text()), 270) << "names elided to 270 px";
 
     // Later uses keep the entries and only restyle.
     recent.removeLast();
