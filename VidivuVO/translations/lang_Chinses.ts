@@ -677,6 +677,14 @@
             <source> Cloud space</source>
             <translation>云空间</translation>
         </message>
+        <message>
+            <source>%1/%2G</source>
+            <translation>%1/%2G</translation>
+        </message>
+        <message>
+            <source>%1/%2M</source>
+            <translation>%1/%2M</translation>
+        </message>
     </context>
     <context>
         <name>VersionService</name>
@@ -818,6 +826,26 @@
         <message>
             <source>Reason</source>
             <translation>原因</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>消息</translation>
+        </message>
+        <message>
+            <source>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</source>
+            <translation>注册/登录后才能上传图书到云端，实现多端同步</translation>
+        </message>
+        <message>
+            <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
+            <translation>没有足够的存储空间, 请升级会员或邀请好友注册获得空间。</translation>
+        </message>
+        <message>
+            <source>E-Book no cover.</source>
+            <translation>不是Epub格式的书，还拿不到封面</translation>
+        </message>
+        <message>
+            <source>Upload fail: </source>
+            <translation>上传失败</translation>
         </message>
     </context>
     <context>
@@ -1586,6 +1614,35 @@
         <message>
             <source>Click the last punctuation to select the whole paragraph automatically.</source>
             <translation>点击段落最后一个标点符号, 自动选择整个段落.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileAddService</name>
+        <message>
+            <source>The following e-books are not recognized : </source>
+            <translation>以下电子书无法识别 : </translation>
+        </message>
+        <message>
+            <source>There are no ebooks to add.</source>
+            <translation>没有可添加的电子书。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SingleFileUpLoadService</name>
+        <message>
+            <source>None add file</source>
+            <translation>没有要添加的文件</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiXinLoginService</name>
+        <message>
+            <source>WeChat login</source>
+            <translation>微信登录</translation>
+        </message>
+        <message>
+            <source>WeChat login needs the web view, which cannot start as the root user.</source>
+            <translation>微信登录需要网页视图，而网页视图不能以 root 用户身份启动。</translation>
         </message>
     </context>
 </TS>

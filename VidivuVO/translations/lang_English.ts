@@ -124,6 +124,18 @@
             <source>Drag e-book to category</source>
             <translation>Drag e-book to category!!</translation>
         </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</source>
+            <translation>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</translation>
+        </message>
+        <message>
+            <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
+            <translation>There is not enough storage space, please upgrade members or invite friends to sign up for space .</translation>
+        </message>
     </context>
     <context>
         <name>LumivelMainUIService</name>
@@ -513,6 +525,14 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>Diamond</source>
             <translation>Diamond</translation>
+        </message>
+        <message>
+            <source>%1/%2G</source>
+            <translation>%1/%2G</translation>
+        </message>
+        <message>
+            <source>%1/%2M</source>
+            <translation>%1/%2M</translation>
         </message>
     </context>
     <context>
@@ -1165,6 +1185,35 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>Example</source>
             <translation>Example</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileAddService</name>
+        <message>
+            <source>The following e-books are not recognized : </source>
+            <translation>The following e-books are not recognized : </translation>
+        </message>
+        <message>
+            <source>There are no ebooks to add.</source>
+            <translation>There are no ebooks to add.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SingleFileUpLoadService</name>
+        <message>
+            <source>None add file</source>
+            <translation>No file to add</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiXinLoginService</name>
+        <message>
+            <source>WeChat login</source>
+            <translation>WeChat login</translation>
+        </message>
+        <message>
+            <source>WeChat login needs the web view, which cannot start as the root user.</source>
+            <translation>WeChat login needs the web view, which cannot start as the root user.</translation>
         </message>
     </context>
 </TS>
