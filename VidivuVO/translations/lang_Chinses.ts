@@ -677,6 +677,14 @@
             <source> Cloud space</source>
             <translation>云空间</translation>
         </message>
+        <message>
+            <source>%1/%2G</source>
+            <translation>%1/%2G</translation>
+        </message>
+        <message>
+            <source>%1/%2M</source>
+            <translation>%1/%2M</translation>
+        </message>
     </context>
     <context>
         <name>VersionService</name>
@@ -819,6 +827,26 @@
             <source>Reason</source>
             <translation>原因</translation>
         </message>
+        <message>
+            <source>Message</source>
+            <translation>消息</translation>
+        </message>
+        <message>
+            <source>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</source>
+            <translation>注册/登录后才能上传图书到云端，实现多端同步</translation>
+        </message>
+        <message>
+            <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
+            <translation>没有足够的存储空间, 请升级会员或邀请好友注册获得空间。</translation>
+        </message>
+        <message>
+            <source>E-Book no cover.</source>
+            <translation>不是Epub格式的书，还拿不到封面</translation>
+        </message>
+        <message>
+            <source>Upload fail: </source>
+            <translation>上传失败</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -836,6 +864,38 @@
         <message>
             <source>Au</source>
             <translation>美</translation>
+        </message>
+        <message>
+            <source>TranslateMode</source>
+            <translation>翻译模式</translation>
+        </message>
+        <message>
+            <source>Show translate result after selection text</source>
+            <translation>选择文字后直接显示翻译结果</translation>
+        </message>
+        <message>
+            <source>MenuMode</source>
+            <translation>菜单模式</translation>
+        </message>
+        <message>
+            <source>Show text menu after selection text</source>
+            <translation>选择文字后直接显示文字菜单</translation>
+        </message>
+        <message>
+            <source>deleteTranslate</source>
+            <translation>删除翻译</translation>
+        </message>
+        <message>
+            <source>Paraphrase</source>
+            <translation>释意</translation>
+        </message>
+        <message>
+            <source>tense</source>
+            <translation>时态</translation>
+        </message>
+        <message>
+            <source>Example</source>
+            <translation>例句</translation>
         </message>
     </context>
     <context>
@@ -1354,6 +1414,235 @@
         <message>
             <source>Hint</source>
             <translation>温馨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderWidget</name>
+        <message>
+            <source>rightClickAddBookMark</source>
+            <translation>右键添加书签</translation>
+        </message>
+        <message>
+            <source>message</source>
+            <translation>消息</translation>
+        </message>
+        <message>
+            <source>Problems with e-book parsing, please contact technical support !</source>
+            <translation>电子书解析出现问题，请联系技术支持！</translation>
+        </message>
+        <message>
+            <source>The traditional characters could not be loaded.</source>
+            <translation>繁体字库加载失败。</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderShortKeyService</name>
+        <message>
+            <source>PgDown</source>
+            <translation>PgDown</translation>
+        </message>
+        <message>
+            <source>PgUp</source>
+            <translation>PgUp</translation>
+        </message>
+        <message>
+            <source>ctrl+1</source>
+            <translation>ctrl+1</translation>
+        </message>
+        <message>
+            <source>Home</source>
+            <translation>Home</translation>
+        </message>
+    </context>
+    <context>
+        <name>SelectMenuUIService</name>
+        <message>
+            <source>line</source>
+            <translation>划线</translation>
+        </message>
+        <message>
+            <source>wave</source>
+            <translation>波浪线</translation>
+        </message>
+        <message>
+            <source>stress</source>
+            <translation>高亮</translation>
+        </message>
+        <message>
+            <source>note</source>
+            <translation>笔记</translation>
+        </message>
+        <message>
+            <source>translate</source>
+            <translation>翻译</translation>
+        </message>
+        <message>
+            <source>dict</source>
+            <translation>词典</translation>
+        </message>
+        <message>
+            <source>copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>Baidu</source>
+            <translation>百度</translation>
+        </message>
+        <message>
+            <source>Baike</source>
+            <translation>百科</translation>
+        </message>
+        <message>
+            <source>Wiki</source>
+            <translation>维基</translation>
+        </message>
+        <message>
+            <source>email</source>
+            <translation>邮件</translation>
+        </message>
+        <message>
+            <source>weixin</source>
+            <translation>微信</translation>
+        </message>
+        <message>
+            <source>weibo</source>
+            <translation>微博</translation>
+        </message>
+        <message>
+            <source>qq</source>
+            <translation>QQ</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Choose words efficiently ?</source>
+            <translation>高效选词？</translation>
+        </message>
+        <message>
+            <source>Please, login first</source>
+            <translation>请您先登录</translation>
+        </message>
+        <message>
+            <source>next add function</source>
+            <translation>下一版加入这个功能</translation>
+        </message>
+        <message>
+            <source>Finish copy</source>
+            <translation>复制完成</translation>
+        </message>
+        <message>
+            <source>upload mark fail, stress to local</source>
+            <translation>标记上传失败，已保存在本地</translation>
+        </message>
+        <message>
+            <source>delete mark fail, stress delete status to local</source>
+            <translation>标记删除失败，删除状态已保存在本地</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteUIService</name>
+        <message>
+            <source>input your note !</source>
+            <translation>请输入您的笔记！</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>删除笔记</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressUIManager</name>
+        <message>
+            <source>save fail, stress to local</source>
+            <translation>保存失败，已保存在本地</translation>
+        </message>
+        <message>
+            <source>upload fail, stress to local</source>
+            <translation>上传失败，已保存在本地</translation>
+        </message>
+        <message>
+            <source>delete fail, stress status to local</source>
+            <translation>删除失败，删除状态已保存在本地</translation>
+        </message>
+    </context>
+    <context>
+        <name>NotesUIService</name>
+        <message>
+            <source>Notes</source>
+            <translation>注释</translation>
+        </message>
+        <message>
+            <source>GoonForward</source>
+            <translation>继续前往</translation>
+        </message>
+    </context>
+    <context>
+        <name>BookTranslateUIService</name>
+        <message>
+            <source>Total:</source>
+            <translation>生词数:</translation>
+        </message>
+        <message>
+            <source>Can't find the word, please try agagin !!</source>
+            <translation>找不到发音，请重新翻译一下.</translation>
+        </message>
+    </context>
+    <context>
+        <name>HelpChooseWordUIService</name>
+        <message>
+            <source>Choose efficiently, free your fingers</source>
+            <translation>高效文字选择、解放您的手指</translation>
+        </message>
+        <message>
+            <source>Click the comma to automatically select the content between the comma and the previous punctuation mark.</source>
+            <translation>","  点击逗号, 自动选择逗号到前一个标点符号之间的内容.</translation>
+        </message>
+        <message>
+            <source>Click the full stop to select the whole sentence automatically.</source>
+            <translation>"。"  点击句号, 自动选择整句话.</translation>
+        </message>
+        <message>
+            <source>Click the book name to automatically select the contents between the book names.</source>
+            <translation>"《 、》"  点击书名号, 自动选择书名号之间的内容.</translation>
+        </message>
+        <message>
+            <source>Click brackets to automatically select the content between brackets.</source>
+            <translation>"( 、)"  点击括号, 自动选择括号之间的内容.</translation>
+        </message>
+        <message>
+            <source>Click the last punctuation to select the whole paragraph automatically.</source>
+            <translation>点击段落最后一个标点符号, 自动选择整个段落.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileAddService</name>
+        <message>
+            <source>The following e-books are not recognized : </source>
+            <translation>以下电子书无法识别 : </translation>
+        </message>
+        <message>
+            <source>There are no ebooks to add.</source>
+            <translation>没有可添加的电子书。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SingleFileUpLoadService</name>
+        <message>
+            <source>None add file</source>
+            <translation>没有要添加的文件</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiXinLoginService</name>
+        <message>
+            <source>WeChat login</source>
+            <translation>微信登录</translation>
+        </message>
+        <message>
+            <source>WeChat login needs the web view, which cannot start as the root user.</source>
+            <translation>微信登录需要网页视图，而网页视图不能以 root 用户身份启动。</translation>
         </message>
     </context>
 </TS>

@@ -124,6 +124,18 @@
             <source>Drag e-book to category</source>
             <translation>Drag e-book to category!!</translation>
         </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</source>
+            <translation>Only after registration / login can books be uploaded to the cloud to achieve multi terminal synchronization .</translation>
+        </message>
+        <message>
+            <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
+            <translation>There is not enough storage space, please upgrade members or invite friends to sign up for space .</translation>
+        </message>
     </context>
     <context>
         <name>LumivelMainUIService</name>
@@ -513,6 +525,14 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>Diamond</source>
             <translation>Diamond</translation>
+        </message>
+        <message>
+            <source>%1/%2G</source>
+            <translation>%1/%2G</translation>
+        </message>
+        <message>
+            <source>%1/%2M</source>
+            <translation>%1/%2M</translation>
         </message>
     </context>
     <context>
@@ -930,6 +950,270 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>Hint</source>
             <translation>Hint</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderWidget</name>
+        <message>
+            <source>rightClickAddBookMark</source>
+            <translation>Right-click here to add a bookmark</translation>
+        </message>
+        <message>
+            <source>message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Problems with e-book parsing, please contact technical support !</source>
+            <translation>Problems with e-book parsing, please contact technical support !</translation>
+        </message>
+        <message>
+            <source>The traditional characters could not be loaded.</source>
+            <translation>The traditional characters could not be loaded.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderShortKeyService</name>
+        <message>
+            <source>PgDown</source>
+            <translation>PgDown</translation>
+        </message>
+        <message>
+            <source>PgUp</source>
+            <translation>PgUp</translation>
+        </message>
+        <message>
+            <source>ctrl+1</source>
+            <translation>ctrl+1</translation>
+        </message>
+        <message>
+            <source>Home</source>
+            <translation>Home</translation>
+        </message>
+    </context>
+    <context>
+        <name>SelectMenuUIService</name>
+        <message>
+            <source>line</source>
+            <translation>Line</translation>
+        </message>
+        <message>
+            <source>wave</source>
+            <translation>Wave</translation>
+        </message>
+        <message>
+            <source>stress</source>
+            <translation>Highlight</translation>
+        </message>
+        <message>
+            <source>note</source>
+            <translation>Note</translation>
+        </message>
+        <message>
+            <source>translate</source>
+            <translation>Translate</translation>
+        </message>
+        <message>
+            <source>dict</source>
+            <translation>Dict</translation>
+        </message>
+        <message>
+            <source>copy</source>
+            <translation>Copy</translation>
+        </message>
+        <message>
+            <source>Baidu</source>
+            <translation>Baidu</translation>
+        </message>
+        <message>
+            <source>Baike</source>
+            <translation>Baike</translation>
+        </message>
+        <message>
+            <source>Wiki</source>
+            <translation>Wiki</translation>
+        </message>
+        <message>
+            <source>email</source>
+            <translation>Email</translation>
+        </message>
+        <message>
+            <source>weixin</source>
+            <translation>WeChat</translation>
+        </message>
+        <message>
+            <source>weibo</source>
+            <translation>Weibo</translation>
+        </message>
+        <message>
+            <source>qq</source>
+            <translation>QQ</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>Choose words efficiently ?</source>
+            <translation>Choose words efficiently?</translation>
+        </message>
+        <message>
+            <source>Please, login first</source>
+            <translation>Please log in first</translation>
+        </message>
+        <message>
+            <source>next add function</source>
+            <translation>Coming in the next version</translation>
+        </message>
+        <message>
+            <source>Finish copy</source>
+            <translation>Copied</translation>
+        </message>
+        <message>
+            <source>upload mark fail, stress to local</source>
+            <translation>Uploading the mark failed; it is kept on this computer</translation>
+        </message>
+        <message>
+            <source>delete mark fail, stress delete status to local</source>
+            <translation>Deleting the mark failed; the deletion is kept on this computer</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteUIService</name>
+        <message>
+            <source>input your note !</source>
+            <translation>Enter your note</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>Delete note</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressUIManager</name>
+        <message>
+            <source>save fail, stress to local</source>
+            <translation>Saving failed; the note is kept on this computer</translation>
+        </message>
+        <message>
+            <source>upload fail, stress to local</source>
+            <translation>Uploading failed; the note is kept on this computer</translation>
+        </message>
+        <message>
+            <source>delete fail, stress status to local</source>
+            <translation>Deleting failed; the deletion is kept on this computer</translation>
+        </message>
+    </context>
+    <context>
+        <name>NotesUIService</name>
+        <message>
+            <source>Notes</source>
+            <translation>Notes</translation>
+        </message>
+        <message>
+            <source>GoonForward</source>
+            <translation>Go to link</translation>
+        </message>
+    </context>
+    <context>
+        <name>BookTranslateUIService</name>
+        <message>
+            <source>Total:</source>
+            <translation>Total:</translation>
+        </message>
+        <message>
+            <source>Can't find the word, please try agagin !!</source>
+            <translation>Can't find the word, please try again!</translation>
+        </message>
+    </context>
+    <context>
+        <name>HelpChooseWordUIService</name>
+        <message>
+            <source>Choose efficiently, free your fingers</source>
+            <translation>Choose efficiently, free your fingers</translation>
+        </message>
+        <message>
+            <source>Click the comma to automatically select the content between the comma and the previous punctuation mark.</source>
+            <translation>Click the comma to automatically select the content between the comma and the previous punctuation mark.</translation>
+        </message>
+        <message>
+            <source>Click the full stop to select the whole sentence automatically.</source>
+            <translation>Click the full stop to select the whole sentence automatically.</translation>
+        </message>
+        <message>
+            <source>Click the book name to automatically select the contents between the book names.</source>
+            <translation>Click the book name to automatically select the contents between the book names.</translation>
+        </message>
+        <message>
+            <source>Click brackets to automatically select the content between brackets.</source>
+            <translation>Click brackets to automatically select the content between brackets.</translation>
+        </message>
+        <message>
+            <source>Click the last punctuation to select the whole paragraph automatically.</source>
+            <translation>Click the last punctuation to select the whole paragraph automatically.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TranslateUIService</name>
+        <message>
+            <source>TranslateMode</source>
+            <translation>Translate mode</translation>
+        </message>
+        <message>
+            <source>Show translate result after selection text</source>
+            <translation>Show translate result after selection text</translation>
+        </message>
+        <message>
+            <source>MenuMode</source>
+            <translation>Menu mode</translation>
+        </message>
+        <message>
+            <source>Show text menu after selection text</source>
+            <translation>Show text menu after selection text</translation>
+        </message>
+        <message>
+            <source>deleteTranslate</source>
+            <translation>Delete translation</translation>
+        </message>
+        <message>
+            <source>Paraphrase</source>
+            <translation>Paraphrase</translation>
+        </message>
+        <message>
+            <source>tense</source>
+            <translation>Tense</translation>
+        </message>
+        <message>
+            <source>Example</source>
+            <translation>Example</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileAddService</name>
+        <message>
+            <source>The following e-books are not recognized : </source>
+            <translation>The following e-books are not recognized : </translation>
+        </message>
+        <message>
+            <source>There are no ebooks to add.</source>
+            <translation>There are no ebooks to add.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SingleFileUpLoadService</name>
+        <message>
+            <source>None add file</source>
+            <translation>No file to add</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiXinLoginService</name>
+        <message>
+            <source>WeChat login</source>
+            <translation>WeChat login</translation>
+        </message>
+        <message>
+            <source>WeChat login needs the web view, which cannot start as the root user.</source>
+            <translation>WeChat login needs the web view, which cannot start as the root user.</translation>
         </message>
     </context>
 </TS>
