@@ -742,19 +742,19 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>PSLeft</source>
-            <translation>PSLeft</translation>
+            <translation>Left</translation>
         </message>
         <message>
             <source>PSRight</source>
-            <translation>PSRight</translation>
+            <translation>Right</translation>
         </message>
         <message>
             <source>PSUp</source>
-            <translation>PSUp</translation>
+            <translation>Top</translation>
         </message>
         <message>
             <source>PSDown</source>
-            <translation>PSDown</translation>
+            <translation>Bottom</translation>
         </message>
         <message>
             <source>OK</source>
