@@ -889,51 +889,51 @@ Invite 6 friends to register: standard membership</translation>
         <name>ReaderWindow</name>
         <message>
             <source>Recent Reading</source>
-            <translation>Recent Reading</translation>
+            <translation>Recent reading</translation>
         </message>
         <message>
             <source>Go Back BookShelf</source>
-            <translation>Go Back BookShelf</translation>
+            <translation>Back to the bookshelf</translation>
         </message>
         <message>
             <source>Show Hide Left Panel</source>
-            <translation>Show Hide Left Panel</translation>
+            <translation>Show or hide the left panel</translation>
         </message>
         <message>
             <source>Setting Panel</source>
-            <translation>Setting Panel</translation>
+            <translation>Settings</translation>
         </message>
         <message>
             <source>Simple Traditional Convert</source>
-            <translation>Simple Traditional Convert</translation>
+            <translation>Simplified/Traditional Chinese</translation>
         </message>
         <message>
             <source>Listen Panel</source>
-            <translation>Listen Panel</translation>
+            <translation>Read aloud</translation>
         </message>
         <message>
             <source>Seach</source>
-            <translation>Seach</translation>
+            <translation>Search</translation>
         </message>
         <message>
             <source>Show Note List</source>
-            <translation>Show Note List</translation>
+            <translation>Notes</translation>
         </message>
         <message>
             <source>New Work List</source>
-            <translation>New Work List</translation>
+            <translation>New words</translation>
         </message>
         <message>
             <source>Book Mark List</source>
-            <translation>Book Mark List</translation>
+            <translation>Bookmarks</translation>
         </message>
         <message>
             <source>Show Hide Right Panel</source>
-            <translation>Show Hide Right Panel</translation>
+            <translation>Show or hide the right panel</translation>
         </message>
         <message>
             <source>FullScreen</source>
-            <translation>FullScreen</translation>
+            <translation>Full screen</translation>
         </message>
         <message>
             <source>RecentReading</source>
@@ -941,11 +941,11 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>Book local not exist</source>
-            <translation>Book local not exist</translation>
+            <translation>The book is not on this computer</translation>
         </message>
         <message>
             <source>is Save </source>
-            <translation>is Save </translation>
+            <translation>Save </translation>
         </message>
         <message>
             <source>Hint</source>
