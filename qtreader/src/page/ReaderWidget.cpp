@@ -38,8 +38,12 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/StressUIManagerImpl.h"
+#include "qtreader/src/page/ui/StressUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
@@ -120,6 +124,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initReaderService();
     initSplitter();
     initContentsPanel();
+    initStressServices();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -131,6 +136,9 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
+    // The mark services borrow the store of the reading core.
+    m_stressUIManager.reset();
+    m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -241,6 +249,27 @@ void ReaderWidget::initContentsPanel()
     layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
 }
 
+void ReaderWidget::initStressServices()
+{
+    if (m_readService == nullptr) {
+        return;
+    }
+    m_stressUIManager = std::make_unique<StressUIManagerImpl>(this);
+    m_stressUIService
+        = std::make_unique<StressUIService>(QString::number(bookId()), m_accountInfo, m_readService->getStressService(),
+                                            m_config, this, m_catalogService.get());
+}
+
+bool ReaderWidget::isLoggedIn() const
+{
+    return m_accountInfo != nullptr && m_accountInfo->userId != User::NoneLoginUserId;
+}
+
+StressUIManager* ReaderWidget::stressUIManager() const
+{
+    return m_stressUIManager.get();
+}
+
 CatalogService* ReaderWidget::catalogService() const
 {
     return m_catalogService.get();
@@ -309,7 +338,10 @@ void ReaderWidget::openBook()
     prepareReader();
     interactionOn = false;
     isNeedUpdateContent = false;
-    // TODO(marks): a logged-in user's marks load from the local table here.
+    // The marks known on this computer show from the first page on; the note service's follow after the contents.
+    if (isLoggedIn() && m_stressUIService != nullptr) {
+        m_stressUIService->loadLocalStress();
+    }
     if (m_bookInfo.bookType == BookInfo::kTxtBook) {
         copyTxtStyleSheet();
     }
@@ -398,7 +430,9 @@ void ReaderWidget::catalogLoadFinish(QString text)
     if (m_facade == nullptr || m_closing) {
         return;
     }
-    // TODO(marks): a logged-in user's newer marks are fetched from the note service here.
+    if (isLoggedIn() && m_stressUIService != nullptr) {
+        m_stressUIService->loadUserStress();
+    }
     ParseFinishData* results = m_readService->getParseFinishData();
     if (results == nullptr) {
         showMessage(tr("Problems with e-book parsing, please contact technical support !"));
@@ -867,13 +901,35 @@ qint64 ReaderWidget::getCurrentReadPosition()
 
 bool ReaderWidget::hasUnsavedData()
 {
-    // TODO(marks): the marks of this book that have not reached the note service.
-    return false;
+    QList<Stress*> marks;
+    StressDBService().loadStressesNoneUpload(QString::number(bookId()), userId(), &marks);
+    const bool unsaved = !marks.isEmpty();
+    qDeleteAll(marks);
+    return unsaved;
 }
 
 void ReaderWidget::saveData()
 {
-    // TODO(marks): pushes the marks that have not reached the note service.
+    QList<Stress*> marks;
+    StressDBService().loadStressesNoneUpload(QString::number(bookId()), userId(), &marks);
+    if (marks.isEmpty()) {
+        return;
+    }
+    // The push outlives the tab when the window closes it right after: the records and the list go with the
+    // push's answer, whoever is left to hear it.
+    auto* list = new QList<QPointer<Stress>>();
+    for (Stress* mark : marks) {
+        list->append(QPointer<Stress>(mark));
+    }
+    auto* service = new StressBatchSaveService(QString::number(bookId()), list, *m_accountInfo);
+    QObject::connect(
+        service, &StressBatchSaveService::finish, qApp,
+        [list](QList<QPointer<Stress>>*, bool, QString) {
+            qDeleteAll(*list);
+            delete list;
+        },
+        Qt::QueuedConnection);
+    service->save();
 }
 
 bool ReaderWidget::isTraditional()
@@ -1189,21 +1245,13 @@ void ReaderWidget::addTextStress(const QPointer<Stress>& stress)
 
 bool ReaderWidget::isExistStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
-    // TODO(marks): asks the mark actions once they exist.
-    return false;
+    return m_stressUIService != nullptr && m_stressUIService->isExistStress(stress);
 }
 
 void ReaderWidget::removeStressFromMemory(int64_t startNumber)
 {
-    if (m_facade == nullptr) {
-        return;
-    }
-    QMutexLocker lock(&m_facade->mutex);
-    StressServiceImpl* store = m_readService->getStressService();
-    const QPointer<TextStress> overlay = store->findTextStress(startNumber);
-    if (!overlay.isNull()) {
-        store->deleteStressFromMemory(overlay->getStress());
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->removeStressFromMemory(startNumber);
     }
 }
 
@@ -1217,51 +1265,57 @@ void ReaderWidget::hideProgress() { }
 
 void ReaderWidget::uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(list)
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): pushes through the mark actions once they exist.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->uploadStressList(list, slot, receiver);
+    }
 }
 
 void ReaderWidget::saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
+    // Shown at once; the note service's answer only settles where the mark is kept.
     addTextStress(stress);
     clearSelection();
     repaintReader();
-    // TODO(marks): then the mark actions store and push it.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->saveStress(stress, slot, receiver);
+    }
 }
 
 void ReaderWidget::updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(stress)
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): the mark actions update it.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->updateStress(stress, slot, receiver);
+    }
 }
 
 void ReaderWidget::deleteStress(int64_t startNumber, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): the mark actions delete it first.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->deleteStress(startNumber, slot, receiver);
+    }
     removeStressFromMemory(startNumber);
+    repaintReader();
 }
 
 void ReaderWidget::saveLocalStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->saveLocalStress(stress);
+    }
 }
 
 void ReaderWidget::updateLocalStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->updateLocalStress(stress);
+    }
 }
 
 void ReaderWidget::deleteLocalStress(int64_t startNumber)
 {
-    Q_UNUSED(startNumber)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->deleteLocalStress(startNumber);
+    }
 }
 
 void ReaderWidget::addStressItem(const QPointer<Stress>& stress)
@@ -1552,8 +1606,90 @@ SvgWidget* ReaderWidget::nextPageButton() const
 
 void ReaderWidget::toggleBookMark(int page)
 {
-    // TODO(panels): the bookmark of the page comes with the bookmark panel.
     qDebug().noquote() << m_tag << "toggleBookMark " << page;
+    if (m_stressUIService == nullptr || m_closing) {
+        return;
+    }
+    QMutexLocker guard(&m_bookMarkMutex);
+    if (!m_bookMarkIdle) {
+        return;
+    }
+    m_bookMarkIdle = false;
+    StressServiceImpl* store = m_readService->getStressService();
+    bool hasBookMark = false;
+    std::unique_ptr<QList<QPointer<TextStress>>> onPage;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        hasBookMark = store->hasPageBookMark(page);
+        if (hasBookMark) {
+            onPage.reset(store->pageBookMarks(page));
+        }
+    }
+    if (hasBookMark) {
+        auto* list = new QList<QPointer<Stress>>();
+        const QList<QPointer<TextStress>> overlays = onPage != nullptr ? *onPage : QList<QPointer<TextStress>>();
+        for (const QPointer<TextStress>& overlay : overlays) {
+            if (overlay.isNull() || overlay->stress.isNull()) {
+                continue;
+            }
+            const QPointer<Stress> stress = overlay->stress;
+            stress->deleted = 1;
+            list->append(stress);
+            m_stressUIService->removeStressFromMemory(stress->getStartNumber());
+        }
+        repaintReader();
+        if (list->isEmpty()) {
+            delete list;
+            m_bookMarkIdle = true;
+            return;
+        }
+        uploadStressList(list, "1deleteBookMarkFinish(QList<QPointer<Stress> >*, bool, QString)", this);
+        return;
+    }
+    QPointer<Stress> bookMark;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        bookMark = store->makePageBookMark(page);
+    }
+    if (bookMark.isNull()) {
+        m_bookMarkIdle = true;
+        return;
+    }
+    saveStress(bookMark, "1saveBookMarkFinish(Stress* , bool, QString)", this);
+}
+
+void ReaderWidget::saveBookMarkFinish(Stress* stress, bool ok, QString error)
+{
+    Q_UNUSED(stress)
+    Q_UNUSED(ok)
+    Q_UNUSED(error)
+    // The bookmark stays whatever the answer: a failed push keeps it locally for the next one.
+    // TODO(bookmark panel): its row is added here.
+    m_bookMarkIdle = true;
+}
+
+void ReaderWidget::deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, QString error)
+{
+    const std::unique_ptr<QList<QPointer<Stress>>> owned(list);
+    if (list == nullptr) {
+        m_bookMarkIdle = true;
+        return;
+    }
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            stress->upload = 0;
+            stress->deleted = 1;
+            // TODO(bookmark panel): its row goes here.
+        }
+    }
+    if (!ok) {
+        qDebug().noquote() << m_tag << "updateFinish error : " << error;
+        // Kept as a deletion still to be pushed with the marks not uploaded.
+        if (m_stressUIService != nullptr) {
+            m_stressUIService->updateLocalStressList(*list);
+        }
+    }
+    m_bookMarkIdle = true;
 }
 
 void ReaderWidget::nextPageByClick()

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -39,6 +41,9 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class StressUIManager;
+class StressUIManagerImpl;
+class StressUIService;
 class SvgWidget;
 class QWheelEvent;
 class User;
@@ -85,6 +90,16 @@ public:
                  QWidget* container);
     ~ReaderWidget() override;
     Q_DISABLE_COPY(ReaderWidget)
+
+    // The mark actions of the book; null without a reading core.
+    StressUIService* stressUIService() const { return m_stressUIService.get(); }
+    // The mark road of the note editor and the translation popup; null without a reading core.
+    StressUIManager* stressUIManager() const;
+    // The bookmark of the left (1) or right (0) page of the spread: removed when the page has any, else made.
+    // Nothing while the previous toggle's push is under way.
+    void toggleBookMark(int page);
+    // True while no bookmark toggle waits for its push.
+    bool isBookMarkIdle() const { return m_bookMarkIdle; }
 
     // The question asked when the two saved positions of the book differ; without one (the default) the book
     // starts at the local position.
@@ -258,6 +273,9 @@ public slots:
     void restoreBeforeMindView();
     void showHelpPanel();
     void printPreview();
+    // The push of a page bookmark (made or removed by toggleBookMark) has ended.
+    void saveBookMarkFinish(Stress* stress, bool ok, QString error);
+    void deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, QString error);
 
 signals:
     void startLoading();
@@ -288,8 +306,8 @@ private:
     void initContentsPanel();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
-    // The bookmark of the left (1) or right (0) page of the spread.
-    void toggleBookMark(int page);
+    void initStressServices();
+    bool isLoggedIn() const;
     void openBook();
     void prepareReader();
     void copyTxtStyleSheet();
@@ -343,6 +361,11 @@ private:
     AbstractReadPaintService* m_readService = nullptr; // the facade's
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
+    std::unique_ptr<StressUIService> m_stressUIService;
+    std::unique_ptr<StressUIManagerImpl> m_stressUIManager;
+    // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.
+    QMutex m_bookMarkMutex;
+    bool m_bookMarkIdle = true;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -29,10 +30,14 @@
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "tests/qtreader/common/http/LoopbackServer.h"
+#include "tests/qtreader/service/bookservice/HighlightTable.h"
+#include "tests/qtreader/service/bookservice/NoteServer.h"
 #include "tests/support/FakeReaderMainWindow.h"
 #include "tests/support/TestFiles.h"
 
@@ -133,13 +138,13 @@ protected:
     }
 
     // An area built as the reading-area factory builds it, in a new container; not shown yet.
-    ReaderWidget* makeArea(int pageMode = 1, QSize size = QSize(1000, 700))
+    ReaderWidget* makeArea(int pageMode = 1, QSize size = QSize(1000, 700), ReaderAccountInfo* account = nullptr)
     {
         m_config->setPageNum(pageMode);
         m_containers.push_back(std::make_unique<QWidget>());
         QWidget* container = m_containers.back().get();
         container->resize(size);
-        auto* area = new ReaderWidget(&m_entity, m_window.get(), &m_user, nullptr, container);
+        auto* area = new ReaderWidget(&m_entity, m_window.get(), &m_user, account, container);
         m_parseEnds.clear();
         QObject::connect(area, &ReaderWidget::parseEnded, [this](qlonglong position, int code) {
             m_parseEnds.push_back({position, code});
@@ -501,6 +506,101 @@ TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
         }
         close(area);
     }
+}
+
+// The marks of a logged-in user's book, against the stand-in note service on 127.0.0.1 port 0.
+class ReaderWidgetMarksTest : public ReaderWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        ReaderWidgetTest::SetUp();
+        DataBase::setReaderDataBasePath(m_table.path());
+    }
+
+    // The book's rows: "stressType|upload|deleted" by start.
+    QStringList rows() const
+    {
+        return m_table.sql(QStringLiteral("SELECT stressType, upload, deleted FROM StressStress WHERE bookId = '4321' "
+                                          "ORDER BY startNumber"));
+    }
+    static bool waitForIdle(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return area->isBookMarkIdle(); }, kWaitMs);
+    }
+    static bool leftPageHasBookMark(ReaderWidget* area)
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        return area->readerService()->getReaderServiceFinal()->getStressService()->hasPageBookMark(1);
+    }
+
+    HighlightTable m_table;
+    NoteServer m_note;
+    ReaderAccountInfo m_account = NoteServer::account();
+};
+
+TEST_F(ReaderWidgetMarksTest, AGuestLoadsNoMarksAndHasNothingToSave)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_note.server().requestCount("/reader/bookmark/fetch_new.shtml"), 0);
+    EXPECT_FALSE(area->hasUnsavedData());
+}
+
+TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAway)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    // The fetch after the contents asked for everything of this book.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this]() { return m_note.server().requestCount("/reader/bookmark/fetch_new.shtml") > 0; }, kWaitMs));
+    EXPECT_TRUE(m_note.lastFields("/reader/bookmark/fetch_new.shtml").contains(QStringLiteral("lastUpdateTimes=0")));
+
+    // Two quick right clicks make one bookmark.
+    area->toggleBookMark(1);
+    area->toggleBookMark(1);
+    EXPECT_TRUE(leftPageHasBookMark(area)) << "shown before the service answers";
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_EQ(rows(), QStringList {"1|1|0"});
+    EXPECT_EQ(m_note.marks("4321").size(), 1);
+    EXPECT_FALSE(area->hasUnsavedData());
+
+    // The next one removes it.
+    area->toggleBookMark(1);
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // With the service away, both a new bookmark and its removal stay here for the next push.
+    m_note.stop();
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(leftPageHasBookMark(area));
+    EXPECT_EQ(rows(), QStringList {"1|0|0"});
+    EXPECT_TRUE(area->hasUnsavedData());
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    EXPECT_EQ(rows(), QStringList {"1|0|1"});
+    EXPECT_TRUE(area->hasUnsavedData());
+
+    // Back again: saving sends the deletion, and closing the tab at once does not stop it.
+    m_note.start();
+    area->saveData();
+    close(area);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return rows().isEmpty(); }, kWaitMs));
+    // The push's answer reaches the interface thread, which frees what the push held.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QStringList marks = m_note.marks("4321");
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_TRUE(marks.first().endsWith(QStringLiteral("|1"))) << marks.first().toStdString();
 }
 
 } // namespace
