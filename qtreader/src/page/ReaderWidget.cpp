@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -37,6 +38,7 @@
 #include "qtreader/src/page/ReaderParseInitThread.h"
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/BookMarkUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/StressUIManagerImpl.h"
 #include "qtreader/src/page/ui/StressUIService.h"
@@ -125,6 +127,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     initSplitter();
     initContentsPanel();
     initStressServices();
+    initRightPanels();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -137,6 +140,7 @@ ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
     // The mark services borrow the store of the reading core.
+    m_bookMarkUIService.reset();
     m_stressUIManager.reset();
     m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
@@ -247,6 +251,9 @@ void ReaderWidget::initContentsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+    if (m_config != nullptr && !m_config->getLeftPanelStatus()) {
+        m_leftColumn->hide();
+    }
 }
 
 void ReaderWidget::initStressServices()
@@ -258,6 +265,37 @@ void ReaderWidget::initStressServices()
     m_stressUIService
         = std::make_unique<StressUIService>(QString::number(bookId()), m_accountInfo, m_readService->getStressService(),
                                             m_config, this, m_catalogService.get());
+}
+
+void ReaderWidget::initRightPanels()
+{
+    if (m_readService == nullptr || m_rightColumn == nullptr) {
+        return;
+    }
+    m_bookMarkUIService = std::make_unique<BookMarkUIService>(this, this);
+    auto* layout = new QHBoxLayout(m_rightColumn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
+    m_bookMarkPanel->hide();
+    layout->addWidget(m_bookMarkPanel);
+    // TODO(panels): the note, new-word and search panels join the right column here.
+}
+
+void ReaderWidget::showRightPanel(QWidget* panel)
+{
+    if (m_rightColumn == nullptr) {
+        return;
+    }
+    if (panel != nullptr) {
+        for (QWidget* each : {m_bookMarkPanel.data()}) {
+            if (each != nullptr) {
+                each->setVisible(each == panel);
+            }
+        }
+    }
+    m_rightColumn->show();
+    relayoutPanels();
 }
 
 bool ReaderWidget::isLoggedIn() const
@@ -873,6 +911,9 @@ void ReaderWidget::changeStyle()
     if (m_catalogUIService != nullptr) {
         m_catalogUIService->updateStyle(style);
     }
+    if (m_bookMarkUIService != nullptr) {
+        m_bookMarkUIService->updateStyle(style);
+    }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
 }
@@ -969,16 +1010,15 @@ void ReaderWidget::showPanel(int type)
         }
         relayoutPanels();
         break;
+    case NaviMenuAction::BookMark:
+        showRightPanel(m_bookMarkPanel);
+        break;
     case NaviMenuAction::RightPanel:
     case NaviMenuAction::Note:
-    case NaviMenuAction::BookMark:
     case NaviMenuAction::NewWord:
     case NaviMenuAction::Seach:
-        // TODO(panels): the note, bookmark, new-word and search panels share the right column once they exist.
-        if (m_rightColumn != nullptr) {
-            m_rightColumn->show();
-        }
-        relayoutPanels();
+        // TODO(panels): the note, new-word and search panels take their turn in the right column once they exist.
+        showRightPanel(nullptr);
         break;
     case NaviMenuAction::Listen:
         showListenPanel();
@@ -1121,7 +1161,15 @@ void ReaderWidget::setUserSelectedCatalog(bool selected)
 
 void ReaderWidget::makeBookMarkList()
 {
-    // TODO(bookmarks): fills the bookmark panel once it exists.
+    if (m_bookMarkUIService == nullptr) {
+        return;
+    }
+    QList<QPointer<TextStress>> bookMarks;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        bookMarks = m_readService->getStressService()->bookMarkTextStressList();
+    }
+    m_bookMarkUIService->makeBookMarkList(bookMarks, pageStyle());
 }
 
 void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
@@ -1655,16 +1703,19 @@ void ReaderWidget::toggleBookMark(int page)
         m_bookMarkIdle = true;
         return;
     }
+    // Made now: the panel shows when, also while the note service cannot be reached.
+    bookMark->times = QDateTime::currentMSecsSinceEpoch();
     saveStress(bookMark, "1saveBookMarkFinish(Stress* , bool, QString)", this);
 }
 
 void ReaderWidget::saveBookMarkFinish(Stress* stress, bool ok, QString error)
 {
-    Q_UNUSED(stress)
     Q_UNUSED(ok)
     Q_UNUSED(error)
     // The bookmark stays whatever the answer: a failed push keeps it locally for the next one.
-    // TODO(bookmark panel): its row is added here.
+    if (m_bookMarkUIService != nullptr) {
+        m_bookMarkUIService->addBookMarkItem(stress, pageStyle());
+    }
     m_bookMarkIdle = true;
 }
 
@@ -1679,7 +1730,9 @@ void ReaderWidget::deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, 
         if (!stress.isNull()) {
             stress->upload = 0;
             stress->deleted = 1;
-            // TODO(bookmark panel): its row goes here.
+            if (m_bookMarkUIService != nullptr) {
+                m_bookMarkUIService->removeBookMarkItem(stress->getStartNumber());
+            }
         }
     }
     if (!ok) {

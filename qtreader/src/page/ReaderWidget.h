@@ -25,6 +25,7 @@
 
 class AbstractReadPaintService;
 class AppConfigProxy;
+class BookMarkUIService;
 class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
@@ -98,6 +99,8 @@ public:
     // The bookmark of the left (1) or right (0) page of the spread: removed when the page has any, else made.
     // Nothing while the previous toggle's push is under way.
     void toggleBookMark(int page);
+    // The bookmark panel in the right column; null without a reading core.
+    BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
     // True while no bookmark toggle waits for its push.
     bool isBookMarkIdle() const { return m_bookMarkIdle; }
 
@@ -307,6 +310,10 @@ private:
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
     void initStressServices();
+    // The right column's panels (hidden), one shown at a time by showPanel.
+    void initRightPanels();
+    // Shows the right column with `panel` only (null: the column as it is).
+    void showRightPanel(QWidget* panel);
     bool isLoggedIn() const;
     void openBook();
     void prepareReader();
@@ -362,6 +369,8 @@ private:
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
     std::unique_ptr<StressUIService> m_stressUIService;
+    std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
+    QPointer<QWidget> m_bookMarkPanel;
     std::unique_ptr<StressUIManagerImpl> m_stressUIManager;
     // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.
     QMutex m_bookMarkMutex;

@@ -30,6 +30,7 @@
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/BookMarkUIService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -568,6 +569,7 @@ TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAwa
     EXPECT_TRUE(leftPageHasBookMark(area)) << "shown before the service answers";
     ASSERT_TRUE(waitForIdle(area));
     EXPECT_EQ(rows(), QStringList {"1|1|0"});
+    EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
     EXPECT_EQ(m_note.marks("4321").size(), 1);
     EXPECT_FALSE(area->hasUnsavedData());
 
@@ -576,6 +578,7 @@ TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAwa
     EXPECT_FALSE(leftPageHasBookMark(area));
     ASSERT_TRUE(waitForIdle(area));
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
 
     // With the service away, both a new bookmark and its removal stay here for the next push.
     m_note.stop();
@@ -583,6 +586,7 @@ TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAwa
     ASSERT_TRUE(waitForIdle(area));
     EXPECT_TRUE(leftPageHasBookMark(area));
     EXPECT_EQ(rows(), QStringList {"1|0|0"});
+    EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1) << "a failed save still lists the bookmark";
     EXPECT_TRUE(area->hasUnsavedData());
     area->toggleBookMark(1);
     ASSERT_TRUE(waitForIdle(area));
@@ -601,6 +605,70 @@ TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAwa
     QStringList marks = m_note.marks("4321");
     ASSERT_EQ(marks.size(), 1);
     EXPECT_TRUE(marks.first().endsWith(QStringLiteral("|1"))) << marks.first().toStdString();
+}
+
+TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
+{
+    placeBook("epub/wasteland.epub");
+    for (const bool leftShown : {true, false}) {
+        SCOPED_TRACE(leftShown);
+        m_config->setLeftPanelStatus(leftShown);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        EXPECT_EQ(area->isPanelShow(0), leftShown);
+        EXPECT_FALSE(area->isPanelShow(1));
+        close(area);
+    }
+
+    const struct
+    {
+        int type;
+        bool right; // the right column shows
+        bool bookMarks; // with the bookmark panel
+    } cases[] = {{2, false, false}, {1, true, false}, {4, true, true}, {3, true, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.type);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        area->showPanel(test.type);
+        EXPECT_EQ(area->isPanelShow(1), test.right);
+        QWidget* panel = containerOf(area)->findChild<QWidget*>(QStringLiteral("bookMarkPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->isVisible(), test.bookMarks);
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the tab in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    m_config->setLeftPanelStatus(true);
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(2, QSize(1400, 800), &m_account);
+        area->showPanel(4);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        if (area->bookMarkUIService()->rowOrder().isEmpty()) {
+            area->toggleBookMark(1);
+            ASSERT_TRUE(waitForIdle(area));
+            // A row added to a shown list shows with the next events.
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
+        EXPECT_TRUE(grab(area).ink());
+        const QImage tab = containerOf(area)->grab().toImage();
+        const QColor panel(m_window->pageStyle()->panelBackgroundColor);
+        // The bottom of the right column is panel, in the theme's panel colour.
+        EXPECT_EQ(tab.pixel(tab.width() - 100, tab.height() - 3), panel.rgb());
+        if (!shots.isEmpty()) {
+            tab.save(shots + QStringLiteral("/reader-bookmarks-") + QString::fromLatin1(key) + QStringLiteral(".png"));
+        }
+        close(area);
+    }
 }
 
 } // namespace
