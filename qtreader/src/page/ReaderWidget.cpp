@@ -22,6 +22,7 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
+#include "mind/src/service/MindBridge.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/FilePathHelpers.h"
@@ -40,6 +41,8 @@
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/ReaderMindUIService.h"
+#include "qtreader/src/page/ui/ReaderProgressUIService.h"
 #include "qtreader/src/page/ui/StressUIManagerImpl.h"
 #include "qtreader/src/page/ui/StressUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
@@ -141,6 +144,10 @@ ReaderWidget::~ReaderWidget()
     closeReaderWindow();
     // The mark services borrow the store of the reading core.
     m_bookMarkUIService.reset();
+    m_progressUIService.reset();
+    // A mind map reads its bridge until it goes, and the bridges belong to the panels that made them.
+    delete m_mindPanel.data();
+    m_mindUIService.reset();
     m_stressUIManager.reset();
     m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
@@ -250,7 +257,16 @@ void ReaderWidget::initContentsPanel()
     auto* layout = new QGridLayout(m_leftColumn);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+    m_catalogPanel = m_catalogUIService->initCatalogUI(m_leftColumn);
+    layout->addWidget(m_catalogPanel, 0, 0);
+    connect(m_catalogUIService.get(), &CatalogUIService::showMind, this, &ReaderWidget::showMind, Qt::QueuedConnection);
+    m_mindUIService = std::make_unique<ReaderMindUIService>(this, m_mainWindow);
+    // Leaving the map from its own close button brings the contents back.
+    connect(m_mindUIService.get(), &ReaderMindUIService::exitMind, this, &ReaderWidget::exitMind, Qt::QueuedConnection);
+    m_mindPanel = m_mindUIService->initMindUI();
+    m_mindPanel->setParent(m_leftColumn);
+    m_mindPanel->hide();
+    layout->addWidget(m_mindPanel, 0, 1);
     if (m_config != nullptr && !m_config->getLeftPanelStatus()) {
         m_leftColumn->hide();
     }
@@ -279,6 +295,8 @@ void ReaderWidget::initRightPanels()
     m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
     m_bookMarkPanel->hide();
     layout->addWidget(m_bookMarkPanel);
+    m_progressUIService = std::make_unique<ReaderProgressUIService>(m_readService, this);
+    m_progressUIService->initProgressUI(this);
     // TODO(panels): the note, new-word and search panels join the right column here.
 }
 
@@ -813,6 +831,9 @@ void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
         const int width = m_leftColumn->width();
         qDebug().noquote() << m_tag << "left width releaseHandlerMouse : " << width;
         m_config->setReaderLeftWidth(width);
+        if (m_mindPanel != nullptr && !m_mindPanel->isHidden()) {
+            m_config->setShowMindWidth(width);
+        }
     }
 }
 
@@ -913,6 +934,9 @@ void ReaderWidget::changeStyle()
     }
     if (m_bookMarkUIService != nullptr) {
         m_bookMarkUIService->updateStyle(style);
+    }
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->updateStyle(style);
     }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
@@ -1306,7 +1330,9 @@ void ReaderWidget::removeStressFromMemory(int64_t startNumber)
 void ReaderWidget::showProgress()
 {
     initReaderProgressData();
-    // TODO(progress slider): shows the slider once it exists.
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->showProgress();
+    }
 }
 
 void ReaderWidget::hideProgress() { }
@@ -1593,7 +1619,21 @@ void ReaderWidget::showNoteTip(const QPointer<Stress>& stress)
 
 void ReaderWidget::initReaderProgressData()
 {
-    // TODO(progress slider): gives the slider the page number and the page count once it exists.
+    if (m_progressUIService == nullptr || m_closing) {
+        return;
+    }
+    int page = 0;
+    int total = 0;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        ParseFinishData* results = m_readService->getParseFinishData();
+        if (results == nullptr || results->getTotalPageCount() == 0) {
+            return;
+        }
+        total = results->getTotalPageCount();
+        page = results->getGlobalPageIndex(m_readService->getPageIndexRecord()->firstPage);
+    }
+    m_progressUIService->setProgress(page, total);
 }
 
 // ---- Slots without effect in this reading area, and the way back to the shelf.
@@ -1608,6 +1648,54 @@ void ReaderWidget::stopLoadGifAnimation() { }
 void ReaderWidget::startLoadGifAnimation() { }
 
 void ReaderWidget::restoreBeforeMindView() { }
+
+void ReaderWidget::showMind(MindBridge* bridge)
+{
+    if (m_mindUIService == nullptr || m_container == nullptr || bridge == nullptr || m_closing) {
+        return;
+    }
+    m_catalogPanel->hide();
+    needWindowSizeChangeReaderSize = true;
+    const int width = m_container->width();
+    if (m_leftWidthBeforeMind < 0) {
+        m_leftWidthBeforeMind = m_leftColumn->isHidden() ? kColumnWidth : m_leftColumn->width();
+    }
+    m_leftColumn->setMaximumWidth(width - 500);
+    m_leftColumn->setMinimumWidth(100);
+    setMaximumWidth(width - 100);
+    setMinimumWidth(500);
+    const int mindWidth = m_config->getShowMindWidth(width / 2);
+    qDebug().noquote() << m_tag << "mind width showMind : " << mindWidth;
+    m_leftColumn->show();
+    QSplitter* split = splitter();
+    split->setSizes({mindWidth, width - mindWidth, m_rightColumn->isHidden() ? 0 : kColumnWidth});
+    qDebug().noquote() << m_tag << "leftWidth : " << width / 2 << " readerAreaWidth : " << width - mindWidth;
+    split->setStretchFactor(1, 1);
+    m_mindPanel->show();
+    m_mindUIService->showMind(bridge);
+    setPageMode(1);
+    readerSizeChangeConfig();
+}
+
+void ReaderWidget::exitMind()
+{
+    if (m_mindUIService == nullptr || m_container == nullptr || m_leftWidthBeforeMind < 0 || m_closing) {
+        return;
+    }
+    m_mindPanel->hide();
+    m_catalogPanel->show();
+    const int width = m_container->width();
+    m_leftColumn->setMaximumWidth(width - 500);
+    m_leftColumn->setMinimumWidth(100);
+    setMaximumWidth(width - 100);
+    setMinimumWidth(500);
+    splitter()->setSizes(
+        {m_leftWidthBeforeMind, width - m_leftWidthBeforeMind, m_rightColumn->isHidden() ? 0 : kColumnWidth});
+    splitter()->setStretchFactor(1, 1);
+    m_leftWidthBeforeMind = -1;
+    setPageMode(m_config->getPageNum());
+    readerSizeChangeConfig();
+}
 
 void ReaderWidget::showHelpPanel() { }
 

@@ -25,6 +25,9 @@
 
 class AbstractReadPaintService;
 class AppConfigProxy;
+class MindBridge;
+class ReaderMindUIService;
+class ReaderProgressUIService;
 class BookMarkUIService;
 class CatalogEpubService;
 class CatalogService;
@@ -101,6 +104,11 @@ public:
     void toggleBookMark(int page);
     // The bookmark panel in the right column; null without a reading core.
     BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
+    // The contents panel; null without a reading core.
+    CatalogUIService* catalogUIService() const { return m_catalogUIService.get(); }
+    // The progress slider and the mind-map host; null without a reading core.
+    ReaderProgressUIService* progressUIService() const { return m_progressUIService.get(); }
+    ReaderMindUIService* mindUIService() const { return m_mindUIService.get(); }
     // True while no bookmark toggle waits for its push.
     bool isBookMarkIdle() const { return m_bookMarkIdle; }
 
@@ -274,6 +282,9 @@ public slots:
     void stopLoadGifAnimation();
     void startLoadGifAnimation();
     void restoreBeforeMindView();
+    // A read-only mind map (of the contents or the notes) in the left column beside a single page, and back.
+    void showMind(MindBridge* bridge);
+    void exitMind();
     void showHelpPanel();
     void printPreview();
     // The push of a page bookmark (made or removed by toggleBookMark) has ended.
@@ -370,6 +381,12 @@ private:
     std::unique_ptr<CatalogUIService> m_catalogUIService;
     std::unique_ptr<StressUIService> m_stressUIService;
     std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
+    std::unique_ptr<ReaderProgressUIService> m_progressUIService;
+    std::unique_ptr<ReaderMindUIService> m_mindUIService;
+    QPointer<QWidget> m_catalogPanel;
+    QPointer<QWidget> m_mindPanel;
+    // The left column's width before a mind map widened it; -1 while none is shown.
+    int m_leftWidthBeforeMind = -1;
     QPointer<QWidget> m_bookMarkPanel;
     std::unique_ptr<StressUIManagerImpl> m_stressUIManager;
     // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.

@@ -11,10 +11,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
 #include <QThread>
 #include <QThreadPool>
 #include <QtTest/QTest>
@@ -31,6 +35,9 @@
 #include "qtreader/src/page/CatalogService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/ReaderMindUIService.h"
+#include "qtreader/src/page/ui/ReaderProgressUIService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -667,6 +674,88 @@ TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
         if (!shots.isEmpty()) {
             tab.save(shots + QStringLiteral("/reader-bookmarks-") + QString::fromLatin1(key) + QStringLiteral(".png"));
         }
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    ReaderProgressUIService* progress = area->progressUIService();
+    const int total = progress->slider()->maximum();
+    ASSERT_GT(total, 10);
+
+    for (const int page : {1, 7, total - 1}) {
+        SCOPED_TRACE(page);
+        progress->value(page);
+        const Catalog* entry = area->catalogService()->catalogByPosition(area->getCurrentReadPosition());
+        const QString title = entry != nullptr ? QString::fromStdString(entry->getTitle()) : QString();
+        EXPECT_EQ(progress->label()->text(), title + QStringLiteral("  %1/%2").arg(page).arg(total));
+    }
+    // The first page lies before every contents entry: no title.
+    progress->value(0);
+    EXPECT_EQ(area->catalogService()->catalogByPosition(area->getCurrentReadPosition()), nullptr);
+    EXPECT_EQ(progress->label()->text(), QStringLiteral("  0/%1").arg(total));
+
+    // In two-page mode the bar spans both pages and the gap between them.
+    area->showProgress();
+    EXPECT_FALSE(progress->bar()->isHidden());
+    EXPECT_EQ(progress->bar()->width(), 2 * m_config->getReadAreaConfig().screenWidth + 4);
+}
+
+TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
+{
+    placeBook("epub/wasteland.epub");
+    for (const int stored : {0, 420}) {
+        SCOPED_TRACE(stored);
+        m_config->setShowMindWidth(stored);
+        m_config->setLeftPanelStatus(true);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(QTest::qWaitFor([area]() { return area->catalogService()->catalogList() != nullptr; }, kWaitMs));
+        const int width = containerOf(area)->width();
+        const int mindWidth = stored == 0 ? width / 2 : stored;
+
+        // The contents as a map, twice: one view in the host.
+        const std::size_t parses = m_parseEnds.size();
+        area->catalogUIService()->showCatalogMind();
+        QCoreApplication::processEvents();
+        area->catalogUIService()->showCatalogMind();
+        QCoreApplication::processEvents();
+        QWidget* host = containerOf(area)->findChild<QWidget*>(QStringLiteral("readerMindHost"));
+        ASSERT_NE(host, nullptr);
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_NE(area->mindUIService()->currentView(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(host->findChildren<QGraphicsView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        auto* split = qobject_cast<QSplitter*>(area->parentWidget());
+        ASSERT_NE(split, nullptr);
+        if (const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR"); !shots.isEmpty()) {
+            ASSERT_TRUE(waitForParseEnds(parses + 1));
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return grab(area).ink(); }, kWaitMs));
+            containerOf(area)->grab().save(shots + QStringLiteral("/reader-mind-%1.png").arg(stored));
+        }
+        // [M, W - M], less what the handles take.
+        EXPECT_EQ(split->sizes().at(0), mindWidth);
+        EXPECT_EQ(split->sizes().at(1), width - mindWidth - split->handleWidth());
+        {
+            QMutexLocker lock(&area->readerService()->mutex);
+            EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
+        }
+
+        area->exitMind();
+        EXPECT_FALSE(host->isVisible());
+        {
+            QMutexLocker lock(&area->readerService()->mutex);
+            EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 2);
+        }
+        ASSERT_TRUE(waitForFirstPage(area));
         close(area);
     }
 }
