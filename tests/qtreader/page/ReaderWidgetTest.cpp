@@ -38,6 +38,7 @@
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
+#include "qtreader/src/page/ui/StressUIService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -758,6 +759,41 @@ TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
         ASSERT_TRUE(waitForFirstPage(area));
         close(area);
     }
+}
+
+TEST_F(ReaderWidgetMarksTest, APageWithTwoBookmarksLosesBoth)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    ASSERT_EQ(rows().size(), 1);
+    int64_t first = 0;
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        std::unique_ptr<QList<QPointer<TextStress>>> onPage(
+            area->readerService()->getReaderServiceFinal()->getStressService()->pageBookMarks(1));
+        ASSERT_EQ(onPage->size(), 1);
+        first = onPage->first()->stress->getStartNumber();
+    }
+    // A second bookmark a little further on the same page, as another device may have left it.
+    std::unique_ptr<Stress> second = makeStress("7", "4321", first + 2, first + 3, 1, "second");
+    second->commentcontent = "1";
+    second->upload = 1;
+    QPointer<Stress> secondMark(second.release());
+    area->stressUIService()->saveLocalStress(secondMark);
+    area->stressUIService()->addStressToMemory(secondMark);
+    area->makeBookMarkList();
+    ASSERT_EQ(rows().size(), 2);
+    ASSERT_EQ(area->bookMarkUIService()->rowOrder().size(), 2);
+
+    area->toggleBookMark(1);
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
 }
 
 } // namespace
