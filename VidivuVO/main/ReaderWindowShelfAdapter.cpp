@@ -1,7 +1,14 @@
 #include "VidivuVO/main/ReaderWindowShelfAdapter.h"
 
+#include <QVBoxLayout>
+
+#include "VidivuVO/main/ShelfTypeFaceSource.h"
 #include "VidivuVO/ui/MainWindowHandler.h"
+#include "VidivuVO/ui/MindNodeFileBridge.h"
+#include "qtreader/common/src/service/AppConfigService.h"
+#include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ReaderWindow.h"
+#include "qtreader/src/page/service/MindReaderArea.h"
 
 ReaderWindowShelfAdapter::ReaderWindowShelfAdapter(MainWindowHandler* controller, AppConfigService* appConfig,
                                                    PageStyle* style)
@@ -28,6 +35,35 @@ void ReaderWindowShelfAdapter::install()
     ShelfReaderWindow::setFactory([](MainWindowHandler* controller, AppConfigService* appConfig, PageStyle* style) {
         return new ReaderWindowShelfAdapter(controller, appConfig, style);
     });
+    // A shelf mind map (type 4) opens in the mind-map editor over its file in the storage folder; the window hears
+    // of its saves and renames.
+    ReaderWidgetService::setAreaMaker(4, [](const ReaderWidgetService::Request& request) -> ReaderArea* {
+        MindNodeFileBridge* bridge = nullptr;
+        MindReaderArea* area
+            = MindNodeFileBridge::createReaderArea(request.file, request.user, AppConfigService::storageLocation(),
+                                                   request.mainWindow, request.config, request.container, &bridge);
+        if (area == nullptr) {
+            return nullptr;
+        }
+        // The view fills its tab, without margins.
+        auto* layout = new QVBoxLayout(request.container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(area);
+        if (bridge != nullptr && request.receiver != nullptr) {
+            if (request.saveFinishSlot != nullptr) {
+                QObject::connect(bridge, SIGNAL(saveFinish(FileEntity*, FileEntity*)), request.receiver,
+                                 ReaderWidgetService::slotSignature(request.saveFinishSlot).constData());
+            }
+            if (request.fileNameSlot != nullptr) {
+                QObject::connect(bridge, SIGNAL(updateFileName(QString, FileEntity*)), request.receiver,
+                                 ReaderWidgetService::slotSignature(request.fileNameSlot).constData());
+            }
+        }
+        return area;
+    });
+
+    ShelfTypeFaceSource::install();
 }
 
 void ReaderWindowShelfAdapter::initTabWidget()

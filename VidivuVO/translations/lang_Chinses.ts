@@ -1130,4 +1130,163 @@
             <translation>左侧空白区点右键</translation>
         </message>
     </context>
+    <context>
+        <name>WordSettingUIService</name>
+        <message>
+            <source>Word</source>
+            <translation>文字</translation>
+        </message>
+        <message>
+            <source>Add font</source>
+            <translation>添加字体</translation>
+        </message>
+        <message>
+            <source>Page margin</source>
+            <translation>页边距</translation>
+        </message>
+        <message>
+            <source>PSLeft</source>
+            <translation>左</translation>
+        </message>
+        <message>
+            <source>PSRight</source>
+            <translation>右</translation>
+        </message>
+        <message>
+            <source>PSUp</source>
+            <translation>上</translation>
+        </message>
+        <message>
+            <source>PSDown</source>
+            <translation>下</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Double column</source>
+            <translation>多页</translation>
+        </message>
+        <message>
+            <source>Single</source>
+            <translation>单页</translation>
+        </message>
+        <message>
+            <source>Double</source>
+            <translation>双页</translation>
+        </message>
+        <message>
+            <source>Line space</source>
+            <translation>行间距</translation>
+        </message>
+        <message>
+            <source>Switch theme</source>
+            <translation>切换主题</translation>
+        </message>
+        <message>
+            <source>Word Menu</source>
+            <translation>文字菜单</translation>
+        </message>
+        <message>
+            <source>Follow</source>
+            <translation>跟随</translation>
+        </message>
+        <message>
+            <source>Right</source>
+            <translation>右键</translation>
+        </message>
+        <message>
+            <source>customBackground</source>
+            <translation>自定义背景</translation>
+        </message>
+        <message>
+            <source>DefaultFamily</source>
+            <translation>默认字体</translation>
+        </message>
+        <message>
+            <source>WenQuanYi Micro Hei</source>
+            <translation>文泉驿微米黑</translation>
+        </message>
+        <message>
+            <source>Please, Typeface file add to bookshelf !!</source>
+            <translation>请添加字体文件到书架上!!</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReadPositionInconformityService</name>
+        <message>
+            <source>readPosition inconformity</source>
+            <translation>阅读位置不一致</translation>
+        </message>
+        <message>
+            <source>local and cloud readPosition inconformity !!</source>
+            <translation>本地和云端记录的阅读位置不一致</translation>
+        </message>
+        <message>
+            <source>LocalReaderPosition</source>
+            <translation>本地</translation>
+        </message>
+        <message>
+            <source>CloudReaderPosition</source>
+            <translation>云端</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchTextUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>搜索</translation>
+        </message>
+        <message>
+            <source>Seach Finish</source>
+            <translation>搜索完成</translation>
+        </message>
+        <message>
+            <source>found</source>
+            <translation>找到</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>条</translation>
+        </message>
+        <message>
+            <source>Seach finish.</source>
+            <translation>搜索完成 ！</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>Is back before searching position</source>
+            <translation>是否回到搜索之前的阅读位置</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImagePreviewUIService</name>
+        <message>
+            <source>Error</source>
+            <translation>错误</translation>
+        </message>
+        <message>
+            <source>Open a image, please!</source>
+            <translation>请打开一个图片！</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImageSelectMenuUIService</name>
+        <message>
+            <source>ImageNote</source>
+            <translation>图片笔记</translation>
+        </message>
+        <message>
+            <source>CopyImage</source>
+            <translation>复制图片</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>删除笔记</translation>
+        </message>
+    </context>
 </TS>

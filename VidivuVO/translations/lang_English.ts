@@ -706,4 +706,163 @@ Invite 6 friends to register: standard membership</translation>
             <translation>Japanese</translation>
         </message>
     </context>
+    <context>
+        <name>WordSettingUIService</name>
+        <message>
+            <source>Word</source>
+            <translation>Word</translation>
+        </message>
+        <message>
+            <source>Add font</source>
+            <translation>Add Font</translation>
+        </message>
+        <message>
+            <source>Page margin</source>
+            <translation>PageMargin</translation>
+        </message>
+        <message>
+            <source>PSLeft</source>
+            <translation>PSLeft</translation>
+        </message>
+        <message>
+            <source>PSRight</source>
+            <translation>PSRight</translation>
+        </message>
+        <message>
+            <source>PSUp</source>
+            <translation>PSUp</translation>
+        </message>
+        <message>
+            <source>PSDown</source>
+            <translation>PSDown</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>Double column</source>
+            <translation>Double column</translation>
+        </message>
+        <message>
+            <source>Single</source>
+            <translation>Single</translation>
+        </message>
+        <message>
+            <source>Double</source>
+            <translation>Double</translation>
+        </message>
+        <message>
+            <source>Line space</source>
+            <translation>Line space</translation>
+        </message>
+        <message>
+            <source>Switch theme</source>
+            <translation>Switch theme</translation>
+        </message>
+        <message>
+            <source>Word Menu</source>
+            <translation>Word Menu</translation>
+        </message>
+        <message>
+            <source>Follow</source>
+            <translation>Follow</translation>
+        </message>
+        <message>
+            <source>Right</source>
+            <translation>Right</translation>
+        </message>
+        <message>
+            <source>customBackground</source>
+            <translation>customBackground</translation>
+        </message>
+        <message>
+            <source>DefaultFamily</source>
+            <translation>DefaultFamily</translation>
+        </message>
+        <message>
+            <source>WenQuanYi Micro Hei</source>
+            <translation>WenQuanYi Micro Hei</translation>
+        </message>
+        <message>
+            <source>Please, Typeface file add to bookshelf !!</source>
+            <translation>Please, Typeface file add to bookshelf !!</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReadPositionInconformityService</name>
+        <message>
+            <source>readPosition inconformity</source>
+            <translation>readPosition inconformity</translation>
+        </message>
+        <message>
+            <source>local and cloud readPosition inconformity !!</source>
+            <translation>local and cloud readPosition inconformity !!</translation>
+        </message>
+        <message>
+            <source>LocalReaderPosition</source>
+            <translation>LocalReaderPosition</translation>
+        </message>
+        <message>
+            <source>CloudReaderPosition</source>
+            <translation>CloudReaderPosition</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchTextUIService</name>
+        <message>
+            <source>Search</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>Seach Finish</source>
+            <translation>Seach Finish</translation>
+        </message>
+        <message>
+            <source>found</source>
+            <translation>found</translation>
+        </message>
+        <message>
+            <source>item</source>
+            <translation>item</translation>
+        </message>
+        <message>
+            <source>Seach finish.</source>
+            <translation>Seach Finish</translation>
+        </message>
+        <message>
+            <source>Reminder</source>
+            <translation>Reminder</translation>
+        </message>
+        <message>
+            <source>Is back before searching position</source>
+            <translation>Is back before searching position</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImagePreviewUIService</name>
+        <message>
+            <source>Error</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Open a image, please!</source>
+            <translation>Open a image, please!</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImageSelectMenuUIService</name>
+        <message>
+            <source>ImageNote</source>
+            <translation>ImageNote</translation>
+        </message>
+        <message>
+            <source>CopyImage</source>
+            <translation>CopyImage</translation>
+        </message>
+        <message>
+            <source>deleteNote</source>
+            <translation>DeleteNote</translation>
+        </message>
+    </context>
 </TS>

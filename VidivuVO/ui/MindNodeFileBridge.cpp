@@ -314,9 +314,15 @@ void MindNodeFileBridge::saveMindFile()
 void MindNodeFileBridge::addMindFile(FileEntity* entity)
 {
     if (!m_registrar) {
-        qDebug() << "start addMindFile fail !! no book registrar";
-        setSaving(false);
-        emit fail(tr("A new mind map cannot be added to the library yet."));
+        // The library's own road: the one-entity add request puts the map in the library, then its file goes up
+        // without the storage and existence checks.
+        auto* upload = new SingleFileUpLoadService(entity, m_user, &m_threadPool);
+        m_upload = upload;
+        connect(upload, qOverload<FileEntity*, FileEntity*>(&SingleFileUpLoadService::addBookFinish), this,
+                &MindNodeFileBridge::addBookFinish);
+        connect(upload, &SingleFileUpLoadService::fail, this, &MindNodeFileBridge::fileUpLoadFail);
+        connect(upload, &SingleFileUpLoadService::success, this, &MindNodeFileBridge::fileUpLoadSuccess);
+        upload->addBook(false, false);
         return;
     }
     QPointer<MindNodeFileBridge> self(this);

@@ -45,8 +45,8 @@ public:
     using Question = std::function<int(const QString& title, const QString& text)>;
     // Registers a new map's entity as a book of `user` with the web service; calls `registered` with the new
     // entity, or `failed` with the reason, on the interface thread.
-    // TODO(mind maps): goes once SingleFileUpLoadService::addBook registers books through FileAddService; until
-    // then a new map is added through the registrar the application installs.
+    // Without a registrar (the application's case) a new map is added by SingleFileUpLoadService::addBook, which
+    // registers it through the library's add request and then uploads it.
     using BookRegistrar
         = std::function<void(FileEntity* entity, User* user, std::function<void(FileEntity*)> registered,
                              std::function<void(const QString&)> failed)>;

@@ -341,8 +341,12 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
     std::optional<ServerFault> fault;
     std::optional<ApiEndpoint> api;
     PlainHandler plain;
+    std::uint64_t releasesSeen = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A held request waits for a release that comes after it was counted: a release between counting and
+        // waiting must not be missed.
+        releasesSeen = m_releases;
         if (m_config.recordRequests) {
             ++m_requestCounts[path];
             RecordedRequest& record = m_lastRequests[path];
@@ -381,7 +385,7 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
             }
             break;
         case ServerFault::Kind::Hold:
-            if (!holdUntilReleased()) {
+            if (!holdUntilReleased(releasesSeen)) {
                 response.status = 503;
                 response.set_content("stopping", "text/plain");
                 return;
@@ -516,10 +520,9 @@ void LumivelServer::applyClose(httplib::Response& response, std::size_t bytesBef
         });
 }
 
-bool LumivelServer::holdUntilReleased()
+bool LumivelServer::holdUntilReleased(std::uint64_t release)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const std::uint64_t release = m_releases;
     m_stopped.wait(lock, [this, release] { return m_stopping || m_releases != release; });
     return !m_stopping;
 }

@@ -198,8 +198,9 @@ private:
     void handleFile(const std::string& relative, std::optional<std::size_t> closeAfter, httplib::Response& response);
     // Waits up to `milliseconds` or until stop(); true when it waited the whole time.
     bool stallFor(int milliseconds);
-    // Waits until releaseHeld() or stop(); true when it was released.
-    bool holdUntilReleased();
+    // Waits until releaseHeld() has been called since the generation `release` was read, or stop(); true when it
+    // was released.
+    bool holdUntilReleased(std::uint64_t release);
     static void applyClose(httplib::Response& response, std::size_t bytesBeforeClose);
 
     struct ApiEndpoint

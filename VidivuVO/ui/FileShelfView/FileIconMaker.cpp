@@ -59,15 +59,15 @@ void FileIconMaker::cancelWork()
     m_requested.clear();
 }
 
-bool FileIconMaker::needsIcon(qint64 bookId, ShelfIconSpec* spec)
+bool FileIconMaker::needsIcon(qint64 bookId, ShelfIconRecipe* recipe)
 {
     FileEntity* item = shelfItem(bookId);
     if (item == nullptr || m_pending.contains(bookId)) {
         return false;
     }
-    *spec = ShelfIconSpec::of(*item, m_batchMode);
+    *recipe = ShelfIconRecipe::of(*item, m_batchMode);
     auto kept = m_kept.find(bookId);
-    if (kept != m_kept.end() && kept->item == item && item->coverLoaded && kept->spec == *spec) {
+    if (kept != m_kept.end() && kept->item == item && item->coverLoaded && kept->recipe == *recipe) {
         kept->use = ++m_useCounter;
         return false;
     }
@@ -77,18 +77,18 @@ bool FileIconMaker::needsIcon(qint64 bookId, ShelfIconSpec* spec)
 void FileIconMaker::startReady(const QList<long long>& bookIds)
 {
     cancelWork();
-    QList<ShelfIconSpec> specs;
+    QList<ShelfIconRecipe> recipes;
     // The rows at the top come first: they are the ones a fresh showing puts on screen.
     for (qint64 bookId : bookIds) {
-        if (specs.size() >= m_capacity) {
+        if (recipes.size() >= m_capacity) {
             break;
         }
-        ShelfIconSpec spec;
-        if (needsIcon(bookId, &spec)) {
-            specs.append(spec);
+        ShelfIconRecipe recipe;
+        if (needsIcon(bookId, &recipe)) {
+            recipes.append(recipe);
         }
     }
-    startWorker(specs);
+    startWorker(recipes);
 }
 
 void FileIconMaker::requestIcon(qint64 bookId)
@@ -110,16 +110,16 @@ void FileIconMaker::requestIcon(qint64 bookId)
 
 void FileIconMaker::flushRequests()
 {
-    QList<ShelfIconSpec> specs;
+    QList<ShelfIconRecipe> recipes;
     const QList<qint64> requested = m_requested;
     m_requested.clear();
     for (qint64 bookId : requested) {
-        ShelfIconSpec spec;
-        if (needsIcon(bookId, &spec)) {
-            specs.append(spec);
+        ShelfIconRecipe recipe;
+        if (needsIcon(bookId, &recipe)) {
+            recipes.append(recipe);
         }
     }
-    startWorker(specs);
+    startWorker(recipes);
 }
 
 void FileIconMaker::refreshIcon(qint64 bookId)
@@ -129,19 +129,19 @@ void FileIconMaker::refreshIcon(qint64 bookId)
         return;
     }
     m_kept.remove(bookId);
-    startWorker({ShelfIconSpec::of(*item, m_batchMode)});
+    startWorker({ShelfIconRecipe::of(*item, m_batchMode)});
 }
 
-void FileIconMaker::startWorker(const QList<ShelfIconSpec>& specs)
+void FileIconMaker::startWorker(const QList<ShelfIconRecipe>& recipes)
 {
-    if (specs.isEmpty()) {
+    if (recipes.isEmpty()) {
         return;
     }
     const quint64 serial = ++m_workerSerial;
-    for (const ShelfIconSpec& spec : specs) {
-        m_pending.insert(spec.bookId, Pending {spec, serial});
+    for (const ShelfIconRecipe& recipe : recipes) {
+        m_pending.insert(recipe.bookId, Pending {recipe, serial});
     }
-    auto* worker = new Worker(specs, parts(), m_cancelled, serial);
+    auto* worker = new Worker(recipes, parts(), m_cancelled, serial);
     connect(worker, &Worker::readyOK, this, &FileIconMaker::resultReady, Qt::QueuedConnection);
     connect(worker, &Worker::finish, this, &FileIconMaker::workerFinished, Qt::QueuedConnection);
     ++m_runningWorkers;
@@ -161,7 +161,7 @@ void FileIconMaker::resultReady(qlonglong bookId, const QImage& icon, quint64 wo
     if (pending == m_pending.end() || pending->worker != worker) {
         return; // an older showing's icon, or one a refresh has replaced
     }
-    const ShelfIconSpec spec = pending->spec;
+    const ShelfIconRecipe recipe = pending->recipe;
     m_pending.erase(pending);
     FileEntity* item = shelfItem(bookId);
     if (item == nullptr) {
@@ -171,7 +171,7 @@ void FileIconMaker::resultReady(qlonglong bookId, const QImage& icon, quint64 wo
     item->coverLoaded = true;
     Kept& kept = m_kept[bookId];
     kept.item = item;
-    kept.spec = spec;
+    kept.recipe = recipe;
     kept.use = ++m_useCounter;
     evict();
     emit iconReady(bookId);

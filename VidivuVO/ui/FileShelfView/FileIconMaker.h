@@ -21,14 +21,14 @@ struct PageStyle;
 
 // Builds the icons of the shown shelf items on the controller's pool and stores each finished one in its item.
 //
-// For each showing (startReady) the maker copies, on the interface thread, what every icon needs (ShelfIconSpec)
+// For each showing (startReady) the maker copies, on the interface thread, what every icon needs (ShelfIconRecipe)
 // and starts one Worker over the rows in display order, which composes pictures only; the finished picture comes
 // back here, where it becomes the item's coverPixmap (coverLoaded set) and iconReady is emitted. A newer showing
 // cancels the older one's workers and drops their late results.
 //
 // Memory stays bounded: at most iconCapacity() items keep an icon; beyond it the icons built longest ago are
 // dropped (their items show the default face again). A showing builds the first iconCapacity() rows at once;
-// rows further down are built when the view paints them (requestIcon). An item whose icon is kept and whose spec
+// rows further down are built when the view paints them (requestIcon). An item whose icon is kept and whose recipe
 // has not changed is not built again.
 // Thread-safety: interface thread only; the workers report through queued signals.
 // Ownership: the pool is borrowed and outlives the maker; running workers keep what they use alive.
@@ -80,21 +80,21 @@ signals:
 private:
     struct Pending
     {
-        ShelfIconSpec spec;
+        ShelfIconRecipe recipe;
         // The worker that builds it: only its result is taken.
         quint64 worker = 0;
     };
     struct Kept
     {
         QPointer<FileEntity> item;
-        ShelfIconSpec spec;
+        ShelfIconRecipe recipe;
         quint64 use = 0;
     };
 
-    // Queues a worker over `specs` in the current showing; they become pending.
-    void startWorker(const QList<ShelfIconSpec>& specs);
-    // The spec of a shown item that needs an icon built, or false when its kept icon still fits.
-    bool needsIcon(qint64 bookId, ShelfIconSpec* spec);
+    // Queues a worker over `recipes` in the current showing; they become pending.
+    void startWorker(const QList<ShelfIconRecipe>& recipes);
+    // The recipe of a shown item that needs an icon built, or false when its kept icon still fits.
+    bool needsIcon(qint64 bookId, ShelfIconRecipe* recipe);
     void cancelWork();
     void flushRequests();
     void workerFinished();

@@ -66,15 +66,15 @@ ShelfIconParts::Label renderLabel(const QString& text, const QString& fontFamily
 }
 
 // The badge for the item's copies: "upload" local only, "un_upload" neither, "download" cloud only; else none.
-QString badgeOf(const ShelfIconSpec& spec)
+QString badgeOf(const ShelfIconRecipe& recipe)
 {
-    if (spec.isDownLoad == 1 && spec.isUpLoad == 0) {
+    if (recipe.isDownLoad == 1 && recipe.isUpLoad == 0) {
         return QStringLiteral("upload");
     }
-    if (spec.isDownLoad == 0 && spec.isUpLoad == 0) {
+    if (recipe.isDownLoad == 0 && recipe.isUpLoad == 0) {
         return QStringLiteral("un_upload");
     }
-    if (spec.isDownLoad == 0 && spec.isUpLoad >= 1) {
+    if (recipe.isDownLoad == 0 && recipe.isUpLoad >= 1) {
         return QStringLiteral("download");
     }
     return QString();
@@ -82,20 +82,20 @@ QString badgeOf(const ShelfIconSpec& spec)
 
 } // namespace
 
-ShelfIconSpec ShelfIconSpec::of(const FileEntity& item, bool batchMode)
+ShelfIconRecipe ShelfIconRecipe::of(const FileEntity& item, bool batchMode)
 {
-    ShelfIconSpec spec;
-    spec.bookId = item.bookId;
-    spec.fileType = item.fileType;
-    spec.coverPath = item.coverPath;
-    spec.isUpLoad = item.isUpLoad;
-    spec.isDownLoad = item.isDownLoad;
-    spec.selected = item.selected;
-    spec.batchMode = batchMode;
-    return spec;
+    ShelfIconRecipe recipe;
+    recipe.bookId = item.bookId;
+    recipe.fileType = item.fileType;
+    recipe.coverPath = item.coverPath;
+    recipe.isUpLoad = item.isUpLoad;
+    recipe.isDownLoad = item.isDownLoad;
+    recipe.selected = item.selected;
+    recipe.batchMode = batchMode;
+    return recipe;
 }
 
-bool ShelfIconSpec::operator==(const ShelfIconSpec& other) const
+bool ShelfIconRecipe::operator==(const ShelfIconRecipe& other) const
 {
     return bookId == other.bookId && fileType == other.fileType && coverPath == other.coverPath
         && isUpLoad == other.isUpLoad && isDownLoad == other.isDownLoad && selected == other.selected
@@ -134,7 +134,7 @@ FileShelfFileIcon::FileShelfFileIcon(const ShelfIconParts& parts)
     , m_canvas(transparentImage(FileConst::itemSize()))
 { }
 
-FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconSpec& spec) const
+FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconRecipe& recipe) const
 {
     const auto standard = [this](const char* name, bool labelled) {
         const QString key = QString::fromLatin1(name);
@@ -146,7 +146,7 @@ FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconSpec& spec) 
         }
         return cover;
     };
-    switch (spec.fileType) {
+    switch (recipe.fileType) {
     case 4:
         return standard("mind", true);
     case 2:
@@ -154,9 +154,9 @@ FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconSpec& spec) 
     default:
         break;
     }
-    if (!spec.coverPath.isEmpty()) {
+    if (!recipe.coverPath.isEmpty()) {
         // userFilePath() refuses a cover path that leaves the storage folder.
-        const QString file = userFilePath(spec.coverPath);
+        const QString file = userFilePath(recipe.coverPath);
         if (!file.isEmpty() && QFileInfo(file).isFile()) {
             QImageReader reader(file);
             reader.setAutoTransform(true);
@@ -174,7 +174,7 @@ FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconSpec& spec) 
             // A cover file that cannot be read must not leave the item blank: the type's own cover follows.
         }
     }
-    switch (spec.fileType) {
+    switch (recipe.fileType) {
     case 5:
         return standard("epub", true);
     case 6:
@@ -188,10 +188,10 @@ FileShelfFileIcon::Cover FileShelfFileIcon::coverFor(const ShelfIconSpec& spec) 
     }
 }
 
-QImage FileShelfFileIcon::makeIcon(const ShelfIconSpec& spec)
+QImage FileShelfFileIcon::makeIcon(const ShelfIconRecipe& recipe)
 {
     m_canvas.fill(Qt::transparent);
-    const Cover cover = coverFor(spec);
+    const Cover cover = coverFor(recipe);
     const int coverWidth = cover.image.width();
     const int coverHeight = cover.image.height();
     const QPoint coverAt((FileConst::kItemWidth - coverWidth) / 2, FileConst::kCoverTop);
@@ -206,14 +206,14 @@ QImage FileShelfFileIcon::makeIcon(const ShelfIconSpec& spec)
             painter.drawImage(QPoint(right - cover.label->image.width(), coverHeight - cover.label->ascent),
                               cover.label->image);
         }
-        const QString badge = badgeOf(spec);
+        const QString badge = badgeOf(recipe);
         if (!badge.isEmpty()) {
             painter.drawImage(coverAt, m_parts.badgeBackgrounds.value(badge));
             painter.drawImage(coverAt + QPoint(1, 1), m_parts.badgeGlyphs.value(badge));
         }
-        if (spec.batchMode) {
+        if (recipe.batchMode) {
             painter.drawImage(kDeleteMarkAt, m_parts.deleteMark);
-            painter.drawImage(kSelectMarkAt, spec.selected ? m_parts.selectedMark : m_parts.unselectedMark);
+            painter.drawImage(kSelectMarkAt, recipe.selected ? m_parts.selectedMark : m_parts.unselectedMark);
         }
     }
     if (m_canvas.size() == FileConst::itemSize()) {

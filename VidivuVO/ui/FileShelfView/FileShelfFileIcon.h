@@ -11,8 +11,8 @@
 class FileEntity;
 
 // What one icon is made of, copied from its shelf item on the interface thread: the worker that composes the
-// icon never touches the item. Two equal specs give the same icon.
-struct ShelfIconSpec
+// icon never touches the item. Two equal recipes give the same icon.
+struct ShelfIconRecipe
 {
     qint64 bookId = 0;
     int fileType = 0;
@@ -24,9 +24,9 @@ struct ShelfIconSpec
     bool batchMode = false;
 
     // The item's fields as the icon shows them. Interface thread (the item belongs to the library).
-    static ShelfIconSpec of(const FileEntity& item, bool batchMode);
-    bool operator==(const ShelfIconSpec& other) const;
-    bool operator!=(const ShelfIconSpec& other) const { return !(*this == other); }
+    static ShelfIconRecipe of(const FileEntity& item, bool batchMode);
+    bool operator==(const ShelfIconRecipe& other) const;
+    bool operator!=(const ShelfIconRecipe& other) const { return !(*this == other); }
 };
 
 // The fixed pieces of every icon, rendered once on the interface thread (pictures of the resources, the suffix
@@ -74,13 +74,13 @@ public:
     explicit FileShelfFileIcon(const ShelfIconParts& parts);
     Q_DISABLE_COPY(FileShelfFileIcon)
 
-    // The icon of the item described by `spec`.
-    QImage makeIcon(const ShelfIconSpec& spec);
+    // The icon of the item described by `recipe`.
+    QImage makeIcon(const ShelfIconRecipe& recipe);
     // By file type: 4 the mind-map cover with ".mind"; 2 (font) the document cover without label; any other
     // type whose cover file exists below the storage folder and can be read that file, without label; then 5
     // EPUB, 6 TXT, 20 Word and 7 PDF their default covers with ".epub", ".txt", ".docx", ".pdf"; any other type
     // the document cover without label. Covers are scaled to 134 x 184 ignoring their aspect ratio, smoothly.
-    Cover coverFor(const ShelfIconSpec& spec) const;
+    Cover coverFor(const ShelfIconRecipe& recipe) const;
 
 private:
     const ShelfIconParts& m_parts;

@@ -1,8 +1,8 @@
 #include "VidivuVO/ui/FileShelfView/Worker.h"
 
-Worker::Worker(QList<ShelfIconSpec> specs, std::shared_ptr<const ShelfIconParts> parts,
+Worker::Worker(QList<ShelfIconRecipe> recipes, std::shared_ptr<const ShelfIconParts> parts,
                std::shared_ptr<std::atomic<bool>> cancelled, quint64 serial)
-    : m_specs(std::move(specs))
+    : m_specs(std::move(recipes))
     , m_parts(std::move(parts))
     , m_cancelled(std::move(cancelled))
     , m_serial(serial)
@@ -15,11 +15,11 @@ Worker::Worker(QList<ShelfIconSpec> specs, std::shared_ptr<const ShelfIconParts>
 void Worker::run()
 {
     FileShelfFileIcon icon(*m_parts);
-    for (const ShelfIconSpec& spec : m_specs) {
+    for (const ShelfIconRecipe& recipe : m_specs) {
         if (m_cancelled->load()) {
             break;
         }
-        emit readyOK(spec.bookId, icon.makeIcon(spec), m_serial);
+        emit readyOK(recipe.bookId, icon.makeIcon(recipe), m_serial);
     }
     emit finish();
 }

@@ -12,7 +12,7 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfFileIcon.h"
 
 // Composes the icons of one list of items on a pool thread, one after another in list order, and hands each
-// finished picture over with readyOK. It works on copies (the specs and the shared parts) and never touches a
+// finished picture over with readyOK. It works on copies (the recipes and the shared parts) and never touches a
 // shelf item; it stops before the next icon once its batch is cancelled.
 // Thread-safety: run() on one pool thread; the cancel flag may be set from any thread.
 // Ownership: deleted by the pool after run(); belongs to no thread's event loop.
@@ -20,7 +20,7 @@ class Worker : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
-    Worker(QList<ShelfIconSpec> specs, std::shared_ptr<const ShelfIconParts> parts,
+    Worker(QList<ShelfIconRecipe> recipes, std::shared_ptr<const ShelfIconParts> parts,
            std::shared_ptr<std::atomic<bool>> cancelled, quint64 serial);
     Q_DISABLE_COPY(Worker)
 
@@ -33,7 +33,7 @@ signals:
     void readyOK(qlonglong bookId, const QImage& icon, quint64 serial);
 
 private:
-    const QList<ShelfIconSpec> m_specs;
+    const QList<ShelfIconRecipe> m_specs;
     const std::shared_ptr<const ShelfIconParts> m_parts;
     const std::shared_ptr<std::atomic<bool>> m_cancelled;
     const quint64 m_serial;

@@ -33,6 +33,7 @@
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/CatalogEpubService.h"
 #include "qtreader/src/page/CatalogLoadThread.h"
+#include "qtreader/src/page/DictLoader.h"
 #include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/PopupCloseEpubService.h"
@@ -40,11 +41,22 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookTranslateUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/ImagePreviewUIService.h"
+#include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
+#include "qtreader/src/page/ui/MarkUIService.h"
+#include "qtreader/src/page/ui/NoteDialogMap.h"
+#include "qtreader/src/page/ui/NotesUIService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
-#include "qtreader/src/page/ui/StressUIManagerImpl.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
+#include "qtreader/src/page/ui/SelectMenuUIService.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
+#include "qtreader/src/page/ui/StressUIManager.h"
 #include "qtreader/src/page/ui/StressUIService.h"
+#include "qtreader/src/page/ui/TranslatePopupMap.h"
+#include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
@@ -68,6 +80,8 @@ constexpr int kColumnWidth = 240;
 constexpr int kTwoPages = 2;
 // Narrower reading areas show one page whatever the settings say.
 constexpr int kTwoPageMinWidth = 600;
+// The mark kind of a translation (a row of the new-word panel rather than of the note panel).
+constexpr int32_t kTranslateStressType = 6;
 
 const QString kTxtStyleSheet = QStringLiteral(":/newreader/newreader/Txt.css");
 const QString kMiddlePicture = QStringLiteral(":/newreader/newreader/reader_middle.png");
@@ -128,9 +142,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 
     initReaderService();
     initSplitter();
-    initContentsPanel();
-    initStressServices();
-    initRightPanels();
+    initPanels();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -142,13 +154,23 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 ReaderWidget::~ReaderWidget()
 {
     closeReaderWindow();
-    // The mark services borrow the store of the reading core.
+    // The popups use the catalog service, the popup closer and the mark manager.
+    m_translatePopups.reset();
+    m_noteDialogs.reset();
+    m_notesViewer.reset();
+    m_stressManager.reset();
+    m_selectMenu.reset();
+    m_markUI.reset();
+    m_placement.reset();
+    // Its searches have ended in closeReaderWindow; it goes before the reading core it borrows.
+    delete m_searchUIService.data();
+    // The mark panels and services borrow the store of the reading core.
     m_bookMarkUIService.reset();
+    m_newWordUIService.reset();
     m_progressUIService.reset();
     // A mind map reads its bridge until it goes, and the bridges belong to the panels that made them.
     delete m_mindPanel.data();
     m_mindUIService.reset();
-    m_stressUIManager.reset();
     m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
@@ -206,6 +228,21 @@ void ReaderWidget::initReaderService()
     m_catalogService = std::make_unique<CatalogEpubService>(m_readService);
 }
 
+QString ReaderWidget::appFontFamily()
+{
+    return m_appConfig != nullptr ? m_appConfig->fontFamily() : QString();
+}
+
+int ReaderWidget::scrollBarWidth()
+{
+    return m_appConfig != nullptr ? m_appConfig->scrollBarWidth() : 0;
+}
+
+bool ReaderWidget::scrollBarIsShow()
+{
+    return m_appConfig != nullptr && m_appConfig->scrollBarIsShow();
+}
+
 QString ReaderWidget::selectionColorIndex()
 {
     const PageStyle* style = pageStyle();
@@ -245,59 +282,102 @@ void ReaderWidget::initSplitter()
     connect(split, &Splitter::releaseHandlerMouse, this, &ReaderWidget::releaseHandlerMouse);
 }
 
-void ReaderWidget::initContentsPanel()
+void ReaderWidget::initPanels()
 {
-    if (m_catalogService == nullptr || m_leftColumn == nullptr) {
+    // The picture menu and the selection menu.
+    m_imageMenu = new ImageSelectMenuUIService(this, m_popupCloser.get(), this, this);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideImageSelectMenu, m_imageMenu.data(),
+            &ImageSelectMenuUIService::hideMenu);
+    m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
+    m_selectMenu->initSelectMenu();
+    // The mark road of the popups and the footnote viewer.
+    m_stressManager = std::make_unique<StressUIManager>(this);
+    m_notesViewer = std::make_unique<NotesUIService>(
+        this, m_config, m_readService != nullptr ? m_readService->getHyperlinkService() : nullptr, this);
+    m_notesViewer->initNotesDialog();
+
+    const bool panels = m_readService != nullptr && m_leftColumn != nullptr && m_rightColumn != nullptr;
+    if (panels) {
+        m_catalogUIService = std::make_unique<CatalogUIService>(
+            userId(), m_fileEntity, m_mainWindow->bookImagePath(), m_catalogService.get(), m_config,
+            m_mainWindow->fontFamily(), m_mainWindow->scrollBarWidth(), m_mainWindow->scrollBarIsShow());
+        connect(m_catalogUIService.get(), &CatalogUIService::entryPageByCatalog, this,
+                &ReaderWidget::entryPageByCatalog, Qt::QueuedConnection);
+        connect(m_catalogUIService.get(), &CatalogUIService::showMind, this, &ReaderWidget::showMind,
+                Qt::QueuedConnection);
+        connect(m_catalogService.get(), &CatalogEpubService::entryCatalog, this, &ReaderWidget::entryPageByCatalog,
+                Qt::QueuedConnection);
+        m_bookMarkUIService = std::make_unique<BookMarkUIService>(this, this);
+        // TODO(note list): the note panel (BookNoteListUIService) is made here; its showMind goes, queued, to
+        // showMind like the contents panel's.
+        m_newWordUIService = std::make_unique<BookTranslateUIService>(this, this, m_catalogService.get());
+        m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
+                                                    m_rightColumn, this);
+        connect(m_popupCloser.get(), &PopupCloseEpubService::hideSeachResultPanel, m_searchUIService.data(),
+                &SearchTextUIService::hideSearchResultPanel);
+        m_mindUIService = std::make_unique<ReaderMindUIService>(this, m_mainWindow);
+        // Leaving the map from its own close button runs the whole way back to the contents.
+        connect(m_mindUIService.get(), &ReaderMindUIService::exitMind, this, &ReaderWidget::exitMind,
+                Qt::QueuedConnection);
+    }
+
+    // The note editors and translation popups, one per mark, made on first use.
+    m_noteDialogs
+        = std::make_unique<NoteDialogMap>(this, m_catalogService.get(), m_config, m_stressManager.get(), this);
+    m_translatePopups = std::make_unique<TranslatePopupMap>(this, m_catalogService.get(), m_popupCloser.get(),
+                                                            m_stressManager.get(), this);
+
+    if (m_readService != nullptr) {
+        m_stressUIService = std::make_unique<StressUIService>(QString::number(bookId()), m_accountInfo,
+                                                              m_readService->getStressService(), m_config, this,
+                                                              m_catalogService.get());
+    }
+    m_markUI = std::make_unique<MarkUIService>(this, this);
+    m_markUI->initMark();
+    if (m_readService != nullptr) {
+        m_progressUIService = std::make_unique<ReaderProgressUIService>(m_readService, this);
+        m_progressUIService->initProgressUI(this);
+        // The translation popups find the user's earlier translations of a word in any book.
+        m_readService->getStressService()->loadAllTranslate(userId());
+    }
+    m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
+    if (!panels) {
         return;
     }
-    m_catalogUIService = std::make_unique<CatalogUIService>(
-        userId(), m_fileEntity, m_mainWindow->bookImagePath(), m_catalogService.get(), m_config,
-        m_mainWindow->fontFamily(), m_mainWindow->scrollBarWidth(), m_mainWindow->scrollBarIsShow());
-    connect(m_catalogUIService.get(), &CatalogUIService::entryPageByCatalog, this, &ReaderWidget::entryPageByCatalog);
-    auto* layout = new QGridLayout(m_leftColumn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+
+    // Left column: the contents, and the mind-map host in its place while a map is shown.
+    auto* left = new QHBoxLayout(m_leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
     m_catalogPanel = m_catalogUIService->initCatalogUI(m_leftColumn);
-    layout->addWidget(m_catalogPanel, 0, 0);
-    connect(m_catalogUIService.get(), &CatalogUIService::showMind, this, &ReaderWidget::showMind, Qt::QueuedConnection);
-    m_mindUIService = std::make_unique<ReaderMindUIService>(this, m_mainWindow);
-    // Leaving the map from its own close button brings the contents back.
-    connect(m_mindUIService.get(), &ReaderMindUIService::exitMind, this, &ReaderWidget::exitMind, Qt::QueuedConnection);
+    left->addWidget(m_catalogPanel);
     m_mindPanel = m_mindUIService->initMindUI();
     m_mindPanel->setParent(m_leftColumn);
     m_mindPanel->hide();
-    layout->addWidget(m_mindPanel, 0, 1);
+    left->addWidget(m_mindPanel);
     if (m_config != nullptr && !m_config->getLeftPanelStatus()) {
         m_leftColumn->hide();
     }
-}
 
-void ReaderWidget::initStressServices()
-{
-    if (m_readService == nullptr) {
-        return;
-    }
-    m_stressUIManager = std::make_unique<StressUIManagerImpl>(this);
-    m_stressUIService
-        = std::make_unique<StressUIService>(QString::number(bookId()), m_accountInfo, m_readService->getStressService(),
-                                            m_config, this, m_catalogService.get());
-}
-
-void ReaderWidget::initRightPanels()
-{
-    if (m_readService == nullptr || m_rightColumn == nullptr) {
-        return;
-    }
-    m_bookMarkUIService = std::make_unique<BookMarkUIService>(this, this);
-    auto* layout = new QHBoxLayout(m_rightColumn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Right column: one panel at a time (showPanel), the search panel by default.
+    m_searchPanel = m_searchUIService->initSearchUI();
     m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
-    m_bookMarkPanel->hide();
-    layout->addWidget(m_bookMarkPanel);
-    m_progressUIService = std::make_unique<ReaderProgressUIService>(m_readService, this);
-    m_progressUIService->initProgressUI(this);
-    // TODO(panels): the note, new-word and search panels join the right column here.
+    // TODO(note list): m_noteListPanel = the note panel's initNoteListUI(m_rightColumn).
+    m_newWordPanel = m_newWordUIService->initNewWordUI(m_rightColumn);
+    for (QWidget* panel : {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data()}) {
+        if (panel != nullptr) {
+            panel->hide();
+        }
+    }
+    auto* right = new QHBoxLayout(m_rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    for (QWidget* panel :
+         {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data(), m_searchPanel.data()}) {
+        if (panel != nullptr) {
+            right->addWidget(panel);
+        }
+    }
 }
 
 void ReaderWidget::showRightPanel(QWidget* panel)
@@ -306,7 +386,8 @@ void ReaderWidget::showRightPanel(QWidget* panel)
         return;
     }
     if (panel != nullptr) {
-        for (QWidget* each : {m_bookMarkPanel.data()}) {
+        for (QWidget* each :
+             {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data(), m_searchPanel.data()}) {
             if (each != nullptr) {
                 each->setVisible(each == panel);
             }
@@ -323,7 +404,12 @@ bool ReaderWidget::isLoggedIn() const
 
 StressUIManager* ReaderWidget::stressUIManager() const
 {
-    return m_stressUIManager.get();
+    return m_stressManager.get();
+}
+
+SearchTextUIService* ReaderWidget::searchPanel() const
+{
+    return m_searchUIService.data();
 }
 
 CatalogService* ReaderWidget::catalogService() const
@@ -860,6 +946,11 @@ void ReaderWidget::closeReaderWindow()
         return;
     }
     m_closing = true;
+    // A running search walks the reading core on its own threads: they are stopped and joined first.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->stopSeach();
+        m_searchUIService->clearSearchResult();
+    }
     QElapsedTimer timer;
     timer.start();
     m_facade->cancel();
@@ -871,7 +962,7 @@ void ReaderWidget::closeReaderWindow()
     m_poolB.waitForDone();
     m_poolA.waitForDone();
     qDebug().noquote() << m_tag << "closeReaderWindow handleBookParseWork finish " << timer.elapsed() << "ms";
-    // TODO(search, read aloud): a running search and the speaking thread stop here once they exist.
+    // TODO(read aloud): the speaking thread stops here once it exists.
     // What the tasks queued for this area arrives now, while the area still lives: results are dropped, and the
     // opening task's error text is freed.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -935,8 +1026,21 @@ void ReaderWidget::changeStyle()
     if (m_bookMarkUIService != nullptr) {
         m_bookMarkUIService->updateStyle(style);
     }
+    // TODO(note list): the note panel takes the theme here.
+    if (m_newWordUIService != nullptr) {
+        m_newWordUIService->updateStyle(style);
+    }
     if (m_progressUIService != nullptr) {
         m_progressUIService->updateStyle(style);
+    }
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->updateStyle();
+    }
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->updateStyle();
+    }
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->updateStyle();
     }
     // TODO(panels): the other panels and popups take the theme here once they exist.
     repaintReader();
@@ -1034,15 +1138,24 @@ void ReaderWidget::showPanel(int type)
         }
         relayoutPanels();
         break;
+    case NaviMenuAction::RightPanel:
+        showRightPanel(nullptr);
+        break;
+    case NaviMenuAction::Note:
+        // TODO(note list): the note panel shows here, alone in the right column.
+        showRightPanel(m_noteListPanel);
+        break;
     case NaviMenuAction::BookMark:
         showRightPanel(m_bookMarkPanel);
         break;
-    case NaviMenuAction::RightPanel:
-    case NaviMenuAction::Note:
     case NaviMenuAction::NewWord:
+        showRightPanel(m_newWordPanel);
+        break;
     case NaviMenuAction::Seach:
-        // TODO(panels): the note, new-word and search panels take their turn in the right column once they exist.
-        showRightPanel(nullptr);
+        if (m_searchUIService != nullptr) {
+            m_searchUIService->setBeforeSearchPosition(getCurrentReadPosition());
+        }
+        showRightPanel(m_searchPanel);
         break;
     case NaviMenuAction::Listen:
         showListenPanel();
@@ -1075,7 +1188,30 @@ bool ReaderWidget::isLeftPanelHidden()
 
 void ReaderWidget::showSettingPanel()
 {
-    // TODO(settings panel): the reading settings panel opens here.
+    if (m_mainWindow == nullptr || m_config == nullptr) {
+        return;
+    }
+    // One panel per opening: it runs modally and goes when it closes.
+    WordSettingUIService panel(this, m_popupCloser.get(), this, m_container);
+    if (m_settingDialogRunner) {
+        panel.setDialogRunner(m_settingDialogRunner);
+    }
+    connect(&panel, &WordSettingUIService::setCurrentPageStyle, this, &ReaderWidget::setCurrentPageStyle,
+            Qt::QueuedConnection);
+    connect(&panel, &WordSettingUIService::customBackground, this, &ReaderWidget::customBackground);
+    panel.showWordSetting(pageStyle());
+}
+
+void ReaderWidget::setCurrentPageStyle(PageStyle* style)
+{
+    if (m_mainWindow != nullptr && style != nullptr) {
+        m_mainWindow->setPageStyle(style);
+    }
+}
+
+void ReaderWidget::customBackground()
+{
+    repaintReader();
 }
 
 void ReaderWidget::showListenPanel()
@@ -1102,19 +1238,39 @@ void ReaderWidget::convertTraditional()
     if (m_readService == nullptr) {
         return;
     }
-    {
-        QMutexLocker lock(&m_facade->mutex);
-        m_readService->setTraditional(true);
+    if (isCharsDataLoaded()) {
+        {
+            QMutexLocker lock(&m_facade->mutex);
+            m_readService->setTraditional(true);
+        }
+        updateReader();
+        repaintReader();
+        return;
     }
-    // TODO(character table): when the table is not loaded yet it loads on pool A first, under the loading animation.
-    updateReader();
-    repaintReader();
+    if (m_charsDataLoading) {
+        return; // the load started by the earlier press reports for both
+    }
+    // The mode stays as it is until the table is complete: painting never looks characters up in a table that
+    // is being built. Another area's load running meanwhile is shared, not repeated (CharTable::loadOnce).
+    m_charsDataLoading = true;
+    auto* loader = m_charsDataReader ? new DictLoader(m_charsDataReader) : new DictLoader();
+    loader->setAutoDelete(true);
+    connect(loader, &DictLoader::finish, this, qOverload<bool>(&ReaderWidget::convertTraditional),
+            Qt::QueuedConnection);
+    m_mainWindow->startLoading();
+    m_poolA.start(loader);
 }
 
 void ReaderWidget::convertTraditional(bool loaded)
 {
-    Q_UNUSED(loaded)
-    if (m_readService == nullptr) {
+    m_charsDataLoading = false;
+    m_mainWindow->stopLoading();
+    if (m_closing || m_readService == nullptr) {
+        return;
+    }
+    if (!loaded) {
+        qWarning().noquote() << m_tag << "traditional characters stay off: the character table did not load";
+        m_mainWindow->showMessage(tr("The traditional characters could not be loaded."));
         return;
     }
     {
@@ -1123,7 +1279,6 @@ void ReaderWidget::convertTraditional(bool loaded)
     }
     updateReader();
     repaintReader();
-    m_mainWindow->stopLoading();
 }
 
 // ---- ReaderHandler.
@@ -1198,59 +1353,74 @@ void ReaderWidget::makeBookMarkList()
 
 void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
 {
-    Q_UNUSED(area)
-    Q_UNUSED(note)
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    // TODO(picture menu): the picture menu opens here once it exists.
+    if (m_imageMenu != nullptr && !m_closing) {
+        m_imageMenu->showImageMenu(area.data(), note.data(), x, y);
+    }
 }
 
 void ReaderWidget::hideImageMenu()
 {
+    if (m_imageMenu != nullptr) {
+        m_imageMenu->hideMenu();
+    }
     focusReader();
 }
 
 void ReaderWidget::makeNoteLists()
 {
-    // TODO(note lists): fills the note and new-word panels once they exist.
+    if (m_facade == nullptr) {
+        return;
+    }
+    // TODO(note list): the note panel is filled here from the store's per-chapter map of marks.
+    if (m_newWordUIService != nullptr) {
+        m_newWordUIService->makeNewWordList(&m_readService->getStressService()->catalogIdToTranslateStressesMap(),
+                                            pageStyle());
+    }
 }
 
 bool ReaderWidget::isNoteDialogOpen(int64_t startNumber)
 {
-    Q_UNUSED(startNumber)
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->isNoteDialogOpen(startNumber);
 }
 
 bool ReaderWidget::hideNoteDialog()
 {
-    // TODO(note editor): closes the note windows that are not locked.
-    return false;
+    return m_noteDialogs != nullptr && m_noteDialogs->hideNoteDialog();
 }
 
 void ReaderWidget::showNoteDialog(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_noteDialogs != nullptr) {
+        m_noteDialogs->showNoteDialog(stress);
+    }
 }
 
 bool ReaderWidget::hasUnlockedPopup()
 {
-    return false;
+    return (m_noteDialogs != nullptr && m_noteDialogs->hasUnlockedPopup())
+        || (m_translatePopups != nullptr && m_translatePopups->hasUnlockedPopup());
 }
 
 void ReaderWidget::showNotes(const QString& text, const QPointer<ElementArea>& area, TextHyperlink* link)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(area)
-    Q_UNUSED(link)
-    // TODO(notes viewer): registers close type 3 and shows the footnote once the viewer exists.
+    if (m_notesViewer == nullptr) {
+        return;
+    }
+    // Hidden with the other popups.
+    m_popupCloser->addCloseType(3);
+    m_notesViewer->showNotes(text, area, link);
 }
 
-void ReaderWidget::hideNotes() { }
+void ReaderWidget::hideNotes()
+{
+    if (m_notesViewer != nullptr) {
+        m_notesViewer->hideNotes();
+    }
+}
 
 bool ReaderWidget::hideTranslateDialog()
 {
-    // TODO(translation popup): closes the translation windows that are not locked.
-    return false;
+    return m_translatePopups != nullptr && m_translatePopups->hideTranslateDialog();
 }
 
 void ReaderWidget::hideTypeFaceSettingPanel()
@@ -1269,17 +1439,23 @@ void ReaderWidget::hideAnimation() { }
 
 bool ReaderWidget::isShowSelectMenu()
 {
-    return false;
+    return m_selectMenu != nullptr && m_selectMenu->isShowSelectMenu();
 }
 
 void ReaderWidget::showSelectMenu(const QPointer<Stress>& stress, bool link)
 {
-    Q_UNUSED(stress)
     Q_UNUSED(link)
-    // TODO(selection menu): opens the selection menu once it exists.
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->showSelectMenu(stress);
+    }
 }
 
-void ReaderWidget::hideSelectMenu() { }
+void ReaderWidget::hideSelectMenu()
+{
+    if (m_selectMenu != nullptr) {
+        m_selectMenu->hideSelectMenu();
+    }
+}
 
 void ReaderWidget::clearSelection()
 {
@@ -1302,8 +1478,32 @@ QPointer<Stress> ReaderWidget::selectionStress()
 
 void ReaderWidget::showImagePreview(int64_t number)
 {
-    Q_UNUSED(number)
-    // TODO(picture viewer): opens the picture viewer once it exists.
+    if (m_readService == nullptr || m_closing) {
+        return;
+    }
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (results == nullptr) {
+        return;
+    }
+    // The book's pictures in reading order, by key; complete once the whole book is paginated.
+    m_imageMap.clear();
+    const std::vector<int64_t> pictures = results->getForwardPageList();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        m_imageMap.insert(pictures[i], static_cast<int>(i));
+    }
+    delete m_imagePreview.data();
+    m_imagePreview = new ImagePreviewUIService(results, m_readService, &m_imageMap, this, this);
+    connect(m_imagePreview.data(), &ImagePreviewUIService::closeImagePreView, this, &ReaderWidget::closeImagePreView);
+    m_imagePreview->loadImage(number);
+    m_imagePreview->showImage();
+}
+
+void ReaderWidget::closeImagePreView()
+{
+    if (m_imagePreview != nullptr) {
+        m_imagePreview->deleteLater();
+    }
+    focusReader();
 }
 
 void ReaderWidget::addTextStress(const QPointer<Stress>& stress)
@@ -1392,19 +1592,47 @@ void ReaderWidget::deleteLocalStress(int64_t startNumber)
     }
 }
 
+// Translation marks are rows of the new-word panel, every other mark a row of the note panel.
 void ReaderWidget::addStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->addNewWordItem(stress, pageStyle());
+        }
+        return;
+    }
+    // TODO(note list): the note panel adds the mark's row here.
 }
 
 void ReaderWidget::updateStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->updateNewWordItem(stress);
+        }
+        return;
+    }
+    // TODO(note list): the note panel refreshes the mark's row here.
 }
 
 void ReaderWidget::removeStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->removeNewWordItem(stress->getStartNumber());
+        }
+        return;
+    }
+    // TODO(note list): the note panel removes the mark's row here.
 }
 
 QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
@@ -1414,8 +1642,9 @@ QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
 
 void ReaderWidget::showTranslate(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
-    // TODO(translation popup): opens it once it exists.
+    if (m_translatePopups != nullptr) {
+        m_translatePopups->showTranslate(stress);
+    }
 }
 
 QPointer<Stress> ReaderWidget::findTranslateStress(const std::string& word)
@@ -1448,7 +1677,9 @@ void ReaderWidget::clearSeachResult()
 
 void ReaderWidget::clearSeachResultUI()
 {
-    // TODO(search panel): its results go first once it exists.
+    if (m_searchUIService != nullptr) {
+        m_searchUIService->deleteSearchResultPanel();
+    }
     clearSeachResult();
 }
 
@@ -1525,20 +1756,12 @@ QString ReaderWidget::bookImagePath()
 QPoint ReaderWidget::placeForRange(int32_t width, int32_t height, const QPointer<ElementArea>& start,
                                    const QPointer<ElementArea>& end)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    // TODO(popup placement): the placement rule answers once it exists.
-    return QPoint();
+    return m_placement->placeForRange(width, height, start, end);
 }
 
 QPoint ReaderWidget::placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    Q_UNUSED(stress)
-    return QPoint();
+    return m_placement->placeForStress(width, height, stress);
 }
 
 void ReaderWidget::updateReaderWindowStyle()

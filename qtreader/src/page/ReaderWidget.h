@@ -2,10 +2,13 @@
 #define READCORE_QTREADER_SRC_PAGE_READERWIDGET_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSize>
@@ -15,12 +18,14 @@
 #include <QtGlobal>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/page/CatalogPageSwitchService.h"
 #include "qtreader/src/page/PanelService.h"
 #include "qtreader/src/page/ReadPositionChooser.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderInputService.h"
 #include "qtreader/src/page/ReaderShortKeyService.h"
+#include "qtreader/src/page/ui/TranslateReaderHost.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
 class AbstractReadPaintService;
@@ -29,13 +34,22 @@ class MindBridge;
 class ReaderMindUIService;
 class ReaderProgressUIService;
 class BookMarkUIService;
+class BookTranslateUIService;
 class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
+class MarkUIService;
+class NoteDialogMap;
+class NotesUIService;
+class StressUIManager;
+class TranslatePopupMap;
+class SelectMenuUIService;
+class SelectionPopupPlacement;
 class ConfigCoreService;
 class FileEntity;
 class PopupCloseEpubService;
 class PopupCloseService;
+class QDialog;
 class QMouseEvent;
 class QPaintEvent;
 class QPainter;
@@ -45,9 +59,10 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
-class StressUIManager;
-class StressUIManagerImpl;
 class StressUIService;
+class ImagePreviewUIService;
+class ImageSelectMenuUIService;
+class SearchTextUIService;
 class SvgWidget;
 class QWheelEvent;
 class User;
@@ -85,7 +100,8 @@ class ReaderWidget : public QWidget,
                      public ReaderHandler,
                      public CatalogPageSwitchService,
                      public PanelService,
-                     public ReaderArea
+                     public ReaderArea,
+                     public TranslateReaderHost
 {
     Q_OBJECT
 public:
@@ -115,6 +131,8 @@ public:
     // The question asked when the two saved positions of the book differ; without one (the default) the book
     // starts at the local position.
     void setReadPositionChooser(ReadPositionChooser chooser) { m_positionChooser = std::move(chooser); }
+    // Runs the reading settings panel's dialog instead of exec() (tests, screenshots).
+    void setSettingDialogRunner(std::function<void(QDialog*)> runner) { m_settingDialogRunner = std::move(runner); }
 
     // The reading core; null without a theme at construction.
     ReaderService* readerService() const { return m_facade.get(); }
@@ -127,6 +145,13 @@ public:
     bool isBookParseFinished() const { return isBookParseFinish; }
     // True while the prepared page of the current parse is shown and mouse and wheel input reach the reading core.
     bool isInteractionOn() const { return interactionOn; }
+    // True from a press for traditional characters that had to load the character table until the load reports.
+    bool isCharsDataLoading() const { return m_charsDataLoading; }
+    // How the character table's text is read when this area loads it (the compiled-in resource by default).
+    void setCharsDataReaderForTest(CharTable::TextReader read) { m_charsDataReader = std::move(read); }
+
+    // The search panel in the right column; null without a reading core.
+    SearchTextUIService* searchPanel() const;
 
     // Turn one page or spread forward or back, as a click at the page's right or left edge would.
     void nextPageByClick();
@@ -226,6 +251,10 @@ public:
     QString fontName() override;
     void fontNameChanged(const QString& name) override;
     AppConfigProxy* appConfig() override;
+    // The translation popup's application settings (TranslateReaderHost).
+    QString appFontFamily() override;
+    int scrollBarWidth() override;
+    bool scrollBarIsShow() override;
     QThreadPool* threadPool() override;
     BookInfo* bookInfo() override;
     int64_t bookId() override;
@@ -275,7 +304,7 @@ public slots:
     // A splitter handle is pressed or released.
     void pressHandlerMouse(QMouseEvent* event);
     void releaseHandlerMouse(QMouseEvent* event);
-    // The character table is loaded (or failed to): traditional characters on.
+    // The character table's load has ended: on success traditional characters on, else a message and simplified.
     void convertTraditional(bool loaded);
     void showUserBookShelf();
     // Nothing in this reading area.
@@ -290,6 +319,13 @@ public slots:
     // The push of a page bookmark (made or removed by toggleBookMark) has ended.
     void saveBookMarkFinish(Stress* stress, bool ok, QString error);
     void deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, QString error);
+
+    // The settings panel picked a theme (or a custom background): the reader window restyles every tab.
+    void setCurrentPageStyle(PageStyle* style);
+    void customBackground();
+
+    // The picture viewer was closed.
+    void closeImagePreView();
 
 signals:
     void startLoading();
@@ -317,12 +353,10 @@ private:
     void initBookInfo();
     void initReaderService();
     void initSplitter();
-    void initContentsPanel();
+    // The side panels and popups of the book, their columns and their signals.
+    void initPanels();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
-    void initStressServices();
-    // The right column's panels (hidden), one shown at a time by showPanel.
-    void initRightPanels();
     // Shows the right column with `panel` only (null: the column as it is).
     void showRightPanel(QWidget* panel);
     bool isLoggedIn() const;
@@ -348,6 +382,7 @@ private:
     QPointer<QWidget> m_container;
     std::unique_ptr<ReaderAccountInfo> m_guestAccount;
     ReadPositionChooser m_positionChooser;
+    std::function<void(QDialog*)> m_settingDialogRunner;
 
     BookInfo m_bookInfo;
     // Milliseconds since the epoch; written and read on the interface and engine threads.
@@ -367,6 +402,9 @@ private:
     qint64 currentPosition = -1;
     // The ticket of the parse queued last; a parse end of another ticket is stale.
     qint64 m_lastParseTicket = 0;
+    // A DictLoader of this area is running; the mode switches on only when it reports success.
+    bool m_charsDataLoading = false;
+    CharTable::TextReader m_charsDataReader;
 
     ConfigCoreService* const m_config; // borrowed from the reader window
     std::unique_ptr<AppConfigProxy> m_appConfig;
@@ -381,6 +419,7 @@ private:
     std::unique_ptr<CatalogUIService> m_catalogUIService;
     std::unique_ptr<StressUIService> m_stressUIService;
     std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
+    std::unique_ptr<BookTranslateUIService> m_newWordUIService;
     std::unique_ptr<ReaderProgressUIService> m_progressUIService;
     std::unique_ptr<ReaderMindUIService> m_mindUIService;
     QPointer<QWidget> m_catalogPanel;
@@ -388,10 +427,28 @@ private:
     // The left column's width before a mind map widened it; -1 while none is shown.
     int m_leftWidthBeforeMind = -1;
     QPointer<QWidget> m_bookMarkPanel;
-    std::unique_ptr<StressUIManagerImpl> m_stressUIManager;
+    // TODO(note list): the note panel's widget, between the bookmark and new-word panels.
+    QPointer<QWidget> m_noteListPanel;
+    QPointer<QWidget> m_newWordPanel;
     // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.
     QMutex m_bookMarkMutex;
     bool m_bookMarkIdle = true;
+
+    std::unique_ptr<SelectionPopupPlacement> m_placement;
+    std::unique_ptr<SelectMenuUIService> m_selectMenu;
+    std::unique_ptr<MarkUIService> m_markUI;
+    std::unique_ptr<StressUIManager> m_stressManager;
+    std::unique_ptr<NoteDialogMap> m_noteDialogs;
+    std::unique_ptr<NotesUIService> m_notesViewer;
+    std::unique_ptr<TranslatePopupMap> m_translatePopups;
+
+    // A child of the area; deleted before the reading core.
+    QPointer<SearchTextUIService> m_searchUIService;
+    QPointer<QWidget> m_searchPanel;
+    // The picture menu (a child of the area) and the open picture viewer with its map of the book's pictures.
+    QPointer<ImageSelectMenuUIService> m_imageMenu;
+    QPointer<ImagePreviewUIService> m_imagePreview;
+    QMap<qint64, int> m_imageMap;
 
     // Held as a plain widget: the area may be deleted by the splitter's own destructor, when the splitter is no
     // longer a Splitter.

@@ -9,6 +9,7 @@
 #include "qtreader/src/page/PDFWidget.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/ui/ReadPositionInconformityService.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ QMap<int, ReaderWidgetService::AreaMaker>& makers()
 {
     static QMap<int, ReaderWidgetService::AreaMaker> table;
     return table;
-}
-
-// The toolkit's string form of a slot (what SLOT() makes of a signature).
-QByteArray slotSignature(const char* signature)
-{
-    return QByteArray("1") + QByteArray(signature);
 }
 
 } // namespace
@@ -32,10 +27,6 @@ ReaderTab* ReaderWidgetService::createReaderArea(qint64 position, FileEntity* fi
                                                  const char* positionSlot, const char* saveFinishSlot,
                                                  const char* fileNameSlot)
 {
-    // The mind-map view reports its saves and renames through these two; it is plugged in by a maker.
-    static_cast<void>(saveFinishSlot);
-    static_cast<void>(fileNameSlot);
-
     auto* tab = new ReaderTab;
     tab->file = file;
     tab->container = new QWidget;
@@ -55,10 +46,19 @@ ReaderTab* ReaderWidgetService::createReaderArea(qint64 position, FileEntity* fi
     request.container = tab->container;
     request.receiver = receiver;
     request.positionSlot = positionSlot;
+    // The mind-map view reports its saves and renames through these two; it is plugged in by a maker.
+    request.saveFinishSlot = saveFinishSlot;
+    request.fileNameSlot = fileNameSlot;
 
     const AreaMaker maker = makers().value(file->fileType);
     tab->area = maker ? maker(request) : builtInArea(file->fileType, request);
     return tab;
+}
+
+QByteArray ReaderWidgetService::slotSignature(const char* signature)
+{
+    // What SLOT() makes of a signature.
+    return QByteArray("1") + QByteArray(signature);
 }
 
 void ReaderWidgetService::setAreaMaker(int fileType, AreaMaker maker)
@@ -85,6 +85,7 @@ ReaderArea* ReaderWidgetService::builtInArea(int fileType, const Request& reques
         // No layout: the area sizes itself through resizeReaderSize.
         auto* area
             = new ReaderWidget(request.file, request.mainWindow, request.user, request.accountInfo, request.container);
+        area->setReadPositionChooser(ReadPositionInconformityService::chooser());
         if (request.receiver != nullptr && request.positionSlot != nullptr) {
             QObject::connect(area, SIGNAL(realSaveBookReaderPosition(long long, long long)), request.receiver,
                              slotSignature(request.positionSlot).constData());

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QObject>
 #include <QSize>
 #include <QtGlobal>
@@ -21,8 +22,8 @@ struct ReaderAccountInfo;
 // the mind-map view). The only place that decides which area class reads which kind of file.
 //
 // A type without an area (or whose area cannot be built here) gives a record with a container and no area.
-// Tests and start-up may replace the area made for a type with setAreaMaker (the mind-map view is plugged in that
-// way once it exists).
+// Tests and start-up may replace the area made for a type with setAreaMaker (start-up plugs in the mind-map view,
+// which lives above this library, that way).
 // Thread-safety: interface thread only.
 // Ownership: the record and its container go to the caller; the area is a child of the container.
 class ReaderWidgetService : public QObject
@@ -42,6 +43,10 @@ public:
         // The receiver and its slot of position reports ("realSaveBookReaderPosition(long long, long long)").
         QObject* receiver = nullptr;
         const char* positionSlot = nullptr;
+        // The receiver's slots of a mind map's saves ("saveMindFinish(FileEntity*, FileEntity*)") and renames
+        // ("updateFileName(QString, FileEntity*)"); null connects nothing.
+        const char* saveFinishSlot = nullptr;
+        const char* fileNameSlot = nullptr;
     };
     using AreaMaker = std::function<ReaderArea*(const Request& request)>;
 
@@ -57,6 +62,9 @@ public:
     // Replaces the area made for `fileType` in every factory of the process; an empty maker restores the built-in
     // choice. Interface thread only.
     static void setAreaMaker(int fileType, AreaMaker maker);
+    // The toolkit's string form of a slot signature given without the SLOT() prefix, for makers that connect the
+    // request's slots.
+    static QByteArray slotSignature(const char* signature);
 
 private:
     static ReaderArea* builtInArea(int fileType, const Request& request);

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -21,18 +24,22 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCodec>
+#include <QWidgetAction>
 
 #include "engine/formats/client/EngineSettings.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/service/QStringService.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/GIFAnimation.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
@@ -124,7 +131,11 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
 ReaderWindow::~ReaderWindow()
 {
-    // The areas go first, while the window they may still call is whole; then the records.
+    // The areas go first, while the window they may still call is whole; then the records. The tab bar stops
+    // reporting its geometry first: it outlives the tab widget's own destructor.
+    if (m_tabWidget != nullptr) {
+        m_tabWidget->tabBar()->removeEventFilter(this);
+    }
     delete m_tabWidget;
     qDeleteAll(m_records);
     m_records.clear();
@@ -215,9 +226,21 @@ void ReaderWindow::initTabWidget()
     if (m_tabWidget != nullptr) {
         return;
     }
+    // The title row draws the window buttons; the window manager moves and resizes the window where the
+    // frameless hit test says so.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     m_tabWidgetUIService = new TabWidgetUIService(0, this);
-    m_tabWidget = m_tabWidgetUIService->createTabWidget(nullptr);
+    QWidget* rightCorner = initTitleBarButtons();
+    m_tabWidget = m_tabWidgetUIService->createTabWidget(rightCorner);
     connect(m_tabWidget, &QTabWidget::tabBarDoubleClicked, this, &ReaderWindow::tabBarDoubleClicked);
+
+    auto* leftCorner = new QWidget;
+    auto* leftLayout = new QHBoxLayout(leftCorner);
+    leftLayout->setContentsMargins(10, 3, 0, 3);
+    leftLayout->setSpacing(5);
+    leftLayout->addWidget(m_titleButtons.value(QStringLiteral("bookShelf")), 0, Qt::AlignVCenter);
+    leftLayout->addWidget(m_titleButtons.value(QStringLiteral("left")), 0, Qt::AlignVCenter);
+    m_tabWidget->setCornerWidget(leftCorner, Qt::TopLeftCorner);
 
     const QSize stored = m_configCoreService->getReaderWindowSize();
     const QPoint pos = m_configCoreService->getReaderWindowPos();
@@ -226,6 +249,8 @@ void ReaderWindow::initTabWidget()
     }
 
     initTabStyle();
+    rightCorner->setFixedHeight(m_tabWidget->tabBar()->height());
+    rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
@@ -244,8 +269,9 @@ void ReaderWindow::initTabStyle()
     m_recentButton->setFixedSize(20, 20);
     m_recentButton->setToolTip(tr("Recent Reading"));
     m_recentButton->setToolTipDuration(0);
-    // The recent-reading menu belongs to the title bar; the button only marks the end of the tabs until then.
-    m_recentButton->hide();
+    connect(m_recentButton, qOverload<>(&SvgWidget::clicked), this, &ReaderWindow::showRecently);
+    // The button follows the end of the tabs whenever the tab bar is laid out anew.
+    m_tabWidget->tabBar()->installEventFilter(this);
 
     auto* style = new ReaderTabStyle(fontFamily());
     style->setParent(m_tabWidget->tabBar());
@@ -383,6 +409,315 @@ void ReaderWindow::placeRecentButton()
     }
     const QRect bar = m_tabWidget->tabBar()->geometry();
     m_recentButton->move(bar.x() + bar.width() + 1, bar.y() + (bar.height() - 15) / 2 - 1);
+    updateCaptionArea();
+}
+
+void ReaderWindow::updateCaptionArea()
+{
+    if (m_recentButton == nullptr) {
+        return;
+    }
+    const QPoint at = m_recentButton->mapTo(this, QPoint(0, 0));
+    setTitleBarLeftMargin(at.x() + m_recentButton->width());
+    setTitleBarRightMargin(600);
+}
+
+// The title bar.
+
+SvgWidget* ReaderWindow::makeTitleButton(const QString& name, const QString& toolTip, void (ReaderWindow::*slot)())
+{
+    auto* button = new SvgWidget(this);
+    button->setFixedSize(20, 20);
+    if (!toolTip.isEmpty()) {
+        button->setToolTip(toolTip);
+    }
+    connect(button, qOverload<>(&SvgWidget::clicked), this, slot);
+    m_titleButtons.insert(name, button);
+    return button;
+}
+
+QWidget* ReaderWindow::initTitleBarButtons()
+{
+    auto* corner = new QWidget;
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 8, 3);
+    layout->setSpacing(5);
+
+    makeTitleButton(QStringLiteral("bookShelf"), tr("Go Back BookShelf"), &ReaderWindow::showBookShelf);
+    makeTitleButton(QStringLiteral("left"), tr("Show Hide Left Panel"), &ReaderWindow::handleLeft);
+    const QList<SvgWidget*> right = {
+        makeTitleButton(QStringLiteral("setting"), tr("Setting Panel"), &ReaderWindow::handleSetting),
+        makeTitleButton(QStringLiteral("simpleTraditional"), tr("Simple Traditional Convert"),
+                        &ReaderWindow::handleSimpleTraditional),
+        makeTitleButton(QStringLiteral("listen"), tr("Listen Panel"), &ReaderWindow::handleListen),
+        makeTitleButton(QStringLiteral("seach"), tr("Seach"), &ReaderWindow::handleSeach),
+        makeTitleButton(QStringLiteral("note"), tr("Show Note List"), &ReaderWindow::handleNote),
+        makeTitleButton(QStringLiteral("newWord"), tr("New Work List"), &ReaderWindow::handleNewWord),
+        makeTitleButton(QStringLiteral("bookMark"), tr("Book Mark List"), &ReaderWindow::handleBookMark),
+        makeTitleButton(QStringLiteral("right"), tr("Show Hide Right Panel"), &ReaderWindow::handleRight),
+        makeTitleButton(QStringLiteral("fullScreen"), tr("FullScreen"), &ReaderWindow::fullScreen),
+    };
+    // TODO(navigation column): the navigation button opens the column; it is made and themed but never placed.
+    auto* navi = new SvgWidget(this);
+    navi->setFixedSize(20, 20);
+    navi->hide();
+    m_titleButtons.insert(QStringLiteral("navi"), navi);
+    for (SvgWidget* button : right) {
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    m_windowsWindowManger = new WindowsWindowManger(22, 20, this, true);
+    connect(m_windowsWindowManger, &WindowsWindowManger::min, this, &ReaderWindow::minimize);
+    connect(m_windowsWindowManger, &WindowsWindowManger::max, this, &ReaderWindow::maxWindows);
+    layout->addWidget(m_windowsWindowManger->createButtonBar(), 0, Qt::AlignVCenter);
+    layout->addStretch();
+    return corner;
+}
+
+void ReaderWindow::maxWindows()
+{
+    m_windowsWindowManger->maxOrRestoreWindow();
+}
+
+void ReaderWindow::handleLeft()
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    if (tab->area->isPanelShow(NaviMenuAction::LeftPanel)) {
+        tab->area->hidePanel(NaviMenuAction::LeftPanel);
+    } else {
+        tab->area->showPanel(NaviMenuAction::LeftPanel);
+    }
+    m_configCoreService->setLeftPanelStatus(tab->area->isPanelShow(NaviMenuAction::LeftPanel));
+    updatePanelButtons();
+}
+
+void ReaderWindow::handleRight()
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    if (tab->area->isPanelShow(NaviMenuAction::RightPanel)) {
+        tab->area->hidePanel(NaviMenuAction::RightPanel);
+    } else {
+        tab->area->showPanel(NaviMenuAction::RightPanel);
+    }
+    m_configCoreService->setRightPanelStatus(tab->area->isPanelShow(NaviMenuAction::RightPanel));
+    updatePanelButtons();
+}
+
+void ReaderWindow::showAreaPanel(int action, bool rightPanel)
+{
+    ReaderTab* tab = currentTab();
+    if (tab == nullptr || tab->area == nullptr) {
+        return;
+    }
+    tab->area->showPanel(action);
+    if (rightPanel) {
+        m_configCoreService->setRightPanelStatus(true);
+        updatePanelButtons();
+    }
+}
+
+void ReaderWindow::handleNote()
+{
+    showAreaPanel(NaviMenuAction::Note, true);
+}
+
+void ReaderWindow::handleBookMark()
+{
+    showAreaPanel(NaviMenuAction::BookMark, true);
+}
+
+void ReaderWindow::handleNewWord()
+{
+    showAreaPanel(NaviMenuAction::NewWord, true);
+}
+
+void ReaderWindow::handleSeach()
+{
+    showAreaPanel(NaviMenuAction::Seach, true);
+}
+
+void ReaderWindow::handleListen()
+{
+    showAreaPanel(NaviMenuAction::Listen, false);
+}
+
+void ReaderWindow::handleSetting()
+{
+    showAreaPanel(NaviMenuAction::Setting, false);
+}
+
+void ReaderWindow::handleSimpleTraditional()
+{
+    if (currentTab() == nullptr || currentTab()->area == nullptr) {
+        return;
+    }
+    showAreaPanel(NaviMenuAction::SimpleTraditional, false);
+    // The button shows the script the next click switches to.
+    updateWindowStyle();
+}
+
+void ReaderWindow::updatePanelButtons()
+{
+    if (m_pageStyle == nullptr) {
+        return;
+    }
+    const QString k = m_pageStyle->key;
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString folder = QStringLiteral(":/newreader/newreader/");
+    const QList<QPair<QString, bool>> toggles = {{QStringLiteral("left"), m_configCoreService->getLeftPanelStatus()},
+                                                 {QStringLiteral("right"), m_configCoreService->getRightPanelStatus()}};
+    for (const auto& toggle : toggles) {
+        SvgWidget* button = m_titleButtons.value(toggle.first);
+        if (button == nullptr) {
+            continue;
+        }
+        const QString prefix = folder + toggle.first + (toggle.second ? "_panel_hide_" : "_panel_show_");
+        button->setSvgFiles(prefix + k + ".svg", prefix + h + "hover.svg");
+    }
+}
+
+void ReaderWindow::fullScreen()
+{
+    if (currentTab() == nullptr || m_pageStyle == nullptr) {
+        return;
+    }
+    qDebug().noquote() << "fullScreen state : " << windowState();
+    if (isFullScreen()) {
+        if (m_fullScreenRestoreState.testFlag(Qt::WindowMaximized)) {
+            qDebug().noquote() << "fullScreen showMaximized";
+            showMaximized();
+        } else {
+            qDebug().noquote() << "fullScreen showNormal";
+            showNormal();
+        }
+        updateFullScreenButton(false);
+    } else {
+        m_fullScreenRestoreState = windowState();
+        qDebug().noquote() << "fullScreen showFullScreen";
+        showFullScreen();
+        updateFullScreenButton(true);
+    }
+}
+
+void ReaderWindow::showRecently()
+{
+    if (m_recentMenu == nullptr) {
+        m_recentMenu = std::make_unique<QMenu>();
+        m_recentMenu->setFixedWidth(300);
+        QFont font = m_recentMenu->font();
+        font.setPointSize(11);
+        m_recentMenu->setFont(font);
+        initRecentMenu();
+    }
+    if (m_pageStyle != nullptr) {
+        const QString custom = m_configCoreService->getCustomBackground();
+        m_recentMenu->setStyleSheet(
+            QStringLiteral("QMenu        { background-color:%1;  border:none; }            QMenu::item  { color:%2; "
+                           "height:30px; padding-left:9px; border:0px; }            QMenu::item:selected { "
+                           "background-color:%3; }            QMenu:icon {  position:absolute; left:8px; }            "
+                           "QMenu::separator { height: 1px; background-color:%4; }")
+                .arg(custom.isEmpty() ? m_pageStyle->menuBackgroundColor : custom, m_pageStyle->labelTextColor,
+                     m_pageStyle->itemHoverColor, m_pageStyle->dialogBorderColor));
+    }
+    const QPoint at = m_recentButton->mapToGlobal(QPoint(0, tabBarHeight() + 3));
+    if (m_menuShower) {
+        m_menuShower(m_recentMenu.get(), at);
+    } else {
+        m_recentMenu->popup(at);
+    }
+}
+
+void ReaderWindow::initRecentMenu()
+{
+    auto* action = new QWidgetAction(m_recentMenu.get());
+    m_recentLabel = new QLabel(tr("RecentReading"));
+    QFont labelFont(fontFamily());
+    labelFont.setWeight(75);
+    labelFont.setPointSize(11);
+    m_recentLabel->setFont(labelFont);
+    m_recentLabel->setFixedHeight(30);
+    if (m_pageStyle != nullptr) {
+        m_recentLabel->setStyleSheet(
+            QStringLiteral("QLabel { color : %1; padding-left:5px; }").arg(m_pageStyle->menuTextColor));
+    }
+    action->setDefaultWidget(m_recentLabel);
+    m_recentMenu->addAction(action);
+    m_recentMenu->addSeparator();
+
+    QList<FileEntity*>* recent = m_handler != nullptr ? m_handler->recentReadList() : nullptr;
+    if (recent == nullptr) {
+        return;
+    }
+    QFont itemFont(fontFamily());
+    itemFont.setPointSize(11);
+    for (FileEntity* item : qAsConst(*recent)) {
+        if (item == nullptr) {
+            continue;
+        }
+        QIcon icon;
+        const QString cover = m_storageLocation + QStringLiteral("/") + item->coverPath;
+        if (!item->coverPath.isEmpty() && QFileInfo::exists(cover)) {
+            icon = QIcon(QPixmap(cover).scaled(15, 20));
+        }
+        QAction* entry = m_recentMenu->addAction(icon, QStringService::elidedText(itemFont, item->bookName, 270));
+        entry->setData(item->bookId);
+        connect(entry, &QAction::triggered, this, &ReaderWindow::recentlyOpenBook);
+    }
+}
+
+void ReaderWindow::recentlyOpenBook()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (action == nullptr) {
+        return;
+    }
+    const qint64 id = action->data().toLongLong();
+    if (m_bookTabs.contains(id)) {
+        m_tabWidget->setCurrentIndex(m_bookTabs.value(id));
+        return;
+    }
+    QList<FileEntity*>* recent = m_handler != nullptr ? m_handler->recentReadList() : nullptr;
+    if (recent == nullptr) {
+        return;
+    }
+    for (FileEntity* item : qAsConst(*recent)) {
+        if (item != nullptr && item->bookId == id) {
+            if (item->isDownLoad > 0) {
+                openBook(item);
+            } else {
+                showMessage(tr("Book local not exist"));
+            }
+            return;
+        }
+    }
+}
+
+void ReaderWindow::updateFullScreenButton(bool full)
+{
+    SvgWidget* button = m_titleButtons.value(QStringLiteral("fullScreen"));
+    if (button == nullptr || m_pageStyle == nullptr) {
+        return;
+    }
+    const QString k = m_pageStyle->key;
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString accent = m_pageStyle->selectedColor;
+    if (full) {
+        button->setStyleSheet(
+            QStringLiteral("QWidget { background:%1; border-radius:%2px; }").arg(accent, QStringLiteral("0")));
+        button->setSvgFiles(QStringLiteral(":/newreader/newreader/fullscreen_") + h + "hover.svg", QString());
+    } else {
+        button->setStyleSheet(QStringLiteral("QWidget { background:transparent; border-radius:%1px;}                "
+                                             "QWidget::hover { background:%2; border-radius:%3px; }")
+                                  .arg(QStringLiteral("0"), accent, QStringLiteral("0")));
+        button->setSvgFiles(QStringLiteral(":/newreader/newreader/fullscreen_") + k + ".svg",
+                            QStringLiteral(":/newreader/newreader/fullscreen_") + h + "hover.svg");
+    }
 }
 
 ReaderTab* ReaderWindow::currentTab() const
@@ -499,6 +834,11 @@ void ReaderWindow::keyPressEvent(QKeyEvent* event)
 
 bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_tabWidget != nullptr && watched == m_tabWidget->tabBar()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeRecentButton();
+        return false;
+    }
     if (watched == this) {
         if (event->type() == QEvent::WindowStateChange) {
             if (m_tabWidget != nullptr) {
@@ -673,6 +1013,41 @@ void ReaderWindow::updateWindowStyle()
         m_tabWidget->tabBar()->setShape(QTabBar::RoundedNorth);
     }
     updateTabButtons(-1);
+
+    const QString h = k == QLatin1String("4") ? QStringLiteral("4_") : QString();
+    const QString folder = QStringLiteral(":/newreader/newreader/");
+    if (m_recentButton != nullptr) {
+        m_recentButton->setSvgFiles(folder + "reader_recent_" + k + ".svg",
+                                    folder + "reader_recent_hover_" + k + ".svg");
+    }
+    ReaderTab* tab = currentTab();
+    const bool traditional = tab != nullptr && tab->area != nullptr && tab->area->isTraditional();
+    const QList<QPair<QString, QString>> icons = {
+        {QStringLiteral("note"), QStringLiteral("navi_note_")},
+        {QStringLiteral("newWord"), QStringLiteral("navi_newword_")},
+        {QStringLiteral("bookMark"), QStringLiteral("navi_bookmark_")},
+        {QStringLiteral("listen"), QStringLiteral("navi_listen_")},
+        {QStringLiteral("setting"), QStringLiteral("navi_setting_")},
+        {QStringLiteral("simpleTraditional"),
+         traditional ? QStringLiteral("navi_simple_") : QStringLiteral("navi_traditional_")},
+        {QStringLiteral("seach"), QStringLiteral("seach_icon_")},
+        {QStringLiteral("bookShelf"), QStringLiteral("bookshelf_")},
+        {QStringLiteral("navi"), QStringLiteral("control_more_v_")},
+    };
+    for (const auto& icon : icons) {
+        if (SvgWidget* button = m_titleButtons.value(icon.first)) {
+            button->setSvgFiles(folder + icon.second + k + ".svg", folder + icon.second + h + "hover.svg");
+        }
+    }
+    // A theme change also ends the full-screen look of the button.
+    updateFullScreenButton(false);
+    updatePanelButtons();
+    if (m_windowsWindowManger != nullptr) {
+        m_windowsWindowManger->updateButtonIcons(k);
+    }
+    if (m_recentLabel != nullptr) {
+        m_recentLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; padding-left:5px; }").arg(ps->menuTextColor));
+    }
 }
 
 void ReaderWindow::changeReaderStyle()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
@@ -27,10 +28,13 @@ class FileEntity;
 class QCloseEvent;
 class QGridLayout;
 class QKeyEvent;
+class QLabel;
+class QMenu;
 class QResizeEvent;
 class QTabWidget;
 class ReaderWindowHandler;
 class TabWidgetUIService;
+class WindowsWindowManger;
 
 // The reader's top-level window: one tab per open shelf item, each holding the reading area the factory made for
 // the item's type. It implements ReaderMainWindow for every area, panel and dialog of the reader: the reader
@@ -88,6 +92,15 @@ public:
     const QList<SvgWidget*>& tabOpenIcons() const { return m_tabOpenIcons; }
     const QList<SvgWidget*>& tabCloseButtons() const { return m_tabCloseButtons; }
 
+    // The title-bar buttons by name: "bookShelf", "left", "setting", "simpleTraditional", "listen", "seach",
+    // "note", "newWord", "bookMark", "right", "fullScreen", "navi".
+    const QMap<QString, SvgWidget*>& titleBarButtons() const { return m_titleButtons; }
+    WindowsWindowManger* windowsWindowManger() const { return m_windowsWindowManger; }
+    // The recent-reading menu; null until the recent button is first used.
+    QMenu* recentMenu() const { return m_recentMenu.get(); }
+    // Pops the menu up (and returns at once) instead of running it; replaced by tests.
+    void setMenuShower(std::function<void(QMenu* menu, const QPoint& at)> shower) { m_menuShower = std::move(shower); }
+
     void setQuestion(Question question) { m_question = std::move(question); }
     void setMessageShower(MessageShower shower) { m_messageShower = std::move(shower); }
 
@@ -129,6 +142,23 @@ public slots:
     void followMainBookShelfTheme(PageStyle* shelfTheme);
     void activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     void minimize();
+    void maxWindows();
+    // The title-bar buttons act on the current tab's reading area; nothing happens without a tab.
+    void handleLeft();
+    void handleRight();
+    void handleNote();
+    void handleBookMark();
+    void handleNewWord();
+    void handleSeach();
+    void handleListen();
+    void handleSetting();
+    void handleSimpleTraditional();
+    // Full screen, or back to the state the window had before (maximised or normal).
+    void fullScreen();
+    // The recent-reading menu: built from the shelf's recent list on first use, restyled on every use.
+    void showRecently();
+    // A recent entry was chosen: its open tab comes to the front, or the downloaded book opens.
+    void recentlyOpenBook();
 
 signals:
     void close();
@@ -149,6 +179,18 @@ private:
     void addBookTab(FileEntity* file, ReaderTab* tab);
     void updateTabButtons(int current);
     void placeRecentButton();
+    // Builds the right corner of the title row: the panel buttons, full screen and the window buttons.
+    QWidget* initTitleBarButtons();
+    // The panel toggles show whether their panel is open (from the stored panel states).
+    void updatePanelButtons();
+    // The caption zone of the frameless window starts right of the recent-reading button.
+    void updateCaptionArea();
+    // A title-bar button of `size` with a tool tip, clicking `slot`.
+    SvgWidget* makeTitleButton(const QString& name, const QString& toolTip, void (ReaderWindow::*slot)());
+    // Shows the current area's panel `action`; with `rightPanel` the right panel is stored as shown.
+    void showAreaPanel(int action, bool rightPanel);
+    void updateFullScreenButton(bool fullScreen);
+    void initRecentMenu();
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
     // Saves the tab's position and closes its area.
@@ -185,6 +227,12 @@ private:
     QGridLayout* m_grid = nullptr;
     PageStyle* m_pageStyle = nullptr;
     bool m_closing = false;
+    QMap<QString, SvgWidget*> m_titleButtons;
+    WindowsWindowManger* m_windowsWindowManger = nullptr;
+    Qt::WindowStates m_fullScreenRestoreState = Qt::WindowNoState;
+    std::unique_ptr<QMenu> m_recentMenu;
+    QPointer<QLabel> m_recentLabel;
+    std::function<void(QMenu* menu, const QPoint& at)> m_menuShower;
 
     Question m_question;
     MessageShower m_messageShower;

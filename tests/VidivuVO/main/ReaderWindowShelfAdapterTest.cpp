@@ -3,13 +3,17 @@
 // window.
 #include "VidivuVO/main/ReaderWindowShelfAdapter.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -19,13 +23,18 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "VidivuVO/ui/LumivelMainUIService.h"
+#include "VidivuVO/ui/MindNodeFileBridge.h"
 #include "platform/upload/RecordingUploadLibrary.h"
 #include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ReaderWindow.h"
+#include "qtreader/src/page/service/MindReaderArea.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/VidivuVO/AppTestHome.h"
 #include "tests/qtreader/common/ui/HeadlessWebEngine.h"
+#include "tests/support/FakeReaderMainWindow.h"
 
 namespace {
 
@@ -105,6 +114,52 @@ TEST_F(ReaderWindowShelfAdapterTest, ABookAddedOnTheShelfOpensInTheReaderWindow)
     EXPECT_TRUE(reached);
 }
 
+// Stands for the reader window: the slots a mind map's tab reports its saves and renames to.
+class MindTabReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList names;
+    int saves = 0;
+public slots:
+    void saveMindFinish(FileEntity*, FileEntity*) { ++saves; }
+    void updateFileName(QString name, FileEntity*) { names << name; }
+};
+
+TEST_F(ReaderWindowShelfAdapterTest, AShelfMindMapOpensInTheMindMapEditorFillingItsTab)
+{
+    ReaderWindowShelfAdapter::install();
+    QTemporaryDir windowFolder;
+    FakeReaderMainWindow window(windowFolder.path());
+    FileEntity map;
+    map.fileType = 4;
+    map.bookId = 41;
+    map.bookName = QStringLiteral("Lisbon");
+    map.bookPath = QStringLiteral("/reader/bp/41_1700000000000.mindz");
+    MindTabReceiver receiver;
+    ReaderWidgetService factory;
+    std::unique_ptr<ReaderTab> tab(
+        factory.createReaderArea(0, &map, currentUser(), nullptr, &window, nullptr, QSize(900, 600), &receiver,
+                                 "realSaveBookReaderPosition(long long, long long)",
+                                 "saveMindFinish(FileEntity*, FileEntity*)", "updateFileName(QString, FileEntity*)"));
+    std::unique_ptr<QWidget> container(tab->container);
+    auto* area = dynamic_cast<MindReaderArea*>(tab->area);
+    ASSERT_NE(area, nullptr) << "type 4 opens the mind-map view";
+    EXPECT_EQ(area->mode(), MindView::EditorMode);
+    EXPECT_EQ(area->parentWidget(), container.get());
+    container->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->geometry(), container->rect()) << "the view fills its tab without margins";
+
+    auto* bridge = dynamic_cast<MindNodeFileBridge*>(area->bridge());
+    ASSERT_NE(bridge, nullptr);
+    emit bridge->updateFileName(QStringLiteral("Lisbon trip"), &map);
+    emit bridge->saveFinish(&map, &map);
+    EXPECT_EQ(receiver.names, QStringList({QStringLiteral("Lisbon trip")}));
+    EXPECT_EQ(receiver.saves, 1);
+    ReaderWidgetService::setAreaMaker(4, {});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,3 +170,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "ReaderWindowShelfAdapterTest.moc"

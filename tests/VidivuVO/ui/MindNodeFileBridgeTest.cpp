@@ -86,9 +86,17 @@ protected:
     QString storage() const { return AppConfigService::storageLocation(); }
 
     // A bridge over the test's map entity, reporting to m_events; new maps are registered on the server.
-    void openBridge(User* user = nullptr)
+    void openBridge(User* user = nullptr, bool throughTheLibrary = false)
     {
         m_bridge = std::make_unique<MindNodeFileBridge>(&m_map, user ? user : currentUser(), storage());
+        QObject::connect(m_bridge.get(), &MindNodeFileBridge::saveFinish, &m_receiver,
+                         [this](FileEntity* registered, FileEntity* given) {
+                             EXPECT_EQ(given, &m_map);
+                             m_events << QStringLiteral("registered %1").arg(registered->bookId);
+                         });
+        if (throughTheLibrary) {
+            return;
+        }
         m_bridge->setBookRegistrar([this](FileEntity* entity, User* owner, std::function<void(FileEntity*)> registered,
                                           std::function<void(const QString&)> failed) {
             FileEntityService().addBookList(owner->userToken, entity->categoryId, {entity},
@@ -108,11 +116,19 @@ protected:
                                                 },
                                                 failed));
         });
-        QObject::connect(m_bridge.get(), &MindNodeFileBridge::saveFinish, &m_receiver,
-                         [this](FileEntity* registered, FileEntity* given) {
-                             EXPECT_EQ(given, &m_map);
-                             m_events << QStringLiteral("registered %1").arg(registered->bookId);
-                         });
+    }
+
+    // A first child "first idea" under the root; the map needs saving.
+    MindNode* addFirstIdea()
+    {
+        MindNode* root = m_bridge->rootMindNode();
+        root->children = new QList<MindNode*>;
+        auto* child = new MindNode(0);
+        child->nodeId = 1;
+        child->title = QStringLiteral("first idea");
+        root->children->append(child);
+        m_bridge->setNeedSave();
+        return child;
     }
 
     // Saves as the view does and waits for the outcome: "finish" or "fail <reason>".
@@ -158,13 +174,7 @@ TEST_F(MindNodeFileBridgeTest, ANewMapOpensAsItsRootAndItsFilesLieBesideEachOthe
 TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAgainOnEverySave)
 {
     openBridge();
-    MindNode* root = m_bridge->rootMindNode();
-    root->children = new QList<MindNode*>;
-    auto* child = new MindNode(0);
-    child->nodeId = 1;
-    child->title = QStringLiteral("first idea");
-    root->children->append(child);
-    m_bridge->setNeedSave();
+    MindNode* child = addFirstIdea();
 
     EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
     ASSERT_EQ(m_registered.size(), 1u);
@@ -192,6 +202,24 @@ TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAga
     ASSERT_NE(reopened.rootMindNode()->children, nullptr);
     EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("second idea"));
     expectNoSecretInLog({"/api/book/v1/add/batch", "/api/book/v1/confirm"});
+}
+
+TEST_F(MindNodeFileBridgeTest, WithoutARegistrarANewMapJoinsTheLibraryThroughItsAddRequestAndGoesUp)
+{
+    openBridge(nullptr, true);
+    addFirstIdea();
+
+    EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
+    FileEntity* registered = m_bridge->fileEntity();
+    ASSERT_NE(registered, nullptr);
+    EXPECT_NE(registered, &m_map) << "the library's record of the map takes over";
+    EXPECT_EQ(m_events, QStringList({QStringLiteral("registered %1").arg(registered->bookId)}));
+    EXPECT_EQ(registered->fileType, 4);
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/add/batch"), 1);
+    EXPECT_EQ(m_host.server().requestCount("/api/book/v1/confirm"), 1);
+    EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
+    EXPECT_FALSE(m_bridge->isNeedSave());
+    EXPECT_FALSE(m_bridge->isSaving());
 }
 
 TEST_F(MindNodeFileBridgeTest, ASaveAskedForWhileOneRunsIsDroppedAndAFailedUploadLetsTheNextOneRun)

@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <random>
@@ -9,6 +10,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
@@ -28,22 +30,31 @@
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "engine/qt/TextHyperlink.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/LineEdit.h"
+#include "qtreader/src/chars/CharTable.h"
+#include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/page/CatalogService.h"
+#include "qtreader/src/page/NaviMenuAction.h"
+#include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
+#include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/page/ui/StressUIService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
 #include "tests/qtreader/service/bookservice/NoteServer.h"
@@ -491,6 +502,28 @@ TEST_F(ReaderWidgetTest, ClosingDuringPaginationStopsEverythingSilently)
     EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
 }
 
+TEST_F(ReaderWidgetTest, ClosingTheTabMidSearchJoinsTheSearchFirst)
+{
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    area->showPanel(NaviMenuAction::Seach);
+    SearchTextUIService* panel = area->searchPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(area->isPanelShow(NaviMenuAction::RightPanel));
+    // A query with hundreds of hits, replaced a few times: the last one still walks the book when the tab closes.
+    for (const char* query : {"吕布", "曹操", "玄德", "吕布"}) {
+        panel->input()->setText(QString::fromUtf8(query));
+        panel->runSeach();
+        EXPECT_LE(panel->liveThreadCount(), 2);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([panel]() { return !panel->results().isEmpty(); }, 60000));
+    close(area);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
 TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
 {
     // Set LUMIVEL_SHOT_DIR to keep a picture of the tab in each style.
@@ -679,6 +712,199 @@ TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
     }
 }
 
+// ---- Traditional characters.
+
+// Gives a reading area the character table's text, counting the reads: a few characters of the test book with
+// their traditional forms (loading the whole generated table takes long under the sanitizers; its content is
+// tested with the table), or the compiled-in resource at `path`.
+struct CountingCharsReader
+{
+    CharTable::TextReader reader()
+    {
+        return [this](std::string* text, std::string*) {
+            ++reads;
+            *text = R"({"国":["guó","","國",1,0],"刘":["liú","","劉",1,0],"张":["zhāng","","張",1,0],)"
+                    R"("关":["guān","","關",1,0],"为":["wéi,wèi","","為,爲",1,0],"汉":["hàn","","漢",1,0]})";
+            return true;
+        };
+    }
+    CharTable::TextReader reader(const QString& path)
+    {
+        return [this, path](std::string* text, std::string* error) {
+            ++reads;
+            return CharsDataResource::read(text, error, path);
+        };
+    }
+    std::atomic<int> reads {0};
+};
+
+class ReaderWidgetTraditionalTest : public ReaderWidgetTest
+{
+protected:
+    static bool waitForCharsData(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return !area->isCharsDataLoading(); }, kWaitMs);
+    }
+};
+
+TEST_F(ReaderWidgetTraditionalTest, TheButtonLoadsTheTableOnceThenTogglesThePage)
+{
+    // Each test runs in a process of its own; run by hand after another test, the table may be loaded already.
+    const bool loadedBefore = isCharsDataLoaded();
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    area->setCharsDataReaderForTest(counter.reader());
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    area->nextPageByClick(); // past the title page, to the first chapter
+    ASSERT_TRUE(QTest::qWaitFor([area]() { return area->isInteractionOn(); }, kWaitMs));
+    const QImage simplified = grab(area).image;
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    if (!loadedBefore) {
+        EXPECT_TRUE(area->isCharsDataLoading());
+        EXPECT_FALSE(area->isTraditional()) << "the page stays as it was until the table is loaded";
+        // A second press during the load starts nothing.
+        area->showPanel(NaviMenuAction::SimpleTraditional);
+        EXPECT_EQ(m_window->loadingStarts, 1);
+    }
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_TRUE(area->isTraditional());
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+    EXPECT_EQ(m_window->loadingStops, m_window->loadingStarts) << "the animation stops when the load reports";
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+    const QImage traditional = grab(area).image;
+    EXPECT_NE(traditional, simplified) << "the page is repainted in traditional characters";
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_EQ(grab(area).image, simplified);
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_TRUE(area->isTraditional()) << "a loaded table switches at once";
+    EXPECT_FALSE(area->isCharsDataLoading());
+    EXPECT_EQ(grab(area).image, traditional);
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+}
+
+TEST_F(ReaderWidgetTraditionalTest, TwoAreasSwitchingAtOnceShareOneLoad)
+{
+    const bool loadedBefore = isCharsDataLoaded();
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* first = makeArea();
+    ReaderWidget* second = makeArea();
+    for (ReaderWidget* area : {first, second}) {
+        area->setCharsDataReaderForTest(counter.reader());
+        area->showPanel(NaviMenuAction::SimpleTraditional);
+    }
+    for (ReaderWidget* area : {first, second}) {
+        ASSERT_TRUE(waitForCharsData(area));
+        EXPECT_TRUE(area->isTraditional());
+    }
+    EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
+    EXPECT_EQ(m_window->loadingStops, m_window->loadingStarts);
+    EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+}
+
+TEST_F(ReaderWidgetTraditionalTest, AMissingOrMalformedTableKeepsSimplifiedSaysSoAndStopsTheAnimation)
+{
+    if (isCharsDataLoaded()) {
+        GTEST_SKIP() << "the table is loaded in this process already; run this test alone";
+    }
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    area->setCharsDataReaderForTest(counter.reader(QStringLiteral(":/config/config/missing.json")));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    const QImage simplified = grab(area).image;
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    ASSERT_TRUE(area->isCharsDataLoading());
+    EXPECT_EQ(m_window->loadingStarts, 1);
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_EQ(counter.reads, 1);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_FALSE(isCharsDataLoaded());
+    EXPECT_EQ(m_window->loadingStops, 1);
+    EXPECT_EQ(m_window->messages, QStringList {ReaderWidget::tr("The traditional characters could not be loaded.")});
+    EXPECT_EQ(grab(area).image, simplified);
+
+    // A later press tries again; a malformed table fails the same way and leaves no table behind.
+    area->setCharsDataReaderForTest([&counter](std::string* text, std::string*) {
+        ++counter.reads;
+        *text = R"({"国":["guó","","國",1]})";
+        return true;
+    });
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_TRUE(area->isCharsDataLoading());
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_EQ(counter.reads, 2);
+    EXPECT_FALSE(area->isTraditional());
+    EXPECT_FALSE(isCharsDataLoaded());
+    EXPECT_EQ(findCharData("国"), nullptr);
+    EXPECT_EQ(m_window->loadingStops, 2);
+    EXPECT_EQ(m_window->messages.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The areas of the first page laid out, in position order.
+std::vector<QPointer<ElementArea>> laidOutAreas(ReaderWidget* area)
+{
+    std::vector<QPointer<ElementArea>> areas;
+    for (const auto& entry : area->currentPages()->areaMap) {
+        if (!entry.second.isNull()) {
+            areas.push_back(entry.second);
+        }
+    }
+    return areas;
+}
+
+TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndClosesWithThePopups)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the menu over the page in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(1, QSize(1000, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+        ASSERT_GT(areas.size(), 20U);
+        const QPointer<ElementArea> start = areas.at(10);
+        const QPointer<ElementArea> end = areas.at(18);
+        Stress mark;
+        mark.content = "selected words";
+        mark.setStartNumber(start->getCurrentNumber());
+        mark.setEndNumber(end->getCurrentNumber());
+
+        area->showSelectMenu(&mark, false);
+        EXPECT_TRUE(area->isShowSelectMenu());
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->pos(),
+                  SelectionPopupPlacement::place(area->pageGeometry(), 1, 210, 326, start.data(), end.data()));
+        if (!shots.isEmpty()) {
+            containerOf(area)->grab().save(shots + QStringLiteral("/selection-menu-") + QString::fromLatin1(key)
+                                           + QStringLiteral(".png"));
+        }
+        area->popupCloseService()->runClose();
+        EXPECT_FALSE(area->isShowSelectMenu());
+        close(area);
+    }
+}
+
 TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
 {
     placeBook("epub/wasteland.epub");
@@ -794,6 +1020,50 @@ TEST_F(ReaderWidgetMarksTest, APageWithTwoBookmarksLosesBoth)
     ASSERT_TRUE(waitForIdle(area));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
+}
+
+TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseWithThePopups)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+    ASSERT_GT(areas.size(), 20U);
+    const QPointer<ElementArea> link = areas.at(5);
+    const auto visibleDialogs = [area]() {
+        QList<QDialog*> shown;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                shown << dialog;
+            }
+        }
+        return shown;
+    };
+
+    SCOPED_TRACE("footnote viewer");
+    TextHyperlink hyperlink(1, 0, 1);
+    area->showNotes(QStringLiteral("A footnote."), link, &hyperlink);
+    ASSERT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(visibleDialogs().first()->pos(),
+              SelectionPopupPlacement::place(area->pageGeometry(), 1, 300, 260, link.data(), link.data()));
+    area->popupCloseService()->runClose();
+    EXPECT_TRUE(visibleDialogs().isEmpty()) << "hidden with the other popups";
+
+    SCOPED_TRACE("note editor");
+    auto* mark = new Stress(); // the highlight store takes it when the editor shows
+    mark->content = "noted";
+    mark->setStartNumber(areas.at(10)->getCurrentNumber());
+    mark->setEndNumber(areas.at(12)->getCurrentNumber());
+    area->showNoteDialog(mark);
+    EXPECT_TRUE(area->isNoteDialogOpen(mark->getStartNumber()));
+    EXPECT_TRUE(area->hasUnlockedPopup());
+    EXPECT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(mark->stressType, 5);
+    EXPECT_TRUE(area->hideNoteDialog());
+    EXPECT_FALSE(area->hasUnlockedPopup());
+    EXPECT_TRUE(visibleDialogs().isEmpty());
+    close(area);
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QMap>
+#include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTabBar>
@@ -28,6 +31,7 @@
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
+#include "qtreader/common/src/ui/WindowsWindowManger.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/widget/ReaderWindowHandler.h"
@@ -43,6 +47,8 @@ struct AreaLog
     QMap<qint64, int> clears;
     QMap<qint64, int> saves;
     QMap<qint64, QList<QSize>> resizes;
+    // Panel actions asked of each area ("show:<code>", "hide:<side>").
+    QMap<qint64, QStringList> panels;
 };
 
 // A reading area that reports a fixed position and records what the window asks of it.
@@ -68,10 +74,23 @@ public:
     void clearReader() override { ++m_log->clears[m_bookId]; }
     bool hasUnsavedData() override { return m_unsaved; }
     void saveData() override { ++m_log->saves[m_bookId]; }
-    bool isTraditional() override { return false; }
-    bool isPanelShow(int) override { return false; }
-    void hidePanel(int) override { }
-    void showPanel(int) override { }
+    // Sides shown, and the script after the character switch (panel code 8).
+    bool isTraditional() override { return m_traditional; }
+    bool isPanelShow(int side) override { return m_shownSides.contains(side); }
+    void hidePanel(int side) override
+    {
+        m_shownSides.remove(side);
+        m_log->panels[m_bookId].append(QStringLiteral("hide:%1").arg(side));
+    }
+    void showPanel(int type) override
+    {
+        if (type == 0 || type == 1) {
+            m_shownSides.insert(type);
+        } else if (type == 8) {
+            m_traditional = !m_traditional;
+        }
+        m_log->panels[m_bookId].append(QStringLiteral("show:%1").arg(type));
+    }
     void start() override { }
     void stop() override { }
 
@@ -80,6 +99,8 @@ private:
     AreaLog* const m_log;
     const qint64 m_position;
     const bool m_unsaved;
+    QSet<int> m_shownSides;
+    bool m_traditional = false;
 };
 
 class FakeHandler : public ReaderWindowHandler
@@ -96,13 +117,14 @@ public:
     qint64 localReadPosition(qint64 bookId) const override { return local.value(bookId, 0); }
     void saveReadPosition(qint64 bookId, qint64 position) override { saved.insert(bookId, position); }
     void saveLocalReadPosition(qint64 bookId, qint64 position) override { local.insert(bookId, position); }
-    QList<FileEntity*>* recentReadList() override { return nullptr; }
+    QList<FileEntity*>* recentReadList() override { return recent; }
 
     User user;
     QMap<qint64, qint64> cloud;
     QMap<qint64, qint64> local;
     QMap<qint64, qint64> saved;
     mutable int positionReads = 0;
+    QList<FileEntity*>* recent = nullptr;
 };
 
 QStringList g_messages;
@@ -516,6 +538,209 @@ TEST_F(ReaderWindowTest, TheTemplateReplacesAnOlderCopyReadableByItsOwnerOnly)
             & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
         QFileDevice::Permissions());
     EXPECT_EQ(window->storageFilePath(QStringLiteral("xhtml.temp")), target);
+}
+
+} // namespace
+
+namespace {
+
+// Clicks a title-bar button as the user does.
+void clickTitle(ReaderWindow* window, const char* name)
+{
+    SvgWidget* button = window->titleBarButtons().value(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    emit button->clicked();
+}
+
+TEST_F(ReaderWindowTest, TitleBarButtonsCarryTheirToolTipsAndDoNothingWithoutATab)
+{
+    ReaderWindow* window = makeWindow();
+    const struct
+    {
+        const char* name;
+        const char* toolTip;
+    } buttons[] = {{"bookShelf", "Go Back BookShelf"}, {"left", "Show Hide Left Panel"},
+                   {"setting", "Setting Panel"},       {"simpleTraditional", "Simple Traditional Convert"},
+                   {"listen", "Listen Panel"},         {"seach", "Seach"},
+                   {"note", "Show Note List"},         {"newWord", "New Work List"},
+                   {"bookMark", "Book Mark List"},     {"right", "Show Hide Right Panel"},
+                   {"fullScreen", "FullScreen"},       {"navi", ""}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        ASSERT_NE(window->titleBarButtons().value(b.name), nullptr);
+        EXPECT_EQ(window->titleBarButtons().value(b.name)->toolTip(), b.toolTip);
+    }
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    ConfigCoreService* config = window->configCoreService();
+    config->setLeftPanelStatus(true);
+    config->setRightPanelStatus(false);
+    for (const char* name : {"left", "right", "note", "bookMark", "newWord", "seach", "listen", "setting",
+                             "simpleTraditional", "fullScreen"}) {
+        clickTitle(window, name);
+    }
+    EXPECT_TRUE(config->getLeftPanelStatus());
+    EXPECT_FALSE(config->getRightPanelStatus());
+    EXPECT_FALSE(window->isFullScreen());
+}
+
+TEST_F(ReaderWindowTest, PanelTogglesStoreTheStateAndSwapTheirIcons)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    ConfigCoreService* config = window->configCoreService();
+    SvgWidget* left = window->titleBarButtons().value("left");
+    SvgWidget* right = window->titleBarButtons().value("right");
+
+    clickTitle(window, "left");
+    EXPECT_TRUE(config->getLeftPanelStatus());
+    EXPECT_EQ(left->getNormalFile(), ":/newreader/newreader/left_panel_hide_2.svg");
+    EXPECT_EQ(left->getHoverFile(), ":/newreader/newreader/left_panel_hide_hover.svg");
+    clickTitle(window, "left");
+    EXPECT_FALSE(config->getLeftPanelStatus());
+    EXPECT_EQ(left->getNormalFile(), ":/newreader/newreader/left_panel_show_2.svg");
+
+    clickTitle(window, "right");
+    clickTitle(window, "right");
+    EXPECT_FALSE(config->getRightPanelStatus());
+    EXPECT_EQ(right->getNormalFile(), ":/newreader/newreader/right_panel_show_2.svg");
+    clickTitle(window, "note");
+    EXPECT_TRUE(config->getRightPanelStatus());
+    EXPECT_EQ(right->getNormalFile(), ":/newreader/newreader/right_panel_hide_2.svg");
+    for (const char* name : {"bookMark", "newWord", "seach", "listen", "setting"}) {
+        clickTitle(window, name);
+    }
+    EXPECT_EQ(m_log.panels.value(1),
+              (QStringList {"show:0", "hide:0", "show:1", "hide:1", "show:3", "show:4", "show:5", "show:6", "show:7",
+                            "show:9"}));
+}
+
+TEST_F(ReaderWindowTest, FullScreenTwiceReturnsToTheFormerState)
+{
+    for (bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        ReaderWindow* window = makeWindow();
+        window->openBook(book(maximised ? 1 : 2));
+        if (maximised) {
+            window->showMaximized();
+        } else {
+            window->showNormal();
+        }
+        SvgWidget* button = window->titleBarButtons().value("fullScreen");
+
+        clickTitle(window, "fullScreen");
+        EXPECT_TRUE(window->isFullScreen());
+        EXPECT_EQ(button->getNormalFile(), ":/newreader/newreader/fullscreen_hover.svg");
+        EXPECT_TRUE(button->styleSheet().contains("background:#85C253"));
+
+        clickTitle(window, "fullScreen");
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(window->isMaximized(), maximised);
+        EXPECT_EQ(button->getNormalFile(), ":/newreader/newreader/fullscreen_2.svg");
+
+        // A theme change while in full screen gives the button back its windowed look.
+        clickTitle(window, "fullScreen");
+        ThemeService themes;
+        window->setPageStyle(themes.pageStyle("4"));
+        EXPECT_EQ(button->getNormalFile(), ":/newreader/newreader/fullscreen_4.svg");
+        EXPECT_EQ(button->getHoverFile(), ":/newreader/newreader/fullscreen_4_hover.svg");
+        delete m_window;
+    }
+}
+
+TEST_F(ReaderWindowTest, EveryThemeHasItsTitleBarIcons)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    ThemeService themes;
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        window->setPageStyle(themes.pageStyle(key));
+        const QString hover = QString(key) == "4" ? "4_hover.svg" : "_hover.svg";
+        QList<SvgWidget*> buttons = window->titleBarButtons().values();
+        buttons << window->recentButton() << window->windowsWindowManger()->minButton()
+                << window->windowsWindowManger()->maxButton() << window->windowsWindowManger()->closeButton();
+        for (SvgWidget* button : buttons) {
+            EXPECT_TRUE(button->getNormalFile().endsWith(QStringLiteral("_%1.svg").arg(key)))
+                << button->getNormalFile().toStdString();
+            EXPECT_TRUE(QFile::exists(button->getNormalFile())) << button->getNormalFile().toStdString();
+            EXPECT_TRUE(QFile::exists(button->getHoverFile())) << button->getHoverFile().toStdString();
+            if (button != window->recentButton()) {
+                EXPECT_TRUE(button->getHoverFile().endsWith(hover)) << button->getHoverFile().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ReaderWindowTest, TheScriptButtonOffersTheOtherScript)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    SvgWidget* script = window->titleBarButtons().value("simpleTraditional");
+    EXPECT_EQ(script->getNormalFile(), ":/newreader/newreader/navi_traditional_2.svg");
+    clickTitle(window, "simpleTraditional");
+    EXPECT_EQ(script->getNormalFile(), ":/newreader/newreader/navi_simple_2.svg");
+    clickTitle(window, "simpleTraditional");
+    EXPECT_EQ(script->getNormalFile(), ":/newreader/newreader/navi_traditional_2.svg");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReaderWindowTest, TheRecentMenuIsBuiltOnceAndOpensOnlyDownloadedBooks)
+{
+    FileEntity* open = book(1, 5, "Open book");
+    FileEntity* downloaded = book(2, 5, QString(60, QLatin1Char('W')));
+    FileEntity* remote = book(3, 5, "Only on the server");
+    open->isDownLoad = 1;
+    downloaded->isDownLoad = 1;
+    remote->isDownLoad = 0;
+    QFile cover(m_storage + "/cover.png");
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    QPixmap(30, 40).save(&cover, "PNG");
+    cover.close();
+    downloaded->coverPath = "cover.png";
+    QList<FileEntity*> recent = {open, downloaded, remote};
+    m_handler.recent = &recent;
+
+    ReaderWindow* window = makeWindow();
+    QStringList shown;
+    window->setMessageShower([&shown](const QString& text) { shown.append(text); });
+    int popups = 0;
+    window->setMenuShower([&popups](QMenu*, const QPoint&) { ++popups; });
+    window->openBook(open);
+    window->openBook(book(4));
+
+    emit window->recentButton()->clicked();
+    QMenu* menu = window->recentMenu();
+    ASSERT_NE(menu, nullptr);
+    QList<QAction*> entries = menu->actions().mid(2);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[0]->icon().isNull());
+    EXPECT_FALSE(entries[1]->icon().isNull());
+    EXPECT_LT(entries[1]->text().size(), 60);
+    EXPECT_TRUE(entries[1]->text().endsWith(QChar(0x2026)));
+
+    // Later uses keep the entries and only restyle.
+    recent.removeLast();
+    window->setPageStyle(ThemeService().pageStyle("4"));
+    emit window->recentButton()->clicked();
+    EXPECT_EQ(window->recentMenu(), menu);
+    EXPECT_EQ(menu->actions().size(), 5);
+    EXPECT_TRUE(menu->styleSheet().contains("background-color:#474747"));
+    EXPECT_EQ(popups, 2);
+
+    recent.append(remote);
+    entries[2]->trigger();
+    EXPECT_EQ(shown, QStringList {"Book local not exist"});
+    EXPECT_EQ(window->tabWidget()->count(), 2);
+
+    entries[0]->trigger();
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    entries[1]->trigger();
+    EXPECT_EQ(window->tabWidget()->count(), 3);
+    EXPECT_EQ(window->currentTab()->file, downloaded);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ protected:
     QImage iconOf(const FileEntity& item, bool batchMode = false) const
     {
         FileShelfFileIcon icon(*m_parts);
-        return icon.makeIcon(ShelfIconSpec::of(item, batchMode)).convertToFormat(QImage::Format_ARGB32);
+        return icon.makeIcon(ShelfIconRecipe::of(item, batchMode)).convertToFormat(QImage::Format_ARGB32);
     }
 
     QImage cover(const char* name) const
@@ -298,7 +298,7 @@ TEST_F(FileIconMakerTest, ACancelledWorkerBuildsNothing)
 {
     FileEntity* item = addItem(1);
     auto cancelled = std::make_shared<std::atomic<bool>>(true);
-    Worker worker({ShelfIconSpec::of(*item, false)}, m_parts, cancelled, 1);
+    Worker worker({ShelfIconRecipe::of(*item, false)}, m_parts, cancelled, 1);
     worker.setAutoDelete(false);
     QSignalSpy ready(&worker, &Worker::readyOK);
     QSignalSpy finished(&worker, &Worker::finish);

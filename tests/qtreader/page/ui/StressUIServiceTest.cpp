@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/BookInfo.h"
-#include "qtreader/src/page/ui/StressUIManagerImpl.h"
+#include "qtreader/src/page/ui/StressUIManager.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
@@ -29,7 +29,7 @@ class ResultProbe : public QObject
 {
     Q_OBJECT
 public:
-    explicit ResultProbe(StressUIManagerImpl* manager)
+    explicit ResultProbe(StressUIManager* manager)
         : m_manager(manager)
     { }
 
@@ -62,7 +62,7 @@ private:
         lastMark = stress;
     }
 
-    StressUIManagerImpl* const m_manager;
+    StressUIManager* const m_manager;
 };
 
 BookInfo book(const char* id)
@@ -133,7 +133,7 @@ protected:
     RecordingReaderHandler m_handler;
     ReaderAccountInfo m_account;
     StressUIService m_marks;
-    StressUIManagerImpl m_manager;
+    StressUIManager m_manager;
     ResultProbe m_probe;
 };
 

@@ -482,6 +482,53 @@ TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAske
     }
 }
 
+TEST_F(PagePaintServiceTest, ATraditionalLineIsPixelIdenticalToItsTraditionalText)
+{
+    std::string table;
+    std::string error;
+    ASSERT_TRUE(CharsDataResource::read(&table, &error)) << error;
+    ASSERT_TRUE(loadCharsData(table, &error)) << error;
+    // Each case paints `shown` in the given mode and `expected` in simplified mode on a line 100 pixels lower; the
+    // two bands must match pixel for pixel. 國 has no traditional form of its own and "A" no entry at all.
+    const struct
+    {
+        QString shown;
+        bool traditional;
+        QString expected;
+        bool same;
+    } cases[] = {
+        {QStringLiteral("发A國"), true, QStringLiteral("發A國"), true},
+        {QStringLiteral("國A"), true, QStringLiteral("國A"), true},
+        {QStringLiteral("发A國"), false, QStringLiteral("發A國"), false},
+    };
+    int top = 20;
+    std::vector<std::pair<QRect, bool>> bands;
+    for (const auto& test : cases) {
+        TextLine* shown = text.addLine(&left(), test.shown, Position(0, 1, top), {60, top, top + 18});
+        TextLine* expected = text.addLine(&left(), test.expected, Position(0, 2, top), {60, top + 90, top + 108});
+        service.setTraditional(test.traditional);
+        paint().drawTextLine(&left(), shown, 1, recorder.get());
+        service.setTraditional(false);
+        paint().drawTextLine(&left(), expected, 1, recorder.get());
+        bands.emplace_back(QRect(50, top - 5, 100, 40), test.same);
+        top += 190;
+    }
+    const QImage painted = finishedImage();
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        SCOPED_TRACE(cases[i].shown.toStdString());
+        const QImage shown = painted.copy(bands[i].first);
+        const QImage expected = painted.copy(bands[i].first.translated(0, 90));
+        EXPECT_EQ(shown == expected, bands[i].second);
+        bool ink = false;
+        for (int y = 0; y < shown.height() && !ink; ++y) {
+            for (int x = 0; x < shown.width() && !ink; ++x) {
+                ink = shown.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        }
+        EXPECT_TRUE(ink) << "the line is drawn";
+    }
+}
+
 TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
 {
     QTTextStyle* box = text.newStyle();
