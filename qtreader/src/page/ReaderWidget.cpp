@@ -758,6 +758,12 @@ void ReaderWidget::startChangeConfig(int64_t number)
     if (m_facade == nullptr || m_closing) {
         return;
     }
+    if (m_lastParseTicket == 0) {
+        // The book's first parse has not been queued yet (it waits for the opening, which an emptied parse pool
+        // would lose): it lays the book out with the settings as they are by then.
+        qDebug().noquote() << m_tag << "startChangeConfig before the first parse: nothing to re-parse";
+        return;
+    }
     qDebug().noquote() << m_tag << "startChangeConfig(long long currentNumber)" << currentPosition;
     isBookParseFinish = false;
     const qint64 position = number < 0 ? getCurrentReadPosition() : number;
@@ -778,6 +784,10 @@ void ReaderWidget::startChangeConfig(int64_t number)
 void ReaderWidget::startChangeConfig(const std::string& fileName)
 {
     if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    if (m_lastParseTicket == 0) {
+        qDebug().noquote() << m_tag << "startChangeConfig before the first parse: nothing to re-parse";
         return;
     }
     qDebug().noquote() << m_tag << "startChangeConfig(std::string fileName)";

@@ -1,6 +1,8 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -680,6 +682,33 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
     }
 }
 
+TEST_F(ReaderWidgetTest, ColumnsChangedBeforeTheTabShowsOpenTheBookOnce)
+{
+    placeBook("epub/wasteland.epub");
+    const std::function<void(ReaderWidget*)> changes[] = {
+        [](ReaderWidget* area) { area->showPanel(NaviMenuAction::BookMark); },
+        [](ReaderWidget* area) { area->showPanel(NaviMenuAction::LeftPanel); },
+        [](ReaderWidget* area) { area->hidePanel(NaviMenuAction::LeftPanel); },
+        [](ReaderWidget* area) { area->readerSizeChangeConfig(); },
+    };
+    int index = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(index++);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        // Nothing is open yet: the change only sets the size the first parse lays the book out with.
+        change(area);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(waitForPagination(area));
+        ASSERT_TRUE(waitForParseEnds(1));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_parseEnds.size(), 1u);
+        EXPECT_EQ(m_parseEnds.front().code, 0);
+        EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+        close(area);
+    }
+}
+
 TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
 {
     // Set LUMIVEL_SHOT_DIR to keep a picture of the tab in each style.
@@ -693,11 +722,16 @@ TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
         area->showPanel(4);
         show(area);
         ASSERT_TRUE(waitForFirstPage(area));
-        if (area->bookMarkUIService()->rowOrder().isEmpty()) {
+        if (std::strcmp(key, "1") == 0) {
             area->toggleBookMark(1);
             ASSERT_TRUE(waitForIdle(area));
             // A row added to a shown list shows with the next events.
             QCoreApplication::processEvents();
+        } else {
+            // The bookmark made in the first style was loaded at opening; its row comes once the note service's
+            // answer has been merged (a toggle before that would remove it).
+            ASSERT_TRUE(
+                QTest::qWaitFor([area]() { return !area->bookMarkUIService()->rowOrder().isEmpty(); }, kWaitMs));
         }
         EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
         EXPECT_TRUE(grab(area).ink());
@@ -924,6 +958,15 @@ TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
         const QString title = entry != nullptr ? QString::fromStdString(entry->getTitle()) : QString();
         EXPECT_EQ(progress->label()->text(), title + QStringLiteral("  %1/%2").arg(page).arg(total));
     }
+    // The area's own update of the slider shows a page without turning to it.
+    progress->value(7);
+    const qint64 shown = area->getCurrentReadPosition();
+    progress->setProgress(2, total);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->getCurrentReadPosition(), shown);
+    EXPECT_EQ(progress->slider()->value(), 2);
+    EXPECT_TRUE(progress->label()->text().endsWith(QStringLiteral("  2/%1").arg(total)));
+
     // The first page lies before every contents entry: no title.
     progress->value(0);
     EXPECT_EQ(area->catalogService()->catalogByPosition(area->getCurrentReadPosition()), nullptr);

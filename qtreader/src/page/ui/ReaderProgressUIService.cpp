@@ -1,6 +1,7 @@
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -59,15 +60,30 @@ void ReaderProgressUIService::initProgressUI(QWidget* parent)
 void ReaderProgressUIService::setProgress(int page, int pageCount)
 {
     m_pageCount = pageCount;
-    if (m_slider != nullptr) {
+    if (m_slider == nullptr) {
+        return;
+    }
+    {
+        // Showing where the reader is must not turn the page: only the reader's own moves of the slider do. (A
+        // page recorded while a re-parse was under way would otherwise pull the book back to it.)
+        const QSignalBlocker blocker(m_slider);
         m_slider->setMaximum(pageCount);
         m_slider->setValue(page);
     }
+    showPage(page);
 }
 
 void ReaderProgressUIService::value(int page)
 {
     m_handler->entryPageByPageIndex(page);
+    showPage(page);
+}
+
+void ReaderProgressUIService::showPage(int page)
+{
+    if (m_label == nullptr) {
+        return;
+    }
     QString title;
     ParseFinishData* results = m_readService != nullptr ? m_readService->getParseFinishData() : nullptr;
     if (results != nullptr) {

@@ -11,7 +11,8 @@ class ReaderHandler;
 struct PageStyle;
 
 // The reading-progress bar along the bottom of a reading area's page: the current chapter's title with the page
-// number over the page count, and a slider over all pages; moving the slider turns to that page.
+// number over the page count, and a slider over all pages; moving the slider turns to that page, while the reading
+// area's own updates of the slider (setProgress) only show where the reader is.
 //
 // Thread-safety: interface thread only; the slider's moves reach value() queued, so that a drag finishes its
 // event before the page turns.
@@ -24,6 +25,7 @@ public:
     ReaderProgressUIService(AbstractReadPaintService* readService, ReaderHandler* handler);
 
     void initProgressUI(QWidget* parent);
+    // Shows `page` of `pageCount` on the slider and the label without turning the page.
     void setProgress(int page, int pageCount);
     // Places the bar along the bottom of the page area (both pages of a spread) and shows it.
     void showProgress();
@@ -37,6 +39,9 @@ public slots:
     void value(int page);
 
 private:
+    // The label: the title of the contents entry of the current page, the page number and the page count.
+    void showPage(int page);
+
     QWidget* m_bar = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_label = nullptr;
