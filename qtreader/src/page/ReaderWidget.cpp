@@ -1,6 +1,7 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -364,6 +365,7 @@ void ReaderWidget::initPanels()
     m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
     // TODO(note list): m_noteListPanel = the note panel's initNoteListUI(m_rightColumn).
     m_newWordPanel = m_newWordUIService->initNewWordUI(m_rightColumn);
+    m_newWordPanel->setObjectName(QStringLiteral("newWordPanel"));
     for (QWidget* panel : {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data()}) {
         if (panel != nullptr) {
             panel->hide();
@@ -380,12 +382,12 @@ void ReaderWidget::initPanels()
     }
 }
 
-void ReaderWidget::showRightPanel(QWidget* panel)
+void ReaderWidget::showRightPanel(QWidget* panel, bool alone)
 {
     if (m_rightColumn == nullptr) {
         return;
     }
-    if (panel != nullptr) {
+    if (alone) {
         for (QWidget* each :
              {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data(), m_searchPanel.data()}) {
             if (each != nullptr) {
@@ -1024,6 +1026,17 @@ void ReaderWidget::changeStyle()
     if (style == nullptr || m_splitter == nullptr) {
         return;
     }
+    // The page buttons in the theme's colours (the same picture under the pointer).
+    const std::pair<SvgWidget*, QString> buttons[]
+        = {{m_previousPageButton.data(), QStringLiteral(":/newreader/newreader/page_previous_")},
+           {m_nextPageButton.data(), QStringLiteral(":/newreader/newreader/page_next_")}};
+    for (const auto& [button, prefix] : buttons) {
+        const QString file = prefix + style->key + QStringLiteral(".svg");
+        if (button != nullptr && QFile::exists(file)) {
+            button->setSvgFiles(file, file);
+            button->setStyleSheet(QStringLiteral("QWidget { background:transparent; }"));
+        }
+    }
     const QString panel = panelColor();
     m_leftColumn->setStyleSheet(QStringLiteral("QWidget#readerLeftColumn { background: %1; }").arg(panel));
     m_rightColumn->setStyleSheet(QStringLiteral("QWidget#readerRightColumn { background: %1; }").arg(panel));
@@ -1052,7 +1065,7 @@ void ReaderWidget::changeStyle()
     if (m_searchUIService != nullptr) {
         m_searchUIService->updateStyle();
     }
-    // TODO(panels): the other panels and popups take the theme here once they exist.
+    // TODO(read aloud): the read-aloud bar takes the theme here once the area makes it.
     repaintReader();
 }
 
@@ -1149,23 +1162,23 @@ void ReaderWidget::showPanel(int type)
         relayoutPanels();
         break;
     case NaviMenuAction::RightPanel:
-        showRightPanel(nullptr);
+        showRightPanel(nullptr, false);
         break;
     case NaviMenuAction::Note:
         // TODO(note list): the note panel shows here, alone in the right column.
-        showRightPanel(m_noteListPanel);
+        showRightPanel(m_noteListPanel, true);
         break;
     case NaviMenuAction::BookMark:
-        showRightPanel(m_bookMarkPanel);
+        showRightPanel(m_bookMarkPanel, true);
         break;
     case NaviMenuAction::NewWord:
-        showRightPanel(m_newWordPanel);
+        showRightPanel(m_newWordPanel, true);
         break;
     case NaviMenuAction::Seach:
         if (m_searchUIService != nullptr) {
             m_searchUIService->setBeforeSearchPosition(getCurrentReadPosition());
         }
-        showRightPanel(m_searchPanel);
+        showRightPanel(m_searchPanel, true);
         break;
     case NaviMenuAction::Listen:
         showListenPanel();

@@ -120,6 +120,8 @@ public:
     void toggleBookMark(int page);
     // The bookmark panel in the right column; null without a reading core.
     BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
+    // The new-word panel in the right column; null without a reading core.
+    BookTranslateUIService* newWordUIService() const { return m_newWordUIService.get(); }
     // The contents panel; null without a reading core.
     CatalogUIService* catalogUIService() const { return m_catalogUIService.get(); }
     // The progress slider and the mind-map host; null without a reading core.
@@ -357,8 +359,8 @@ private:
     void initPanels();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
-    // Shows the right column with `panel` only (null: the column as it is).
-    void showRightPanel(QWidget* panel);
+    // Shows the right column: with `panel` alone (which may not exist yet: then none of the others), or as it is.
+    void showRightPanel(QWidget* panel, bool alone);
     bool isLoggedIn() const;
     void openBook();
     void prepareReader();

@@ -45,6 +45,7 @@
 #include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookTranslateUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
@@ -663,23 +664,86 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
         close(area);
     }
 
+    // Which column and which right-column panel each panel type shows, from a start with the left column hidden.
+    m_config->setLeftPanelStatus(false);
     const struct
     {
         int type;
-        bool right; // the right column shows
-        bool bookMarks; // with the bookmark panel
-    } cases[] = {{2, false, false}, {1, true, false}, {4, true, true}, {3, true, false}};
+        bool left;
+        bool right;
+        const char* panel; // the one right-column panel shown, if any
+    } cases[] = {
+        {0, true, false, nullptr},         {1, false, true, "bookMarkPanel"},
+        {2, false, false, nullptr},        {3, false, true, ""},
+        {4, false, true, "bookMarkPanel"}, {5, false, true, "newWordPanel"},
+        {6, false, true, "searchPanel"},
+    };
+    const char* const panels[] = {"bookMarkPanel", "newWordPanel", "searchPanel"};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.type);
         ReaderWidget* area = makeArea(2, QSize(1300, 800));
         show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        // The bookmark panel was the last one shown: showing the column again shows it again.
+        area->showPanel(NaviMenuAction::BookMark);
+        area->hidePanel(NaviMenuAction::RightPanel);
         area->showPanel(test.type);
-        EXPECT_EQ(area->isPanelShow(1), test.right);
-        QWidget* panel = containerOf(area)->findChild<QWidget*>(QStringLiteral("bookMarkPanel"));
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->isVisible(), test.bookMarks);
+        EXPECT_EQ(area->isPanelShow(NaviMenuAction::LeftPanel), test.left);
+        EXPECT_EQ(area->isPanelShow(NaviMenuAction::RightPanel), test.right);
+        for (const char* name : panels) {
+            QWidget* panel = containerOf(area)->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(panel, nullptr) << name;
+            const bool shown = test.panel != nullptr && std::strcmp(test.panel, name) == 0;
+            EXPECT_EQ(panel->isVisible(), shown) << name;
+        }
         close(area);
     }
+}
+
+TEST_F(ReaderWidgetTest, TranslationMarksAreRowsOfTheNewWordPanelAndOtherMarksAreNot)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    const std::vector<const Catalog*> entries = entriesOf(area);
+    ASSERT_GE(entries.size(), 2u);
+    const Catalog* chapter = entries[1];
+    const int64_t start = chapter->getBlockIndex() * kBlock;
+    // Marks as the highlight store keeps them: in memory and filed by chapter.
+    const auto mark = [&](int64_t offset, int32_t type) {
+        auto* made = new Stress();
+        made->stressType = type;
+        made->catalogId = chapter->getId();
+        made->content = "word";
+        made->commentcontent = "Wort";
+        made->setStartNumber(start + offset);
+        made->setEndNumber(start + offset + 3);
+        const QPointer<Stress> kept(made);
+        area->addTextStress(kept);
+        return kept;
+    };
+    const QPointer<Stress> loaded = mark(1, 6);
+    area->makeNoteLists();
+    BookTranslateUIService* words = area->newWordUIService();
+    ASSERT_NE(words->row(loaded->getStartNumber()), nullptr) << "the list is built from the loaded marks";
+
+    const struct
+    {
+        int offset;
+        int32_t type;
+        bool row;
+    } cases[] = {{10, 6, true}, {20, 5, false}, {30, 2, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.type);
+        const QPointer<Stress> added = mark(test.offset, test.type);
+        area->addStressItem(added);
+        EXPECT_EQ(words->row(added->getStartNumber()) != nullptr, test.row);
+        area->removeStressItem(added);
+        EXPECT_EQ(words->row(added->getStartNumber()), nullptr);
+    }
+    EXPECT_NE(words->row(loaded->getStartNumber()), nullptr);
 }
 
 TEST_F(ReaderWidgetTest, ColumnsChangedBeforeTheTabShowsOpenTheBookOnce)
@@ -725,16 +789,17 @@ TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
         if (std::strcmp(key, "1") == 0) {
             area->toggleBookMark(1);
             ASSERT_TRUE(waitForIdle(area));
-            // A row added to a shown list shows with the next events.
-            QCoreApplication::processEvents();
         } else {
             // The bookmark made in the first style was loaded at opening; its row comes once the note service's
             // answer has been merged (a toggle before that would remove it).
             ASSERT_TRUE(
                 QTest::qWaitFor([area]() { return !area->bookMarkUIService()->rowOrder().isEmpty(); }, kWaitMs));
         }
+        // A row added to a shown list shows with the next events.
+        QCoreApplication::processEvents();
         EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
         EXPECT_TRUE(grab(area).ink());
+        area->showProgress();
         const QImage tab = containerOf(area)->grab().toImage();
         const QColor panel(m_window->pageStyle()->panelBackgroundColor);
         // The bottom of the right column is panel, in the theme's panel colour.

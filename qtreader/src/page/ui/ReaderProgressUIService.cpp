@@ -122,7 +122,9 @@ void ReaderProgressUIService::updateStyle(PageStyle* style)
     if (config != nullptr && !config->getCustomBackground().isEmpty()) {
         background = config->getCustomBackground();
     }
-    m_label->setStyleSheet(QStringLiteral("QLabel { background: transparent; border:0px;}"));
+    // In the theme's text colour: the palette's default is unreadable on the dark theme's bar.
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel { background: transparent; border:0px; color: %1; }").arg(style->textColor));
     m_slider->setStyleSheet(
         QStringLiteral("QSlider { border:0px; } QSlider::add-page:Horizontal { background-color: rgb(200, 200, 200); "
                        "height:4px; } QSlider::sub-page:Horizontal { background-color: %1; height:4px; } "
