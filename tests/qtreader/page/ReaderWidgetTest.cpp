@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -1172,6 +1173,56 @@ TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseW
     EXPECT_FALSE(area->hasUnlockedPopup());
     EXPECT_TRUE(visibleDialogs().isEmpty());
     close(area);
+}
+
+TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+    ASSERT_GT(areas.size(), 20U);
+    const struct
+    {
+        const char* name;
+        bool serviceUp;
+        QStringList rows; // "stressType|upload|deleted" of the book's rows by start
+    } cases[] = {{"service up", true, {"2|1|0"}}, {"service away", false, {"2|1|0", "2|0|0"}}};
+    int first = 10;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (!test.serviceUp) {
+            m_note.stop();
+        }
+        // A fresh selection's record, as the pointer rules hand it to the menu.
+        auto* selected = new Stress();
+        selected->userId = m_account.userId.toStdString();
+        selected->bookId = "4321";
+        selected->dataType = 1;
+        selected->content = "selected words";
+        selected->setStartNumber(areas.at(first)->getCurrentNumber());
+        selected->setEndNumber(areas.at(first + 4)->getCurrentNumber());
+        first += 6;
+        const QPointer<Stress> mark(selected);
+        area->showSelectMenu(mark, false);
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+        ASSERT_NE(underline, nullptr);
+        underline->click();
+        // Closing the menu commits the mark: it shows at once and goes to the note service.
+        area->popupCloseService()->runClose();
+        EXPECT_TRUE(area->isExistStress(mark));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows().size() == test.rows.size(); }, kWaitMs));
+        EXPECT_EQ(rows(), test.rows);
+        EXPECT_EQ(m_note.marks("4321").size(), 1);
+        EXPECT_EQ(area->hasUnsavedData(), !test.serviceUp);
+    }
+    m_note.start();
 }
 
 } // namespace
