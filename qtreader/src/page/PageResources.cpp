@@ -8,6 +8,7 @@ static void registerPageResources()
     Q_INIT_RESOURCE(page_ui);
     Q_INIT_RESOURCE(translate_ui);
     Q_INIT_RESOURCE(reader_window);
+    Q_INIT_RESOURCE(bookmark_ui);
     Q_INIT_RESOURCE(selection_ui);
 }
 

@@ -1,6 +1,7 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -21,6 +23,7 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
+#include "mind/src/service/MindBridge.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/FilePathHelpers.h"
@@ -38,20 +41,27 @@
 #include "qtreader/src/page/ReaderParseInitThread.h"
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookTranslateUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/ImagePreviewUIService.h"
 #include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
 #include "qtreader/src/page/ui/MarkUIService.h"
 #include "qtreader/src/page/ui/NoteDialogMap.h"
 #include "qtreader/src/page/ui/NotesUIService.h"
+#include "qtreader/src/page/ui/ReaderMindUIService.h"
+#include "qtreader/src/page/ui/ReaderProgressUIService.h"
 #include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/ui/SelectMenuUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/page/ui/StressUIService.h"
 #include "qtreader/src/page/ui/TranslatePopupMap.h"
 #include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
@@ -71,6 +81,8 @@ constexpr int kColumnWidth = 240;
 constexpr int kTwoPages = 2;
 // Narrower reading areas show one page whatever the settings say.
 constexpr int kTwoPageMinWidth = 600;
+// The mark kind of a translation (a row of the new-word panel rather than of the note panel).
+constexpr int32_t kTranslateStressType = 6;
 
 const QString kTxtStyleSheet = QStringLiteral(":/newreader/newreader/Txt.css");
 const QString kMiddlePicture = QStringLiteral(":/newreader/newreader/reader_middle.png");
@@ -131,12 +143,7 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
 
     initReaderService();
     initSplitter();
-    initContentsPanel();
-    initPopups();
-    initSearchPanel();
-    m_imageMenu = new ImageSelectMenuUIService(this, m_popupCloser.get(), this, this);
-    connect(m_popupCloser.get(), &PopupCloseEpubService::hideImageSelectMenu, m_imageMenu.data(),
-            &ImageSelectMenuUIService::hideMenu);
+    initPanels();
     initInput();
     changeStyle();
     if (m_splitter != nullptr && m_container != nullptr) {
@@ -158,6 +165,14 @@ ReaderWidget::~ReaderWidget()
     m_placement.reset();
     // Its searches have ended in closeReaderWindow; it goes before the reading core it borrows.
     delete m_searchUIService.data();
+    // The mark panels and services borrow the store of the reading core.
+    m_bookMarkUIService.reset();
+    m_newWordUIService.reset();
+    m_progressUIService.reset();
+    // A mind map reads its bridge until it goes, and the bridges belong to the panels that made them.
+    delete m_mindPanel.data();
+    m_mindUIService.reset();
+    m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
     m_catalogService.reset();
@@ -214,23 +229,6 @@ void ReaderWidget::initReaderService()
     m_catalogService = std::make_unique<CatalogEpubService>(m_readService);
 }
 
-void ReaderWidget::initPopups()
-{
-    m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
-    m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
-    m_selectMenu->initSelectMenu();
-    m_stressManager = std::make_unique<StressUIManager>(this);
-    m_noteDialogs
-        = std::make_unique<NoteDialogMap>(this, m_catalogService.get(), m_config, m_stressManager.get(), this);
-    m_notesViewer = std::make_unique<NotesUIService>(
-        this, m_config, m_readService != nullptr ? m_readService->getHyperlinkService() : nullptr, this);
-    m_notesViewer->initNotesDialog();
-    m_translatePopups = std::make_unique<TranslatePopupMap>(this, m_catalogService.get(), m_popupCloser.get(),
-                                                            m_stressManager.get(), this);
-    m_markUI = std::make_unique<MarkUIService>(this, this);
-    m_markUI->initMark();
-}
-
 QString ReaderWidget::appFontFamily()
 {
     return m_appConfig != nullptr ? m_appConfig->fontFamily() : QString();
@@ -285,36 +283,130 @@ void ReaderWidget::initSplitter()
     connect(split, &Splitter::releaseHandlerMouse, this, &ReaderWidget::releaseHandlerMouse);
 }
 
-void ReaderWidget::initContentsPanel()
+void ReaderWidget::initPanels()
 {
-    if (m_catalogService == nullptr || m_leftColumn == nullptr) {
+    // The picture menu and the selection menu.
+    m_imageMenu = new ImageSelectMenuUIService(this, m_popupCloser.get(), this, this);
+    connect(m_popupCloser.get(), &PopupCloseEpubService::hideImageSelectMenu, m_imageMenu.data(),
+            &ImageSelectMenuUIService::hideMenu);
+    m_selectMenu = std::make_unique<SelectMenuUIService>(this, m_catalogService.get(), m_popupCloser.get(), this);
+    m_selectMenu->initSelectMenu();
+    // The mark road of the popups and the footnote viewer.
+    m_stressManager = std::make_unique<StressUIManager>(this);
+    m_notesViewer = std::make_unique<NotesUIService>(
+        this, m_config, m_readService != nullptr ? m_readService->getHyperlinkService() : nullptr, this);
+    m_notesViewer->initNotesDialog();
+
+    const bool panels = m_readService != nullptr && m_leftColumn != nullptr && m_rightColumn != nullptr;
+    if (panels) {
+        m_catalogUIService = std::make_unique<CatalogUIService>(
+            userId(), m_fileEntity, m_mainWindow->bookImagePath(), m_catalogService.get(), m_config,
+            m_mainWindow->fontFamily(), m_mainWindow->scrollBarWidth(), m_mainWindow->scrollBarIsShow());
+        connect(m_catalogUIService.get(), &CatalogUIService::entryPageByCatalog, this,
+                &ReaderWidget::entryPageByCatalog, Qt::QueuedConnection);
+        connect(m_catalogUIService.get(), &CatalogUIService::showMind, this, &ReaderWidget::showMind,
+                Qt::QueuedConnection);
+        connect(m_catalogService.get(), &CatalogEpubService::entryCatalog, this, &ReaderWidget::entryPageByCatalog,
+                Qt::QueuedConnection);
+        m_bookMarkUIService = std::make_unique<BookMarkUIService>(this, this);
+        // TODO(note list): the note panel (BookNoteListUIService) is made here; its showMind goes, queued, to
+        // showMind like the contents panel's.
+        m_newWordUIService = std::make_unique<BookTranslateUIService>(this, this, m_catalogService.get());
+        m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
+                                                    m_rightColumn, this);
+        connect(m_popupCloser.get(), &PopupCloseEpubService::hideSeachResultPanel, m_searchUIService.data(),
+                &SearchTextUIService::hideSearchResultPanel);
+        m_mindUIService = std::make_unique<ReaderMindUIService>(this, m_mainWindow);
+        // Leaving the map from its own close button runs the whole way back to the contents.
+        connect(m_mindUIService.get(), &ReaderMindUIService::exitMind, this, &ReaderWidget::exitMind,
+                Qt::QueuedConnection);
+    }
+
+    // The note editors and translation popups, one per mark, made on first use.
+    m_noteDialogs
+        = std::make_unique<NoteDialogMap>(this, m_catalogService.get(), m_config, m_stressManager.get(), this);
+    m_translatePopups = std::make_unique<TranslatePopupMap>(this, m_catalogService.get(), m_popupCloser.get(),
+                                                            m_stressManager.get(), this);
+
+    if (m_readService != nullptr) {
+        m_stressUIService = std::make_unique<StressUIService>(QString::number(bookId()), m_accountInfo,
+                                                              m_readService->getStressService(), m_config, this,
+                                                              m_catalogService.get());
+    }
+    m_markUI = std::make_unique<MarkUIService>(this, this);
+    m_markUI->initMark();
+    if (m_readService != nullptr) {
+        m_progressUIService = std::make_unique<ReaderProgressUIService>(m_readService, this);
+        m_progressUIService->initProgressUI(this);
+        // The translation popups find the user's earlier translations of a word in any book.
+        m_readService->getStressService()->loadAllTranslate(userId());
+    }
+    m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
+    if (!panels) {
         return;
     }
-    m_catalogUIService = std::make_unique<CatalogUIService>(
-        userId(), m_fileEntity, m_mainWindow->bookImagePath(), m_catalogService.get(), m_config,
-        m_mainWindow->fontFamily(), m_mainWindow->scrollBarWidth(), m_mainWindow->scrollBarIsShow());
-    connect(m_catalogUIService.get(), &CatalogUIService::entryPageByCatalog, this, &ReaderWidget::entryPageByCatalog);
-    auto* layout = new QGridLayout(m_leftColumn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_catalogUIService->initCatalogUI(m_leftColumn), 0, 0);
+
+    // Left column: the contents, and the mind-map host in its place while a map is shown.
+    auto* left = new QHBoxLayout(m_leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    m_catalogPanel = m_catalogUIService->initCatalogUI(m_leftColumn);
+    left->addWidget(m_catalogPanel);
+    m_mindPanel = m_mindUIService->initMindUI();
+    m_mindPanel->setParent(m_leftColumn);
+    m_mindPanel->hide();
+    left->addWidget(m_mindPanel);
+    if (m_config != nullptr && !m_config->getLeftPanelStatus()) {
+        m_leftColumn->hide();
+    }
+
+    // Right column: one panel at a time (showPanel), the search panel by default.
+    m_searchPanel = m_searchUIService->initSearchUI();
+    m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
+    // TODO(note list): m_noteListPanel = the note panel's initNoteListUI(m_rightColumn).
+    m_newWordPanel = m_newWordUIService->initNewWordUI(m_rightColumn);
+    m_newWordPanel->setObjectName(QStringLiteral("newWordPanel"));
+    for (QWidget* panel : {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data()}) {
+        if (panel != nullptr) {
+            panel->hide();
+        }
+    }
+    auto* right = new QHBoxLayout(m_rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    for (QWidget* panel :
+         {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data(), m_searchPanel.data()}) {
+        if (panel != nullptr) {
+            right->addWidget(panel);
+        }
+    }
 }
 
-void ReaderWidget::initSearchPanel()
+void ReaderWidget::showRightPanel(QWidget* panel, bool alone)
 {
-    if (m_readService == nullptr || m_rightColumn == nullptr) {
+    if (m_rightColumn == nullptr) {
         return;
     }
-    m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
-                                                m_rightColumn, this);
-    auto* layout = new QGridLayout(m_rightColumn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_searchPanel = m_searchUIService->initSearchUI();
-    m_searchPanel->hide();
-    layout->addWidget(m_searchPanel, 0, 0);
-    connect(m_popupCloser.get(), &PopupCloseEpubService::hideSeachResultPanel, m_searchUIService.data(),
-            &SearchTextUIService::hideSearchResultPanel);
+    if (alone) {
+        for (QWidget* each :
+             {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data(), m_searchPanel.data()}) {
+            if (each != nullptr) {
+                each->setVisible(each == panel);
+            }
+        }
+    }
+    m_rightColumn->show();
+    relayoutPanels();
+}
+
+bool ReaderWidget::isLoggedIn() const
+{
+    return m_accountInfo != nullptr && m_accountInfo->userId != User::NoneLoginUserId;
+}
+
+StressUIManager* ReaderWidget::stressUIManager() const
+{
+    return m_stressManager.get();
 }
 
 SearchTextUIService* ReaderWidget::searchPanel() const
@@ -390,7 +482,10 @@ void ReaderWidget::openBook()
     prepareReader();
     interactionOn = false;
     isNeedUpdateContent = false;
-    // TODO(marks): a logged-in user's marks load from the local table here.
+    // The marks known on this computer show from the first page on; the note service's follow after the contents.
+    if (isLoggedIn() && m_stressUIService != nullptr) {
+        m_stressUIService->loadLocalStress();
+    }
     if (m_bookInfo.bookType == BookInfo::kTxtBook) {
         copyTxtStyleSheet();
     }
@@ -479,7 +574,9 @@ void ReaderWidget::catalogLoadFinish(QString text)
     if (m_facade == nullptr || m_closing) {
         return;
     }
-    // TODO(marks): a logged-in user's newer marks are fetched from the note service here.
+    if (isLoggedIn() && m_stressUIService != nullptr) {
+        m_stressUIService->loadUserStress();
+    }
     ParseFinishData* results = m_readService->getParseFinishData();
     if (results == nullptr) {
         showMessage(tr("Problems with e-book parsing, please contact technical support !"));
@@ -663,6 +760,12 @@ void ReaderWidget::startChangeConfig(int64_t number)
     if (m_facade == nullptr || m_closing) {
         return;
     }
+    if (m_lastParseTicket == 0) {
+        // The book's first parse has not been queued yet (it waits for the opening, which an emptied parse pool
+        // would lose): it lays the book out with the settings as they are by then.
+        qDebug().noquote() << m_tag << "startChangeConfig before the first parse: nothing to re-parse";
+        return;
+    }
     qDebug().noquote() << m_tag << "startChangeConfig(long long currentNumber)" << currentPosition;
     isBookParseFinish = false;
     const qint64 position = number < 0 ? getCurrentReadPosition() : number;
@@ -683,6 +786,10 @@ void ReaderWidget::startChangeConfig(int64_t number)
 void ReaderWidget::startChangeConfig(const std::string& fileName)
 {
     if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    if (m_lastParseTicket == 0) {
+        qDebug().noquote() << m_tag << "startChangeConfig before the first parse: nothing to re-parse";
         return;
     }
     qDebug().noquote() << m_tag << "startChangeConfig(std::string fileName)";
@@ -822,6 +929,9 @@ void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
         const int width = m_leftColumn->width();
         qDebug().noquote() << m_tag << "left width releaseHandlerMouse : " << width;
         m_config->setReaderLeftWidth(width);
+        if (m_mindPanel != nullptr && !m_mindPanel->isHidden()) {
+            m_config->setShowMindWidth(width);
+        }
     }
 }
 
@@ -916,6 +1026,17 @@ void ReaderWidget::changeStyle()
     if (style == nullptr || m_splitter == nullptr) {
         return;
     }
+    // The page buttons in the theme's colours (the same picture under the pointer).
+    const std::pair<SvgWidget*, QString> buttons[]
+        = {{m_previousPageButton.data(), QStringLiteral(":/newreader/newreader/page_previous_")},
+           {m_nextPageButton.data(), QStringLiteral(":/newreader/newreader/page_next_")}};
+    for (const auto& [button, prefix] : buttons) {
+        const QString file = prefix + style->key + QStringLiteral(".svg");
+        if (button != nullptr && QFile::exists(file)) {
+            button->setSvgFiles(file, file);
+            button->setStyleSheet(QStringLiteral("QWidget { background:transparent; }"));
+        }
+    }
     const QString panel = panelColor();
     m_leftColumn->setStyleSheet(QStringLiteral("QWidget#readerLeftColumn { background: %1; }").arg(panel));
     m_rightColumn->setStyleSheet(QStringLiteral("QWidget#readerRightColumn { background: %1; }").arg(panel));
@@ -924,6 +1045,16 @@ void ReaderWidget::changeStyle()
                                   .arg(style->panelBorderColor));
     if (m_catalogUIService != nullptr) {
         m_catalogUIService->updateStyle(style);
+    }
+    if (m_bookMarkUIService != nullptr) {
+        m_bookMarkUIService->updateStyle(style);
+    }
+    // TODO(note list): the note panel takes the theme here.
+    if (m_newWordUIService != nullptr) {
+        m_newWordUIService->updateStyle(style);
+    }
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->updateStyle(style);
     }
     if (m_selectMenu != nullptr) {
         m_selectMenu->updateStyle();
@@ -934,7 +1065,7 @@ void ReaderWidget::changeStyle()
     if (m_searchUIService != nullptr) {
         m_searchUIService->updateStyle();
     }
-    // TODO(panels): the other panels and popups take the theme here once they exist.
+    // TODO(read aloud): the read-aloud bar takes the theme here once the area makes it.
     repaintReader();
 }
 
@@ -962,13 +1093,35 @@ qint64 ReaderWidget::getCurrentReadPosition()
 
 bool ReaderWidget::hasUnsavedData()
 {
-    // TODO(marks): the marks of this book that have not reached the note service.
-    return false;
+    QList<Stress*> marks;
+    StressDBService().loadStressesNoneUpload(QString::number(bookId()), userId(), &marks);
+    const bool unsaved = !marks.isEmpty();
+    qDeleteAll(marks);
+    return unsaved;
 }
 
 void ReaderWidget::saveData()
 {
-    // TODO(marks): pushes the marks that have not reached the note service.
+    QList<Stress*> marks;
+    StressDBService().loadStressesNoneUpload(QString::number(bookId()), userId(), &marks);
+    if (marks.isEmpty()) {
+        return;
+    }
+    // The push outlives the tab when the window closes it right after: the records and the list go with the
+    // push's answer, whoever is left to hear it.
+    auto* list = new QList<QPointer<Stress>>();
+    for (Stress* mark : marks) {
+        list->append(QPointer<Stress>(mark));
+    }
+    auto* service = new StressBatchSaveService(QString::number(bookId()), list, *m_accountInfo);
+    QObject::connect(
+        service, &StressBatchSaveService::finish, qApp,
+        [list](QList<QPointer<Stress>>*, bool, QString) {
+            qDeleteAll(*list);
+            delete list;
+        },
+        Qt::QueuedConnection);
+    service->save();
 }
 
 bool ReaderWidget::isTraditional()
@@ -1009,21 +1162,23 @@ void ReaderWidget::showPanel(int type)
         relayoutPanels();
         break;
     case NaviMenuAction::RightPanel:
+        showRightPanel(nullptr, false);
+        break;
     case NaviMenuAction::Note:
+        // TODO(note list): the note panel shows here, alone in the right column.
+        showRightPanel(m_noteListPanel, true);
+        break;
     case NaviMenuAction::BookMark:
+        showRightPanel(m_bookMarkPanel, true);
+        break;
     case NaviMenuAction::NewWord:
+        showRightPanel(m_newWordPanel, true);
+        break;
     case NaviMenuAction::Seach:
-        // TODO(panels): the note, bookmark and new-word panels share the right column once they exist.
-        if (m_searchPanel != nullptr) {
-            m_searchPanel->setVisible(type == NaviMenuAction::Seach);
-        }
-        if (type == NaviMenuAction::Seach && m_searchUIService != nullptr) {
+        if (m_searchUIService != nullptr) {
             m_searchUIService->setBeforeSearchPosition(getCurrentReadPosition());
         }
-        if (m_rightColumn != nullptr) {
-            m_rightColumn->show();
-        }
-        relayoutPanels();
+        showRightPanel(m_searchPanel, true);
         break;
     case NaviMenuAction::Listen:
         showListenPanel();
@@ -1208,7 +1363,15 @@ void ReaderWidget::setUserSelectedCatalog(bool selected)
 
 void ReaderWidget::makeBookMarkList()
 {
-    // TODO(bookmarks): fills the bookmark panel once it exists.
+    if (m_bookMarkUIService == nullptr) {
+        return;
+    }
+    QList<QPointer<TextStress>> bookMarks;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        bookMarks = m_readService->getStressService()->bookMarkTextStressList();
+    }
+    m_bookMarkUIService->makeBookMarkList(bookMarks, pageStyle());
 }
 
 void ReaderWidget::showImageMenu(const QPointer<ElementArea>& area, const QPointer<Stress>& note, int32_t x, int32_t y)
@@ -1228,7 +1391,14 @@ void ReaderWidget::hideImageMenu()
 
 void ReaderWidget::makeNoteLists()
 {
-    // TODO(note lists): fills the note and new-word panels once they exist.
+    if (m_facade == nullptr) {
+        return;
+    }
+    // TODO(note list): the note panel is filled here from the store's per-chapter map of marks.
+    if (m_newWordUIService != nullptr) {
+        m_newWordUIService->makeNewWordList(&m_readService->getStressService()->catalogIdToTranslateStressesMap(),
+                                            pageStyle());
+    }
 }
 
 bool ReaderWidget::isNoteDialogOpen(int64_t startNumber)
@@ -1370,94 +1540,122 @@ void ReaderWidget::addTextStress(const QPointer<Stress>& stress)
 
 bool ReaderWidget::isExistStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
-    // TODO(marks): asks the mark actions once they exist.
-    return false;
+    return m_stressUIService != nullptr && m_stressUIService->isExistStress(stress);
 }
 
 void ReaderWidget::removeStressFromMemory(int64_t startNumber)
 {
-    if (m_facade == nullptr) {
-        return;
-    }
-    QMutexLocker lock(&m_facade->mutex);
-    StressServiceImpl* store = m_readService->getStressService();
-    const QPointer<TextStress> overlay = store->findTextStress(startNumber);
-    if (!overlay.isNull()) {
-        store->deleteStressFromMemory(overlay->getStress());
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->removeStressFromMemory(startNumber);
     }
 }
 
 void ReaderWidget::showProgress()
 {
     initReaderProgressData();
-    // TODO(progress slider): shows the slider once it exists.
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->showProgress();
+    }
 }
 
 void ReaderWidget::hideProgress() { }
 
 void ReaderWidget::uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(list)
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): pushes through the mark actions once they exist.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->uploadStressList(list, slot, receiver);
+    }
 }
 
 void ReaderWidget::saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
+    // Shown at once; the note service's answer only settles where the mark is kept.
     addTextStress(stress);
     clearSelection();
     repaintReader();
-    // TODO(marks): then the mark actions store and push it.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->saveStress(stress, slot, receiver);
+    }
 }
 
 void ReaderWidget::updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(stress)
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): the mark actions update it.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->updateStress(stress, slot, receiver);
+    }
 }
 
 void ReaderWidget::deleteStress(int64_t startNumber, const char* slot, QObject* receiver)
 {
-    Q_UNUSED(slot)
-    Q_UNUSED(receiver)
-    // TODO(marks): the mark actions delete it first.
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->deleteStress(startNumber, slot, receiver);
+    }
     removeStressFromMemory(startNumber);
+    repaintReader();
 }
 
 void ReaderWidget::saveLocalStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->saveLocalStress(stress);
+    }
 }
 
 void ReaderWidget::updateLocalStress(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->updateLocalStress(stress);
+    }
 }
 
 void ReaderWidget::deleteLocalStress(int64_t startNumber)
 {
-    Q_UNUSED(startNumber)
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->deleteLocalStress(startNumber);
+    }
 }
 
+// Translation marks are rows of the new-word panel, every other mark a row of the note panel.
 void ReaderWidget::addStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->addNewWordItem(stress, pageStyle());
+        }
+        return;
+    }
+    // TODO(note list): the note panel adds the mark's row here.
 }
 
 void ReaderWidget::updateStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->updateNewWordItem(stress);
+        }
+        return;
+    }
+    // TODO(note list): the note panel refreshes the mark's row here.
 }
 
 void ReaderWidget::removeStressItem(const QPointer<Stress>& stress)
 {
-    Q_UNUSED(stress)
+    if (stress.isNull()) {
+        return;
+    }
+    if (stress->stressType == kTranslateStressType) {
+        if (m_newWordUIService != nullptr) {
+            m_newWordUIService->removeNewWordItem(stress->getStartNumber());
+        }
+        return;
+    }
+    // TODO(note list): the note panel removes the mark's row here.
 }
 
 QString ReaderWidget::stressColor(const QPointer<Stress>& stress)
@@ -1667,7 +1865,21 @@ void ReaderWidget::showNoteTip(const QPointer<Stress>& stress)
 
 void ReaderWidget::initReaderProgressData()
 {
-    // TODO(progress slider): gives the slider the page number and the page count once it exists.
+    if (m_progressUIService == nullptr || m_closing) {
+        return;
+    }
+    int page = 0;
+    int total = 0;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        ParseFinishData* results = m_readService->getParseFinishData();
+        if (results == nullptr || results->getTotalPageCount() == 0) {
+            return;
+        }
+        total = results->getTotalPageCount();
+        page = results->getGlobalPageIndex(m_readService->getPageIndexRecord()->firstPage);
+    }
+    m_progressUIService->setProgress(page, total);
 }
 
 // ---- Slots without effect in this reading area, and the way back to the shelf.
@@ -1682,6 +1894,54 @@ void ReaderWidget::stopLoadGifAnimation() { }
 void ReaderWidget::startLoadGifAnimation() { }
 
 void ReaderWidget::restoreBeforeMindView() { }
+
+void ReaderWidget::showMind(MindBridge* bridge)
+{
+    if (m_mindUIService == nullptr || m_container == nullptr || bridge == nullptr || m_closing) {
+        return;
+    }
+    m_catalogPanel->hide();
+    needWindowSizeChangeReaderSize = true;
+    const int width = m_container->width();
+    if (m_leftWidthBeforeMind < 0) {
+        m_leftWidthBeforeMind = m_leftColumn->isHidden() ? kColumnWidth : m_leftColumn->width();
+    }
+    m_leftColumn->setMaximumWidth(width - 500);
+    m_leftColumn->setMinimumWidth(100);
+    setMaximumWidth(width - 100);
+    setMinimumWidth(500);
+    const int mindWidth = m_config->getShowMindWidth(width / 2);
+    qDebug().noquote() << m_tag << "mind width showMind : " << mindWidth;
+    m_leftColumn->show();
+    QSplitter* split = splitter();
+    split->setSizes({mindWidth, width - mindWidth, m_rightColumn->isHidden() ? 0 : kColumnWidth});
+    qDebug().noquote() << m_tag << "leftWidth : " << width / 2 << " readerAreaWidth : " << width - mindWidth;
+    split->setStretchFactor(1, 1);
+    m_mindPanel->show();
+    m_mindUIService->showMind(bridge);
+    setPageMode(1);
+    readerSizeChangeConfig();
+}
+
+void ReaderWidget::exitMind()
+{
+    if (m_mindUIService == nullptr || m_container == nullptr || m_leftWidthBeforeMind < 0 || m_closing) {
+        return;
+    }
+    m_mindPanel->hide();
+    m_catalogPanel->show();
+    const int width = m_container->width();
+    m_leftColumn->setMaximumWidth(width - 500);
+    m_leftColumn->setMinimumWidth(100);
+    setMaximumWidth(width - 100);
+    setMinimumWidth(500);
+    splitter()->setSizes(
+        {m_leftWidthBeforeMind, width - m_leftWidthBeforeMind, m_rightColumn->isHidden() ? 0 : kColumnWidth});
+    splitter()->setStretchFactor(1, 1);
+    m_leftWidthBeforeMind = -1;
+    setPageMode(m_config->getPageNum());
+    readerSizeChangeConfig();
+}
 
 void ReaderWidget::showHelpPanel() { }
 
@@ -1728,8 +1988,95 @@ SvgWidget* ReaderWidget::nextPageButton() const
 
 void ReaderWidget::toggleBookMark(int page)
 {
-    // TODO(panels): the bookmark of the page comes with the bookmark panel.
     qDebug().noquote() << m_tag << "toggleBookMark " << page;
+    if (m_stressUIService == nullptr || m_closing) {
+        return;
+    }
+    QMutexLocker guard(&m_bookMarkMutex);
+    if (!m_bookMarkIdle) {
+        return;
+    }
+    m_bookMarkIdle = false;
+    StressServiceImpl* store = m_readService->getStressService();
+    bool hasBookMark = false;
+    std::unique_ptr<QList<QPointer<TextStress>>> onPage;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        hasBookMark = store->hasPageBookMark(page);
+        if (hasBookMark) {
+            onPage.reset(store->pageBookMarks(page));
+        }
+    }
+    if (hasBookMark) {
+        auto* list = new QList<QPointer<Stress>>();
+        const QList<QPointer<TextStress>> overlays = onPage != nullptr ? *onPage : QList<QPointer<TextStress>>();
+        for (const QPointer<TextStress>& overlay : overlays) {
+            if (overlay.isNull() || overlay->stress.isNull()) {
+                continue;
+            }
+            const QPointer<Stress> stress = overlay->stress;
+            stress->deleted = 1;
+            list->append(stress);
+            m_stressUIService->removeStressFromMemory(stress->getStartNumber());
+        }
+        repaintReader();
+        if (list->isEmpty()) {
+            delete list;
+            m_bookMarkIdle = true;
+            return;
+        }
+        uploadStressList(list, "1deleteBookMarkFinish(QList<QPointer<Stress> >*, bool, QString)", this);
+        return;
+    }
+    QPointer<Stress> bookMark;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        bookMark = store->makePageBookMark(page);
+    }
+    if (bookMark.isNull()) {
+        m_bookMarkIdle = true;
+        return;
+    }
+    // Made now: the panel shows when, also while the note service cannot be reached.
+    bookMark->times = QDateTime::currentMSecsSinceEpoch();
+    saveStress(bookMark, "1saveBookMarkFinish(Stress* , bool, QString)", this);
+}
+
+void ReaderWidget::saveBookMarkFinish(Stress* stress, bool ok, QString error)
+{
+    Q_UNUSED(ok)
+    Q_UNUSED(error)
+    // The bookmark stays whatever the answer: a failed push keeps it locally for the next one.
+    if (m_bookMarkUIService != nullptr) {
+        m_bookMarkUIService->addBookMarkItem(stress, pageStyle());
+    }
+    m_bookMarkIdle = true;
+}
+
+void ReaderWidget::deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, QString error)
+{
+    const std::unique_ptr<QList<QPointer<Stress>>> owned(list);
+    if (list == nullptr) {
+        m_bookMarkIdle = true;
+        return;
+    }
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            stress->upload = 0;
+            stress->deleted = 1;
+            if (m_bookMarkUIService != nullptr) {
+                m_bookMarkUIService->removeBookMarkItem(stress->getStartNumber());
+            }
+        }
+    }
+    if (!ok) {
+        qDebug().noquote() << m_tag << "updateFinish error : " << error;
+        // Kept as a deletion still to be pushed with the marks not uploaded.
+        if (m_stressUIService != nullptr) {
+            m_stressUIService->updateLocalStressList(*list);
+        }
+    }
+    m_bookMarkIdle = true;
 }
 
 void ReaderWidget::nextPageByClick()

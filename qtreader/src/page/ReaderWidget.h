@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -28,6 +30,11 @@
 
 class AbstractReadPaintService;
 class AppConfigProxy;
+class MindBridge;
+class ReaderMindUIService;
+class ReaderProgressUIService;
+class BookMarkUIService;
+class BookTranslateUIService;
 class CatalogEpubService;
 class CatalogService;
 class CatalogUIService;
@@ -52,6 +59,7 @@ class ReaderMainWindow;
 class ReaderParseThread;
 class ReaderService;
 class Splitter;
+class StressUIService;
 class ImagePreviewUIService;
 class ImageSelectMenuUIService;
 class SearchTextUIService;
@@ -102,6 +110,25 @@ public:
                  QWidget* container);
     ~ReaderWidget() override;
     Q_DISABLE_COPY(ReaderWidget)
+
+    // The mark actions of the book; null without a reading core.
+    StressUIService* stressUIService() const { return m_stressUIService.get(); }
+    // The mark road of the note editor and the translation popup; null without a reading core.
+    StressUIManager* stressUIManager() const;
+    // The bookmark of the left (1) or right (0) page of the spread: removed when the page has any, else made.
+    // Nothing while the previous toggle's push is under way.
+    void toggleBookMark(int page);
+    // The bookmark panel in the right column; null without a reading core.
+    BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
+    // The new-word panel in the right column; null without a reading core.
+    BookTranslateUIService* newWordUIService() const { return m_newWordUIService.get(); }
+    // The contents panel; null without a reading core.
+    CatalogUIService* catalogUIService() const { return m_catalogUIService.get(); }
+    // The progress slider and the mind-map host; null without a reading core.
+    ReaderProgressUIService* progressUIService() const { return m_progressUIService.get(); }
+    ReaderMindUIService* mindUIService() const { return m_mindUIService.get(); }
+    // True while no bookmark toggle waits for its push.
+    bool isBookMarkIdle() const { return m_bookMarkIdle; }
 
     // The question asked when the two saved positions of the book differ; without one (the default) the book
     // starts at the local position.
@@ -286,8 +313,15 @@ public slots:
     void stopLoadGifAnimation();
     void startLoadGifAnimation();
     void restoreBeforeMindView();
+    // A read-only mind map (of the contents or the notes) in the left column beside a single page, and back.
+    void showMind(MindBridge* bridge);
+    void exitMind();
     void showHelpPanel();
     void printPreview();
+    // The push of a page bookmark (made or removed by toggleBookMark) has ended.
+    void saveBookMarkFinish(Stress* stress, bool ok, QString error);
+    void deleteBookMarkFinish(QList<QPointer<Stress>>* list, bool ok, QString error);
+
     // The settings panel picked a theme (or a custom background): the reader window restyles every tab.
     void setCurrentPageStyle(PageStyle* style);
     void customBackground();
@@ -321,16 +355,13 @@ private:
     void initBookInfo();
     void initReaderService();
     void initSplitter();
-    void initContentsPanel();
-    // The selection menu, the popup placement, the mark manager, the note editors, the footnote viewer, the
-    // translation popups and the bookmark markers.
-    void initPopups();
-    // The search panel in the right column (hidden until the search is chosen).
-    void initSearchPanel();
+    // The side panels and popups of the book, their columns and their signals.
+    void initPanels();
     // The pointer rules, the keys and the page buttons over the reading core.
     void initInput();
-    // The bookmark of the left (1) or right (0) page of the spread.
-    void toggleBookMark(int page);
+    // Shows the right column: with `panel` alone (which may not exist yet: then none of the others), or as it is.
+    void showRightPanel(QWidget* panel, bool alone);
+    bool isLoggedIn() const;
     void openBook();
     void prepareReader();
     void copyTxtStyleSheet();
@@ -388,6 +419,23 @@ private:
     AbstractReadPaintService* m_readService = nullptr; // the facade's
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
+    std::unique_ptr<StressUIService> m_stressUIService;
+    std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
+    std::unique_ptr<BookTranslateUIService> m_newWordUIService;
+    std::unique_ptr<ReaderProgressUIService> m_progressUIService;
+    std::unique_ptr<ReaderMindUIService> m_mindUIService;
+    QPointer<QWidget> m_catalogPanel;
+    QPointer<QWidget> m_mindPanel;
+    // The left column's width before a mind map widened it; -1 while none is shown.
+    int m_leftWidthBeforeMind = -1;
+    QPointer<QWidget> m_bookMarkPanel;
+    // TODO(note list): the note panel's widget, between the bookmark and new-word panels.
+    QPointer<QWidget> m_noteListPanel;
+    QPointer<QWidget> m_newWordPanel;
+    // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.
+    QMutex m_bookMarkMutex;
+    bool m_bookMarkIdle = true;
+
     std::unique_ptr<SelectionPopupPlacement> m_placement;
     std::unique_ptr<SelectMenuUIService> m_selectMenu;
     std::unique_ptr<MarkUIService> m_markUI;

@@ -1,6 +1,8 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -13,11 +15,17 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -37,13 +45,23 @@
 #include "qtreader/src/page/NaviMenuAction.h"
 #include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
+#include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookTranslateUIService.h"
+#include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/ReaderMindUIService.h"
+#include "qtreader/src/page/ui/ReaderProgressUIService.h"
 #include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
+#include "qtreader/src/page/ui/StressUIService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "tests/qtreader/common/http/LoopbackServer.h"
+#include "tests/qtreader/service/bookservice/HighlightTable.h"
+#include "tests/qtreader/service/bookservice/NoteServer.h"
 #include "tests/support/FakeReaderMainWindow.h"
 #include "tests/support/TestFiles.h"
 
@@ -144,13 +162,13 @@ protected:
     }
 
     // An area built as the reading-area factory builds it, in a new container; not shown yet.
-    ReaderWidget* makeArea(int pageMode = 1, QSize size = QSize(1000, 700))
+    ReaderWidget* makeArea(int pageMode = 1, QSize size = QSize(1000, 700), ReaderAccountInfo* account = nullptr)
     {
         m_config->setPageNum(pageMode);
         m_containers.push_back(std::make_unique<QWidget>());
         QWidget* container = m_containers.back().get();
         container->resize(size);
-        auto* area = new ReaderWidget(&m_entity, m_window.get(), &m_user, nullptr, container);
+        auto* area = new ReaderWidget(&m_entity, m_window.get(), &m_user, account, container);
         m_parseEnds.clear();
         QObject::connect(area, &ReaderWidget::parseEnded, [this](qlonglong position, int code) {
             m_parseEnds.push_back({position, code});
@@ -536,6 +554,264 @@ TEST_F(ReaderWidgetTest, EveryPageStylePaintsItsBackgroundAndPanelColours)
     }
 }
 
+// The marks of a logged-in user's book, against the stand-in note service on 127.0.0.1 port 0.
+class ReaderWidgetMarksTest : public ReaderWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        ReaderWidgetTest::SetUp();
+        DataBase::setReaderDataBasePath(m_table.path());
+    }
+
+    // The book's rows: "stressType|upload|deleted" by start.
+    QStringList rows() const
+    {
+        return m_table.sql(QStringLiteral("SELECT stressType, upload, deleted FROM StressStress WHERE bookId = '4321' "
+                                          "ORDER BY startNumber"));
+    }
+    static bool waitForIdle(ReaderWidget* area)
+    {
+        return QTest::qWaitFor([area]() { return area->isBookMarkIdle(); }, kWaitMs);
+    }
+    static bool leftPageHasBookMark(ReaderWidget* area)
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        return area->readerService()->getReaderServiceFinal()->getStressService()->hasPageBookMark(1);
+    }
+
+    HighlightTable m_table;
+    NoteServer m_note;
+    ReaderAccountInfo m_account = NoteServer::account();
+};
+
+TEST_F(ReaderWidgetMarksTest, AGuestLoadsNoMarksAndHasNothingToSave)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_note.server().requestCount("/reader/bookmark/fetch_new.shtml"), 0);
+    EXPECT_FALSE(area->hasUnsavedData());
+}
+
+TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAway)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    // The fetch after the contents asked for everything of this book.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this]() { return m_note.server().requestCount("/reader/bookmark/fetch_new.shtml") > 0; }, kWaitMs));
+    EXPECT_TRUE(m_note.lastFields("/reader/bookmark/fetch_new.shtml").contains(QStringLiteral("lastUpdateTimes=0")));
+
+    // Two quick right clicks make one bookmark.
+    area->toggleBookMark(1);
+    area->toggleBookMark(1);
+    EXPECT_TRUE(leftPageHasBookMark(area)) << "shown before the service answers";
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_EQ(rows(), QStringList {"1|1|0"});
+    EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
+    EXPECT_EQ(m_note.marks("4321").size(), 1);
+    EXPECT_FALSE(area->hasUnsavedData());
+
+    // The next one removes it.
+    area->toggleBookMark(1);
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
+
+    // With the service away, both a new bookmark and its removal stay here for the next push.
+    m_note.stop();
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(leftPageHasBookMark(area));
+    EXPECT_EQ(rows(), QStringList {"1|0|0"});
+    EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1) << "a failed save still lists the bookmark";
+    EXPECT_TRUE(area->hasUnsavedData());
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    EXPECT_EQ(rows(), QStringList {"1|0|1"});
+    EXPECT_TRUE(area->hasUnsavedData());
+
+    // Back again: saving sends the deletion, and closing the tab at once does not stop it.
+    m_note.start();
+    area->saveData();
+    close(area);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return rows().isEmpty(); }, kWaitMs));
+    // The push's answer reaches the interface thread, which frees what the push held.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QStringList marks = m_note.marks("4321");
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_TRUE(marks.first().endsWith(QStringLiteral("|1"))) << marks.first().toStdString();
+}
+
+TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
+{
+    placeBook("epub/wasteland.epub");
+    for (const bool leftShown : {true, false}) {
+        SCOPED_TRACE(leftShown);
+        m_config->setLeftPanelStatus(leftShown);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        EXPECT_EQ(area->isPanelShow(0), leftShown);
+        EXPECT_FALSE(area->isPanelShow(1));
+        close(area);
+    }
+
+    // Which column and which right-column panel each panel type shows, from a start with the left column hidden.
+    m_config->setLeftPanelStatus(false);
+    const struct
+    {
+        int type;
+        bool left;
+        bool right;
+        const char* panel; // the one right-column panel shown, if any
+    } cases[] = {
+        {0, true, false, nullptr},         {1, false, true, "bookMarkPanel"},
+        {2, false, false, nullptr},        {3, false, true, ""},
+        {4, false, true, "bookMarkPanel"}, {5, false, true, "newWordPanel"},
+        {6, false, true, "searchPanel"},
+    };
+    const char* const panels[] = {"bookMarkPanel", "newWordPanel", "searchPanel"};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.type);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        // The bookmark panel was the last one shown: showing the column again shows it again.
+        area->showPanel(NaviMenuAction::BookMark);
+        area->hidePanel(NaviMenuAction::RightPanel);
+        area->showPanel(test.type);
+        EXPECT_EQ(area->isPanelShow(NaviMenuAction::LeftPanel), test.left);
+        EXPECT_EQ(area->isPanelShow(NaviMenuAction::RightPanel), test.right);
+        for (const char* name : panels) {
+            QWidget* panel = containerOf(area)->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(panel, nullptr) << name;
+            const bool shown = test.panel != nullptr && std::strcmp(test.panel, name) == 0;
+            EXPECT_EQ(panel->isVisible(), shown) << name;
+        }
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetTest, TranslationMarksAreRowsOfTheNewWordPanelAndOtherMarksAreNot)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    const std::vector<const Catalog*> entries = entriesOf(area);
+    ASSERT_GE(entries.size(), 2u);
+    const Catalog* chapter = entries[1];
+    const int64_t start = chapter->getBlockIndex() * kBlock;
+    // Marks as the highlight store keeps them: in memory and filed by chapter.
+    const auto mark = [&](int64_t offset, int32_t type) {
+        auto* made = new Stress();
+        made->stressType = type;
+        made->catalogId = chapter->getId();
+        made->content = "word";
+        made->commentcontent = "Wort";
+        made->setStartNumber(start + offset);
+        made->setEndNumber(start + offset + 3);
+        const QPointer<Stress> kept(made);
+        area->addTextStress(kept);
+        return kept;
+    };
+    const QPointer<Stress> loaded = mark(1, 6);
+    area->makeNoteLists();
+    BookTranslateUIService* words = area->newWordUIService();
+    ASSERT_NE(words->row(loaded->getStartNumber()), nullptr) << "the list is built from the loaded marks";
+
+    const struct
+    {
+        int offset;
+        int32_t type;
+        bool row;
+    } cases[] = {{10, 6, true}, {20, 5, false}, {30, 2, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.type);
+        const QPointer<Stress> added = mark(test.offset, test.type);
+        area->addStressItem(added);
+        EXPECT_EQ(words->row(added->getStartNumber()) != nullptr, test.row);
+        area->removeStressItem(added);
+        EXPECT_EQ(words->row(added->getStartNumber()), nullptr);
+    }
+    EXPECT_NE(words->row(loaded->getStartNumber()), nullptr);
+}
+
+TEST_F(ReaderWidgetTest, ColumnsChangedBeforeTheTabShowsOpenTheBookOnce)
+{
+    placeBook("epub/wasteland.epub");
+    const std::function<void(ReaderWidget*)> changes[] = {
+        [](ReaderWidget* area) { area->showPanel(NaviMenuAction::BookMark); },
+        [](ReaderWidget* area) { area->showPanel(NaviMenuAction::LeftPanel); },
+        [](ReaderWidget* area) { area->hidePanel(NaviMenuAction::LeftPanel); },
+        [](ReaderWidget* area) { area->readerSizeChangeConfig(); },
+    };
+    int index = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(index++);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        // Nothing is open yet: the change only sets the size the first parse lays the book out with.
+        change(area);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(waitForPagination(area));
+        ASSERT_TRUE(waitForParseEnds(1));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_parseEnds.size(), 1u);
+        EXPECT_EQ(m_parseEnds.front().code, 0);
+        EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
+{
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the tab in each style.
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    placeBook("epub/wasteland.epub");
+    m_config->setLeftPanelStatus(true);
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(2, QSize(1400, 800), &m_account);
+        area->showPanel(4);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        if (std::strcmp(key, "1") == 0) {
+            area->toggleBookMark(1);
+            ASSERT_TRUE(waitForIdle(area));
+        } else {
+            // The bookmark made in the first style was loaded at opening; its row comes once the note service's
+            // answer has been merged (a toggle before that would remove it).
+            ASSERT_TRUE(
+                QTest::qWaitFor([area]() { return !area->bookMarkUIService()->rowOrder().isEmpty(); }, kWaitMs));
+        }
+        // A row added to a shown list shows with the next events.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->bookMarkUIService()->rowOrder().size(), 1);
+        EXPECT_TRUE(grab(area).ink());
+        area->showProgress();
+        const QImage tab = containerOf(area)->grab().toImage();
+        const QColor panel(m_window->pageStyle()->panelBackgroundColor);
+        // The bottom of the right column is panel, in the theme's panel colour.
+        EXPECT_EQ(tab.pixel(tab.width() - 100, tab.height() - 3), panel.rgb());
+        if (!shots.isEmpty()) {
+            tab.save(shots + QStringLiteral("/reader-bookmarks-") + QString::fromLatin1(key) + QStringLiteral(".png"));
+        }
+        close(area);
+    }
+}
+
 // ---- Traditional characters.
 
 // Gives a reading area the character table's text, counting the reads: a few characters of the test book with
@@ -729,6 +1005,132 @@ TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndCloses
     }
 }
 
+TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    ReaderProgressUIService* progress = area->progressUIService();
+    const int total = progress->slider()->maximum();
+    ASSERT_GT(total, 10);
+
+    for (const int page : {1, 7, total - 1}) {
+        SCOPED_TRACE(page);
+        progress->value(page);
+        const Catalog* entry = area->catalogService()->catalogByPosition(area->getCurrentReadPosition());
+        const QString title = entry != nullptr ? QString::fromStdString(entry->getTitle()) : QString();
+        EXPECT_EQ(progress->label()->text(), title + QStringLiteral("  %1/%2").arg(page).arg(total));
+    }
+    // The area's own update of the slider shows a page without turning to it.
+    progress->value(7);
+    const qint64 shown = area->getCurrentReadPosition();
+    progress->setProgress(2, total);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->getCurrentReadPosition(), shown);
+    EXPECT_EQ(progress->slider()->value(), 2);
+    EXPECT_TRUE(progress->label()->text().endsWith(QStringLiteral("  2/%1").arg(total)));
+
+    // The first page lies before every contents entry: no title.
+    progress->value(0);
+    EXPECT_EQ(area->catalogService()->catalogByPosition(area->getCurrentReadPosition()), nullptr);
+    EXPECT_EQ(progress->label()->text(), QStringLiteral("  0/%1").arg(total));
+
+    // In two-page mode the bar spans both pages and the gap between them.
+    area->showProgress();
+    EXPECT_FALSE(progress->bar()->isHidden());
+    EXPECT_EQ(progress->bar()->width(), 2 * m_config->getReadAreaConfig().screenWidth + 4);
+}
+
+TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
+{
+    placeBook("epub/wasteland.epub");
+    for (const int stored : {0, 420}) {
+        SCOPED_TRACE(stored);
+        m_config->setShowMindWidth(stored);
+        m_config->setLeftPanelStatus(true);
+        ReaderWidget* area = makeArea(2, QSize(1300, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(QTest::qWaitFor([area]() { return area->catalogService()->catalogList() != nullptr; }, kWaitMs));
+        const int width = containerOf(area)->width();
+        const int mindWidth = stored == 0 ? width / 2 : stored;
+
+        // The contents as a map, twice: one view in the host.
+        const std::size_t parses = m_parseEnds.size();
+        area->catalogUIService()->showCatalogMind();
+        QCoreApplication::processEvents();
+        area->catalogUIService()->showCatalogMind();
+        QCoreApplication::processEvents();
+        QWidget* host = containerOf(area)->findChild<QWidget*>(QStringLiteral("readerMindHost"));
+        ASSERT_NE(host, nullptr);
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_NE(area->mindUIService()->currentView(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(host->findChildren<QGraphicsView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        auto* split = qobject_cast<QSplitter*>(area->parentWidget());
+        ASSERT_NE(split, nullptr);
+        if (const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR"); !shots.isEmpty()) {
+            ASSERT_TRUE(waitForParseEnds(parses + 1));
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return grab(area).ink(); }, kWaitMs));
+            containerOf(area)->grab().save(shots + QStringLiteral("/reader-mind-%1.png").arg(stored));
+        }
+        // [M, W - M], less what the handles take.
+        EXPECT_EQ(split->sizes().at(0), mindWidth);
+        EXPECT_EQ(split->sizes().at(1), width - mindWidth - split->handleWidth());
+        {
+            QMutexLocker lock(&area->readerService()->mutex);
+            EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
+        }
+
+        area->exitMind();
+        EXPECT_FALSE(host->isVisible());
+        {
+            QMutexLocker lock(&area->readerService()->mutex);
+            EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 2);
+        }
+        ASSERT_TRUE(waitForFirstPage(area));
+        close(area);
+    }
+}
+
+TEST_F(ReaderWidgetMarksTest, APageWithTwoBookmarksLosesBoth)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    ASSERT_EQ(rows().size(), 1);
+    int64_t first = 0;
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        std::unique_ptr<QList<QPointer<TextStress>>> onPage(
+            area->readerService()->getReaderServiceFinal()->getStressService()->pageBookMarks(1));
+        ASSERT_EQ(onPage->size(), 1);
+        first = onPage->first()->stress->getStartNumber();
+    }
+    // A second bookmark a little further on the same page, as another device may have left it.
+    std::unique_ptr<Stress> second = makeStress("7", "4321", first + 2, first + 3, 1, "second");
+    second->commentcontent = "1";
+    second->upload = 1;
+    QPointer<Stress> secondMark(second.release());
+    area->stressUIService()->saveLocalStress(secondMark);
+    area->stressUIService()->addStressToMemory(secondMark);
+    area->makeBookMarkList();
+    ASSERT_EQ(rows().size(), 2);
+    ASSERT_EQ(area->bookMarkUIService()->rowOrder().size(), 2);
+
+    area->toggleBookMark(1);
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
+}
+
 TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseWithThePopups)
 {
     placeBook("epub/wasteland.epub");
@@ -771,6 +1173,56 @@ TEST_F(ReaderWidgetTest, FootnoteViewerAndNoteEditorOpenBesideTheirTextAndCloseW
     EXPECT_FALSE(area->hasUnlockedPopup());
     EXPECT_TRUE(visibleDialogs().isEmpty());
     close(area);
+}
+
+TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+    ASSERT_GT(areas.size(), 20U);
+    const struct
+    {
+        const char* name;
+        bool serviceUp;
+        QStringList rows; // "stressType|upload|deleted" of the book's rows by start
+    } cases[] = {{"service up", true, {"2|1|0"}}, {"service away", false, {"2|1|0", "2|0|0"}}};
+    int first = 10;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (!test.serviceUp) {
+            m_note.stop();
+        }
+        // A fresh selection's record, as the pointer rules hand it to the menu.
+        auto* selected = new Stress();
+        selected->userId = m_account.userId.toStdString();
+        selected->bookId = "4321";
+        selected->dataType = 1;
+        selected->content = "selected words";
+        selected->setStartNumber(areas.at(first)->getCurrentNumber());
+        selected->setEndNumber(areas.at(first + 4)->getCurrentNumber());
+        first += 6;
+        const QPointer<Stress> mark(selected);
+        area->showSelectMenu(mark, false);
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+        ASSERT_NE(underline, nullptr);
+        underline->click();
+        // Closing the menu commits the mark: it shows at once and goes to the note service.
+        area->popupCloseService()->runClose();
+        EXPECT_TRUE(area->isExistStress(mark));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows().size() == test.rows.size(); }, kWaitMs));
+        EXPECT_EQ(rows(), test.rows);
+        EXPECT_EQ(m_note.marks("4321").size(), 1);
+        EXPECT_EQ(area->hasUnsavedData(), !test.serviceUp);
+    }
+    m_note.start();
 }
 
 } // namespace

@@ -76,9 +76,9 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
 
     // The settings file is written on the interface thread only.
     const qint64 times = received->times;
-    queueOnInterfaceThread([config = m_config, times] {
+    queueOnInterfaceThread([config = m_config, bookId = m_bookId, times] {
         if (!config.isNull()) {
-            config->setStressLastUpdateTimes(times);
+            config->setStressLastUpdateTimes(bookId, times);
         }
     });
     if (received->deleted == 1) {

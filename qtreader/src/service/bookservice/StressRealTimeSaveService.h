@@ -17,7 +17,7 @@ class StressDBService;
 // Pushes one new, changed or deleted mark to the note service at once and records it in the highlight table
 // whatever the outcome:
 // - answered with the mark: the mark takes the service's id and time and upload 1 (a deletion: its rows go), and
-//   the reader configuration's last fetch time becomes the mark's time;
+//   the reader configuration's watermark of the book becomes the mark's time;
 // - failed, refused, cut off, timed out, or answered without a usable mark: the mark is written with upload 0, so
 //   that a later batch push of the marks not pushed sends it again.
 // A new mark (update false) gets a row of its own; a changed one (update true) updates the row of its key, or gets

@@ -17,7 +17,6 @@
 namespace {
 
 const char* const kStyleName = "StyleName";
-const char* const kStressLastUpdateTimes = "StressLastUpdateTimes";
 const char* const kPageNum = "pageNum";
 const char* const kSelectionMenuMode = "SelectionMenuMode";
 const char* const kSelectionShowMode = "SelectionShowMode";
@@ -141,7 +140,6 @@ void ConfigCoreService::load()
     if (m_styleName.isEmpty()) {
         m_styleName = QStringLiteral("2");
     }
-    m_stressLastUpdateTimes = m_setting->value(kStressLastUpdateTimes, 0).toLongLong();
     m_pageNum = m_setting->value(kPageNum, 0).toInt();
     if (m_pageNum == 0) {
         m_pageNum = 2;
@@ -193,10 +191,16 @@ void ConfigCoreService::setStyleName(const QString& name)
     m_setting->setValue(kStyleName, name);
 }
 
-void ConfigCoreService::setStressLastUpdateTimes(qint64 times)
+qint64 ConfigCoreService::getStressLastUpdateTimes(const QString& bookId) const
 {
-    m_stressLastUpdateTimes = times;
-    m_setting->setValue(kStressLastUpdateTimes, times);
+    const QString key = QStringLiteral("StressLastUpdateTimes_") + m_userId + QLatin1Char('_') + bookId;
+    return m_setting->value(key, 0).toLongLong();
+}
+
+void ConfigCoreService::setStressLastUpdateTimes(const QString& bookId, qint64 times)
+{
+    const QString key = QStringLiteral("StressLastUpdateTimes_") + m_userId + QLatin1Char('_') + bookId;
+    m_setting->setValue(key, times);
 }
 
 void ConfigCoreService::setPageNum(int pageNum)

@@ -51,9 +51,11 @@ public:
     // The theme key "1" to "4"; "2" when absent or empty.
     QString getStyleName() const { return m_styleName; }
     void setStyleName(const QString& name);
-    // Milliseconds of the last highlight fetch; 0 when absent.
-    qint64 getStressLastUpdateTimes() const { return m_stressLastUpdateTimes; }
-    void setStressLastUpdateTimes(qint64 times);
+    // Milliseconds of the newest mark of a book the note service has confirmed, for the user of this
+    // configuration, under "StressLastUpdateTimes_" + user id + "_" + book id; 0 when absent. Each book keeps its
+    // own, so that fetching one book's marks never skips another book's.
+    qint64 getStressLastUpdateTimes(const QString& bookId) const;
+    void setStressLastUpdateTimes(const QString& bookId, qint64 times);
     // Pages per spread: 2 when absent, 0 or not a number. The setter keeps any value in memory and writes "2"
     // for 2 and "1" for anything else.
     int getPageNum() const { return m_pageNum; }
@@ -148,7 +150,6 @@ private:
     bool m_rightPanelStatus = false;
     int m_readAreaSepLineStauts = 0;
     bool m_isShowBookMarkHelp = false;
-    qint64 m_stressLastUpdateTimes = 0;
     QString m_seachHistory;
     int m_showMindWidth = 0;
     int m_readerLeftWidth = 0;

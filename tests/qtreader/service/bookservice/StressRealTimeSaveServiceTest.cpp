@@ -73,7 +73,7 @@ protected:
 TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
 {
     const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0));
-    m_config->setStressLastUpdateTimes(1);
+    m_config->setStressLastUpdateTimes(QStringLiteral("42"), 1);
 
     // finish is heard directly on the pool thread, before this thread has run any queued call.
     std::promise<void> finished;
@@ -82,7 +82,8 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
         service, &StressRealTimeSaveService::finish, service, [&finished] { finished.set_value(); },
         Qt::DirectConnection);
     ASSERT_EQ(finished.get_future().wait_for(kWait), std::future_status::ready);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(), 1) << "the settings are written on the interface thread only";
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 1)
+        << "the settings are written on the interface thread only";
     EXPECT_EQ(mark->upload, 0) << "the caller's mark changes on the interface thread only";
 
     ASSERT_TRUE(m_report.waitFor(1));
@@ -93,9 +94,9 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
     EXPECT_GE(mark->stressId, 1);
     EXPECT_EQ(mark->upload, 1);
     EXPECT_GT(mark->times, 1000);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(), mark->times);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
     EXPECT_EQ(QSettings(m_settings.fileName(), QSettings::IniFormat)
-                  .value(QStringLiteral("7/StressLastUpdateTimes"))
+                  .value(QStringLiteral("7/StressLastUpdateTimes_7_42"))
                   .toLongLong(),
               mark->times);
     EXPECT_EQ(rowsAt(numberAt(1, 0)),
@@ -170,7 +171,7 @@ TEST_F(StressRealTimeSaveServiceTest, AnyFailureKeepsTheMarkWithUploadZero)
         EXPECT_EQ(mark->stressId, -1);
         EXPECT_EQ(rowsAt(start), QStringList {"-1|note|0|0|0"});
     }
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(), 0);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 0);
 }
 
 TEST_F(StressRealTimeSaveServiceTest, AMarkClosedWithItsBookWhileThePushIsHeldIsStillRecorded)

@@ -55,7 +55,7 @@ TEST_F(ConfigCoreServiceTest, EmptyFileReadsEveryDefault)
     const std::unique_ptr<ConfigCoreService> config = open();
 
     EXPECT_EQ(config->getStyleName(), "2");
-    EXPECT_EQ(config->getStressLastUpdateTimes(), 0);
+    EXPECT_EQ(config->getStressLastUpdateTimes(QStringLiteral("42")), 0);
     EXPECT_EQ(config->getPageNum(), 2);
     EXPECT_EQ(config->getSelectionMenuMode(), 1);
     EXPECT_EQ(config->getSelectionShowMode(), 1);
@@ -205,7 +205,7 @@ TEST_F(ConfigCoreServiceTest, SettersWriteTheStoredFormAtOnce)
     const Getter rightPanel = [](ConfigCoreService& c) { return c.getRightPanelStatus(); };
     const Getter bookmarkHelp = [](ConfigCoreService& c) { return c.getIsShowBookMarkHelp(); };
     const Getter textSize = [](ConfigCoreService& c) { return c.getTextSize(); };
-    const Getter times = [](ConfigCoreService& c) { return c.getStressLastUpdateTimes(); };
+    const Getter times = [](ConfigCoreService& c) { return c.getStressLastUpdateTimes(QStringLiteral("42")); };
     const Getter fontName = [](ConfigCoreService& c) { return c.getFontName(); };
     const Getter history = [](ConfigCoreService& c) { return c.getSeachHistory(); };
     const Case cases[] = {
@@ -221,8 +221,9 @@ TEST_F(ConfigCoreServiceTest, SettersWriteTheStoredFormAtOnce)
         {"IsShowBookMarkHelp", [](ConfigCoreService& c) { c.setIsShowBookMarkHelp(true); }, true, "1", true,
          bookmarkHelp},
         {"textSize", [](ConfigCoreService& c) { c.setTextSize(22); }, 22, "22", 22, textSize},
-        {"StressLastUpdateTimes", [](ConfigCoreService& c) { c.setStressLastUpdateTimes(1712345678901); },
-         1712345678901LL, "1712345678901", 1712345678901LL, times},
+        {"StressLastUpdateTimes_7_42",
+         [](ConfigCoreService& c) { c.setStressLastUpdateTimes(QStringLiteral("42"), 1712345678901); }, 1712345678901LL,
+         "1712345678901", 1712345678901LL, times},
         {"fontName", [](ConfigCoreService& c) { c.setFontName("Noto Serif"); }, "Noto Serif", "Noto Serif",
          "Noto Serif", fontName},
         {"SeachHistory", [](ConfigCoreService& c) { c.setSeachHistory("风;wind"); }, "风;wind", "风;wind", "风;wind",
@@ -300,6 +301,8 @@ TEST_F(ConfigCoreServiceTest, UserGroupsStayApart)
     const std::unique_ptr<ConfigCoreService> second = open("8");
     first->setTextSize(30);
     first->setPlayPosition(5, 11);
+    first->setStressLastUpdateTimes(QStringLiteral("5"), 1000);
+    first->setStressLastUpdateTimes(QStringLiteral("6"), 2000);
     second->setTextSize(14);
 
     const std::unique_ptr<ConfigCoreService> firstAgain = open("7");
@@ -309,6 +312,10 @@ TEST_F(ConfigCoreServiceTest, UserGroupsStayApart)
     EXPECT_EQ(firstAgain->getPlayPosition(5), 11);
     EXPECT_EQ(secondAgain->getPlayPosition(5), -1);
     EXPECT_EQ(stored("playPosition_7_5", "7").toInt(), 11);
+    // Each book of a user keeps its own mark watermark.
+    EXPECT_EQ(firstAgain->getStressLastUpdateTimes(QStringLiteral("5")), 1000);
+    EXPECT_EQ(firstAgain->getStressLastUpdateTimes(QStringLiteral("6")), 2000);
+    EXPECT_EQ(secondAgain->getStressLastUpdateTimes(QStringLiteral("5")), 0);
 }
 
 TEST_F(ConfigCoreServiceTest, TheNewestLiveInstanceIsTheProcessWideOne)

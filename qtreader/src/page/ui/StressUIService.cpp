@@ -1,0 +1,323 @@
+#include "qtreader/src/page/ui/StressUIService.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPushButton>
+
+#include "qtreader/common/src/service/User.h"
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressLoadService.h"
+#include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
+#include "qtreader/src/service/bookservice/StressService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
+#include "qtreader/src/service/text/ReaderHandler.h"
+
+namespace {
+
+constexpr qint64 kOneDay = 86400000;
+
+// Holds the store's page mutex when it has one (page preparation may read the store meanwhile).
+class StoreLock
+{
+public:
+    explicit StoreLock(StressService* store)
+        : m_mutex(store != nullptr ? store->pageMutex() : nullptr)
+    {
+        if (m_mutex != nullptr) {
+            m_mutex->lock();
+        }
+    }
+    ~StoreLock()
+    {
+        if (m_mutex != nullptr) {
+            m_mutex->unlock();
+        }
+    }
+    Q_DISABLE_COPY(StoreLock)
+
+private:
+    QMutex* const m_mutex;
+};
+
+// Calls the result slot `member` (SLOT() form) of `receiver` with a mark, handing the mark as the slot declares it.
+void invokeMarkSlot(QObject* receiver, const QByteArray& member, const QPointer<Stress>& mark, bool ok,
+                    const QString& message)
+{
+    const QByteArray signature = QMetaObject::normalizedSignature(member.constData() + 1);
+    const int index = receiver->metaObject()->indexOfMethod(signature.constData());
+    if (index < 0) {
+        qWarning().noquote() << "StressUIService no result slot " << signature;
+        return;
+    }
+    const QMetaMethod method = receiver->metaObject()->method(index);
+    if (method.parameterCount() != 3) {
+        qWarning().noquote() << "StressUIService result slot takes three arguments: " << signature;
+        return;
+    }
+    if (method.parameterTypes().first() == QByteArray("Stress*")) {
+        method.invoke(receiver, Qt::DirectConnection, Q_ARG(Stress*, mark.data()), Q_ARG(bool, ok),
+                      Q_ARG(QString, message));
+    } else {
+        method.invoke(receiver, Qt::DirectConnection, Q_ARG(QPointer<Stress>, mark), Q_ARG(bool, ok),
+                      Q_ARG(QString, message));
+    }
+}
+
+void showUploadBox(const QString& text)
+{
+    auto* box = new QMessageBox();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowTitle(StressUIService::tr("Upload note、bookmark"));
+    box->setText(text);
+    box->addButton(StressUIService::tr("submit"), QMessageBox::RejectRole);
+    // Modal without blocking the caller: the answer needs nothing from it.
+    box->show();
+}
+
+} // namespace
+
+StressUIService::StressUIService(const QString& bookId, ReaderAccountInfo* account, StressService* store,
+                                 ConfigCoreService* config, ReaderHandler* handler, CatalogService* catalog,
+                                 QObject* parent)
+    : QObject(parent)
+    , m_tag(QStringLiteral("StressUIService "))
+    , m_bookId(bookId)
+    , m_account(account)
+    , m_store(store)
+    , m_config(config)
+    , m_handler(handler)
+    , m_catalog(catalog)
+{
+    qRegisterMetaType<QPointer<Stress>>("QPointer<Stress>");
+    qRegisterMetaType<QList<QPointer<Stress>>*>("QList<QPointer<Stress> >*");
+}
+
+StressUIService::~StressUIService() = default;
+
+bool StressUIService::isGuest() const
+{
+    return m_account == nullptr || m_account->userId == User::NoneLoginUserId;
+}
+
+void StressUIService::loadLocalStress()
+{
+    if (m_store.isNull() || m_account == nullptr) {
+        return;
+    }
+    qDebug().noquote() << m_tag << "StressUIService::loadLocalStress"
+                       << "loadLocalStress start";
+    {
+        StoreLock lock(m_store);
+        m_store->loadStress(m_bookId, m_account->userId);
+    }
+    qDebug().noquote() << m_tag << "StressUIService::loadLocalStress"
+                       << "loadLocalStress stop";
+}
+
+void StressUIService::loadUserStress()
+{
+    if (m_account == nullptr) {
+        return;
+    }
+    qDebug().noquote() << m_tag << "StressUIService::loadUserStress"
+                       << " load cloud stress start";
+    qint64 since = m_config.isNull() ? 0 : m_config->getStressLastUpdateTimes(m_bookId);
+    if (since > 0) {
+        // Every fetch overlaps the previous one by a day, so a mark saved elsewhere near the last fetch is not
+        // missed.
+        since -= kOneDay;
+    }
+    auto* service = new StressLoadService(m_bookId, since, *m_account, m_store);
+    connect(service, &StressLoadService::success, this, &StressUIService::stressLoadCloudFinish, Qt::QueuedConnection);
+    connect(service, &StressLoadService::fail, this, &StressUIService::stressLoadCloudFail, Qt::QueuedConnection);
+    service->load();
+    qDebug().noquote() << m_tag << "StressUIService::loadUserStress"
+                       << " load cloud stress load finish";
+}
+
+void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
+{
+    qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
+                       << " lastUpdateTimes : " << lastUpdateTimes;
+    // An empty answer (-1) or one without a dated mark (0) leaves the watermark where it was.
+    if (!m_config.isNull() && lastUpdateTimes > 0) {
+        m_config->setStressLastUpdateTimes(m_bookId, lastUpdateTimes);
+    }
+    m_handler->repaintReader();
+    m_handler->makeNoteLists();
+    m_handler->makeBookMarkList();
+    qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
+                       << " makeNote  makeBookMarkList finish";
+}
+
+void StressUIService::stressLoadCloudFail(QString message)
+{
+    qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFail"
+                       << " message : " << message;
+    m_handler->makeNoteLists();
+    m_handler->makeBookMarkList();
+    qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFail"
+                       << " makeNote  makeBookMarkList finish";
+}
+
+QPointer<TextStress> StressUIService::addStressToMemory(const QPointer<Stress>& stress)
+{
+    if (m_store.isNull() || stress.isNull()) {
+        return nullptr;
+    }
+    StoreLock lock(m_store);
+    return m_store->addTextStress(stress);
+}
+
+QPointer<Stress> StressUIService::removeStressFromMemory(int64_t startNumber)
+{
+    if (m_store.isNull()) {
+        return nullptr;
+    }
+    StoreLock lock(m_store);
+    const QPointer<TextStress> overlay = m_store->findTextStress(startNumber);
+    if (overlay.isNull() || overlay->stress.isNull()) {
+        return nullptr;
+    }
+    const QPointer<Stress> stress = overlay->stress;
+    m_store->deleteStressFromMemory(stress);
+    if (!stress.isNull()) {
+        // No longer the overlay's: kept alive for the push and the panels that still name it.
+        stress->setParent(this);
+    }
+    return stress;
+}
+
+bool StressUIService::isExistStress(const QPointer<Stress>& stress)
+{
+    if (m_store.isNull() || stress.isNull()) {
+        return false;
+    }
+    return !m_store->findTextStress(stress->getStartNumber()).isNull();
+}
+
+void StressUIService::saveStress(const QPointer<Stress>& stress, const char* member, QObject* receiver)
+{
+    pushStress(stress, 0, member, receiver);
+}
+
+void StressUIService::updateStress(const QPointer<Stress>& stress, const char* member, QObject* receiver)
+{
+    pushStress(stress, 1, member, receiver);
+}
+
+void StressUIService::deleteStress(int64_t startNumber, const char* member, QObject* receiver)
+{
+    if (m_store.isNull()) {
+        return;
+    }
+    const QPointer<TextStress> overlay = m_store->findTextStress(startNumber);
+    if (overlay.isNull() || overlay->stress.isNull()) {
+        return;
+    }
+    overlay->stress->deleted = 1;
+    pushStress(overlay->stress, 1, member, receiver);
+}
+
+void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver)
+{
+    if (stress.isNull() || m_account == nullptr) {
+        return;
+    }
+    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    if (member != nullptr && receiver != nullptr) {
+        const QByteArray slot(member);
+        // The receiver is the context: an answer after it has gone (the tab closed) is dropped.
+        connect(
+            service, &StressRealTimeSaveService::finish, receiver,
+            [receiver, slot](QPointer<Stress> mark, bool ok, QString message) {
+                invokeMarkSlot(receiver, slot, mark, ok, message);
+            },
+            Qt::QueuedConnection);
+    }
+    service->save();
+}
+
+void StressUIService::deleteLocalStress(int64_t startNumber)
+{
+    if (m_store.isNull()) {
+        return;
+    }
+    const QPointer<TextStress> overlay = m_store->findTextStress(startNumber);
+    if (!overlay.isNull() && !overlay->stress.isNull()) {
+        m_store->deleteStress(overlay->stress);
+    }
+}
+
+void StressUIService::saveLocalStress(const QPointer<Stress>& stress)
+{
+    if (!m_store.isNull()) {
+        m_store->saveStress(stress);
+    }
+}
+
+void StressUIService::updateLocalStress(const QPointer<Stress>& stress)
+{
+    if (!m_store.isNull()) {
+        m_store->updateStress(stress);
+    }
+}
+
+void StressUIService::updateLocalStressList(const QList<QPointer<Stress>>& list)
+{
+    if (!m_store.isNull()) {
+        m_store->updateStressList(list);
+    }
+}
+
+void StressUIService::uploadStressList(QList<QPointer<Stress>>* list, const char* member, QObject* receiver)
+{
+    if (list == nullptr || list->isEmpty() || m_account == nullptr) {
+        return;
+    }
+    auto* service = new StressBatchSaveService(m_bookId, list, *m_account);
+    if (member != nullptr && receiver != nullptr) {
+        const QByteArray signature = QMetaObject::normalizedSignature(member + 1);
+        const int index = receiver->metaObject()->indexOfMethod(signature.constData());
+        if (index >= 0) {
+            const QMetaMethod method = receiver->metaObject()->method(index);
+            connect(
+                service, &StressBatchSaveService::finish, receiver,
+                [receiver, method](QList<QPointer<Stress>>* done, bool ok, QString message) {
+                    method.invoke(receiver, Qt::DirectConnection, Q_ARG(QList<QPointer<Stress>>*, done),
+                                  Q_ARG(bool, ok), Q_ARG(QString, message));
+                },
+                Qt::QueuedConnection);
+        } else {
+            qWarning().noquote() << m_tag << "no result slot " << signature;
+        }
+    }
+    service->save();
+}
+
+void StressUIService::manualUploadStress() { }
+
+void StressUIService::uploadStressSuccess()
+{
+    showUploadBox(tr("upload success"));
+}
+
+void StressUIService::uploadStressFail(QString message)
+{
+    showUploadBox(tr("upload fail") + QStringLiteral(": ") + message);
+}
+
+void StressUIService::stressSuccess() { }
+
+void StressUIService::stressFail(QString message)
+{
+    qDebug().noquote() << m_tag << "stressFail : " << message;
+}

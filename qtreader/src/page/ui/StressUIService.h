@@ -1,0 +1,93 @@
+#ifndef READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H
+#define READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H
+
+#include <cstdint>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextStress.h"
+
+class CatalogService;
+class ConfigCoreService;
+class ReaderHandler;
+class StressService;
+struct ReaderAccountInfo;
+
+// The marks of one open EPUB or TXT book between the user's actions and their three homes: the book's highlight
+// store in memory (what the pages paint), the local highlight table, and the note service of a logged-in user.
+//
+// Loading: loadLocalStress fills the store from the table at opening; loadUserStress, once the contents are
+// loaded, fetches what changed on the note service since the book's watermark (less a day of overlap), merges it,
+// records the new watermark and has the reading area rebuild its mark panels; a failed fetch rebuilds them from
+// the local marks alone.
+//
+// Pushing: saveStress, updateStress and deleteStress push one mark at once; the push task records the outcome in
+// the table (upload 1 with the service's id, or upload 0 so that the reading area's saveData sends it later) and
+// then calls the receiver's result slot with the mark, the outcome and the error text. A result slot is given in
+// SLOT() form; its mark parameter may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the
+// receiver has gone (the tab closed before the answer).
+//
+// Ownership: a mark taken out of memory (removeStressFromMemory) becomes a child of this service, so that a push
+// or a panel still holding it sees a live record until the book closes. The store, the handler, the configuration
+// and the account record are borrowed and outlive the service.
+// Thread-safety: interface thread only; changes of the store hold its page mutex.
+class StressUIService : public QObject
+{
+    Q_OBJECT
+public:
+    StressUIService(const QString& bookId, ReaderAccountInfo* account, StressService* store, ConfigCoreService* config,
+                    ReaderHandler* handler, CatalogService* catalog, QObject* parent = nullptr);
+    ~StressUIService() override;
+    Q_DISABLE_COPY(StressUIService)
+
+    // Fills the store with the user's marks of the book from the local table.
+    void loadLocalStress();
+    // Fetches the marks that changed on the note service (see the class).
+    void loadUserStress();
+
+    QPointer<TextStress> addStressToMemory(const QPointer<Stress>& stress);
+    // The mark taken out of memory at `startNumber` (now this service's child); null when none was there.
+    QPointer<Stress> removeStressFromMemory(int64_t startNumber);
+    bool isExistStress(const QPointer<Stress>& stress);
+
+    void saveStress(const QPointer<Stress>& stress, const char* member, QObject* receiver);
+    void updateStress(const QPointer<Stress>& stress, const char* member, QObject* receiver);
+    // Marks the mark at `startNumber` deleted and pushes that as an update; nothing when there is none.
+    void deleteStress(int64_t startNumber, const char* member, QObject* receiver);
+
+    void deleteLocalStress(int64_t startNumber);
+    void saveLocalStress(const QPointer<Stress>& stress);
+    void updateLocalStress(const QPointer<Stress>& stress);
+    void updateLocalStressList(const QList<QPointer<Stress>>& list);
+    // Pushes a list of marks; nothing for a null or empty list. `member` takes
+    // (QList<QPointer<Stress> >*, bool, QString).
+    void uploadStressList(QList<QPointer<Stress>>* list, const char* member, QObject* receiver);
+
+public slots:
+    void manualUploadStress();
+    void uploadStressSuccess();
+    void uploadStressFail(QString message);
+    void stressLoadCloudFinish(qlonglong lastUpdateTimes);
+    void stressLoadCloudFail(QString message);
+    void stressSuccess();
+    void stressFail(QString message);
+
+private:
+    // Mode 0 pushes a new mark, 1 a changed (or deleted) one.
+    void pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver);
+    bool isGuest() const;
+
+    const QString m_tag;
+    const QString m_bookId;
+    ReaderAccountInfo* const m_account; // borrowed
+    const QPointer<StressService> m_store;
+    const QPointer<ConfigCoreService> m_config;
+    ReaderHandler* const m_handler; // borrowed
+    CatalogService* const m_catalog; // borrowed
+};
+
+#endif // READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H

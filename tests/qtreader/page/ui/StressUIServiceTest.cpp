@@ -1,0 +1,304 @@
+#include "qtreader/src/page/ui/StressUIService.h"
+
+#include <memory>
+#include <optional>
+
+#include <QMutex>
+#include <QObject>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/text/BookInfo.h"
+#include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "tests/qtreader/common/http/LoopbackServer.h"
+#include "tests/qtreader/service/bookservice/NoteTestHome.h"
+#include "tests/qtreader/service/bookservice/StoreReadService.h"
+#include "tests/support/RecordingReaderHandler.h"
+
+namespace {
+
+const char* const kPush = "/reader/bookmark/pushMark_new.shtml";
+const char* const kFetch = "/reader/bookmark/fetch_new.shtml";
+constexpr qint64 kOneDay = 86400000;
+
+// Receives the push results as the reading area's manager would, hands them to the real manager (which shows the
+// messages), and counts them so that the test can wait for them.
+class ResultProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ResultProbe(StressUIManager* manager)
+        : m_manager(manager)
+    { }
+
+    int results = 0;
+    bool lastOk = false;
+    QPointer<Stress> lastMark;
+
+public slots:
+    void saveFinish(Stress* stress, bool ok, QString error)
+    {
+        note(stress, ok);
+        m_manager->saveFinish(stress, ok, error);
+    }
+    void updateFinish(Stress* stress, bool ok, QString error)
+    {
+        note(stress, ok);
+        m_manager->updateFinish(stress, ok, error);
+    }
+    void deleteFinish(Stress* stress, bool ok, QString error)
+    {
+        note(stress, ok);
+        m_manager->deleteFinish(stress, ok, error);
+    }
+
+private:
+    void note(Stress* stress, bool ok)
+    {
+        ++results;
+        lastOk = ok;
+        lastMark = stress;
+    }
+
+    StressUIManager* const m_manager;
+};
+
+BookInfo book(const char* id)
+{
+    BookInfo info;
+    info.bookId = id;
+    return info;
+}
+
+class StressUIServiceTest : public NoteTestHome
+{
+protected:
+    StressUIServiceTest()
+        : m_book(book("42"))
+        , m_service(m_file.folder().path())
+        , m_store(std::make_unique<StressServiceImpl>(&m_book, m_service.getReaderAccountInfo(), &m_service))
+        , m_settings(QString::fromStdString(m_file.folder().filePath("ReaderConfig.ini")), QSettings::IniFormat)
+        , m_config(std::make_unique<ConfigCoreService>(QStringLiteral("7"), &m_settings))
+        , m_handler(m_config.get())
+        , m_account(NoteServer::account())
+        , m_marks(QStringLiteral("42"), &m_account, m_store.get(), m_config.get(), &m_handler, nullptr)
+        , m_manager(&m_handler)
+        , m_probe(&m_manager)
+    {
+        m_config->load();
+        m_store->setPageMutex(&m_pageMutex);
+    }
+
+    // A new underline of user 7 in book 42 at `start`, in memory (the store owns it).
+    QPointer<Stress> markInMemory(int64_t start)
+    {
+        std::unique_ptr<Stress> mark = makeStress("7", "42", start, start + 3, 2, "text");
+        mark->catalogId = 2;
+        QPointer<Stress> stress(mark.release());
+        m_marks.addStressToMemory(stress);
+        return stress;
+    }
+
+    // Waits for the next push result.
+    bool waitForResult()
+    {
+        const int before = m_probe.results;
+        return processEventsUntil([&] { return m_probe.results > before; });
+    }
+
+    // Waits until the handler has been asked to rebuild the mark panels once more.
+    bool waitForPanels()
+    {
+        const int before = m_handler.calls.count(QStringLiteral("makeBookMarkList"));
+        return processEventsUntil([&] { return m_handler.calls.count(QStringLiteral("makeBookMarkList")) > before; });
+    }
+
+    // The rows of a start: "stressId|upload|deleted".
+    QStringList rowsAt(int64_t start) const
+    {
+        return m_file.sql(QStringLiteral("SELECT stressId, upload, deleted FROM StressStress WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    }
+
+    QStringList messages() const { return m_handler.calls.filter(QStringLiteral("showMessage:")); }
+
+    BookInfo m_book;
+    StoreReadService m_service;
+    QMutex m_pageMutex;
+    std::unique_ptr<StressServiceImpl> m_store;
+    QSettings m_settings;
+    std::unique_ptr<ConfigCoreService> m_config;
+    RecordingReaderHandler m_handler;
+    ReaderAccountInfo m_account;
+    StressUIService m_marks;
+    StressUIManager m_manager;
+    ResultProbe m_probe;
+};
+
+TEST_F(StressUIServiceTest, EveryAnswerOfTheServiceLeavesTheMarkKnownLocally)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<ServerFault> fault; // none: the service answers with the mark
+    } answers[] = {
+        {"typed record", std::nullopt},
+        {"untyped record", ServerFault::raw("application/json", R"({"code":200,"data":[{"type":-1}]})")},
+        {"empty array", ServerFault::raw("application/json", R"({"code":200,"data":[]})")},
+        {"no data", ServerFault::raw("application/json", R"({"code":200,"data":null})")},
+        {"data not an array", ServerFault::raw("application/json", R"({"code":200,"data":{}})")},
+        {"error status", ServerFault::raw("application/json", R"({"code":401,"errMsg":"who"})")},
+        {"HTTP error", ServerFault::status(500, "boom")},
+        {"dropped connection", ServerFault::closeAfter(5)},
+    };
+    enum Action { Save, Update, Delete };
+    const struct
+    {
+        Action action;
+        const char* name;
+        const char* failure; // the message's first line
+    } actions[] = {
+        {Save, "save", "save fail, stress to local"},
+        {Update, "update", "upload fail, stress to local"},
+        {Delete, "delete", "delete fail, stress status to local"},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& answer : answers) {
+        for (const auto& action : actions) {
+            SCOPED_TRACE(std::string(answer.name) + " / " + action.name);
+            start += 10;
+            const QPointer<Stress> mark = markInMemory(start);
+            qint64 stressId = -1;
+            if (action.action != Save) {
+                // Known to the service first.
+                m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+                ASSERT_TRUE(waitForResult());
+                ASSERT_TRUE(m_probe.lastOk);
+                stressId = mark->stressId;
+            }
+            const qint64 watermark = m_config->getStressLastUpdateTimes(QStringLiteral("42"));
+            const int messagesBefore = messages().size();
+            if (answer.fault) {
+                m_note.server().setFault(kPush, *answer.fault);
+            }
+            switch (action.action) {
+            case Save:
+                m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+                break;
+            case Update:
+                mark->commentcontent = "changed";
+                m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+                break;
+            case Delete:
+                m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+                // As the reading area does: the mark leaves the page at once, the push still holds it.
+                EXPECT_FALSE(m_marks.removeStressFromMemory(start).isNull());
+                EXPECT_TRUE(m_store->findTextStress(start).isNull());
+                break;
+            }
+            ASSERT_TRUE(waitForResult());
+            m_note.server().clearFault(kPush);
+            EXPECT_EQ(m_probe.lastMark.data(), mark.data());
+            const QStringList newMessages = messages().mid(messagesBefore);
+            if (!answer.fault) {
+                EXPECT_TRUE(m_probe.lastOk);
+                EXPECT_TRUE(newMessages.isEmpty()) << newMessages.join('\n').toStdString();
+                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
+                EXPECT_GE(mark->times, watermark);
+                if (action.action == Delete) {
+                    EXPECT_TRUE(rowsAt(start).isEmpty());
+                } else {
+                    ASSERT_EQ(rowsAt(start).size(), 1);
+                    EXPECT_EQ(rowsAt(start).first(), QStringLiteral("%1|1|0").arg(mark->stressId));
+                    EXPECT_GE(mark->stressId, 1);
+                }
+                continue;
+            }
+            EXPECT_FALSE(m_probe.lastOk);
+            EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), watermark);
+            ASSERT_EQ(newMessages.size(), 1);
+            EXPECT_TRUE(newMessages.first().startsWith(QStringLiteral("showMessage:") + action.failure + "\n"))
+                << newMessages.first().toStdString();
+            EXPECT_GT(newMessages.first().size(), QString(action.failure).size() + 14) << "the error follows";
+            const QString deleted = action.action == Delete ? QStringLiteral("1") : QStringLiteral("0");
+            EXPECT_EQ(rowsAt(start), QStringList {QStringLiteral("%1|0|%2").arg(stressId).arg(deleted)});
+        }
+    }
+}
+
+TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
+{
+    m_note.server().setFault(kPush, ServerFault::hold());
+    const int64_t start = numberAt(2, 0);
+    const QPointer<Stress> mark = markInMemory(start);
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    EXPECT_EQ(m_store->findTextStress(start)->stress.data(), mark.data());
+    EXPECT_TRUE(m_marks.isExistStress(mark));
+    EXPECT_TRUE(rowsAt(start).isEmpty()) << "the table is written once the service has answered";
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(rowsAt(start).size(), 1);
+}
+
+TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
+{
+    const qint64 newest = 1700000000000LL;
+    m_note.seed("42", 2, numberAt(3, 0), numberAt(3, 4), newest - 5000);
+    m_note.seed("42", 2, numberAt(4, 0), numberAt(4, 4), newest);
+    m_note.seed("43", 2, numberAt(3, 0), numberAt(3, 4), newest - 7);
+
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_TRUE(m_note.lastFields(kFetch).contains(QStringLiteral("lastUpdateTimes=0")));
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), newest);
+    EXPECT_FALSE(m_store->findTextStress(numberAt(4, 0)).isNull());
+    EXPECT_TRUE(m_handler.calls.contains(QStringLiteral("makeNoteLists")));
+    EXPECT_TRUE(m_handler.calls.contains(QStringLiteral("repaintReader")));
+
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_TRUE(m_note.lastFields(kFetch).contains(QStringLiteral("lastUpdateTimes=%1").arg(newest - kOneDay)));
+
+    // Another book of the same user starts from nothing and keeps its own watermark.
+    BookInfo other = book("43");
+    StressServiceImpl otherStore(&other, m_service.getReaderAccountInfo(), &m_service);
+    StressUIService otherMarks(QStringLiteral("43"), &m_account, &otherStore, m_config.get(), &m_handler, nullptr);
+    otherMarks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_TRUE(m_note.lastFields(kFetch).contains(QStringLiteral("lastUpdateTimes=0")));
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("43")), newest - 7);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), newest);
+}
+
+TEST_F(StressUIServiceTest, AFailedFetchBuildsThePanelsFromTheLocalMarks)
+{
+    std::unique_ptr<Stress> local = makeStress("7", "42", numberAt(5, 0), numberAt(5, 3), 2, "local");
+    ASSERT_TRUE(m_store->saveStress(local.get()));
+    m_marks.loadLocalStress();
+    EXPECT_FALSE(m_store->findTextStress(numberAt(5, 0)).isNull());
+
+    m_config->setStressLastUpdateTimes(QStringLiteral("42"), 123456789);
+    m_note.server().setFault(kFetch, ServerFault::status(500, "down"));
+    m_handler.calls.clear();
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_EQ(m_handler.calls, (QStringList {"makeNoteLists", "makeBookMarkList"}));
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 123456789);
+    EXPECT_FALSE(m_store->findTextStress(numberAt(5, 0)).isNull());
+}
+
+TEST_F(StressUIServiceTest, AnEmptyListPushStartsNothing)
+{
+    QList<QPointer<Stress>> empty;
+    m_marks.uploadStressList(&empty, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+    m_marks.uploadStressList(nullptr, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_note.server().requestCount(kPush), 0);
+}
+
+} // namespace
+
+#include "StressUIServiceTest.moc"
