@@ -1645,4 +1645,38 @@
             <translation>微信登录需要网页视图，而网页视图不能以 root 用户身份启动。</translation>
         </message>
     </context>
+    <context>
+        <name>BookMarkUIService</name>
+        <message>
+            <source>BookMarkList</source>
+            <translation>书签列表</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>确定</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressUIService</name>
+        <message>
+            <source>Upload note、bookmark</source>
+            <translation>上传笔记、书签</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>upload success</source>
+            <translation>上传成功</translation>
+        </message>
+        <message>
+            <source>upload fail</source>
+            <translation>上传失败</translation>
+        </message>
+    </context>
 </TS>

@@ -1216,4 +1216,38 @@ Invite 6 friends to register: standard membership</translation>
             <translation>WeChat login needs the web view, which cannot start as the root user.</translation>
         </message>
     </context>
+    <context>
+        <name>BookMarkUIService</name>
+        <message>
+            <source>BookMarkList</source>
+            <translation>BookMarkList</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>cancel</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>submit</translation>
+        </message>
+    </context>
+    <context>
+        <name>StressUIService</name>
+        <message>
+            <source>Upload note、bookmark</source>
+            <translation>Upload notes and bookmarks</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>upload success</source>
+            <translation>Upload finished</translation>
+        </message>
+        <message>
+            <source>upload fail</source>
+            <translation>Upload failed</translation>
+        </message>
+    </context>
 </TS>
