@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/PagePaintService.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -232,6 +233,20 @@ QColor PagePaintService::textColor() const
     return style != nullptr ? QColor(style->textColor) : QColor(Qt::black);
 }
 
+QColor PagePaintService::bookTextColor(const QColor& bookColour, bool ownBackground) const
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor theme = textColor();
+    const bool darkPage = luminance(theme) > 0.4;
+    if (ownBackground || !darkPage || !bookColour.isValid() || luminance(bookColour) >= 0.05) {
+        return bookColour;
+    }
+    return theme;
+}
+
 int32_t PagePaintService::getFontPixelSize(const QPointer<QTTextStyle>& style) const
 {
     const int32_t textSize = config != nullptr ? config->getTextSize() : 0;
@@ -291,7 +306,8 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
             painter->setFont(pixelSize, false, false, 0, false, nullptr);
             QColor colour = textColor();
             if (!style.isNull() && style->color.has_value()) {
-                colour = *style->color;
+                colour = bookTextColor(*style->color, style->backgroundColor.has_value()
+                                                          || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
             drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset,
                            first->top + (first->bottom - first->top - kMarkerBox) / 2, first->baseline, kMarkerBox,
@@ -386,7 +402,7 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     if (word != nullptr && !word->link.isNull() && !grey) {
         colour = QColor(style != nullptr ? style->searchMatchColor : QString());
     } else if (!wordStyle.isNull() && wordStyle->color.has_value() && !grey) {
-        colour = *wordStyle->color;
+        colour = bookTextColor(*wordStyle->color, wordStyle->backgroundColor.has_value());
     }
     if (page != nullptr) {
         const QString underStress = getTextColorUnderStress(area, page);

@@ -104,6 +104,9 @@ private:
     std::string displayText(const ElementArea& area, const std::string& text);
     const PageStyle* theme() const;
     QColor textColor() const;
+    // A book's own text colour as drawn on the theme's page: on a dark page (light theme text) a dark book colour
+    // would be unreadable, so it gives way to the theme's text colour unless the text has a background of its own.
+    QColor bookTextColor(const QColor& bookColour, bool ownBackground) const;
 
     const bool debug = false;
     BookInfo* const bookInfo; // borrowed

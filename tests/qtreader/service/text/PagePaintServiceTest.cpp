@@ -432,6 +432,30 @@ TEST_F(PagePaintServiceTest, TheGreyThemeKeepsLinksAndCssColoursInTheTextColour)
     }
 }
 
+TEST_F(PagePaintServiceTest, OnTheDarkPageADarkBookColourGivesWayToTheThemesText)
+{
+    QTTextStyle* black = text.newStyle();
+    black->color = QColor(Qt::black);
+    QTTextStyle* navyOnBox = text.newStyle();
+    navyOnBox->color = QColor(QStringLiteral("#000080"));
+    navyOnBox->backgroundColor = QColor(QStringLiteral("#FFFFEE"));
+    QTTextStyle* red = text.newStyle();
+    red->color = QColor(QStringLiteral("#FF0000"));
+    text.addLine(&left(), QStringLiteral("a"), Position(0, 1, 2), {60, 100, 118}, black);
+    text.addLine(&left(), QStringLiteral("b"), Position(0, 1, 3), {60, 140, 158}, navyOnBox);
+    text.addLine(&left(), QStringLiteral("c"), Position(0, 1, 4), {60, 180, 198}, red);
+    for (const char* key : {"2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        service.handler().useStyle(QString::fromLatin1(key));
+        const bool dark = QString::fromLatin1(key) == QStringLiteral("4");
+        recorder->clear();
+        paint().drawTextLines(&left(), 0, recorder.get());
+        EXPECT_EQ(colourOf(QStringLiteral("a")), dark ? QColor(theme().textColor) : QColor(Qt::black));
+        EXPECT_EQ(colourOf(QStringLiteral("b")), QColor(QStringLiteral("#000080"))) << "it has a box of its own";
+        EXPECT_EQ(colourOf(QStringLiteral("c")), QColor(Qt::red)) << "readable on the dark page";
+    }
+}
+
 TEST_F(PagePaintServiceTest, WordsArePaintedInTheFamilyTheyWereMeasuredIn)
 {
     QTTextStyle* serif = text.newStyle();
