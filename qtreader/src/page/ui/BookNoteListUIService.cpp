@@ -416,6 +416,11 @@ QWidget* BookNoteListUIService::panel() const
     return m_root;
 }
 
+QWidget* BookNoteListUIService::header() const
+{
+    return m_header;
+}
+
 QLabel* BookNoteListUIService::countLabel() const
 {
     return m_countLabel;
@@ -603,6 +608,8 @@ Widget* BookNoteListUIService::makeRow(const QPointer<Stress>& note, int chapter
     boxLayout->addWidget(row.note, 0, 1, Qt::AlignLeft | Qt::AlignTop);
 
     auto* bar = new QWidget(column);
+    // The row's bottom line runs under the whole row, not under the time bar as well.
+    bar->setStyleSheet(QStringLiteral("QWidget { border:0px; }"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(5);

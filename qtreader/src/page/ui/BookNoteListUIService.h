@@ -126,6 +126,7 @@ public:
 
     // The panel's widgets, for the reading area and for tests.
     QWidget* panel() const;
+    QWidget* header() const;
     QLabel* countLabel() const;
     SvgWidget* exportButton() const;
     SvgWidget* mindButton() const;
