@@ -15,9 +15,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/LabelWidget.h"
@@ -393,6 +395,14 @@ TEST_F(BookNoteListUIServiceTest, ExportWritesTheChosenFormatAndOffersToOpenIt)
         exportAs(c.format);
 
         ASSERT_EQ(m_dialogs.size(), 1);
+        if (const QByteArray shots = qgetenv("LUMIVEL_NOTE_PANEL_SHOTS"); !shots.isEmpty()) {
+            m_dialogs.first()->show();
+            m_dialogs.first()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/export_dialog.png"));
+            m_panel->exportMenu()->popup(QPoint(0, 0));
+            m_panel->exportMenu()->setActiveAction(m_panel->exportMenu()->actions().first());
+            m_panel->exportMenu()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/export_menu.png"));
+            m_panel->exportMenu()->hide();
+        }
         const QString path = QString::fromStdString(m_out.filePath(c.file));
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_TRUE(m_dialogs.first()->findChild<QLabel*>(QStringLiteral("exportResult"))->text().endsWith(path));
@@ -401,6 +411,41 @@ TEST_F(BookNoteListUIServiceTest, ExportWritesTheChosenFormatAndOffersToOpenIt)
     }
     DesktopUrlOpener::setOpenerForTest({});
     EXPECT_EQ(m_panel->exportMenu()->actions().size(), 2);
+}
+
+TEST_F(BookNoteListUIServiceTest, TextsAreTranslated)
+{
+    const struct
+    {
+        const char* file;
+        const char* total;
+        const char* close;
+        const char* view;
+    } cases[] = {
+        {":/language/language/lang_English.qm", "Total:", "Close", "lookOver"},
+        {":/language/language/lang_Chinses.qm", "笔记数:", "关 闭", "查看"},
+    };
+    AppResourceService::initResources();
+    m_host.note(1, 100, "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromUtf8(c.file)));
+        QCoreApplication::installTranslator(&translator);
+        remakePanel();
+        build();
+        m_dialogs.clear();
+
+        exportAs(1);
+
+        QCoreApplication::removeTranslator(&translator);
+        ASSERT_EQ(m_dialogs.size(), 1);
+        EXPECT_EQ(m_panel->header()->findChildren<QLabel*>().first()->text(), QString::fromUtf8(c.total));
+        EXPECT_EQ(m_dialogs.first()->findChild<QPushButton*>(QStringLiteral("exportClose"))->text(),
+                  QString::fromUtf8(c.close));
+        EXPECT_EQ(m_dialogs.first()->findChild<QPushButton*>(QStringLiteral("exportLookOver"))->text(),
+                  QString::fromUtf8(c.view));
+    }
 }
 
 TEST_F(BookNoteListUIServiceTest, ExportOfABookWithoutNotesStartsNothing)
