@@ -237,7 +237,13 @@ void BookNoteListUIService::updateNoteItem(const QPointer<Stress>& note, PageSty
     if (note.isNull()) {
         return;
     }
-    const Row row = m_rows.value(note->getStartNumber());
+    const auto registered = m_rows.find(note->getStartNumber());
+    if (registered == m_rows.end()) {
+        return;
+    }
+    // The store may have replaced the record of this start number (a pushed change): follow the current one.
+    registered->stress = note;
+    const Row row = registered.value();
     if (row.time) {
         row.time->setText(note->getTimesText());
     }
@@ -260,18 +266,16 @@ void BookNoteListUIService::updateNoteItem(const QPointer<Stress>& note, PageSty
 void BookNoteListUIService::removeNoteItem(qint64 startNumber)
 {
     const Row found = m_rows.value(startNumber);
-    if (found.stress.isNull()) {
+    if (!found.row) {
         return;
     }
-    const int index = found.stress->catalogId;
+    // A record the store has replaced since the row was made is gone; the row still names its chapter.
+    const int index = found.stress.isNull() ? found.chapter : found.stress->catalogId;
     int count = 0;
     if (m_map != nullptr) {
         for (const QPointer<Stress>& stress : m_map->value(index)) {
             count += stress.isNull() ? 0 : 1;
         }
-    }
-    if (!found.row) {
-        return;
     }
     unregisterRow(startNumber);
     const Chapter chapter = m_chapters.value(index);

@@ -195,6 +195,22 @@ TEST_F(BookNoteListUIServiceTest, RemovingAChaptersLastNoteRemovesItsGroup)
     }
 }
 
+TEST_F(BookNoteListUIServiceTest, RowsFollowARecordTheStoreReplaced)
+{
+    m_host.note(1, 100, "one");
+    m_host.note(5, 500, "five");
+    build();
+
+    m_panel->updateNoteItem(m_host.replace(100, "one, changed"), m_host.pageStyle());
+    m_host.replace(500, "five, changed");
+    m_panel->removeNoteItem(100);
+    m_panel->removeNoteItem(500);
+    settle();
+
+    EXPECT_TRUE(m_panel->chapterOrder().isEmpty());
+    EXPECT_EQ(count(), QStringLiteral("0"));
+}
+
 TEST_F(BookNoteListUIServiceTest, AnyButtonButTheRightOneTurnsToTheNote)
 {
     m_host.note(1, 100, "one", "note");

@@ -109,6 +109,24 @@ public:
         delete memory.take(start);
     }
 
+    // Replaces the record at `start` by a copy with `text`, freeing the old one, as a pushed change may.
+    Stress* replace(qint64 start, const std::string& text)
+    {
+        Stress* old = memory.value(start)->getStress();
+        Stress* made = newMark(text, start);
+        made->catalogId = old->catalogId;
+        made->stressType = old->stressType;
+        made->background = old->background;
+        for (QPointer<Stress>& entry : chapters[old->catalogId]) {
+            if (entry.data() == old) {
+                entry = made;
+            }
+        }
+        delete memory.take(start);
+        memory.insert(start, new TextStress(made));
+        return made;
+    }
+
     // Occupies the pool's only thread until release(), so that a task started meanwhile waits.
     void holdPool()
     {
