@@ -1679,4 +1679,59 @@
             <translation>上传失败</translation>
         </message>
     </context>
+    <context>
+        <name>BookNoteListUIService</name>
+        <message>
+            <source>Total:</source>
+            <translation>笔记数:</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>The note is uploaded</source>
+            <translation>上传这条笔记到云端</translation>
+        </message>
+        <message>
+            <source>upload note fail</source>
+            <translation>笔记上传失败</translation>
+        </message>
+        <message>
+            <source>ShowNoteMind</source>
+            <translation>显示笔记导图</translation>
+        </message>
+        <message>
+            <source>ExportNote</source>
+            <translation>导出笔记</translation>
+        </message>
+        <message>
+            <source>Add this function to the next version.</source>
+            <translation>下一版加入这个功能</translation>
+        </message>
+        <message>
+            <source>None Note</source>
+            <translation>没有笔记!!</translation>
+        </message>
+        <message>
+            <source>Notes exported to desktop successfully</source>
+            <translation>笔记导出到桌面成功!!</translation>
+        </message>
+        <message>
+            <source>File name</source>
+            <translation>文件名</translation>
+        </message>
+        <message>
+            <source>CloseMessage</source>
+            <translation>关 闭</translation>
+        </message>
+        <message>
+            <source>lookOver</source>
+            <translation>查看</translation>
+        </message>
+    </context>
 </TS>

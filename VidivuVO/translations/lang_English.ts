@@ -1250,4 +1250,59 @@ Invite 6 friends to register: standard membership</translation>
             <translation>Upload failed</translation>
         </message>
     </context>
+    <context>
+        <name>BookNoteListUIService</name>
+        <message>
+            <source>Total:</source>
+            <translation>Total:</translation>
+        </message>
+        <message>
+            <source>submit</source>
+            <translation>submit</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>cancel</translation>
+        </message>
+        <message>
+            <source>The note is uploaded</source>
+            <translation>The note is uploaded</translation>
+        </message>
+        <message>
+            <source>upload note fail</source>
+            <translation>upload note fail</translation>
+        </message>
+        <message>
+            <source>ShowNoteMind</source>
+            <translation>ShowNoteMind</translation>
+        </message>
+        <message>
+            <source>ExportNote</source>
+            <translation>ExportNote</translation>
+        </message>
+        <message>
+            <source>Add this function to the next version.</source>
+            <translation>Add this function to the next version.</translation>
+        </message>
+        <message>
+            <source>None Note</source>
+            <translation>None Note</translation>
+        </message>
+        <message>
+            <source>Notes exported to desktop successfully</source>
+            <translation>Notes exported to desktop successfully</translation>
+        </message>
+        <message>
+            <source>File name</source>
+            <translation>File name</translation>
+        </message>
+        <message>
+            <source>CloseMessage</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>lookOver</source>
+            <translation>lookOver</translation>
+        </message>
+    </context>
 </TS>

@@ -10,6 +10,7 @@ static void registerPageResources()
     Q_INIT_RESOURCE(reader_window);
     Q_INIT_RESOURCE(bookmark_ui);
     Q_INIT_RESOURCE(selection_ui);
+    Q_INIT_RESOURCE(note_list);
 }
 
 void initPageResources()
