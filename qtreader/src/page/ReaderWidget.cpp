@@ -42,11 +42,13 @@
 #include "qtreader/src/page/ReaderParseThread.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookNoteListUIService.h"
 #include "qtreader/src/page/ui/BookTranslateUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/ui/ImagePreviewUIService.h"
 #include "qtreader/src/page/ui/ImageSelectMenuUIService.h"
 #include "qtreader/src/page/ui/MarkUIService.h"
+#include "qtreader/src/page/ui/NaviListenBookControlWidgetService.h"
 #include "qtreader/src/page/ui/NoteDialogMap.h"
 #include "qtreader/src/page/ui/NotesUIService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
@@ -83,6 +85,7 @@ constexpr int kTwoPages = 2;
 constexpr int kTwoPageMinWidth = 600;
 // The mark kind of a translation (a row of the new-word panel rather than of the note panel).
 constexpr int32_t kTranslateStressType = 6;
+constexpr int32_t kBookMarkStressType = 1;
 
 const QString kTxtStyleSheet = QStringLiteral(":/newreader/newreader/Txt.css");
 const QString kMiddlePicture = QStringLiteral(":/newreader/newreader/reader_middle.png");
@@ -163,6 +166,8 @@ ReaderWidget::~ReaderWidget()
     m_selectMenu.reset();
     m_markUI.reset();
     m_placement.reset();
+    // Its speaking thread has ended in closeReaderWindow; the bar goes before the reading core it borrows.
+    m_listen.reset();
     // Its searches have ended in closeReaderWindow; it goes before the reading core it borrows.
     delete m_searchUIService.data();
     // The mark panels and services borrow the store of the reading core.
@@ -172,6 +177,7 @@ ReaderWidget::~ReaderWidget()
     // A mind map reads its bridge until it goes, and the bridges belong to the panels that made them.
     delete m_mindPanel.data();
     m_mindUIService.reset();
+    m_noteListUIService.reset();
     m_stressUIService.reset();
     // The panel reads the contents through the catalog service, which reads the reading core: in that order.
     m_catalogUIService.reset();
@@ -309,8 +315,10 @@ void ReaderWidget::initPanels()
         connect(m_catalogService.get(), &CatalogEpubService::entryCatalog, this, &ReaderWidget::entryPageByCatalog,
                 Qt::QueuedConnection);
         m_bookMarkUIService = std::make_unique<BookMarkUIService>(this, this);
-        // TODO(note list): the note panel (BookNoteListUIService) is made here; its showMind goes, queued, to
-        // showMind like the contents panel's.
+        m_noteListUIService
+            = std::make_unique<BookNoteListUIService>(this, this, m_catalogService.get(), m_config, this);
+        connect(m_noteListUIService.get(), &BookNoteListUIService::showMind, this, &ReaderWidget::showMind,
+                Qt::QueuedConnection);
         m_newWordUIService = std::make_unique<BookTranslateUIService>(this, this, m_catalogService.get());
         m_searchUIService = new SearchTextUIService(this, m_catalogService.get(), m_popupCloser.get(), m_readService,
                                                     m_rightColumn, this);
@@ -363,7 +371,7 @@ void ReaderWidget::initPanels()
     // Right column: one panel at a time (showPanel), the search panel by default.
     m_searchPanel = m_searchUIService->initSearchUI();
     m_bookMarkPanel = m_bookMarkUIService->initBookMarkUI(m_rightColumn);
-    // TODO(note list): m_noteListPanel = the note panel's initNoteListUI(m_rightColumn).
+    m_noteListPanel = m_noteListUIService->initNoteListUI(m_rightColumn);
     m_newWordPanel = m_newWordUIService->initNewWordUI(m_rightColumn);
     m_newWordPanel->setObjectName(QStringLiteral("newWordPanel"));
     for (QWidget* panel : {m_bookMarkPanel.data(), m_noteListPanel.data(), m_newWordPanel.data()}) {
@@ -444,6 +452,9 @@ void ReaderWidget::resizeEvent(QResizeEvent* event)
     }
     if (m_facade == nullptr || m_closing) {
         return;
+    }
+    if (m_listen != nullptr) {
+        m_listen->resetGeometry();
     }
     showPreviousPageButton(false);
     showNextPageButton(false);
@@ -958,6 +969,10 @@ void ReaderWidget::closeReaderWindow()
         return;
     }
     m_closing = true;
+    // Reading aloud turns the pages of the reading core on its own thread: it ends first.
+    if (m_listen != nullptr) {
+        m_listen->exit();
+    }
     // A running search walks the reading core on its own threads: they are stopped and joined first.
     if (m_searchUIService != nullptr) {
         m_searchUIService->stopSeach();
@@ -1049,7 +1064,12 @@ void ReaderWidget::changeStyle()
     if (m_bookMarkUIService != nullptr) {
         m_bookMarkUIService->updateStyle(style);
     }
-    // TODO(note list): the note panel takes the theme here.
+    if (m_noteListUIService != nullptr) {
+        m_noteListUIService->updateStyle(style);
+    }
+    if (m_listen != nullptr) {
+        m_listen->updateStyle(style);
+    }
     if (m_newWordUIService != nullptr) {
         m_newWordUIService->updateStyle(style);
     }
@@ -1165,7 +1185,6 @@ void ReaderWidget::showPanel(int type)
         showRightPanel(nullptr, false);
         break;
     case NaviMenuAction::Note:
-        // TODO(note list): the note panel shows here, alone in the right column.
         showRightPanel(m_noteListPanel, true);
         break;
     case NaviMenuAction::BookMark:
@@ -1240,7 +1259,19 @@ void ReaderWidget::customBackground()
 void ReaderWidget::showListenPanel()
 {
     qDebug().noquote() << m_tag << "Listen";
-    // TODO(read aloud): the read-aloud bar is made on first use and toggled afterwards.
+    if (m_facade == nullptr || m_readService == nullptr || m_closing) {
+        return;
+    }
+    // Made on first use, toggled afterwards.
+    if (m_listen == nullptr) {
+        m_listen = std::make_unique<NaviListenBookControlWidgetService>(
+            m_readService, m_config, this, this, bookId(), &m_facade->mutex,
+            m_mainWindow != nullptr ? m_mainWindow->fontFamily() : QString());
+        m_listen->updateStyle(pageStyle());
+        m_listen->show();
+        return;
+    }
+    m_listen->toggle();
 }
 
 void ReaderWidget::convertSimple()
@@ -1394,7 +1425,10 @@ void ReaderWidget::makeNoteLists()
     if (m_facade == nullptr) {
         return;
     }
-    // TODO(note list): the note panel is filled here from the store's per-chapter map of marks.
+    if (m_noteListUIService != nullptr) {
+        m_noteListUIService->makeNoteList(&m_readService->getStressService()->catalogIdToTextStressesMap(),
+                                          pageStyle());
+    }
     if (m_newWordUIService != nullptr) {
         m_newWordUIService->makeNewWordList(&m_readService->getStressService()->catalogIdToTranslateStressesMap(),
                                             pageStyle());
@@ -1627,7 +1661,9 @@ void ReaderWidget::addStressItem(const QPointer<Stress>& stress)
         }
         return;
     }
-    // TODO(note list): the note panel adds the mark's row here.
+    if (m_noteListUIService != nullptr && stress->stressType != kBookMarkStressType) {
+        m_noteListUIService->addNoteItem(stress, pageStyle());
+    }
 }
 
 void ReaderWidget::updateStressItem(const QPointer<Stress>& stress)
@@ -1641,7 +1677,9 @@ void ReaderWidget::updateStressItem(const QPointer<Stress>& stress)
         }
         return;
     }
-    // TODO(note list): the note panel refreshes the mark's row here.
+    if (m_noteListUIService != nullptr && stress->stressType != kBookMarkStressType) {
+        m_noteListUIService->updateNoteItem(stress, pageStyle());
+    }
 }
 
 void ReaderWidget::removeStressItem(const QPointer<Stress>& stress)
@@ -1655,7 +1693,10 @@ void ReaderWidget::removeStressItem(const QPointer<Stress>& stress)
         }
         return;
     }
-    // TODO(note list): the note panel removes the mark's row here.
+    // Before the store forgets the note: the panel finds its row by its start number.
+    if (m_noteListUIService != nullptr) {
+        m_noteListUIService->removeNoteItem(stress->getStartNumber());
+    }
 }
 
 QString ReaderWidget::stressColor(const QPointer<Stress>& stress)

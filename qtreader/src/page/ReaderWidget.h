@@ -34,6 +34,8 @@ class MindBridge;
 class ReaderMindUIService;
 class ReaderProgressUIService;
 class BookMarkUIService;
+class BookNoteListUIService;
+class NaviListenBookControlWidgetService;
 class BookTranslateUIService;
 class CatalogEpubService;
 class CatalogService;
@@ -120,6 +122,8 @@ public:
     void toggleBookMark(int page);
     // The bookmark panel in the right column; null without a reading core.
     BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
+    BookNoteListUIService* noteListUIService() const { return m_noteListUIService.get(); }
+    NaviListenBookControlWidgetService* listenBar() const { return m_listen.get(); }
     // The new-word panel in the right column; null without a reading core.
     BookTranslateUIService* newWordUIService() const { return m_newWordUIService.get(); }
     // The contents panel; null without a reading core.
@@ -421,6 +425,9 @@ private:
     std::unique_ptr<CatalogUIService> m_catalogUIService;
     std::unique_ptr<StressUIService> m_stressUIService;
     std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
+    std::unique_ptr<BookNoteListUIService> m_noteListUIService;
+    // The read-aloud bar, made the first time the user asks to listen.
+    std::unique_ptr<NaviListenBookControlWidgetService> m_listen;
     std::unique_ptr<BookTranslateUIService> m_newWordUIService;
     std::unique_ptr<ReaderProgressUIService> m_progressUIService;
     std::unique_ptr<ReaderMindUIService> m_mindUIService;
@@ -429,7 +436,6 @@ private:
     // The left column's width before a mind map widened it; -1 while none is shown.
     int m_leftWidthBeforeMind = -1;
     QPointer<QWidget> m_bookMarkPanel;
-    // TODO(note list): the note panel's widget, between the bookmark and new-word panels.
     QPointer<QWidget> m_noteListPanel;
     QPointer<QWidget> m_newWordPanel;
     // Guards the bookmark toggle; m_bookMarkIdle is false while its push is under way.

@@ -46,8 +46,10 @@
 #include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/UpdateReaderThread.h"
 #include "qtreader/src/page/ui/BookMarkUIService.h"
+#include "qtreader/src/page/ui/BookNoteListUIService.h"
 #include "qtreader/src/page/ui/BookTranslateUIService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
+#include "qtreader/src/page/ui/NaviListenBookControlWidgetService.h"
 #include "qtreader/src/page/ui/ReaderMindUIService.h"
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
 #include "qtreader/src/page/ui/SeachTextUIService.h"
@@ -675,11 +677,11 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
         const char* panel; // the one right-column panel shown, if any
     } cases[] = {
         {0, true, false, nullptr},         {1, false, true, "bookMarkPanel"},
-        {2, false, false, nullptr},        {3, false, true, ""},
+        {2, false, false, nullptr},        {3, false, true, "noteListPanel"},
         {4, false, true, "bookMarkPanel"}, {5, false, true, "newWordPanel"},
         {6, false, true, "searchPanel"},
     };
-    const char* const panels[] = {"bookMarkPanel", "newWordPanel", "searchPanel"};
+    const char* const panels[] = {"bookMarkPanel", "noteListPanel", "newWordPanel", "searchPanel"};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.type);
         ReaderWidget* area = makeArea(2, QSize(1300, 800));
@@ -701,7 +703,7 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
     }
 }
 
-TEST_F(ReaderWidgetTest, TranslationMarksAreRowsOfTheNewWordPanelAndOtherMarksAreNot)
+TEST_F(ReaderWidgetTest, TranslationMarksAreNewWordRowsAndOtherMarksButBookmarksAreNoteRows)
 {
     placeBook("epub/wasteland.epub");
     ReaderWidget* area = makeArea(1, QSize(1000, 800));
@@ -730,21 +732,47 @@ TEST_F(ReaderWidgetTest, TranslationMarksAreRowsOfTheNewWordPanelAndOtherMarksAr
     BookTranslateUIService* words = area->newWordUIService();
     ASSERT_NE(words->row(loaded->getStartNumber()), nullptr) << "the list is built from the loaded marks";
 
+    BookNoteListUIService* notes = area->noteListUIService();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->row(loaded->getStartNumber()).row.isNull());
     const struct
     {
         int offset;
         int32_t type;
-        bool row;
-    } cases[] = {{10, 6, true}, {20, 5, false}, {30, 2, false}};
+        bool wordRow;
+        bool noteRow;
+    } cases[] = {{10, 6, true, false}, {20, 5, false, true}, {30, 2, false, true}, {40, 1, false, false}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.type);
         const QPointer<Stress> added = mark(test.offset, test.type);
         area->addStressItem(added);
-        EXPECT_EQ(words->row(added->getStartNumber()) != nullptr, test.row);
+        EXPECT_EQ(words->row(added->getStartNumber()) != nullptr, test.wordRow);
+        EXPECT_EQ(!notes->row(added->getStartNumber()).row.isNull(), test.noteRow);
         area->removeStressItem(added);
         EXPECT_EQ(words->row(added->getStartNumber()), nullptr);
+        EXPECT_TRUE(notes->row(added->getStartNumber()).row.isNull());
     }
     EXPECT_NE(words->row(loaded->getStartNumber()), nullptr);
+}
+
+TEST_F(ReaderWidgetTest, TheReadAloudBarIsMadeOnFirstUseThenToggledAndGoesWithTheTab)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    EXPECT_EQ(area->listenBar(), nullptr);
+    area->showPanel(NaviMenuAction::Listen);
+    NaviListenBookControlWidgetService* bar = area->listenBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->widget(), nullptr);
+    EXPECT_TRUE(bar->widget()->isVisible());
+    area->showPanel(NaviMenuAction::Listen);
+    EXPECT_EQ(area->listenBar(), bar);
+    EXPECT_FALSE(bar->widget()->isVisible());
+    area->showPanel(NaviMenuAction::Listen);
+    EXPECT_TRUE(bar->widget()->isVisible());
+    close(area);
 }
 
 TEST_F(ReaderWidgetTest, ColumnsChangedBeforeTheTabShowsOpenTheBookOnce)
