@@ -139,6 +139,8 @@ void BookParser::init()
     fontSizeStack.clear();
     fontFamilyStack.clear();
     fontFamily.clear();
+    fontFaceStack.clear();
+    fontFace = FontFace();
     imageSizeVector.clear();
     m_traceText.clear();
 
@@ -241,6 +243,16 @@ bool BookParser::isContainer() const
 {
     return std::find(std::begin(kContainerKinds), std::end(kContainerKinds), paragraphKind)
         != std::end(kContainerKinds);
+}
+
+BookParser::FontFace BookParser::faceOf(const TextStyle* style)
+{
+    FontFace face;
+    if (style != nullptr) {
+        face.bold = static_cast<int8_t>(style->fontWeight() & 0xFF) > 0;
+        face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
+    }
+    return face;
 }
 
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
@@ -384,7 +396,7 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
             m_character[i] = character[i];
         }
-        return m_localService->measureText(fontSize, m_character, fontFamily);
+        return m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -537,7 +549,7 @@ void BookParser::addData(const std::string& text)
                     m_character.resize(1);
                 }
                 m_character[0] = text[pos];
-                width = m_localService->measureText(fontSize, m_character, fontFamily);
+                width = m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
                 if (pos + 1 < length && static_cast<uint8_t>(text[pos + 1]) >= 0xE0) {
                     width += wordSpace;
                 }
@@ -618,8 +630,10 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     }
     fontSize = paragraphFontSize;
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontFace = faceOf(style);
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
+    fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
     // The indent is two character cells whatever length the style asks for.
     indentWidth = getStyleLength(style, TextStyle::kLengthTextIndent, fontSize) > 0 ? 2 * (wordSpace + fontSize) : 0;
@@ -653,8 +667,10 @@ void BookParser::addStyle(const TextStyle* style)
         fontSize = paragraphFontSize;
     }
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontFace = faceOf(style);
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
+    fontFaceStack.push_back(fontFace);
     if (!paragraphHasContent && indentWidth > 0) {
         // The indent re-expressed in the new font size.
         currentOverplusWidth += indentWidth - 2 * (wordSpace + fontSize);
@@ -707,10 +723,14 @@ void BookParser::endTextType()
     if (!fontFamilyStack.empty()) {
         fontFamilyStack.pop_back();
     }
+    if (!fontFaceStack.empty()) {
+        fontFaceStack.pop_back();
+    }
     if (!fontSizeStack.empty()) {
         fontSize = fontSizeStack.back();
         lineFontSize = std::max(lineFontSize, fontSize);
         fontFamily = fontFamilyStack.empty() ? std::string() : fontFamilyStack.back();
+        fontFace = fontFaceStack.empty() ? FontFace() : fontFaceStack.back();
     }
 }
 

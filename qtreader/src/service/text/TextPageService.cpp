@@ -248,9 +248,16 @@ int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontP
         ++*wideCount;
         return m_config.wordSpace + fontPx;
     }
-    const int32_t width = m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
-                                                      m_readService->getFontFamily(word.style));
+    const int32_t width = measureWord(word, fontPx);
     return nextIsWide ? width + m_config.wordSpace : width;
+}
+
+int32_t TextPageService::measureWord(const TextWordElement& word, int32_t fontPx)
+{
+    const bool bold = !word.style.isNull() && word.style->bold;
+    const bool italic = !word.style.isNull() && word.style->italic;
+    return m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
+                                       m_readService->getFontFamily(word.style), bold, italic);
 }
 
 std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointer<ElementArea> lastArea,
@@ -521,8 +528,11 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
         return;
     }
     TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
-    const int32_t width
-        = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style), QStringLiteral("-"), QString());
+    // In the reader's font, but in the weight and slant of the word it ends, as it is painted.
+    const bool bold = !lastWord->style.isNull() && lastWord->style->bold;
+    const bool italic = !lastWord->style.isNull() && lastWord->style->italic;
+    const int32_t width = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style),
+                                                      QStringLiteral("-"), QString(), bold, italic);
     auto* area = new ElementArea;
     hyphen->setParent(area); // the area owns the hyphen it shows
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
@@ -651,8 +661,7 @@ QPointer<ElementArea> TextPageService::appendOverhangElement(TextLine* line, Tex
         width = wordPx;
         ++line->wideCount;
     } else {
-        width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
-                                            m_readService->getFontFamily(word->style));
+        width = measureWord(*word, wordPx);
     }
     auto* area = new ElementArea;
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, elementIndex), word, x, x + width);
@@ -895,8 +904,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             width = wordPx;
             h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
         } else {
-            width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
-                                                m_readService->getFontFamily(word->style));
+            width = measureWord(*word, wordPx);
             h = std::max(h, wordPx);
         }
         if (p + width > room) {

@@ -527,6 +527,49 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
     EXPECT_EQ(BookParser::getCharWidth(16, "a"), 10);
 }
 
+TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
+{
+    // Characters measure 10 pixels, 5 more in bold and 2 more in italic. A paragraph lays out "aa", a span of
+    // another style "aa", then "aa" again after the span's end; the room used tells each piece's face.
+    m_local.widenFaces(5, 2);
+    TextStyle plain;
+    TextStyle bold;
+    bold.setFontWeight(TextStyle::fontWeightCode("bold"));
+    TextStyle bolder; // what b and strong elements set
+    bolder.setFontWeight(TextStyle::fontWeightCode("bolder"));
+    TextStyle italic;
+    italic.setFontStyle(TextStyle::fontStyleCode("italic"));
+    TextStyle boldItalic;
+    boldItalic.setFontWeight(TextStyle::fontWeightCode("bold"));
+    boldItalic.setFontStyle(TextStyle::fontStyleCode("oblique"));
+    struct Case
+    {
+        const char* name;
+        const TextStyle* paragraphStyle;
+        const TextStyle* spanStyle;
+        int32_t used;
+    };
+    const Case cases[] = {
+        {"plain throughout", &plain, &plain, 20 + 20 + 20},
+        {"bold span in a plain paragraph", &plain, &bolder, 20 + 30 + 20},
+        {"bold paragraph", &bold, &bold, 30 + 30 + 30},
+        {"italic span in a plain paragraph", &plain, &italic, 20 + 24 + 20},
+        {"bold and slanted span in a bold paragraph", &bold, &boldItalic, 30 + 34 + 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0, c.paragraphStyle);
+        m_parser->addData("aa");
+        m_parser->startTextType(28);
+        m_parser->addStyle(c.spanStyle);
+        m_parser->addData("aa");
+        m_parser->endTextType();
+        m_parser->addData("aa");
+        EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - c.used);
+    }
+}
+
 TEST_F(BookParserTest, PunctuationRulesKeepCharactersTogether)
 {
     const std::string fullStop = "\xE3\x80\x82"; // U+3002
