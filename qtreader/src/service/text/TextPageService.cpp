@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 
 #include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
@@ -524,7 +525,8 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     const TextWordElement* lastWord = wordOf(*last);
     const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
-        || nextWord->text.size() >= 3 || isHyphenStop(lastWord->text) || isHyphenStop(nextWord->text)) {
+        || UnicodeUtil::isWideCharacter(nextWord->text) || isHyphenStop(lastWord->text)
+        || isHyphenStop(nextWord->text)) {
         return;
     }
     TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
@@ -617,10 +619,11 @@ int32_t TextPageService::handleEnglishTail(const std::string& text, int32_t e, T
     if (text == " ") {
         return e + 1; // a blank at the line end is dropped
     }
-    if (e == paragraph->getParagraphElementCount() - 1 || text.size() == 3) {
+    const bool wide = UnicodeUtil::isWideCharacter(text);
+    if (e == paragraph->getParagraphElementCount() - 1 || wide) {
         return e;
     }
-    if (live.back()->wide && text.size() <= 2) {
+    if (live.back()->wide && !wide) {
         return e;
     }
     // Walk back over the partial word: the break point lies after a blank or punctuation mark between narrow
@@ -655,7 +658,7 @@ QPointer<ElementArea> TextPageService::appendOverhangElement(TextLine* line, Tex
     }
     auto* word = static_cast<TextWordElement*>(element.data());
     const int32_t wordPx = m_readService->getFontPixelSize(word->style);
-    const bool wide = word->text.size() == 3;
+    const bool wide = UnicodeUtil::isWideCharacter(word->text);
     int32_t width = 0;
     if (wide) {
         width = wordPx;

@@ -19,6 +19,9 @@
 namespace {
 
 const std::string kCjk = "\xE4\xB8\xAD"; // U+4E2D, three bytes
+const std::string kGreekAlpha = "\xE1\xBC\x80"; // U+1F00, alpha with psili: three bytes, no wide character
+// "apothanein" in polytonic Greek: nine letters, the first and the eighth of them precomposed (three bytes).
+const std::string kGreekWord = kGreekAlpha + "\xCF\x80\xCE\xBF\xCE\xB8\xCE\xB1\xCE\xBD\xCE\xB5\xE1\xBF\x96\xCE\xBD";
 
 std::string repeat(const std::string& text, int count)
 {
@@ -137,6 +140,8 @@ TEST_F(BookParserTest, LatinWordsMoveWholeToTheNextLine)
         {"overflowing full stop stays", repeat("a", 60) + ".bcd", 2 + 61},
         {"overflowing space ends the line", repeat("a", 60) + " bcd", 2 + 61},
         {"CJK character before the word stays", repeat("a", 50) + kCjk + repeat("b", 20), 2 + 51},
+        // Precomposed Greek letters are letters of the word, measured like the others.
+        {"Greek word moves whole", repeat("a", 55) + " " + kGreekWord, 2 + 56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,6 +517,9 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
         {PlatformType::Mac, "a", 10, {"a"}},
         {PlatformType::Mac, kCjk, 17, {}},
         {PlatformType::Mac, "\xC3\xA9", 10, {"\xC3\xA9"}},
+        {PlatformType::Mac, kGreekAlpha, 10, {kGreekAlpha}}, // a precomposed letter: measured
+        {PlatformType::Mac, "a" + kGreekAlpha, 20, {"a", kGreekAlpha}}, // and no wide character: no word space
+        {PlatformType::Mac, kGreekAlpha + kCjk, 10 + 1 + 17, {kGreekAlpha}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "platform " << c.platform << " text " << c.text);

@@ -330,14 +330,15 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
 }
 
 // Every character is laid out as wide as it measures in the font it is painted in: its ink and the fixed room
-// beside it (1 to 5 pixels). Bold headings and italic lines included, painted words neither run into each other
-// nor cover the blanks between them.
+// beside it (1 to 5 pixels). Bold headings, italic lines and the precomposed letters of the Greek epigraph
+// included, painted words neither run into each other, nor cover the blanks between them, nor open gaps.
 TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
 {
     m_service->handler().useStyle(QStringLiteral("1"));
     int checked = 0;
     int bold = 0;
     int italic = 0;
+    int precomposed = 0;
     QString boldText;
     for (int32_t number = 1; number <= m_results->getTotalPageCount(); number += 2) {
         SCOPED_TRACE(testing::Message() << "spread of page " << number);
@@ -369,6 +370,7 @@ TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
             ++checked;
             bold += text.font.bold() ? 1 : 0;
             italic += text.font.italic() ? 1 : 0;
+            precomposed += text.text.at(0).unicode() >= 0x1E00 && text.text.at(0).unicode() <= 0x1FFF ? 1 : 0;
             if (text.font.bold()) {
                 boldText += text.text;
             }
@@ -378,6 +380,7 @@ TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
     EXPECT_GT(bold, 100);
     EXPECT_GT(italic, 100);
     EXPECT_TRUE(boldText.contains(QLatin1String("BURIAL"))) << "the first section's heading";
+    EXPECT_GE(precomposed, 2) << "the polytonic Greek of the epigraph is measured, not given wide cells";
 }
 
 } // namespace
