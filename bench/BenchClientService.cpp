@@ -112,11 +112,11 @@ std::optional<ImageSize> BenchClientService::CountingLocalService::getImageSize(
 }
 
 int32_t BenchClientService::CountingLocalService::measureText(int32_t fontSize, const std::string& text,
-                                                              const std::string& fontFamily)
+                                                              const std::string& fontFamily, bool bold, bool italic)
 {
     ++m_measured;
     if (m_onMeasure) {
         m_onMeasure(m_measured);
     }
-    return m_service->measureText(fontSize, text, fontFamily);
+    return m_service->measureText(fontSize, text, fontFamily, bold, italic);
 }

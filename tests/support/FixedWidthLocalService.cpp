@@ -25,12 +25,19 @@ std::optional<ImageSize> FixedWidthLocalService::getImageSize(const BookInfo& /*
     return entry->second;
 }
 
+void FixedWidthLocalService::widenFaces(int32_t boldExtra, int32_t italicExtra)
+{
+    MutexLock lock(&m_mutex);
+    m_boldExtra = boldExtra;
+    m_italicExtra = italicExtra;
+}
+
 int32_t FixedWidthLocalService::measureText(int32_t fontSize, const std::string& text,
-                                            const std::string& /*fontFamily*/)
+                                            const std::string& /*fontFamily*/, bool bold, bool italic)
 {
     MutexLock lock(&m_mutex);
     m_measured.push_back(text);
-    return m_width >= 0 ? m_width : fontSize / 2;
+    return (m_width >= 0 ? m_width : fontSize / 2) + (bold ? m_boldExtra : 0) + (italic ? m_italicExtra : 0);
 }
 
 void FixedWidthLocalService::setMultiThreadMode(bool on)

@@ -20,10 +20,13 @@ public:
 
     // The size getImageSize answers for `memberPath` (any archive).
     void setImageSize(const std::string& memberPath, const ImageSize& size);
+    // From now on a character measured bold is `boldExtra` pixels wider, one measured italic `italicExtra` wider.
+    void widenFaces(int32_t boldExtra, int32_t italicExtra);
 
     std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
                                           const std::string& memberPath) override;
-    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) override;
+    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
+                        bool italic = false) override;
     int32_t reserved3() override { return 20; }
     bool reserved4(const std::string&, const std::string&) override { return false; }
     void setMultiThreadMode(bool on) override;
@@ -37,6 +40,8 @@ private:
     const int32_t m_width;
     mutable Mutex m_mutex;
     std::map<std::string, ImageSize> m_imageSizes GUARDED_BY(m_mutex);
+    int32_t m_boldExtra GUARDED_BY(m_mutex) = 0;
+    int32_t m_italicExtra GUARDED_BY(m_mutex) = 0;
     std::vector<std::string> m_measured GUARDED_BY(m_mutex);
     std::vector<bool> m_modes GUARDED_BY(m_mutex);
     std::vector<std::string> m_imageRequests GUARDED_BY(m_mutex);

@@ -18,7 +18,8 @@ public:
         , m_width(width)
     { }
 
-    int32_t measureText(int32_t fontSize, const std::string& /*text*/, const std::string& /*fontFamily*/) override
+    int32_t measureText(int32_t fontSize, const std::string& /*text*/, const std::string& /*fontFamily*/,
+                        bool /*bold*/ = false, bool /*italic*/ = false) override
     {
         m_client->measured(m_index);
         return m_width >= 0 ? m_width : fontSize / 2;

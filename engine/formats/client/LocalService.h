@@ -29,8 +29,11 @@ public:
         = 0;
 
     // The width in pixels of `text` (one character, UTF-8) at `fontSize` pixels in the CSS `fontFamily` (possibly
-    // empty: the reader's default font). Any value is used as it is.
-    virtual int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) = 0;
+    // empty: the reader's default font), in the bold weight and the italic style when asked: the face the reader
+    // paints the text in. Any value is used as it is. Every implementation keeps the same defaults.
+    virtual int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily,
+                                bool bold = false, bool italic = false)
+        = 0;
 
     // Not called by the engine; the reader side answers 20.
     virtual int32_t reserved3() = 0;

@@ -7,17 +7,21 @@
 #include "engine/formats/client/PlatformType.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 
 namespace {
 
-// Character classes by the first byte of a UTF-8 character.
+// Character classes by the first byte of a UTF-8 character. A three-byte character is a wide one, laid out in a
+// cell of the font size, unless it is a letter of alphabetic text (UnicodeUtil::isWideCharacter): that one is
+// measured like the characters of one and two bytes.
 constexpr int32_t kFourBytes = 1;
 constexpr int32_t kThreeBytes = 2;
 constexpr int32_t kTwoBytes = 3;
 constexpr int32_t kSingleByte = 4;
+constexpr int32_t kNarrowThreeBytes = 5;
 
 // Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows.
 constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
@@ -42,12 +46,35 @@ int32_t charClassOf(uint8_t firstByte)
     return kFourBytes;
 }
 
+// The class of `character`, a whole character or what the text holds of it (not empty): kThreeBytes for a wide
+// one.
+int32_t layoutClassOf(std::string_view character)
+{
+    const int32_t charClass = charClassOf(static_cast<uint8_t>(character[0]));
+    if (charClass == kThreeBytes && character.size() == 3 && !UnicodeUtil::isWideCharacter(character)) {
+        return kNarrowThreeBytes;
+    }
+    return charClass;
+}
+
+// Whether a word space is kept before the character at `position` of `text`: a wide character or one beyond the
+// basic plane follows.
+bool spacedBefore(const std::string& text, std::size_t position)
+{
+    if (position >= text.size() || static_cast<uint8_t>(text[position]) < 0xE0) {
+        return false;
+    }
+    const int32_t charClass = layoutClassOf(std::string_view(text).substr(position, 3));
+    return charClass == kThreeBytes || charClass == kFourBytes;
+}
+
 std::size_t byteCountOf(int32_t charClass)
 {
     switch (charClass) {
     case kFourBytes:
         return 4;
     case kThreeBytes:
+    case kNarrowThreeBytes:
         return 3;
     case kTwoBytes:
         return 2;
@@ -139,6 +166,8 @@ void BookParser::init()
     fontSizeStack.clear();
     fontFamilyStack.clear();
     fontFamily.clear();
+    fontFaceStack.clear();
+    fontFace = FontFace();
     imageSizeVector.clear();
     m_traceText.clear();
 
@@ -241,6 +270,16 @@ bool BookParser::isContainer() const
 {
     return std::find(std::begin(kContainerKinds), std::end(kContainerKinds), paragraphKind)
         != std::end(kContainerKinds);
+}
+
+BookParser::FontFace BookParser::faceOf(const TextStyle* style)
+{
+    FontFace face;
+    if (style != nullptr) {
+        face.bold = static_cast<int8_t>(style->fontWeight() & 0xFF) > 0;
+        face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
+    }
+    return face;
 }
 
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
@@ -384,7 +423,7 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
             m_character[i] = character[i];
         }
-        return m_localService->measureText(fontSize, m_character, fontFamily);
+        return m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -397,8 +436,7 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         break;
     default: {
         width = android ? getCharWidth(fontSize, std::string(character)) : measure();
-        const std::size_t next = position + character.size();
-        if (next < text.size() && static_cast<uint8_t>(text[next]) >= 0xE0) {
+        if (spacedBefore(text, position + character.size())) {
             width += wordSpace;
         }
         break;
@@ -426,9 +464,9 @@ bool BookParser::englishTailHandler(const std::string& text, std::size_t* positi
     std::size_t end = *position;
     for (auto start = lineChars.rbegin(); start != lineChars.rend(); ++start) {
         const std::string_view character(text.data() + *start, end - *start);
-        const bool threeBytes = !character.empty() && charClassOf(static_cast<uint8_t>(character[0])) == kThreeBytes;
+        const bool wide = !character.empty() && layoutClassOf(character) == kThreeBytes;
         const bool stop
-            = threeBytes || std::find(std::begin(kWordStops), std::end(kWordStops), character) != std::end(kWordStops);
+            = wide || std::find(std::begin(kWordStops), std::end(kWordStops), character) != std::end(kWordStops);
         if (stop) {
             elementIndex -= count;
             *position -= bytes;
@@ -524,9 +562,9 @@ void BookParser::addData(const std::string& text)
                 }
             }
             const std::size_t charStart = pos;
-            const int32_t charClass = charClassOf(static_cast<uint8_t>(text[pos]));
-            const std::size_t size = std::min(byteCountOf(charClass), length - pos);
+            const std::size_t size = std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), length - pos);
             const std::string_view character(text.data() + pos, size);
+            const int32_t charClass = layoutClassOf(character);
             // The two common cases of charWidth() without the call: a CJK character takes a cell of the font size
             // without measuring, a one-byte character is measured.
             int32_t width = 0;
@@ -537,8 +575,8 @@ void BookParser::addData(const std::string& text)
                     m_character.resize(1);
                 }
                 m_character[0] = text[pos];
-                width = m_localService->measureText(fontSize, m_character, fontFamily);
-                if (pos + 1 < length && static_cast<uint8_t>(text[pos + 1]) >= 0xE0) {
+                width = m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
+                if (spacedBefore(text, pos + 1)) {
                     width += wordSpace;
                 }
             } else {
@@ -618,8 +656,10 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     }
     fontSize = paragraphFontSize;
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontFace = faceOf(style);
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
+    fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
     // The indent is two character cells whatever length the style asks for.
     indentWidth = getStyleLength(style, TextStyle::kLengthTextIndent, fontSize) > 0 ? 2 * (wordSpace + fontSize) : 0;
@@ -653,8 +693,10 @@ void BookParser::addStyle(const TextStyle* style)
         fontSize = paragraphFontSize;
     }
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    fontFace = faceOf(style);
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
+    fontFaceStack.push_back(fontFace);
     if (!paragraphHasContent && indentWidth > 0) {
         // The indent re-expressed in the new font size.
         currentOverplusWidth += indentWidth - 2 * (wordSpace + fontSize);
@@ -707,10 +749,14 @@ void BookParser::endTextType()
     if (!fontFamilyStack.empty()) {
         fontFamilyStack.pop_back();
     }
+    if (!fontFaceStack.empty()) {
+        fontFaceStack.pop_back();
+    }
     if (!fontSizeStack.empty()) {
         fontSize = fontSizeStack.back();
         lineFontSize = std::max(lineFontSize, fontSize);
         fontFamily = fontFamilyStack.empty() ? std::string() : fontFamilyStack.back();
+        fontFace = fontFaceStack.empty() ? FontFace() : fontFaceStack.back();
     }
 }
 

@@ -168,6 +168,18 @@ private:
     std::string fontFamily;
     std::vector<int32_t> fontSizeStack;
     std::vector<std::string> fontFamilyStack;
+    // The weight and slant the reader paints the current text in. Characters are measured in them, so that a
+    // bold or italic run takes on the page the room it takes when painted.
+    struct FontFace
+    {
+        bool bold = false;
+        bool italic = false;
+    };
+    // The face the reader paints a style's text in: bold for any weight keyword, italic for any slant keyword
+    // (the reader reads the low byte of each code from the text model and takes a positive one as set).
+    static FontFace faceOf(const TextStyle* style);
+    FontFace fontFace;
+    std::vector<FontFace> fontFaceStack;
     int32_t lineSpace = 0;
     int32_t wordSpace = 0;
     int32_t styleLineSpace = 0;

@@ -53,6 +53,17 @@ bool UnicodeUtil::isSpace(uint32_t codePoint)
         || codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000;
 }
 
+bool UnicodeUtil::isWideCharacter(std::string_view character)
+{
+    if (character.size() != 3 || (static_cast<unsigned char>(character[0]) & 0xF0) != 0xE0) {
+        return false;
+    }
+    const uint32_t codePoint = (uint32_t(static_cast<unsigned char>(character[0]) & 0x0F) << 12)
+        | (uint32_t(static_cast<unsigned char>(character[1]) & 0x3F) << 6)
+        | (static_cast<unsigned char>(character[2]) & 0x3F);
+    return codePoint < 0x1E00 || codePoint > 0x1FFF;
+}
+
 bool UnicodeUtil::isUtf8String(const std::string& text)
 {
     int expected = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Conversions and tests between the engine's UTF-8 byte strings and the 16-bit text of the text model.
 // The 16-bit text holds one unit per character; only characters up to U+FFFF are represented, and every
@@ -48,6 +49,13 @@ public:
     // A 2- or 3-byte character cut off by the end of the text becomes U+FFFD; a cut-off 4-byte character
     // still becomes 'X'.
     static void utf8ToUcs2(std::u16string& target, const std::string& text);
+
+    // Whether the line layout gives `character` (the UTF-8 form of one character) a cell of the font size instead
+    // of measuring it: true for a 3-byte character (U+0800..U+FFFF: CJK ideographs, their punctuation and the
+    // like), except the precomposed Latin and Greek letters U+1E00..U+1FFF (Vietnamese, polytonic Greek), which
+    // are letters of alphabetic words like any other. False for any other text. The engine's line breaking and
+    // the page layout must agree on it.
+    static bool isWideCharacter(std::string_view character);
 
     // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace
     // becomes empty. Stray continuation bytes, 4-byte characters and characters cut off by the end of the text

@@ -698,9 +698,10 @@ StressServiceImpl* AbstractReadPaintService::getStressService()
     return stressService.get();
 }
 
-int32_t AbstractReadPaintService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)
+int32_t AbstractReadPaintService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold,
+                                               bool italic)
 {
-    return widthCache->textWidth(pixelSize, text, family.isEmpty() ? fontNameOf(config) : family);
+    return widthCache->textWidth(pixelSize, text, family.isEmpty() ? fontNameOf(config) : family, bold, italic);
 }
 
 int32_t AbstractReadPaintService::getFontPixelSize(const QPointer<QTTextStyle>& style)

@@ -128,9 +128,10 @@ public:
     QThreadPool* getReaderValue() override;
     StressServiceImpl* getStressService() override;
     // The width the engine measures too: the text's bounding width in `family` (the reader's font when empty) at
-    // `pixelSize`, plus 4 for " ", 3 for a double quotation mark or "'", 5 for "," or ".", 1 for anything else.
-    // Any thread.
-    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) override;
+    // `pixelSize`, bold and italic as asked, plus 4 for " ", 3 for a double quotation mark or "'", 5 for "," or
+    // ".", 1 for anything else. Any thread.
+    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
+                         bool italic = false) override;
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The family the style's font-family text stands for: the book's embedded font registered for its first name,
     // else that name as written; empty without a family.

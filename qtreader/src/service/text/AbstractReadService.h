@@ -122,8 +122,11 @@ public:
     // The value the reading area handed over at construction, unchanged.
     virtual QThreadPool* getReaderValue() = 0;
     virtual StressServiceImpl* getStressService() = 0;
-    // The width in pixels of `text` (UTF-16) in `family` (the reader's font when empty) at `pixelSize`.
-    virtual int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) = 0;
+    // The width in pixels of `text` (UTF-16) in `family` (the reader's font when empty) at `pixelSize`, in the
+    // bold weight and the italic style when asked. Every implementation keeps the same defaults.
+    virtual int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
+                                 bool italic = false)
+        = 0;
     // The font size in pixels of `style`; the reader's text size without a style or below 1.
     virtual int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) = 0;
     // The family to measure and paint `style`'s text in; empty for the reader's font.

@@ -59,21 +59,25 @@ std::optional<ImageSize> QTLocalService::getImageSize(const BookInfo& book, cons
     return bytes && size > 0 ? headerSize(bytes.get(), size) : std::nullopt;
 }
 
-int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily)
+int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                                    bool italic)
 {
     if (fontSize < 1) {
         qDebug().noquote().nospace() << "QTLocalService::measureText fontSize : " << fontSize;
     }
-    if (!m_hasLastFont || fontSize != m_lastSize || fontFamily != m_lastCssFamily) {
+    if (!m_hasLastFont || fontSize != m_lastSize || fontFamily != m_lastCssFamily || bold != m_lastBold
+        || italic != m_lastItalic) {
         // Looked up again at every change of style, not kept per style: the book may register a font under a
         // CSS name while it paginates.
         QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults);
         if (family.isEmpty()) {
             family = m_defaultFamily;
         }
-        m_lastFont = m_widths->font(fontSize, family);
+        m_lastFont = m_widths->font(fontSize, family, bold, italic);
         m_lastSize = fontSize;
         m_lastCssFamily = fontFamily;
+        m_lastBold = bold;
+        m_lastItalic = italic;
         m_hasLastFont = true;
     }
     return TextWidthCache::textWidth(m_lastFont, text);

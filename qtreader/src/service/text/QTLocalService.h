@@ -35,9 +35,11 @@ public:
     // from the whole member otherwise; none when the member cannot be read or is no picture the toolkit reads.
     std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
                                           const std::string& memberPath) override;
-    // The width of `text` (UTF-8) at `fontSize` pixels in the family `fontFamily` (CSS text, UTF-8) stands for.
-    // A size below 1 is logged ("QTLocalService::measureText fontSize : " and the size) and measured anyway.
-    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily) override;
+    // The width of `text` (UTF-8) at `fontSize` pixels in the family `fontFamily` (CSS text, UTF-8) stands for,
+    // bold and italic as asked. A size below 1 is logged ("QTLocalService::measureText fontSize : " and the size)
+    // and measured anyway.
+    int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
+                        bool italic = false) override;
     // 20, whatever the engine asks.
     int32_t reserved3() override { return 20; }
     // false for any two texts.
@@ -54,6 +56,8 @@ private:
     bool m_hasLastFont = false;
     int32_t m_lastSize = 0;
     std::string m_lastCssFamily;
+    bool m_lastBold = false;
+    bool m_lastItalic = false;
     TextWidthCache::Font* m_lastFont = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 
 #include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
@@ -248,9 +249,16 @@ int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontP
         ++*wideCount;
         return m_config.wordSpace + fontPx;
     }
-    const int32_t width = m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
-                                                      m_readService->getFontFamily(word.style));
+    const int32_t width = measureWord(word, fontPx);
     return nextIsWide ? width + m_config.wordSpace : width;
+}
+
+int32_t TextPageService::measureWord(const TextWordElement& word, int32_t fontPx)
+{
+    const bool bold = !word.style.isNull() && word.style->bold;
+    const bool italic = !word.style.isNull() && word.style->italic;
+    return m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
+                                       m_readService->getFontFamily(word.style), bold, italic);
 }
 
 std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointer<ElementArea> lastArea,
@@ -517,12 +525,16 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     const TextWordElement* lastWord = wordOf(*last);
     const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
-        || nextWord->text.size() >= 3 || isHyphenStop(lastWord->text) || isHyphenStop(nextWord->text)) {
+        || UnicodeUtil::isWideCharacter(nextWord->text) || isHyphenStop(lastWord->text)
+        || isHyphenStop(nextWord->text)) {
         return;
     }
     TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
-    const int32_t width
-        = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style), QStringLiteral("-"), QString());
+    // In the reader's font, but in the weight and slant of the word it ends, as it is painted.
+    const bool bold = !lastWord->style.isNull() && lastWord->style->bold;
+    const bool italic = !lastWord->style.isNull() && lastWord->style->italic;
+    const int32_t width = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style),
+                                                      QStringLiteral("-"), QString(), bold, italic);
     auto* area = new ElementArea;
     hyphen->setParent(area); // the area owns the hyphen it shows
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
@@ -607,10 +619,11 @@ int32_t TextPageService::handleEnglishTail(const std::string& text, int32_t e, T
     if (text == " ") {
         return e + 1; // a blank at the line end is dropped
     }
-    if (e == paragraph->getParagraphElementCount() - 1 || text.size() == 3) {
+    const bool wide = UnicodeUtil::isWideCharacter(text);
+    if (e == paragraph->getParagraphElementCount() - 1 || wide) {
         return e;
     }
-    if (live.back()->wide && text.size() <= 2) {
+    if (live.back()->wide && !wide) {
         return e;
     }
     // Walk back over the partial word: the break point lies after a blank or punctuation mark between narrow
@@ -645,14 +658,13 @@ QPointer<ElementArea> TextPageService::appendOverhangElement(TextLine* line, Tex
     }
     auto* word = static_cast<TextWordElement*>(element.data());
     const int32_t wordPx = m_readService->getFontPixelSize(word->style);
-    const bool wide = word->text.size() == 3;
+    const bool wide = UnicodeUtil::isWideCharacter(word->text);
     int32_t width = 0;
     if (wide) {
         width = wordPx;
         ++line->wideCount;
     } else {
-        width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
-                                            m_readService->getFontFamily(word->style));
+        width = measureWord(*word, wordPx);
     }
     auto* area = new ElementArea;
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, elementIndex), word, x, x + width);
@@ -895,8 +907,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             width = wordPx;
             h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
         } else {
-            width = m_readService->getTextWidth(wordPx, QString::fromStdString(word->text),
-                                                m_readService->getFontFamily(word->style));
+            width = measureWord(*word, wordPx);
             h = std::max(h, wordPx);
         }
         if (p + width > room) {

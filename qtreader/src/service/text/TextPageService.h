@@ -133,6 +133,9 @@ public:
     // *wideCount; another is measured in its style's family and gets wordSpace more when a wide character
     // follows it.
     int32_t getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide);
+    // The measured width of a word that is not wide, at `fontPx` in the family, weight and slant its style is
+    // painted in: measured in another face, bold and italic words would overlap their neighbours.
+    int32_t measureWord(const TextWordElement& word, int32_t fontPx);
 
     // The break rules for the word at element `e` that does not fit on `line`; each returns true when it
     // decided where the next line starts (*next). The two punctuation rules act only on filled lists.

@@ -16,12 +16,15 @@ namespace {
 
 // A font of its own for one cache entry. A default-constructed QFont would share its data with the application
 // font, which the interface thread uses at the same time; a QFont made from a family name has data of its own.
-QFont makeFont(int pixelSize, const QString& family)
+QFont makeFont(int pixelSize, const QString& family, bool bold, bool italic)
 {
     QFont font(family.isEmpty() ? QGuiApplication::font().family() : family);
     if (pixelSize >= 1) {
         font.setPixelSize(pixelSize);
     }
+    // The weight and style the page painting sets for a word's face.
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setStyle(italic ? QFont::StyleItalic : QFont::StyleNormal);
     return font;
 }
 
@@ -59,8 +62,8 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 class TextWidthCache::Font
 {
 public:
-    Font(int pixelSize, const QString& family)
-        : m_metrics(makeFont(pixelSize, family))
+    Font(int pixelSize, const QString& family, bool bold, bool italic)
+        : m_metrics(makeFont(pixelSize, family, bold, italic))
     {
         for (std::atomic<Page*>& page : m_pages) {
             page.store(nullptr, std::memory_order_relaxed);
@@ -137,12 +140,12 @@ TextWidthCache::TextWidthCache() = default;
 
 TextWidthCache::~TextWidthCache() = default;
 
-TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family)
+TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family, bool bold, bool italic)
 {
     MutexLock lock(&m_mutex);
-    std::unique_ptr<Font>& font = m_fonts[{pixelSize, family}];
+    std::unique_ptr<Font>& font = m_fonts[{pixelSize, family, bold, italic}];
     if (!font) {
-        font = std::make_unique<Font>(pixelSize, family);
+        font = std::make_unique<Font>(pixelSize, family, bold, italic);
     }
     return font.get();
 }
@@ -183,12 +186,12 @@ int TextWidthCache::textWidth(Font* font, const std::string& utf8)
     return font->textWidth(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
 }
 
-int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString& family)
+int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)
 {
-    return textWidth(font(pixelSize, family), text);
+    return textWidth(font(pixelSize, family, bold, italic), text);
 }
 
-int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QString& family)
+int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)
 {
-    return widthIn(QFontMetrics(makeFont(pixelSize, family)), text);
+    return widthIn(QFontMetrics(makeFont(pixelSize, family, bold, italic)), text);
 }

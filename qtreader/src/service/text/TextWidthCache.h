@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
+#include <tuple>
 
 #include <QString>
 
@@ -16,10 +16,13 @@
 // The width of a text in a font of some pixel size and family is the width of the text's bounding rectangle plus
 // a fixed room: 4 for a single blank, 3 for a double quotation mark or an apostrophe, 5 for a comma or a full
 // stop, 1 for any other text. A font is made from the family alone (an empty family: the application font's
-// family) with the pixel size set; a size below 1 leaves the font at its default size.
+// family) with the pixel size set; a size below 1 leaves the font at its default size. A bold font has the
+// weight the page painting gives bold text (75), an italic one the italic style: bold and italic text is
+// measured in the face it is painted in, or its words would overlap.
 //
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
-// costs more than the rest of the layout. So every font (pixel size, family) is made once, keeps its metrics,
+// costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
+// its metrics,
 // and remembers the width of every text measured in it. The width of a single UTF-16 unit is then read without a
 // lock; other texts are looked up under the font's lock.
 //
@@ -36,24 +39,25 @@ public:
     TextWidthCache(const TextWidthCache&) = delete;
     TextWidthCache& operator=(const TextWidthCache&) = delete;
 
-    // The font of `pixelSize` pixels in `family`, made on first use. Never null.
-    Font* font(int pixelSize, const QString& family);
+    // The font of `pixelSize` pixels in `family`, bold and italic as asked, made on first use. Never null.
+    Font* font(int pixelSize, const QString& family, bool bold = false, bool italic = false);
 
     // The width of `text` in `font`, in pixels.
     static int textWidth(Font* font, const QString& text);
     // The same for a UTF-8 text (the engine's form).
     static int textWidth(Font* font, const std::string& utf8);
 
-    // textWidth(font(pixelSize, family), text).
-    int textWidth(int pixelSize, const QString& text, const QString& family);
+    // textWidth(font(pixelSize, family, bold, italic), text).
+    int textWidth(int pixelSize, const QString& text, const QString& family, bool bold = false, bool italic = false);
 
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
     // cached width equals.
-    static int measureUncached(int pixelSize, const QString& text, const QString& family);
+    static int measureUncached(int pixelSize, const QString& text, const QString& family, bool bold = false,
+                               bool italic = false);
 
 private:
     Mutex m_mutex;
-    std::map<std::pair<int, QString>, std::unique_ptr<Font>> m_fonts GUARDED_BY(m_mutex);
+    std::map<std::tuple<int, QString, bool, bool>, std::unique_ptr<Font>> m_fonts GUARDED_BY(m_mutex);
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTWIDTHCACHE_H

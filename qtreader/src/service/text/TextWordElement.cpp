@@ -1,5 +1,7 @@
 #include "qtreader/src/service/text/TextWordElement.h"
 
+#include "engine/foundation/base/UnicodeUtil.h"
+
 TextWordElement::~TextWordElement()
 {
     // The link's first element to go takes it along; QPointer tells the others it is gone.
@@ -37,5 +39,5 @@ void TextWordElement::setText(const char* bytes, int32_t offset, TextHyperlink* 
         text.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
         text.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
     }
-    charClass = text.size() == 3 ? kWideChar : kNarrowChar;
+    charClass = UnicodeUtil::isWideCharacter(text) ? kWideChar : kNarrowChar;
 }

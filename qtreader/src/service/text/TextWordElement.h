@@ -19,8 +19,10 @@ class TextWordElement : public TextElement
     Q_OBJECT
 public:
     // Character classes.
-    static constexpr int32_t kWideChar = 2; // three UTF-8 bytes: U+0800 and up (CJK and others)
-    static constexpr int32_t kNarrowChar = 4; // one or two UTF-8 bytes
+    // A cell of the font size (UnicodeUtil::isWideCharacter): three UTF-8 bytes, U+0800 and up (CJK and others)
+    // but the precomposed Latin and Greek letters.
+    static constexpr int32_t kWideChar = 2;
+    static constexpr int32_t kNarrowChar = 4; // measured: one or two UTF-8 bytes, or a precomposed letter
 
     TextWordElement() = default;
     ~TextWordElement() override;
@@ -33,7 +35,8 @@ public:
     QPointer<QTTextStyle> getTextStyle() const override { return style; }
 
     // Takes the 16-bit little-endian unit whose low byte is bytes[offset] and high byte bytes[offset + 1]:
-    // U+00A0 becomes " " (class narrow); any other unit its UTF-8 form, class wide for three bytes, else narrow.
+    // U+00A0 becomes " " (class narrow); any other unit its UTF-8 form, class wide for a wide character (three
+    // bytes, see kWideChar), else narrow.
     // Takes `link` and `style` (both may be null). REQUIRES: bytes[offset + 1] is readable.
     void setText(const char* bytes, int32_t offset, TextHyperlink* link, QTTextStyle* style);
 

@@ -19,6 +19,9 @@
 namespace {
 
 const std::string kCjk = "\xE4\xB8\xAD"; // U+4E2D, three bytes
+const std::string kGreekAlpha = "\xE1\xBC\x80"; // U+1F00, alpha with psili: three bytes, no wide character
+// "apothanein" in polytonic Greek: nine letters, the first and the eighth of them precomposed (three bytes).
+const std::string kGreekWord = kGreekAlpha + "\xCF\x80\xCE\xBF\xCE\xB8\xCE\xB1\xCE\xBD\xCE\xB5\xE1\xBF\x96\xCE\xBD";
 
 std::string repeat(const std::string& text, int count)
 {
@@ -137,6 +140,8 @@ TEST_F(BookParserTest, LatinWordsMoveWholeToTheNextLine)
         {"overflowing full stop stays", repeat("a", 60) + ".bcd", 2 + 61},
         {"overflowing space ends the line", repeat("a", 60) + " bcd", 2 + 61},
         {"CJK character before the word stays", repeat("a", 50) + kCjk + repeat("b", 20), 2 + 51},
+        // Precomposed Greek letters are letters of the word, measured like the others.
+        {"Greek word moves whole", repeat("a", 55) + " " + kGreekWord, 2 + 56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,6 +517,9 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
         {PlatformType::Mac, "a", 10, {"a"}},
         {PlatformType::Mac, kCjk, 17, {}},
         {PlatformType::Mac, "\xC3\xA9", 10, {"\xC3\xA9"}},
+        {PlatformType::Mac, kGreekAlpha, 10, {kGreekAlpha}}, // a precomposed letter: measured
+        {PlatformType::Mac, "a" + kGreekAlpha, 20, {"a", kGreekAlpha}}, // and no wide character: no word space
+        {PlatformType::Mac, kGreekAlpha + kCjk, 10 + 1 + 17, {kGreekAlpha}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "platform " << c.platform << " text " << c.text);
@@ -525,6 +533,49 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
         EXPECT_EQ(local.measuredTexts(), c.measured);
     }
     EXPECT_EQ(BookParser::getCharWidth(16, "a"), 10);
+}
+
+TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
+{
+    // Characters measure 10 pixels, 5 more in bold and 2 more in italic. A paragraph lays out "aa", a span of
+    // another style "aa", then "aa" again after the span's end; the room used tells each piece's face.
+    m_local.widenFaces(5, 2);
+    TextStyle plain;
+    TextStyle bold;
+    bold.setFontWeight(TextStyle::fontWeightCode("bold"));
+    TextStyle bolder; // what b and strong elements set
+    bolder.setFontWeight(TextStyle::fontWeightCode("bolder"));
+    TextStyle italic;
+    italic.setFontStyle(TextStyle::fontStyleCode("italic"));
+    TextStyle boldItalic;
+    boldItalic.setFontWeight(TextStyle::fontWeightCode("bold"));
+    boldItalic.setFontStyle(TextStyle::fontStyleCode("oblique"));
+    struct Case
+    {
+        const char* name;
+        const TextStyle* paragraphStyle;
+        const TextStyle* spanStyle;
+        int32_t used;
+    };
+    const Case cases[] = {
+        {"plain throughout", &plain, &plain, 20 + 20 + 20},
+        {"bold span in a plain paragraph", &plain, &bolder, 20 + 30 + 20},
+        {"bold paragraph", &bold, &bold, 30 + 30 + 30},
+        {"italic span in a plain paragraph", &plain, &italic, 20 + 24 + 20},
+        {"bold and slanted span in a bold paragraph", &bold, &boldItalic, 30 + 34 + 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0, c.paragraphStyle);
+        m_parser->addData("aa");
+        m_parser->startTextType(28);
+        m_parser->addStyle(c.spanStyle);
+        m_parser->addData("aa");
+        m_parser->endTextType();
+        m_parser->addData("aa");
+        EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - c.used);
+    }
 }
 
 TEST_F(BookParserTest, PunctuationRulesKeepCharactersTogether)

@@ -189,6 +189,38 @@ TEST_F(UnicodeUtilTest, IsSpaceKnowsExactlyTheListedCodePoints)
     }
 }
 
+TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButPrecomposedLatinAndGreekLetters)
+{
+    struct Case
+    {
+        const char* text;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"\xE4\xB8\xAD", true}, // U+4E2D, an ideograph
+        {"\xEF\xBC\x8C", true}, // U+FF0C, a full-width comma
+        {"\xE2\x80\x9C", true}, // U+201C, a quotation mark
+        {"\xE0\xA4\x95", true}, // U+0915, the first three-byte block
+        {"\xE1\xB7\xBF", true}, // U+1DFF, just before the letters
+        {"\xE1\xB8\x80", false}, // U+1E00, the first precomposed Latin letter
+        {"\xE1\xBA\xA1", false}, // U+1EA1, a Vietnamese letter
+        {"\xE1\xBC\x80", false}, // U+1F00, Greek alpha with psili
+        {"\xE1\xBF\x96", false}, // U+1FD6, Greek iota with perispomeni
+        {"\xE1\xBF\xBF", false}, // U+1FFF, the last of them
+        {"\xE2\x80\x80", true}, // U+2000, just after them
+        {"a", false},
+        {"\xCE\xB1", false}, // U+03B1, Greek alpha
+        {"\xF0\x9F\x98\x80", false}, // beyond the basic plane
+        {"\xE4\xB8", false}, // cut off
+        {"\xE4\xB8\xAD\xE4\xB8\xAD", false}, // two characters
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(UnicodeUtil::isWideCharacter(c.text), c.wide);
+    }
+}
+
 TEST_F(UnicodeUtilTest, Utf8LengthCountsCharactersByLeadByte)
 {
     struct Case

@@ -62,9 +62,10 @@ bool FixedWidthReadService::isRefused(const Position& position) const
     return false;
 }
 
-int32_t FixedWidthReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)
+int32_t FixedWidthReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold,
+                                            bool italic)
 {
-    m_measured.push_back(Measured {pixelSize, text, family});
+    m_measured.push_back(Measured {pixelSize, text, family, bold, italic});
     return static_cast<int32_t>(text.size()) * m_charWidth;
 }
 

@@ -33,6 +33,8 @@ public:
         int32_t pixelSize;
         QString text;
         QString family;
+        bool bold;
+        bool italic;
     };
 
     // `settings` ("ReaderConfig.ini") is borrowed; the configuration is loaded from it.
@@ -99,7 +101,8 @@ public:
     QThreadPool* getReaderValue() override { return nullptr; }
     StressServiceImpl* getStressService() override { return nullptr; }
     // charWidth per UTF-16 unit.
-    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) override;
+    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
+                         bool italic = false) override;
     // The style's font size in pixels; the configured text size without a style or below 1.
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.

@@ -2,11 +2,14 @@
 // highlight store, painted in each of the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures
 // ("spread-<theme>.png").
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -324,6 +327,60 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
             EXPECT_GT(inked, 500) << "page " << page;
         }
     }
+}
+
+// Every character is laid out as wide as it measures in the font it is painted in: its ink and the fixed room
+// beside it (1 to 5 pixels). Bold headings, italic lines and the precomposed letters of the Greek epigraph
+// included, painted words neither run into each other, nor cover the blanks between them, nor open gaps.
+TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    int checked = 0;
+    int bold = 0;
+    int italic = 0;
+    int precomposed = 0;
+    QString boldText;
+    for (int32_t number = 1; number <= m_results->getTotalPageCount(); number += 2) {
+        SCOPED_TRACE(testing::Message() << "spread of page " << number);
+        prepareSpread(number);
+        // The word areas by the point their text is painted at.
+        std::map<std::pair<int, int>, const ElementArea*> areas;
+        const TextPagePair& pair = *m_service->getTextPagePair();
+        for (const TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                for (const ElementArea* area : line.isNull() ? std::vector<ElementArea*>() : wordsOf(*line)) {
+                    if (!area->wide) { // wide characters take a cell of the font size, unmeasured
+                        areas.emplace(std::make_pair(area->left, area->baseline), area);
+                    }
+                }
+            }
+        }
+        paintSpread();
+        for (const Call& text : callsNamed("drawText")) {
+            const auto found = areas.find({qRound(text.point.x()), qRound(text.point.y())});
+            if (found == areas.end() || text.text.trimmed().isEmpty()) {
+                continue; // not a word of the page, or a blank (no ink)
+            }
+            const ElementArea& area = *found->second;
+            const int ink = QFontMetrics(text.font).boundingRect(text.text).width();
+            const int room = area.right - area.left - ink;
+            EXPECT_GE(room, 1) << text.text.toStdString() << (text.font.bold() ? " bold" : "")
+                               << (text.font.italic() ? " italic" : "");
+            EXPECT_LE(room, 5) << text.text.toStdString();
+            ++checked;
+            bold += text.font.bold() ? 1 : 0;
+            italic += text.font.italic() ? 1 : 0;
+            precomposed += text.text.at(0).unicode() >= 0x1E00 && text.text.at(0).unicode() <= 0x1FFF ? 1 : 0;
+            if (text.font.bold()) {
+                boldText += text.text;
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
+    EXPECT_GT(bold, 100);
+    EXPECT_GT(italic, 100);
+    EXPECT_TRUE(boldText.contains(QLatin1String("BURIAL"))) << "the first section's heading";
+    EXPECT_GE(precomposed, 2) << "the polytonic Greek of the epigraph is measured, not given wide cells";
 }
 
 } // namespace

@@ -98,9 +98,10 @@ void PaintingReadService::removeSelectionFromPages()
     m_pagePaint->removeSelectionFromPages();
 }
 
-int32_t PaintingReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family)
+int32_t PaintingReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold,
+                                          bool italic)
 {
-    return m_widths->textWidth(pixelSize, text, family.isEmpty() ? m_config->getFontName() : family);
+    return m_widths->textWidth(pixelSize, text, family.isEmpty() ? m_config->getFontName() : family, bold, italic);
 }
 
 int32_t PaintingReadService::getFontPixelSize(const QPointer<QTTextStyle>& style)

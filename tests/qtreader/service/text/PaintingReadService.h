@@ -101,7 +101,8 @@ public:
     QThreadPool* getReaderValue() override { return nullptr; }
     StressServiceImpl* getStressService() override { return m_store.get(); }
     // The width in the real font (the reader's font when `family` is empty), as the reading core measures.
-    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family) override;
+    int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
+                         bool italic = false) override;
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;

@@ -118,7 +118,16 @@ TEST_F(ReaderClientServiceTest, TheEngineMeasuresWithTheReadingCoresWidths)
         EXPECT_EQ(local->measureText(20, text, ""), m_reader->getTextWidth(20, QString::fromUtf8(text), QString()));
         EXPECT_EQ(local->measureText(20, text, "'DejaVu Serif', serif"),
                   m_reader->getTextWidth(20, QString::fromUtf8(text), QStringLiteral("'DejaVu Serif'")));
+        // Bold and italic text in its own face, as the layout measures it; asked in turn, each face answers its
+        // own width.
+        for (const bool bold : {true, false}) {
+            for (const bool italic : {true, false}) {
+                EXPECT_EQ(local->measureText(20, text, "", bold, italic),
+                          m_reader->getTextWidth(20, QString::fromUtf8(text), QString(), bold, italic));
+            }
+        }
     }
+    EXPECT_GT(local->measureText(20, "W", "", true, false), local->measureText(20, "W", ""));
     const std::unique_ptr<Times> times = service->createTimes();
     ASSERT_NE(times, nullptr);
     EXPECT_GT(times->now(), 0);

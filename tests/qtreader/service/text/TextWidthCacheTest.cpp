@@ -8,8 +8,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include "qtreader/common/src/ui/PainterService.h"
 #include "tests/qtreader/service/text/ChapterCharacters.h"
 
 namespace {
@@ -52,6 +55,36 @@ TEST(TextWidthCacheTest, SizesAndFamiliesAreKeptApart)
     EXPECT_EQ(cache.textWidth(30, text, kSerif), large);
     EXPECT_EQ(cache.font(30, kSerif), cache.font(30, kSerif));
     EXPECT_NE(cache.font(30, kSerif), cache.font(12, kSerif));
+}
+
+// Bold and italic text is measured in the font the page painting sets for it, each face in a font of its own.
+TEST(TextWidthCacheTest, FacesAreMeasuredInTheFontThePaintingSets)
+{
+    struct Case
+    {
+        bool bold;
+        bool italic;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    TextWidthCache cache;
+    QImage image(10, 10, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    PainterService painting(&painter);
+    const QString text = QStringLiteral("THE BURIAL OF THE DEAD");
+    const int regular = cache.textWidth(30, text, kSerif);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bold " << c.bold << " italic " << c.italic);
+        painting.setFont(30, c.bold, false, c.italic ? 1 : 0, false, &kSerif);
+        const int painted = QFontMetrics(painter.font()).boundingRect(text).width() + 1;
+        EXPECT_EQ(cache.textWidth(30, text, kSerif, c.bold, c.italic), painted);
+        EXPECT_EQ(TextWidthCache::textWidth(cache.font(30, kSerif, c.bold, c.italic), text.toStdString()), painted);
+        EXPECT_EQ(TextWidthCache::measureUncached(30, text, kSerif, c.bold, c.italic), painted);
+        if (c.bold) {
+            EXPECT_GT(painted, regular) << "bold letters are wider";
+        }
+        EXPECT_EQ(cache.font(30, kSerif, c.bold, c.italic) == cache.font(30, kSerif), !c.bold && !c.italic);
+    }
+    EXPECT_EQ(cache.textWidth(30, text, kSerif), regular) << "the regular face keeps its own widths";
 }
 
 // The engine's UTF-8 form of any text measures as the text it decodes to, whether or not it is one character
