@@ -29,6 +29,7 @@
 #include "qtreader/common/src/service/FilePathHelpers.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/HintService.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/Splitter.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
@@ -350,6 +351,9 @@ void ReaderWidget::initPanels()
         m_readService->getStressService()->loadAllTranslate(userId());
     }
     m_placement = std::make_unique<SelectionPopupPlacement>(this, this);
+    if (m_container != nullptr) {
+        m_hint = std::make_unique<HintService>(m_container, this);
+    }
     if (!panels) {
         return;
     }
@@ -587,6 +591,14 @@ void ReaderWidget::catalogLoadFinish(QString text)
     }
     if (isLoggedIn() && m_stressUIService != nullptr) {
         m_stressUIService->loadUserStress();
+    }
+    makeCatalogUI();
+}
+
+void ReaderWidget::makeCatalogUI()
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
     }
     ParseFinishData* results = m_readService->getParseFinishData();
     if (results == nullptr) {
@@ -1069,6 +1081,12 @@ void ReaderWidget::changeStyle()
     }
     if (m_listen != nullptr) {
         m_listen->updateStyle(style);
+    }
+    if (m_hint != nullptr) {
+        m_hint->setStyleSheets(
+            QStringLiteral(" QWidget { border:0px solid #DDDDDD; background:#FAFAFA; border-radius:5px; }"),
+            QStringLiteral("QLabel { background:#FAFAFA; color: %1; border:0px; border-radius:5px;  }")
+                .arg(style->textColor));
     }
     if (m_newWordUIService != nullptr) {
         m_newWordUIService->updateStyle(style);

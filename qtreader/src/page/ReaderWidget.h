@@ -35,6 +35,7 @@ class ReaderMindUIService;
 class ReaderProgressUIService;
 class BookMarkUIService;
 class BookNoteListUIService;
+class HintService;
 class NaviListenBookControlWidgetService;
 class BookTranslateUIService;
 class CatalogEpubService;
@@ -124,6 +125,7 @@ public:
     BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }
     BookNoteListUIService* noteListUIService() const { return m_noteListUIService.get(); }
     NaviListenBookControlWidgetService* listenBar() const { return m_listen.get(); }
+    HintService* hintService() const { return m_hint.get(); }
     // The new-word panel in the right column; null without a reading core.
     BookTranslateUIService* newWordUIService() const { return m_newWordUIService.get(); }
     // The contents panel; null without a reading core.
@@ -295,6 +297,8 @@ public slots:
     // The road to the first page (results of the background tasks).
     void readerParseInitFinish(bool ok, std::string* errorMessage);
     void catalogLoadFinish(QString text);
+    // Fills the contents panel from the parse results (without the cloud fetch of the marks).
+    void makeCatalogUI();
     void updateReaderContent();
     void updateContent();
     void finishAllDataUpdateReaderContent();
@@ -426,6 +430,8 @@ private:
     std::unique_ptr<StressUIService> m_stressUIService;
     std::unique_ptr<BookMarkUIService> m_bookMarkUIService;
     std::unique_ptr<BookNoteListUIService> m_noteListUIService;
+    // A fading hint over the tab, in the theme's colours.
+    std::unique_ptr<HintService> m_hint;
     // The read-aloud bar, made the first time the user asks to listen.
     std::unique_ptr<NaviListenBookControlWidgetService> m_listen;
     std::unique_ptr<BookTranslateUIService> m_newWordUIService;

@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QThread>
 #include <QThreadPool>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/common/src/ui/HintService.h"
 #include "qtreader/common/src/ui/LineEdit.h"
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
@@ -773,6 +775,29 @@ TEST_F(ReaderWidgetTest, TheReadAloudBarIsMadeOnFirstUseThenToggledAndGoesWithTh
     area->showPanel(NaviMenuAction::Listen);
     EXPECT_TRUE(bar->widget()->isVisible());
     close(area);
+}
+
+TEST_F(ReaderWidgetTest, TheContentsFillOnceAndTheHintTakesTheThemesText)
+{
+    placeBook("epub/wasteland.epub");
+    for (const char* key : {"2", "4"}) {
+        SCOPED_TRACE(key);
+        m_window->useStyle(QString::fromLatin1(key));
+        ReaderWidget* area = makeArea(1, QSize(1000, 800));
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(waitForPagination(area));
+        auto* tree = containerOf(area)->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([tree]() { return tree->topLevelItemCount() > 0; }, kWaitMs));
+        const int entries = tree->topLevelItemCount();
+        area->makeCatalogUI();
+        area->makeCatalogUI();
+        EXPECT_EQ(tree->topLevelItemCount(), entries) << "later fills change nothing";
+        ASSERT_NE(area->hintService(), nullptr);
+        EXPECT_TRUE(area->hintService()->getHintLabel()->styleSheet().contains(area->pageStyle()->textColor));
+        close(area);
+    }
 }
 
 TEST_F(ReaderWidgetTest, ColumnsChangedBeforeTheTabShowsOpenTheBookOnce)

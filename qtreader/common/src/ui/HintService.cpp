@@ -52,6 +52,15 @@ HintService::~HintService()
     }
 }
 
+void HintService::setStyleSheets(const QString& frameStyle, const QString& labelStyle)
+{
+    if (hintDialog == nullptr) {
+        return;
+    }
+    hintDialog->setStyleSheet(frameStyle);
+    hintLabel->setStyleSheet(labelStyle);
+}
+
 void HintService::showHint(const QString& text)
 {
     showHint(text, QCursor::pos(), kDefaultDuration);

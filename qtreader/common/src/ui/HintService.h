@@ -1,13 +1,13 @@
 #ifndef READCORE_QTREADER_COMMON_SRC_UI_HINTSERVICE_H
 #define READCORE_QTREADER_COMMON_SRC_UI_HINTSERVICE_H
 
+#include <QDialog>
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 
-class QDialog;
-class QLabel;
 class QWidget;
 
 // A one-line hint near a point that fades out (2000 ms unless given) and then closes. The hint window's
@@ -26,6 +26,8 @@ public:
     Q_DISABLE_COPY(HintService)
 
     QDialog* getHintDialog() const { return hintDialog; }
+    // The hint window's frame and its text take these style sheets.
+    void setStyleSheets(const QString& frameStyle, const QString& labelStyle);
     QLabel* getHintLabel() const { return hintLabel; }
 
 public slots:
