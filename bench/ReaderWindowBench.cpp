@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -95,6 +96,13 @@ bool runMode(const QString& book, int pageMode, int turns, const QSize& size)
     if (!area->isBookParseFinished()) {
         std::fprintf(stderr, "the book was not laid out\n");
         return false;
+    }
+    // Page turns are taken only once the first spread's preparation has handed the pointer and keys back.
+    {
+        QDeadlineTimer deadline(300000);
+        while (!area->isInteractionOn() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
     }
     area->repaint();
 
