@@ -60,6 +60,29 @@ bool NoteUIService::isFinished() const
     return m_dialog == nullptr;
 }
 
+NoteUIService::PopupFrame NoteUIService::makePopupFrame(QWidget* area, const QSize& size,
+                                                       const QMargins& contentMargins)
+{
+    PopupFrame frame;
+    frame.dialog = new QDialog(area);
+    frame.dialog->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    frame.dialog->setAttribute(Qt::WA_TranslucentBackground);
+    frame.dialog->resize(size);
+    // The title area drags the popup.
+    new WindowCommonService(frame.dialog, 40, 3, true, false, size, frame.dialog);
+
+    auto* outer = new QGridLayout(frame.dialog);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(0);
+    frame.content = new QWidget(frame.dialog);
+    frame.content->setAttribute(Qt::WA_StyledBackground);
+    outer->addWidget(frame.content, 0, 0);
+    frame.layout = new QVBoxLayout(frame.content);
+    frame.layout->setContentsMargins(contentMargins);
+    frame.layout->setSpacing(0);
+    return frame;
+}
+
 void NoteUIService::initNoteDialog()
 {
     if (m_dialog != nullptr) {
@@ -70,22 +93,10 @@ void NoteUIService::initNoteDialog()
     }
     const QString family = m_handler->appConfig() != nullptr ? m_handler->appConfig()->fontFamily() : QString();
 
-    m_dialog = new QDialog(m_area);
-    m_dialog->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
-    m_dialog->setAttribute(Qt::WA_TranslucentBackground);
-    m_dialog->resize(m_size);
-    // The title area drags the editor.
-    new WindowCommonService(m_dialog, 40, 3, true, false, m_size, m_dialog);
-
-    auto* outer = new QGridLayout(m_dialog);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(0);
-    m_content = new QWidget(m_dialog);
-    m_content->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(m_content, 0, 0);
-    auto* contentLayout = new QVBoxLayout(m_content);
-    contentLayout->setContentsMargins(3, 1, 3, 3);
-    contentLayout->setSpacing(0);
+    const PopupFrame frame = makePopupFrame(m_area, m_size, QMargins(3, 1, 3, 3));
+    m_dialog = frame.dialog;
+    m_content = frame.content;
+    QVBoxLayout* contentLayout = frame.layout;
 
     m_titleBar = new QWidget(m_content);
     m_titleBar->setAttribute(Qt::WA_StyledBackground);

@@ -2,6 +2,7 @@
 #define READCORE_QTREADER_SRC_PAGE_UI_NOTEUISERVICE_H
 
 #include <QDialog>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -13,6 +14,7 @@ class CatalogService;
 class ConfigCoreService;
 
 class QTextEdit;
+class QVBoxLayout;
 class QWidget;
 class ReaderHandler;
 class StressUIManager;
@@ -36,6 +38,16 @@ public:
     // Note text sizes in points are kept within these bounds (below 1 point there is no valid font).
     static constexpr int kMinimumFontSize = 6;
     static constexpr int kMaximumFontSize = 72;
+
+    // The frame the note editor and the footnote viewer share: a frameless, translucent dialog over the reading
+    // area whose top 40 px drag it, holding one styled content widget with a vertical layout.
+    struct PopupFrame
+    {
+        QDialog* dialog = nullptr;
+        QWidget* content = nullptr;
+        QVBoxLayout* layout = nullptr;
+    };
+    static PopupFrame makePopupFrame(QWidget* area, const QSize& size, const QMargins& contentMargins);
 
     NoteUIService(ReaderHandler* handler, CatalogService* catalogService, ConfigCoreService* config,
                   StressUIManager* stressManager, QWidget* area);

@@ -1,6 +1,5 @@
 #include "qtreader/src/page/ui/NotesUIService.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +10,6 @@
 
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
-#include "qtreader/common/src/ui/WindowCommonService.h"
 #include "qtreader/src/page/PageResources.h"
 #include "qtreader/src/page/ui/NoteUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
@@ -51,21 +49,10 @@ void NotesUIService::initNotesDialog()
     }
     const QString family = m_handler->appConfig() != nullptr ? m_handler->appConfig()->fontFamily() : QString();
 
-    m_dialog = new QDialog(m_area);
-    m_dialog->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
-    m_dialog->setAttribute(Qt::WA_TranslucentBackground);
-    m_dialog->resize(m_size);
-    new WindowCommonService(m_dialog, 40, 3, true, false, m_size, m_dialog);
-
-    auto* outer = new QGridLayout(m_dialog);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(0);
-    m_content = new QWidget(m_dialog);
-    m_content->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(m_content, 0, 0);
-    auto* contentLayout = new QVBoxLayout(m_content);
-    contentLayout->setContentsMargins(1, 1, 1, 1);
-    contentLayout->setSpacing(0);
+    const NoteUIService::PopupFrame frame = NoteUIService::makePopupFrame(m_area, m_size, QMargins(1, 1, 1, 1));
+    m_dialog = frame.dialog;
+    m_content = frame.content;
+    QVBoxLayout* contentLayout = frame.layout;
 
     m_titleBar = new QWidget(m_content);
     m_titleBar->setAttribute(Qt::WA_StyledBackground);
