@@ -254,19 +254,7 @@ void BookMarkUIService::makeBookMarkList(const QList<QPointer<TextStress>>& list
         }
         Widget* row = makeRow(stress);
         m_listLayout->addWidget(row);
-        auto* layout = static_cast<QGridLayout*>(row->layout());
-        m_rowList.append(row);
-        m_rows.insert(key, row);
-        auto* text = static_cast<QLabel*>(layout->itemAtPosition(0, 0)->widget());
-        QWidget* bar = layout->itemAtPosition(1, 0)->widget();
-        auto* date = static_cast<QLabel*>(bar->layout()->itemAt(0)->widget());
-        auto* remove = static_cast<SvgWidget*>(bar->layout()->itemAt(2)->widget());
-        m_textLabelList.append(text);
-        m_textLabels.insert(key, text);
-        m_dateLabelList.append(date);
-        m_dateLabels.insert(key, date);
-        m_deleteButtonList.append(remove);
-        m_deleteButtons.insert(key, remove);
+        registerRow(key, row, false);
     }
     resetStretch();
     updateStyle(style);
@@ -284,24 +272,36 @@ void BookMarkUIService::addBookMarkItem(const QPointer<Stress>& stress, PageStyl
     Widget* row = makeRow(stress);
     row->setStyleSheet(m_rowStyle);
     m_listLayout->insertWidget(0, row);
+    registerRow(key, row, true);
+    resetStretch();
+    if (style != nullptr) {
+        m_textLabels.value(key)->setStyleSheet(labelStyle(style->labelTextColor));
+        m_dateLabels.value(key)->setStyleSheet(labelStyle(style->selectedColor));
+    }
+}
+
+void BookMarkUIService::registerRow(qint64 key, Widget* row, bool first)
+{
     auto* layout = static_cast<QGridLayout*>(row->layout());
     auto* text = static_cast<QLabel*>(layout->itemAtPosition(0, 0)->widget());
     QWidget* bar = layout->itemAtPosition(1, 0)->widget();
     auto* date = static_cast<QLabel*>(bar->layout()->itemAt(0)->widget());
     auto* remove = static_cast<SvgWidget*>(bar->layout()->itemAt(2)->widget());
-    m_rowList.prepend(row);
-    m_rows.insert(key, row);
-    m_textLabelList.prepend(text);
-    m_textLabels.insert(key, text);
-    m_dateLabelList.prepend(date);
-    m_dateLabels.insert(key, date);
-    m_deleteButtonList.prepend(remove);
-    m_deleteButtons.insert(key, remove);
-    resetStretch();
-    if (style != nullptr) {
-        text->setStyleSheet(labelStyle(style->labelTextColor));
-        date->setStyleSheet(labelStyle(style->selectedColor));
+    if (first) {
+        m_rowList.prepend(row);
+        m_textLabelList.prepend(text);
+        m_dateLabelList.prepend(date);
+        m_deleteButtonList.prepend(remove);
+    } else {
+        m_rowList.append(row);
+        m_textLabelList.append(text);
+        m_dateLabelList.append(date);
+        m_deleteButtonList.append(remove);
     }
+    m_rows.insert(key, row);
+    m_textLabels.insert(key, text);
+    m_dateLabels.insert(key, date);
+    m_deleteButtons.insert(key, remove);
 }
 
 void BookMarkUIService::removeBookMarkItem(qint64 startNumber)

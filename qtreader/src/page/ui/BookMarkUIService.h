@@ -80,6 +80,9 @@ public slots:
 
 private:
     Widget* makeRow(const QPointer<Stress>& stress);
+    // Files a row made by makeRow and its text label, date label and delete button under `key`, at the end of the
+    // lists or (`first`) at their front.
+    void registerRow(qint64 key, Widget* row, bool first);
     // Every spacer of the list layout goes, then one stretch is put at the end.
     void resetStretch();
     QString panelColor(PageStyle* style) const;
