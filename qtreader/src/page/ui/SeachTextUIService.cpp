@@ -406,10 +406,7 @@ void SearchTextUIService::runQuery(const QString& text)
 
     // The previous search is cancelled and its threads joined before the queue is touched: from here on none of
     // its workers can reach the queue or the panel's results.
-    if (!m_searches.empty()) {
-        m_cancelled.insert(m_searchId, true);
-    }
-    joinSearches();
+    cancelSearches();
 
     addHistory(query);
     loadHistoryChips();
@@ -455,6 +452,14 @@ void SearchTextUIService::runQuery(const QString& text)
             Qt::DirectConnection);
     search->walkThread->start(QThread::InheritPriority);
     m_searches.push_back(std::move(search));
+}
+
+void SearchTextUIService::cancelSearches()
+{
+    if (!m_searches.empty()) {
+        m_cancelled.insert(m_searchId, true);
+    }
+    joinSearches();
 }
 
 void SearchTextUIService::joinSearches()
@@ -667,11 +672,8 @@ void SearchTextUIService::stopRunning()
         m_movieLabel->hide();
         m_stopButton->hide();
     }
-    if (!m_searches.empty()) {
-        m_cancelled.insert(m_searchId, true);
-    }
     // Returns only when both threads of the search have ended (the reading area relies on it before it closes).
-    joinSearches();
+    cancelSearches();
 }
 
 void SearchTextUIService::stopSeach()

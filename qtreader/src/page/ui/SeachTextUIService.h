@@ -122,6 +122,8 @@ private:
     void stopRunning();
     // Stops the workers of every live search and joins their threads.
     void joinSearches();
+    // Marks the current search cancelled (its late hits are freed on arrival), then joins every search.
+    void cancelSearches();
     void loadHistoryChips();
     void addHistory(const QString& query);
     void makeResultsWidget();
