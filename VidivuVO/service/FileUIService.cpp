@@ -48,6 +48,20 @@ void nameFailedGuestFile(BookGuestBookService* holder, const QString& fileName)
     holder->message += fileName + QStringLiteral("、");
 }
 
+// Names a file of a kind only a logged-in user may add (PDF, fonts, ...) in the holder's message, so that the
+// guest learns why it did not appear.
+void nameRefusedGuestFile(BookGuestBookService* holder, const QString& fileName)
+{
+    const QString refused = tr("Guests can add EPUB and TXT books only; log in to add   :   ");
+    if (!holder->message.contains(refused)) {
+        if (!holder->message.isEmpty()) {
+            holder->message += QLatin1Char('\n');
+        }
+        holder->message += refused;
+    }
+    holder->message += fileName + QStringLiteral("、");
+}
+
 void log(const QString& text)
 {
     qDebug().noquote() << text;
@@ -341,7 +355,9 @@ bool addGuestBook(BookGuestBookService* holder, FileEntity* book)
     const QString fileName = QFileInfo(source).fileName();
     book->fileType = getFileType(source);
     if (book->fileType != 5 && book->fileType != 6) {
-        return false; // the guest adds EPUB and TXT books only
+        // The guest adds EPUB and TXT books only.
+        nameRefusedGuestFile(holder, fileName);
+        return false;
     }
     // A file that is missing or cannot be read has no digest: storing it would name the copy "." + suffix.
     const QString md5 = fileMd5(source);

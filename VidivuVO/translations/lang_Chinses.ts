@@ -943,6 +943,10 @@
             <source>category exists  </source>
             <translation>中已存在</translation>
         </message>
+        <message>
+            <source>Guests can add EPUB and TXT books only; log in to add   :   </source>
+            <translation>游客只能添加 EPUB 和 TXT 电子书，登录后才能添加   :   </translation>
+        </message>
     </context>
     <context>
         <name>NaviListenBookControlWidgetService</name>

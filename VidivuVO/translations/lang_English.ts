@@ -437,6 +437,10 @@
             <source>category exists  </source>
             <translation>holds it already</translation>
         </message>
+        <message>
+            <source>Guests can add EPUB and TXT books only; log in to add   :   </source>
+            <translation>Guests can add EPUB and TXT books only; log in to add   :   </translation>
+        </message>
     </context>
     <context>
         <name>InfoUIService</name>

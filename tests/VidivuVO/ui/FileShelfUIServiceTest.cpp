@@ -356,8 +356,12 @@ TEST_F(ShelfPageTest, AGuestDropsAnEpubThenATxtAndSeesThemWithTheirCovers)
     }
     const QString txt = book("txt/moby-dick.txt");
     m_shelf->addFilesCommon({txt});
-    m_shelf->addFilesCommon({book("pdf/libtasn1.pdf")});
     EXPECT_TRUE(m_handler.hints.isEmpty());
+    // A kind only a logged-in user may add is refused with its name.
+    m_shelf->addFilesCommon({book("pdf/libtasn1.pdf")});
+    ASSERT_EQ(m_handler.hints.size(), 1);
+    EXPECT_TRUE(m_handler.hints.first().startsWith(QStringLiteral("Guests can add EPUB and TXT books only")));
+    EXPECT_TRUE(m_handler.hints.first().contains(QStringLiteral("libtasn1.pdf")));
     const QStringList rows = guestRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(1), QStringLiteral("-2|/reader/bp/") + md5Of(txt) + QStringLiteral(".txt|moby-dick"));
