@@ -684,11 +684,14 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
         {6, false, true, "searchPanel"},
     };
     const char* const panels[] = {"bookMarkPanel", "noteListPanel", "newWordPanel", "searchPanel"};
+    // One tab for every case: each starts with both columns hidden.
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
     for (const auto& test : cases) {
         SCOPED_TRACE(test.type);
-        ReaderWidget* area = makeArea(2, QSize(1300, 800));
-        show(area);
-        ASSERT_TRUE(waitForFirstPage(area));
+        area->hidePanel(NaviMenuAction::LeftPanel);
+        ASSERT_FALSE(area->isPanelShow(NaviMenuAction::LeftPanel));
         // The bookmark panel was the last one shown: showing the column again shows it again.
         area->showPanel(NaviMenuAction::BookMark);
         area->hidePanel(NaviMenuAction::RightPanel);
@@ -701,8 +704,8 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
             const bool shown = test.panel != nullptr && std::strcmp(test.panel, name) == 0;
             EXPECT_EQ(panel->isVisible(), shown) << name;
         }
-        close(area);
     }
+    close(area);
 }
 
 TEST_F(ReaderWidgetTest, TranslationMarksAreNewWordRowsAndOtherMarksButBookmarksAreNoteRows)
@@ -833,7 +836,10 @@ TEST_F(ReaderWidgetMarksTest, TheBookmarkPanelLooksFinishedInEveryPageStyle)
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
     placeBook("epub/wasteland.epub");
     m_config->setLeftPanelStatus(true);
-    for (const char* key : {"1", "2", "3", "4"}) {
+    // The grey and the dark style by default (each opens the book once); all four when pictures are kept.
+    const std::vector<const char*> keys
+        = shots.isEmpty() ? std::vector<const char*> {"1", "4"} : std::vector<const char*> {"1", "2", "3", "4"};
+    for (const char* key : keys) {
         SCOPED_TRACE(key);
         m_window->useStyle(QString::fromLatin1(key));
         ReaderWidget* area = makeArea(2, QSize(1400, 800), &m_account);

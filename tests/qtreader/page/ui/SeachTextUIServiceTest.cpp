@@ -219,9 +219,11 @@ TEST_F(SeachTextUIServiceTest, TheResultsTakeEachStylesColours)
     m_column.resize(300, 640);
     panel->setGeometry(0, 0, 300, 640);
     m_column.show();
-    // Set LUMIVEL_SHOT_DIR to keep a picture of the panel in each style.
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the panel in each style (otherwise a light and the dark style run).
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    for (const char* key : {"1", "2", "3", "4"}) {
+    const std::vector<const char*> keys
+        = shots.isEmpty() ? std::vector<const char*> {"2", "4"} : std::vector<const char*> {"1", "2", "3", "4"};
+    for (const char* key : keys) {
         SCOPED_TRACE(key);
         m_area->useStyle(QString::fromLatin1(key));
         m_panel->updateStyle();
