@@ -1001,7 +1001,6 @@ void ReaderWidget::closeReaderWindow()
     m_poolB.waitForDone();
     m_poolA.waitForDone();
     qDebug().noquote() << m_tag << "closeReaderWindow handleBookParseWork finish " << timer.elapsed() << "ms";
-    // TODO(read aloud): the speaking thread stops here once it exists.
     // What the tasks queued for this area arrives now, while the area still lives: results are dropped, and the
     // opening task's error text is freed.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -1103,7 +1102,6 @@ void ReaderWidget::changeStyle()
     if (m_searchUIService != nullptr) {
         m_searchUIService->updateStyle();
     }
-    // TODO(read aloud): the read-aloud bar takes the theme here once the area makes it.
     repaintReader();
 }
 

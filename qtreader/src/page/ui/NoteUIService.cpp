@@ -282,17 +282,23 @@ void NoteUIService::finish()
     emit finished(m_startNumber);
 }
 
+int NoteUIService::applyNoteFontSize(int size, QTextEdit* edit, ConfigCoreService* config)
+{
+    const int bounded = qBound(kMinimumFontSize, size, kMaximumFontSize);
+    if (edit != nullptr) {
+        QFont font;
+        font.setPointSize(bounded);
+        edit->setFont(font);
+    }
+    if (config != nullptr) {
+        config->setNoteEditFontsizeName(bounded);
+    }
+    return bounded;
+}
+
 void NoteUIService::applyFontSize(int size)
 {
-    m_fontSize = qBound(kMinimumFontSize, size, kMaximumFontSize);
-    if (m_textEdit != nullptr) {
-        QFont font;
-        font.setPointSize(m_fontSize);
-        m_textEdit->setFont(font);
-    }
-    if (m_config != nullptr) {
-        m_config->setNoteEditFontsizeName(m_fontSize);
-    }
+    m_fontSize = applyNoteFontSize(size, m_textEdit, m_config);
 }
 
 void NoteUIService::toBig(QVariant data, SvgWidget* widget)

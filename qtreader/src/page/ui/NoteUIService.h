@@ -48,6 +48,9 @@ public:
         QVBoxLayout* layout = nullptr;
     };
     static PopupFrame makePopupFrame(QWidget* area, const QSize& size, const QMargins& contentMargins);
+    // Shows `edit`'s text at `size` points, kept within the bounds, and stores that size as the one the next note
+    // popups start from; returns it.
+    static int applyNoteFontSize(int size, QTextEdit* edit, ConfigCoreService* config);
 
     NoteUIService(ReaderHandler* handler, CatalogService* catalogService, ConfigCoreService* config,
                   StressUIManager* stressManager, QWidget* area);

@@ -180,15 +180,7 @@ void NotesUIService::gotoHyperLink()
 
 void NotesUIService::applyFontSize(int size)
 {
-    m_fontSize = qBound(NoteUIService::kMinimumFontSize, size, NoteUIService::kMaximumFontSize);
-    if (m_textEdit != nullptr) {
-        QFont font;
-        font.setPointSize(m_fontSize);
-        m_textEdit->setFont(font);
-    }
-    if (m_config != nullptr) {
-        m_config->setNoteEditFontsizeName(m_fontSize);
-    }
+    m_fontSize = NoteUIService::applyNoteFontSize(size, m_textEdit, m_config);
 }
 
 void NotesUIService::toBig(QVariant data, SvgWidget* widget)
