@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's larger books into a folder, made from the real text of ../shared/testdata/txt.
+"""Writes the benchmark's larger books into a folder, made from the real text of tests/data/txt.
 
 The shared test books are small; these stand in for the kinds of book the engine is timed on:
 
@@ -23,7 +23,7 @@ import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TESTDATA = os.path.join(HERE, "..", "..", "shared", "testdata")
+TESTDATA = os.path.join(HERE, "..", "tests", "data")
 ZIP_TIME = (2020, 1, 1, 0, 0, 0)
 
 
