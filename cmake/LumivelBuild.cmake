@@ -14,6 +14,14 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
+# Packed relative relocations: the test programs' pointer tables (sanitizer metadata above all) otherwise take a
+# quarter of every binary on disk.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LUMIVEL_LINKER_PACKS_RELOCS)
+if(LUMIVEL_LINKER_PACKS_RELOCS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
+
 if(LUMIVEL_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "LUMIVEL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
