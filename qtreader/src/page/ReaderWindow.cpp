@@ -135,10 +135,14 @@ ReaderWindow::~ReaderWindow()
 {
     // The areas go first, while the window they may still call is whole; then the records. The tab bar stops
     // reporting its geometry first: it outlives the tab widget's own destructor.
-    if (m_tabWidget != nullptr) {
-        m_tabWidget->tabBar()->removeEventFilter(this);
+    // Events still reach the window while the tabs go down (the focus leaving a page): the filter must not see
+    // the half-destroyed tab widget, so it is forgotten before it is deleted.
+    QTabWidget* tabs = m_tabWidget;
+    m_tabWidget = nullptr;
+    if (tabs != nullptr) {
+        tabs->tabBar()->removeEventFilter(this);
     }
-    delete m_tabWidget;
+    delete tabs;
     qDeleteAll(m_records);
     m_records.clear();
     m_tabs.clear();

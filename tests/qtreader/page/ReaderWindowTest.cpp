@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QList>
@@ -344,6 +344,40 @@ TEST_F(ReaderWindowTest, ClosingTheOnlyTabSavesItsPositionAndClosesTheWindow)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(m_handler.saved.value(5, -1), 300000000000LL);
     EXPECT_EQ(m_log.closes.value(5), 1);
+    EXPECT_TRUE(m_window.isNull());
+}
+
+// Stands for the platform's focus handling: while a book's page goes down with the tabs, the window is sent an
+// event (on X11, the input method's query as the focus leaves the page).
+class EventOnDestruction : public QWidget
+{
+public:
+    EventOnDestruction(QWidget* parent, QObject* window)
+        : QWidget(parent)
+        , m_window(window)
+    { }
+    ~EventOnDestruction() override
+    {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(m_window, &event);
+    }
+
+private:
+    QObject* const m_window;
+};
+
+TEST_F(ReaderWindowTest, EventsReachingTheWindowWhileItsTabsGoDownAreSafe)
+{
+    // The window's event filter must no longer use the half-destroyed tab widget (UBSan: a downcast of an object
+    // that is only a QWidget any more).
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->openBook(book(2));
+    new EventOnDestruction(window->currentTab()->area->widget(), window);
+
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete window;
+
     EXPECT_TRUE(m_window.isNull());
 }
 
