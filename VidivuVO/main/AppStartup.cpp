@@ -20,6 +20,7 @@
 #include "platform/upload/DefaultUploadLibrary.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/ui/CrashUIService.h"
+#include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/common/src/ui/WebEngineView.h"
 #include "qtreader/common/src/ui/WinMsgFilter.h"
 
@@ -68,6 +69,7 @@ int AppStartup::main(int argc, char** argv)
         DisplayOpening opening;
         QApplication notice(argc, argv);
         opening.opened();
+        InterfaceFont::install();
         return CrashUIService::runCrashNotice();
     }
     prepareProcess();
@@ -112,6 +114,8 @@ int AppStartup::run(QApplication* application, UploadLibrary* upload,
     if (!styles.isEmpty()) {
         QApplication::setStyle(QStyleFactory::create(styles.first()));
     }
+    // One sans face for all interface text; the resources above hold the fallback face.
+    InterfaceFont::install();
 
     Language::initLanguageMap();
     QCoreApplication::processEvents();
