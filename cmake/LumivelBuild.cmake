@@ -14,6 +14,16 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
+# The kind of our own libraries. The sanitizer test tree of the whole program links them as shared libraries:
+# statically, each of its ~250 test programs would carry its own instrumented copy of the reader, the shelf and
+# their sanitizer metadata (some 10 GB on disk). The engine-only trees (ThreadSanitizer, fuzzing) and the
+# program the run command builds keep static libraries.
+if(LUMIVEL_SANITIZE AND NOT LUMIVEL_ENGINE_ONLY AND NOT LUMIVEL_FUZZ)
+    set(LUMIVEL_LIBRARY_KIND SHARED)
+else()
+    set(LUMIVEL_LIBRARY_KIND STATIC)
+endif()
+
 # Packed relative relocations: the test programs' pointer tables (sanitizer metadata above all) otherwise take a
 # quarter of every binary on disk.
 include(CheckLinkerFlag)
