@@ -29,9 +29,6 @@ constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
 // Characters laid out between two looks at the cancel flag.
 constexpr uint32_t kCancelCheckInterval = 4096;
 
-// The characters before which englishTailHandler stops: they stay at the end of a full line.
-const char* const kWordStops[] = {" ", ".", ",", "!", "?", ":", ";"};
-
 int32_t charClassOf(uint8_t firstByte)
 {
     if (firstByte < 0xC0) {
@@ -83,6 +80,8 @@ std::size_t byteCountOf(int32_t charClass)
     }
 }
 
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -126,9 +125,10 @@ void BookParser::init()
         m_config = *m_configSource;
     }
     m_settings = EngineSettings::current();
+    m_breakRule = LineBreakRule(m_settings->noLineStartChars, m_settings->noLineEndChars);
     m_pageMap = std::make_shared<BlockPageMap>();
 
-    clearCharHistory();
+    clearLineItems();
     blockIndex = 0;
     paragraphIndex = 0;
     elementIndex = 0;
@@ -147,6 +147,7 @@ void BookParser::init()
     paddingRight = 0;
     styleLineSpace = 0;
     firstLineHeight = 0;
+    nullParagraphMargin = 0;
     heightBeforeTrailingLine = 0;
     pageTopHeight = 0;
     paragraphKind = 0;
@@ -162,7 +163,6 @@ void BookParser::init()
     trailingLineOnPage = false;
     trailingLine = false;
     wrappedSinceBreak = false;
-    lineChars.clear();
     fontSizeStack.clear();
     fontFamilyStack.clear();
     fontFamily.clear();
@@ -297,25 +297,11 @@ int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t b
                                     m_config.textSize);
 }
 
-bool BookParser::inList(const std::vector<std::string>& list, std::string_view character) const
+void BookParser::clearLineItems()
 {
-    return !character.empty()
-        && std::find_if(list.begin(), list.end(), [character](const std::string& entry) { return entry == character; })
-        != list.end();
-}
-
-void BookParser::clearCharHistory()
-{
-    for (CharHistory& entry : charHistory) {
-        entry = CharHistory();
-    }
-    m_historyNext = 0;
-}
-
-void BookParser::pushCharHistory(std::size_t position, std::size_t size, int32_t charClass)
-{
-    charHistory[m_historyNext] = CharHistory {position, size, charClass};
-    m_historyNext = m_historyNext + 1 == charHistory.size() ? 0 : m_historyNext + 1;
+    m_lineItems.clear();
+    m_pieceFirstItem = 0;
+    m_pieceItemBytes.clear();
 }
 
 void BookParser::nextPage()
@@ -323,10 +309,12 @@ void BookParser::nextPage()
     ++pageIndex;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
+    clearLineItems();
     trailingLineOnPage = false;
     heightBeforeTrailingLine = 0;
     isNullParagraph = true;
     firstLineHeight = 0;
+    nullParagraphMargin = 0;
     // A paragraph that crosses a page loses its bottom margin.
     marginTop = 0;
     marginBottom = 0;
@@ -350,7 +338,7 @@ void BookParser::newPage()
 int32_t BookParser::newLine(int32_t height)
 {
     traceLine("newLine");
-    lineChars.clear();
+    clearLineItems();
     lineHasText = false;
     lineFontSize = fontSize;
     if (currentOverplusHeight < fontSize) {
@@ -364,21 +352,15 @@ int32_t BookParser::newLine(int32_t height)
         currentOverplusHeight -= lineFontSize;
     }
     currentOverplusHeight -= lineSpace + 2 * styleLineSpace;
-    currentOverplusWidth = m_config.readWidth;
-    for (const int32_t inset : {marginLeft, marginRight, paddingLeft, paddingRight}) {
-        if (inset > 0) {
-            currentOverplusWidth -= inset;
-        }
-    }
+    currentOverplusWidth = lineWidth();
     return (height != 0 ? height : fontSize) + lineSpace + 2 * styleLineSpace;
 }
 
 void BookParser::newBreakLine()
 {
     traceLine("newBreakLine");
-    // A break line ends the line's history: breaking a later line never walks back across it.
-    lineChars.clear();
-    clearCharHistory();
+    // A break line ends the line: breaking a later line never walks back across it.
+    clearLineItems();
     const int32_t height = m_config.textSize + 5;
     if (currentOverplusHeight < height) {
         newPage();
@@ -390,7 +372,19 @@ void BookParser::newBreakLine()
         pageTopHeight = currentOverplusHeight;
         currentOverplusHeight -= height;
     }
-    currentOverplusWidth = m_config.readWidth - (marginLeft > 0 ? marginLeft : 0);
+    // The line after a break is as wide as any other line of the paragraph, as the page layout lays it out.
+    currentOverplusWidth = lineWidth();
+}
+
+int32_t BookParser::lineWidth() const
+{
+    int32_t width = m_config.readWidth;
+    for (const int32_t inset : {marginLeft, marginRight, paddingLeft, paddingRight}) {
+        if (inset > 0) {
+            width -= inset;
+        }
+    }
+    return width;
 }
 
 void BookParser::traceLine(const char* kind)
@@ -408,8 +402,7 @@ void BookParser::traceLine(const char* kind)
     m_traceText.clear();
 }
 
-int32_t BookParser::charWidth(const std::string& text, std::size_t position, int32_t charClass,
-                              std::string_view character)
+int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character)
 {
     const bool android = m_platformType == PlatformType::Android;
     auto measure = [&]() {
@@ -436,7 +429,7 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
         break;
     default: {
         width = android ? getCharWidth(fontSize, std::string(character)) : measure();
-        if (spacedBefore(text, position + character.size())) {
+        if (spacedBefore(text, next)) {
             width += wordSpace;
         }
         break;
@@ -445,83 +438,15 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t position, int
     return width;
 }
 
-bool BookParser::englishTailHandler(const std::string& text, std::size_t* position)
-{
-    const CharHistory& overflowing = charHistoryEntry(0);
-    if (charText(text, overflowing) == " ") {
-        return true;
-    }
-    if (*position == text.size()) {
-        return overflowing.charClass != kThreeBytes;
-    }
-    if (overflowing.charClass == kThreeBytes) {
-        return false;
-    }
-    // Walk back over the word that overflowed; its letters move to the next line, the character before it stays.
-    // The last character of the line is the one that overflowed: it ends at *position.
-    int32_t count = 0;
-    std::size_t bytes = 0;
-    std::size_t end = *position;
-    for (auto start = lineChars.rbegin(); start != lineChars.rend(); ++start) {
-        const std::string_view character(text.data() + *start, end - *start);
-        const bool wide = !character.empty() && layoutClassOf(character) == kThreeBytes;
-        const bool stop
-            = wide || std::find(std::begin(kWordStops), std::end(kWordStops), character) != std::end(kWordStops);
-        if (stop) {
-            elementIndex -= count;
-            *position -= bytes;
-            return true;
-        }
-        ++count;
-        bytes += character.size();
-        end = *start;
-    }
-    return false; // the line holds a single word: it breaks at the overflowing letter
-}
-
-std::size_t BookParser::chooseBreak(const std::string& text, std::size_t charStart, std::size_t position)
-{
-    const CharHistory& overflowing = charHistoryEntry(0);
-    if (inList(m_settings->noLineStartChars, charText(text, overflowing))) {
-        if (position < text.size()) {
-            const int32_t nextClass = charClassOf(static_cast<uint8_t>(text[position]));
-            const std::size_t nextBytes = std::min(byteCountOf(nextClass), text.size() - position);
-            if (inList(m_settings->noLineStartChars, std::string_view(text).substr(position, nextBytes))) {
-                ++elementIndex;
-                return position + nextBytes;
-            }
-        }
-        return position;
-    }
-    const CharHistory& previous = charHistoryEntry(1);
-    if (inList(m_settings->noLineEndChars, charText(text, previous))) {
-        elementIndex -= 2;
-        std::size_t breakAt = previous.position;
-        if (inList(m_settings->noLineEndChars, charText(text, charHistoryEntry(2)))) {
-            elementIndex -= 1;
-            breakAt = charHistoryEntry(2).position;
-        }
-        return breakAt;
-    }
-    std::size_t tail = position;
-    if (englishTailHandler(text, &tail)) {
-        return tail;
-    }
-    elementIndex -= 1;
-    return charStart;
-}
-
 void BookParser::addData(const std::string& text)
 {
     if (isContainer() || text.empty()) {
         return;
     }
-    lineChars.clear();
     isNullParagraph = false;
     paragraphHasContent = true;
     trailingLineOnPage = false;
     trailingLine = false;
-    clearCharHistory();
 
     for (ImageSize& image : imageSizeVector) {
         if (lineSpace + image.height > currentOverplusHeight) {
@@ -531,12 +456,16 @@ void BookParser::addData(const std::string& text)
     }
     imageSizeVector.clear();
 
+    // What earlier pieces left on the line stays movable, but its bytes are gone.
+    m_pieceFirstItem = m_lineItems.size();
+    m_pieceItemBytes.clear();
+
     const std::size_t length = text.size();
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
     const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
     std::size_t start = 0;
-    bool lineOpenedHere = false; // the current line was opened by this piece and held nothing before `start`
+    int32_t startElement = elementIndex; // the element of the character at `start`
     for (;;) {
         lineHasText = true;
         std::size_t pos = start;
@@ -549,7 +478,7 @@ void BookParser::addData(const std::string& text)
                     ++pos;
                 }
                 start = pos;
-                lineOpenedHere = true;
+                startElement = elementIndex;
                 lineEnded = true;
                 break;
             }
@@ -557,13 +486,17 @@ void BookParser::addData(const std::string& text)
             if (++m_charactersSinceCancelCheck >= kCancelCheckInterval) {
                 m_charactersSinceCancelCheck = 0;
                 if (m_cancelSource != nullptr && m_cancelSource->getOver()) {
-                    clearCharHistory();
+                    clearLineItems();
                     return;
                 }
             }
             const std::size_t charStart = pos;
             const std::size_t size = std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), length - pos);
-            const std::string_view character(text.data() + pos, size);
+            std::string_view character(text.data() + pos, size);
+            if (character == kNoBreakSpace) {
+                // The reader shows a no-break space as a blank: it is measured and broken as one.
+                character = " ";
+            }
             const int32_t charClass = layoutClassOf(character);
             // The two common cases of charWidth() without the call: a CJK character takes a cell of the font size
             // without measuring, a one-byte character is measured.
@@ -574,19 +507,19 @@ void BookParser::addData(const std::string& text)
                 if (m_character.size() != 1) {
                     m_character.resize(1);
                 }
-                m_character[0] = text[pos];
+                m_character[0] = character[0];
                 width = m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
-                if (spacedBefore(text, pos + 1)) {
+                if (spacedBefore(text, pos + size)) {
                     width += wordSpace;
                 }
             } else {
-                width = charWidth(text, pos, charClass, character);
+                width = charWidth(text, pos + size, charClass, character);
             }
-            pushCharHistory(pos, size, charClass);
+            const LineBreakRule::Item item
+                = LineBreakRule::character(elementIndex, character, charClass == kThreeBytes, width);
             pos += size;
             ++elementIndex;
             isFirstContentElement = false;
-            lineChars.push_back(charStart);
             currentOverplusWidth -= width;
             if (trace) {
                 m_traceText += character;
@@ -598,41 +531,53 @@ void BookParser::addData(const std::string& text)
                 m_logger->info(m_tag, line);
             }
             if (currentOverplusWidth >= 0) {
+                m_lineItems.push_back(item);
+                m_pieceItemBytes.push_back(charStart);
+                wrappedSinceBreak = false; // the line holds something: a break now ends it
                 continue;
             }
 
-            // The line is full.
+            // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
-            const int32_t elementAfterChar = elementIndex;
-            std::size_t breakAt = chooseBreak(text, charStart, pos);
-            if (lineOpenedHere && breakAt <= start) {
-                // The rules would move everything on this fresh line to the next one, and the next line would
-                // look the same: keep what precedes the overflowing character, or, when the overflowing
-                // character came first, that character alone.
-                if (charStart > start) {
-                    breakAt = charStart;
-                    elementIndex = elementAfterChar - 1;
-                } else {
-                    breakAt = pos;
-                    elementIndex = elementAfterChar;
-                }
+            const LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems, item);
+            std::size_t breakAt = pos; // where the rest of this piece is laid out from
+            int32_t breakElement = elementIndex;
+            std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
+            if (cut.overflowStays || cut.nextElement > item.element) {
+                // The character stays alone on its line, or it is a blank the break drops.
+            } else if (cut.kept >= m_pieceFirstItem) {
+                breakAt = cut.kept < m_lineItems.size() ? m_pieceItemBytes[cut.kept - m_pieceFirstItem] : charStart;
+                breakElement = cut.nextElement;
+            } else {
+                // The word began in an earlier piece: its characters there keep the room they took, and this
+                // piece is laid out again from where its part of the line began.
+                carried.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(cut.kept),
+                               m_lineItems.begin() + static_cast<std::ptrdiff_t>(m_pieceFirstItem));
+                breakAt = start;
+                breakElement = startElement;
             }
             heightBeforeTrailingLine = currentOverplusHeight;
-            if (breakAt + 1 >= length) {
+            if (carried.empty() && breakAt >= length) {
                 trailingLineOnPage = true;
                 trailingLine = true;
             }
+            elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
             newLine(0);
-            lineChars.clear();
+            for (const LineBreakRule::Item& moved : carried) {
+                m_lineItems.push_back(moved);
+                currentOverplusWidth -= moved.width;
+                wrappedSinceBreak = false;
+            }
+            m_pieceFirstItem = m_lineItems.size();
+            elementIndex = breakElement;
             start = breakAt;
-            lineOpenedHere = true;
+            startElement = breakElement;
             lineEnded = true;
             break;
         }
-        // A piece laid out to its end is done; so is one whose rest is at most one byte (that byte is not laid
-        // out).
-        if (!lineEnded || start + 1 >= length) {
-            clearCharHistory(); // its entries are places in `text`
+        if (!lineEnded || start >= length) {
+            m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
+            m_pieceItemBytes.clear();
             return;
         }
     }
@@ -644,7 +589,9 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         return;
     }
     if (isNullParagraph) {
-        currentOverplusHeight += firstLineHeight; // the previous paragraph held nothing: its first line comes back
+        // The previous paragraph held nothing (a container of other paragraphs, say): the page layout shows no line
+        // for it, so its first line and its top margin come back.
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
     }
     paragraphHasContent = false;
     if (trailingLineOnPage) {
@@ -661,8 +608,10 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
-    // The indent is two character cells whatever length the style asks for.
-    indentWidth = getStyleLength(style, TextStyle::kLengthTextIndent, fontSize) > 0 ? 2 * (wordSpace + fontSize) : 0;
+    // The indent is two character cells of the reader's text size whatever positive length the style asks for, as
+    // the page layout indents the first line.
+    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
+    indentWidth = indent != nullptr && indent->value > 0 ? 2 * (wordSpace + m_config.textSize) : 0;
     marginLeft = getStyleLength(style, TextStyle::kLengthMarginLeft, fontSize);
     marginRight = getStyleLength(style, TextStyle::kLengthMarginRight, fontSize);
     marginTop = getStyleLength(style, TextStyle::kLengthMarginTop, fontSize);
@@ -670,6 +619,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     paddingLeft = getStyleLength(style, TextStyle::kLengthPaddingLeft, fontSize);
     paddingRight = getStyleLength(style, TextStyle::kLengthPaddingRight, fontSize);
     currentOverplusHeight -= marginTop;
+    nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
     if (currentOverplusHeight < lineFontSize) {
         newPage(); // the margin is not taken again on the new page
     }
@@ -677,9 +627,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     styleLineSpace = lineHeight > paragraphFontSize ? (lineHeight - paragraphFontSize) / 2 : 0;
     isNullParagraph = true;
     firstLineHeight = newLine(0);
-    if (indentWidth > 0) {
-        currentOverplusWidth -= 2 * (wordSpace + fontSize);
-    }
+    currentOverplusWidth -= indentWidth;
     ++elementIndex;
 }
 
@@ -697,15 +645,12 @@ void BookParser::addStyle(const TextStyle* style)
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
-    if (!paragraphHasContent && indentWidth > 0) {
-        // The indent re-expressed in the new font size.
-        currentOverplusWidth += indentWidth - 2 * (wordSpace + fontSize);
-    }
     styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
     styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
         ++elementIndex;
-        // A break right after a line that wrapped on its own opens no extra line.
+        // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
+        // extra line: the page layout skips a break that stands where a wrapped line starts.
         if (!wrappedSinceBreak) {
             newBreakLine();
         }
@@ -775,7 +720,9 @@ void BookParser::endParagraph()
         }
         imageSizeVector.clear();
     }
-    currentOverplusHeight -= marginBottom;
+    if (!isNullParagraph) {
+        currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
+    }
     marginBottom = 0;
     marginTop = 0;
 }
@@ -831,6 +778,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     currentOverplusHeight -= lineSpace + size.height;
     ++elementIndex;
     currentOverplusWidth = m_config.readWidth;
+    clearLineItems();
 }
 
 void BookParser::textImage(ImageSize& size)
@@ -849,6 +797,8 @@ void BookParser::textImage(ImageSize& size)
         newLine(size.height > lineFontSize ? size.height : 0);
         currentOverplusWidth -= size.width;
     }
+    m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
+    wrappedSinceBreak = false;
     ++elementIndex;
     // Every inline image takes its height and a line space on top of the line's own height.
     currentOverplusHeight -= size.height + lineSpace;

@@ -1,7 +1,6 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/ImageSize.h"
+#include "engine/foundation/text/LineBreakRule.h"
 
 class AppLogger;
 class BookModel;
@@ -30,7 +30,9 @@ class TextStyle;
 // Every page start names an element of the block: a page opened after a paragraph's last element starts with
 // the next paragraph, and one opened after the block's last element is dropped.
 //
-// Line breaking always advances: a character wider than an empty line is left alone on its line. Page counts
+// Lines break by LineBreakRule, the rule the page layout breaks its lines by, across the text pieces and styles
+// of a paragraph: a word that does not fit moves whole to the next line, even when part of it lies in an earlier
+// piece. Line breaking always advances: a character wider than an empty line is left alone on its line. Page counts
 // do not depend on where a parse started: the rule that a first image fills a page alone applies to block 0
 // only.
 //
@@ -107,22 +109,12 @@ public:
                                   const std::vector<std::string>& startsWithWords);
 
 private:
-    // One of the last three characters laid out: its bytes in the piece addData() lays out (size 0: none). The
-    // history is cleared whenever addData() starts or ends, so it never outlives its piece.
-    struct CharHistory
-    {
-        std::size_t position = 0;
-        std::size_t size = 0;
-        int32_t charClass = 0;
-    };
-
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
-    int32_t charWidth(const std::string& text, std::size_t position, int32_t charClass, std::string_view character);
-    std::size_t chooseBreak(const std::string& text, std::size_t charStart, std::size_t position);
-    bool englishTailHandler(const std::string& text, std::size_t* position);
-    bool inList(const std::vector<std::string>& list, std::string_view character) const;
-    void clearCharHistory();
+    // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
+    int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character);
+    // The line is empty again: no item of it can move to the next line.
+    void clearLineItems();
 
     void nextPage();
     void recordPageStart();
@@ -130,17 +122,9 @@ private:
     void newPage();
     int32_t newLine(int32_t height);
     void newBreakLine();
+    // The room of a line of the current paragraph: the text width less its margins and paddings.
+    int32_t lineWidth() const;
     void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);
-    // The character laid out `back` characters before the last one (0: the last one, at most 2).
-    const CharHistory& charHistoryEntry(std::size_t back) const
-    {
-        return charHistory[(m_historyNext + charHistory.size() - 1 - back) % charHistory.size()];
-    }
-    // The bytes of a history entry in `text`, the piece addData() lays out.
-    static std::string_view charText(const std::string& text, const CharHistory& entry)
-    {
-        return std::string_view(text).substr(entry.position, entry.size);
-    }
     void traceLine(const char* kind);
 
     const ReadAreaConfig* const m_configSource; // borrowed
@@ -195,20 +179,24 @@ private:
     int32_t paragraphKind = 0;
     int32_t currentTextType = 0;
     int32_t firstLineHeight = 0;
+    int32_t nullParagraphMargin = 0; // the top margin the current paragraph took while it holds nothing
     bool isNullParagraph = false;
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
     bool lineHasText = false;
-    bool wrappedSinceBreak = false;
+    bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;
     bool trailingLine = false;
-    // Where each character of the current line starts in the piece addData() lays out; the characters lie one
-    // after the other, the last one ending where the piece's layout stands.
-    std::vector<std::size_t> lineChars;
-    std::array<CharHistory, 3> charHistory; // a ring: m_historyNext is the slot of the next character
-    std::size_t m_historyNext = 0;
+    // Where lines break (the punctuation lists of the engine settings), taken by init().
+    LineBreakRule m_breakRule;
+    // The characters and pictures of the current line, from every piece laid out on it; a break moves the last of
+    // them to the next line. Those of the piece addData() lays out are the ones from m_pieceFirstItem on, and
+    // m_pieceItemBytes holds where each of them starts in that piece.
+    std::vector<LineBreakRule::Item> m_lineItems;
+    std::size_t m_pieceFirstItem = 0;
+    std::vector<std::size_t> m_pieceItemBytes;
     std::string m_character; // the character handed to the local service
     const BookModel* m_cancelSource = nullptr; // borrowed
     uint32_t m_charactersSinceCancelCheck = 0;

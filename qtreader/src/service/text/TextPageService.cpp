@@ -43,10 +43,7 @@ constexpr int32_t kFirstBoxRise = 4;
 constexpr int32_t kLastBoxDrop = 10;
 // The first line of a paragraph starts at element 0, 1 or 2 (its control and style elements come first).
 constexpr int32_t kFirstContentElement = 2;
-// Lines of this many areas or fewer never move a partial word to the next line.
-constexpr std::size_t kMaxAreasKeptWhole = 5;
-
-// The texts a word may end at: a Latin word breaks after them.
+// The texts a word ends with: a line that ends after one of them ends between words.
 bool isWordStop(const std::string& text)
 {
     return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";";
@@ -56,11 +53,6 @@ bool isWordStop(const std::string& text)
 bool isHyphenStop(const std::string& text)
 {
     return text == " " || text == "," || text == ".";
-}
-
-bool inList(const std::vector<std::string>& list, const std::string& text)
-{
-    return std::find(list.begin(), list.end(), text) != list.end();
 }
 
 // The control code of element `index`; -1 when it is not a control element.
@@ -188,6 +180,7 @@ void TextPageService::refreshReadAreaConfig()
     }
     m_config = config->getReadAreaConfig();
     m_fontName = config->getFontName();
+    m_breakRule = LineBreakRule(config->getLineStartPunctuation(), config->getLineEndPunctuation());
     m_descents.clear();
 }
 
@@ -366,7 +359,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     int32_t e = start;
     for (; e < count; ++e) {
         if (limitInParagraph && limit.getElementIndex() == e) {
-            cutAtPageLimit(line.get(), paragraph, e, x, fontPx, wideCount);
+            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, fontPx, wideCount);
             break;
         }
         const QPointer<TextElement> element = paragraph->getParagraphElement(e);
@@ -411,16 +404,16 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
                 word->style->setLength(kFontSizeKey, fontPx, kUnitPx);
             }
         }
-        bool nextIsWide = false;
-        if (const TextWordElement* following = firstWordFrom(*paragraph, e + 1)) {
-            nextIsWide = following->charClass == TextWordElement::kWideChar;
-        }
+        // The word space before a wide character goes to the character right before it, as pagination gives it
+        // within a run of text.
+        const TextWordElement* following = wordAt(*paragraph, e + 1);
+        const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
         const int32_t width = getWordWidth(*word, wordPx, &wideCount, nextIsWide);
         lineMax = std::max(lineMax, wordPx);
         if (x + width > rightLimit) {
             line->justified = true;
             line->wideCount = wideCount;
-            next = applyBreakRules(line.get(), paragraph, *word, e, &previous);
+            next = breakLine(line.get(), paragraph, word, e, x, width, &previous);
             break;
         }
         auto* area = new ElementArea;
@@ -510,7 +503,7 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
 }
 
 void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
-                                     int32_t fontPx, int32_t wideCount)
+                                     int32_t rightLimit, int32_t fontPx, int32_t wideCount)
 {
     if (x + 3 * fontPx <= m_config.readWidth) {
         return; // room for three more characters: the line is the short last line of a paragraph
@@ -525,16 +518,18 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     const TextWordElement* lastWord = wordOf(*last);
     const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
-        || UnicodeUtil::isWideCharacter(nextWord->text) || isHyphenStop(lastWord->text)
-        || isHyphenStop(nextWord->text)) {
+        || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)) {
         return;
     }
-    TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
     // In the reader's font, but in the weight and slant of the word it ends, as it is painted.
     const bool bold = !lastWord->style.isNull() && lastWord->style->bold;
     const bool italic = !lastWord->style.isNull() && lastWord->style->italic;
     const int32_t width = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style),
                                                       QStringLiteral("-"), QString(), bold, italic);
+    if (last->right + width > rightLimit) {
+        return; // a hyphen never stands beyond the line's end
+    }
+    TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
     auto* area = new ElementArea;
     hyphen->setParent(area); // the area owns the hyphen it shows
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
@@ -542,138 +537,37 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     registerArea(area);
 }
 
-int32_t TextPageService::applyBreakRules(TextLine* line, TextParagraphService* paragraph, const TextWordElement& word,
-                                         int32_t e, QPointer<ElementArea>* previous)
+int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,
+                                   int32_t x, int32_t width, QPointer<ElementArea>* previous)
 {
-    int32_t next = e;
-    if (!handleLineStartPunctuation(line, paragraph, e, previous, &next) && !handleLineEndPunctuation(line, e, &next)) {
-        next = handleEnglishTail(word.text, e, line, paragraph);
+    const std::vector<ElementArea*> live = liveAreas(*line);
+    std::vector<LineBreakRule::Item> items;
+    items.reserve(live.size());
+    for (const ElementArea* area : live) {
+        const TextWordElement* placed = wordOf(*area);
+        items.push_back(placed != nullptr ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
+                                          : LineBreakRule::picture(area->getElementIndex()));
     }
+    const bool wide = word->charClass == TextWordElement::kWideChar;
+    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide));
+    if (cut.overflowStays) {
+        // Wider than the whole line: it stays, alone, so that the layout advances as pagination does.
+        auto* area = new ElementArea;
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->wide = wide;
+        line->textElementAreaList.emplace_back(area);
+        registerArea(area);
+        link(*previous, area);
+        *previous = area;
+    }
+    for (std::size_t i = cut.kept; i < live.size(); ++i) {
+        removeArea(line, live[i]);
+    }
+    int32_t next = cut.nextElement;
     if (controlCodeAt(*paragraph, next) == kLineBreak) {
         ++next; // the break would only repeat the line end
     }
     return next;
-}
-
-bool TextPageService::handleLineStartPunctuation(TextLine* line, TextParagraphService* paragraph, int32_t e,
-                                                 QPointer<ElementArea>* previous, int32_t* next)
-{
-    ConfigCoreService* config = m_readService->getConfigCoreService();
-    if (config == nullptr) {
-        return false;
-    }
-    const std::vector<std::string>& list = config->getLineStartPunctuation();
-    const TextWordElement* word = wordAt(*paragraph, e);
-    if (word == nullptr || !inList(list, word->text)) {
-        return false;
-    }
-    const QPointer<ElementArea> last = line->lastArea();
-    QPointer<ElementArea> area = appendOverhangElement(line, paragraph, e, last.isNull() ? 0 : last->right, previous);
-    *next = e + 1;
-    const TextWordElement* following = wordAt(*paragraph, e + 1);
-    if (!area.isNull() && following != nullptr && inList(list, following->text)) {
-        appendOverhangElement(line, paragraph, e + 1, area->right, previous);
-        *next = e + 2;
-    }
-    return true;
-}
-
-bool TextPageService::handleLineEndPunctuation(TextLine* line, int32_t /*e*/, int32_t* next)
-{
-    ConfigCoreService* config = m_readService->getConfigCoreService();
-    if (config == nullptr) {
-        return false;
-    }
-    const std::vector<std::string>& list = config->getLineEndPunctuation();
-    std::vector<ElementArea*> live = liveAreas(*line);
-    if (list.empty() || live.size() <= kMaxAreasKeptWhole) {
-        return false;
-    }
-    const TextWordElement* lastWord = wordOf(*live.back());
-    if (lastWord == nullptr || !inList(list, lastWord->text)) {
-        return false;
-    }
-    // The next line starts at the element of the last area taken off.
-    *next = live.back()->getElementIndex();
-    removeArea(line, live.back());
-    live.pop_back();
-    const TextWordElement* before = wordOf(*live.back());
-    if (before != nullptr && inList(list, before->text)) {
-        *next = live.back()->getElementIndex();
-        removeArea(line, live.back());
-    }
-    return true;
-}
-
-int32_t TextPageService::handleEnglishTail(const std::string& text, int32_t e, TextLine* line,
-                                           TextParagraphService* paragraph)
-{
-    const std::vector<ElementArea*> live = liveAreas(*line);
-    if (live.size() <= kMaxAreasKeptWhole) {
-        if (m_debug) {
-            log(QStringLiteral(" textLine->textElementAreaList->size() : ") + QString::number(live.size())
-                + QStringLiteral(" <= 5 "));
-        }
-        return e;
-    }
-    if (text == " ") {
-        return e + 1; // a blank at the line end is dropped
-    }
-    const bool wide = UnicodeUtil::isWideCharacter(text);
-    if (e == paragraph->getParagraphElementCount() - 1 || wide) {
-        return e;
-    }
-    if (live.back()->wide && !wide) {
-        return e;
-    }
-    // Walk back over the partial word: the break point lies after a blank or punctuation mark between narrow
-    // characters, or between a wide character and a narrow one.
-    for (std::size_t k = 1; k < live.size(); ++k) {
-        const ElementArea* before = live[live.size() - 1 - k];
-        const ElementArea* current = live[live.size() - k];
-        const TextWordElement* beforeWord = wordOf(*before);
-        const bool stop = (!before->wide && !current->wide && beforeWord != nullptr && isWordStop(beforeWord->text))
-            || (before->wide && !current->wide);
-        if (!stop) {
-            continue;
-        }
-        // The next line starts at the first character moved. Counting back k elements from e would be the same
-        // within a plain word, but a style or region change inside the word would leave characters behind.
-        const int32_t nextStart = current->getElementIndex();
-        for (std::size_t i = live.size() - k; i < live.size(); ++i) {
-            removeArea(line, live[i]);
-        }
-        return nextStart;
-    }
-    return e; // one word fills the line: it breaks at the overflowing character
-}
-
-QPointer<ElementArea> TextPageService::appendOverhangElement(TextLine* line, TextParagraphService* paragraph,
-                                                             int32_t elementIndex, int32_t x,
-                                                             QPointer<ElementArea>* previous)
-{
-    const QPointer<TextElement> element = paragraph->getParagraphElement(elementIndex);
-    if (element.isNull() || element->getKind() != TextElement::kWord) {
-        return QPointer<ElementArea>();
-    }
-    auto* word = static_cast<TextWordElement*>(element.data());
-    const int32_t wordPx = m_readService->getFontPixelSize(word->style);
-    const bool wide = UnicodeUtil::isWideCharacter(word->text);
-    int32_t width = 0;
-    if (wide) {
-        width = wordPx;
-        ++line->wideCount;
-    } else {
-        width = measureWord(*word, wordPx);
-    }
-    auto* area = new ElementArea;
-    area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, elementIndex), word, x, x + width);
-    area->wide = wide;
-    registerArea(area);
-    line->textElementAreaList.emplace_back(area);
-    link(*previous, area);
-    *previous = area;
-    return area;
 }
 
 void TextPageService::computeTableColumnWidths(const Position& position)

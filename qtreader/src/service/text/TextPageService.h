@@ -12,6 +12,7 @@
 
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/ImageSize.h"
+#include "engine/foundation/text/LineBreakRule.h"
 #include "qtreader/src/service/text/ElementArea.h"
 #include "qtreader/src/service/text/ParagraphPosition.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
@@ -30,9 +31,9 @@ class TextWordElement;
 // recorded start of that page and the start of the next one (no height is tested), and a spread holds two such
 // pages side by side. One call of buildTextLine() places the words and pictures of one line of a paragraph (or
 // one table row, or one rule) and says where the next line starts. Words are single characters (one element
-// per UTF-16 unit); a line that runs out of room breaks between words where it can, a page that ends inside a
-// word gets a hyphen, and table rows are laid out cell by cell with the column widths measured when their table
-// starts. A filled page is then arranged: lines aligned and justified, placed from the top (their spacing
+// per UTF-16 unit); a line that runs out of room breaks where pagination broke it (LineBreakRule), a page that
+// ends inside a word gets a hyphen, and table rows are laid out cell by cell with the column widths measured when their
+// table starts. A filled page is then arranged: lines aligned and justified, placed from the top (their spacing
 // narrowed, even below zero, when they are taller than the page), their areas given screen coordinates and
 // baselines, and paragraph boxes (backgrounds, borders, rules) built.
 //
@@ -137,20 +138,13 @@ public:
     // painted in: measured in another face, bold and italic words would overlap their neighbours.
     int32_t measureWord(const TextWordElement& word, int32_t fontPx);
 
-    // The break rules for the word at element `e` that does not fit on `line`; each returns true when it
-    // decided where the next line starts (*next). The two punctuation rules act only on filled lists.
-    bool handleLineStartPunctuation(TextLine* line, TextParagraphService* paragraph, int32_t e,
-                                    QPointer<ElementArea>* previous, int32_t* next);
-    bool handleLineEndPunctuation(TextLine* line, int32_t e, int32_t* next);
-    // The English word rule: where the next line starts so that a Latin word is not split. `text` is the
-    // overflowing word's UTF-8 text. On a line of more than five areas the partial word before the overflow
-    // moves to the next line, back to the last blank, punctuation mark or wide character.
-    int32_t handleEnglishTail(const std::string& text, int32_t e, TextLine* line, TextParagraphService* paragraph);
-    // Places element `elementIndex` (a word) after the line's end at `x`, beyond the right limit, registers it
-    // and chains it after *previous, which becomes the new area. A three-byte character is as wide as its font
-    // size and counts as wide. Null when the element is not a word.
-    QPointer<ElementArea> appendOverhangElement(TextLine* line, TextParagraphService* paragraph, int32_t elementIndex,
-                                                int32_t x, QPointer<ElementArea>* previous);
+    // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
+    // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
+    // taken off this one and out of the spread's area map; a word that does not fit even on an empty line is
+    // placed there at `x` all the same, chained after *previous. Returns where the next line starts; a line
+    // break standing there is skipped.
+    int32_t breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e, int32_t x,
+                      int32_t width, QPointer<ElementArea>* previous);
 
     // The style of the paragraph's element 1; null (and logged) when the paragraph has fewer than two elements,
     // null when element 1 has no style.
@@ -193,10 +187,9 @@ private:
     bool placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
                     int32_t wideCount, int32_t* x, int32_t* lineMax);
     // The line ends at the page limit at element `e`: justification and the hyphen of a cut word.
-    void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t fontPx,
-                        int32_t wideCount);
-    int32_t applyBreakRules(TextLine* line, TextParagraphService* paragraph, const TextWordElement& word, int32_t e,
-                            QPointer<ElementArea>* previous);
+    // The hyphen stands only where the line broke inside a word, and only when it fits before `rightLimit`.
+    void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
+                        int32_t fontPx, int32_t wideCount);
     int32_t fontDescent(int32_t pixelSize) const;
     void log(const QString& text) const;
 
@@ -204,6 +197,7 @@ private:
     const bool m_debug;
     ReadAreaConfig m_config;
     QString m_fontName;
+    LineBreakRule m_breakRule; // with the reader's punctuation lists, taken with the settings snapshot
     // The reader's font descent by pixel size, for the current font name.
     mutable std::map<int32_t, int32_t> m_descents;
 };

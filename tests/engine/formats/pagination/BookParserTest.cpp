@@ -136,8 +136,11 @@ TEST_F(BookParserTest, LatinWordsMoveWholeToTheNextLine)
         {"word tail moves", repeat("a", 55) + " " + repeat("b", 10), 2 + 56},
         {"short word tail moves", repeat("a", 30) + " " + repeat("b", 40), 2 + 31},
         {"one long word breaks at the overflowing letter", repeat("a", 70), 2 + 60},
-        {"overflowing comma stays", repeat("a", 60) + ",bcd", 2 + 61},
-        {"overflowing full stop stays", repeat("a", 60) + ".bcd", 2 + 61},
+        // Nothing hangs beyond the line's end: punctuation that does not fit takes its word along.
+        {"overflowing comma takes its word along", repeat("a", 50) + " " + repeat("b", 9) + ",cd", 2 + 51},
+        {"overflowing full stop takes its word along", repeat("a", 50) + " " + repeat("b", 9) + ".cd", 2 + 51},
+        {"a comma after a word that fills the line starts the next", repeat("a", 60) + ",bcd", 2 + 60},
+        {"the line breaks after a comma and a blank", repeat("a", 50) + ", " + repeat("b", 10), 2 + 52},
         {"overflowing space ends the line", repeat("a", 60) + " bcd", 2 + 61},
         {"CJK character before the word stays", repeat("a", 50) + kCjk + repeat("b", 20), 2 + 51},
         // Precomposed Greek letters are letters of the word, measured like the others.
@@ -166,7 +169,8 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
     };
     // After the paragraph's first line 780 pixels are left; each break line takes textSize + 5 = 25.
     const Case cases[] = {
-        {"LF; the single byte after it is not laid out", "ab\nc", 2 + 3, 780 - 25},
+        // Every element is counted, so that page starts name the elements the reader lays out.
+        {"LF; the single byte after it is laid out too", "ab\nc", 2 + 4, 780 - 25},
         {"CR LF opens two lines", "a\r\nbc", 2 + 5, 780 - 50},
         {"LF at the start", "\nabc", 2 + 4, 780 - 25},
     };
@@ -304,15 +308,30 @@ TEST_F(BookParserTest, EmptyParagraphGivesItsFirstLineBack)
 
 TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
 {
-    start();
-    paragraph(0);
-    m_parser->addData(repeat(kCjk, 40)); // wraps once: 760 left
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 760);
-    for (const int32_t expected : {760, 735, 710}) {
-        m_parser->startTextType(BookParser::kTextTypeBr);
-        m_parser->addStyle(nullptr);
-        m_parser->endTextType();
-        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), expected);
+    // Only a break that stands where a wrapped line starts, before anything is on that line, is passed over: the
+    // page layout passes over exactly that one. Each break line takes 25 pixels.
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<int32_t> heightsLeft; // after each of three breaks
+    };
+    const Case cases[] = {
+        {"the wrapped line holds characters", repeat(kCjk, 40), {735, 710, 685}},
+        {"the wrap dropped a blank and left the line empty", repeat(kCjk, 28) + "  ", {760, 735, 710}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        m_parser->addData(c.text); // wraps once: 760 left
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 760);
+        for (const int32_t expected : c.heightsLeft) {
+            m_parser->startTextType(BookParser::kTextTypeBr);
+            m_parser->addStyle(nullptr);
+            m_parser->endTextType();
+            EXPECT_EQ(m_parser->getCurrentOverplusHeight(), expected);
+        }
     }
 }
 
@@ -590,8 +609,10 @@ TEST_F(BookParserTest, PunctuationRulesKeepCharactersTogether)
         int32_t nextLineStart;
     };
     const Case cases[] = {
-        {"full stop stays on the full line", repeat(kCjk, 28) + fullStop + kCjk + kCjk, 2 + 29},
-        {"two closing marks stay", repeat(kCjk, 28) + fullStop + fullStop + kCjk + kCjk, 2 + 30},
+        // Nothing hangs beyond the line's end: the character before the marks goes along with them.
+        {"full stop takes the character before it along", repeat(kCjk, 28) + fullStop + kCjk + kCjk, 2 + 27},
+        {"two closing marks take the character before them along", repeat(kCjk, 28) + fullStop + fullStop + kCjk + kCjk,
+         2 + 27},
         {"opening parenthesis moves with the next character", repeat(kCjk, 27) + openParenthesis + repeat(kCjk, 3),
          2 + 27},
     };

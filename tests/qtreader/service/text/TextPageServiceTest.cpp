@@ -256,7 +256,9 @@ TEST_F(TextPageServiceTest, NarrowCharacterBeforeAWideOneGetsTheWordSpace)
     } cases[] = {
         {"ab", kCharWidth},
         {std::string("a") + kHan, kCharWidth + 1},
-        {std::string("a<i>") + kHan + "</i>", kCharWidth + 1}, // the next word is looked for past other elements
+        // As pagination measures it: the word space goes to the character right before a wide one in one run of
+        // text.
+        {std::string("a<i>") + kHan + "</i>", kCharWidth},
         {std::string(kHan) + "a", kTextSize + 1},
     };
     std::vector<std::string> paragraphs;
@@ -356,7 +358,8 @@ TEST_F(TextPageServiceTest, LineBreakEndsTheLineAndCountsTheTextSize)
 
 TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
 {
-    // 16 characters fill 160 of the 200 px: less than three 18 px cells remain.
+    // After the 38 px indent, 15 characters take 150 of the 200 px: less than three 18 px cells remain, and a
+    // 10 px hyphen still fits; after 16 it would cross the line's end.
     const struct
     {
         const char* name;
@@ -365,7 +368,8 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         bool hyphen;
         bool justified;
     } cases[] = {
-        {"inside a word", repeat("a", 16) + "bcd", 16, true, true},
+        {"inside a word", repeat("a", 15) + "bcd", 15, true, true},
+        {"inside a word, no room for a hyphen", repeat("a", 16) + "bcd", 16, false, true},
         {"before a blank", repeat("a", 16) + " bcd", 16, false, true},
         {"after a blank", repeat("a", 15) + " bcd", 16, false, true},
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
@@ -401,7 +405,7 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
             EXPECT_FALSE(hyphen.wide);
             EXPECT_EQ(hyphen.getElementIndex(), 2 + cases[i].limitAt);
             EXPECT_EQ(pair().findArea(hyphen.getCurrentNumber()).data(), &hyphen);
-            EXPECT_EQ(built->getText(), QString::fromStdString(repeat("a", 16) + "-"));
+            EXPECT_EQ(built->getText(), QString::fromStdString(repeat("a", 15) + "-"));
         }
     }
 }

@@ -1,26 +1,35 @@
 // Whole books laid out page by page. The book services are the real ones (no chapter-list stand-in is installed
 // in this program), so that TXT books are read as the reader reads them.
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <QSettings>
 #include <QSize>
 #include <gtest/gtest.h>
 
 #include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/EngineSettings.h"
 #include "engine/foundation/text/Position.h"
+#include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
+#include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextPageService.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/qtreader/service/text/FixedWidthReadService.h"
 #include "tests/qtreader/service/text/PageLayoutTest.h"
 #include "tests/qtreader/service/text/PaginatedBook.h"
+#include "tests/qtreader/service/text/PaintingReadService.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
@@ -143,5 +152,325 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceWholeBookTest,
                              }
                              return name + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
                          });
+
+// A part of a book read by the typesetting test: every `parts`-th page (or spread) from the `part`-th on, so
+// that the pages of a long book are read by several tests of a few seconds each.
+struct TypesetCase
+{
+    const char* book;
+    int32_t pageMode;
+    int32_t part;
+    int32_t parts;
+};
+
+void PrintTo(const TypesetCase& test, std::ostream* out)
+{
+    *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts;
+}
+
+// Every book of the test data, in both page modes, long books in parts.
+std::vector<TypesetCase> typesetCases()
+{
+    const struct
+    {
+        const char* book;
+        int32_t parts;
+    } books[] = {
+        {"epub/moby-dick-epub2-single-file.epub", 8},
+        {"epub/childrens-literature.epub", 2},
+        {"epub/wasteland.epub", 1},
+        {"epub/georgia-pls-ssml.epub", 1},
+        {"epub/haruko-html-jpeg.epub", 1},
+        {"epub/internallinks.epub", 1},
+        {"epub/israelsailing.epub", 1},
+        {"epub/page-blanche.epub", 1},
+        {"epub/regime-anticancer-arabic.epub", 1},
+        {"txt/moby-dick.txt", 8},
+        {"txt/sanguo-utf8.txt", 1},
+    };
+    std::vector<TypesetCase> cases;
+    for (const auto& book : books) {
+        for (const int32_t mode : {1, 2}) {
+            for (int32_t part = 0; part < book.parts; ++part) {
+                cases.push_back({book.book, mode, part, book.parts});
+            }
+        }
+    }
+    return cases;
+}
+
+std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
+{
+    std::string name = info.param.book;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    name += info.param.pageMode == 1 ? "_onePage" : "_spreads";
+    if (info.param.parts > 1) {
+        name += "_part" + std::to_string(info.param.part + 1);
+    }
+    return name;
+}
+
+// The page geometry of the reader: one 800 x 900 page, or a 1280 x 800 area showing two 640 x 800 pages.
+QSize pageSizeOf(int32_t pageMode)
+{
+    return pageMode == 1 ? QSize(800, 900) : QSize(640, 800);
+}
+
+const TextWordElement* wordIn(const ElementArea& area)
+{
+    if (area.element.isNull() || area.element->getKind() != TextElement::kWord) {
+        return nullptr;
+    }
+    return static_cast<const TextWordElement*>(area.element.data());
+}
+
+// Whether a line of `paragraph` that starts at element `start` continues a line that wrapped: the last word or
+// line break before it is a word that is no line end.
+bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
+{
+    for (int32_t e = start - 1; e >= 0; --e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull()) {
+            continue;
+        }
+        if (element->getKind() == TextElement::kControl) {
+            if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+                return false;
+            }
+            continue;
+        }
+        if (element->getKind() == TextElement::kImage) {
+            return true;
+        }
+        if (element->getKind() == TextElement::kWord) {
+            const std::string& text = static_cast<const TextWordElement*>(element.data())->text;
+            return text.empty() || (text[0] != '\r' && text[0] != '\n');
+        }
+    }
+    return false;
+}
+
+// A real book paginated by the engine with the reader's fonts, geometry and punctuation lists, and laid out page
+// by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
+// inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
+// with a blank.
+class TextPageServiceTypesetTest : public ::testing::TestWithParam<TypesetCase>
+{
+protected:
+    // A fault and the first few places it was seen.
+    struct Fault
+    {
+        int count = 0;
+        std::ostringstream seen;
+        void add(const std::string& where)
+        {
+            if (++count <= 5) {
+                seen << "\n    " << where;
+            }
+        }
+    };
+
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
+                                                 QSettings::IniFormat);
+        m_service = std::make_unique<PaintingReadService>(m_settings.get());
+        ConfigCoreService& config = m_service->config();
+        config.setReaderAreaSize(pageSizeOf(GetParam().pageMode));
+        // The reader hands its punctuation lists to the engine before it paginates.
+        BookDataClient::setLineBreakPunctuation(
+            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
+            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
+        const std::string path = m_folder.copyTestBook(GetParam().book);
+        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(),
+                                                 "typeset-book");
+        TextWidthCache* widths = &m_service->widths();
+        const QString family = config.getFontName();
+        m_book->useLocalServices(
+            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+        std::string error;
+        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
+        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
+        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
+        m_service->attachBook(m_results.get(), m_builder.get(), path);
+        m_layout = std::make_unique<TextPageService>(m_service.get());
+        m_config = config.getReadAreaConfig();
+    }
+
+    void TearDown() override
+    {
+        m_service->getTextPagePair()->clear();
+        m_layout.reset();
+        m_service->attachBook(nullptr, nullptr, std::string());
+        m_builder.reset();
+        m_results.reset();
+        m_book.reset();
+        m_service.reset();
+        EngineSettings::setLineBreakPunctuation({}, {});
+    }
+
+    PageAddress address(int32_t globalPage)
+    {
+        PageAddress page;
+        if (globalPage <= m_results->getTotalPageCount()) {
+            m_results->getPageAddressByPageIndex(globalPage, &page);
+        }
+        return page;
+    }
+
+    static std::string lineText(const TextLine& line) { return line.getText().toStdString(); }
+
+    static std::string where(int32_t number, const TextLine& line)
+    {
+        return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
+    }
+
+    // Reads the lines of one laid-out page.
+    void readLines(int32_t number, const TextPage& page)
+    {
+        const TextLine* previous = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull() || line->table != nullptr || line->paragraph.isNull()) {
+                previous = nullptr;
+                continue;
+            }
+            std::vector<const ElementArea*> areas;
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (!area.isNull()) {
+                    areas.push_back(area.data());
+                }
+            }
+            const bool wraps = previous == nullptr ? line.data() == page.lines.front().data()
+                    && wrapsInto(*line->paragraph, page.startPosition.getElementIndex())
+                                                   : previous->paragraph.data() == line->paragraph.data()
+                    && !previous->hardBreak && !previous->textElementAreaList.empty();
+            const TextWordElement* first = areas.empty() ? nullptr : wordIn(*areas.front());
+            if (wraps && first != nullptr) {
+                ++m_wrappedLines;
+                if (first->text == " ") {
+                    m_blankStarts.add(where(number, *line));
+                }
+            }
+            previous = line.data();
+        }
+    }
+
+    // Reads where one laid-out page ends: the engine started page `next` there.
+    void readPageEnd(int32_t number, const TextPage& page, const PageAddress& next)
+    {
+        if (next.blockIndex < 0 || page.lines.empty() || page.lines.back().isNull()) {
+            return;
+        }
+        Position limit;
+        m_results->getPageStartPosition(next, &limit);
+        TextParagraphService* paragraph = m_service->getTextParagraphService(limit);
+        const TextLine& last = *page.lines.back();
+        // Only a page that ends inside a paragraph of words: a picture that does not fit, or a new paragraph, may
+        // leave room below.
+        if (paragraph == nullptr || paragraph->hasImage || last.paragraph.data() != paragraph
+            || limit.getElementIndex() <= 2 || limit.getElementIndex() >= paragraph->getParagraphElementCount()) {
+            return;
+        }
+        ++m_pageEnds;
+        // The last line starts where the line before it in the paragraph ended, or where the page or the paragraph
+        // starts; laid out with nothing to stop it, it ends where the engine ended the page.
+        int32_t start = 0;
+        if (page.lines.size() == 1) {
+            start = page.startPosition.getElementIndex();
+        } else if (const TextLine* before = page.lines[page.lines.size() - 2].data();
+                   before != nullptr && before->paragraph.data() == paragraph) {
+            start = before->nextElement;
+        }
+        bool shown = false; // whether a word or picture stands between the line's start and the page's end
+        for (int32_t e = start; !shown && e < limit.getElementIndex(); ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            shown = !element.isNull()
+                && (element->getKind() == TextElement::kWord || element->getKind() == TextElement::kImage);
+        }
+        if (!shown) {
+            return; // the page ends where the line before ends
+        }
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        const std::unique_ptr<TextLine> whole = m_layout->buildTextLine(nullptr, nullptr, paragraph, nowhere, start);
+        // Elements that are neither words nor pictures (a line break the layout passes over after a wrap) may
+        // stand between the two.
+        bool sameEnd = whole != nullptr;
+        for (int32_t e = std::min(whole ? whole->nextElement : 0, limit.getElementIndex());
+             sameEnd && e < std::max(whole->nextElement, limit.getElementIndex()); ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            sameEnd = !element.isNull() && element->getKind() != TextElement::kWord
+                && element->getKind() != TextElement::kImage;
+        }
+        if (!sameEnd) {
+            m_lineStarts.add(where(number, last) + " ends the page; laid out freely it is \""
+                             + (whole ? lineText(*whole) : std::string()) + "\"");
+        }
+        const int32_t room = m_config.upDownSpace + m_config.readHeight - last.height;
+        if (room * 100 > 15 * m_config.readHeight) {
+            m_shortPages.add(where(number, last) + " ends " + std::to_string(room) + " px short");
+        }
+    }
+
+    void readPage(int32_t number, const TextPage& page, const PageAddress& next)
+    {
+        readLines(number, page);
+        readPageEnd(number, page, next);
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<PaintingReadService> m_service;
+    std::unique_ptr<PaginatedBook> m_book;
+    std::unique_ptr<QTBookParseFinishData> m_results;
+    std::unique_ptr<ParagraphBuilder> m_builder;
+    std::unique_ptr<TextPageService> m_layout;
+    ReadAreaConfig m_config;
+
+    int m_wrappedLines = 0;
+    int m_pageEnds = 0;
+    Fault m_lineStarts;
+    Fault m_blankStarts;
+    Fault m_shortPages;
+};
+
+TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
+{
+    const TypesetCase& test = GetParam();
+    const int32_t mode = test.pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    PageIndexRecord& record = *m_service->getPageIndexRecord();
+    int32_t read = 0;
+    for (int32_t page = 1 + test.part * mode; page <= pages; page += test.parts * mode) {
+        record.setFirstPage(address(page));
+        record.setSecondPage(address(page + 1));
+        record.setThirdPage(address(page + 2));
+        spread.clear();
+        const bool prepared = mode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
+        ASSERT_TRUE(prepared) << "page " << page;
+        readPage(page, spread.leftPage, address(page + 1));
+        if (mode == 2 && page < pages) {
+            readPage(page + 1, spread.rightPage, address(page + 2));
+        }
+        ++read;
+    }
+    spread.clear();
+    EXPECT_GT(read, 0);
+    EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
+                                     << "no line of the layout ends:" << m_lineStarts.seen.str();
+    EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
+    EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
+                                     << " pages ending inside a paragraph:" << m_shortPages.seen.str();
+}
+
+// kusamakura-preview.epub is left out: it has no content file, so it never paginates.
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
 
 } // namespace

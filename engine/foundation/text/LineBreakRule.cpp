@@ -1,0 +1,156 @@
+#include "engine/foundation/text/LineBreakRule.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isWordStop(uint32_t codePoint)
+{
+    switch (codePoint) {
+    case ' ':
+    case '.':
+    case ',':
+    case '!':
+    case '?':
+    case ':':
+    case ';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
+{
+    return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
+}
+
+} // namespace
+
+LineBreakRule::LineBreakRule(const std::vector<std::string>& noLineStart, const std::vector<std::string>& noLineEnd)
+    : m_noLineStart(codePoints(noLineStart))
+    , m_noLineEnd(codePoints(noLineEnd))
+{ }
+
+std::vector<uint32_t> LineBreakRule::codePoints(const std::vector<std::string>& characters)
+{
+    std::vector<uint32_t> points;
+    for (const std::string& character : characters) {
+        const uint32_t codePoint = codePointOf(character);
+        const std::size_t size = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+        if (codePoint != 0 && character.size() == size) {
+            points.push_back(codePoint);
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+uint32_t LineBreakRule::codePointOf(std::string_view utf8)
+{
+    if (utf8.empty()) {
+        return 0;
+    }
+    const auto byte = [utf8](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])); };
+    const uint32_t lead = byte(0);
+    std::size_t size = 0;
+    uint32_t codePoint = 0;
+    if (lead < 0x80) {
+        return lead;
+    }
+    if (lead >= 0xC0 && lead < 0xE0) {
+        size = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        size = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        size = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (utf8.size() < size) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    return codePoint;
+}
+
+LineBreakRule::Item LineBreakRule::character(int32_t element, std::string_view utf8, bool wide, int32_t width)
+{
+    Item item;
+    item.element = element;
+    item.codePoint = codePointOf(utf8);
+    item.width = width;
+    if (item.codePoint == ' ') {
+        item.flags |= kBlank;
+    }
+    if (isWordStop(item.codePoint)) {
+        item.flags |= kWordEnd;
+    }
+    if (wide) {
+        item.flags |= kWide;
+    }
+    return item;
+}
+
+LineBreakRule::Item LineBreakRule::picture(int32_t element, int32_t width)
+{
+    Item item;
+    item.element = element;
+    item.flags = kPicture;
+    item.width = width;
+    return item;
+}
+
+bool LineBreakRule::mayNotStartLine(const Item& item) const
+{
+    return contains(m_noLineStart, item.codePoint);
+}
+
+bool LineBreakRule::mayNotEndLine(const Item& item) const
+{
+    return contains(m_noLineEnd, item.codePoint);
+}
+
+LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, const Item& overflowing) const
+{
+    Break result;
+    const std::size_t count = line.size();
+    if ((overflowing.flags & kBlank) != 0) {
+        result.kept = count;
+        result.nextElement = overflowing.element + 1;
+        return result;
+    }
+    if (count == 0) {
+        result.overflowStays = true;
+        result.nextElement = overflowing.element + 1;
+        return result;
+    }
+    result.kept = count;
+    result.nextElement = overflowing.element;
+    if (count <= kShortLine) {
+        return result;
+    }
+    // Try the places between two items from the line's end backwards: after item j, before `next`.
+    for (std::size_t kept = count; kept > 0; --kept) {
+        const Item& last = line[kept - 1];
+        const Item& next = kept < count ? line[kept] : overflowing;
+        const bool boundary
+            = (last.flags & (kWordEnd | kWide | kPicture)) != 0 || (next.flags & (kWide | kPicture)) != 0;
+        if (!boundary || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)) {
+            continue;
+        }
+        result.kept = kept;
+        result.nextElement = next.element;
+        return result;
+    }
+    return result;
+}

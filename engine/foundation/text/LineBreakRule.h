@@ -1,0 +1,82 @@
+#ifndef READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H
+#define READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where a line that ran out of room breaks. The engine's pagination and the page layout both break their lines
+// with this one rule, so that every line the layout shows starts where pagination started it.
+//
+// A line is the list of the characters and pictures placed on it (items), in order, each with its element index
+// in the paragraph. When the next character (the overflowing one) does not fit, breakBefore() tells how many
+// items stay on the line and where the next line starts:
+//   - a blank that does not fit ends the line and is dropped;
+//   - on an empty line the character stays, alone (a line always advances); on a line of at most kShortLine
+//     items it starts the next line;
+//   - otherwise the line breaks at the last place, going back from its end, that lies after a word end (a blank,
+//     one of . , ! ? : ;), after or before a wide (CJK) character, or after a picture, as long as the next line
+//     does not start with a blank or a character that may not begin a line, and the line does not end with a
+//     character that may not end one. So a Latin word moves whole with the punctuation that touches it, a CJK
+//     closing mark that does not fit pulls the character before it along, and an opening mark moves on with the
+//     character it opens;
+//   - when there is no such place, the overflowing character starts the next line.
+// No character that stays crosses the line's end: nothing hangs beyond it.
+//
+// Thread-safety: immutable after construction; any thread may use it.
+class LineBreakRule
+{
+public:
+    // Lines of this many items or fewer never move a partial word to the next line.
+    static constexpr std::size_t kShortLine = 5;
+
+    // What the rule knows of one character or picture.
+    struct Item
+    {
+        int32_t element = 0; // its element index in the paragraph
+        uint32_t codePoint = 0; // 0 for a picture
+        uint8_t flags = 0;
+        int32_t width = 0; // the room it takes, for callers that lay the moved items out again
+    };
+    static constexpr uint8_t kBlank = 1;
+    static constexpr uint8_t kWordEnd = 2; // a blank or one of . , ! ? : ;
+    static constexpr uint8_t kWide = 4;
+    static constexpr uint8_t kPicture = 8;
+
+    // The outcome for one overflowing character.
+    struct Break
+    {
+        std::size_t kept = 0; // items that stay on the line (the first `kept`)
+        int32_t nextElement = 0; // the element the next line starts with
+        bool overflowStays = false; // the overflowing character stays on this line (an empty line)
+    };
+
+    // No characters are barred from either end of a line.
+    LineBreakRule() = default;
+    // `noLineStart` and `noLineEnd`: characters (UTF-8, one each) that may not begin and may not end a line;
+    // entries that are not one well-formed character are ignored.
+    LineBreakRule(const std::vector<std::string>& noLineStart, const std::vector<std::string>& noLineEnd);
+
+    // The item of a character: `utf8` is its UTF-8 form, `wide` whether it takes a cell of the font size
+    // (UnicodeUtil::isWideCharacter).
+    static Item character(int32_t element, std::string_view utf8, bool wide, int32_t width = 0);
+    static Item picture(int32_t element, int32_t width = 0);
+    // The code point of the first character of `utf8`; 0 for an empty or malformed text.
+    static uint32_t codePointOf(std::string_view utf8);
+
+    // Where the line `line` breaks when `overflowing` does not fit after it.
+    Break breakBefore(const std::vector<Item>& line, const Item& overflowing) const;
+
+    bool mayNotStartLine(const Item& item) const;
+    bool mayNotEndLine(const Item& item) const;
+
+private:
+    static std::vector<uint32_t> codePoints(const std::vector<std::string>& characters);
+
+    std::vector<uint32_t> m_noLineStart; // sorted
+    std::vector<uint32_t> m_noLineEnd; // sorted
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H

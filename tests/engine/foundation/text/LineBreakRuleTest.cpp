@@ -1,0 +1,98 @@
+#include "engine/foundation/text/LineBreakRule.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/base/UnicodeUtil.h"
+
+namespace {
+
+// A line written as text, one item per character from element 2 on; '#' stands for a picture.
+std::vector<LineBreakRule::Item> itemsOf(const std::string& text)
+{
+    std::vector<LineBreakRule::Item> items;
+    int32_t element = 2;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string character = text.substr(i, size);
+        items.push_back(character == "#"
+                            ? LineBreakRule::picture(element)
+                            : LineBreakRule::character(element, character, UnicodeUtil::isWideCharacter(character)));
+        ++element;
+        i += size;
+    }
+    return items;
+}
+
+// The text of the first `count` items of `text`.
+std::string firstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i < text.size() && count > 0; --count) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    return text.substr(0, i);
+}
+
+TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
+{
+    // The reader's kind of lists: closing marks may not begin a line, opening marks may not end one.
+    const LineBreakRule rule({"，", "。", "”"}, {"“", "「"});
+    const struct
+    {
+        const char* name;
+        std::string line;
+        std::string overflowing;
+        std::string kept; // what stays on the line
+        bool overflowStays;
+    } cases[] = {
+        {"a word moves whole after the blank", "against your coming", "s", "against your ", false},
+        {"a line ending with a comma and a blank keeps both", "Michael, and Raphael, ", "c", "Michael, and Raphael, ",
+         false},
+        {"an overflowing blank is dropped", "Michael, and Raphael,", " ", "Michael, and Raphael,", false},
+        {"an overflowing comma takes its word along", "against your coming", ",", "against your ", false},
+        {"a word after a full stop", "the end.Next", "x", "the end.", false},
+        {"one word fills the line", "abcdefghij", "k", "abcdefghij", false},
+        {"five characters never back up", "ab cd", "e", "ab cd", false},
+        {"an empty line keeps the character", "", "W", "", true},
+        {"a Latin word after CJK text", "中中中中中中ab", "c", "中中中中中中", false},
+        {"a picture ends a word", "abc #defg", "h", "abc #", false},
+        {"CJK breaks before the overflowing character", "中中中中中中", "中", "中中中中中中", false},
+        {"a closing mark pulls one character along", "中中中中中国", "，", "中中中中中", false},
+        {"two closing marks pull one character along", "中中中中国。", "”", "中中中中", false},
+        {"an opening mark moves with what it opens", "中中中中中「", "中", "中中中中中", false},
+        {"an opening quote after a colon moves on", "中中中中曰：“", "中", "中中中中曰：", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::vector<LineBreakRule::Item> line = itemsOf(test.line);
+        const LineBreakRule::Item overflowing = LineBreakRule::character(
+            2 + static_cast<int32_t>(line.size()), test.overflowing, UnicodeUtil::isWideCharacter(test.overflowing));
+        const LineBreakRule::Break cut = rule.breakBefore(line, overflowing);
+        EXPECT_EQ(firstCharacters(test.line, cut.kept), test.kept);
+        EXPECT_EQ(cut.overflowStays, test.overflowStays);
+        // The next line starts with the first character that left the line; a dropped blank, and a character
+        // that stays, are passed.
+        const int32_t expectedNext = cut.kept < line.size() ? line[cut.kept].element
+            : test.overflowing == " " || test.overflowStays ? overflowing.element + 1
+                                                            : overflowing.element;
+        EXPECT_EQ(cut.nextElement, expectedNext);
+    }
+}
+
+TEST(LineBreakRuleTest, ListsTakeWholeCharactersOnly)
+{
+    const LineBreakRule rule({"，", "ab", "", "\xEF"}, {});
+    EXPECT_TRUE(rule.mayNotStartLine(LineBreakRule::character(0, "，", true)));
+    EXPECT_FALSE(rule.mayNotStartLine(LineBreakRule::character(0, "a", false)));
+    EXPECT_FALSE(rule.mayNotStartLine(LineBreakRule::picture(0)));
+    EXPECT_EQ(LineBreakRule::codePointOf("𠮟"), 0x20B9Fu);
+    EXPECT_EQ(LineBreakRule::codePointOf("\xE4\xB8"), 0u) << "cut short";
+    EXPECT_EQ(LineBreakRule::codePointOf(""), 0u);
+}
+
+} // namespace
