@@ -1289,10 +1289,24 @@ void TextPageService::handleWordSpace(TextLine* line)
         const int32_t base = positiveLengthToPixel(style->fontSize, m_config.textSize);
         inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
     }
-    const int32_t free = m_config.readWidth - inset - areas.back()->right;
-    // The room opens before each blank and after each wide character but the last one of the line.
-    const int32_t gaps = (line->wideCount > 0 ? line->wideCount - 1 : 0)
-        + static_cast<int32_t>(line->getText().count(QLatin1Char(' ')));
+    const auto isBlank = [](const ElementArea* area) {
+        const TextWordElement* word = wordOf(*area);
+        return word != nullptr && !area->wide && word->text == " ";
+    };
+    // Blanks at the line's end show nothing: the last area with ink goes to the line's end.
+    std::size_t shown = areas.size();
+    while (shown > 0 && isBlank(areas[shown - 1])) {
+        --shown;
+    }
+    const int32_t end = m_config.readWidth - inset;
+    const int32_t free = shown > 0 ? end - areas[shown - 1]->right : 0;
+    // The room opens before each blank and after each wide character; the gaps counted are those that move the
+    // last area with ink, so that it ends exactly at the line's end.
+    int32_t gaps = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        gaps += isBlank(areas[i]) ? 1 : 0;
+        gaps += i + 1 < shown && areas[i]->wide ? 1 : 0;
+    }
     if (gaps == 0) {
         if (m_debug) {
             log(tag + QStringLiteral("needCount == 0"));
@@ -1308,9 +1322,15 @@ void TextPageService::handleWordSpace(TextLine* line)
         shift += each;
         opened = std::min(opened + 1, extra);
     };
-    for (ElementArea* area : areas) {
-        const TextWordElement* word = wordOf(*area);
-        if (word != nullptr && !area->wide && word->text == " ") {
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        ElementArea* area = areas[i];
+        if (i >= shown) {
+            // A blank after the last area with ink stays within the line.
+            area->left = std::min(area->left + shift, end);
+            area->right = std::min(area->right + shift, end);
+            continue;
+        }
+        if (isBlank(area)) {
             open();
         }
         shiftArea(area, remainder >= 0 ? shift + opened : shift - opened);

@@ -109,8 +109,9 @@ public:
     void arrangeTextLines(int32_t xOffset, const std::vector<QPointer<TextLine>>& lines);
     // Centred lines move right by half their free width, right-aligned lines by all of it.
     void handleAlignment(TextLine* line);
-    // Spreads a full line's free width over the gaps before its blanks and after its wide characters; the first
-    // gaps take the remainder one pixel each.
+    // Spreads a full line's free width over the gaps before its blanks and after its wide characters, so that its
+    // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
+    // take the remainder one pixel each.
     void handleWordSpace(TextLine* line);
     void arrangeTextLinePortraitCoordinate(TextPage* page);
     void arrangeElementAreaPortraitCoordinate(int32_t xOffset, TextPage* page);

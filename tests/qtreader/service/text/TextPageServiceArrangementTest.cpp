@@ -104,14 +104,19 @@ TEST_F(TextPageServiceArrangementTest, JustificationSpreadsTheFreeWidthOverTheGa
         block.paragraph(kParagraphCode, "aaaa bbbb cccc dddd eeee");
         block.paragraph(kParagraphCode, repeat(kHan, 12));
         block.paragraph(kParagraphCode, std::string("aaaa") + repeat(kHan, 12));
+        block.paragraph(kParagraphCode, repeat(kHan, 9) + "ab cd");
     });
     // Three blanks and 10 free px: 3 px each and the first gap 1 px more; a blank moves with the word after it.
     const std::vector<int32_t> latin = {0, 0, 0, 0, 4, 4, 4, 4, 4, 7, 7, 7, 7, 7, 10, 10, 10, 10, 10};
-    // Ten 19 px characters and 10 free px: a gap after each character but the last.
-    const std::vector<int32_t> wide = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // Ten 19 px characters and 10 free px: nine gaps, one after each character but the last, 1 px each and the
+    // first 1 px more.
+    const std::vector<int32_t> wide = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     // Four letters (the last 1 px wider before a wide character) and eight wide characters: 193 px, 7 free px over
     // 7 gaps, all of it remainder.
     const std::vector<int32_t> mixed = {0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7};
+    // Nine wide characters and a word (191 px; the blank after it did not fit): 9 free px over the nine gaps after
+    // the wide characters, so that the word ends at the right edge, not beyond it.
+    const std::vector<int32_t> wordAfterWide = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
     const struct
     {
         const char* name;
@@ -122,6 +127,7 @@ TEST_F(TextPageServiceArrangementTest, JustificationSpreadsTheFreeWidthOverTheGa
         {"a Latin line cut before a blank", 0, 2 + 19, latin},
         {"a full line of wide characters", 1, -1, wide},
         {"letters before wide characters", 2, -1, mixed},
+        {"a word after wide characters", 3, -1, wordAfterWide},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -142,11 +148,12 @@ TEST_F(TextPageServiceArrangementTest, JustificationSpreadsTheFreeWidthOverTheGa
             EXPECT_EQ(after[i] - before[i], test.shifts[i]) << "area " << i;
         }
     }
-    // A full line of wide characters ends one gap short of the right edge.
+    // A full line of wide characters ends exactly at the right edge, although the character that did not fit
+    // counts in the line's wide characters.
     std::unique_ptr<TextLine> full = m_layout->buildTextLine(&m_page, nullptr, paragraph(1), nowhere(), 0);
-    EXPECT_EQ(full->wideCount, 11) << "the character that did not fit counts too";
+    EXPECT_EQ(full->wideCount, 11);
     m_layout->handleWordSpace(full.get());
-    EXPECT_EQ(kReadWidth - full->lastArea()->right, 1);
+    EXPECT_EQ(full->lastArea()->right, kReadWidth);
 
     // On a prepared page the justified line stands in screen coordinates.
     scriptPages({Position(0, 0, 0), Position(0, 0, 2 + 19)});

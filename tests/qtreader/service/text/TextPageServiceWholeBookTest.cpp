@@ -257,7 +257,7 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
 // A real book paginated by the engine with the reader's fonts, geometry and punctuation lists, and laid out page
 // by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
 // inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
-// with a blank.
+// with a blank; no character crosses the right margin.
 class TextPageServiceTypesetTest : public ::testing::TestWithParam<TypesetCase>
 {
 protected:
@@ -330,9 +330,10 @@ protected:
         return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
     }
 
-    // Reads the lines of one laid-out page.
-    void readLines(int32_t number, const TextPage& page)
+    // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
+    void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
+        const int32_t rightMargin = xOffset + m_config.leftRightSpace + m_config.readWidth;
         const TextLine* previous = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
             if (line.isNull() || line->table != nullptr || line->paragraph.isNull()) {
@@ -354,6 +355,14 @@ protected:
                 ++m_wrappedLines;
                 if (first->text == " ") {
                     m_blankStarts.add(where(number, *line));
+                }
+            }
+            // A character wider than a whole line stands alone on it, whatever its width.
+            for (const ElementArea* area : areas.size() > 1 ? areas : std::vector<const ElementArea*>()) {
+                const TextWordElement* word = wordIn(*area);
+                if (word != nullptr && word->text != " " && area->right > rightMargin) {
+                    m_overMargin.add(where(number, *line) + ": \"" + word->text + "\" ends at "
+                                     + std::to_string(area->right) + " > " + std::to_string(rightMargin));
                 }
             }
             previous = line.data();
@@ -417,9 +426,9 @@ protected:
         }
     }
 
-    void readPage(int32_t number, const TextPage& page, const PageAddress& next)
+    void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
     {
-        readLines(number, page);
+        readLines(number, page, xOffset);
         readPageEnd(number, page, next);
     }
 
@@ -436,6 +445,7 @@ protected:
     int m_pageEnds = 0;
     Fault m_lineStarts;
     Fault m_blankStarts;
+    Fault m_overMargin;
     Fault m_shortPages;
 };
 
@@ -455,9 +465,9 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
         spread.clear();
         const bool prepared = mode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
         ASSERT_TRUE(prepared) << "page " << page;
-        readPage(page, spread.leftPage, address(page + 1));
+        readPage(page, spread.leftPage, 0, address(page + 1));
         if (mode == 2 && page < pages) {
-            readPage(page + 1, spread.rightPage, address(page + 2));
+            readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
         }
         ++read;
     }
@@ -466,6 +476,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
                                      << "no line of the layout ends:" << m_lineStarts.seen.str();
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
+    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                      << " pages ending inside a paragraph:" << m_shortPages.seen.str();
 }
