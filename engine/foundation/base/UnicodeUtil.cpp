@@ -61,7 +61,24 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
     const uint32_t codePoint = (uint32_t(static_cast<unsigned char>(character[0]) & 0x0F) << 12)
         | (uint32_t(static_cast<unsigned char>(character[1]) & 0x3F) << 6)
         | (static_cast<unsigned char>(character[2]) & 0x3F);
-    return codePoint < 0x1E00 || codePoint > 0x1FFF;
+    // Characters of alphabetic text that take three bytes: they are measured, and broken as part of the word they
+    // touch. CJK ideographs and punctuation, kana, Hangul, full-width forms and symbols keep their cells.
+    static constexpr uint32_t kNarrowRanges[][2] = {
+        {0x1D00, 0x1FFF}, // phonetic extensions (small capitals), combining marks, Latin and Greek letters
+        {0x2000, 0x206F}, // general punctuation: quotes, apostrophes, dashes, ellipsis, spaces
+        {0x2070, 0x218F}, // superscripts and subscripts, currency, letter-like symbols, number forms
+        {0x2C60, 0x2C7F}, // Latin Extended-C
+        {0xA720, 0xA7FF}, // Latin Extended-D
+        {0xAB30, 0xAB6F}, // Latin Extended-E
+        {0xFB00, 0xFDFF}, // alphabetic presentation forms (Latin ligatures), Arabic presentation forms A
+        {0xFE70, 0xFEFF}, // Arabic presentation forms B
+    };
+    for (const auto& range : kNarrowRanges) {
+        if (codePoint >= range[0] && codePoint <= range[1]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool UnicodeUtil::isUtf8String(const std::string& text)

@@ -51,10 +51,13 @@ public:
     static void utf8ToUcs2(std::u16string& target, const std::string& text);
 
     // Whether the line layout gives `character` (the UTF-8 form of one character) a cell of the font size instead
-    // of measuring it: true for a 3-byte character (U+0800..U+FFFF: CJK ideographs, their punctuation and the
-    // like), except the precomposed Latin and Greek letters U+1E00..U+1FFF (Vietnamese, polytonic Greek), which
-    // are letters of alphabetic words like any other. False for any other text. The engine's line breaking and
-    // the page layout must agree on it.
+    // of measuring it: true for a 3-byte character (U+0800..U+FFFF: CJK ideographs, their punctuation, kana,
+    // Hangul, full-width forms and the like), except the characters of alphabetic text, which are measured and
+    // broken as part of the word they touch: phonetic extensions and small capitals, precomposed Latin and Greek
+    // letters (U+1D00..U+1FFF), general punctuation (curly quotes and apostrophes, dashes, ellipsis;
+    // U+2000..U+206F), superscripts, currency, letter-like symbols and number forms (U+2070..U+218F), Latin
+    // Extended-C, -D and -E, and the Latin and Arabic presentation forms (U+FB00..U+FDFF, U+FE70..U+FEFF). False
+    // for any other text. The engine's line breaking and the page layout must agree on it.
     static bool isWideCharacter(std::string_view character);
 
     // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace

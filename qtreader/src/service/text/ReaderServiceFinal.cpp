@@ -83,16 +83,39 @@ bool isAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Whether a neighbour continues the Latin word a double click selects: a narrow character that is no space and
-// is a letter (an ASCII letter, or any character of two bytes such as an accented one). Hyphens, digits and other
-// one-byte marks end the word.
-bool continuesLatinWord(const ElementArea* area)
+// Whether a word element is a letter of a Latin word: an ASCII letter, a character of two bytes such as an accented
+// one, or a narrow character of three bytes that is no punctuation (a small capital, a Vietnamese letter).
+bool isLatinLetter(const TextWordElement* word)
 {
-    const TextWordElement* word = wordOf(area);
-    if (word == nullptr || word->text == " " || word->charClass != TextWordElement::kNarrowChar) {
+    if (word == nullptr || word->charClass != TextWordElement::kNarrowChar) {
         return false;
     }
-    return word->text.size() > 1 || (word->text.size() == 1 && isAsciiLetter(word->text[0]));
+    const std::string& text = word->text;
+    if (text.size() == 1) {
+        return isAsciiLetter(text[0]);
+    }
+    if (text.size() == 3 && static_cast<unsigned char>(text[0]) == 0xE2
+        && (static_cast<unsigned char>(text[1]) & 0xFC) == 0x80) {
+        return false; // U+2000..U+20FF: general punctuation, super- and subscripts, currency
+    }
+    return text.size() > 1;
+}
+
+bool isApostrophe(const TextWordElement* word)
+{
+    return word != nullptr && (word->text == "'" || word->text == "\xE2\x80\x99");
+}
+
+// Whether a neighbour continues the Latin word a double click selects, walking backward or forward: a letter, or
+// an apostrophe with a letter beyond it ("children's"). Blanks, hyphens, dashes, quotes, digits and other marks
+// end the word.
+bool continuesLatinWord(const ElementArea* area, bool backward)
+{
+    const TextWordElement* word = wordOf(area);
+    if (isApostrophe(word)) {
+        return isLatinLetter(wordOf(backward ? area->previousArea.data() : area->nextArea.data()));
+    }
+    return isLatinLetter(word);
 }
 
 // Marks that may carry a note: line, note, wave, line with a note, wave with a note.
@@ -646,12 +669,13 @@ bool ReaderServiceFinal::selectWordAt(const QPointer<ElementArea>& area)
     std::optional<Position> start;
     std::optional<Position> end;
     if (word->charClass == TextWordElement::kNarrowChar) {
+        // A click on an apostrophe inside a word selects the word around it.
         const ElementArea* from = area.data();
-        while (continuesLatinWord(from->previousArea.data())) {
+        while (continuesLatinWord(from->previousArea.data(), true)) {
             from = from->previousArea.data();
         }
         const ElementArea* to = area.data();
-        while (continuesLatinWord(to->nextArea.data())) {
+        while (continuesLatinWord(to->nextArea.data(), false)) {
             to = to->nextArea.data();
         }
         start = Position(from->getBlockIndex(), from->getParagraphIndex(), from->getElementIndex());

@@ -189,7 +189,7 @@ TEST_F(UnicodeUtilTest, IsSpaceKnowsExactlyTheListedCodePoints)
     }
 }
 
-TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButPrecomposedLatinAndGreekLetters)
+TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButThoseOfAlphabeticText)
 {
     struct Case
     {
@@ -199,15 +199,29 @@ TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButPrecomposedLatinAndGree
     const Case cases[] = {
         {"\xE4\xB8\xAD", true}, // U+4E2D, an ideograph
         {"\xEF\xBC\x8C", true}, // U+FF0C, a full-width comma
-        {"\xE2\x80\x9C", true}, // U+201C, a quotation mark
+        {"\xE3\x80\x8C", true}, // U+300C, a CJK corner bracket
+        {"\xE3\x80\x80", true}, // U+3000, the ideographic space
+        {"\xE3\x81\x82", true}, // U+3042, hiragana
+        {"\xEA\xB0\x80", true}, // U+AC00, Hangul
+        {"\xE2\x86\x92", true}, // U+2192, an arrow
         {"\xE0\xA4\x95", true}, // U+0915, the first three-byte block
-        {"\xE1\xB7\xBF", true}, // U+1DFF, just before the letters
+        {"\xE1\xB4\x80", false}, // U+1D00, a small capital A
         {"\xE1\xB8\x80", false}, // U+1E00, the first precomposed Latin letter
         {"\xE1\xBA\xA1", false}, // U+1EA1, a Vietnamese letter
         {"\xE1\xBC\x80", false}, // U+1F00, Greek alpha with psili
         {"\xE1\xBF\x96", false}, // U+1FD6, Greek iota with perispomeni
-        {"\xE1\xBF\xBF", false}, // U+1FFF, the last of them
-        {"\xE2\x80\x80", true}, // U+2000, just after them
+        {"\xE1\xBF\xBF", false}, // U+1FFF
+        {"\xE2\x80\x80", false}, // U+2000, an en quad
+        {"\xE2\x80\x94", false}, // U+2014, an em dash
+        {"\xE2\x80\x99", false}, // U+2019, the apostrophe
+        {"\xE2\x80\x9C", false}, // U+201C, a quotation mark
+        {"\xE2\x80\xA6", false}, // U+2026, the ellipsis
+        {"\xE2\x84\x83", false}, // U+2103, degree Celsius
+        {"\xE2\x85\xA0", false}, // U+2160, Roman numeral one
+        {"\xE2\xB1\xA1", false}, // U+2C61, Latin Extended-C
+        {"\xEA\x9C\xB2", false}, // U+A732, Latin Extended-D
+        {"\xEF\xAC\x81", false}, // U+FB01, the fi ligature
+        {"\xEF\xBA\x8D", false}, // U+FE8D, an Arabic presentation form
         {"a", false},
         {"\xCE\xB1", false}, // U+03B1, Greek alpha
         {"\xF0\x9F\x98\x80", false}, // beyond the basic plane

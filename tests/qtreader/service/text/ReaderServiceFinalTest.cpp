@@ -47,8 +47,10 @@ const std::vector<const char*> kLines = {
     "https://b.example", // 7
     "www.c.example", // 8
     "plain.example", // 9
+    "the children’s toys", // 10
+    "said ‘no’ then", // 11
 };
-constexpr int32_t kWideParagraph = 10; // long enough to run over the first page
+constexpr int32_t kWideParagraph = 12; // long enough to run over the first page
 constexpr int32_t kFirstWord = 2;
 
 std::string pointerBook(const TempFolder& folder)
@@ -290,6 +292,9 @@ TEST_F(ReaderServiceFinalTest, DoubleClickSelectsALatinWordOrAWholeWideParagraph
         {"after the hyphen", 4, 12, 11, 15},
         {"a space ends the word", 4, 3, 2, 4},
         {"an accented letter does not", 5, 7, 6, 9},
+        {"an apostrophe inside a word selects the word", 10, 14, 6, 15},
+        {"neither does an apostrophe", 10, 8, 6, 15},
+        {"quotes around a word end it", 11, 8, 8, 9},
         {"a wide character selects its paragraph, the part off the page too", kWideParagraph, 5, kFirstWord, wideLast},
     };
     for (const Case& c : cases) {

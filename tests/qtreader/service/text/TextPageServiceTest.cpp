@@ -444,6 +444,31 @@ TEST_F(TextPageServiceTest, OverflowingWordMovesWholeOnlyBeyondFiveAreas)
     }
 }
 
+// Curly quotes, apostrophes, dashes and the ellipsis belong to the Latin words they touch: measured like letters
+// (10 px here, no cell, no word space before them) and moved whole to the next line with their word.
+TEST_F(TextPageServiceTest, LatinPunctuationIsPartOfTheWord)
+{
+    // After the 38 px indent 162 px hold 16 characters: "abcdef children’s" overflows at its "s".
+    openParagraphs({"abcdef children’s", "“In” sad—Go…"});
+    const std::unique_ptr<TextLine> broken = line(paragraph(0), 0);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(areaTexts(*broken), (std::vector<std::string> {"a", "b", "c", "d", "e", "f", " "}));
+    EXPECT_EQ(broken->nextElement, 2 + 7) << "the word moves whole, its apostrophe too";
+
+    const std::unique_ptr<TextLine> marks = line(paragraph(1), 0);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->textElementAreaList.size(), 12u);
+    for (std::size_t i = 0; i < marks->textElementAreaList.size(); ++i) {
+        const ElementArea& area = *marks->textElementAreaList[i];
+        SCOPED_TRACE(static_cast<const TextWordElement*>(area.element.data())->text);
+        EXPECT_FALSE(area.wide);
+        EXPECT_EQ(area.right - area.left, kCharWidth);
+        if (i > 0) {
+            EXPECT_EQ(area.left, marks->textElementAreaList[i - 1]->right);
+        }
+    }
+}
+
 TEST_F(TextPageServiceTest, WordAreasChainAcrossLines)
 {
     openParagraphs({repeat("abcd ", 10)});
