@@ -100,6 +100,11 @@ ConfigCoreService::ConfigCoreService(const QString& userId, QSettings* settings,
     : QObject(parent)
     , m_setting(std::make_unique<SettingService>(settings))
     , m_userId(userId)
+    // The usual CJK line rules: closing marks, stops and pauses never begin a line; opening marks never end one.
+    , m_lineStartPunctuation({"，", "。", "、", "；", "：", "？", "！", "．", "）", "］", "｝", "」", "』", "》",
+                              "〉", "】", "〕", "〗", "〙", "〛", "｣",  "”",  "’",  "〞", "…",  "‥",  "・"})
+    , m_lineEndPunctuation(
+          {"（", "［", "｛", "「", "『", "《", "〈", "【", "〔", "〖", "〘", "〚", "｢", "“", "‘", "〝"})
 {
     m_setting->setGroup(userId);
     InstanceRegistry& instances = registry();

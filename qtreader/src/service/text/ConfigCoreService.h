@@ -132,7 +132,9 @@ public:
     // line space and margins, constantValue 25 and wordSpace 1. Any thread.
     ReadAreaConfig getReadAreaConfig() const;
 
-    // UTF-8 characters that may not begin, or end, a line. Always empty.
+    // UTF-8 characters that may not begin, or end, a line: the usual CJK lists (closing marks, stops and pauses such
+    // as ，。、；：？！」』）》〉” may not begin one; opening marks such as 「『（《〈“ may not end one). Pagination
+    // and the page layout break lines by them alike (the engine gets them before it paginates).
     const std::vector<std::string>& getLineStartPunctuation() const { return m_lineStartPunctuation; }
     const std::vector<std::string>& getLineEndPunctuation() const { return m_lineEndPunctuation; }
 

@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -75,8 +76,19 @@ TEST_F(ConfigCoreServiceTest, EmptyFileReadsEveryDefault)
     EXPECT_EQ(config->getReadAreaSepLineStauts(), 1);
     EXPECT_EQ(config->getListenSpeed(), 10);
     EXPECT_EQ(config->getPlayPosition(42), -1);
-    EXPECT_TRUE(config->getLineStartPunctuation().empty());
-    EXPECT_TRUE(config->getLineEndPunctuation().empty());
+    // The CJK line rules' lists.
+    for (const char* closing : {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”"}) {
+        EXPECT_NE(std::find(config->getLineStartPunctuation().begin(), config->getLineStartPunctuation().end(),
+                            std::string(closing)),
+                  config->getLineStartPunctuation().end())
+            << closing;
+    }
+    for (const char* opening : {"「", "『", "（", "《", "〈", "“"}) {
+        EXPECT_NE(std::find(config->getLineEndPunctuation().begin(), config->getLineEndPunctuation().end(),
+                            std::string(opening)),
+                  config->getLineEndPunctuation().end())
+            << opening;
+    }
 
     // The window defaults follow the primary screen: 100 px smaller, centred.
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -15,9 +19,12 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/foundation/text/Position.h"
+#include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
@@ -214,6 +221,11 @@ std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
     return name;
 }
 
+// Marks a CJK line never starts with, and marks it never ends with.
+const std::vector<std::string> kClosingMarks
+    = {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”"};
+const std::vector<std::string> kOpeningMarks = {"「", "『", "（", "《", "〈", "“"};
+
 // The page geometry of the reader: one 800 x 900 page, or a 1280 x 800 area showing two 640 x 800 pages.
 QSize pageSizeOf(int32_t pageMode)
 {
@@ -257,7 +269,8 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
 // A real book paginated by the engine with the reader's fonts, geometry and punctuation lists, and laid out page
 // by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
 // inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
-// with a blank; no character crosses the right margin.
+// with a blank or a closing mark, nor does the line before it end with an opening mark; no character crosses the
+// right margin.
 class TextPageServiceTypesetTest : public ::testing::TestWithParam<TypesetCase>
 {
 protected:
@@ -325,6 +338,11 @@ protected:
 
     static std::string lineText(const TextLine& line) { return line.getText().toStdString(); }
 
+    static bool isIn(const std::vector<std::string>& list, const std::string& text)
+    {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+
     static std::string where(int32_t number, const TextLine& line)
     {
         return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
@@ -355,6 +373,15 @@ protected:
                 ++m_wrappedLines;
                 if (first->text == " ") {
                     m_blankStarts.add(where(number, *line));
+                }
+                if (isIn(kClosingMarks, first->text)) {
+                    m_punctuationBreaks.add(where(number, *line) + " starts with \"" + first->text + "\"");
+                }
+                const TextWordElement* ending = previous == nullptr || previous->textElementAreaList.empty()
+                    ? nullptr
+                    : wordIn(*previous->textElementAreaList.back());
+                if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
+                    m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
             }
             // A character wider than a whole line stands alone on it, whatever its width.
@@ -426,6 +453,40 @@ protected:
         }
     }
 
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick and of sanguo in the reader's default theme
+    // ("typeset-<book>.png"; in the first part of the two-page cases).
+    void keepShot()
+    {
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        const std::string book = GetParam().book;
+        const int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21
+            : book == "txt/sanguo-utf8.txt"                                   ? 101
+                                                                              : 0;
+        if (shots.isEmpty() || first == 0 || GetParam().pageMode != 2 || GetParam().part != 0) {
+            return;
+        }
+        PageIndexRecord& record = *m_service->getPageIndexRecord();
+        record.setFirstPage(address(first));
+        record.setSecondPage(address(first + 1));
+        record.setThirdPage(address(first + 2));
+        TextPagePair& spread = *m_service->getTextPagePair();
+        spread.clear();
+        ASSERT_TRUE(m_layout->prepareDoublePage(&spread));
+        QImage image(2 * m_config.screenWidth, m_config.screenHeight, QImage::Format_ARGB32);
+        image.fill(QColor(m_service->handler().pageStyle()->splitterColor)); // the page colour
+        QPainter painter(&image);
+        {
+            PainterService pages(&painter);
+            m_service->pagePaint().drawTextLines(&spread.leftPage, 0, &pages);
+            m_service->pagePaint().drawTextLines(&spread.rightPage, 0, &pages);
+        }
+        painter.end();
+        spread.clear();
+        QDir().mkpath(shots);
+        QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
+    }
+
     void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
     {
         readLines(number, page, xOffset);
@@ -445,6 +506,7 @@ protected:
     int m_pageEnds = 0;
     Fault m_lineStarts;
     Fault m_blankStarts;
+    Fault m_punctuationBreaks;
     Fault m_overMargin;
     Fault m_shortPages;
 };
@@ -472,10 +534,13 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
         ++read;
     }
     spread.clear();
+    keepShot();
     EXPECT_GT(read, 0);
     EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
                                      << "no line of the layout ends:" << m_lineStarts.seen.str();
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
+    EXPECT_EQ(m_punctuationBreaks.count, 0)
+        << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
     EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                      << " pages ending inside a paragraph:" << m_shortPages.seen.str();
