@@ -35,6 +35,16 @@ public:
                                 bool bold = false, bool italic = false)
         = 0;
 
+    // The width of `text` (one character) when it follows `previous` (the character before it in the same run of
+    // text, UTF-8) in the same font: the reader's side answers the advance of both less that of `previous`, so that
+    // the font's kerning between the two is kept. By default the width of `text` alone (no kerning).
+    virtual int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
+                                     const std::string& fontFamily, bool bold = false, bool italic = false)
+    {
+        static_cast<void>(previous); // no kerning by default
+        return measureText(fontSize, text, fontFamily, bold, italic);
+    }
+
     // Not called by the engine; the reader side answers 20.
     virtual int32_t reserved3() = 0;
     // Not called by the engine; the reader side answers false.

@@ -129,6 +129,7 @@ void BookParser::init()
     m_pageMap = std::make_shared<BlockPageMap>();
 
     clearLineItems();
+    m_previous.clear();
     blockIndex = 0;
     paragraphIndex = 0;
     elementIndex = 0;
@@ -224,6 +225,7 @@ void BookParser::endBlock()
 
 void BookParser::beginParagraph(int32_t index, int32_t kind)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     // A page that opened after the last element of the previous paragraph (a line break that filled the page)
     // was recorded at that paragraph's end, which names no element: the page starts with this paragraph.
     if (m_pageMap && elementIndex > 0 && index != paragraphIndex) {
@@ -295,6 +297,17 @@ int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t b
     }
     return TextStyle::lengthToPixel(length->value, length->unit, base == 0 ? m_config.textSize : base, m_config.density,
                                     m_config.textSize);
+}
+
+void BookParser::setPrevious(std::string_view character, int32_t charClass)
+{
+    // Kerning only between two characters of alphabetic text of a run: wide ones take cells, a line end ends the
+    // run, and the letters of scripts that join (Hebrew, Arabic and beyond) take other shapes in pairs.
+    if (charClass == kThreeBytes || charClass == kFourBytes || !UnicodeUtil::isKerningCharacter(character)) {
+        m_previous.clear();
+        return;
+    }
+    m_previous.assign(character.data(), character.size());
 }
 
 void BookParser::clearLineItems()
@@ -416,7 +429,10 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
         for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
             m_character[i] = character[i];
         }
-        return m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
+        return charClass != kFourBytes && !m_previous.empty() && UnicodeUtil::isKerningCharacter(character)
+            ? m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
+                                               fontFace.italic)
+            : m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -456,6 +472,8 @@ void BookParser::addData(const std::string& text)
     }
     imageSizeVector.clear();
 
+    const std::string runPrevious = m_previous;
+
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();
     m_pieceItemBytes.clear();
@@ -470,6 +488,17 @@ void BookParser::addData(const std::string& text)
         lineHasText = true;
         std::size_t pos = start;
         bool lineEnded = false;
+        // The character before `start` is the one the next is measured after (kerning): in this piece, or at its
+        // start the last one of the piece before when no element stands between the two.
+        m_previous = runPrevious;
+        if (start > 0) {
+            std::size_t before = start - 1;
+            while (before > 0 && (static_cast<uint8_t>(text[before]) & 0xC0) == 0x80) {
+                --before;
+            }
+            std::string_view character(text.data() + before, start - before);
+            setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, layoutClassOf(character));
+        }
         while (pos < length) {
             if (isLineEnd(text[pos])) {
                 while (pos < length && isLineEnd(text[pos])) {
@@ -508,7 +537,10 @@ void BookParser::addData(const std::string& text)
                     m_character.resize(1);
                 }
                 m_character[0] = character[0];
-                width = m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
+                width = m_previous.empty()
+                    ? m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic)
+                    : m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
+                                                       fontFace.italic);
                 if (spacedBefore(text, pos + size)) {
                     width += wordSpace;
                 }
@@ -517,6 +549,7 @@ void BookParser::addData(const std::string& text)
             }
             const LineBreakRule::Item item
                 = LineBreakRule::character(elementIndex, character, charClass == kThreeBytes, width);
+            setPrevious(character, charClass);
             pos += size;
             ++elementIndex;
             isFirstContentElement = false;
@@ -585,6 +618,7 @@ void BookParser::addData(const std::string& text)
 
 void BookParser::addParagraphStyle(const TextStyle* style)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -633,6 +667,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 
 void BookParser::addStyle(const TextStyle* style)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -670,6 +705,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -729,6 +765,7 @@ void BookParser::endParagraph()
 
 void BookParser::addImage(const ImageSize& size)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -752,6 +789,7 @@ void BookParser::addImage(const ImageSize& size)
 
 void BookParser::singleLineImage(const ImageSize& size)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (isFirstContentElement) {
         ++elementIndex;
         newPage();
@@ -783,6 +821,7 @@ void BookParser::singleLineImage(const ImageSize& size)
 
 void BookParser::textImage(ImageSize& size)
 {
+    m_previous.clear(); // an element stands between the characters before and after
     if (styleWidth > 0) {
         size.width = styleWidth;
     }

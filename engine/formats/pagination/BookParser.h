@@ -113,6 +113,8 @@ private:
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
     int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character);
+    // The character just laid out becomes the one the next is measured after, when both may kern.
+    void setPrevious(std::string_view character, int32_t charClass);
     // The line is empty again: no item of it can move to the next line.
     void clearLineItems();
 
@@ -198,6 +200,9 @@ private:
     std::size_t m_pieceFirstItem = 0;
     std::vector<std::size_t> m_pieceItemBytes;
     std::string m_character; // the character handed to the local service
+    // The narrow character laid out before the current one in the same run of text (UTF-8), which the current one
+    // is measured after so that the font's kerning between them counts; empty when there is none.
+    std::string m_previous;
     const BookModel* m_cancelSource = nullptr; // borrowed
     uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;

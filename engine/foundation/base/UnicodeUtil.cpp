@@ -81,6 +81,28 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
     return true;
 }
 
+bool UnicodeUtil::isKerningCharacter(std::string_view character)
+{
+    if (character.empty()) {
+        return false;
+    }
+    const auto byte = [character](std::size_t i) { return uint32_t(static_cast<unsigned char>(character[i])); };
+    if (character.size() == 1) {
+        return byte(0) < 0x80 && byte(0) != '\r' && byte(0) != '\n';
+    }
+    if (character.size() == 2) {
+        const uint32_t codePoint = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        return (byte(0) & 0xE0) == 0xC0 && (byte(1) & 0xC0) == 0x80 && codePoint < 0x590;
+    }
+    if (character.size() != 3 || (byte(0) & 0xF0) != 0xE0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
+        return false;
+    }
+    const uint32_t codePoint = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    return (codePoint >= 0x1D00 && codePoint <= 0x218F) || (codePoint >= 0x2C60 && codePoint <= 0x2C7F)
+        || (codePoint >= 0xA720 && codePoint <= 0xA7FF) || (codePoint >= 0xAB30 && codePoint <= 0xAB6F)
+        || (codePoint >= 0xFB00 && codePoint <= 0xFB06);
+}
+
 bool UnicodeUtil::isUtf8String(const std::string& text)
 {
     int expected = 0;

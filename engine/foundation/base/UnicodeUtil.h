@@ -60,6 +60,14 @@ public:
     // for any other text. The engine's line breaking and the page layout must agree on it.
     static bool isWideCharacter(std::string_view character);
 
+    // Whether the line layout measures `character` (the UTF-8 form of one character) together with the character
+    // before it, so that the font's kerning between the two counts: a character of alphabetic text that does not
+    // change its shape beside others (U+0000..U+058F but CR and LF; the narrow three-byte ranges of
+    // isWideCharacter up to U+AB6F; the Latin ligatures U+FB00..U+FB06). Letters of scripts that join (Hebrew,
+    // Arabic and beyond) and wide characters are measured alone. The engine's line breaking and the page layout
+    // must agree on it.
+    static bool isKerningCharacter(std::string_view character);
+
     // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace
     // becomes empty. Stray continuation bytes, 4-byte characters and characters cut off by the end of the text
     // are never whitespace, so trimming stops at them.

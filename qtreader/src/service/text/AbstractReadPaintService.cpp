@@ -704,6 +704,13 @@ int32_t AbstractReadPaintService::getTextWidth(int32_t pixelSize, const QString&
     return widthCache->textWidth(pixelSize, text, family.isEmpty() ? fontNameOf(config) : family, bold, italic);
 }
 
+int32_t AbstractReadPaintService::getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text,
+                                                    const QString& family, bool bold, bool italic)
+{
+    return widthCache->textWidthAfter(pixelSize, previous, text, family.isEmpty() ? fontNameOf(config) : family, bold,
+                                      italic);
+}
+
 int32_t AbstractReadPaintService::getFontPixelSize(const QPointer<QTTextStyle>& style)
 {
     const int32_t textSize = config != nullptr ? config->getTextSize() : 0;

@@ -127,11 +127,13 @@ public:
     void emptyOperation(QPointer<QObject> object) override;
     QThreadPool* getReaderValue() override;
     StressServiceImpl* getStressService() override;
-    // The width the engine measures too: the text's bounding width in `family` (the reader's font when empty) at
-    // `pixelSize`, bold and italic as asked, plus 4 for " ", 3 for a double quotation mark or "'", 5 for "," or
-    // ".", 1 for anything else. Any thread.
+    // The width the engine measures too: the font's own advance of the text in `family` (the reader's font when
+    // empty) at `pixelSize`, bold and italic as asked (TextWidthCache). Any thread.
     int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
                          bool italic = false) override;
+    // The same font: the advance of `previous` and `text` less that of `previous`, kerning kept. Any thread.
+    int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
+                              bool bold = false, bool italic = false) override;
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The family the style's font-family text stands for: the book's embedded font registered for its first name,
     // else that name as written; empty without a family.

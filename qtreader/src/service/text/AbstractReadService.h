@@ -127,6 +127,15 @@ public:
     virtual int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
                                  bool italic = false)
         = 0;
+    // The width of `text` (one character) when it follows `previous` (the character before it in the same run of
+    // text) in the same font: implementations that measure in real fonts answer the width of both less that of
+    // `previous` (kerning kept); by default the width of `text` alone.
+    virtual int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text,
+                                      const QString& family, bool bold = false, bool italic = false)
+    {
+        static_cast<void>(previous); // no kerning by default
+        return getTextWidth(pixelSize, text, family, bold, italic);
+    }
     // The font size in pixels of `style`; the reader's text size without a style or below 1.
     virtual int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) = 0;
     // The family to measure and paint `style`'s text in; empty for the reader's font.

@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/PixmapService.h"
@@ -306,8 +307,9 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
             painter->setFont(pixelSize, false, false, 0, false, nullptr);
             QColor colour = textColor();
             if (!style.isNull() && style->color.has_value()) {
-                colour = bookTextColor(*style->color, style->backgroundColor.has_value()
-                                                          || (!line->style.isNull() && line->style->backgroundColor.has_value()));
+                colour = bookTextColor(*style->color,
+                                       style->backgroundColor.has_value()
+                                           || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
             drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset,
                            first->top + (first->bottom - first->top - kMarkerBox) / 2, first->baseline, kMarkerBox,
@@ -352,7 +354,34 @@ void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* pag
     const auto* word = static_cast<const TextWordElement*>(area->element.data());
     applyWordStyle(area, page, painter);
     const std::string text = traditionalForms ? displayText(*area, word->text) : word->text;
-    painter->drawText(QPointF(area->left, area->baseline), QString::fromStdString(text));
+    painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), QString::fromStdString(text));
+}
+
+int32_t PagePaintService::kerningBefore(const ElementArea& area) const
+{
+    // The layout measured the character after the one before it: the kerning between the two (negative when the
+    // font tucks them together) is in its room, and its glyph stands that much further left.
+    // Only beside the character before it on the line: the first glyph of a line stands at the margin.
+    const ElementArea* before = area.previousArea.data();
+    if (before == nullptr || before->getElementIndex() != area.getElementIndex() - 1 || before->right != area.left
+        || before->element.isNull() || before->element->getKind() != TextElement::kWord || area.element.isNull()) {
+        return 0;
+    }
+    const auto* previous = static_cast<const TextWordElement*>(before->element.data());
+    const auto* word = static_cast<const TextWordElement*>(area.element.data());
+    if (!UnicodeUtil::isKerningCharacter(previous->text) || !UnicodeUtil::isKerningCharacter(word->text)) {
+        return 0;
+    }
+    const QPointer<QTTextStyle> style = area.getTextStyle();
+    const int32_t pixelSize = readService->getFontPixelSize(style);
+    const QString family = readService->getFontFamily(style);
+    const bool bold = !style.isNull() && style->bold;
+    const bool italic = !style.isNull() && style->italic;
+    const QString text = QString::fromStdString(word->text);
+    const int32_t kerning
+        = readService->getTextWidthAfter(pixelSize, QString::fromStdString(previous->text), text, family, bold, italic)
+        - readService->getTextWidth(pixelSize, text, family, bold, italic);
+    return std::min(kerning, 0);
 }
 
 std::string PagePaintService::displayText(const ElementArea& area, const std::string& text)

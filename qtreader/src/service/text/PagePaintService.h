@@ -99,6 +99,12 @@ private:
     QString getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page);
 
     void drawWord(const QPointer<ElementArea>& area, TextPage* page, bool traditionalForms, PainterService* painter);
+
+    // How far left of its area's left edge a word's glyph stands: the kerning the layout measured it after the
+
+    // character before it with (0 or less).
+
+    int32_t kerningBefore(const ElementArea& area) const;
     void drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter);
     // The text drawn for a word: its own, or its first traditional form when those are shown.
     std::string displayText(const ElementArea& area, const std::string& text);

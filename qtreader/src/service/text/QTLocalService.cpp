@@ -62,6 +62,17 @@ std::optional<ImageSize> QTLocalService::getImageSize(const BookInfo& book, cons
 int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
                                     bool italic)
 {
+    return TextWidthCache::textWidth(fontOf(fontSize, fontFamily, bold, italic), text);
+}
+
+int32_t QTLocalService::measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
+                                         const std::string& fontFamily, bool bold, bool italic)
+{
+    return TextWidthCache::textWidthAfter(fontOf(fontSize, fontFamily, bold, italic), previous, text);
+}
+
+TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic)
+{
     if (fontSize < 1) {
         qDebug().noquote().nospace() << "QTLocalService::measureText fontSize : " << fontSize;
     }
@@ -80,5 +91,5 @@ int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, c
         m_lastItalic = italic;
         m_hasLastFont = true;
     }
-    return TextWidthCache::textWidth(m_lastFont, text);
+    return m_lastFont;
 }

@@ -40,6 +40,9 @@ public:
     // and measured anyway.
     int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
                         bool italic = false) override;
+    // The same font; the width of the pair less that of `previous` (TextWidthCache::textWidthAfter).
+    int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
+                             const std::string& fontFamily, bool bold = false, bool italic = false) override;
     // 20, whatever the engine asks.
     int32_t reserved3() override { return 20; }
     // false for any two texts.
@@ -48,6 +51,9 @@ public:
     void setMultiThreadMode(bool) override { }
 
 private:
+    // The font of a measuring: that of the last one while the size, CSS family and face stay the same.
+    TextWidthCache::Font* fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic);
+
     TextWidthCache* const m_widths;
     ParseFinishData* const m_parseResults;
     const QString m_defaultFamily;

@@ -236,22 +236,29 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
-int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide)
+int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide,
+                                      const TextWordElement* previous)
 {
     if (word.charClass == TextWordElement::kWideChar) {
         ++*wideCount;
         return m_config.wordSpace + fontPx;
     }
-    const int32_t width = measureWord(word, fontPx);
+    const int32_t width = measureWord(word, fontPx, previous);
     return nextIsWide ? width + m_config.wordSpace : width;
 }
 
-int32_t TextPageService::measureWord(const TextWordElement& word, int32_t fontPx)
+int32_t TextPageService::measureWord(const TextWordElement& word, int32_t fontPx, const TextWordElement* previous)
 {
     const bool bold = !word.style.isNull() && word.style->bold;
     const bool italic = !word.style.isNull() && word.style->italic;
-    return m_readService->getTextWidth(fontPx, QString::fromStdString(word.text),
-                                       m_readService->getFontFamily(word.style), bold, italic);
+    const QString family = m_readService->getFontFamily(word.style);
+    const QString text = QString::fromStdString(word.text);
+    if (previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
+        && UnicodeUtil::isKerningCharacter(word.text)) {
+        return m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
+                                                italic);
+    }
+    return m_readService->getTextWidth(fontPx, text, family, bold, italic);
 }
 
 std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointer<ElementArea> lastArea,
@@ -408,7 +415,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         // within a run of text.
         const TextWordElement* following = wordAt(*paragraph, e + 1);
         const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
-        const int32_t width = getWordWidth(*word, wordPx, &wideCount, nextIsWide);
+        // Measured after the character before it in the same run of text, so that the font's kerning counts, as
+        // pagination measures it.
+        const int32_t width
+            = getWordWidth(*word, wordPx, &wideCount, nextIsWide, e > 0 ? wordAt(*paragraph, e - 1) : nullptr);
         lineMax = std::max(lineMax, wordPx);
         if (x + width > rightLimit) {
             line->justified = true;
@@ -801,7 +811,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             width = wordPx;
             h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
         } else {
-            width = measureWord(*word, wordPx);
+            width = measureWord(*word, wordPx, wordAt(*row, i - 1));
             h = std::max(h, wordPx);
         }
         if (p + width > room) {

@@ -132,12 +132,15 @@ public:
                                             int32_t startElement);
 
     // The width of one word element at `fontPx`: a wide character is wordSpace + fontPx and counts one more in
-    // *wideCount; another is measured in its style's family and gets wordSpace more when a wide character
-    // follows it.
-    int32_t getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide);
+    // *wideCount; another is measured in its style's family (after `previous`, see measureWord) and gets
+    // wordSpace more when a wide character follows it.
+    int32_t getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide,
+                         const TextWordElement* previous = nullptr);
     // The measured width of a word that is not wide, at `fontPx` in the family, weight and slant its style is
-    // painted in: measured in another face, bold and italic words would overlap their neighbours.
-    int32_t measureWord(const TextWordElement& word, int32_t fontPx);
+    // painted in: measured in another face, bold and italic words would overlap their neighbours. When
+    // `previous` (the element right before it, null when that is no word) is a narrow character, the word is
+    // measured after it: the font's own advance with the kerning between the two.
+    int32_t measureWord(const TextWordElement& word, int32_t fontPx, const TextWordElement* previous = nullptr);
 
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 #include <QChar>
 #include <QFont>
@@ -28,30 +30,11 @@ QFont makeFont(int pixelSize, const QString& family, bool bold, bool italic)
     return font;
 }
 
-// The room the layout keeps beside a text's ink: a blank has almost none of its own, and quotes and punctuation
-// would touch the next character.
-int roomBeside(const QString& text)
-{
-    if (text.size() == 1) {
-        switch (text.at(0).unicode()) {
-        case u' ':
-            return 4;
-        case u'"':
-        case u'\'':
-            return 3;
-        case u',':
-        case u'.':
-            return 5;
-        default:
-            break;
-        }
-    }
-    return 1;
-}
-
+// The font's own advance of the text: what the font puts between the start of the text and the start of what
+// follows it, kerning between its characters included.
 int widthIn(const QFontMetrics& metrics, const QString& text)
 {
-    return metrics.boundingRect(text).width() + roomBeside(text);
+    return metrics.horizontalAdvance(text);
 }
 
 } // namespace
@@ -67,6 +50,9 @@ public:
     {
         for (std::atomic<Page*>& page : m_pages) {
             page.store(nullptr, std::memory_order_relaxed);
+        }
+        for (std::atomic<uint64_t>& pair : m_pairs) {
+            pair.store(0, std::memory_order_relaxed);
         }
     }
     ~Font()
@@ -102,6 +88,30 @@ public:
         return width;
     }
 
+    // The advance `unit` adds after `previous`: the advance of the pair less that of `previous`, so that the
+    // font's kerning between the two goes to the second. Known pairs are read without the lock.
+    int widthAfter(char16_t previous, char16_t unit)
+    {
+        const uint32_t key = (uint32_t(previous) << 16) | unit;
+        std::atomic<uint64_t>& slot = m_pairs[(key * 2654435761u) >> (32 - kPairBits)];
+        const uint64_t known = slot.load(std::memory_order_relaxed);
+        if (known != 0 && uint32_t(known >> 32) == key + 1) {
+            return static_cast<int32_t>(uint32_t(known));
+        }
+        const int single = unitWidth(previous);
+        int pair = 0;
+        {
+            MutexLock lock(&m_mutex);
+            const QChar units[2] = {QChar(previous), QChar(unit)};
+            pair = widthIn(m_metrics, QString(units, 2));
+        }
+        const int width = pair - single;
+        if (key != UINT32_MAX) {
+            slot.store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
+        }
+        return width;
+    }
+
     int textWidth(const QString& text)
     {
         if (text.size() == 1) {
@@ -130,6 +140,10 @@ private:
         std::array<std::atomic<int>, 256> widths;
     };
 
+    // Pairs by a hash of their two units: (key + 1) in the high half, the width in the low half; 0 when empty. A
+    // slot another pair takes over is measured again when its pair comes back.
+    static constexpr int kPairBits = 12;
+    std::array<std::atomic<uint64_t>, 1 << kPairBits> m_pairs;
     std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
@@ -184,6 +198,58 @@ int TextWidthCache::textWidth(Font* font, const std::string& utf8)
         break;
     }
     return font->textWidth(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+}
+
+namespace {
+
+// The UTF-16 unit of a character of the basic plane given in UTF-8; 0 for anything else.
+char16_t unitOf(const std::string& utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
+    switch (utf8.size()) {
+    case 1:
+        return bytes[0] < 0x80 ? bytes[0] : 0;
+    case 2:
+        return bytes[0] >= 0xC2 && bytes[0] < 0xE0 && continuation(1)
+            ? static_cast<char16_t>(((bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F))
+            : 0;
+    case 3: {
+        if ((bytes[0] & 0xF0) != 0xE0 || !continuation(1) || !continuation(2)) {
+            return 0;
+        }
+        const char32_t code = ((bytes[0] & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
+        return code >= 0x800 && (code < 0xD800 || code > 0xDFFF) ? static_cast<char16_t>(code) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int TextWidthCache::textWidthAfter(Font* font, const QString& previous, const QString& text)
+{
+    if (previous.size() != 1 || text.size() != 1) {
+        return font->textWidth(text);
+    }
+    return font->widthAfter(previous.at(0).unicode(), text.at(0).unicode());
+}
+
+int TextWidthCache::textWidthAfter(Font* font, const std::string& previous, const std::string& utf8)
+{
+    const char16_t before = unitOf(previous);
+    const char16_t unit = unitOf(utf8);
+    if (before == 0 || unit == 0) {
+        return textWidth(font, utf8);
+    }
+    return font->widthAfter(before, unit);
+}
+
+int TextWidthCache::textWidthAfter(int pixelSize, const QString& previous, const QString& text, const QString& family,
+                                   bool bold, bool italic)
+{
+    return textWidthAfter(font(pixelSize, family, bold, italic), previous, text);
 }
 
 int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)

@@ -13,18 +13,19 @@
 // Text widths in the reader's fonts, for the engine's line breaking and for the page layout, which must agree to
 // the pixel: the layout places exactly the text the engine put on a page.
 //
-// The width of a text in a font of some pixel size and family is the width of the text's bounding rectangle plus
-// a fixed room: 4 for a single blank, 3 for a double quotation mark or an apostrophe, 5 for a comma or a full
-// stop, 1 for any other text. A font is made from the family alone (an empty family: the application font's
-// family) with the pixel size set; a size below 1 leaves the font at its default size. A bold font has the
-// weight the page painting gives bold text (75), an italic one the italic style: bold and italic text is
-// measured in the face it is painted in, or its words would overlap.
+// The width of a text in a font of some pixel size and family is the font's own advance of the text
+// (QFontMetrics::horizontalAdvance), kerning between its characters included. A character that follows another
+// one of its word is as wide as the advance of the pair less that of the character before it, so that the font's
+// kerning between the two (the "T" of "This" moving under the "h") is kept when the layout places the characters
+// one by one. A font is made from the family alone (an empty family: the application font's family) with the pixel
+// size set; a size below 1 leaves the font at its default size. A bold font has the weight the page painting gives
+// bold text (75), an italic one the italic style: text is measured in the face it is painted in, or its words
+// would overlap.
 //
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
-// its metrics,
-// and remembers the width of every text measured in it. The width of a single UTF-16 unit is then read without a
-// lock; other texts are looked up under the font's lock.
+// its metrics, and remembers the width of every text measured in it. The width of a single UTF-16 unit, and of a
+// pair seen before, is then read without a lock; other texts are looked up under the font's lock.
 //
 // Thread-safety: every operation may be called from any thread at the same time (both pagination threads and
 // the page preparation measure at once). A font is used for measuring by one thread at a time, under its lock.
@@ -46,6 +47,13 @@ public:
     static int textWidth(Font* font, const QString& text);
     // The same for a UTF-8 text (the engine's form).
     static int textWidth(Font* font, const std::string& utf8);
+
+    // The width of `text` when it follows `previous` (one character each): the advance of both less that of
+    // `previous`. Texts of other lengths: textWidth of `text`.
+    static int textWidthAfter(Font* font, const QString& previous, const QString& text);
+    static int textWidthAfter(Font* font, const std::string& previous, const std::string& utf8);
+    int textWidthAfter(int pixelSize, const QString& previous, const QString& text, const QString& family,
+                       bool bold = false, bool italic = false);
 
     // textWidth(font(pixelSize, family, bold, italic), text).
     int textWidth(int pixelSize, const QString& text, const QString& family, bool bold = false, bool italic = false);

@@ -597,6 +597,64 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     }
 }
 
+// A character that follows another one of its run of text is measured after it, so that the font's kerning
+// between the two counts (the page layout measures it so): here "V" after "A" takes 5 pixels, not 10. A style
+// between the two ends the run; the end of a text kind does not, as it adds no element.
+TEST_F(BookParserTest, CharactersAreMeasuredAfterTheOneBeforeThem)
+{
+    class KerningLocalService : public FixedWidthLocalService
+    {
+    public:
+        KerningLocalService()
+            : FixedWidthLocalService(10)
+        { }
+        int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
+                                 const std::string& fontFamily, bool bold, bool italic) override
+        {
+            return previous == "A" && text == "V" ? 5 : measureText(fontSize, text, fontFamily, bold, italic);
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(BookParser&)> lay;
+        int32_t used;
+    };
+    const Case cases[] = {
+        {"a kerned pair in one piece", [](BookParser& parser) { parser.addData("AVA"); }, 25},
+        {"a style between the two",
+         [](BookParser& parser) {
+             parser.addData("A");
+             parser.addStyle(nullptr);
+             parser.addData("V");
+         },
+         20},
+        {"the end of a text kind between the two",
+         [](BookParser& parser) {
+             parser.startTextType(53);
+             parser.addStyle(nullptr);
+             parser.addData("A");
+             parser.endTextType();
+             parser.addData("V");
+         },
+         15},
+        {"a line end between the two", [](BookParser& parser) { parser.addData("A\nV"); }, 10},
+        {"wide characters are not measured", [](BookParser& parser) { parser.addData("A" + kCjk + "V"); },
+         10 + 1 + 21 + 10},
+    };
+    KerningLocalService kerning;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_parser = std::make_unique<BookParser>(&m_config, &kerning, PlatformType::Mac, 0);
+        m_parser->init();
+        m_parser->startBlock(1);
+        paragraph(0);
+        const int32_t before = m_parser->getCurrentOverplusWidth();
+        c.lay(*m_parser);
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.used);
+    }
+}
+
 TEST_F(BookParserTest, PunctuationRulesKeepCharactersTogether)
 {
     const std::string fullStop = "\xE3\x80\x82"; // U+3002

@@ -235,6 +235,37 @@ TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButThoseOfAlphabeticText)
     }
 }
 
+TEST_F(UnicodeUtilTest, KerningCharactersAreThoseOfAlphabeticTextThatDoNotJoin)
+{
+    struct Case
+    {
+        const char* text;
+        bool kerns;
+    };
+    const Case cases[] = {
+        {"T", true},
+        {" ", true},
+        {"\xC3\xA9", true}, // U+00E9
+        {"\xD0\x96", true}, // U+0416, Cyrillic
+        {"\xE2\x80\x99", true}, // U+2019, the apostrophe
+        {"\xE1\xB8\x80", true}, // U+1E00
+        {"\xEF\xAC\x81", true}, // U+FB01, the fi ligature
+        {"\n", false},
+        {"\r", false},
+        {"\xD7\x90", false}, // U+05D0, Hebrew
+        {"\xD8\xA8", false}, // U+0628, Arabic
+        {"\xE4\xB8\xAD", false}, // U+4E2D, wide
+        {"\xEF\xBA\x8D", false}, // U+FE8D, an Arabic presentation form
+        {"\xF0\x9F\x98\x80", false},
+        {"", false},
+        {"ab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(UnicodeUtil::isKerningCharacter(c.text), c.kerns);
+    }
+}
+
 TEST_F(UnicodeUtilTest, Utf8LengthCountsCharactersByLeadByte)
 {
     struct Case

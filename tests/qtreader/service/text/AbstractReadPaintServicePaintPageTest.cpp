@@ -344,28 +344,27 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AStoredHighlightIsFoundOnTheSpread
     EXPECT_TRUE(reader().getStressStartArea(nullptr).isNull());
 }
 
-TEST_F(AbstractReadPaintServicePaintPageTest, TextWidthsAddTheRoomOfTheirCharacter)
+TEST_F(AbstractReadPaintServicePaintPageTest, TextWidthsAreTheFontsOwnAdvances)
 {
     open(1);
     const QString family = QStringLiteral("DejaVu Sans");
     QFont font(family);
     font.setPixelSize(20);
     const QFontMetrics metrics(font);
-    struct Case
-    {
-        const char* text;
-        int room;
-    };
-    const std::vector<Case> cases = {{",", 5}, {".", 5}, {" ", 4}, {"'", 3}, {"\"", 3}, {"ab", 1}, {"W", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(reader().getTextWidth(20, text, family), metrics.boundingRect(text).width() + c.room);
+    for (const char* text : {",", ".", " ", "'", "\"", "ab", "W"}) {
+        SCOPED_TRACE(text);
+        const QString decoded = QString::fromUtf8(text);
+        EXPECT_EQ(reader().getTextWidth(20, decoded, family), metrics.horizontalAdvance(decoded));
     }
+    // After another character: the advance of the pair less that of the first, kerning kept.
+    EXPECT_EQ(reader().getTextWidthAfter(20, QStringLiteral("T"), QStringLiteral("o"), family),
+              metrics.horizontalAdvance(QStringLiteral("To")) - metrics.horizontalAdvance(QStringLiteral("T")));
     // No family: the reader's font.
     m_opened->config().setFontName(QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(reader().getTextWidth(20, QStringLiteral("ab"), QString()),
               reader().getTextWidth(20, QStringLiteral("ab"), QStringLiteral("DejaVu Serif")));
+    EXPECT_EQ(reader().getTextWidthAfter(20, QStringLiteral("a"), QStringLiteral("b"), QString()),
+              reader().getTextWidthAfter(20, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("DejaVu Serif")));
 }
 
 TEST_F(AbstractReadPaintServicePaintPageTest, FontFamiliesPreferTheBooksEmbeddedFonts)

@@ -1,6 +1,7 @@
 // A spread of a real book, laid out as the reader lays it out, with every kind of overlay put on it by the
 // highlight store, painted in each of the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures
 // ("spread-<theme>.png").
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/formats/book/BookDataService.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -329,9 +331,9 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
     }
 }
 
-// Every character is laid out as wide as it measures in the font it is painted in: its ink and the fixed room
-// beside it (1 to 5 pixels). Bold headings, italic lines and the precomposed letters of the Greek epigraph
-// included, painted words neither run into each other, nor cover the blanks between them, nor open gaps.
+// Every character is laid out as wide as the font it is painted in advances it: after the character before it in
+// its run of text, with the kerning between the two. Bold headings, italic lines and the precomposed letters of
+// the Greek epigraph included, painted words neither run into each other nor open gaps ("T his").
 TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
 {
     m_service->handler().useStyle(QStringLiteral("1"));
@@ -343,30 +345,61 @@ TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
     for (int32_t number = 1; number <= m_results->getTotalPageCount(); number += 2) {
         SCOPED_TRACE(testing::Message() << "spread of page " << number);
         prepareSpread(number);
-        // The word areas by the point their text is painted at.
-        std::map<std::pair<int, int>, const ElementArea*> areas;
+        // The word areas by their baseline and text.
+        std::multimap<std::pair<int, std::string>, const ElementArea*> areas;
         const TextPagePair& pair = *m_service->getTextPagePair();
         for (const TextPage* page : {&pair.leftPage, &pair.rightPage}) {
             for (const QPointer<TextLine>& line : page->lines) {
                 for (const ElementArea* area : line.isNull() ? std::vector<ElementArea*>() : wordsOf(*line)) {
                     if (!area->wide) { // wide characters take a cell of the font size, unmeasured
-                        areas.emplace(std::make_pair(area->left, area->baseline), area);
+                        areas.emplace(std::make_pair(area->baseline,
+                                                     static_cast<const TextWordElement*>(area->element.data())->text),
+                                      area);
                     }
                 }
             }
         }
         paintSpread();
         for (const Call& text : callsNamed("drawText")) {
-            const auto found = areas.find({qRound(text.point.x()), qRound(text.point.y())});
-            if (found == areas.end() || text.text.trimmed().isEmpty()) {
-                continue; // not a word of the page, or a blank (no ink)
+            if (text.text.trimmed().isEmpty()) {
+                continue; // a blank (no ink)
             }
-            const ElementArea& area = *found->second;
-            const int ink = QFontMetrics(text.font).boundingRect(text.text).width();
-            const int room = area.right - area.left - ink;
-            EXPECT_GE(room, 1) << text.text.toStdString() << (text.font.bold() ? " bold" : "")
+            // The glyph stands at the area's left edge, moved left by the kerning after the character before it.
+            const QFontMetrics metrics(text.font);
+            const ElementArea* found = nullptr;
+            int advance = 0;
+            const auto candidates = areas.equal_range(std::make_pair(qRound(text.point.y()), text.text.toStdString()));
+            for (auto candidate = candidates.first; candidate != candidates.second && found == nullptr; ++candidate) {
+                const ElementArea& area = *candidate->second;
+                advance = metrics.horizontalAdvance(text.text);
+                int kerning = 0;
+                const ElementArea* before = area.previousArea.data();
+                const TextWordElement* previous = before != nullptr && !before->wide
+                        && before->getElementIndex() == area.getElementIndex() - 1 && !before->element.isNull()
+                        && before->element->getKind() == TextElement::kWord
+                    ? static_cast<const TextWordElement*>(before->element.data())
+                    : nullptr;
+                if (previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
+                    && UnicodeUtil::isKerningCharacter(text.text.toStdString())) {
+                    const QString first = QString::fromStdString(previous->text);
+                    const int after = metrics.horizontalAdvance(first + text.text) - metrics.horizontalAdvance(first);
+                    // The first glyph of a line stands at the margin.
+                    kerning = before->right == area.left ? std::min(after - advance, 0) : 0;
+                    advance = after;
+                }
+                if (area.left + kerning == qRound(text.point.x())) {
+                    found = &area;
+                }
+            }
+            if (found == nullptr) {
+                continue; // not a word of the page
+            }
+            const ElementArea& area = *found;
+            // A word space follows a character right before a wide one.
+            const int room = area.right - area.left - advance;
+            EXPECT_GE(room, 0) << text.text.toStdString() << (text.font.bold() ? " bold" : "")
                                << (text.font.italic() ? " italic" : "");
-            EXPECT_LE(room, 5) << text.text.toStdString();
+            EXPECT_LE(room, 1) << text.text.toStdString();
             ++checked;
             bold += text.font.bold() ? 1 : 0;
             italic += text.font.italic() ? 1 : 0;

@@ -104,6 +104,13 @@ int32_t PaintingReadService::getTextWidth(int32_t pixelSize, const QString& text
     return m_widths->textWidth(pixelSize, text, family.isEmpty() ? m_config->getFontName() : family, bold, italic);
 }
 
+int32_t PaintingReadService::getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text,
+                                               const QString& family, bool bold, bool italic)
+{
+    return m_widths->textWidthAfter(pixelSize, previous, text, family.isEmpty() ? m_config->getFontName() : family,
+                                    bold, italic);
+}
+
 int32_t PaintingReadService::getFontPixelSize(const QPointer<QTTextStyle>& style)
 {
     const int32_t textSize = m_config->getTextSize();

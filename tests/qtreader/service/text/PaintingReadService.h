@@ -103,6 +103,9 @@ public:
     // The width in the real font (the reader's font when `family` is empty), as the reading core measures.
     int32_t getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold = false,
                          bool italic = false) override;
+    // The same font: after `previous`, with the kerning between the two.
+    int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
+                              bool bold = false, bool italic = false) override;
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;

@@ -19,26 +19,54 @@ namespace {
 
 const QString kSerif = QStringLiteral("DejaVu Serif");
 
-TEST(TextWidthCacheTest, WidthIsTheInkWidthWithTheRoomOfTheText)
+// A text is as wide as the font's own advance of it: the room the font gives each letter, side bearings and
+// kerning included (an ink width with a fixed room read as "T his" at larger sizes).
+TEST(TextWidthCacheTest, WidthIsTheFontsOwnAdvance)
 {
-    struct Case
-    {
-        const char* text;
-        int room;
-    };
-    const Case cases[] = {
-        {" ", 4}, {"\"", 3}, {"'", 3},  {",", 5},  {".", 5},      {"a", 1},
-        {"W", 1}, {"ab", 1}, {"  ", 1}, {",.", 1}, {"\u201C", 1}, {"\u3002", 1},
-    };
+    const char* const texts[] = {" ", "\"", "'", ",", ".", "a", "T", "W", "ab", "  ", ",.", "\u201C", "\u3002", "This"};
+    TextWidthCache cache;
+    for (const int size : {12, 18, 30}) {
+        QFont font(kSerif);
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        for (const char* text : texts) {
+            SCOPED_TRACE(testing::Message() << text << " at " << size);
+            const QString decoded = QString::fromUtf8(text);
+            EXPECT_EQ(cache.textWidth(size, decoded, kSerif), metrics.horizontalAdvance(decoded));
+        }
+    }
+}
+
+// A character after another one of its word takes the advance of the pair less that of the one before it: the
+// font's kerning between the two is kept, and a word laid out character by character is as wide as the font
+// sets it (to a pixel per character of rounding).
+TEST(TextWidthCacheTest, ACharacterAfterAnotherKeepsTheirKerning)
+{
     TextWidthCache cache;
     QFont font(kSerif);
-    font.setPixelSize(18);
+    font.setPixelSize(30);
     const QFontMetrics metrics(font);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(cache.textWidth(18, text, kSerif), metrics.boundingRect(text).width() + c.room);
+    // The face kerns these pairs: the precondition of the test.
+    ASSERT_LT(metrics.horizontalAdvance(QStringLiteral("AV")),
+              metrics.horizontalAdvance(QStringLiteral("A")) + metrics.horizontalAdvance(QStringLiteral("V")));
+    TextWidthCache::Font* measured = cache.font(30, kSerif);
+    for (const char* pair : {"AV", "To", "Te", "ab", "r,", "y."}) {
+        SCOPED_TRACE(pair);
+        const QString first = QString::fromUtf8(pair).left(1);
+        const QString second = QString::fromUtf8(pair).mid(1);
+        const int expected = metrics.horizontalAdvance(QString::fromUtf8(pair)) - metrics.horizontalAdvance(first);
+        EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first, second), expected);
+        EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString()), expected);
+        EXPECT_EQ(cache.textWidthAfter(30, first, second, kSerif), expected) << "again, from the pairs known";
     }
+    const QString word = QStringLiteral("AVATAR To Tea");
+    int laidOut = cache.textWidth(30, word.left(1), kSerif);
+    for (int i = 1; i < word.size(); ++i) {
+        laidOut += cache.textWidthAfter(30, word.mid(i - 1, 1), word.mid(i, 1), kSerif);
+    }
+    EXPECT_NEAR(laidOut, metrics.horizontalAdvance(word), word.size());
+    EXPECT_LT(cache.textWidthAfter(30, QStringLiteral("A"), QStringLiteral("V"), kSerif),
+              cache.textWidth(30, QStringLiteral("V"), kSerif));
 }
 
 TEST(TextWidthCacheTest, SizesAndFamiliesAreKeptApart)
@@ -75,7 +103,7 @@ TEST(TextWidthCacheTest, FacesAreMeasuredInTheFontThePaintingSets)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bold " << c.bold << " italic " << c.italic);
         painting.setFont(30, c.bold, false, c.italic ? 1 : 0, false, &kSerif);
-        const int painted = QFontMetrics(painter.font()).boundingRect(text).width() + 1;
+        const int painted = QFontMetrics(painter.font()).horizontalAdvance(text);
         EXPECT_EQ(cache.textWidth(30, text, kSerif, c.bold, c.italic), painted);
         EXPECT_EQ(TextWidthCache::textWidth(cache.font(30, kSerif, c.bold, c.italic), text.toStdString()), painted);
         EXPECT_EQ(TextWidthCache::measureUncached(30, text, kSerif, c.bold, c.italic), painted);
