@@ -142,7 +142,7 @@ private:
 
     // Pairs by a hash of their two units: (key + 1) in the high half, the width in the low half; 0 when empty. A
     // slot another pair takes over is measured again when its pair comes back.
-    static constexpr int kPairBits = 12;
+    static constexpr int kPairBits = 14;
     std::array<std::atomic<uint64_t>, 1 << kPairBits> m_pairs;
     std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
     Mutex m_mutex;
