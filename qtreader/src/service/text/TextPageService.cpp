@@ -1027,7 +1027,7 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
 
 bool TextPageService::isPageOver(const Position& limit, const Position& cursor)
 {
-    if (limit.getCurrentNumber() == cursor.getCurrentNumber()) {
+    if (limit == cursor) {
         return true;
     }
     if (limit.getBlockIndex() != cursor.getBlockIndex() || limit.getParagraphIndex() != cursor.getParagraphIndex()) {
@@ -1092,7 +1092,7 @@ bool TextPageService::prepareSinglePage(TextPagePair* spread)
     // without paragraphs (after the last text), so its start is not compared with that end.
     if (!isNoPage(record->secondPage)) {
         results->getPageStartPosition(record->secondPage, &end);
-        if (start.getCurrentNumber() > end.getCurrentNumber()) {
+        if (start > end) {
             log(QStringLiteral("   startPosition->getCurrentNumber() > endPosition->getCurrentNumber()"));
             return false;
         }
