@@ -417,7 +417,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         const int32_t width = getWordWidth(*word, wordPx, &wideCount, nextIsWide);
         lineMax = std::max(lineMax, wordPx);
-        if (x + width > rightLimit) {
+        // The first word of a line stays on it even when it does not fit (a deep indent), as the engine keeps it:
+        // otherwise it would be dropped.
+        if (x + width > rightLimit && hasAreas(*line)) {
             line->justified = true;
             line->wideCount = wideCount;
             next = applyBreakRules(line.get(), paragraph, *word, e, &previous);

@@ -68,17 +68,36 @@ TEST_F(XHTMLParserTest, DocumentWithoutBodyGivesNoText)
     EXPECT_THAT(m_reader->parserText(), IsEmpty());
 }
 
-TEST_F(XHTMLParserTest, TableTagsAreSkippedInAnyCaseAndCellsFlowAsText)
+TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
 {
-    for (const std::string table : {"table", "TABLE", "Table"}) {
-        SCOPED_TRACE(table);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"cells without white space between them", "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
+                                                    "<tr><th>A2</th><td>B2</td></tr></table>",
+         {"note1.", "Cell A1 Cell B1", "A2 B2"}},
+        {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
+        {"CJK cells keep the blank", "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
+         {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
+        {"source line ends between cells give one blank", "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
+         {"a b"}},
+        {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         resetReader();
-        const std::string tr = table == "table" ? "tr" : "TR";
-        const std::string td = table == "table" ? "td" : "Td";
-        ASSERT_TRUE(parse(xhtmlDocument("<p>x<" + table + "><" + tr + "><" + td + ">a</" + td + "><" + td + ">b</" + td
-                                        + "><th>c</th></" + tr + "></" + table + ">y</p>")));
-        EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("xabcy"));
-        EXPECT_THAT(m_reader->callsStartingWith("beginParagraph"), ElementsAre("beginParagraph 51"));
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        std::vector<std::string> texts;
+        for (const std::string& text : m_reader->paragraphTexts()) {
+            if (!text.empty()) {
+                texts.push_back(text);
+            }
+        }
+        EXPECT_EQ(texts, c.paragraphs);
     }
 }
 
