@@ -466,9 +466,14 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     if (text.isEmpty()) {
         return;
     }
-    // Ideographic numbers are wide: they start two thirds of a character further right.
+    // Ideographic numbers are wide: they start two thirds of a character further right. A marker that would then
+    // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
+    // width.
     const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
-    painter->drawText(QPointF(x + shift, baseline), text);
+    const int32_t itemLeft = x + kMarkerOffset;
+    const int32_t room = itemLeft - std::max(pixelSize / 4, 2);
+    const int32_t advance = painter->fontMetrics().horizontalAdvance(text);
+    painter->drawText(QPointF(std::min(x + shift, room - advance), baseline), text);
 }
 
 void PagePaintService::drawLineBorders(TextLine* line, PainterService* painter)

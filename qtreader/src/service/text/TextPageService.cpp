@@ -1532,10 +1532,13 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
             const QPointer<QTTextStyle> style = area->getTextStyle();
             const int32_t px = m_readService->getFontPixelSize(style);
             maxPx = std::max(maxPx, px);
-            // Subscripts and superscripts both stand half a text size above the line's text.
-            const bool raised
-                = !style.isNull() && (style->verticalAlign == kSubscript || style->verticalAlign == kSuperscript);
-            const int32_t raise = raised ? m_config.textSize / 2 : 0;
+            // A superscript stands half a text size above the line's text, a subscript a quarter below it.
+            int32_t raise = 0;
+            if (!style.isNull() && style->verticalAlign == kSuperscript) {
+                raise = m_config.textSize / 2;
+            } else if (!style.isNull() && style->verticalAlign == kSubscript) {
+                raise = -(m_config.textSize / 4);
+            }
             area->baseline = line->baseline - fontDescent(px) - raise;
             area->top = line->top;
             area->bottom = line->height;
