@@ -449,6 +449,15 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
+            // An em (or per cent) font size is relative to the enclosing element's: it is kept in em of the
+            // reader's text size, so that the line breaking and the layout take it as it is.
+            const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
+            if (size != nullptr && size->value > 0 && tag != "body"
+                && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
+                const double em = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
+                entry.style->setLength(TextStyle::kLengthFontSize,
+                                       TextStyleLength {em * fontScaleBelow(styleStack.size()), TextStyle::kUnitEm});
+            }
         } catch (const std::exception& e) {
             // The element keeps an entry (its end pops one), only without a style of its own.
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
@@ -656,6 +665,27 @@ void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, co
 TextStyle* XHTMLParser::topStyle()
 {
     return styleStack.empty() ? nullptr : styleStack.back().style.get();
+}
+
+double XHTMLParser::parentFontScale() const
+{
+    return styleStack.empty() ? 1.0 : fontScaleBelow(styleStack.size() - 1);
+}
+
+double XHTMLParser::fontScaleBelow(std::size_t count) const
+{
+    const std::size_t lowest = count > kMaxAncestors ? count - kMaxAncestors : 0;
+    for (std::size_t i = count; i > lowest; --i) {
+        const StyleStackEntry& entry = styleStack[i - 1];
+        if (entry.style == nullptr || entry.tag == "body") {
+            continue;
+        }
+        const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
+        if (size != nullptr && size->value > 0 && size->unit == TextStyle::kUnitEm) {
+            return size->value;
+        }
+    }
+    return 1.0;
 }
 
 std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const

@@ -610,12 +610,10 @@ bool TextPageService::handleLineEndPunctuation(TextLine* line, int32_t /*e*/, in
 int32_t TextPageService::handleEnglishTail(const std::string& text, int32_t e, TextLine* line,
                                            TextParagraphService* paragraph)
 {
+    // A short line (a heading at a narrow width) moves its partial word as well, as the engine's line breaking
+    // does: a word that fits a line is not split.
     const std::vector<ElementArea*> live = liveAreas(*line);
-    if (live.size() <= kMaxAreasKeptWhole) {
-        if (m_debug) {
-            log(QStringLiteral(" textLine->textElementAreaList->size() : ") + QString::number(live.size())
-                + QStringLiteral(" <= 5 "));
-        }
+    if (live.empty()) {
         return e;
     }
     if (text == " ") {

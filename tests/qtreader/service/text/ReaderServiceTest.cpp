@@ -6,7 +6,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -21,9 +24,12 @@
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/TextLine.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/HeadlessReadingArea.h"
+#include "tests/support/RecordingPainterService.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -135,6 +141,85 @@ INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
                                            OpenedBook {"SanguoOnePage", "txt/sanguo-utf8.txt", 1},
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
+
+// The word areas of a page whose texts are `text`, in reading order.
+std::vector<const ElementArea*> areasOf(const TextPage& page, const std::string& text)
+{
+    std::vector<const ElementArea*> found;
+    for (const QPointer<TextLine>& line : page.lines) {
+        for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+            const auto* word = qobject_cast<const TextWordElement*>(area->element.data());
+            if (word != nullptr && word->text == text) {
+                found.push_back(area.data());
+            }
+        }
+    }
+    return found;
+}
+
+// A page a reader judges at a glance: a heading with a span, a twelve-item list and formulas. The page is painted
+// through the reading core; set LUMIVEL_SHOT_DIR to keep its picture.
+TEST(ReaderServiceTypesetTest, HeadingSpansListMarkersAndSubscriptsStandInPlace)
+{
+    TempFolder folder;
+    EpubMembers members = smallBook(2);
+    std::string items;
+    for (int i = 1; i <= 12; ++i) {
+        items += "<li>Item " + std::to_string(i) + "</li>";
+    }
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Samples</title></head><body><h2>The Waste <span>Land</span></h2><ol>"
+                  + items + "</ol><p>Water is H<sub>2</sub>O; a square is x<sup>2</sup>.</p></body></html>");
+    HeadlessReadingArea area(writeEpub(folder, "samples.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    QImage image(area.areaSize(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    area.paintWith(&recorder);
+    painter.end();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        image.save(shots + QStringLiteral("/typeset-samples.png"));
+    }
+
+    QMutexLocker lock(&area.facade()->mutex);
+    AbstractReadPaintService& service = *area.readService();
+    const TextPage& page = service.getTextPagePair()->leftPage;
+    // The span's letters have the heading's size.
+    const std::vector<const ElementArea*> t = areasOf(page, "T");
+    const std::vector<const ElementArea*> d = areasOf(page, "d");
+    ASSERT_FALSE(t.empty());
+    ASSERT_FALSE(d.empty());
+    EXPECT_GT(service.getFontPixelSize(t.front()->getTextStyle()), area.readerConfig().getTextSize());
+    EXPECT_EQ(service.getFontPixelSize(d.front()->getTextStyle()), service.getFontPixelSize(t.front()->getTextStyle()));
+    // Every marker ends before its item.
+    int markers = 0;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line->listType == 0 || line->textElementAreaList.empty()) {
+            continue;
+        }
+        const QString marker = QString::number(line->attribute6) + QLatin1Char('.');
+        const std::vector<RecordingPainterService::Call> drawn = recorder.textsDrawn(marker);
+        ASSERT_EQ(drawn.size(), 1u) << marker.toStdString();
+        const int advance = QFontMetrics(drawn.front().font).horizontalAdvance(marker);
+        EXPECT_LE(drawn.front().point.x() + advance, line->textElementAreaList.front()->left) << marker.toStdString();
+        ++markers;
+    }
+    EXPECT_EQ(markers, 12);
+    // The subscript stands below the letters around it, the superscript above.
+    const std::vector<const ElementArea*> h = areasOf(page, "H");
+    const std::vector<const ElementArea*> two = areasOf(page, "2");
+    const std::vector<const ElementArea*> x = areasOf(page, "x");
+    ASSERT_FALSE(h.empty());
+    ASSERT_GE(two.size(), 2u);
+    ASSERT_FALSE(x.empty());
+    EXPECT_GT(two[two.size() - 2]->baseline, h.back()->baseline);
+    EXPECT_LT(two.back()->baseline, x.back()->baseline);
+}
 
 // Where a book is closed while it opens and paginates.
 enum class ClosePoint {
