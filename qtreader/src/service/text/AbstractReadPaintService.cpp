@@ -402,6 +402,13 @@ void AbstractReadPaintService::clearParagraphCache()
     }
 }
 
+void AbstractReadPaintService::trimParagraphCache()
+{
+    if (paragraphHandler != nullptr) {
+        paragraphHandler->trim();
+    }
+}
+
 std::unique_ptr<TextParagraphService> AbstractReadPaintService::buildTextParagraphService(const Position& position)
 {
     return paragraphHandler != nullptr ? paragraphHandler->buildTextParagraphService(position) : nullptr;

@@ -649,8 +649,9 @@ void PagePaintService::preparePageByPageIndex()
     log("page->clear()");
     pagePair->clear();
     log("page->clear() finish");
-    // Every paragraph of the spread is decoded again.
-    readService->clearParagraphCache();
+    // Decoded paragraphs are kept from one spread to the next (a page turn inside a huge paragraph decodes it
+    // once), within the cache's bounds; a new layout of the book drops them all (ReaderService::startParse).
+    readService->trimParagraphCache();
     const PageIndexRecord* record = readService->getPageIndexRecord();
     const bool twoPages = record != nullptr && record->pageMode == 2;
     // A page that cannot be laid out stays empty and paints nothing: the result needs no handling here.

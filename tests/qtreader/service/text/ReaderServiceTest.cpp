@@ -25,6 +25,7 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/TextLine.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
@@ -219,6 +220,39 @@ TEST(ReaderServiceTypesetTest, HeadingSpansListMarkersAndSubscriptsStandInPlace)
     ASSERT_FALSE(x.empty());
     EXPECT_GT(two[two.size() - 2]->baseline, h.back()->baseline);
     EXPECT_LT(two.back()->baseline, x.back()->baseline);
+}
+
+// Page turns inside one long paragraph find it decoded; a new layout of the book decodes it afresh.
+TEST(ReaderServiceParagraphCacheTest, DecodedParagraphsOutliveAPageTurnButNotANewLayout)
+{
+    TempFolder folder;
+    std::string text = readWholeFile(testDataPath("txt/moby-dick.txt")).substr(0, 60000);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    HeadlessReadingArea area(folder.writeFile("one-paragraph.txt", text), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    ASSERT_TRUE(area.waitForBookParsed());
+    const auto shownParagraph = [&area]() {
+        QMutexLocker lock(&area.facade()->mutex);
+        return area.readService()->getTextPagePair()->leftPage.startPosition.paragraph;
+    };
+    const QPointer<TextParagraphService> first = shownParagraph();
+    ASSERT_FALSE(first.isNull());
+    for (int32_t page : {2, 3, 5}) {
+        SCOPED_TRACE(page);
+        area.entryPageByPageIndex(page);
+        EXPECT_EQ(shownParagraph(), first);
+    }
+    const int32_t reported = area.pagesReported();
+    area.startChangeConfig(0);
+    ASSERT_TRUE(area.waitForPages(reported + 1));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(shownParagraph().isNull());
 }
 
 // Where a book is closed while it opens and paginates.
