@@ -588,6 +588,10 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
         return true;
     }
     parameter->errorMessage = "readFile parse file exception : " + path;
+    const std::string& refusal = parameter->xhtmlParser->refusalReason();
+    if (!refusal.empty()) {
+        parameter->errorMessage += " : " + refusal;
+    }
     return false;
 }
 

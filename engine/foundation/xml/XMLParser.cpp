@@ -231,7 +231,13 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     }
     stream->close();
     m_namespaces.clear();
-    return !m_interrupted;
+    // A document that expands its entities without end is hostile: nothing of it counts.
+    return !m_interrupted && m_internal->refusal().empty();
+}
+
+const std::string& XMLParser::refusalReason() const
+{
+    return m_internal->refusal();
 }
 
 void XMLParser::cutDocument()
