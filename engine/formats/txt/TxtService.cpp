@@ -555,6 +555,9 @@ std::vector<TxtService::Chapter> TxtService::parseMakeCatalogInfo(std::string* i
     Chapter start;
     start.title = "Start";
     start.offset = 0;
+    start.fileName = makeXHtmlFileName(0);
+    *indexText = start.title + ";0;" + start.fileName + "\n";
+    m_logger->info(m_tag, "xhtmlFileName : " + start.fileName);
     chapters.push_back(start);
 
     FileOperService reader;
@@ -571,24 +574,14 @@ std::vector<TxtService::Chapter> TxtService::parseMakeCatalogInfo(std::string* i
             Chapter chapter;
             chapter.title = line.substr(static_cast<std::size_t>(titleStart));
             chapter.offset = lineStart;
+            chapter.fileName = makeXHtmlFileName(static_cast<int32_t>(chapters.size()));
+            indexText->append(chapter.title + ";" + intToString(lineStart) + ";" + chapter.fileName + "\n");
             chapters.push_back(std::move(chapter));
         }
         // Blank lines before a title belong to the title's block.
         lineStart = position;
         line.clear();
     }
-    // Blank lines before the first title belong to its block too: a "Start" chapter of nothing else would be a
-    // blank first page.
-    if (chapters.size() > 1 && chapters[1].offset == 0) {
-        chapters.erase(chapters.begin());
-    }
-    indexText->clear();
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        Chapter& chapter = chapters[i];
-        chapter.fileName = makeXHtmlFileName(static_cast<int32_t>(i));
-        indexText->append(chapter.title + ";" + intToString(chapter.offset) + ";" + chapter.fileName + "\n");
-    }
-    m_logger->info(m_tag, "xhtmlFileName : " + chapters.front().fileName);
     indexText->append(bookLine() + "\n");
     m_logger->debug("use times",
                     "parseMakeCatalogInfoe : " + longLongToString(static_cast<int64_t>(std::clock() - begin)));

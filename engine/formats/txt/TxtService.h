@@ -139,9 +139,7 @@ public:
     static std::string templateText();
 
 private:
-    // The title scan over textBuffer: the chapters and the catalogue text (ending with the book line). The first
-    // chapter, "Start", holds the text before the first title; a book that opens with a title (nothing but
-    // white space before it) has no "Start" chapter.
+    // The title scan over textBuffer: the chapters and the catalogue text (ending with the book line).
     std::vector<Chapter> parseMakeCatalogInfo(std::string* indexText);
     // Reads and checks the catalogue file; false (*chapters empty) when it is missing, incomplete, malformed or
     // made from another book file.

@@ -314,17 +314,12 @@ TEST_F(TxtServiceTest, ScanWritesTheCatalogueAndReopeningLoadsIt)
         folder.writeFile("cache/Txt.css", kStyleSheet);
         const std::string cache = folder.filePath("cache") + "/";
 
-        // A book that opens with a title has no "Start" chapter before it.
-        std::vector<std::string> catalogue;
-        std::vector<Entry> contents;
-        if (c.chapters.empty() || !c.chapters[0].second.empty()) {
-            catalogue = {"Start;0;/b_0.html"};
-            contents = {{"Start", "/b_0.html"}};
-        }
+        std::vector<std::string> catalogue = {"Start;0;/b_0.html"};
+        std::vector<Entry> contents = {{"Start", "/b_0.html"}};
         for (std::size_t i = 0; i < c.chapters.size(); ++i) {
             const std::string& after = c.chapters[i].second;
             const std::size_t offset = after.empty() ? 0 : c.text.find(after) + after.size();
-            const std::string name = "/b_" + std::to_string(contents.size()) + ".html";
+            const std::string name = "/b_" + std::to_string(i + 1) + ".html";
             catalogue.push_back(c.chapters[i].first + ";" + std::to_string(offset) + ";" + name);
             contents.push_back({c.chapters[i].first, name});
         }
@@ -351,19 +346,22 @@ TEST_F(TxtServiceTest, ScanWritesTheCatalogueAndReopeningLoadsIt)
     }
 }
 
-TEST_F(TxtServiceTest, ABookOpeningWithATitleStartsWithItsChapterAndShowsTheTitleOnce)
+// Block 0 stays the "Start" chapter even when nothing precedes the first title: every chapter keeps the block
+// number it had, so reading positions, bookmarks and highlights stored (or synced from another device) before the
+// catalogue was scanned again still open at their place.
+TEST_F(TxtServiceTest, FirstLineTitleLeavesBlockZeroWithTheBookTitleAndShowsTheTitleOnce)
 {
     const std::string cache = cacheFolder("cache");
-    const std::string book = m_folder.writeFile("b.txt", "\n  \n第一章 风起\nA&B\nc<d\n");
+    const std::string book = m_folder.writeFile("b.txt", "第一章 风起\nA&B\nc<d\n");
     auto opened = reader(book, cache);
     ASSERT_TRUE(opened->open()) << opened->error();
-    EXPECT_EQ(opened->contents(), std::vector<Entry>({{"第一章 风起", "/b_0.html"}}));
+    EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 风起", "/b_1.html"}}));
     ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
     // The title's own paragraph stays, empty, so that the paragraphs after it keep their places.
-    EXPECT_EQ(readWholeFile(cache + "b_0.html"),
+    EXPECT_EQ(readWholeFile(cache + "b_1.html"),
               kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
-    EXPECT_EQ(blockText(cache, 0), "第一章 风起A&Bc<d");
-    EXPECT_FALSE(fs::exists(cache + "b_1.html"));
+    EXPECT_EQ(blockText(cache, 1), "第一章 风起A&Bc<d");
 }
 
 TEST_F(TxtServiceTest, UnusableCatalogueIsReplacedByANewScan)
@@ -489,7 +487,7 @@ TEST_F(TxtServiceTest, ContentsAddressStartsTheParseAtItsChapter)
     auto opened = reader(book, cache);
     ASSERT_TRUE(opened->open()) << opened->error();
     const std::vector<Entry> contents = opened->contents();
-    ASSERT_EQ(contents.size(), 4u);
+    ASSERT_EQ(contents.size(), 5u);
 
     EXPECT_EQ(opened->service().startParseFromFile(contents[3].href), BookDataService::kParseSucceeded)
         << opened->error();
@@ -540,9 +538,10 @@ TEST_F(TxtServiceTest, SanguoHasTwentyChaptersAndPaginatesFromAnyPosition)
         auto opened = reader(book, fromStart);
         ASSERT_TRUE(opened->open()) << opened->error();
         const std::vector<Entry> contents = opened->contents();
-        ASSERT_EQ(contents.size(), 20u); // the book opens with its first chapter's title: no "Start"
-        for (std::size_t i = 0; i < contents.size(); ++i) {
-            EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i + 1) + "章 ", 0), 0u) << contents[i].title;
+        ASSERT_EQ(contents.size(), 21u);
+        EXPECT_EQ(contents[0].title, "Start");
+        for (std::size_t i = 1; i < contents.size(); ++i) {
+            EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i) + "章 ", 0), 0u) << contents[i].title;
         }
         ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
         pages = opened->pageCount();
@@ -582,7 +581,7 @@ TEST_F(TxtServiceTest, SanguoHasTwentyChaptersAndPaginatesFromAnyPosition)
         EXPECT_EQ(countLog("catalog index file is not usable, scan the book again"), 1);
         EXPECT_FALSE(fs::exists(fromStart + "book.p"));
         EXPECT_FALSE(fs::exists(fromStart + "sanguo-utf8_1.html"));
-        EXPECT_EQ(opened->contents().size(), 20u);
+        EXPECT_EQ(opened->contents().size(), 21u);
         ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
         EXPECT_EQ(opened->pageCount(), pages);
         EXPECT_EQ(countLog("CacheType : None"), 1);
@@ -604,9 +603,9 @@ TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
     auto opened = reader(book, cache);
     ASSERT_TRUE(opened->open()) << opened->error();
     EXPECT_EQ(opened->contents(),
-              std::vector<Entry>({{"第一章 新", "/b_0.html"}, {"第二章 又", "/b_1.html"}}));
+              std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 新", "/b_1.html"}, {"第二章 又", "/b_2.html"}}));
     ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-    EXPECT_EQ(blockText(cache, 0), "第一章 新新的正文");
+    EXPECT_EQ(blockText(cache, 1), "第一章 新新的正文");
 }
 
 TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
@@ -651,9 +650,9 @@ TEST_F(TxtServiceTest, WholeSanguoHas120Chapters)
     auto opened = reader(book, cacheFolder("cache"));
     ASSERT_TRUE(opened->open()) << opened->error();
     const std::vector<Entry> contents = opened->contents();
-    ASSERT_EQ(contents.size(), 120u);
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i + 1) + "章", 0), 0u) << contents[i].title;
+    ASSERT_EQ(contents.size(), 121u);
+    for (std::size_t i = 1; i < contents.size(); ++i) {
+        EXPECT_EQ(contents[i].title.rfind("第" + std::to_string(i) + "章", 0), 0u) << contents[i].title;
     }
 }
 
