@@ -2,7 +2,7 @@
 
 void Position::setCurrentNumber(int64_t number)
 {
-    if (number >= kWideNumberBase) {
+    if (number >= kWideNumberBase && number < kWideNumberBase + (int64_t {1} << kWideNumberBits)) {
         const int64_t packed = number - kWideNumberBase;
         blockIndex = static_cast<int32_t>(packed >> (kWideParagraphBits + kWideElementBits));
         paragraphIndex

@@ -11,13 +11,14 @@
 //     currentNumber   = blockIndex * 10^11 + paragraphIndex * 10^5 + elementIndex
 //
 // An element index of 100000 or more does not fit that formula (it would read as a later paragraph). Such a
-// position gets a number of its own at or above kWideNumberBase, far beyond every number of the formula:
+// position gets a number of its own at or above kWideNumberBase, beyond the formula's numbers of every block a
+// book has (blocks up to 84,442), and below 2^53:
 //
-//     currentNumber   = 2^62 + blockIndex * 2^47 + paragraphIndex * 2^27 + elementIndex
+//     currentNumber   = 2^53 - 2^49 + blockIndex * 2^37 + paragraphIndex * 2^22 + elementIndex
 //
-// for blocks below 2^15, paragraphs below 2^20 and elements below 2^27 (larger indices keep the formula), so
-// every position of a real book has a number that decodes back to it. Numbers are therefore not in reading
-// order across the two forms: positions are compared with the operators below, index by index, never by number.
+// for blocks below 2^12, paragraphs below 2^15 and elements below 2^22 (larger indices keep the formula). Every
+// number stays exact as a double (JSON numbers reach the note service and come back as doubles). Numbers are
+// not in reading order across the two forms: positions are compared with the operators below, index by index, never by number.
 // The numbers are computed in 64 bits; indices so large that they leave the 64-bit range (blocks beyond about 92
 // million) wrap instead of being undefined.
 // A value type; classes of laid-out elements derive from it. Thread-safety: none needed (a plain value).
@@ -26,11 +27,12 @@ class Position
 public:
     static constexpr int64_t kBlockFactor = 100000000000LL; // 10^11
     static constexpr int64_t kParagraphFactor = 100000LL; // 10^5
-    // Numbers from here up hold positions whose element index is kParagraphFactor or more (see above).
-    static constexpr int64_t kWideNumberBase = int64_t {1} << 62;
-    static constexpr int32_t kWideBlockBits = 15;
-    static constexpr int32_t kWideParagraphBits = 20;
-    static constexpr int32_t kWideElementBits = 27;
+    // Numbers from here up to 2^53 hold positions whose element index is kParagraphFactor or more (see above).
+    static constexpr int64_t kWideNumberBase = (int64_t {1} << 53) - (int64_t {1} << 49);
+    static constexpr int32_t kWideBlockBits = 12;
+    static constexpr int32_t kWideParagraphBits = 15;
+    static constexpr int32_t kWideElementBits = 22;
+    static constexpr int32_t kWideNumberBits = kWideBlockBits + kWideParagraphBits + kWideElementBits;
 
     // (0, 0, 0), both numbers 0.
     constexpr Position() = default;
@@ -44,7 +46,7 @@ public:
 
     // Decodes a number with truncating division: block = n / 10^11, paragraph = (n mod 10^11) / 10^5,
     // element = (n mod 10^11) mod 10^5. -1 decodes to (0, 0, -1); the invalid position's number to (-1, -1, -1).
-    // A number at or above kWideNumberBase decodes by the second form.
+    // A number from kWideNumberBase up to 2^53 decodes by the second form.
     void setCurrentNumber(int64_t number);
     void setBlockIndex(int32_t block);
     void setParagraphIndex(int32_t paragraph);

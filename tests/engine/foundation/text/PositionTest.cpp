@@ -101,7 +101,7 @@ TEST(PositionTest, ElementsPastTheNumberFormulaGetNumbersOfTheirOwn)
     // (0, 1, 100000) the number of (0, 2, 0).
     const Position cases[] = {
         {0, 1, 100000}, {0, 2, 0}, {0, 0, 1234567}, {0, 12, 0}, {3, 7, 99999}, {3, 7, 100000}, {3, 8, 0},
-        {32767, 1048575, 134217727},
+        {4095, 32767, 4194303},
     };
     for (const Position& a : cases) {
         Position decoded;
@@ -113,6 +113,12 @@ TEST(PositionTest, ElementsPastTheNumberFormulaGetNumbersOfTheirOwn)
                 EXPECT_NE(a.getCurrentNumber(), b.getCurrentNumber());
             }
         }
+    }
+    // The note service carries numbers in JSON, read back as doubles: every number stays exact as one.
+    for (const Position& a : cases) {
+        const int64_t number = a.getCurrentNumber();
+        EXPECT_EQ(static_cast<int64_t>(static_cast<double>(number)), number)
+            << a.getBlockIndex() << "/" << a.getParagraphIndex() << "/" << a.getElementIndex();
     }
     // The stored format of every element below 100,000 stays the formula.
     EXPECT_EQ(Position(3, 7, 99999).getCurrentNumber(), 3 * kE11 + 7 * kE5 + 99999);
