@@ -116,6 +116,7 @@ int64_t ReaderService::newParseTicket()
 int32_t ReaderService::startParse(int64_t number, int64_t ticket)
 {
     dropDecodedParagraphs();
+    errorMessage.clear(); // a parse that fails before the engine says why must not show an earlier parse's words
     EngineCall call(this);
     return m_bookData->startParse(number, ticket);
 }
@@ -123,6 +124,7 @@ int32_t ReaderService::startParse(int64_t number, int64_t ticket)
 int32_t ReaderService::startParseByFileName(const std::string& address, int64_t ticket)
 {
     dropDecodedParagraphs();
+    errorMessage.clear();
     EngineCall call(this);
     return m_bookData->startParseByFileName(address, ticket);
 }

@@ -74,7 +74,8 @@ public:
     // `mutex`: not to be called under it.
     int32_t startParse(int64_t number, int64_t ticket = 0);
     int32_t startParseByFileName(const std::string& address, int64_t ticket = 0);
-    // The engine's message about the last parse that failed (the thread that ran it reads it after it).
+    // The engine's message about the last parse that failed, empty when the engine gave none (the thread that ran
+    // the parse reads it after it).
     const std::string& getErrorMessage() const { return errorMessage; }
     // Asks the engine to stop the running parse and every parse queued before now. Returns at once; 0.
     int32_t cancel();

@@ -371,6 +371,37 @@ TEST(ReaderServiceParseTest, ParsesQueuedBeforeACancelOrAfterClosingDoNotRun)
     area.closeReaderWindow();
 }
 
+TEST(ReaderServiceParseTest, AFailedParseShowsNoMessageOfAnEarlierOne)
+{
+    // The Waste Land with a billion laughs in its content document: the engine gives up with its reason.
+    EpubMembers members = readTestBookMembers("epub/wasteland.epub");
+    std::string content = memberContent(members, "EPUB/wasteland-content.xhtml");
+    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    content.insert(content.find("<html"), dtd + "]>\n");
+    content.insert(content.find("<body>") + 6, "<p>&l9;</p>");
+    setMember(members, "EPUB/wasteland-content.xhtml", content);
+    TempFolder folder;
+    HeadlessReadingArea area(writeEpub(folder, "wasteland.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 600));
+    ReaderService* facade = area.facade();
+    std::string error;
+    ASSERT_TRUE(facade->init(&error)) << error;
+    EXPECT_EQ(facade->initParseInfo(), 0);
+    EXPECT_NE(facade->startParse(0, facade->newParseTicket()), BookDataService::kParseSucceeded);
+    EXPECT_NE(facade->getErrorMessage().find("amplification"), std::string::npos) << facade->getErrorMessage();
+    // A link without a file name fails before the engine says anything.
+    EXPECT_NE(facade->startParseByFileName("", facade->newParseTicket()), BookDataService::kParseSucceeded);
+    EXPECT_EQ(facade->getErrorMessage(), "");
+    area.closeReaderWindow();
+}
+
 // The pages of each block of the book the area shows, after its parse.
 std::vector<int32_t> blockPages(HeadlessReadingArea& area)
 {
