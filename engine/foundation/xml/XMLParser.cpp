@@ -172,6 +172,7 @@ bool XMLParser::readDocument(const File& file)
 bool XMLParser::readDocument(InputStream* stream, const std::string& documentName)
 {
     const std::string tag = "XMLParser::readDocument";
+    m_internal->forgetRefusal();
     if (stream == nullptr) {
         m_logger->info(tag, std::string("inputStream == 0"));
         return false;

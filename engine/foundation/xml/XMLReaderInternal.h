@@ -33,6 +33,8 @@ public:
     // Expat's text when it gave up on the current document because its entities expand far beyond its size (a
     // "billion laughs" document); empty otherwise.
     const std::string& refusal() const { return m_refusal; }
+    // Forgets the refusal of an earlier document (one that fails before init() must not report it).
+    void forgetRefusal() { m_refusal.clear(); }
     // Ends the document at the current callback (called from one): the rest is not parsed, and parseBuffer()
     // reports false without logging an error.
     void stop();

@@ -288,6 +288,9 @@ TEST_F(XMLParserTest, ADocumentWhoseEntitiesExpandWithoutEndIsRefused)
     EXPECT_FALSE(parse(parser, dtd + "<html><body><p>&l9;</p></body></html>", "laughs.xhtml"));
     EXPECT_NE(parser.refusalReason().find("amplification"), std::string::npos) << parser.refusalReason();
     EXPECT_LT(parser.m_text.size(), 100u * 1024 * 1024) << "expat stops long before the billion";
+    // A later document that does not even open was not refused for its entities.
+    EXPECT_FALSE(parser.readDocument(File(m_folder.filePath("missing.xhtml"))));
+    EXPECT_EQ(parser.refusalReason(), "");
     // A document of modest entities is read, and the refusal is forgotten.
     EXPECT_TRUE(parse(parser, "<!DOCTYPE p [<!ENTITY a \"b\">]><p>&a;&a;</p>"));
     EXPECT_EQ(parser.refusalReason(), "");
