@@ -8,7 +8,9 @@ The shared test books are small; these stand in for the kinds of book the engine
   selectors, several classes per element), MathML formulas, tables, lists and small PNG figures;
 - manual.epub: a manual with heavily classed inline markup and a large index of links to anchors;
 - guide.epub: an EPUB 3 guide of 300 small chapters;
-- sanguo-long.txt: a Chinese TXT book of three short chapters and six chapters of about 300 KB each.
+- sanguo-long.txt: a Chinese TXT book of three short chapters and six chapters of about 300 KB each;
+- one-paragraph.txt: the English TXT book as one line of 1.2 MB, one paragraph of more than a million
+  characters (page turns inside a huge paragraph).
 
 Every run writes the same bytes (fixed seed, fixed zip times). See README.md.
 """
@@ -311,6 +313,13 @@ def txt_book(out):
         target.write("\n".join(kept))
 
 
+def one_paragraph_book(out):
+    with open(os.path.join(TESTDATA, "txt", "moby-dick.txt"), encoding="utf-8") as source:
+        text = " ".join(source.read().split())
+    with open(os.path.join(out, "one-paragraph.txt"), "w", encoding="utf-8", newline="") as target:
+        target.write(text + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out", help="folder to write the books into (created when missing)")
@@ -322,6 +331,7 @@ def main():
     manual(args.out, paragraphs, random.Random(7))
     guide(args.out, paragraphs)
     txt_book(args.out)
+    one_paragraph_book(args.out)
     for name in sorted(os.listdir(args.out)):
         print(os.path.join(args.out, name))
     return 0

@@ -588,6 +588,10 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
         return true;
     }
     parameter->errorMessage = "readFile parse file exception : " + path;
+    const std::string& refusal = parameter->xhtmlParser->refusalReason();
+    if (!refusal.empty()) {
+        parameter->errorMessage += " : " + refusal;
+    }
     return false;
 }
 
@@ -597,6 +601,8 @@ int32_t BookParseWorkService::checkPosition(int32_t blockIndex, int32_t* recordP
     const int32_t pageCount = pageMap.pageCount > 0 ? pageMap.pageCount : 0;
     const int32_t blockCount = parameter.bookModel->getHtmlFileCount();
     const int64_t target = parameter.currentNumber;
+    Position targetPosition;
+    targetPosition.setCurrentNumber(target);
     m_logger->info(m_tag, "checkPosition pageIndexCount : ", pageCount);
     m_logger->info(m_tag, "checkPosition start : ", blockIndex);
     m_logger->info(m_tag, "checkPosition parameter->currentNumber :" + longLongToString(target));
@@ -613,9 +619,9 @@ int32_t BookParseWorkService::checkPosition(int32_t blockIndex, int32_t* recordP
         }
         const int64_t startNumber = start->second.getCurrentNumber();
         m_logger->info(m_tag, "checkPosition position->getCurrentNumber() :" + longLongToString(startNumber));
-        if (startNumber >= target) {
+        if (start->second >= targetPosition) {
             found = index;
-            exact = startNumber == target;
+            exact = start->second == targetPosition;
             break;
         }
     }

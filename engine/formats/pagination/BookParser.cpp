@@ -54,15 +54,14 @@ int32_t layoutClassOf(std::string_view character)
     return charClass;
 }
 
-// Whether a word space is kept before the character at `position` of `text`: a wide character or one beyond the
-// basic plane follows.
+// Whether a word space is kept before the character at `position` of `text`: a wide character follows (as the
+// page layout decides it).
 bool spacedBefore(const std::string& text, std::size_t position)
 {
     if (position >= text.size() || static_cast<uint8_t>(text[position]) < 0xE0) {
         return false;
     }
-    const int32_t charClass = layoutClassOf(std::string_view(text).substr(position, 3));
-    return charClass == kThreeBytes || charClass == kFourBytes;
+    return layoutClassOf(std::string_view(text).substr(position, 3)) == kThreeBytes;
 }
 
 std::size_t byteCountOf(int32_t charClass)
@@ -440,8 +439,12 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
         width = fontSize + wordSpace;
         break;
     case kFourBytes:
-        m_logger->info(m_tag, "不认识的字符 abc : " + std::string(character));
-        width = (android ? fontSize : measure()) + wordSpace;
+        // A character beyond U+FFFF (an emoji, a rare ideograph, a mathematical letter) is drawn and measured as
+        // the page layout measures it.
+        width = android ? fontSize + wordSpace : measure();
+        if (!android && spacedBefore(text, next)) {
+            width += wordSpace;
+        }
         break;
     default: {
         width = android ? getCharWidth(fontSize, std::string(character)) : measure();

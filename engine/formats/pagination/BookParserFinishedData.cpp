@@ -156,13 +156,13 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
             if (start == pageMap->pages.end()) {
                 break;
             }
-            const int64_t startNumber = start->second.getCurrentNumber();
-            if (startNumber == number) {
+            const Position& pageStart = start->second;
+            if (pageStart == target) {
                 *page = PageAddress(block, index);
                 return;
             }
             if (block == blockCount - 1 && index == pageCount - 1) {
-                if (number >= startNumber) {
+                if (target >= pageStart) {
                     *page = PageAddress(block, index);
                     return;
                 }
@@ -173,7 +173,7 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
             Position followingStart;
             // Without a following page (the next block has no pages yet) the page reaches to the end.
             const bool hasFollowing = bookModel->getPageStartPosition(following, &followingStart);
-            if (number >= startNumber && (!hasFollowing || number < followingStart.getCurrentNumber())) {
+            if (target >= pageStart && (!hasFollowing || target < followingStart)) {
                 *page = PageAddress(block, index);
                 return;
             }
@@ -332,11 +332,12 @@ const Catalog* BookParserFinishedData::getCatalogByNumber(int64_t number)
 {
     const std::shared_ptr<BookModel> bookModel = model();
     const std::vector<Catalog*>& entries = bookModel->getCatalogList();
-    // The start number of an entry's page; the invalid position's number when the page has no start.
-    auto startNumber = [&bookModel](const PageAddress& page) {
+    Position target;
+    target.setCurrentNumber(number);
+    // The start of an entry's page; the invalid position when the page has no start.
+    auto pageStart = [&bookModel](const PageAddress& page) {
         Position start;
-        return bookModel->getPageStartPosition(page, &start) ? start.getCurrentNumber()
-                                                             : kInvalidPosition.getCurrentNumber();
+        return bookModel->getPageStartPosition(page, &start) ? start : kInvalidPosition;
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::optional<PageAddress> entryPage = getPageIndexByAddress(entries[i]->getHref());
@@ -344,16 +345,16 @@ const Catalog* BookParserFinishedData::getCatalogByNumber(int64_t number)
             m_logger->info(m_tag, "BookParserFinishedData::getCatalogByNumber pageIndexHandle == nullptr");
             return nullptr;
         }
-        const int64_t start = startNumber(*entryPage);
+        const Position start = pageStart(*entryPage);
         if (i + 1 == entries.size()) {
-            return number >= start ? entries[i] : nullptr;
+            return target >= start ? entries[i] : nullptr;
         }
         const std::optional<PageAddress> nextPage = getPageIndexByAddress(entries[i + 1]->getHref());
         if (!nextPage) {
             m_logger->info(m_tag, "BookParserFinishedData::getCatalogByNumber nextPageIndexHandle == nullptr");
             return nullptr;
         }
-        if (start <= number && number < startNumber(*nextPage)) {
+        if (start <= target && target < pageStart(*nextPage)) {
             return entries[i];
         }
     }

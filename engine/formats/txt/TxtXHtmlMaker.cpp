@@ -193,10 +193,14 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
                 line.erase(0, skip);
             }
             if (first) {
+                // The title shows once, as the heading. Its paragraph stays, empty, so that every later
+                // paragraph keeps its index (and the positions stored in it).
                 content.append("<h4>");
                 appendXmlText(line, &content);
-                content.append("</h4>\n");
+                content.append("</h4>\n<p></p>\n");
                 first = false;
+                line.clear();
+                continue;
             }
             content.append("<p>");
             appendXmlText(line, &content);

@@ -11,8 +11,9 @@ struct BookInfo;
 
 // Writes the XHTML chapter file of one chapter of a TXT book, just before a pagination direction parses it, or
 // keeps the file when an earlier pass completed it. A chapter file is the template text, the chapter's first
-// non-empty line as an h4 heading, every non-empty line as a p paragraph (the first one included), and the
-// closing tail. A chapter without text gets one heading holding the book title instead.
+// non-empty line as an h4 heading followed by an empty p paragraph (in place of that line, which shows once),
+// every further non-empty line as a p paragraph, and the closing tail. A chapter without text gets one heading
+// holding the book title instead.
 //
 // Text goes into the file as well-formed XML character data whatever the book holds: "&", "<" and ">" become
 // entities, characters XML 1.0 forbids (C0 controls other than tab, line feed and carriage return; U+FFFE and

@@ -44,6 +44,24 @@ bool decodeForTrim(const std::string& text, std::size_t index, uint32_t* codePoi
     return false;
 }
 
+// The character U+10000..U+10FFFF whose well-formed four-byte UTF-8 form starts at `index`; 0 when the bytes there
+// are no such form (cut off, a bad continuation byte, overlong, or beyond U+10FFFF).
+uint32_t supplementaryAt(const std::string& text, std::size_t index)
+{
+    if (text.size() - index < 4) {
+        return 0;
+    }
+    uint32_t codePoint = byteAt(text, index) & 0x07;
+    for (std::size_t k = 1; k < 4; ++k) {
+        const unsigned char byte = byteAt(text, index + k);
+        if ((byte & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte & 0x3F);
+    }
+    return codePoint >= 0x10000 && codePoint <= 0x10FFFF ? codePoint : 0;
+}
+
 } // namespace
 
 bool UnicodeUtil::isSpace(uint32_t codePoint)
@@ -211,8 +229,13 @@ void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
             target.push_back(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
                                                    | (byteAt(text, i + 2) & 0x3F)));
             i += 3;
+        } else if (const uint32_t codePoint = supplementaryAt(text, i); codePoint != 0) {
+            // A character beyond U+FFFF: its surrogate pair, which the paragraph decoder reads as one element.
+            target.push_back(static_cast<char16_t>(0xD800 | ((codePoint - 0x10000) >> 10)));
+            target.push_back(static_cast<char16_t>(0xDC00 | ((codePoint - 0x10000) & 0x3FF)));
+            i += 4;
         } else {
-            // The text model has one unit per character, so characters beyond U+FFFF cannot be stored.
+            // Not a character: one unit stands for the four bytes, as the line breaking counts them.
             target.push_back(u'X');
             LogInstanceProducer::getInstance()->getLogInstance()->debug(
                 "getParagraphAddress ", "XXXXXXXXXXXXX : ", static_cast<int32_t>(static_cast<signed char>(b)));

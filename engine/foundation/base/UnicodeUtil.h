@@ -7,9 +7,9 @@
 #include <string_view>
 
 // Conversions and tests between the engine's UTF-8 byte strings and the 16-bit text of the text model.
-// The 16-bit text holds one unit per character; only characters up to U+FFFF are represented, and every
-// character beyond becomes "X" (logged once per character). Malformed UTF-8 never fails: it is decoded by the
-// lead-byte rules documented below, and no function reads past the end of its text.
+// The 16-bit text holds one unit per character up to U+FFFF and a surrogate pair for each character beyond.
+// Malformed UTF-8 never fails: it is decoded by the lead-byte rules documented below, and no function reads past
+// the end of its text.
 // Thread-safety: stateless; utf8ToUcs2 logs through the process-wide logger, which any thread may use.
 class UnicodeUtil
 {
@@ -43,9 +43,10 @@ public:
     //                     to 16 bits, 0xFF80-0xFFBF;
     //   0xC0-0xDF, 0xE0-0xEF   a 2- or 3-byte character; continuation bytes are not validated, their low six
     //                     bits are used whatever they are;
-    //   0xF0-0xFF         a character beyond U+FFFF: the unit 'X' stands for it, 4 bytes are skipped and one
-    //                     line is logged (tag "getParagraphAddress ", message "XXXXXXXXXXXXX : ", the lead
-    //                     byte as a signed 8-bit value).
+    //   0xF0-0xFF         a character beyond U+FFFF: its surrogate pair when the four bytes are its
+    //                     well-formed UTF-8 form (U+10000..U+10FFFF); otherwise the unit 'X' stands for them,
+    //                     and one line is logged (tag "getParagraphAddress ", message "XXXXXXXXXXXXX : ", the
+    //                     lead byte as a signed 8-bit value). 4 bytes are skipped either way.
     // A 2- or 3-byte character cut off by the end of the text becomes U+FFFD; a cut-off 4-byte character
     // still becomes 'X'.
     static void utf8ToUcs2(std::u16string& target, const std::string& text);

@@ -2,6 +2,16 @@
 
 void Position::setCurrentNumber(int64_t number)
 {
+    if (number >= kWideNumberBase && number < kWideNumberBase + (int64_t {1} << kWideNumberBits)) {
+        const int64_t packed = number - kWideNumberBase;
+        blockIndex = static_cast<int32_t>(packed >> (kWideParagraphBits + kWideElementBits));
+        paragraphIndex
+            = static_cast<int32_t>((packed >> kWideElementBits) & ((int64_t {1} << kWideParagraphBits) - 1));
+        elementIndex = static_cast<int32_t>(packed & ((int64_t {1} << kWideElementBits) - 1));
+        paragraphNumber = makeParagraphNumber(blockIndex, paragraphIndex);
+        currentNumber = number;
+        return;
+    }
     const int64_t block = number / kBlockFactor;
     const int64_t rest = number - block * kBlockFactor;
     // |block| <= 2^63 / 10^11 and |rest| < 10^11, so every index fits in 32 bits.

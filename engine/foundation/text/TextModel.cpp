@@ -234,10 +234,15 @@ void TextModel::addText(const std::vector<std::string>& pieces)
         writeTextRecord(text.data(), 0);
         return;
     }
-    // One character is one unit, so splitting the text into several records changes no element count.
-    for (std::size_t start = 0; start < text.size(); start += kMaxTextUnits) {
-        const std::size_t count = std::min(kMaxTextUnits, text.size() - start);
+    // One character is one unit or one surrogate pair, kept in one record: splitting the text into several
+    // records changes no element count.
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t count = std::min(kMaxTextUnits, text.size() - start);
+        if (start + count < text.size() && text[start + count - 1] >= 0xD800 && text[start + count - 1] <= 0xDBFF) {
+            --count;
+        }
         writeTextRecord(text.data() + start, count);
+        start += count;
     }
 }
 

@@ -72,9 +72,9 @@ public:
     // model has an address map for the block; an index recorded earlier in the block keeps its first address.
     void addParagraphAddress(int64_t paragraphIndex);
 
-    // One text record holding the pieces (UTF-8) one after the other, converted to one 16-bit unit per
-    // character (characters beyond U+FFFF become "X"). Text of more than 32,767 units goes into consecutive
-    // text records of at most that many units. An empty list writes nothing.
+    // One text record holding the pieces (UTF-8) one after the other, converted to 16-bit units (one per
+    // character, a surrogate pair for a character beyond U+FFFF). Text of more than 32,767 units goes into
+    // consecutive text records of at most that many units, never splitting a pair. An empty list writes nothing.
     void addText(const std::vector<std::string>& pieces);
 
     // One image record for the block's image `imageIndex` (low 16 bits) at `path` (an archive member path).

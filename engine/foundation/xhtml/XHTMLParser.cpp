@@ -20,6 +20,7 @@
 #include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBoldAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
+#include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCodeAction.h"
 #include "engine/foundation/xhtml/XHTMLTagFontAction.h"
 #include "engine/foundation/xhtml/XHTMLTagHRAction.h"
@@ -179,6 +180,10 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("ul", std::make_unique<XHTMLTagListAction>(61));
     tagTable.emplace("li", std::make_unique<XHTMLTagItemAction>(65));
     tagTable.emplace("caption", std::make_unique<XHTMLTagCaptionAction>(84));
+    // A table row is a paragraph of its own; its cells follow one another in it.
+    tagTable.emplace("tr", std::make_unique<XHTMLTagParagraphAction>(51, false));
+    tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>());
+    tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>());
 }
 
 bool XHTMLParser::readFile(const File& file, const std::string& name, const std::string& prefix,
@@ -212,6 +217,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_linkTypes.clear();
     m_lastCharacter = 0;
     m_pendingSpace = false;
+    m_cellStarted = false;
     m_interruptLogged = false;
     m_scriptDepth = 0;
 
@@ -294,7 +300,7 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "table" || tag == "tr" || tag == "td") {
+        if (tag == "table") {
             return;
         }
         if (traceOn) {
@@ -323,7 +329,7 @@ void XHTMLParser::endElementHandler(const char* name)
     }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "table" || tag == "tr" || tag == "td") {
+        if (tag == "table") {
             return;
         }
         if (inBody) {
@@ -404,11 +410,14 @@ void XHTMLParser::addBodyText(const char* text, int length)
     std::string piece(text + start, size - start);
     // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
     // blank. Between CJK characters it was only a line end in the source.
-    if (m_pendingSpace && m_lastCharacter != 0 && !isAsciiSpace(static_cast<unsigned char>(m_lastCharacter))
-        && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))) {
+    const bool afterText
+        = m_lastCharacter != 0 && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
+    if (afterText
+        && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
         piece.insert(piece.begin(), ' ');
     }
     m_pendingSpace = false;
+    m_cellStarted = false;
     m_lastCharacter = lastCodePoint(piece);
     checkCancellation();
     addText(piece);
@@ -425,6 +434,12 @@ void XHTMLParser::breakTextRun()
 {
     m_lastCharacter = 0;
     m_pendingSpace = false;
+    m_cellStarted = false;
+}
+
+void XHTMLParser::startTableCell()
+{
+    m_cellStarted = true;
 }
 
 void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes)
@@ -434,6 +449,15 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
+            // An em (or per cent) font size is relative to the enclosing element's: it is kept in em of the
+            // reader's text size, so that the line breaking and the layout take it as it is.
+            const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
+            if (size != nullptr && size->value > 0 && tag != "body"
+                && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
+                const double em = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
+                entry.style->setLength(TextStyle::kLengthFontSize,
+                                       TextStyleLength {em * fontScaleBelow(styleStack.size()), TextStyle::kUnitEm});
+            }
         } catch (const std::exception& e) {
             // The element keeps an entry (its end pops one), only without a style of its own.
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
@@ -643,6 +667,27 @@ TextStyle* XHTMLParser::topStyle()
     return styleStack.empty() ? nullptr : styleStack.back().style.get();
 }
 
+double XHTMLParser::parentFontScale() const
+{
+    return styleStack.empty() ? 1.0 : fontScaleBelow(styleStack.size() - 1);
+}
+
+double XHTMLParser::fontScaleBelow(std::size_t count) const
+{
+    const std::size_t lowest = count > kMaxAncestors ? count - kMaxAncestors : 0;
+    for (std::size_t i = count; i > lowest; --i) {
+        const StyleStackEntry& entry = styleStack[i - 1];
+        if (entry.style == nullptr || entry.tag == "body") {
+            continue;
+        }
+        const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
+        if (size != nullptr && size->value > 0 && size->unit == TextStyle::kUnitEm) {
+            return size->value;
+        }
+    }
+    return 1.0;
+}
+
 std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
 {
     auto style = std::make_unique<TextStyle>();
@@ -672,13 +717,13 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
     return style;
 }
 
-void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style)
+void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine)
 {
     if (style == nullptr) {
         style = currentTextStyle();
     }
     const TextStyleLength* indent = style->getLength(TextStyle::kLengthTextIndent);
-    if (indent == nullptr || indent->value <= 0) {
+    if (indentFirstLine && (indent == nullptr || indent->value <= 0)) {
         style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitEm});
     }
     bookReader->addParagraphStyle(*style);

@@ -41,8 +41,8 @@ struct StyleStackEntry
 // run that the XML reader hands over at the start of a piece (after a line end, a tag, an entity or a chunk
 // boundary) becomes one blank when the characters on both sides of it, in the same paragraph, are not CJK
 // (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. Inside pre every character is kept.
-// "table", "tr" and "td" are ignored as if absent, so cell text flows as the surrounding text. The text of script
-// elements is dropped.
+// "table" is ignored as if absent; each table row (tr) is a paragraph, and its cells (td, th) are set off from
+// one another by a blank. The text of script elements is dropped.
 //
 // Cancellation: the book model's cancel flag is checked around every tag action and text piece; when it is set
 // the document is interrupted and readFile() returns false.
@@ -130,9 +130,10 @@ public:
 
     // The effective style at this point of the document; never null, owned by the caller.
     std::unique_ptr<TextStyle> currentTextStyle() const;
-    // Gives a paragraph's style (null: currentTextStyle()) to the book reader, with a text-indent of 2 em unless
-    // the style has a positive one.
-    void addParagraphStyle(std::unique_ptr<TextStyle> style);
+    // Gives a paragraph's style (null: currentTextStyle()) to the book reader. With `indentFirstLine` the
+    // paragraph gets a text-indent of 2 em unless the style has a positive one; without it (headings, table
+    // rows) the style's own indent stays.
+    void addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine = true);
     // Records the element's "id" (when present) as the anchor fileName + "#" + id.
     void recordAnchor(const char** attributes);
     // Records `key` at the current place: its position (the first record of a key wins) and its page (the
@@ -149,6 +150,9 @@ public:
     // Ends the current text run: white space after this point never becomes a blank before what came before
     // it. Called at paragraph boundaries and line breaks.
     void breakTextRun();
+    // A table cell starts: its first text is set off by one blank from text before it in the same run (the
+    // cells before it in the row), whatever the script.
+    void startTableCell();
     // Writes the text the book reader holds that no paragraph or run has closed yet (text after a closed
     // paragraph, at the end of a section or of the body), so that no character of the document is lost.
     void flushPendingText();
@@ -177,6 +181,9 @@ public:
     std::vector<StyleStackEntry>& getStyleStack() { return styleStack; }
     // The style of the top stack entry (at doAtStart the element's own); null when there is none.
     TextStyle* topStyle();
+    // The font size, in em of the reader's text size, that the top entry's element takes its em sizes relative
+    // to: that of the nearest enclosing element with a font size in em (the body's is not used); 1 when none.
+    double parentFontScale() const;
     const std::vector<std::string>& getParentKeys() const { return parentKeys; }
     std::vector<const StyleMap*>& getLinkedStyleMaps() { return linkedStyleMaps; }
     std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
@@ -192,6 +199,9 @@ private:
     void fillTagTable();
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
+    // The em font size of the nearest of the first `count` stack entries that has one (the body's is not used);
+    // 1 when none.
+    double fontScaleBelow(std::size_t count) const;
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.
@@ -247,6 +257,7 @@ private:
     // skipped after it.
     uint32_t m_lastCharacter = 0;
     bool m_pendingSpace = false;
+    bool m_cellStarted = false; // a table cell started since the last text
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

@@ -4,7 +4,8 @@
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
 // h1 to h6 (kinds 31 to 36): a bold paragraph at a fixed size (2.0, 1.8, 1.6, 1.4, 1.2, 1.0 em) whatever the
-// CSS says. The element's own stack entry is left alone, so elements inside keep their inherited size.
+// CSS says, its first line not indented. The size and weight are set on the element's own stack entry as well,
+// so that elements inside inherit them (and take their em sizes relative to the heading's).
 // Headings are never buffered: inside a list item they reach the book reader, with their own text, before the
 // item's text.
 class XHTMLTagHeadAction : public XHTMLTagParagraphBaseAction

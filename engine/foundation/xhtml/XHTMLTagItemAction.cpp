@@ -25,6 +25,10 @@ constexpr int32_t kUpperRoman = 8;
 constexpr int32_t kLowerLatin = 12;
 constexpr int32_t kUpperLatin = 13;
 
+// Items of lists nested deeper than this are indented as far as this level's: each level takes 2 em, and deeper
+// indents would leave a page no room for the item's text.
+constexpr int32_t kMaxIndentLevel = 4;
+
 // The list level items are drawn at: an item outside any list counts as level 1.
 int32_t effectiveDepth(const XHTMLParser::ListState& list)
 {
@@ -130,7 +134,7 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser)
         first.style->setListStyleType(marker);
         first.style->setListItemNumber(number);
     }
-    const double margin = 2.0 * effectiveDepth(list);
+    const double margin = 2.0 * std::min(effectiveDepth(list), kMaxIndentLevel);
     for (HtmlElement& element : *elements) {
         if (element.type == HtmlElement::kParagraphStart) {
             if (element.style == nullptr) {

@@ -20,7 +20,7 @@ void XHTMLTagParagraphAction::doAtStart(XHTMLParser& parser, const char** attrib
     }
     paragraphStart(parser, kind);
     parser.recordAnchor(attributes);
-    parser.addParagraphStyle(nullptr);
+    parser.addParagraphStyle(nullptr, m_indentFirstLine);
 }
 
 void XHTMLTagParagraphAction::doAtEnd(XHTMLParser& parser)

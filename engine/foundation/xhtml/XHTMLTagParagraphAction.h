@@ -3,17 +3,22 @@
 
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
-// p, div and figcaption (kind 51), blockquote (54), and the paragraph inside pre (9): a paragraph with the
-// element's anchor and style. Inside a list item the paragraph is buffered instead (no anchor is recorded).
+// p, div and figcaption (kind 51), blockquote (54), the paragraph inside pre (9) and a table row (51, first line
+// not indented): a paragraph with the element's anchor and style. Inside a list item the paragraph is buffered
+// instead (no anchor is recorded).
 class XHTMLTagParagraphAction : public XHTMLTagParagraphBaseAction
 {
 public:
-    explicit XHTMLTagParagraphAction(int32_t textKind)
+    explicit XHTMLTagParagraphAction(int32_t textKind, bool indentFirstLine = true)
         : XHTMLTagParagraphBaseAction(textKind)
+        , m_indentFirstLine(indentFirstLine)
     { }
 
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
+
+private:
+    const bool m_indentFirstLine;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGPARAGRAPHACTION_H

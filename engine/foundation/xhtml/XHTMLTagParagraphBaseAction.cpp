@@ -46,12 +46,12 @@ void XHTMLTagParagraphBaseAction::resumeItem(XHTMLParser& parser)
 }
 
 void XHTMLTagParagraphBaseAction::unbufferedParagraphStart(XHTMLParser& parser, const char** attributes,
-                                                           std::unique_ptr<TextStyle> style) const
+                                                           std::unique_ptr<TextStyle> style, bool indentFirstLine) const
 {
     suspendItem(parser);
     paragraphStart(parser, kind);
     parser.recordAnchor(attributes);
-    parser.addParagraphStyle(std::move(style));
+    parser.addParagraphStyle(std::move(style), indentFirstLine);
 }
 
 void XHTMLTagParagraphBaseAction::unbufferedParagraphEnd(XHTMLParser& parser)

@@ -9,8 +9,10 @@ void XHTMLTag_UPDOWNText_Action::doAtStart(XHTMLParser& parser, const char** /*a
         if (style->verticalAlign() == 0) {
             style->setVerticalAlign(TextStyle::verticalAlignCode(kind == 19 ? "super" : "sub"));
         }
-        // The single-precision 0.7, as the page estimation has always measured it.
-        style->setLength(TextStyle::kLengthFontSize, TextStyleLength {static_cast<double>(0.7f), TextStyle::kUnitEm});
+        // The single-precision 0.7 of the enclosing text's size (a heading's, say), as the page estimation has
+        // always measured it.
+        style->setLength(TextStyle::kLengthFontSize,
+                         TextStyleLength {static_cast<double>(0.7f) * parser.parentFontScale(), TextStyle::kUnitEm});
     }
     startInline(parser, kind);
 }

@@ -172,6 +172,7 @@ bool XMLParser::readDocument(const File& file)
 bool XMLParser::readDocument(InputStream* stream, const std::string& documentName)
 {
     const std::string tag = "XMLParser::readDocument";
+    m_internal->forgetRefusal();
     if (stream == nullptr) {
         m_logger->info(tag, std::string("inputStream == 0"));
         return false;
@@ -231,7 +232,13 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     }
     stream->close();
     m_namespaces.clear();
-    return !m_interrupted;
+    // A document that expands its entities without end is hostile: nothing of it counts.
+    return !m_interrupted && m_internal->refusal().empty();
+}
+
+const std::string& XMLParser::refusalReason() const
+{
+    return m_internal->refusal();
 }
 
 void XMLParser::cutDocument()

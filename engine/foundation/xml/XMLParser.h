@@ -95,8 +95,11 @@ public:
     // `documentName` names the document in log lines (a path, or empty).
     // Returns true when the document was read, also when it turned out malformed (see above). False, with one
     // log line (tag "XMLParser::readDocument"), when `stream` is null, does not open, or starts with a prolog
-    // that is not UTF-8 although it selects no other encoding; false also when a handler called interrupt().
+    // that is not UTF-8 although it selects no other encoding; false also when a handler called interrupt(), and
+    // when expat refused the document for expanding its entities far beyond its size (refusalReason()).
     bool readDocument(InputStream* stream, const std::string& documentName = std::string());
+    // Why the last document read was refused (expat's text); empty when it was not.
+    const std::string& refusalReason() const;
 
     // Stops the current document: called from a handler, no further handler is called for this document and
     // readDocument() returns false.

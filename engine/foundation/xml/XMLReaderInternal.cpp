@@ -55,6 +55,7 @@ void XMLReaderInternal::init(const char* encoding)
     }
     m_initialised = true;
     m_stopped = false;
+    m_refusal.clear();
     // As if the document had an external DTD that was not read: an entity it does not declare is skipped
     // instead of being a fatal error.
     XML_UseForeignDTD(m_parser, XML_TRUE);
@@ -80,6 +81,9 @@ bool XMLReaderInternal::parseBuffer(const char* data, int length)
         return false;
     }
     const char* text = XML_ErrorString(code);
+    if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
+        m_refusal = text != nullptr ? text : "entity expansion limit";
+    }
     m_logger->error(m_tag,
                     "expat error in " + m_documentName + " line " + std::to_string(XML_GetCurrentLineNumber(m_parser))
                         + " column " + std::to_string(XML_GetCurrentColumnNumber(m_parser)) + " code "

@@ -30,6 +30,11 @@ public:
     // Hands `length` bytes to expat (never as the final chunk). False when expat reports an error; the error
     // is logged with the document's name, line, column and expat's code.
     bool parseBuffer(const char* data, int length);
+    // Expat's text when it gave up on the current document because its entities expand far beyond its size (a
+    // "billion laughs" document); empty otherwise.
+    const std::string& refusal() const { return m_refusal; }
+    // Forgets the refusal of an earlier document (one that fails before init() must not report it).
+    void forgetRefusal() { m_refusal.clear(); }
     // Ends the document at the current callback (called from one): the rest is not parsed, and parseBuffer()
     // reports false without logging an error.
     void stop();
@@ -48,6 +53,7 @@ private:
     bool m_initialised = false;
     bool m_stopped = false; // stop() was called for the current document
     std::string m_documentName;
+    std::string m_refusal;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XML_XMLREADERINTERNAL_H

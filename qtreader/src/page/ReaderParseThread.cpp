@@ -101,7 +101,8 @@ void ReaderParseThread::run()
         qDebug().noquote() << " ReaderParseThread::run() parse finish none error !!!";
     } else if (message) {
         qDebug().noquote() << "ReaderParse result : " << code;
-        emit showMessage(*message);
+        // The engine's own words follow the information line.
+        emit showMessage(*message + QString::fromStdString(readerService->getErrorMessage()));
     }
     emit parseEnded(startPosition, code);
 }

@@ -63,6 +63,7 @@
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
 #include "tests/qtreader/service/bookservice/NoteServer.h"
@@ -311,6 +312,34 @@ TEST_F(ReaderWidgetTest, ATruncatedBookShowsTheEnginesErrorAndTheTabStaysEmpty)
     EXPECT_FALSE(grab(area).ink());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+}
+
+TEST_F(ReaderWidgetTest, ABookOfExpandingEntitiesIsGivenUpWithTheEnginesMessage)
+{
+    // The Waste Land with a billion laughs in its content document.
+    EpubMembers members = readTestBookMembers("epub/wasteland.epub");
+    std::string content = memberContent(members, "EPUB/wasteland-content.xhtml");
+    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    content.insert(content.find("<html"), dtd + "]>\n");
+    content.insert(content.find("<body>") + 6, "<p>&l9;</p>");
+    setMember(members, "EPUB/wasteland-content.xhtml", content);
+    TempFolder built;
+    placeBook("epub/wasteland.epub", readWholeFile(writeEpub(built, "wasteland.epub", members)));
+    ReaderWidget* area = makeArea();
+    show(area);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(m_window->messages.first().contains(QStringLiteral("amplification")))
+        << m_window->messages.first().toStdString();
+    ASSERT_TRUE(waitForParseEnds(1));
+    EXPECT_EQ(m_parseEnds.front().code, 402);
+    EXPECT_FALSE(area->isInteractionOn());
 }
 
 TEST_F(ReaderWidgetTest, WithoutAThemeNothingIsBuiltAndNothingHappens)

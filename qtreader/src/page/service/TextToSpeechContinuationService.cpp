@@ -10,8 +10,7 @@ bool TextToSpeechContinuationService::isPositionInRange(Position* position, Text
     if (position == nullptr || spread == nullptr) {
         return false;
     }
-    const int64_t number = position->getCurrentNumber();
-    return number >= spread->leftPage.startPosition.getCurrentNumber() && number <= shownEndNumber(*spread, pageMode);
+    return *position >= spread->leftPage.startPosition && *position <= shownEnd(*spread, pageMode);
 }
 
 bool TextToSpeechContinuationService::reachesPageEnd(TextPagePair* spread, int pageMode)
@@ -20,14 +19,14 @@ bool TextToSpeechContinuationService::reachesPageEnd(TextPagePair* spread, int p
     if (end == nullptr || spread == nullptr) {
         return false;
     }
-    return end->getCurrentNumber() >= shownEndNumber(*spread, pageMode);
+    return *end >= shownEnd(*spread, pageMode);
 }
 
-int64_t TextToSpeechContinuationService::shownEndNumber(const TextPagePair& spread, int pageMode)
+const Position& TextToSpeechContinuationService::shownEnd(const TextPagePair& spread, int pageMode)
 {
     // The last spread of a book in two-page mode may show only its left page: its right page is then empty.
     if (pageMode == 1 || spread.rightPage.startPosition.isInvalid()) {
-        return spread.leftPage.endPosition.getCurrentNumber();
+        return spread.leftPage.endPosition;
     }
-    return spread.rightPage.endPosition.getCurrentNumber();
+    return spread.rightPage.endPosition;
 }

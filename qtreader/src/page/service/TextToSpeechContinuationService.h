@@ -52,16 +52,16 @@ public:
     // Takes an option text; no implementation uses it.
     virtual void setOption(const QString& option) = 0;
 
-    // True when `position`'s number lies between the spread's left page start and the shown page end, both
+    // True when `position` lies between the spread's left page start and the shown page end, both
     // included: the left page's end in one-page mode (`pageMode` 1), else the right page's end (the left page's
     // when the spread has no right page). False for a null position or spread.
     bool isPositionInRange(Position* position, TextPagePair* spread, int pageMode);
-    // True when the current piece's end number is at or past the shown page end (as above).
+    // True when the current piece's end is at or past the shown page end (as above).
     bool reachesPageEnd(TextPagePair* spread, int pageMode);
 
 private:
-    // The number of the last shown position of `spread` in `pageMode`.
-    static int64_t shownEndNumber(const TextPagePair& spread, int pageMode);
+    // The last shown position of `spread` in `pageMode`.
+    static const Position& shownEnd(const TextPagePair& spread, int pageMode);
 };
 
 // The piece ranges travel to the read-aloud bar through a queued connection.

@@ -22,8 +22,8 @@ QPoint SelectionPopupPlacement::placeForStress(int32_t width, int32_t height, co
     QPointer<ElementArea> end;
     TextPagePair* pages = m_handler->currentPages();
     if (stress != nullptr && pages != nullptr) {
-        end = pages->findArea(stress->endPosition.getCurrentNumber());
-        start = pages->findArea(stress->getStartNumber());
+        end = pages->findArea(stress->endPosition);
+        start = pages->findArea(stress->startPosition);
     }
     return placeForRange(width, height, start, end);
 }

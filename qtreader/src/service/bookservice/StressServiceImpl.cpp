@@ -164,7 +164,7 @@ QPointer<TextStress> StressServiceImpl::findTextStressAt(const QPointer<ElementA
     if (area.isNull() || pair == nullptr) {
         return QPointer<TextStress>();
     }
-    const int64_t number = area->getCurrentNumber();
+    const Position at(*area);
     for (const TextPage* page : {&pair->leftPage, &pair->rightPage}) {
         for (const QPointer<AbstractTextStressBase>& overlay : page->stresses) {
             auto* highlight = qobject_cast<TextStress*>(overlay.data());
@@ -172,7 +172,7 @@ QPointer<TextStress> StressServiceImpl::findTextStressAt(const QPointer<ElementA
                 continue;
             }
             const Stress& stress = *highlight->stress;
-            if (stress.getStartNumber() <= number && number <= stress.endPosition.getCurrentNumber()) {
+            if (stress.startPosition <= at && at <= stress.endPosition) {
                 return QPointer<TextStress>(highlight);
             }
         }
@@ -269,9 +269,9 @@ QPointer<TextStress> StressServiceImpl::addTextStressToPage(const QPointer<TextS
         appendOnce(&pair->leftPage.stresses, textStress.data());
         return textStress;
     }
-    const int64_t start = textStress->stress->getStartNumber();
-    const int64_t end = textStress->stress->endPosition.getCurrentNumber();
-    const int64_t leftEnd = pair->leftPage.endPosition.getCurrentNumber();
+    const Position& start = textStress->stress->startPosition;
+    const Position& end = textStress->stress->endPosition;
+    const Position& leftEnd = pair->leftPage.endPosition;
     if (start < leftEnd && end > leftEnd) {
         appendOnce(&pair->leftPage.stresses, textStress.data());
         appendOnce(&pair->rightPage.stresses, textStress.data());
@@ -633,9 +633,9 @@ void StressServiceImpl::attachTextStressToPages(TextStress* overlay, bool front)
     }
     const Stress& stress = *overlay->stress;
     if (pair != nullptr) {
-        const int64_t start = stress.getStartNumber();
-        const int64_t end = stress.endPosition.getCurrentNumber();
-        const int64_t leftEnd = pair->leftPage.endPosition.getCurrentNumber();
+        const Position& start = stress.startPosition;
+        const Position& end = stress.endPosition;
+        const Position& leftEnd = pair->leftPage.endPosition;
         if (start < leftEnd && end > leftEnd) {
             pair->leftPage.stresses.emplace_back(overlay);
             pair->rightPage.stresses.emplace_back(overlay);

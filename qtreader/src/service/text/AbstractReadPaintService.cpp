@@ -246,7 +246,7 @@ void AbstractReadPaintService::paintStresses(PainterService* painter, TextPage* 
             log(QStringLiteral("paint BookMark   ") + QString::fromStdString(stress->content)
                 + QStringLiteral(" number : ") + QString::number(stress->getStartNumber()));
             TextPagePair* pair = getTextPagePair();
-            if (pair == nullptr || pair->findArea(stress->getStartNumber()).isNull()) {
+            if (pair == nullptr || pair->findArea(stress->startPosition).isNull()) {
                 // A bookmark of a page before this spread (its start lies off the pages): nothing of it shows
                 // here, and it must not keep the overlays after it from being painted.
                 continue;
@@ -399,6 +399,13 @@ void AbstractReadPaintService::clearParagraphCache()
 {
     if (paragraphHandler != nullptr) {
         paragraphHandler->clear();
+    }
+}
+
+void AbstractReadPaintService::trimParagraphCache()
+{
+    if (paragraphHandler != nullptr) {
+        paragraphHandler->trim();
     }
 }
 
@@ -626,7 +633,7 @@ QPointer<ElementArea> AbstractReadPaintService::spreadArea(const Position* posit
     if (position == nullptr || pair == nullptr) {
         return QPointer<ElementArea>();
     }
-    return pair->findArea(position->getCurrentNumber());
+    return pair->findArea(*position);
 }
 
 QPointer<ElementArea> AbstractReadPaintService::getStressStartArea(const QPointer<Stress>& stress)

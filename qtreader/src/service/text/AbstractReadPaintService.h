@@ -79,6 +79,9 @@ public:
     void paintPage(PainterService* painter, int32_t pageMode) override;
 
     void clearParagraphCache() override;
+    // Before a page preparation: the paragraphs of the spread before stay decoded, other ones go beyond the
+    // cache's bounds (TextParagraphServiceHandler::trim).
+    void trimParagraphCache();
     std::unique_ptr<TextParagraphService> buildTextParagraphService(const Position& position) override;
     TextParagraphService* getTextParagraphService(const Position& position) override;
     void setParseFinished(bool finished) override;

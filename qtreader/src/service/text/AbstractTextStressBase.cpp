@@ -54,8 +54,7 @@ bool AbstractTextStressBase::isIntersect(const Position& pageStart, const Positi
     }
     // Any overlap counts, including a range that starts before the page and ends exactly at its last
     // position: such a range covers the page's first elements and must be attached to it.
-    return start->getCurrentNumber() < pageEnd.getCurrentNumber()
-        && end->getCurrentNumber() >= pageStart.getCurrentNumber();
+    return *start < pageEnd && *end >= pageStart;
 }
 
 bool AbstractTextStressBase::contains(const Position* position) const
@@ -65,8 +64,7 @@ bool AbstractTextStressBase::contains(const Position* position) const
     if (isEmpty() || position == nullptr || start == nullptr || end == nullptr) {
         return false;
     }
-    const int64_t number = position->getCurrentNumber();
-    return start->getCurrentNumber() <= number && number <= end->getCurrentNumber();
+    return *start <= *position && *position <= *end;
 }
 
 void AbstractTextStressBase::markAreas(const std::vector<QPointer<TextLine>>& lines, uint8_t mark) const
@@ -80,22 +78,22 @@ void AbstractTextStressBase::markAreas(const std::vector<QPointer<TextLine>>& li
     if (stress->stressType != kBackgroundHighlight && stress->stressType != kNote) {
         return;
     }
-    const int64_t startNumber = start->getCurrentNumber();
-    const int64_t endNumber = end->getCurrentNumber();
+    const Position first = *start;
+    const Position last = *end;
     bool marking = false;
     for (const QPointer<TextLine>& line : lines) {
         if (line.isNull()) {
             continue;
         }
         for (ElementArea* area : liveAreas(*line)) {
-            if (!marking && area->getCurrentNumber() == startNumber) {
+            if (!marking && *area == first) {
                 marking = true;
             }
             if (!marking) {
                 continue;
             }
             area->stressMark = mark;
-            if (area->getCurrentNumber() == endNumber) {
+            if (*area == last) {
                 return;
             }
         }
@@ -110,8 +108,8 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
         return std::nullopt;
     }
     const bool fillAreas = areas.empty();
-    const int64_t startNumber = start->getCurrentNumber();
-    const int64_t endNumber = end->getCurrentNumber();
+    const Position first = *start;
+    const Position last = *end;
     QVector<QRect> rectangles;
 
     // The first line that reaches the start, and in it the first area at or after the start (the range may
@@ -124,11 +122,11 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
             continue;
         }
         const std::vector<ElementArea*> live = liveAreas(*lines[lineIndex]);
-        if (live.empty() || live.back()->getCurrentNumber() < startNumber) {
+        if (live.empty() || *live.back() < first) {
             continue;
         }
         for (firstIndex = 0; firstIndex < live.size(); ++firstIndex) {
-            if (live[firstIndex]->getCurrentNumber() >= startNumber) {
+            if (*live[firstIndex] >= first) {
                 break;
             }
         }
@@ -149,10 +147,10 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
             continue;
         }
         std::size_t lastIndex = live.size() - 1;
-        const bool endsHere = live.back()->getCurrentNumber() >= endNumber;
+        const bool endsHere = *live.back() >= last;
         if (endsHere) {
             std::size_t endIndex = firstIndex;
-            while (endIndex < live.size() && live[endIndex]->getCurrentNumber() != endNumber) {
+            while (endIndex < live.size() && *live[endIndex] != last) {
                 ++endIndex;
             }
             if (endIndex == live.size()) {

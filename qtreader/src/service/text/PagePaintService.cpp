@@ -495,9 +495,14 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     if (text.isEmpty()) {
         return;
     }
-    // Ideographic numbers are wide: they start two thirds of a character further right.
+    // Ideographic numbers are wide: they start two thirds of a character further right. A marker that would then
+    // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
+    // width.
     const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
-    painter->drawText(QPointF(x + shift, baseline), text);
+    const int32_t itemLeft = x + kMarkerOffset;
+    const int32_t room = itemLeft - std::max(pixelSize / 4, 2);
+    const int32_t advance = painter->fontMetrics().horizontalAdvance(text);
+    painter->drawText(QPointF(std::min(x + shift, room - advance), baseline), text);
 }
 
 void PagePaintService::drawLineBorders(TextLine* line, PainterService* painter)
@@ -673,8 +678,9 @@ void PagePaintService::preparePageByPageIndex()
     log("page->clear()");
     pagePair->clear();
     log("page->clear() finish");
-    // Every paragraph of the spread is decoded again.
-    readService->clearParagraphCache();
+    // Decoded paragraphs are kept from one spread to the next (a page turn inside a huge paragraph decodes it
+    // once), within the cache's bounds; a new layout of the book drops them all (ReaderService::startParse).
+    readService->trimParagraphCache();
     const PageIndexRecord* record = readService->getPageIndexRecord();
     const bool twoPages = record != nullptr && record->pageMode == 2;
     // A page that cannot be laid out stays empty and paints nothing: the result needs no handling here.

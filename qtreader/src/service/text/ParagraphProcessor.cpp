@@ -181,11 +181,20 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
         logCorrupt(QStringLiteral("text crosses the paragraph end"), offset);
         return -1;
     }
-    // One element per 16-bit unit; an odd last byte belongs to no unit.
-    for (int64_t unit = offset + 4; unit + 1 < offset + 4 + length; unit += 2) {
+    // One element per 16-bit unit, or per surrogate pair (as the engine counts characters); an odd last byte
+    // belongs to no unit.
+    const int64_t end = offset + 4 + length;
+    for (int64_t unit = offset + 4; unit + 1 < end; unit += 2) {
         auto* word = new TextWordElement;
         word->textKind = region.kind;
-        word->setText(m_data->data, static_cast<int32_t>(unit), region.link, region.style);
+        const uint32_t high = static_cast<uint32_t>(readU16(unit));
+        const uint32_t low = unit + 3 < end ? static_cast<uint32_t>(readU16(unit + 2)) : 0;
+        if (high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+            word->setCharacter(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00), region.link, region.style);
+            unit += 2;
+        } else {
+            word->setText(m_data->data, static_cast<int32_t>(unit), region.link, region.style);
+        }
         claimLink(region.link);
         m_elements->push_back(word);
         hasText = true;

@@ -115,14 +115,28 @@ int64_t ReaderService::newParseTicket()
 
 int32_t ReaderService::startParse(int64_t number, int64_t ticket)
 {
+    dropDecodedParagraphs();
+    errorMessage.clear(); // a parse that fails before the engine says why must not show an earlier parse's words
     EngineCall call(this);
     return m_bookData->startParse(number, ticket);
 }
 
 int32_t ReaderService::startParseByFileName(const std::string& address, int64_t ticket)
 {
+    dropDecodedParagraphs();
+    errorMessage.clear();
     EngineCall call(this);
     return m_bookData->startParseByFileName(address, ticket);
+}
+
+void ReaderService::dropDecodedParagraphs()
+{
+    // Paragraphs were decoded for the earlier layout (the words' sizes in it); the engine may also write the
+    // block files again. Taken before the engine runs: its part-finished call takes the lock on this thread.
+    QMutexLocker lock(&mutex);
+    if (ReaderServiceFinal* reading = getReaderServiceFinal()) {
+        reading->clearParagraphCache();
+    }
 }
 
 int32_t ReaderService::cancel()

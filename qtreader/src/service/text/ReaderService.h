@@ -70,9 +70,13 @@ public:
     int64_t newParseTicket();
     // Parses and paginates from a position number, or from an XHTML file name with an optional "#anchor";
     // `ticket` is the one taken when the parse was queued (0: none). A parse code; 1000 when cancellation was
-    // requested or the parse was cancelled.
+    // requested or the parse was cancelled. The paragraphs decoded for the earlier layout are dropped first, under
+    // `mutex`: not to be called under it.
     int32_t startParse(int64_t number, int64_t ticket = 0);
     int32_t startParseByFileName(const std::string& address, int64_t ticket = 0);
+    // The engine's message about the last parse that failed, empty when the engine gave none (the thread that ran
+    // the parse reads it after it).
+    const std::string& getErrorMessage() const { return errorMessage; }
     // Asks the engine to stop the running parse and every parse queued before now. Returns at once; 0.
     int32_t cancel();
     // While set, every parse returns 1000 without parsing.
@@ -103,6 +107,9 @@ private:
     // Counts a parse or an opening step of the engine while it runs: the bridge's layout settings are taken anew
     // when the first one starts, never while one runs.
     class EngineCall;
+
+    // Empties the reading core's cache of decoded paragraphs, under `mutex`.
+    void dropDecodedParagraphs();
 
     const bool m_debug;
     std::string errorMessage; // the engine copies the forward pagination's error message into it

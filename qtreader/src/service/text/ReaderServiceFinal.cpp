@@ -280,7 +280,7 @@ void ReaderServiceFinal::extendSelection(const QPointer<ElementArea>& to)
     if (to.isNull() || anchor == nullptr || pair == nullptr || config == nullptr) {
         return;
     }
-    const QPointer<ElementArea> from = pair->findArea(anchor->getCurrentNumber());
+    const QPointer<ElementArea> from = pair->findArea(*anchor);
     if (from.isNull()) {
         return;
     }
@@ -788,9 +788,9 @@ bool ReaderServiceFinal::showSelectionPopup(const QPointer<ElementArea>& area)
         StressServiceImpl* store = getStressService();
         if ((start != nullptr || end != nullptr) && selection->isActive()) {
             TextPagePair* pair = getTextPagePair();
-            QPointer<ElementArea> startArea = start != nullptr ? pair->findArea(start->getCurrentNumber()) : nullptr;
+            QPointer<ElementArea> startArea = start != nullptr ? pair->findArea(*start) : nullptr;
             if (startArea.isNull() && end != nullptr) {
-                startArea = pair->findArea(end->getCurrentNumber());
+                startArea = pair->findArea(*end);
             }
             // A selection whose ends both lie off the spread (a whole paragraph around it) still has its start.
             const int64_t number = !startArea.isNull() ? startArea->getCurrentNumber()

@@ -25,7 +25,7 @@ int64_t TextPagePair::getStartNumber() const
 void TextPagePair::registerArea(ElementArea* area)
 {
     if (area != nullptr) {
-        areaMap[area->getCurrentNumber()] = area;
+        areaMap[Position(*area)] = area;
     }
 }
 
@@ -34,14 +34,21 @@ void TextPagePair::unregisterArea(const ElementArea* area)
     if (area == nullptr) {
         return;
     }
-    const auto entry = areaMap.find(area->getCurrentNumber());
+    const auto entry = areaMap.find(Position(*area));
     if (entry != areaMap.end() && entry->second.data() == area) {
         areaMap.erase(entry);
     }
 }
 
+QPointer<ElementArea> TextPagePair::findArea(const Position& position) const
+{
+    const auto entry = areaMap.find(position);
+    return entry == areaMap.end() ? QPointer<ElementArea>() : entry->second;
+}
+
 QPointer<ElementArea> TextPagePair::findArea(int64_t number) const
 {
-    const auto entry = areaMap.find(number);
-    return entry == areaMap.end() ? QPointer<ElementArea>() : entry->second;
+    Position position;
+    position.setCurrentNumber(number);
+    return findArea(position);
 }

@@ -11,8 +11,8 @@
 #include "qtreader/src/service/text/TextPage.h"
 
 // The spread on screen: the engine's page addresses of its pages, the left page and (in two-page mode) the
-// right page, and the area map, which finds the placed area of an element by its position number
-// (block * 10^11 + paragraph * 10^5 + element) for hit tests, the selection and highlights.
+// right page, and the area map, which finds the placed area of an element by its position (block, paragraph,
+// element) for hit tests, the selection and highlights.
 //
 // Ownership: owns both pages. The map only points to areas (the lines own them): an area the layout takes off a
 // line leaves the map, and an entry whose area has been deleted otherwise reads as null.
@@ -31,18 +31,20 @@ public:
     // both are invalid.
     int64_t getStartNumber() const;
 
-    // Enters `area` under its position number (replacing an earlier entry).
+    // Enters `area` under its position (replacing an earlier entry).
     void registerArea(ElementArea* area);
-    // Removes the entry of `area`'s position number when it is `area`.
+    // Removes the entry of `area`'s position when it is `area`.
     void unregisterArea(const ElementArea* area);
-    // The area placed for a position number; null when there is none or it is gone.
+    // The area placed for a position; null when there is none or it is gone.
+    QPointer<ElementArea> findArea(const Position& position) const;
+    // The same for a position number (as stored), decoded first.
     QPointer<ElementArea> findArea(int64_t number) const;
 
     PageAddress leftPageIndex; // {-1, -1} until a spread is shown
     PageAddress rightPageIndex;
     TextPage leftPage;
     TextPage rightPage; // used in two-page mode only
-    std::map<int64_t, QPointer<ElementArea>> areaMap;
+    std::map<Position, QPointer<ElementArea>> areaMap; // in reading order
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H

@@ -420,7 +420,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         const int32_t width
             = getWordWidth(*word, wordPx, &wideCount, nextIsWide, e > 0 ? wordAt(*paragraph, e - 1) : nullptr);
         lineMax = std::max(lineMax, wordPx);
-        if (x + width > rightLimit) {
+        // The first word of a line stays on it even when it does not fit (a deep indent), as the engine keeps it:
+        // otherwise it would be dropped.
+        if (x + width > rightLimit && hasAreas(*line)) {
             line->justified = true;
             line->wideCount = wideCount;
             next = breakLine(line.get(), paragraph, word, e, x, width, &previous);
@@ -931,7 +933,7 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
 
 bool TextPageService::isPageOver(const Position& limit, const Position& cursor)
 {
-    if (limit.getCurrentNumber() == cursor.getCurrentNumber()) {
+    if (limit == cursor) {
         return true;
     }
     if (limit.getBlockIndex() != cursor.getBlockIndex() || limit.getParagraphIndex() != cursor.getParagraphIndex()) {
@@ -996,7 +998,7 @@ bool TextPageService::prepareSinglePage(TextPagePair* spread)
     // without paragraphs (after the last text), so its start is not compared with that end.
     if (!isNoPage(record->secondPage)) {
         results->getPageStartPosition(record->secondPage, &end);
-        if (start.getCurrentNumber() > end.getCurrentNumber()) {
+        if (start > end) {
             log(QStringLiteral("   startPosition->getCurrentNumber() > endPosition->getCurrentNumber()"));
             return false;
         }
@@ -1454,10 +1456,13 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
             const QPointer<QTTextStyle> style = area->getTextStyle();
             const int32_t px = m_readService->getFontPixelSize(style);
             maxPx = std::max(maxPx, px);
-            // Subscripts and superscripts both stand half a text size above the line's text.
-            const bool raised
-                = !style.isNull() && (style->verticalAlign == kSubscript || style->verticalAlign == kSuperscript);
-            const int32_t raise = raised ? m_config.textSize / 2 : 0;
+            // A superscript stands half a text size above the line's text, a subscript a quarter below it.
+            int32_t raise = 0;
+            if (!style.isNull() && style->verticalAlign == kSuperscript) {
+                raise = m_config.textSize / 2;
+            } else if (!style.isNull() && style->verticalAlign == kSubscript) {
+                raise = -(m_config.textSize / 4);
+            }
             area->baseline = line->baseline - fontDescent(px) - raise;
             area->top = line->top;
             area->bottom = line->height;

@@ -1,5 +1,9 @@
 #include "qtreader/src/service/text/TextParagraphServiceHandler.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/text/ParagraphBuilder.h"
@@ -20,7 +24,8 @@ TextParagraphService* TextParagraphServiceHandler::getTextParagraphService(const
     if (block != m_cache.end()) {
         const auto cached = block->second.find(position.getParagraphIndex());
         if (cached != block->second.end()) {
-            return cached->second.get();
+            cached->second.lastUse = m_use;
+            return cached->second.paragraph.get();
         }
     }
     std::unique_ptr<TextParagraphService> paragraph = buildTextParagraphService(position);
@@ -28,7 +33,7 @@ TextParagraphService* TextParagraphServiceHandler::getTextParagraphService(const
         return nullptr;
     }
     TextParagraphService* const result = paragraph.get();
-    m_cache[position.getBlockIndex()].emplace(position.getParagraphIndex(), std::move(paragraph));
+    m_cache[position.getBlockIndex()].emplace(position.getParagraphIndex(), Entry {std::move(paragraph), m_use});
     return result;
 }
 
@@ -52,4 +57,36 @@ TextParagraphServiceHandler::buildTextParagraphService(const Position& position)
 void TextParagraphServiceHandler::clear()
 {
     m_cache.clear();
+}
+
+void TextParagraphServiceHandler::trim()
+{
+    // The paragraphs of earlier uses, least recently used first.
+    std::vector<std::tuple<uint64_t, int32_t, int32_t>> older;
+    std::size_t count = 0;
+    int64_t elements = 0;
+    for (const auto& [block, paragraphs] : m_cache) {
+        for (const auto& [index, entry] : paragraphs) {
+            if (entry.lastUse < m_use) {
+                older.emplace_back(entry.lastUse, block, index);
+                ++count;
+                elements += entry.paragraph->getParagraphElementCount();
+            }
+        }
+    }
+    std::sort(older.begin(), older.end());
+    for (const auto& [lastUse, block, index] : older) {
+        if (count <= kKeptParagraphs && elements <= kKeptElements) {
+            break;
+        }
+        auto& paragraphs = m_cache[block];
+        const auto found = paragraphs.find(index);
+        elements -= found->second.paragraph->getParagraphElementCount();
+        --count;
+        paragraphs.erase(found);
+        if (paragraphs.empty()) {
+            m_cache.erase(block);
+        }
+    }
+    ++m_use;
 }

@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPARAGRAPHSERVICEHANDLER_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPARAGRAPHSERVICEHANDLER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +14,10 @@ class Position;
 class TextParagraphService;
 
 // The reading core's cache of decoded paragraphs, by block index and paragraph index. A paragraph is decoded
-// once, on its first lookup, and kept until clear() or the handler's destruction.
+// once, on its first lookup, and kept until clear(), until trim() drops it, or until the handler's destruction.
+// Each page preparation is one use: trim() keeps every paragraph of the previous use (the next page of a huge
+// paragraph finds it decoded) and drops the others that have not been looked up longest while more than
+// kKeptParagraphs paragraphs or kKeptElements elements are cached besides.
 //
 // Thread-safety: none; used under the reading core's lock. Ownership: owns every cached paragraph; the builder
 // and the parse results are borrowed and must outlive the handler.
@@ -38,10 +42,23 @@ public:
 
     // Deletes every cached paragraph.
     void clear();
+    // Ends a use and starts the next one (see above); paragraphs looked up from now on belong to the new use.
+    void trim();
+
+    // Bounds on what trim() keeps besides the paragraphs of the previous use.
+    static constexpr std::size_t kKeptParagraphs = 256;
+    static constexpr int64_t kKeptElements = 100000;
 
 private:
+    struct Entry
+    {
+        std::unique_ptr<TextParagraphService> paragraph;
+        uint64_t lastUse = 0;
+    };
+
     const QString m_tag;
-    std::map<int32_t, std::map<int32_t, std::unique_ptr<TextParagraphService>>> m_cache;
+    std::map<int32_t, std::map<int32_t, Entry>> m_cache;
+    uint64_t m_use = 1;
     ParagraphBuilder* const m_builder; // borrowed
     ParseFinishData* const m_parseResults; // borrowed
 };

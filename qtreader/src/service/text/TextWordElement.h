@@ -10,8 +10,8 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextElement.h"
 
-// One character of text: one UTF-16 unit of the text model, whatever the script (the two halves of a surrogate
-// pair are two elements).
+// One character of text: one UTF-16 unit of the text model, or one surrogate pair for a character beyond U+FFFF,
+// whatever the script.
 // Ownership: the paragraph owns the element. The style is borrowed. The link is shared by every element of one
 // link region; the first of them to be destroyed deletes it, and the others then find it gone.
 class TextWordElement : public TextElement
@@ -39,10 +39,13 @@ public:
     // bytes, see kWideChar), else narrow.
     // Takes `link` and `style` (both may be null). REQUIRES: bytes[offset + 1] is readable.
     void setText(const char* bytes, int32_t offset, TextHyperlink* link, QTTextStyle* style);
+    // The same for the character `codePoint` (up to U+10FFFF; a character beyond U+FFFF is four UTF-8 bytes and
+    // narrow).
+    void setCharacter(uint32_t codePoint, TextHyperlink* link, QTTextStyle* style);
 
     QPointer<TextHyperlink> link; // the link the character belongs to; null outside links
     QPointer<QTTextStyle> style; // the style in force; not owned
-    std::string text; // UTF-8, one to three bytes
+    std::string text; // UTF-8, one to four bytes
     int32_t charClass = 0;
     int32_t textKind = 0; // the control code of the innermost region that holds the character
 };

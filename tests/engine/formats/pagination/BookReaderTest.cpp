@@ -434,7 +434,7 @@ TEST_F(BookReaderTest, LooseTextAndListItemsStartingWithImagesReachThePages)
     const Case cases[] = {
         {"cells after a paragraph",
          "<p>a</p><table><tr><td>cell one</td><td>cell two</td></tr></table>",
-         "acell onecell two",
+         "acell one cell two",
          {},
          0},
         {"loose end of a section", "<section><p>a</p>Loose end</section>", "aLoose end", {}, 0},

@@ -346,17 +346,22 @@ TEST_F(TxtServiceTest, ScanWritesTheCatalogueAndReopeningLoadsIt)
     }
 }
 
-TEST_F(TxtServiceTest, FirstLineTitleLeavesBlockZeroWithTheBookTitleOnly)
+// Block 0 stays the "Start" chapter even when nothing precedes the first title: every chapter keeps the block
+// number it had, so reading positions, bookmarks and highlights stored (or synced from another device) before the
+// catalogue was scanned again still open at their place.
+TEST_F(TxtServiceTest, FirstLineTitleLeavesBlockZeroWithTheBookTitleAndShowsTheTitleOnce)
 {
     const std::string cache = cacheFolder("cache");
     const std::string book = m_folder.writeFile("b.txt", "第一章 风起\nA&B\nc<d\n");
     auto opened = reader(book, cache);
     ASSERT_TRUE(opened->open()) << opened->error();
+    EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 风起", "/b_1.html"}}));
     ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
     EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
+    // The title's own paragraph stays, empty, so that the paragraphs after it keep their places.
     EXPECT_EQ(readWholeFile(cache + "b_1.html"),
-              kTemplate + "<h4>第一章 风起</h4>\n<p>第一章 风起</p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
-    EXPECT_EQ(blockText(cache, 1), "第一章 风起第一章 风起A&Bc<d");
+              kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
+    EXPECT_EQ(blockText(cache, 1), "第一章 风起A&Bc<d");
 }
 
 TEST_F(TxtServiceTest, UnusableCatalogueIsReplacedByANewScan)
@@ -600,7 +605,7 @@ TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
     EXPECT_EQ(opened->contents(),
               std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 新", "/b_1.html"}, {"第二章 又", "/b_2.html"}}));
     ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-    EXPECT_EQ(blockText(cache, 1), "第一章 新第一章 新新的正文");
+    EXPECT_EQ(blockText(cache, 1), "第一章 新新的正文");
 }
 
 TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)

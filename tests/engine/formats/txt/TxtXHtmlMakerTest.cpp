@@ -88,10 +88,10 @@ protected:
     std::vector<char> m_text;
 };
 
-TEST_F(TxtXHtmlMakerTest, ChapterFileHoldsHeadingAndParagraphsEscaped)
+TEST_F(TxtXHtmlMakerTest, ChapterFileHoldsTheTitleOnceAndParagraphsEscaped)
 {
-    EXPECT_EQ(make("A&B\nc<d\n"), kTemplate + "<h4>A&amp;B</h4>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n" + kTail);
-    EXPECT_EQ(parse("c.html"), std::vector<std::string>({"h4:A&B", "p:A&B", "p:c<d"}));
+    EXPECT_EQ(make("A&B\nc<d\n"), kTemplate + "<h4>A&amp;B</h4>\n<p></p>\n<p>c&lt;d</p>\n" + kTail);
+    EXPECT_EQ(parse("c.html"), std::vector<std::string>({"h4:A&B", "p:", "p:c<d"}));
 }
 
 TEST_F(TxtXHtmlMakerTest, EmptyBlockHoldsTheBookTitle)
@@ -112,15 +112,15 @@ TEST_F(TxtXHtmlMakerTest, LinesBecomeParagraphs)
     };
     const Case cases[] = {
         {"blank lines and lines of spaces give nothing", "\n\n   \nTitle\r\n\r\n  body  \n", 0, -1,
-         "<h4>Title</h4>\n<p>Title</p>\n<p>body</p>\n"},
-        {"a line of tabs gives an empty paragraph", "T\n\t\t\nx", 0, -1, "<h4>T</h4>\n<p>T</p>\n<p></p>\n<p>x</p>\n"},
+         "<h4>Title</h4>\n<p></p>\n<p>body</p>\n"},
+        {"a line of tabs gives an empty paragraph", "T\n\t\t\nx", 0, -1, "<h4>T</h4>\n<p></p>\n<p></p>\n<p>x</p>\n"},
         {"leading ideographic spaces are dropped", ideographic + ideographic + "indented\n", 0, -1,
-         "<h4>indented</h4>\n<p>indented</p>\n"},
+         "<h4>indented</h4>\n<p></p>\n"},
         {"a line of ideographic spaces stays", "T\n" + ideographic + ideographic + "\n", 0, -1,
-         "<h4>T</h4>\n<p>T</p>\n<p>" + ideographic + ideographic + "</p>\n"},
-        {"the last line without a line end", "T\r\nlast", 0, -1, "<h4>T</h4>\n<p>T</p>\n<p>last</p>\n"},
-        {"a range inside the text", "one\ntwo\nthree\n", 4, 8, "<h4>two</h4>\n<p>two</p>\n"},
-        {"a range beyond the text is cut at its end", "one\ntwo", 4, 100, "<h4>two</h4>\n<p>two</p>\n"},
+         "<h4>T</h4>\n<p></p>\n<p>" + ideographic + ideographic + "</p>\n"},
+        {"the last line without a line end", "T\r\nlast", 0, -1, "<h4>T</h4>\n<p></p>\n<p>last</p>\n"},
+        {"a range inside the text", "one\ntwo\nthree\n", 4, 8, "<h4>two</h4>\n<p></p>\n"},
+        {"a range beyond the text is cut at its end", "one\ntwo", 4, 100, "<h4>two</h4>\n<p></p>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +167,7 @@ TEST_F(TxtXHtmlMakerTest, TextBecomesWellFormedCharacterData)
 
 TEST_F(TxtXHtmlMakerTest, CompleteFileIsKeptAndAnIncompleteOneMadeAgain)
 {
-    const std::string made = kTemplate + "<h4>new</h4>\n<p>new</p>\n" + kTail;
+    const std::string made = kTemplate + "<h4>new</h4>\n<p></p>\n" + kTail;
     struct Case
     {
         const char* name;

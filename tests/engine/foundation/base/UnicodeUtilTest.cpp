@@ -53,7 +53,7 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
     EXPECT_TRUE(m_log->lines().empty());
 }
 
-TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeXWithOneLogLine)
+TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeSurrogatePairs)
 {
     struct Case
     {
@@ -62,9 +62,33 @@ TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeXWithOneLogLine)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"grinning face", "\xF0\x9F\x98\x80", u"X"},
-        {"between text", "a\xF0\x9F\x98\x80z", u"aXz"},
+        {"grinning face", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"between text", "a\xF0\x9F\x98\x80z", u"a\U0001F600z"},
+        {"ideograph of extension B", "\xF0\xA0\xAE\x9F", u"\U00020B9F"},
+        {"mathematical italic x", "\xF0\x9D\x91\xA5", u"\U0001D465"},
+        {"last character", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string target;
+        UnicodeUtil::utf8ToUcs2(target, c.utf8);
+        EXPECT_EQ(target, c.expected);
+    }
+    EXPECT_TRUE(m_log->lines().empty());
+}
+
+TEST_F(UnicodeUtilTest, BrokenFourByteSequencesBecomeXWithOneLogLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        std::u16string expected;
+    };
+    const Case cases[] = {
         {"cut off after the lead byte", "a\xF0\x9F", u"aX"},
+        {"bad continuation byte", "\xF0\x9F\x41\x80z", u"Xz"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +103,6 @@ TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeXWithOneLogLine)
         EXPECT_EQ(lines[0].tag, "getParagraphAddress ");
         EXPECT_EQ(lines[0].message, "XXXXXXXXXXXXX : ");
         EXPECT_TRUE(lines[0].hasValue);
-        EXPECT_EQ(lines[0].value, -16); // 0xF0 as a signed byte
     }
 }
 

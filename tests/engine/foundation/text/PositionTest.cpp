@@ -95,6 +95,62 @@ TEST(PositionTest, ComparingNumbersFollowsReadingOrder)
     EXPECT_LT(kInvalidPosition.getCurrentNumber(), Position().getCurrentNumber());
 }
 
+TEST(PositionTest, ElementsPastTheNumberFormulaGetNumbersOfTheirOwn)
+{
+    // Paragraphs of more than 100,000 elements (a TXT book that is one long line): the formula would give
+    // (0, 1, 100000) the number of (0, 2, 0).
+    const Position cases[] = {
+        {0, 1, 100000}, {0, 2, 0}, {0, 0, 1234567}, {0, 12, 0}, {3, 7, 99999}, {3, 7, 100000}, {3, 8, 0},
+        {4095, 32767, 4194303},
+    };
+    for (const Position& a : cases) {
+        Position decoded;
+        decoded.setCurrentNumber(a.getCurrentNumber());
+        EXPECT_EQ(decoded, a) << a.getBlockIndex() << "/" << a.getParagraphIndex() << "/" << a.getElementIndex();
+        EXPECT_EQ(decoded.getParagraphNumber(), a.getParagraphNumber());
+        for (const Position& b : cases) {
+            if (&a != &b) {
+                EXPECT_NE(a.getCurrentNumber(), b.getCurrentNumber());
+            }
+        }
+    }
+    // The note service carries numbers in JSON, read back as doubles: every number stays exact as one.
+    for (const Position& a : cases) {
+        const int64_t number = a.getCurrentNumber();
+        EXPECT_EQ(static_cast<int64_t>(static_cast<double>(number)), number)
+            << a.getBlockIndex() << "/" << a.getParagraphIndex() << "/" << a.getElementIndex();
+    }
+    // The stored format of every element below 100,000 stays the formula.
+    EXPECT_EQ(Position(3, 7, 99999).getCurrentNumber(), 3 * kE11 + 7 * kE5 + 99999);
+}
+
+TEST(PositionTest, PositionsCompareIndexByIndex)
+{
+    struct Case
+    {
+        Position a, b;
+        bool less, equal;
+    };
+    const Case cases[] = {
+        {{0, 1, 100000}, {0, 2, 0}, true, false},
+        {{0, 2, 0}, {0, 1, 100000}, false, false},
+        {{0, 0, 150000}, {0, 0, 99999}, false, false},
+        {{0, 99999, 99999}, {1, 0, 0}, true, false},
+        {{1, 2, 3}, {1, 2, 3}, false, true},
+        {kInvalidPosition, {0, 0, 0}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.getParagraphIndex() << "/" << c.a.getElementIndex() << " vs "
+                                          << c.b.getParagraphIndex() << "/" << c.b.getElementIndex());
+        EXPECT_EQ(c.a < c.b, c.less);
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.a != c.b, !c.equal);
+        EXPECT_EQ(c.a >= c.b, !c.less);
+        EXPECT_EQ(c.a > c.b, !c.less && !c.equal);
+        EXPECT_EQ(c.a <= c.b, c.less || c.equal);
+    }
+}
+
 TEST(PositionTest, HugeIndicesDoNotOverflowIntoUndefinedBehaviour)
 {
     // Positions read back from settings may hold anything; UBSan stops the test on signed overflow.

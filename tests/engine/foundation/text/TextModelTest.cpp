@@ -234,6 +234,39 @@ TEST_F(TextModelTest, LongTextIsSplitIntoDecodableRecords)
     EXPECT_EQ(records.back().offset, bytes.size() - 4);
 }
 
+TEST_F(TextModelTest, LongTextOfSurrogatePairsIsNeverSplitInsideAPair)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "\xF0\x9F\x98\x80"; // U+1F600: a pair whose halves would meet at unit 32767
+    }
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    m_textModel->addParagraphAddress(0);
+    m_textModel->beginTextType(51);
+    m_textModel->addText({text});
+    ASSERT_TRUE(m_textModel->flush());
+    ASSERT_TRUE(m_textModel->close());
+
+    std::vector<Record> records;
+    std::string error;
+    ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(blockPath(0)), &records, &error)) << error;
+    std::u16string decoded;
+    int textRecords = 0;
+    for (const Record& record : records) {
+        if (record.kind == Record::Kind::Text) {
+            ++textRecords;
+            ASSERT_FALSE(record.text.empty());
+            EXPECT_EQ(record.text.size() % 2, 0u) << "record " << textRecords << " holds half a pair";
+            decoded += record.text;
+        }
+    }
+    EXPECT_EQ(textRecords, 2);
+    ASSERT_EQ(decoded.size(), 40000u);
+    for (std::size_t i = 0; i < decoded.size(); i += 2) {
+        ASSERT_EQ(decoded.substr(i, 2), u"\U0001F600") << i;
+    }
+}
+
 TEST_F(TextModelTest, OverLongImagePathsAndStylesAreRefused)
 {
     const std::string longText(40000, 'p');

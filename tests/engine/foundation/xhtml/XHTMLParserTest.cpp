@@ -68,17 +68,36 @@ TEST_F(XHTMLParserTest, DocumentWithoutBodyGivesNoText)
     EXPECT_THAT(m_reader->parserText(), IsEmpty());
 }
 
-TEST_F(XHTMLParserTest, TableTagsAreSkippedInAnyCaseAndCellsFlowAsText)
+TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
 {
-    for (const std::string table : {"table", "TABLE", "Table"}) {
-        SCOPED_TRACE(table);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"cells without white space between them", "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
+                                                    "<tr><th>A2</th><td>B2</td></tr></table>",
+         {"note1.", "Cell A1 Cell B1", "A2 B2"}},
+        {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
+        {"CJK cells keep the blank", "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
+         {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
+        {"source line ends between cells give one blank", "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
+         {"a b"}},
+        {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         resetReader();
-        const std::string tr = table == "table" ? "tr" : "TR";
-        const std::string td = table == "table" ? "td" : "Td";
-        ASSERT_TRUE(parse(xhtmlDocument("<p>x<" + table + "><" + tr + "><" + td + ">a</" + td + "><" + td + ">b</" + td
-                                        + "><th>c</th></" + tr + "></" + table + ">y</p>")));
-        EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("xabcy"));
-        EXPECT_THAT(m_reader->callsStartingWith("beginParagraph"), ElementsAre("beginParagraph 51"));
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        std::vector<std::string> texts;
+        for (const std::string& text : m_reader->paragraphTexts()) {
+            if (!text.empty()) {
+                texts.push_back(text);
+            }
+        }
+        EXPECT_EQ(texts, c.paragraphs);
     }
 }
 
@@ -403,6 +422,60 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     ASSERT_NE(size, nullptr);
     EXPECT_DOUBLE_EQ(size->value, 1.0);
     EXPECT_EQ(size->unit, TextStyle::kUnitEm);
+}
+
+TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosingOnes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        int32_t runKind; // the run whose style is checked: the first of this kind
+        double size; // its font size, in em of the reader's text size
+        bool bold;
+    };
+    const Case cases[] = {
+        {"a span in a heading takes the heading's size and weight", "<h2>Lan<span>d</span></h2>", 25, 1.8, true},
+        {"a span's em size is the heading's times its own", "<h1><span style=\"font-size: 0.5em\">x</span></h1>", 25,
+         1.0, true},
+        {"per cent like em", "<div style=\"font-size: 1.5em\"><span style=\"font-size: 50%\">x</span></div>", 25,
+         0.75, false},
+        {"a subscript is smaller than the text around it", "<h1>H<sub>2</sub>O</h1>", 20,
+         2.0 * static_cast<double>(0.7f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        const TextStyle* style = nullptr;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (style == nullptr && run.kind == c.runKind) {
+                    style = run.style.get();
+                }
+            }
+        }
+        ASSERT_NE(style, nullptr);
+        const TextStyleLength* size = style->getLength(TextStyle::kLengthFontSize);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->unit, TextStyle::kUnitEm);
+        EXPECT_NEAR(size->value, c.size, 1e-6);
+        EXPECT_EQ(style->fontWeight() == TextStyle::fontWeightCode("bolder"), c.bold);
+    }
+}
+
+TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<h3>Title</h3><p>text</p><table><tr><td>cell</td></tr></table>")));
+    const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
+    ASSERT_EQ(paragraphs.size(), 3u);
+    const auto indent = [](const RecordingBookReader::Paragraph& paragraph) {
+        const TextStyleLength* length = paragraph.style->getLength(TextStyle::kLengthTextIndent);
+        return length == nullptr ? 0.0 : length->value;
+    };
+    EXPECT_EQ(indent(paragraphs[0]), 0.0);
+    EXPECT_EQ(indent(paragraphs[1]), 2.0);
+    EXPECT_EQ(indent(paragraphs[2]), 0.0);
 }
 
 TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)

@@ -114,10 +114,11 @@ TEST_F(XHTMLTagActionTest, HeadingsAreBoldAtFixedSizes)
         EXPECT_EQ(headings[i]->style->fontWeight(), 2);
         expectLength(*headings[i]->style, TextStyle::kLengthFontSize, sizes[i], TextStyle::kUnitEm);
     }
-    // The span inside h2 keeps the element's own (CSS) size: the heading size is the paragraph's only.
+    // The span inside h2 takes the heading's size and weight (the heading's CSS size gives way to it).
     const std::vector<TextRun*> spans = runs(25);
     ASSERT_EQ(spans.size(), 1u);
-    expectLength(*spans[0]->style, TextStyle::kLengthFontSize, 3.0, TextStyle::kUnitEm);
+    expectLength(*spans[0]->style, TextStyle::kLengthFontSize, 1.8, TextStyle::kUnitEm);
+    EXPECT_EQ(spans[0]->style->fontWeight(), 2);
     PageAddress page;
     EXPECT_TRUE(m_reader->model()->getAddressPageIndex("ch1.xhtml#g", &page));
 }

@@ -272,6 +272,30 @@ TEST_F(XMLParserTest, MalformedXmlKeepsTheEventsBeforeTheFaultAndLogsIt)
     EXPECT_NE(lines[0].message.find("code 7"), std::string::npos) << lines[0].message; // tag mismatch
 }
 
+TEST_F(XMLParserTest, ADocumentWhoseEntitiesExpandWithoutEndIsRefused)
+{
+    // A billion laughs: ten times ten ... "lol" from a document of a kilobyte.
+    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    dtd += "]>";
+    RecordingParser parser;
+    EXPECT_FALSE(parse(parser, dtd + "<html><body><p>&l9;</p></body></html>", "laughs.xhtml"));
+    EXPECT_NE(parser.refusalReason().find("amplification"), std::string::npos) << parser.refusalReason();
+    EXPECT_LT(parser.m_text.size(), 100u * 1024 * 1024) << "expat stops long before the billion";
+    // A later document that does not even open was not refused for its entities.
+    EXPECT_FALSE(parser.readDocument(File(m_folder.filePath("missing.xhtml"))));
+    EXPECT_EQ(parser.refusalReason(), "");
+    // A document of modest entities is read, and the refusal is forgotten.
+    EXPECT_TRUE(parse(parser, "<!DOCTYPE p [<!ENTITY a \"b\">]><p>&a;&a;</p>"));
+    EXPECT_EQ(parser.refusalReason(), "");
+}
+
 TEST_F(XMLParserTest, InterruptInAHandlerStopsEveryLaterEvent)
 {
     std::string body;

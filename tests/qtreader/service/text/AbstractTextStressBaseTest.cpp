@@ -63,6 +63,26 @@ TEST(AbstractTextStressBaseTest, IntersectsAPageWhenAnyPartOfItLiesOnThePage)
     EXPECT_FALSE(empty.isIntersect(pageStart, pageEnd)) << "an overlay without a record meets nothing";
 }
 
+TEST(AbstractTextStressBaseTest, PositionsPastElement99999AreNotTakenForLaterParagraphs)
+{
+    // A page and a highlight inside a paragraph of more than 100,000 elements, and positions of the next
+    // paragraph that the number formula would put among them.
+    const Position pageStart(0, 1, 100000);
+    const Position pageEnd(0, 1, 100500);
+    const std::unique_ptr<TextStress> range = overlay(number(1, 100010), number(1, 100020));
+    const struct
+    {
+        Position position;
+        bool inside;
+    } cases[] = {{{0, 1, 100015}, true}, {{0, 2, 15}, false}, {{0, 1, 15}, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.position.getParagraphIndex());
+        EXPECT_EQ(range->contains(&test.position), test.inside);
+    }
+    EXPECT_TRUE(range->isIntersect(pageStart, pageEnd));
+    EXPECT_FALSE(overlay(number(2, 200), number(2, 300))->isIntersect(pageStart, pageEnd));
+}
+
 TEST(AbstractTextStressBaseTest, ContainsBothEnds)
 {
     const std::unique_ptr<TextStress> range = overlay(number(1, 2), number(1, 6));

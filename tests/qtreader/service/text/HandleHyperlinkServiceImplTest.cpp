@@ -218,8 +218,9 @@ TEST_F(HandleHyperlinkServiceImplTest, ALinkFreedByANewPreparationIsNotFollowed)
     QMutexLocker lock(&m_area->facade()->mutex);
     const QPointer<ElementArea> area = areaOf("OEBPS/0006.xhtml#f.0006.HTML目次");
     ASSERT_FALSE(area.isNull());
-    // The note popup keeps the link while the reader turns a page: the paragraphs are decoded anew.
+    // The note popup keeps the link while the book is laid out anew: the paragraphs are dropped and decoded again.
     const QPointer<TextHyperlink> link = linkOf(area->element.data());
+    reader().clearParagraphCache();
     reader().preparePageByPageIndex();
     ASSERT_TRUE(link.isNull());
     const PageAddress before = reader().getPageIndexRecord()->firstPage;

@@ -195,18 +195,25 @@ TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
 {
     QTTextStyle* red = text.newStyle();
     red->color = QColor(QStringLiteral("#AA0000"));
+    // The item starts at x 60. A marker stands 20 pixels left of it (ideographic numbers two thirds of a
+    // character further right) unless its measured width would then reach within a quarter size of the item:
+    // then it ends there.
     const struct
     {
         int32_t kind;
         int32_t number;
         QTTextStyle* style;
         const char* marker;
-        int x;
         QColor colour;
     } cases[] = {
-        {5, 3, nullptr, "3.", 40, QColor(theme().textColor)},
-        {7, 4, red, "iv.", 40, QColor(QStringLiteral("#AA0000"))},
-        {17, 3, nullptr, "三", 40 + 2 * (18 / 3), QColor(theme().textColor)}, // wide numbers start further right
+        {5, 3, nullptr, "3.", QColor(theme().textColor)},
+        {5, 9, nullptr, "9.", QColor(theme().textColor)},
+        {5, 10, nullptr, "10.", QColor(theme().textColor)},
+        {5, 12, nullptr, "12.", QColor(theme().textColor)},
+        {6, 12, nullptr, "012.", QColor(theme().textColor)},
+        {7, 4, red, "iv.", QColor(QStringLiteral("#AA0000"))},
+        {8, 8, nullptr, "VIII.", QColor(theme().textColor)},
+        {17, 3, nullptr, "三", QColor(theme().textColor)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.marker);
@@ -216,9 +223,16 @@ TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
         drawLine(line);
         const std::vector<Call> markers = recorder->textsDrawn(QString::fromUtf8(test.marker));
         ASSERT_EQ(markers.size(), 1u);
-        EXPECT_EQ(markers.front().point, QPointF(test.x, 118));
-        EXPECT_EQ(markers.front().pen.color(), test.colour);
-        EXPECT_EQ(markers.front().font.pixelSize(), 18);
+        const Call& marker = markers.front();
+        const int advance = QFontMetrics(marker.font).horizontalAdvance(QString::fromUtf8(test.marker));
+        const int usual = test.kind == 17 ? 40 + 2 * (18 / 3) : 40;
+        EXPECT_LE(marker.point.x() + advance, 60 - 18 / 4) << "the marker reaches into the item";
+        if (usual + advance <= 60 - 18 / 4) {
+            EXPECT_EQ(marker.point.x(), usual) << "a marker with room keeps its place";
+        }
+        EXPECT_EQ(marker.point.y(), 118);
+        EXPECT_EQ(marker.pen.color(), test.colour);
+        EXPECT_EQ(marker.font.pixelSize(), 18);
         left().clear();
     }
 }

@@ -205,6 +205,9 @@ TEST_F(ParagraphProcessorTest, DecodesWhatTheEngineWrites)
          "[51] {s1}", false, false},
         {"one element per UTF-16 unit, CJK included", [](TextBlockWriter& w) { w.paragraph(31, "第1章\xC2\xA0"); },
          "[31] {s1} 第/31/s1 1/31/s1 章/31/s1  /31/s1", true, false},
+        {"a character beyond U+FFFF is one element, as the engine counts it",
+         [](TextBlockWriter& w) { w.paragraph(kP, "a\xF0\x9F\x98\x80\xF0\xA0\xAE\x9F\xF0\x9D\x91\xA5z"); },
+         "[51] {s1} a/51/s1 \xF0\x9F\x98\x80/51/s1 \xF0\xA0\xAE\x9F/51/s1 \xF0\x9D\x91\xA5/51/s1 z/51/s1", true, false},
         {"a span without a style record of its own has no style",
          [](TextBlockWriter& w) {
              w.beginParagraph(kP);

@@ -38,7 +38,7 @@ namespace {
 // Paragraph p of the text book holds line p − 1 (the first line is also the title paragraph 0); its word elements
 // start at index 2, one per character.
 const std::vector<const char*> kLines = {
-    "甲乙，丙丁，戊己。", // 1
+    "甲乙，丙丁，戊己。", // 0: the first line is the book's heading (paragraph 1 stands empty in its place)
     "他说“天地玄黄", // 2
     "读《三国》和（注）了", // 3
     "say well-known words", // 4
@@ -50,6 +50,7 @@ const std::vector<const char*> kLines = {
     "the children’s toys", // 10
     "said ‘no’ then", // 11
 };
+constexpr int32_t kFirstLine = 0;
 constexpr int32_t kWideParagraph = 12; // long enough to run over the first page
 constexpr int32_t kFirstWord = 2;
 
@@ -230,9 +231,9 @@ TEST_F(ReaderServiceFinalTest, ClickOnPunctuationSelectsTheSpanItClosesOrOpens)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"second full-width comma: back to the first", 1, 7, std::make_pair(5, 6), QStringLiteral("丙丁")},
-        {"first full-width comma: back to the paragraph's start", 1, 4, std::make_pair(2, 3), QStringLiteral("甲乙")},
-        {"full stop: back to the paragraph's start over the commas", 1, 10, std::make_pair(2, 9),
+        {"second full-width comma: back to the first", kFirstLine, 7, std::make_pair(5, 6), QStringLiteral("丙丁")},
+        {"first full-width comma: back to the paragraph's start", kFirstLine, 4, std::make_pair(2, 3), QStringLiteral("甲乙")},
+        {"full stop: back to the paragraph's start over the commas", kFirstLine, 10, std::make_pair(2, 9),
          QStringLiteral("甲乙，丙丁，戊己")},
         {"unclosed opening quote: to the paragraph's end", 2, 4, std::make_pair(5, 8), QStringLiteral("天地玄黄")},
         {"closing title mark: back to its opening one", 3, 6, std::make_pair(4, 5), QStringLiteral("三国")},
@@ -264,8 +265,8 @@ TEST_F(ReaderServiceFinalTest, ClickOnPunctuationSelectsTheSpanItClosesOrOpens)
 TEST_F(ReaderServiceFinalTest, ClickOnAHighlightedMarkSelectsNothing)
 {
     openPointerBook();
-    addMark(3, 1, 7, 7);
-    click(at(1, 7));
+    addMark(3, kFirstLine, 7, 7);
+    click(at(kFirstLine, 7));
     EXPECT_FALSE(selection().has_value());
 }
 
@@ -434,9 +435,9 @@ TEST_F(ReaderServiceFinalTest, WithAPopupOpenAClickOnlyClosesItAndPagesDoNotTurn
 TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
 {
     openPointerBook();
-    addMark(3, 1, 2, 3);
-    addMark(2, 1, 5, 6, "a note");
-    addMark(5, 1, 8, 9);
+    addMark(3, kFirstLine, 2, 3);
+    addMark(2, kFirstLine, 5, 6, "a note");
+    addMark(5, kFirstLine, 8, 9);
     addMark(13, 3, 2, 4);
     addMark(51, 4, 2, 4, "another note");
     addMark(10, 6, 2, 4, "a wave's note");
@@ -450,9 +451,9 @@ TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
     };
     const std::vector<Case> cases = {
         {"plain text", at(5, 3), QStringLiteral("setReaderCursor:4"), false},
-        {"a mark without a note kind", at(1, 2), QStringLiteral("setReaderCursor:13"), false},
-        {"a line with a note", at(1, 5), QStringLiteral("setReaderCursor:13"), true},
-        {"a note kind without a note", at(1, 8), QStringLiteral("setReaderCursor:13"), false},
+        {"a mark without a note kind", at(kFirstLine, 2), QStringLiteral("setReaderCursor:13"), false},
+        {"a line with a note", at(kFirstLine, 5), QStringLiteral("setReaderCursor:13"), true},
+        {"a note kind without a note", at(kFirstLine, 8), QStringLiteral("setReaderCursor:13"), false},
         {"a line with a note (51)", at(4, 3), QStringLiteral("setReaderCursor:13"), true},
         {"a wave with a note", at(6, 3), QStringLiteral("setReaderCursor:13"), true},
         {"a wave with a note (52)", at(7, 3), QStringLiteral("setReaderCursor:13"), true},
@@ -468,7 +469,7 @@ TEST_F(ReaderServiceFinalTest, HoverSetsCursorsTipsAndPageArrows)
     // An open selection menu keeps the tip away.
     m_area->selectMenuShown = true;
     m_area->calls.clear();
-    input().mouseMoveEvent(at(1, 5).x(), at(1, 5).y());
+    input().mouseMoveEvent(at(kFirstLine, 5).x(), at(kFirstLine, 5).y());
     EXPECT_TRUE(m_area->calls.filter(QStringLiteral("showNoteTip:")).isEmpty());
 }
 
@@ -498,7 +499,8 @@ TEST_F(ReaderServiceFinalTest, HoverOverTheMarginsShowsProgressAndPageArrows)
         {"too close to the right edge", QPoint(d - 14, mid), {nextOff, previousOff}},
         {"left margin", QPoint(6, mid), {nextOff, previousOn}},
         {"too close to the left edge", QPoint(5, mid), {nextOff, previousOff}},
-        {"left margin at its inner edge", QPoint(l, u + 1), {nextOff, previousOff}},
+        // Beside the indented first line of a paragraph (the heading above starts at the edge).
+        {"left margin at its inner edge", QPoint(l, at(2, kFirstWord).y()), {nextOff, previousOff}},
         {"in the top margin", QPoint(6, u), {nextOff, previousOff}},
         {"last row beside the text", QPoint(d - 20, u + g.readHeight - 1), {nextOn}},
     };

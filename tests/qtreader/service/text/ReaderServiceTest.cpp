@@ -6,7 +6,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -21,9 +24,13 @@
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/TextLine.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/HeadlessReadingArea.h"
+#include "tests/support/RecordingPainterService.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -129,12 +136,124 @@ TEST_P(ReaderServiceFirstPageTest, FirstPageIsPreparedOnThePoolAndPaintedInsideT
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
-                         // The first page of a TXT book is its "Start" block, empty when the file opens with a
-                         // chapter title: the text of sanguo starts on the right page of the first spread.
+                         // The first page of a TXT book is its "Start" block, the book's title alone when the file
+                         // opens with a chapter title: the text of sanguo starts on the right page of the first spread.
                          ::testing::Values(OpenedBook {"MobyDickOnePage", "epub/moby-dick-epub2-single-file.epub", 1},
                                            OpenedBook {"MobyDickTwoPages", "epub/moby-dick-epub2-single-file.epub", 2},
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
+
+// The word areas of a page whose texts are `text`, in reading order.
+std::vector<const ElementArea*> areasOf(const TextPage& page, const std::string& text)
+{
+    std::vector<const ElementArea*> found;
+    for (const QPointer<TextLine>& line : page.lines) {
+        for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+            const auto* word = qobject_cast<const TextWordElement*>(area->element.data());
+            if (word != nullptr && word->text == text) {
+                found.push_back(area.data());
+            }
+        }
+    }
+    return found;
+}
+
+// A page a reader judges at a glance: a heading with a span, a twelve-item list and formulas. The page is painted
+// through the reading core; set LUMIVEL_SHOT_DIR to keep its picture.
+TEST(ReaderServiceTypesetTest, HeadingSpansListMarkersAndSubscriptsStandInPlace)
+{
+    TempFolder folder;
+    EpubMembers members = smallBook(2);
+    std::string items;
+    for (int i = 1; i <= 12; ++i) {
+        items += "<li>Item " + std::to_string(i) + "</li>";
+    }
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Samples</title></head><body><h2>The Waste <span>Land</span></h2><ol>"
+                  + items + "</ol><p>Water is H<sub>2</sub>O; a square is x<sup>2</sup>.</p></body></html>");
+    HeadlessReadingArea area(writeEpub(folder, "samples.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    QImage image(area.areaSize(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    area.paintWith(&recorder);
+    painter.end();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        image.save(shots + QStringLiteral("/typeset-samples.png"));
+    }
+
+    QMutexLocker lock(&area.facade()->mutex);
+    AbstractReadPaintService& service = *area.readService();
+    const TextPage& page = service.getTextPagePair()->leftPage;
+    // The span's letters have the heading's size.
+    const std::vector<const ElementArea*> t = areasOf(page, "T");
+    const std::vector<const ElementArea*> d = areasOf(page, "d");
+    ASSERT_FALSE(t.empty());
+    ASSERT_FALSE(d.empty());
+    EXPECT_GT(service.getFontPixelSize(t.front()->getTextStyle()), area.readerConfig().getTextSize());
+    EXPECT_EQ(service.getFontPixelSize(d.front()->getTextStyle()), service.getFontPixelSize(t.front()->getTextStyle()));
+    // Every marker ends before its item.
+    int markers = 0;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line->listType == 0 || line->textElementAreaList.empty()) {
+            continue;
+        }
+        const QString marker = QString::number(line->attribute6) + QLatin1Char('.');
+        const std::vector<RecordingPainterService::Call> drawn = recorder.textsDrawn(marker);
+        ASSERT_EQ(drawn.size(), 1u) << marker.toStdString();
+        const int advance = QFontMetrics(drawn.front().font).horizontalAdvance(marker);
+        EXPECT_LE(drawn.front().point.x() + advance, line->textElementAreaList.front()->left) << marker.toStdString();
+        ++markers;
+    }
+    EXPECT_EQ(markers, 12);
+    // The subscript stands below the letters around it, the superscript above.
+    const std::vector<const ElementArea*> h = areasOf(page, "H");
+    const std::vector<const ElementArea*> two = areasOf(page, "2");
+    const std::vector<const ElementArea*> x = areasOf(page, "x");
+    ASSERT_FALSE(h.empty());
+    ASSERT_GE(two.size(), 2u);
+    ASSERT_FALSE(x.empty());
+    EXPECT_GT(two[two.size() - 2]->baseline, h.back()->baseline);
+    EXPECT_LT(two.back()->baseline, x.back()->baseline);
+}
+
+// Page turns inside one long paragraph find it decoded; a new layout of the book decodes it afresh.
+TEST(ReaderServiceParagraphCacheTest, DecodedParagraphsOutliveAPageTurnButNotANewLayout)
+{
+    TempFolder folder;
+    std::string text = readWholeFile(testDataPath("txt/moby-dick.txt")).substr(0, 60000);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    HeadlessReadingArea area(folder.writeFile("one-paragraph.txt", text), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    ASSERT_TRUE(area.waitForBookParsed());
+    const auto shownParagraph = [&area]() {
+        QMutexLocker lock(&area.facade()->mutex);
+        return area.readService()->getTextPagePair()->leftPage.startPosition.paragraph;
+    };
+    const QPointer<TextParagraphService> first = shownParagraph();
+    ASSERT_FALSE(first.isNull());
+    for (int32_t page : {2, 3, 5}) {
+        SCOPED_TRACE(page);
+        area.entryPageByPageIndex(page);
+        EXPECT_EQ(shownParagraph(), first);
+    }
+    const int32_t reported = area.pagesReported();
+    area.startChangeConfig(0);
+    ASSERT_TRUE(area.waitForPages(reported + 1));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(shownParagraph().isNull());
+}
 
 // Where a book is closed while it opens and paginates.
 enum class ClosePoint {
@@ -249,6 +368,37 @@ TEST(ReaderServiceParseTest, ParsesQueuedBeforeACancelOrAfterClosingDoNotRun)
     EXPECT_TRUE(facade->isOver());
     EXPECT_EQ(facade->startParse(0, late), BookDataService::kParseCancelled);
     EXPECT_EQ(facade->readCatalog(), nullptr);
+    area.closeReaderWindow();
+}
+
+TEST(ReaderServiceParseTest, AFailedParseShowsNoMessageOfAnEarlierOne)
+{
+    // The Waste Land with a billion laughs in its content document: the engine gives up with its reason.
+    EpubMembers members = readTestBookMembers("epub/wasteland.epub");
+    std::string content = memberContent(members, "EPUB/wasteland-content.xhtml");
+    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    content.insert(content.find("<html"), dtd + "]>\n");
+    content.insert(content.find("<body>") + 6, "<p>&l9;</p>");
+    setMember(members, "EPUB/wasteland-content.xhtml", content);
+    TempFolder folder;
+    HeadlessReadingArea area(writeEpub(folder, "wasteland.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 600));
+    ReaderService* facade = area.facade();
+    std::string error;
+    ASSERT_TRUE(facade->init(&error)) << error;
+    EXPECT_EQ(facade->initParseInfo(), 0);
+    EXPECT_NE(facade->startParse(0, facade->newParseTicket()), BookDataService::kParseSucceeded);
+    EXPECT_NE(facade->getErrorMessage().find("amplification"), std::string::npos) << facade->getErrorMessage();
+    // A link without a file name fails before the engine says anything.
+    EXPECT_NE(facade->startParseByFileName("", facade->newParseTicket()), BookDataService::kParseSucceeded);
+    EXPECT_EQ(facade->getErrorMessage(), "");
     area.closeReaderWindow();
 }
 

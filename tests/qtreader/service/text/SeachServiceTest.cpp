@@ -27,9 +27,10 @@ namespace {
 
 constexpr int32_t kSearchHit = 12;
 
-// Paragraph p of the text book holds line p − 1; its characters are elements 2 onwards.
+// The text book's first line is its heading, paragraph 0 (paragraph 1 stands empty in place of the line); line
+// p − 1 is paragraph p from 2 on. Characters are elements 2 onwards.
 const std::vector<const char*> kLines = {
-    "aab", // 1
+    "aab", // 0
     "aaab", // 2
     "aaa", // 3
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", // 4: 54 elements
@@ -127,8 +128,8 @@ TEST_F(SeachServiceTest, OverlappingOccurrencesAreAllFound)
         std::vector<std::pair<int32_t, int32_t>> elements;
     };
     const std::vector<Case> cases = {
-        {"ab", 1, {{3, 4}}}, {"aab", 2, {{3, 5}}}, {"aa", 3, {{2, 3}, {3, 4}}},
-        {"b", 2, {{5, 5}}},  {"ba", 1, {}},        {"B", 1, {}}, // case-sensitive
+        {"ab", 0, {{3, 4}}}, {"aab", 2, {{3, 5}}}, {"aa", 3, {{2, 3}, {3, 4}}},
+        {"b", 2, {{5, 5}}},  {"ba", 0, {}},        {"B", 0, {}}, // case-sensitive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);

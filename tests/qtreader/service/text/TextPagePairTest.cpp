@@ -77,4 +77,21 @@ TEST(TextPagePairTest, TheAreaMapFindsLiveAreasOnly)
     EXPECT_TRUE(pair.areaMap.empty());
 }
 
+TEST(TextPagePairTest, TheAreaMapKeepsElementsPast99999ApartFromLaterParagraphs)
+{
+    TextPagePair pair;
+    auto line = std::make_unique<TextLine>();
+    auto* late = new ElementArea;
+    late->init(Position(0, 1, 100000), nullptr);
+    auto* next = new ElementArea;
+    next->init(Position(0, 2, 0), nullptr);
+    line->textElementAreaList = {late, next};
+    pair.registerArea(late);
+    pair.registerArea(next);
+    EXPECT_EQ(pair.findArea(Position(0, 1, 100000)).data(), late);
+    EXPECT_EQ(pair.findArea(Position(0, 2, 0)).data(), next);
+    EXPECT_EQ(pair.findArea(late->getCurrentNumber()).data(), late) << "a stored number finds its area";
+    pair.leftPage.appendLine(std::move(line));
+}
+
 } // namespace

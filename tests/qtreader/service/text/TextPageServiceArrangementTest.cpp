@@ -240,7 +240,7 @@ TEST_F(TextPageServiceArrangementTest, LinesTallerThanThePageNarrowTheSpacing)
     }
 }
 
-TEST_F(TextPageServiceArrangementTest, SubscriptsAndSuperscriptsStandHalfATextSizeHigher)
+TEST_F(TextPageServiceArrangementTest, SubscriptsStandBelowAndSuperscriptsAboveTheLinesText)
 {
     openBlock([](TextBlockWriter& block, BookModel&) {
         block.beginParagraph(kParagraphCode);
@@ -269,7 +269,7 @@ TEST_F(TextPageServiceArrangementTest, SubscriptsAndSuperscriptsStandHalfATextSi
     {
         std::string text;
         int32_t raise;
-    } expected[] = {{"a", 0}, {"b", kTextSize / 2}, {"c", kTextSize / 2}, {"d", 0}};
+    } expected[] = {{"a", 0}, {"b", -(kTextSize / 4)}, {"c", kTextSize / 2}, {"d", 0}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const ElementArea& area = *line.textElementAreaList[i];
         SCOPED_TRACE(expected[i].text);

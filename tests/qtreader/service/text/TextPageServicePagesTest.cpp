@@ -349,4 +349,36 @@ TEST_F(TextPageServicePagesTest, EachPreparationTakesTheCurrentReadingAreaSettin
     }
 }
 
+TEST_F(TextPageServicePagesTest, TextOfDeeplyNestedListsIsLaidOut)
+{
+    const auto nest = [](const std::string& open, const std::string& close, int depth, const std::string& inner) {
+        std::string body;
+        for (int i = 0; i < depth; ++i) {
+            body += open;
+        }
+        body += inner;
+        for (int i = 0; i < depth; ++i) {
+            body += close;
+        }
+        return body;
+    };
+    const std::string cases[] = {
+        nest("<ul><li>", "</li></ul>", 6, "abc"),
+        nest("<ol><li>", "</li></ol>", 12, "<p>abc</p>"),
+        nest("<div><ul><li>", "</li></ul></div>", 12, "abc"),
+        nest("<ul><li>x", "</li></ul>", 6, "") + "<div>abc</div>",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body);
+        openChapters({chapterOf(body)});
+        ParseFinishData* results = m_service->getParseFinishData();
+        ASSERT_EQ(results->getTotalPageCount(), 1);
+        PageAddress first;
+        results->getPageAddressByPageIndex(1, &first);
+        show(first.pageIndex);
+        ASSERT_TRUE(prepare(1));
+        EXPECT_TRUE(pageText(pair().leftPage).endsWith(QStringLiteral("abc")));
+    }
+}
+
 } // namespace

@@ -410,10 +410,10 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
     }
 }
 
-TEST_F(TextPageServiceTest, OverflowingWordMovesWholeOnlyBeyondFiveAreas)
+TEST_F(TextPageServiceTest, OverflowingWordMovesWholeOnShortLinesToo)
 {
     // A left margin (with the indent) leaves room for five or six characters; "ab cdefgh" overflows inside
-    // "cdefgh".
+    // "cdefgh", which moves to the next line however few characters the line keeps.
     ASSERT_TRUE(m_book->openChapters(
         {chapterOf(divs({"ab cdefgh"}, "margin-left: 112px") + divs({"ab cdefgh"}, "margin-left: 102px"))}));
     const struct
@@ -422,7 +422,7 @@ TEST_F(TextPageServiceTest, OverflowingWordMovesWholeOnlyBeyondFiveAreas)
         std::vector<std::string> firstLine;
         std::string nextLineStarts;
     } cases[] = {
-        {"five areas: the overflowing letter starts the next line", {"a", "b", " ", "c", "d"}, "e"},
+        {"five areas: the partial word moves to the next line", {"a", "b", " "}, "c"},
         {"six areas: the partial word moves to the next line", {"a", "b", " "}, "c"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

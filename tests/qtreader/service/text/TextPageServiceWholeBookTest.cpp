@@ -2,6 +2,7 @@
 // in this program), so that TXT books are read as the reader reads them.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -46,11 +47,26 @@ struct WholeBookCase
 {
     const char* book;
     int32_t pageMode;
+    // When not 0: the TXT book's first oneLine bytes with their line ends turned into blanks, one paragraph (of
+    // more elements than a position number's element part holds).
+    std::size_t oneLine = 0;
 };
 
 void PrintTo(const WholeBookCase& test, std::ostream* out)
 {
-    *out << test.book << " in page mode " << test.pageMode;
+    *out << test.book << (test.oneLine != 0 ? " as one line" : "") << " in page mode " << test.pageMode;
+}
+
+// The first `bytes` bytes of a TXT book as one line, written into `folder`.
+std::string oneLineCopy(const TempFolder& folder, const std::string& book, std::size_t bytes)
+{
+    std::string text = readWholeFile(testDataPath(book)).substr(0, bytes);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return folder.writeFile("one-line.txt", text);
 }
 
 // A real book paginated by the engine and laid out page by page (or spread by spread) as the reader turns the
@@ -65,7 +81,9 @@ protected:
                                                  QSettings::IniFormat);
         m_service = std::make_unique<FixedWidthReadService>(m_settings.get(), 9);
         m_service->config().setReaderAreaSize(QSize(600, 800));
-        m_book = std::make_unique<PaginatedBook>(m_folder.copyTestBook(GetParam().book), m_folder.filePath("cache"),
+        const std::string path
+            = GetParam().oneLine != 0 ? oneLineCopy(m_folder, GetParam().book, GetParam().oneLine) : m_folder.copyTestBook(GetParam().book);
+        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
                                                  m_service->config().getReadAreaConfig(), "whole-book");
         std::string error;
         ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
@@ -132,13 +150,19 @@ TEST_P(TextPageServiceWholeBookTest, PagesShowEveryParagraphOnceInOrder)
         ASSERT_TRUE(prepared) << "page " << page;
         // A page that failed is cleared, which leaves its start invalid.
         ASSERT_FALSE(spread.leftPage.startPosition.isInvalid()) << "page " << page;
-        laidOut += pageText(spread.leftPage);
+        const QString left = pageText(spread.leftPage);
+        if (GetParam().oneLine != 0) {
+            ASSERT_FALSE(left.isEmpty()) << "page " << page << " is blank";
+        }
+        laidOut += left;
         if (mode == 2 && page < pages) {
             ASSERT_FALSE(spread.rightPage.startPosition.isInvalid()) << "page " << page + 1;
             laidOut += pageText(spread.rightPage);
         }
         spread.clear();
-        m_service->clearParagraphCache();
+        if (GetParam().oneLine == 0) {
+            m_service->clearParagraphCache(); // (one paragraph is decoded once)
+        }
     }
     expectSameText(expected, laidOut);
 }
@@ -149,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceWholeBookTest,
                                            WholeBookCase {"epub/childrens-literature.epub", 1},
                                            WholeBookCase {"epub/childrens-literature.epub", 2},
                                            WholeBookCase {"txt/sanguo-utf8.txt", 1},
-                                           WholeBookCase {"txt/sanguo-utf8.txt", 2}),
+                                           WholeBookCase {"txt/sanguo-utf8.txt", 2},
+                                           WholeBookCase {"txt/moby-dick.txt", 1, 160000}),
                          [](const ::testing::TestParamInfo<WholeBookCase>& info) {
                              std::string name = info.param.book;
                              for (char& c : name) {
@@ -157,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceWholeBookTest,
                                      c = '_';
                                  }
                              }
-                             return name + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
+                             return name + (info.param.oneLine != 0 ? "_oneLine" : "")
+                                 + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
                          });
 
 // A part of a book read by the typesetting test: every `parts`-th page (or spread) from the `part`-th on, so

@@ -1,7 +1,9 @@
 #include "qtreader/src/service/text/TextParagraphServiceHandler.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QSettings>
@@ -108,6 +110,50 @@ TEST_F(TextParagraphServiceHandlerTest, ClearAndDestructionFreeEveryParagraph)
     handler.reset();
     EXPECT_TRUE(again.isNull());
     EXPECT_TRUE(other.isNull());
+}
+
+TEST_F(TextParagraphServiceHandlerTest, TrimKeepsTheLastUsesParagraphsAndBoundsTheOthers)
+{
+    // A block of 300 short paragraphs and one of more elements than the bound.
+    BookInfo book;
+    book.bookId = "paragraph-handler-trim-test";
+    const std::shared_ptr<BookModel> model = getBookModel(book);
+    model->getHtmlFileNames() = {"ch0.xhtml"};
+    model->initBlockEntries(1);
+    const std::string folder = m_folder.filePath("trim");
+    {
+        TextBlockWriter block(model.get(), m_folder.writeFile("trim/0.cache", ""), 0);
+        for (int i = 0; i < 300; ++i) {
+            block.paragraph(51, "p" + std::to_string(i));
+        }
+        block.paragraph(51, std::string(TextParagraphServiceHandler::kKeptElements + 10, 'x'));
+        block.finish();
+    }
+    QTBookParseFinishData results(book);
+    ParagraphBuilder builder(&results, QString::fromStdString(folder));
+    TextParagraphServiceHandler handler(&builder, &results);
+    const QPointer<TextParagraphService> huge = handler.getTextParagraphService(Position(0, 300, 0));
+    ASSERT_FALSE(huge.isNull());
+    for (int turn = 0; turn < 3; ++turn) {
+        handler.trim();
+        EXPECT_EQ(handler.getTextParagraphService(Position(0, 300, 7)), huge.data()) << "turn " << turn;
+    }
+    std::vector<QPointer<TextParagraphService>> small;
+    handler.trim();
+    for (int i = 0; i < 300; ++i) {
+        small.emplace_back(handler.getTextParagraphService(Position(0, i, 0)));
+    }
+    // The huge paragraph was not used by the last use and exceeds the bound alone; the 300 were.
+    handler.trim();
+    EXPECT_TRUE(huge.isNull());
+    EXPECT_EQ(std::count_if(small.begin(), small.end(), [](const auto& p) { return !p.isNull(); }), 300);
+    // Unused for a whole use, the least recently used ones go down to the bound.
+    handler.trim();
+    EXPECT_EQ(std::count_if(small.begin(), small.end(), [](const auto& p) { return !p.isNull(); }),
+              static_cast<long>(TextParagraphServiceHandler::kKeptParagraphs));
+    handler.clear();
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](const auto& p) { return p.isNull(); }));
+    clearBookModel(book);
 }
 
 TEST_F(TextParagraphServiceHandlerTest, NothingIsDecodedWithoutABuilder)
