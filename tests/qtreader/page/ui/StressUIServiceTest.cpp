@@ -237,10 +237,10 @@ TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
     ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
     EXPECT_EQ(m_store->findTextStress(start)->stress.data(), mark.data());
     EXPECT_TRUE(m_marks.isExistStress(mark));
-    EXPECT_TRUE(rowsAt(start).isEmpty()) << "the table is written once the service has answered";
+    EXPECT_EQ(rowsAt(start), QStringList {"-1|0|0"}) << "on disk before the service answers";
     m_note.server().releaseHeld();
     ASSERT_TRUE(waitForResult());
-    EXPECT_EQ(rowsAt(start).size(), 1);
+    EXPECT_EQ(rowsAt(start), QStringList {QStringLiteral("%1|1|0").arg(mark->stressId)});
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)

@@ -174,6 +174,23 @@ TEST_F(StressRealTimeSaveServiceTest, AnyFailureKeepsTheMarkWithUploadZero)
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 0);
 }
 
+// What a crash or a kill while the service has not answered leaves behind: the file as another connection reads
+// it.
+TEST_F(StressRealTimeSaveServiceTest, TheRowIsOnDiskBeforeTheServiceAnswers)
+{
+    const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0));
+    m_note.server().setFault(kPush, ServerFault::hold());
+    start(mark.get(), false);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    EXPECT_EQ(rowsAt(numberAt(1, 0)), QStringList {"-1|note|0|0|0"});
+
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(m_report.waitFor(1));
+    ASSERT_TRUE(m_report.only().ok);
+    EXPECT_EQ(rowsAt(numberAt(1, 0)),
+              QStringList {QStringLiteral("%1|note|%2|1|0").arg(mark->stressId).arg(mark->times)});
+}
+
 TEST_F(StressRealTimeSaveServiceTest, AMarkClosedWithItsBookWhileThePushIsHeldIsStillRecorded)
 {
     auto mark = newMark(numberAt(1, 0));
