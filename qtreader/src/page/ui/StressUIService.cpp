@@ -1,6 +1,9 @@
 #include "qtreader/src/page/ui/StressUIService.h"
 
+#include <algorithm>
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QDebug>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -11,6 +14,7 @@
 
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "qtreader/src/service/bookservice/StressService.h"
@@ -227,11 +231,19 @@ void StressUIService::deleteStress(int64_t startNumber, const char* member, QObj
     pushStress(overlay->stress, 1, member, receiver);
 }
 
+void StressUIService::stampChange(Stress* stress)
+{
+    // Strictly later than the mark's previous stamp, so two changes in one millisecond stay apart.
+    stress->times = std::max<qint64>(QDateTime::currentMSecsSinceEpoch(), stress->times + 1);
+    stress->upload = 0;
+}
+
 void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver)
 {
     if (stress.isNull() || m_account == nullptr) {
         return;
     }
+    stampChange(stress.data());
     auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
     if (member != nullptr && receiver != nullptr) {
         const QByteArray slot(member);
@@ -282,6 +294,14 @@ void StressUIService::uploadStressList(QList<QPointer<Stress>>* list, const char
 {
     if (list == nullptr || list->isEmpty() || m_account == nullptr) {
         return;
+    }
+    // Each mark of the list is a change made here: stamped, and on disk (upload 0) before the request leaves.
+    StressDBService table;
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            stampChange(stress.data());
+            table.saveOrUpdateStress(*stress);
+        }
     }
     auto* service = new StressBatchSaveService(m_bookId, list, *m_account);
     if (member != nullptr && receiver != nullptr) {

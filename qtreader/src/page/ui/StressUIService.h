@@ -25,9 +25,11 @@ struct ReaderAccountInfo;
 // records the new watermark and has the reading area rebuild its mark panels; a failed fetch rebuilds them from
 // the local marks alone.
 //
-// Pushing: saveStress, updateStress and deleteStress push one mark at once; the push task records the outcome in
-// the table (upload 1 with the service's id, or upload 0 so that the reading area's saveData sends it later) and
-// then calls the receiver's result slot with the mark, the outcome and the error text. A result slot is given in
+// Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0) and push one
+// mark at once; the push task writes the row first, records the outcome in the table (upload 1 with the service's
+// id, or upload 0 so that the reading area's saveData sends it later) and then calls the receiver's result slot
+// with the mark, the outcome and the error text. uploadStressList stamps and writes each mark of the list before
+// it pushes them together. A result slot is given in
 // SLOT() form; its mark parameter may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the
 // receiver has gone (the tab closed before the answer).
 //
@@ -77,6 +79,9 @@ public slots:
     void stressFail(QString message);
 
 private:
+    // A change made here: the mark's times becomes the moment of the change (later than its previous times) and
+    // its upload 0, so that a fetch never undoes it with an older state.
+    static void stampChange(Stress* stress);
     // Mode 0 pushes a new mark, 1 a changed (or deleted) one.
     void pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver);
     bool isGuest() const;
