@@ -244,18 +244,62 @@ void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const
         return;
     }
     stampChange(stress.data());
-    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    QList<ResultSlot> results;
     if (member != nullptr && receiver != nullptr) {
-        const QByteArray slot(member);
+        results.append(ResultSlot {QByteArray(member), QPointer<QObject>(receiver)});
+    }
+    const int64_t key = stress->getStartNumber();
+    MarkPushes& pushes = m_pushes[key];
+    if (!pushes.running) {
+        startPush(stress, mode, results);
+        return;
+    }
+    // Waits for the running push of the same mark, on disk already.
+    StressDBService().saveOrUpdateStress(*stress);
+    if (pushes.waiting) {
+        results = pushes.results + results;
+    }
+    pushes.waiting = true;
+    pushes.mark = stress;
+    pushes.mode = mode;
+    pushes.results = results;
+}
+
+void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results)
+{
+    const int64_t key = stress->getStartNumber();
+    m_pushes[key].running = true;
+    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    for (const ResultSlot& slot : results) {
+        QObject* receiver = slot.receiver.data();
+        if (receiver == nullptr) {
+            continue;
+        }
         // The receiver is the context: an answer after it has gone (the tab closed) is dropped.
         connect(
             service, &StressRealTimeSaveService::finish, receiver,
-            [receiver, slot](QPointer<Stress> mark, bool ok, QString message) {
-                invokeMarkSlot(receiver, slot, mark, ok, message);
+            [receiver, member = slot.member](QPointer<Stress> mark, bool ok, QString message) {
+                invokeMarkSlot(receiver, member, mark, ok, message);
             },
             Qt::QueuedConnection);
     }
+    // After the result slots: the next push of the mark starts once this one has been reported.
+    connect(
+        service, &StressRealTimeSaveService::finish, this, [this, key] { pushAnswered(key); }, Qt::QueuedConnection);
     service->save();
+}
+
+void StressUIService::pushAnswered(int64_t startNumber)
+{
+    const auto found = m_pushes.find(startNumber);
+    if (found == m_pushes.end()) {
+        return;
+    }
+    const MarkPushes next = found.value();
+    m_pushes.erase(found);
+    if (next.waiting && !next.mark.isNull()) {
+        startPush(next.mark, next.mode, next.results);
+    }
 }
 
 void StressUIService::deleteLocalStress(int64_t startNumber)

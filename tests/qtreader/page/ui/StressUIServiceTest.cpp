@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/BookInfo.h"
@@ -360,6 +361,45 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
         pushPending();
         EXPECT_EQ(serverNote(start), QStringList {test.server});
     }
+}
+
+// A mark created and then edited before the note service has answered the first push.
+TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInOneRow)
+{
+    const int64_t start = numberAt(6, 0);
+    const auto notes = [this, start] {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, upload FROM StressStress WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    };
+    const QPointer<Stress> mark = markInMemory(start);
+    mark->commentcontent = "v1";
+    m_note.server().setFault(kPush, ServerFault::hold());
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    m_note.server().clearFault(kPush); // only the first push is held
+
+    mark->commentcontent = "v2";
+    m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    EXPECT_EQ(notes(), QStringList {"v2|0"}) << "the edit is on disk at once";
+    // A second push sent beside the held one would reach the service within this grace (and store v2 before the
+    // held v1); pushes of one mark wait for each other, so none comes.
+    EXPECT_FALSE(QTest::qWaitFor([this] { return m_note.server().requestCount(kPush) >= 2; }, 1000))
+        << "a second push of the mark went out while the first was held";
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(processEventsUntil([this] { return m_probe.results >= 2; }));
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(notes(), QStringList {"v2|1"});
+    EXPECT_EQ(serverNote(start), QStringList {"v2|0"});
+    EXPECT_EQ(mark->commentcontent, "v2");
+    EXPECT_EQ(mark->upload, 1);
+
+    // One mark on the service and one row here: a deletion removes the mark everywhere.
+    m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+    m_marks.removeStressFromMemory(start);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_TRUE(notes().isEmpty());
+    EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
