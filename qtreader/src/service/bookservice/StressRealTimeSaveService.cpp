@@ -8,7 +8,6 @@
 #include "qtreader/common/src/service/JsonService.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
-#include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace {
 
@@ -25,12 +24,11 @@ void queueOnInterfaceThread(Call call)
 
 } // namespace
 
-StressRealTimeSaveService::StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* config,
+StressRealTimeSaveService::StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* /*config*/,
                                                      const QString& bookId, const ReaderAccountInfo& account)
     : m_mark(mark != nullptr ? copyOfStress(*mark) : std::make_unique<Stress>())
     , m_callersMark(mark)
     , m_update(update)
-    , m_config(config)
     , m_bookId(bookId)
     , m_account(account)
     , m_table(std::make_unique<StressDBService>())
@@ -81,13 +79,8 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
         return;
     }
 
-    // The settings file is written on the interface thread only.
-    const qint64 times = received->times;
-    queueOnInterfaceThread([config = m_config, bookId = m_bookId, times] {
-        if (!config.isNull()) {
-            config->setStressLastUpdateTimes(bookId, times);
-        }
-    });
+    // The book's fetch watermark stays: only a successful fetch moves it, or marks that other devices made since
+    // the last fetch would never be fetched.
     // The row settles only while it still holds what was pushed; a change made since keeps upload 0 for its own
     // push and merely learns the service's id.
     m_table->settlePush(*m_mark, *received);

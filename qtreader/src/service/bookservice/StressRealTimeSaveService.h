@@ -20,15 +20,15 @@ class StressDBService;
 //   upload 0, so a crash or a kill before the answer loses nothing;
 // - answered with the mark: the row takes the service's id, time and upload 1 (a confirmed deletion: the row goes),
 //   and so does the caller's mark; a row or mark changed again since the push only learns the id and keeps upload
-//   0 for the push of that change; the reader configuration's watermark of the book becomes the mark's time;
+//   0 for the push of that change; the book's fetch watermark is left alone (only a successful fetch moves it);
 // - failed, refused, cut off, timed out, or answered without a usable mark: the row stays with upload 0, so that a
 //   later batch push of the marks not pushed sends it again.
 // A mark has one row whichever the update flag says (it is kept for the callers).
 //
 // The service works on a copy of the mark made at construction, so the book may close while the push runs. The
-// caller's mark and the configuration are changed only on the interface thread (the thread of the
-// QCoreApplication), by queued calls that are dropped when they are gone; finish is emitted after those calls are
-// queued, so a receiver on the interface thread sees the mark already changed.
+// caller's mark is changed only on the interface thread (the thread of the QCoreApplication), by a queued call that
+// is dropped when the mark is gone; finish is emitted after that call is queued, so a receiver on the interface
+// thread sees the mark already changed.
 //
 // Made on the interface thread, without a parent; the request deletes the service on its pool thread once it has
 // emitted finish.
@@ -36,7 +36,7 @@ class StressRealTimeSaveService : public AbstractReaderService, public BusinessR
 {
     Q_OBJECT
 public:
-    // `mark` and `config` are watched, not owned. The mark may change while the push runs: a change stamps a new
+    // `mark` is watched, not owned; `config` is not used (the watermark is the fetch's). The mark may change while the push runs: a change stamps a new
     // time and goes out with a push of its own.
     StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* config, const QString& bookId,
                               const ReaderAccountInfo& account);
@@ -64,7 +64,6 @@ private:
     const std::unique_ptr<Stress> m_mark; // the copy pushed and written
     const QPointer<Stress> m_callersMark;
     const bool m_update;
-    const QPointer<ConfigCoreService> m_config;
     const QString m_bookId;
     const ReaderAccountInfo m_account;
     const std::unique_ptr<StressDBService> m_table;

@@ -254,7 +254,7 @@ TEST_F(StressUIServiceTest, EveryAnswerOfTheServiceLeavesTheMarkKnownLocally)
             if (!answer.fault) {
                 EXPECT_TRUE(m_probe.lastOk);
                 EXPECT_TRUE(newMessages.isEmpty()) << newMessages.join('\n').toStdString();
-                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
+                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), watermark);
                 EXPECT_GE(mark->times, watermark);
                 if (action.action == Delete) {
                     EXPECT_TRUE(rowsAt(start).isEmpty());
@@ -447,6 +447,33 @@ TEST_F(StressUIServiceTest, AFailedFetchBuildsThePanelsFromTheLocalMarks)
     EXPECT_EQ(m_handler.calls, (QStringList {"makeNoteLists", "makeBookMarkList"}));
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 123456789);
     EXPECT_FALSE(m_store->findTextStress(numberAt(5, 0)).isNull());
+}
+
+// The watermark says up to when this book knows the note service's changes; a push says nothing about them.
+TEST_F(StressUIServiceTest, OnlyASuccessfulFetchMovesTheWatermark)
+{
+    const qint64 threeDaysAgo = QDateTime::currentMSecsSinceEpoch() - 3 * kOneDay;
+    m_note.seed("42", 2, numberAt(7, 0), numberAt(7, 3), threeDaysAgo);
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    ASSERT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    // Another device adds a mark; the next fetch fails, and a push of this device then succeeds.
+    m_note.seed("42", 2, numberAt(8, 0), numberAt(8, 3), threeDaysAgo + 1000);
+    m_note.server().setFault(kFetch, ServerFault::status(502, "bad gateway"));
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    m_note.server().clearFault(kFetch);
+    const QPointer<Stress> mark = markInMemory(numberAt(9, 0));
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_FALSE(m_store->findTextStress(numberAt(8, 0)).isNull()) << "the other device's mark was skipped";
+    EXPECT_GT(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo + 1000);
 }
 
 TEST_F(StressUIServiceTest, AnEmptyListPushStartsNothing)

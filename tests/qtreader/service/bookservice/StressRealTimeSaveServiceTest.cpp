@@ -82,8 +82,6 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
         service, &StressRealTimeSaveService::finish, service, [&finished] { finished.set_value(); },
         Qt::DirectConnection);
     ASSERT_EQ(finished.get_future().wait_for(kWait), std::future_status::ready);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 1)
-        << "the settings are written on the interface thread only";
     EXPECT_EQ(mark->upload, 0) << "the caller's mark changes on the interface thread only";
 
     ASSERT_TRUE(m_report.waitFor(1));
@@ -94,11 +92,7 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
     EXPECT_GE(mark->stressId, 1);
     EXPECT_EQ(mark->upload, 1);
     EXPECT_GT(mark->times, 1000);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
-    EXPECT_EQ(QSettings(m_settings.fileName(), QSettings::IniFormat)
-                  .value(QStringLiteral("7/StressLastUpdateTimes_7_42"))
-                  .toLongLong(),
-              mark->times);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 1) << "only a fetch moves the watermark";
     EXPECT_EQ(rowsAt(numberAt(1, 0)),
               QStringList {QStringLiteral("%1|note|%2|1|0").arg(mark->stressId).arg(mark->times)});
     EXPECT_EQ(m_note.marks("42"), QStringList {QStringLiteral("%1|text|0").arg(numberAt(1, 0))});
