@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ namespace {
 
 const char* const kFetchPath = "/reader/bookmark/fetch_new.shtml";
 const char* const kPushPath = "/reader/bookmark/pushMark_new.shtml";
+
+// A push body may carry long notes and many marks; beyond this it is refused (HTTP 413).
+const std::size_t kMaxPushBody = 16u * 1024u * 1024u;
 
 const int kCodeSuccess = 200;
 const int kCodeBadField = 400;
@@ -302,5 +306,6 @@ void addNoteEndpoints(LumivelServer& server)
     };
     server.addPlainEndpoint(kFetchPath,
                             postOnly([host](const PlainRequest& request) { return fetch(*host, request); }));
-    server.addPlainEndpoint(kPushPath, postOnly([host](const PlainRequest& request) { return push(*host, request); }));
+    server.addLargeFormEndpoint(kPushPath, kMaxPushBody,
+                                postOnly([host](const PlainRequest& request) { return push(*host, request); }));
 }

@@ -17,6 +17,8 @@ class LumivelServer;
 // (ms, later than every earlier one). A deleted mark (deleted 1) is kept with its flag, so that other devices
 // learn of the deletion.
 //
+// A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
+//
 // Replies are {"code": 200, "errMsg": "", "data": [mark, ...]}, where a mark is {"id", "type", "dataType",
 // "userID", "bookID", "extension", "content", "color", "background", "startNumber", "endNumber", "deleted",
 // "updateTime", "ext1", "ext2", "ext3"} (ids, numbers and times as JSON numbers; userID, bookID and the texts as

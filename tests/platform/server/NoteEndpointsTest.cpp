@@ -150,6 +150,23 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// Long notes and big batches: the body may hold up to 16 MiB, far beyond the HTTP library's own 8 KiB for forms.
+TEST_F(NoteEndpointsTest, APushBodyMayHoldUpToSixteenMebibytes)
+{
+    const std::string longNote(3 * 1024 * 1024, 'n');
+    std::string marks = mark(-1, 100, "long");
+    marks.replace(marks.find("\"note\""), 6, "\"" + longNote + "\"");
+    const QJsonObject stored = post(kPush, {{"marks", "[" + marks + "]"}});
+    ASSERT_EQ(codeOf(stored), 200);
+    EXPECT_EQ(dataOf(stored)[0].toObject().value("extension").toString().size(), static_cast<int>(longNote.size()));
+
+    httplib::Client client("127.0.0.1", m_server.port());
+    const std::string tooLong = "marks=" + std::string(16 * 1024 * 1024, 'x');
+    auto refused = client.Post(kPush, tooLong, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
+}
+
 TEST_F(NoteEndpointsTest, FetchGivesTheBooksMarksChangedAfterTheTimeOldestFirst)
 {
     const QJsonArray pushed = dataOf(post(

@@ -168,6 +168,19 @@ TEST_F(StressRealTimeSaveServiceTest, AnyFailureKeepsTheMarkWithUploadZero)
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 0);
 }
 
+TEST_F(StressRealTimeSaveServiceTest, ALongNoteIsPushed)
+{
+    std::string note;
+    for (int i = 0; i < 1000; ++i) {
+        note += "长";
+    }
+    const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0), note);
+    const ServiceReport::Entry result = push(mark.get());
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(mark->upload, 1);
+    EXPECT_EQ(m_note.marks("42").size(), 1);
+}
+
 // What a crash or a kill while the service has not answered leaves behind: the file as another connection reads
 // it.
 TEST_F(StressRealTimeSaveServiceTest, TheRowIsOnDiskBeforeTheServiceAnswers)
