@@ -185,22 +185,13 @@ std::int64_t numberOf(const QJsonObject& mark, const char* key)
                             : static_cast<std::int64_t>(value.toDouble());
 }
 
-// Stores one pushed mark of the user and returns its row; false when the database failed.
+// Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
+// with the pushed "id" when there is one, else the mark of its key (user, book, start): each step is one statement,
+// so two pushes of one new mark at once make one mark (the key is unique; the second push updates the first's).
 bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
                SqlRow* stored)
 {
     const std::int64_t startNumber = numberOf(mark, "startNumber");
-    std::vector<SqlRow> found;
-    const std::int64_t id = numberOf(mark, "id");
-    if (id > 0 && !database.run("SELECT id FROM noteMark WHERE id = ? AND userId = ?", {id, userId}, &found)) {
-        return false;
-    }
-    if (found.empty()
-        && !database.run("SELECT id FROM noteMark WHERE userId = ? AND bookId = ? AND startNumber = ?"
-                         " ORDER BY id LIMIT 1",
-                         {userId, bookId, startNumber}, &found)) {
-        return false;
-    }
     const std::vector<SqlValue> values = {
         numberOf(mark, "type"),
         numberOf(mark, "dataType"),
@@ -217,34 +208,39 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
         textOf(mark, "ext3"),
     };
     std::vector<SqlRow> rows;
-    if (found.empty()) {
-        std::vector<SqlValue> insert = {userId, bookId};
-        insert.insert(insert.end(), values.begin(), values.end());
-        if (!database.run("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
-                          "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                          insert, &rows)
-            || rows.empty()) {
-            return false;
-        }
-    } else {
+    const std::int64_t id = numberOf(mark, "id");
+    if (id > 0) {
         std::vector<SqlValue> update = values;
-        update.push_back(found.front().front());
-        if (!database.run("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, color = ?, "
-                          "background = ?, startNumber = ?, endNumber = ?, deleted = ?, updateTime = ?, ext1 = ?, "
-                          "ext2 = ?, ext3 = ? WHERE id = ? RETURNING id",
-                          update, &rows)
+        update.push_back(id);
+        update.push_back(userId);
+        if (!database.run(std::string("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, "
+                                      "color = ?, background = ?, startNumber = ?, endNumber = ?, deleted = ?, "
+                                      "updateTime = ?, ext1 = ?, ext2 = ?, ext3 = ? WHERE id = ? AND userId = ? "
+                                      "RETURNING ")
+                              + kMarkColumns,
+                          update, &rows)) {
+            return false;
+        }
+    }
+    if (rows.empty()) {
+        std::vector<SqlValue> upsert = {userId, bookId};
+        upsert.insert(upsert.end(), values.begin(), values.end());
+        if (!database.run(std::string("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
+                                      "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                      "ON CONFLICT (userId, bookId, startNumber) DO UPDATE SET type = excluded.type, "
+                                      "dataType = excluded.dataType, extension = excluded.extension, "
+                                      "content = excluded.content, color = excluded.color, "
+                                      "background = excluded.background, endNumber = excluded.endNumber, "
+                                      "deleted = excluded.deleted, updateTime = excluded.updateTime, "
+                                      "ext1 = excluded.ext1, ext2 = excluded.ext2, ext3 = excluded.ext3 RETURNING ")
+                              + kMarkColumns,
+                          upsert, &rows)
             || rows.empty()) {
             return false;
         }
     }
-    std::vector<SqlRow> read;
-    if (!database.run(std::string("SELECT ") + kMarkColumns + " FROM noteMark WHERE id = ?", {rows.front().front()},
-                      &read)
-        || read.empty()) {
-        return false;
-    }
-    *stored = read.front();
+    *stored = rows.front();
     return true;
 }
 
@@ -297,7 +293,14 @@ void addNoteEndpoints(LumivelServer& server)
                       " ext1 TEXT NOT NULL DEFAULT '',"
                       " ext2 TEXT NOT NULL DEFAULT '',"
                       " ext3 TEXT NOT NULL DEFAULT '')",
-                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)"});
+                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)",
+                      // A mark is one row per user, book and start. Files of earlier versions may hold several:
+                      // the latest change of each stays.
+                      "DELETE FROM noteMark WHERE EXISTS (SELECT 1 FROM noteMark AS newer"
+                      " WHERE newer.userId = noteMark.userId AND newer.bookId = noteMark.bookId"
+                      " AND newer.startNumber = noteMark.startNumber AND (newer.updateTime > noteMark.updateTime"
+                      " OR (newer.updateTime = noteMark.updateTime AND newer.id > noteMark.id)))",
+                      "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKey ON noteMark (userId, bookId, startNumber)"});
     LumivelServer* const host = &server;
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {

@@ -13,7 +13,8 @@ class LumivelServer;
 //   /reader/bookmark/pushMark_new.shtml marks (a JSON array of mark objects) -> the marks as stored, in order
 //
 // A pushed mark is the mark with the same "id" of the user when there is one, else the user's mark of the book
-// with the same "startNumber", else a new mark; storing it gives it its "id" (from 1 on) and a new "updateTime"
+// with the same "startNumber" (user, book and start are a unique key), else a new mark, each decided and stored in
+// one statement, so concurrent pushes of one new mark make one mark; storing it gives it its "id" (from 1 on) and a new "updateTime"
 // (ms, later than every earlier one). A deleted mark (deleted 1) is kept with its flag, so that other devices
 // learn of the deletion.
 //
@@ -25,7 +26,8 @@ class LumivelServer;
 // strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed, 401 wrong
 // application credentials, 405 not a POST, 500 the server's database failed.
 //
-// Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime). Request
+// Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime; unique
+// on userId, bookId and startNumber: a file of an earlier version keeps the latest change of each key). Request
 // bodies are never logged: they hold the application key.
 void addNoteEndpoints(LumivelServer& server);
 

@@ -1,7 +1,10 @@
 #include "platform/server/NoteEndpoints.h"
 
 #include <httplib.h>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,6 +151,34 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     // Another user's mark at the same start is a mark of its own.
     const QJsonObject other = post(kPush, {{"userId", "8"}, {"marks", "[" + mark(id, 300000700003, "other") + "]"}});
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
+}
+
+// Two devices (or a retried request) push the same new mark at the same moment, round after round.
+TEST_F(NoteEndpointsTest, ConcurrentPushesOfOneNewMarkMakeOneMark)
+{
+    const int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string marks = "[" + mark(-1, 1000 + round, "same") + "]";
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        std::vector<std::thread> pushers;
+        for (int i = 0; i < 2; ++i) {
+            pushers.emplace_back([this, marks, started] {
+                started.wait();
+                post(kPush, {{"marks", marks}});
+            });
+        }
+        go.set_value();
+        for (std::thread& pusher : pushers) {
+            pusher.join();
+        }
+    }
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run(
+        "SELECT count(*), count(DISTINCT startNumber) FROM noteMark WHERE userId = '7' AND bookId = '42'", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(sqlText(rows[0][0]), std::to_string(rounds));
+    EXPECT_EQ(sqlText(rows[0][1]), std::to_string(rounds));
 }
 
 // Long notes and big batches: the body may hold up to 16 MiB, far beyond the HTTP library's own 8 KiB for forms.
