@@ -32,6 +32,7 @@ const int kCodeSuccess = 200;
 const int kCodeBadField = 400;
 const int kCodeBadCredentials = 401;
 const int kCodeNotPost = 405;
+const int kCodeBadToken = LumivelServer::kStatusBadToken;
 const int kCodeDatabase = 500;
 
 // The columns of a mark row, in the order markJson() reads them.
@@ -130,15 +131,22 @@ QJsonObject markJson(const SqlRow& row)
     };
 }
 
-// Checks the fields every request needs; on failure fills *reply.
-bool checkCommonFields(const ServerConfig& config, const Form& form, PlainReply* reply)
+// Checks the fields every request needs; on failure fills *reply. The application credentials are the same in
+// every client, so the session token must name the user whose marks the request reads or writes.
+bool checkCommonFields(LumivelServer& server, const Form& form, PlainReply* reply)
 {
+    const ServerConfig& config = server.config();
     if (field(form, "appID") != config.noteAppId || field(form, "appKey") != config.noteAppKey) {
         *reply = envelope(kCodeBadCredentials, QStringLiteral("appID or appKey is wrong"));
         return false;
     }
-    if (field(form, "userId").empty() || field(form, "bookId").empty()) {
+    const std::string userId = field(form, "userId");
+    if (userId.empty() || field(form, "bookId").empty()) {
         *reply = envelope(kCodeBadField, QStringLiteral("userId and bookId are required"));
+        return false;
+    }
+    if (server.userIdForToken(field(form, "token")) != userId) {
+        *reply = envelope(kCodeBadToken, QStringLiteral("token missing, unknown or not the user's"));
         return false;
     }
     return true;
@@ -148,7 +156,7 @@ PlainReply fetch(LumivelServer& server, const PlainRequest& request)
 {
     const Form form = parseForm(request.body);
     PlainReply refused;
-    if (!checkCommonFields(server.config(), form, &refused)) {
+    if (!checkCommonFields(server, form, &refused)) {
         return refused;
     }
     const std::optional<std::int64_t> since = decimal(field(form, "lastUpdateTimes"));
@@ -248,7 +256,7 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
 {
     const Form form = parseForm(request.body);
     PlainReply refused;
-    if (!checkCommonFields(server.config(), form, &refused)) {
+    if (!checkCommonFields(server, form, &refused)) {
         return refused;
     }
     QJsonParseError error;

@@ -4,9 +4,9 @@
 class LumivelServer;
 
 // The note service of the stand-in server: a user's marks (highlights, notes, bookmarks, translation marks) of a
-// book, fetched and pushed with form POSTs that carry no signature and no token. Every request names the user and
-// the book in the fields "userId" and "bookId" and must carry the application credentials of ServerConfig in
-// "appID" and "appKey".
+// book, fetched and pushed with form POSTs that carry no signature. Every request names the user and the book in
+// the fields "userId" and "bookId", must carry the application credentials of ServerConfig in "appID" and "appKey",
+// and a session token of that very user in "token" (the credentials are the same in every client).
 //
 //   /reader/bookmark/fetch_new.shtml    lastUpdateTimes (decimal ms) -> the user's marks of the book whose
 //                                       updateTime is later, oldest change first (deleted ones too)
@@ -24,7 +24,8 @@ class LumivelServer;
 // "userID", "bookID", "extension", "content", "color", "background", "startNumber", "endNumber", "deleted",
 // "updateTime", "ext1", "ext2", "ext3"} (ids, numbers and times as JSON numbers; userID, bookID and the texts as
 // strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed, 401 wrong
-// application credentials, 405 not a POST, 500 the server's database failed.
+// application credentials, 405 not a POST, 500 the server's database failed, 905 the token is missing, unknown or
+// another user's.
 //
 // Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime; unique
 // on userId, bookId and startNumber: a file of an earlier version keeps the latest change of each key). Request

@@ -33,6 +33,8 @@ protected:
         addNoteEndpoints(m_server);
         std::string error;
         ASSERT_TRUE(m_server.start(0, &error)) << error;
+        m_token = m_server.createSession("7");
+        m_otherToken = m_server.createSession("8");
     }
 
     static ServerConfig config()
@@ -44,11 +46,13 @@ protected:
         return c;
     }
 
-    // Posts a form of `fields` (plus the credentials, user 7 and book 42 unless given) and returns the reply.
+    // Posts a form of `fields` (plus the credentials, user 7 with the user's token and book 42 unless given) and
+    // returns the reply.
     QJsonObject post(const char* path, std::map<std::string, std::string> fields)
     {
         fields.emplace("appID", kAppId);
         fields.emplace("appKey", kAppKey);
+        fields.emplace("token", fields.count("userId") != 0 && fields.at("userId") == "8" ? m_otherToken : m_token);
         fields.emplace("userId", "7");
         fields.emplace("bookId", "42");
         std::string body;
@@ -83,6 +87,8 @@ protected:
     static QJsonArray dataOf(const QJsonObject& reply) { return reply.value(QStringLiteral("data")).toArray(); }
 
     LumivelServer m_server;
+    std::string m_token; // user 7's
+    std::string m_otherToken; // user 8's
 };
 
 TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
@@ -102,10 +108,19 @@ TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
         {"marks not an array", kPush, {{"marks", "{}"}}, 400},
         {"marks not JSON", kPush, {{"marks", "[{"}}, 400},
         {"a mark without a start", kPush, {{"marks", R"([{"id" : -1}])"}}, 400},
+        {"no token", kFetch, {{"token", ""}, {"lastUpdateTimes", "0"}}, 905},
+        {"an unknown token", kPush, {{"token", "feedface"}, {"marks", "[]"}}, 905},
+        {"another user's token: reading", kFetch, {{"userId", "8"}, {"token", "$7"}, {"lastUpdateTimes", "0"}}, 905},
+        {"another user's token: deleting", kPush,
+         {{"userId", "8"}, {"token", "$7"}, {"marks", "[" + mark(-1, 100, "gone", 1) + "]"}}, 905},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const QJsonObject reply = post(test.path, test.fields);
+        std::map<std::string, std::string> fields = test.fields;
+        if (fields.count("token") != 0 && fields.at("token") == "$7") {
+            fields["token"] = m_token;
+        }
+        const QJsonObject reply = post(test.path, fields);
         EXPECT_EQ(codeOf(reply), test.code);
         EXPECT_FALSE(reply.value(QStringLiteral("errMsg")).toString().isEmpty());
     }
