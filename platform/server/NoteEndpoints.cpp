@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -186,11 +187,42 @@ std::string textOf(const QJsonObject& mark, const char* key)
     return value.toString().toStdString();
 }
 
+// A whole number of a mark: a JSON number or a decimal text that is whole and within 64 bits; nothing otherwise
+// (1e300 must not be stored wrapped).
+std::optional<std::int64_t> wholeNumber(const QJsonValue& value)
+{
+    if (value.isString()) {
+        return decimal(value.toString().toStdString());
+    }
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    // -2^63 and 2^63 are exact doubles: every whole double in [-2^63, 2^63) is a 64-bit integer.
+    const double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number != std::trunc(number) || number < -limit || number >= limit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
+}
+
+// The numbers of a mark that push() stores; each, when present, must be a whole number within 64 bits.
+const char* const kMarkNumbers[] = {"id", "startNumber", "endNumber", "type", "dataType", "deleted"};
+
+bool numbersFit(const QJsonObject& mark)
+{
+    for (const char* key : kMarkNumbers) {
+        const QJsonValue value = mark.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull() && !wholeNumber(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::int64_t numberOf(const QJsonObject& mark, const char* key)
 {
-    const QJsonValue value = mark.value(QLatin1String(key));
-    return value.isString() ? decimal(value.toString().toStdString()).value_or(0)
-                            : static_cast<std::int64_t>(value.toDouble());
+    return wholeNumber(mark.value(QLatin1String(key))).value_or(0);
 }
 
 // Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
@@ -267,6 +299,9 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
     for (const QJsonValue& mark : marks.array()) {
         if (!mark.isObject() || !mark.toObject().value(QStringLiteral("startNumber")).isDouble()) {
             return envelope(kCodeBadField, QStringLiteral("a mark is not an object with a startNumber"));
+        }
+        if (!numbersFit(mark.toObject())) {
+            return envelope(kCodeBadField, QStringLiteral("a number of a mark is not a whole number within 64 bits"));
         }
     }
     QJsonArray data;

@@ -108,6 +108,13 @@ TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
         {"marks not an array", kPush, {{"marks", "{}"}}, 400},
         {"marks not JSON", kPush, {{"marks", "[{"}}, 400},
         {"a mark without a start", kPush, {{"marks", R"([{"id" : -1}])"}}, 400},
+        {"a start beyond 64 bits", kPush, {{"marks", R"([{"id" : -1, "startNumber" : 1e300, "type" : 2}])"}}, 400},
+        {"an id beyond 64 bits", kPush, {{"marks", R"([{"id" : 9.3e18, "startNumber" : 5, "type" : 2}])"}}, 400},
+        {"an end below 64 bits", kPush, {{"marks", R"([{"startNumber" : 5, "endNumber" : -1e19}])"}}, 400},
+        {"a kind beyond 64 bits as text", kPush,
+         {{"marks", R"([{"startNumber" : 5, "type" : "99999999999999999999"}])"}}, 400},
+        {"a start that is no whole number", kPush, {{"marks", R"([{"startNumber" : 5.5, "type" : 2}])"}}, 400},
+        {"a time beyond 64 bits", kFetch, {{"lastUpdateTimes", "1e300"}}, 400},
         {"no token", kFetch, {{"token", ""}, {"lastUpdateTimes", "0"}}, 905},
         {"an unknown token", kPush, {{"token", "feedface"}, {"marks", "[]"}}, 905},
         {"another user's token: reading", kFetch, {{"userId", "8"}, {"token", "$7"}, {"lastUpdateTimes", "0"}}, 905},
@@ -124,6 +131,7 @@ TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
         EXPECT_EQ(codeOf(reply), test.code);
         EXPECT_FALSE(reply.value(QStringLiteral("errMsg")).toString().isEmpty());
     }
+    EXPECT_EQ(dataOf(post(kFetch, {{"lastUpdateTimes", "0"}})).size(), 0) << "nothing refused was stored";
     httplib::Client client("127.0.0.1", m_server.port());
     auto get = client.Get(kFetch);
     ASSERT_TRUE(get);
