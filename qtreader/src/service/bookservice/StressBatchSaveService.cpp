@@ -34,7 +34,7 @@ public:
     ChunkReply& operator=(const ChunkReply&) = delete;
 
     void onSuccess(const QByteArray& reply) override { m_handedOn = m_service->answerChunk(reply); }
-    void onFail(int code, const QString& message) override { m_service->onFail(code, message); }
+    void onFail(int code, const QString& message) override { m_handedOn = m_service->failChunk(code, message); }
 
 private:
     StressBatchSaveService* const m_service;
@@ -104,27 +104,39 @@ bool StressBatchSaveService::answerChunk(const QByteArray& reply)
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isArray()) {
         handleUploadResult(m_account.userId, data.toArray());
-        if (m_next < m_chunks.size()) {
-            postChunk(m_next);
-            return true;
-        }
-        emit finish(m_list, true, QString());
-    } else if (data.isNull()) {
-        emit finish(m_list, false,
-                    QStringLiteral("StressBatchSaveService onSuccess ")
-                        + QStringLiteral(" Stress is fail, data is null !!"));
-    } else {
-        emit finish(m_list, false,
-                    QStringLiteral("StressBatchSaveService onSuccess ")
-                        + QStringLiteral(" Stress is fail, data format error·"));
+        return chunkDone(nullptr);
     }
-    return false;
+    const QString failure = data.isNull() ? QStringLiteral("StressBatchSaveService onSuccess ")
+            + QStringLiteral(" Stress is fail, data is null !!")
+                                          : QStringLiteral("StressBatchSaveService onSuccess ")
+            + QStringLiteral(" Stress is fail, data format error·");
+    return chunkDone(&failure);
 }
 
 void StressBatchSaveService::onFail(int code, const QString& message)
 {
+    failChunk(code, message);
+}
+
+bool StressBatchSaveService::failChunk(int code, const QString& message)
+{
     qDebug().noquote() << "StressBatchSaveService::onFail code : " << code << message;
-    emit finish(m_list, false, message);
+    return chunkDone(&message);
+}
+
+bool StressBatchSaveService::chunkDone(const QString* failure)
+{
+    if (failure != nullptr && !m_failed) {
+        m_failed = true;
+        m_failure = *failure;
+    }
+    // A request that failed (a mark the service refuses, say) does not hold back the marks of the others.
+    if (m_next < m_chunks.size()) {
+        postChunk(m_next);
+        return true;
+    }
+    emit finish(m_list, !m_failed, m_failed ? m_failure : QString());
+    return false;
 }
 
 void StressBatchSaveService::handleUploadResult(const QString& userId, const QJsonArray& data)

@@ -25,7 +25,8 @@
 //
 // Any number of marks goes out: the list is sent in consecutive requests of at most kMaxBatchBytes of marks each
 // (one request for a mark beyond that alone), each answer recorded before the next request leaves. finish reports
-// once, after the last request, or after the first that failed (the marks of the requests not sent keep upload 0).
+// once, after the last request: ok when every request succeeded, else false with the first failure's message (a
+// failed request does not hold back the others; its marks keep upload 0).
 //
 // Made on the interface thread, without a parent. save() with an empty list answers at once and sends nothing; the
 // service then stays with its creator. Otherwise the requests delete the service on a pool thread once it has
@@ -37,7 +38,7 @@ class StressBatchSaveService : public AbstractReaderService, public BusinessResu
 public:
     // The UTF-8 size of the marks of one request: with their percent-encoding (at most three bytes each) well within
     // the body the note service accepts.
-    static constexpr int kMaxBatchBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxBatchBytes = 1024 * 1024;
 
     StressBatchSaveService(const QString& bookId, QList<QPointer<Stress>>* list, const ReaderAccountInfo& account);
     ~StressBatchSaveService() override;
@@ -48,8 +49,8 @@ public:
     // finish(list, false, tr("None data.")) at once instead.
     void save();
 
-    // The answer of one request: an array in "data" is recorded, and the next request leaves, or, after the last,
-    // finish(list, true, ""); a null "data" or any other gives finish(list, false, the reason).
+    // The answer of one request: an array in "data" is recorded; a null "data" or any other is a failure with its
+    // reason. Then the next request leaves, or, after the last, finish reports (see the class).
     void onSuccess(const QByteArray& reply) override;
     void onFail(int code, const QString& message) override;
 
@@ -62,8 +63,12 @@ signals:
 private:
     class ChunkReply;
 
-    // Records one answer; true when it posted the next request (which then owns the service).
+    // Record one answer or failure; true when they posted the next request (which then owns the service).
     bool answerChunk(const QByteArray& reply);
+    bool failChunk(int code, const QString& message);
+    // After one request: posts the next one (true), or emits finish after the last one (false), with ok false and
+    // the first failure's message when any request failed (`failure` non-null for this one).
+    bool chunkDone(const QString* failure);
     void postChunk(int index);
 
     const QString m_bookId;
@@ -71,6 +76,8 @@ private:
     const ReaderAccountInfo m_account;
     QStringList m_chunks; // the marks JSON of each request, written by save()
     int m_next = 0; // the request to send next
+    bool m_failed = false; // a request failed; m_failure is the first one's message
+    QString m_failure;
     // The pushed times and deleted flag of each mark, by start number: what a row must still hold to be settled.
     QHash<int64_t, QPair<qint64, int32_t>> m_pushed;
 };

@@ -143,7 +143,7 @@ TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
              return note;
          }(), 1},
         {"a closing batch of 30 marks", 30, "note", 1},
-        {"marks beyond one request's size", 3, std::string(1536 * 1024, 'n'), 2},
+        {"marks beyond one request's size", 3, std::string(400 * 1024, 'n'), 2},
     };
     int64_t start = numberAt(1, 0);
     for (const auto& test : cases) {
@@ -163,6 +163,19 @@ TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
                   QStringList {QString::number(test.count)});
     }
     EXPECT_EQ(m_note.marks("42").size(), 34);
+}
+
+// A mark beyond what the service accepts fails its own request only.
+TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheOthers)
+{
+    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(17 * 1024 * 1024, 'n'), false),
+                                  mark(numberAt(2, 0), "small")};
+    const ServiceReport::Entry result = push(&list);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT startNumber, upload FROM StressStress ORDER BY startNumber")),
+              QStringList {QStringLiteral("%1|1").arg(numberAt(2, 0))});
+    EXPECT_EQ(m_note.marks("42"), QStringList {QStringLiteral("%1|text|0").arg(numberAt(2, 0))});
 }
 
 // Edits made while the note service is out of reach stay in the table and reach the service with the next batch
