@@ -81,6 +81,7 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
 
     // The book's fetch watermark stays: only a successful fetch moves it, or marks that other devices made since
     // the last fetch would never be fetched.
+
     // The row settles only while it still holds what was pushed; a change made since keeps upload 0 for its own
     // push and merely learns the service's id.
     m_table->settlePush(*m_mark, *received);
