@@ -226,8 +226,9 @@ std::int64_t numberOf(const QJsonObject& mark, const char* key)
 }
 
 // Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
-// with the pushed "id" when there is one, else the mark of its key (user, book, start): each step is one statement,
-// so two pushes of one new mark at once make one mark (the key is unique; the second push updates the first's).
+// with the pushed "id" in the book named when there is one and the pushed start is free for it, else the mark of its key (user, book,
+// start): each step is one statement, so two pushes of one new mark at once make one mark (the key is unique; the
+// second push updates the first's), and an id that names a mark at another start never clashes with the key.
 bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
                SqlRow* stored)
 {
@@ -253,10 +254,16 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
         std::vector<SqlValue> update = values;
         update.push_back(id);
         update.push_back(userId);
+        update.push_back(bookId);
+        update.push_back(startNumber);
+        // The mark named by the id moves to the pushed start only while no other mark of its book holds that start:
+        // otherwise the push is the change of the mark at that start (the upsert below), not a clash of keys.
         if (!database.run(std::string("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, "
                                       "color = ?, background = ?, startNumber = ?, endNumber = ?, deleted = ?, "
                                       "updateTime = ?, ext1 = ?, ext2 = ?, ext3 = ? WHERE id = ? AND userId = ? "
-                                      "RETURNING ")
+                                      "AND bookId = ? AND NOT EXISTS (SELECT 1 FROM noteMark AS other WHERE other.userId = "
+                                      "noteMark.userId AND other.bookId = noteMark.bookId AND other.startNumber = ? "
+                                      "AND other.id <> noteMark.id) RETURNING ")
                               + kMarkColumns,
                           update, &rows)) {
             return false;

@@ -176,6 +176,47 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// A stale or foreign id (a peer's mark re-made at another start, a mark of another book) never clashes with the
+// mark that holds the pushed start: the push changes that mark, and every other mark stays as it was.
+TEST_F(NoteEndpointsTest, AnIdNamingAnotherMarkChangesTheMarkAtThePushedStart)
+{
+    const QJsonArray made = dataOf(post(kPush, {{"marks", "[" + mark(-1, 100, "a") + "," + mark(-1, 200, "b") + "]"}}));
+    ASSERT_EQ(made.size(), 2);
+    const int a = made[0].toObject().value("id").toInt();
+    const int b = made[1].toObject().value("id").toInt();
+    const int elsewhere
+        = dataOf(post(kPush, {{"bookId", "43"}, {"marks", "[" + mark(-1, 300, "c") + "]"}}))[0].toObject().value("id").toInt();
+
+    const struct
+    {
+        const char* name;
+        int id;
+        int64_t start;
+        int expectedId;
+    } cases[] = {
+        {"the id of the mark at another start", a, 200, b},
+        {"the id of a mark of another book", elsewhere, 100, a},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QJsonObject reply = post(kPush, {{"marks", "[" + mark(test.id, test.start, test.name) + "]"}});
+        ASSERT_EQ(codeOf(reply), 200);
+        const QJsonObject stored = dataOf(reply)[0].toObject();
+        EXPECT_EQ(stored.value("id").toInt(), test.expectedId);
+        EXPECT_EQ(stored.value("startNumber").toInt(), test.start);
+        EXPECT_EQ(stored.value("content").toString(), QString::fromUtf8(test.name));
+    }
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT bookId, startNumber, content FROM noteMark WHERE userId = '7'"
+                                        " ORDER BY bookId, startNumber",
+                                        {}, &rows));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(sqlText(rows[0][2]), "the id of a mark of another book");
+    EXPECT_EQ(sqlText(rows[1][2]), "the id of the mark at another start");
+    EXPECT_EQ(sqlText(rows[2][1]), "300");
+    EXPECT_EQ(sqlText(rows[2][2]), "c");
+}
+
 // Two devices (or a retried request) push the same new mark at the same moment, round after round.
 TEST_F(NoteEndpointsTest, ConcurrentPushesOfOneNewMarkMakeOneMark)
 {
