@@ -46,6 +46,19 @@ std::multimap<std::string, std::string> lowerCasedHeaders(const httplib::Headers
     return result;
 }
 
+// A regular expression that matches exactly `path`.
+std::string regexOfPath(const std::string& path)
+{
+    std::string pattern;
+    for (const char c : path) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '/' && c != '_' && c != '-') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
 // Compares without an early exit, so the time taken tells nothing about how much of a signature was right.
 bool sameText(const std::string& a, const std::string& b)
 {
@@ -162,6 +175,36 @@ bool LumivelServer::start(int port, std::string* error)
     m_http->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     m_http->Get(".*", handler);
+    std::map<std::string, std::size_t> largeForms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        largeForms = m_largeForms;
+    }
+    for (const auto& [path, maxBody] : largeForms) {
+        // Read through a content reader: the library's own form reading stops at 8 KiB.
+        const std::size_t limit = maxBody;
+        m_http->Post(regexOfPath(path), [this, limit](const httplib::Request& request, httplib::Response& response,
+                                                      const httplib::ContentReader& reader) {
+            std::string body;
+            bool tooLong = false;
+            reader([&](const char* data, std::size_t length) {
+                if (body.size() + length > limit) {
+                    tooLong = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (tooLong) {
+                response.status = 413;
+                response.set_content("request body too large", "text/plain");
+                return;
+            }
+            httplib::Request whole = request;
+            whole.body = std::move(body);
+            handle(whole, response);
+        });
+    }
     m_http->Post(".*", handler);
     m_http->Put(".*", handler);
     m_http->Delete(".*", handler);
@@ -250,6 +293,13 @@ void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handl
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_plainEndpoints[path] = std::move(handler);
+}
+
+void LumivelServer::addLargeFormEndpoint(const std::string& path, std::size_t maxBody, PlainHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plainEndpoints[path] = std::move(handler);
+    m_largeForms[path] = maxBody;
 }
 
 void LumivelServer::addTables(const std::vector<std::string>& statements)

@@ -160,6 +160,10 @@ public:
     void addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler);
     // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one.
     void addPlainEndpoint(const std::string& path, PlainHandler handler);
+    // The same for an endpoint whose form-encoded POST bodies may hold up to `maxBody` bytes (the HTTP library
+    // refuses form bodies beyond 8 KiB by itself); a longer body is refused with HTTP 413 before the handler runs.
+    // REQUIRES: called before start().
+    void addLargeFormEndpoint(const std::string& path, std::size_t maxBody, PlainHandler handler);
     // Statements (normally "CREATE TABLE IF NOT EXISTS ...") that start() runs in order once the database is
     // open, so that a family of endpoints owns its tables; on a running server they run at once (a failure is
     // logged).
@@ -221,6 +225,7 @@ private:
     int m_port = 0; // Guarded by m_mutex.
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
+    std::map<std::string, std::size_t> m_largeForms; // path -> largest body; Guarded by m_mutex.
     std::vector<std::string> m_tables; // Guarded by m_mutex.
     std::map<std::string, ServerFault> m_faults; // Guarded by m_mutex.
     std::map<std::string, int> m_requestCounts; // Guarded by m_mutex.

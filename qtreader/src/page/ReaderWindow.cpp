@@ -99,6 +99,7 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
         = std::make_unique<ReaderAccountInfo>(userId, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
     if (user != nullptr) {
         m_accountInfo->nickName = user->nickName;
+        m_accountInfo->token = user->userToken;
     }
 
     // The tray icon exists only where there is a system tray (none offscreen or under a bare X server).

@@ -1276,8 +1276,9 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
         // Closing the menu commits the mark: it shows at once and goes to the note service.
         area->popupCloseService()->runClose();
         EXPECT_TRUE(area->isExistStress(mark));
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows().size() == test.rows.size(); }, kWaitMs));
-        EXPECT_EQ(rows(), test.rows);
+        // On disk at once with upload 0; the service's answer then marks it uploaded.
+        EXPECT_EQ(rows().size(), test.rows.size());
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == test.rows; }, kWaitMs)) << rows().join(' ').toStdString();
         EXPECT_EQ(m_note.marks("4321").size(), 1);
         EXPECT_EQ(area->hasUnsavedData(), !test.serviceUp);
     }

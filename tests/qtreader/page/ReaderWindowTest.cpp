@@ -554,10 +554,12 @@ TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings
 {
     m_handler.user.userId = QStringLiteral("77");
     m_handler.user.nickName = QStringLiteral("Reader Seven");
+    m_handler.user.userToken = QStringLiteral("session-of-77");
     ReaderWindow* window = makeWindow();
 
     EXPECT_EQ(window->accountInfo()->userId, QStringLiteral("77"));
     EXPECT_EQ(window->accountInfo()->nickName, QStringLiteral("Reader Seven"));
+    EXPECT_EQ(window->accountInfo()->token, QStringLiteral("session-of-77")) << "the note service checks it";
     EXPECT_EQ(window->accountInfo()->appId, WebServiceConfig::noteAppId());
     EXPECT_EQ(window->accountInfo()->appKey, WebServiceConfig::noteAppKey());
     EXPECT_EQ(window->accountInfo()->appId.size(), 6);

@@ -1,6 +1,9 @@
 #include "qtreader/src/page/ui/StressUIService.h"
 
+#include <algorithm>
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QDebug>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -11,6 +14,7 @@
 
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "qtreader/src/service/bookservice/StressService.h"
@@ -227,23 +231,75 @@ void StressUIService::deleteStress(int64_t startNumber, const char* member, QObj
     pushStress(overlay->stress, 1, member, receiver);
 }
 
+void StressUIService::stampChange(Stress* stress)
+{
+    // Strictly later than the mark's previous stamp, so two changes in one millisecond stay apart.
+    stress->times = std::max<qint64>(QDateTime::currentMSecsSinceEpoch(), stress->times + 1);
+    stress->upload = 0;
+}
+
 void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver)
 {
     if (stress.isNull() || m_account == nullptr) {
         return;
     }
-    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    stampChange(stress.data());
+    QList<ResultSlot> results;
     if (member != nullptr && receiver != nullptr) {
-        const QByteArray slot(member);
+        results.append(ResultSlot {QByteArray(member), QPointer<QObject>(receiver)});
+    }
+    const int64_t key = stress->getStartNumber();
+    MarkPushes& pushes = m_pushes[key];
+    if (!pushes.running) {
+        startPush(stress, mode, results);
+        return;
+    }
+    // Waits for the running push of the same mark, on disk already.
+    StressDBService().saveOrUpdateStress(*stress);
+    if (pushes.waiting) {
+        results = pushes.results + results;
+    }
+    pushes.waiting = true;
+    pushes.mark = stress;
+    pushes.mode = mode;
+    pushes.results = results;
+}
+
+void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results)
+{
+    const int64_t key = stress->getStartNumber();
+    m_pushes[key].running = true;
+    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    for (const ResultSlot& slot : results) {
+        QObject* receiver = slot.receiver.data();
+        if (receiver == nullptr) {
+            continue;
+        }
         // The receiver is the context: an answer after it has gone (the tab closed) is dropped.
         connect(
             service, &StressRealTimeSaveService::finish, receiver,
-            [receiver, slot](QPointer<Stress> mark, bool ok, QString message) {
-                invokeMarkSlot(receiver, slot, mark, ok, message);
+            [receiver, member = slot.member](QPointer<Stress> mark, bool ok, QString message) {
+                invokeMarkSlot(receiver, member, mark, ok, message);
             },
             Qt::QueuedConnection);
     }
+    // After the result slots: the next push of the mark starts once this one has been reported.
+    connect(
+        service, &StressRealTimeSaveService::finish, this, [this, key] { pushAnswered(key); }, Qt::QueuedConnection);
     service->save();
+}
+
+void StressUIService::pushAnswered(int64_t startNumber)
+{
+    const auto found = m_pushes.find(startNumber);
+    if (found == m_pushes.end()) {
+        return;
+    }
+    const MarkPushes next = found.value();
+    m_pushes.erase(found);
+    if (next.waiting && !next.mark.isNull()) {
+        startPush(next.mark, next.mode, next.results);
+    }
 }
 
 void StressUIService::deleteLocalStress(int64_t startNumber)
@@ -282,6 +338,14 @@ void StressUIService::uploadStressList(QList<QPointer<Stress>>* list, const char
 {
     if (list == nullptr || list->isEmpty() || m_account == nullptr) {
         return;
+    }
+    // Each mark of the list is a change made here: stamped, and on disk (upload 0) before the request leaves.
+    StressDBService table;
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            stampChange(stress.data());
+            table.saveOrUpdateStress(*stress);
+        }
     }
     auto* service = new StressBatchSaveService(m_bookId, list, *m_account);
     if (member != nullptr && receiver != nullptr) {

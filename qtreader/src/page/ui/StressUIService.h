@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,9 +27,14 @@ struct ReaderAccountInfo;
 // records the new watermark and has the reading area rebuild its mark panels; a failed fetch rebuilds them from
 // the local marks alone.
 //
-// Pushing: saveStress, updateStress and deleteStress push one mark at once; the push task records the outcome in
-// the table (upload 1 with the service's id, or upload 0 so that the reading area's saveData sends it later) and
-// then calls the receiver's result slot with the mark, the outcome and the error text. A result slot is given in
+// Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0) and push one
+// mark at once; the push task writes the row first, records the outcome in the table (upload 1 with the service's
+// id, or upload 0 so that the reading area's saveData sends it later) and then calls the receiver's result slot
+// with the mark, the outcome and the error text. The pushes of one mark never overlap: a change made while a push
+// of the same mark runs is written at once and pushed once that push is answered (the newest waiting change
+// replaces an older waiting one), so the service and the table end with the newest change and one row and one
+// mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and writes each mark of the list before
+// it pushes them together. A result slot is given in
 // SLOT() form; its mark parameter may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the
 // receiver has gone (the tab closed before the answer).
 //
@@ -77,8 +84,31 @@ public slots:
     void stressFail(QString message);
 
 private:
+    // A change made here: the mark's times becomes the moment of the change (later than its previous times) and
+    // its upload 0, so that a fetch never undoes it with an older state.
+    static void stampChange(Stress* stress);
     // Mode 0 pushes a new mark, 1 a changed (or deleted) one.
     void pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver);
+
+    // A result slot (SLOT() form) and its receiver.
+    struct ResultSlot
+    {
+        QByteArray member;
+        QPointer<QObject> receiver;
+    };
+    // The pushes of one mark: at most one runs; the newest change waiting behind it replaces an older waiting one
+    // (whose result slots then hear the newer push's result).
+    struct MarkPushes
+    {
+        bool running = false;
+        bool waiting = false;
+        QPointer<Stress> mark; // the waiting change
+        int mode = 0;
+        QList<ResultSlot> results;
+    };
+    // Starts the push of `stress` now; its result goes to `results`, then the next change of the mark is pushed.
+    void startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results);
+    void pushAnswered(int64_t startNumber);
     bool isGuest() const;
 
     const QString m_tag;
@@ -88,6 +118,9 @@ private:
     const QPointer<ConfigCoreService> m_config;
     ReaderHandler* const m_handler; // borrowed
     CatalogService* const m_catalog; // borrowed
+    // Keyed by the mark's start number (its identity within the book and user); an entry lives while a push of the
+    // mark runs.
+    QHash<int64_t, MarkPushes> m_pushes;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H

@@ -3,13 +3,17 @@
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/BookInfo.h"
 #include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
@@ -124,6 +128,51 @@ protected:
 
     QStringList messages() const { return m_handler.calls.filter(QStringLiteral("showMessage:")); }
 
+    // The note service's state of the mark at `start`: "extension|deleted".
+    QStringList serverNote(int64_t start)
+    {
+        std::vector<SqlRow> rows;
+        EXPECT_TRUE(m_note.server().database().run(
+            "SELECT extension, deleted FROM noteMark WHERE userId = '7' AND bookId = '42' AND startNumber = ?", {start},
+            &rows));
+        QStringList notes;
+        for (const SqlRow& row : rows) {
+            notes.append(QString::fromStdString(sqlText(row[0]) + "|" + sqlText(row[1])));
+        }
+        return notes;
+    }
+
+    // Another device changes the note of the mark at `start` on the note service, at `updateTime`.
+    void editElsewhere(int64_t start, const std::string& note, int64_t updateTime)
+    {
+        EXPECT_TRUE(m_note.server().database().run(
+            "UPDATE noteMark SET extension = ?, updateTime = ? WHERE userId = '7' AND bookId = '42' AND startNumber = ?",
+            {note, updateTime, start}));
+    }
+
+    // What the reading area does when the book closes: one push of the book's marks not pushed yet. False when there
+    // was nothing to push.
+    bool pushPending()
+    {
+        QList<Stress*> rows;
+        StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &rows);
+        if (rows.isEmpty()) {
+            return false;
+        }
+        QList<QPointer<Stress>> list;
+        for (Stress* row : rows) {
+            list.append(QPointer<Stress>(row));
+        }
+        ServiceReport report;
+        auto* service = new StressBatchSaveService(QStringLiteral("42"), &list, m_account);
+        QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
+        service->save();
+        EXPECT_TRUE(report.waitFor(1));
+        EXPECT_TRUE(!report.entries().isEmpty() && report.only().ok);
+        qDeleteAll(rows);
+        return true;
+    }
+
     BookInfo m_book;
     StoreReadService m_service;
     QMutex m_pageMutex;
@@ -205,7 +254,7 @@ TEST_F(StressUIServiceTest, EveryAnswerOfTheServiceLeavesTheMarkKnownLocally)
             if (!answer.fault) {
                 EXPECT_TRUE(m_probe.lastOk);
                 EXPECT_TRUE(newMessages.isEmpty()) << newMessages.join('\n').toStdString();
-                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
+                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), watermark);
                 EXPECT_GE(mark->times, watermark);
                 if (action.action == Delete) {
                     EXPECT_TRUE(rowsAt(start).isEmpty());
@@ -237,10 +286,120 @@ TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
     ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
     EXPECT_EQ(m_store->findTextStress(start)->stress.data(), mark.data());
     EXPECT_TRUE(m_marks.isExistStress(mark));
-    EXPECT_TRUE(rowsAt(start).isEmpty()) << "the table is written once the service has answered";
+    EXPECT_EQ(rowsAt(start), QStringList {"-1|0|0"}) << "on disk before the service answers";
     m_note.server().releaseHeld();
     ASSERT_TRUE(waitForResult());
-    EXPECT_EQ(rowsAt(start).size(), 1);
+    EXPECT_EQ(rowsAt(start), QStringList {QStringLiteral("%1|1|0").arg(mark->stressId)});
+}
+
+// A change made while the note service cannot be reached, then a fetch (which overlaps the last one by a day, so it
+// brings the mark's older state back) and the push of the marks not pushed yet: the later change wins everywhere.
+TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
+{
+    enum Change { EditHere, DeleteHere };
+    const struct
+    {
+        const char* name;
+        Change change;
+        int64_t elsewhereAfterOwnPush; // > 0: another device edits, this many ms after the mark's push
+        int64_t elsewhereAfterChange; // > 0: another device edits, this many ms after the change here
+        const char* note; // the note here after the fetch; null: the mark is gone from memory
+        const char* row; // "commentcontent|upload|deleted" after the fetch
+        const char* server; // "extension|deleted" on the service at the end
+    } cases[] = {
+        {"offline edit", EditHere, 0, 0, "v2", "v2|0|0", "v2|0"},
+        {"offline delete", DeleteHere, 0, 0, nullptr, "v1|0|1", "v1|1"},
+        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|0|0", "v2|0"},
+        {"a later online edit on another device", EditHere, 0, 1000, "other", "other|1|0", "other|0"},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(m_probe.lastOk);
+        const int64_t pushed = mark->times;
+        if (test.elsewhereAfterOwnPush > 0) {
+            editElsewhere(start, "other", pushed + test.elsewhereAfterOwnPush);
+            // The change here comes later than the other device's.
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return QDateTime::currentMSecsSinceEpoch() > pushed + test.elsewhereAfterOwnPush; }));
+        }
+
+        m_note.server().setFault(kPush, ServerFault::status(502, "offline"));
+        if (test.change == EditHere) {
+            mark->commentcontent = "v2";
+            m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+        } else {
+            m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+            m_marks.removeStressFromMemory(start);
+        }
+        ASSERT_TRUE(waitForResult());
+        ASSERT_FALSE(m_probe.lastOk);
+        m_note.server().clearFault(kPush);
+        if (test.elsewhereAfterChange > 0) {
+            editElsewhere(start, "other", mark->times + test.elsewhereAfterChange);
+        }
+
+        m_marks.loadUserStress();
+        ASSERT_TRUE(waitForPanels());
+        const QPointer<Stress> inMemory = m_store->findStress(start);
+        if (test.note != nullptr) {
+            ASSERT_FALSE(inMemory.isNull());
+            EXPECT_EQ(inMemory->commentcontent, test.note);
+        } else {
+            EXPECT_TRUE(inMemory.isNull()) << "a deleted mark came back";
+        }
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                            "WHERE startNumber = ?"),
+                             {static_cast<qlonglong>(start)}),
+                  QStringList {test.row});
+
+        pushPending();
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
+
+// A mark created and then edited before the note service has answered the first push.
+TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInOneRow)
+{
+    const int64_t start = numberAt(6, 0);
+    const auto notes = [this, start] {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, upload FROM StressStress WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    };
+    const QPointer<Stress> mark = markInMemory(start);
+    mark->commentcontent = "v1";
+    m_note.server().setFault(kPush, ServerFault::hold());
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    m_note.server().clearFault(kPush); // only the first push is held
+
+    mark->commentcontent = "v2";
+    m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    EXPECT_EQ(notes(), QStringList {"v2|0"}) << "the edit is on disk at once";
+    // A second push sent beside the held one would reach the service within this grace (and store v2 before the
+    // held v1); pushes of one mark wait for each other, so none comes.
+    EXPECT_FALSE(QTest::qWaitFor([this] { return m_note.server().requestCount(kPush) >= 2; }, 1000))
+        << "a second push of the mark went out while the first was held";
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(processEventsUntil([this] { return m_probe.results >= 2; }));
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(notes(), QStringList {"v2|1"});
+    EXPECT_EQ(serverNote(start), QStringList {"v2|0"});
+    EXPECT_EQ(mark->commentcontent, "v2");
+    EXPECT_EQ(mark->upload, 1);
+
+    // One mark on the service and one row here: a deletion removes the mark everywhere.
+    m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+    m_marks.removeStressFromMemory(start);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_TRUE(notes().isEmpty());
+    EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
@@ -288,6 +447,33 @@ TEST_F(StressUIServiceTest, AFailedFetchBuildsThePanelsFromTheLocalMarks)
     EXPECT_EQ(m_handler.calls, (QStringList {"makeNoteLists", "makeBookMarkList"}));
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 123456789);
     EXPECT_FALSE(m_store->findTextStress(numberAt(5, 0)).isNull());
+}
+
+// The watermark says up to when this book knows the note service's changes; a push says nothing about them.
+TEST_F(StressUIServiceTest, OnlyASuccessfulFetchMovesTheWatermark)
+{
+    const qint64 threeDaysAgo = QDateTime::currentMSecsSinceEpoch() - 3 * kOneDay;
+    m_note.seed("42", 2, numberAt(7, 0), numberAt(7, 3), threeDaysAgo);
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    ASSERT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    // Another device adds a mark; the next fetch fails, and a push of this device then succeeds.
+    m_note.seed("42", 2, numberAt(8, 0), numberAt(8, 3), threeDaysAgo + 1000);
+    m_note.server().setFault(kFetch, ServerFault::status(502, "bad gateway"));
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    m_note.server().clearFault(kFetch);
+    const QPointer<Stress> mark = markInMemory(numberAt(9, 0));
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_FALSE(m_store->findTextStress(numberAt(8, 0)).isNull()) << "the other device's mark was skipped";
+    EXPECT_GT(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo + 1000);
 }
 
 TEST_F(StressUIServiceTest, AnEmptyListPushStartsNothing)
