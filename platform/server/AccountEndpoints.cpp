@@ -245,24 +245,33 @@ bool takeCode(ServerDatabase& database, const QString& phone, const QString& cod
 
 // A new account with the initial storage and its category "defaultCategory"; none when the key is taken or the
 // row cannot be stored.
-std::optional<Account> createAccount(ServerDatabase& database, const QString& phone, const QString& countryCode,
+std::optional<Account> createAccount(LumivelServer& server, const QString& phone, const QString& countryCode,
                                      const QString& nickName, const QString& channel)
 {
-    const std::int64_t now = nowMilliseconds();
-    std::vector<SqlRow> rows;
-    if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
-                      "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
-                      {phone.toStdString(), countryCode.toStdString(), nickName.toStdString(), randomInvitationCode(),
-                       channel.toStdString(), kInitialStorage, now},
-                      &rows)
-        || rows.empty()) {
+    ServerDatabase& database = server.database();
+    std::string uid;
+    // The account and its default category are stored together; the category carries the account's first
+    // change stamp, so the first sync of a device sees it.
+    const bool stored = database.transaction([&] {
+        const std::int64_t now = server.nowMilliseconds();
+        std::vector<SqlRow> rows;
+        if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
+                          "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
+                          {phone.toStdString(), countryCode.toStdString(), nickName.toStdString(),
+                           randomInvitationCode(), channel.toStdString(), kInitialStorage, now},
+                          &rows)
+            || rows.empty()) {
+            return false;
+        }
+        uid = sqlText(rows.front().front());
+        return database.stampedTransaction(uid, now, [&](std::int64_t stamp) {
+            return database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
+                                "VALUES (?, -1, ?, ?, 0, ?)",
+                                {uid, std::string(kDefaultCategoryName), stamp, stamp});
+        });
+    });
+    if (!stored) {
         return std::nullopt;
-    }
-    const std::string uid = sqlText(rows.front().front());
-    if (!database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
-                      "VALUES (?, -1, ?, ?, 0, ?)",
-                      {uid, std::string(kDefaultCategoryName), now, now})) {
-        qWarning().noquote() << "lumivel-server: the default category of a new account was not stored";
     }
     return accountByUid(database, uid);
 }
@@ -397,7 +406,7 @@ void addAccountEndpoints(LumivelServer& server)
         }
         // A second registration of the same phone at the same moment fails on the table's unique phone.
         const std::optional<Account> account
-            = createAccount(database, phone, paramOf(request, "countryCode"), nickName, paramOf(request, "channel"));
+            = createAccount(*self, phone, paramOf(request, "countryCode"), nickName, paramOf(request, "channel"));
         if (!account) {
             return failure(kStatusPhoneTaken, "this phone number is registered already");
         }
@@ -519,7 +528,7 @@ void addAccountEndpoints(LumivelServer& server)
         }
         std::optional<Account> account = accountByPhone(database, QString::fromLatin1(kWeChatAccountKey));
         if (!account) {
-            account = createAccount(database, QString::fromLatin1(kWeChatAccountKey), QString(),
+            account = createAccount(*self, QString::fromLatin1(kWeChatAccountKey), QString(),
                                     QStringLiteral("WeChat user"), QStringLiteral("wechat"));
         }
         if (!account) {

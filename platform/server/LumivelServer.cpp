@@ -235,6 +235,15 @@ int LumivelServer::port() const
     return m_port;
 }
 
+std::int64_t LumivelServer::nowMilliseconds() const
+{
+    if (m_config.clock) {
+        return m_config.clock();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string LumivelServer::baseUrl() const
 {
     return "http://" + std::string(kLoopback) + ":" + std::to_string(port());

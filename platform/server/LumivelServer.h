@@ -185,6 +185,8 @@ public:
     ServerDatabase& database() { return m_database; }
     // What the server was started with.
     const ServerConfig& config() const { return m_config; }
+    // The server's clock (ServerConfig::clock, else the system clock) in milliseconds since the epoch.
+    std::int64_t nowMilliseconds() const;
     // Forgets `token`: later requests with it answer kStatusBadToken.
     void removeSession(const std::string& token);
 

@@ -2,6 +2,7 @@
 #define READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the server is started with. Secrets come from a configuration file (see ServerConfig::load), never from
@@ -46,6 +47,9 @@ struct ServerConfig
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
+    // The server's clock in milliseconds since the epoch (LumivelServer::nowMilliseconds); empty is the system
+    // clock. Tests set a clock of their own to let idle times and windows pass.
+    std::function<std::int64_t()> clock;
 
     // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
     // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "translate/appId" and

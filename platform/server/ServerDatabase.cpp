@@ -1,6 +1,7 @@
 #include "platform/server/ServerDatabase.h"
 
 #include <sqlite3.h>
+#include <variant>
 
 namespace {
 
@@ -58,6 +59,9 @@ const char* const kCreateTables[] = {
     " redirectUri TEXT NOT NULL,"
     " state TEXT NOT NULL,"
     " expires INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS changeStamp ("
+    " userId TEXT PRIMARY KEY NOT NULL,"
+    " last INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS weChatCode ("
     " code TEXT PRIMARY KEY NOT NULL,"
     " expires INTEGER NOT NULL)",
@@ -115,7 +119,7 @@ ServerDatabase::~ServerDatabase()
 bool ServerDatabase::open(const std::string& path, std::string* error)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -138,7 +142,70 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
 bool ServerDatabase::run(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
                          std::string* error)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return runLocked(sql, values, rows, error);
+}
+
+bool ServerDatabase::transaction(const std::function<bool()>& work, std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        const bool ok = work();
+        --m_transactionDepth;
+        return ok;
+    }
+    if (!runLocked("BEGIN IMMEDIATE", {}, nullptr, error)) {
+        return false;
+    }
+    ++m_transactionDepth;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (...) {
+        --m_transactionDepth;
+        static_cast<void>(runLocked("ROLLBACK", {}, nullptr, nullptr));
+        throw;
+    }
+    --m_transactionDepth;
+    if (ok && runLocked("COMMIT", {}, nullptr, error)) {
+        return true;
+    }
+    if (!ok) {
+        setError(error, "the transaction was rolled back");
+    }
+    static_cast<void>(runLocked("ROLLBACK", {}, nullptr, nullptr));
+    return false;
+}
+
+bool ServerDatabase::stampedTransaction(const std::string& userId, std::int64_t now,
+                                        const std::function<bool(std::int64_t stamp)>& write, std::int64_t* stamp,
+                                        std::string* error)
+{
+    std::int64_t taken = 0;
+    const bool ok = transaction(
+        [&] {
+            std::vector<SqlRow> rows;
+            if (!runLocked("INSERT INTO changeStamp (userId, last) VALUES (?, ?) ON CONFLICT(userId) DO UPDATE SET "
+                           "last = MAX(excluded.last, changeStamp.last + 1) RETURNING last",
+                           {userId, now}, &rows, error)
+                || rows.empty() || rows.front().empty()
+                || !std::holds_alternative<std::int64_t>(rows.front().front())) {
+                return false;
+            }
+            taken = std::get<std::int64_t>(rows.front().front());
+            return write(taken);
+        },
+        error);
+    if (ok && stamp != nullptr) {
+        *stamp = taken;
+    }
+    return ok;
+}
+
+bool ServerDatabase::runLocked(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
+                               std::string* error)
+{
     if (m_db == nullptr) {
         setError(error, "database not open");
         return false;
