@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -43,7 +44,46 @@ struct PendingBlocks
     std::mutex mutex;
     std::map<std::string, PendingBlock> blocks; // by context; Guarded by mutex.
     std::int64_t reservedBytes = 0; // the sizes of every pending block; Guarded by mutex.
+    // Held while an object is looked up and written, so that two uploads of one key never both write it.
+    std::mutex storing;
 };
+
+// How the host treats an upload to an existing key.
+enum class KeyKind {
+    Content, // "<MD5 of the content>.<suffix>": the content must match; an existing object stays
+    Cover, // "<MD5 of a book>.<image suffix>": a book's cover, shared by its readers; an existing object stays
+    Named, // any other name (a mind map's): a new upload replaces the object
+};
+
+bool isHexDigits(const std::string& text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The kind of `key`, and for a key named by a digest that digest in lower case.
+KeyKind kindOfKey(const std::string& key, std::string* digest)
+{
+    static const char* const kImageSuffixes[] = {"png", "jpg", "jpeg", "gif", "bmp", "webp", "svg", "tif", "tiff"};
+    const std::size_t dot = key.find('.');
+    const std::string stem = key.substr(0, dot);
+    if (stem.size() != 32 || !isHexDigits(stem)) {
+        return KeyKind::Named;
+    }
+    *digest = QByteArray::fromStdString(stem).toLower().toStdString();
+    const std::string suffix
+        = dot == std::string::npos ? std::string() : QByteArray::fromStdString(key.substr(dot + 1)).toLower().toStdString();
+    for (const char* image : kImageSuffixes) {
+        if (suffix == image) {
+            return KeyKind::Cover;
+        }
+    }
+    return KeyKind::Content;
+}
 
 // The put policy of a verified upload token.
 struct UploadPolicy
@@ -310,10 +350,28 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     }
 
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QSaveFile file(QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key));
-    bool written = file.open(QIODevice::WriteOnly);
+    QCryptographicHash md5(QCryptographicHash::Md5);
     for (const PendingBlock& block : blocks) {
         hash.addData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+        md5.addData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+    }
+    std::string digest;
+    const KeyKind kind = kindOfKey(key, &digest);
+    if (kind == KeyKind::Content && md5.result().toHex().toStdString() != digest) {
+        return errorReply(400, "the content does not match the key");
+    }
+    const QString path = QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key);
+    std::lock_guard<std::mutex> storing(pending.storing);
+    StoredObject existing;
+    if (kind != KeyKind::Named && findStoredObject(server.database(), key, &existing) && QFile::exists(path)) {
+        // Stored objects named by a digest are never replaced: the stored one answers.
+        return jsonReply(200,
+                         QJsonObject {{QStringLiteral("hash"), QString::fromStdString(existing.hash)},
+                                      {QStringLiteral("key"), QString::fromStdString(key)}});
+    }
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const PendingBlock& block : blocks) {
         written = written
             && file.write(block.bytes.data(), static_cast<qint64>(block.bytes.size()))
                 == static_cast<qint64>(block.bytes.size());
@@ -324,7 +382,7 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
         || !server.database().run("INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, ?, ?) "
                                   "ON CONFLICT(objectKey) DO UPDATE SET size = excluded.size, hash = excluded.hash, "
                                   "created = excluded.created",
-                                  {key, fileSize, hex, nowMilliseconds()})) {
+                                  {key, fileSize, hex, server.nowMilliseconds()})) {
         return errorReply(500, "the object was not stored");
     }
     return jsonReply(200,

@@ -227,6 +227,54 @@ TEST_F(StorageEndpointsTest, MalformedOrUnauthorisedRequestsAreRefused)
     EXPECT_EQ(makeFile("a.txt", 2, whole).status, 200);
 }
 
+// Every install holds the storage secret, so any of them may upload: an object named by its content's MD5 must
+// hold that content, and nothing named by a digest is ever replaced once stored.
+TEST_F(StorageEndpointsTest, ObjectsNamedByADigestHoldThatContentAndAreNeverReplaced)
+{
+    const auto md5 = [](const std::string& text) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+    };
+    const std::string book = md5("the book") + ".epub";
+    const std::string cover = md5("the book") + ".JPG";
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::string content;
+        int status;
+        std::string reason;
+        std::string stored; // the object's bytes afterwards
+    } cases[] = {
+        {"a book under its digest", book, "the book", 200, "", "the book"},
+        {"other content under a stored book's key", book, "21 bytes of something", 400,
+         "the content does not match the key", "the book"},
+        {"the same book again", book, "the book", 200, "", "the book"},
+        {"content under another digest", md5("x") + ".txt", "y", 400, "the content does not match the key", ""},
+        {"a digest in capitals", QByteArray::fromStdString(md5("z")).toUpper().toStdString() + ".pdf", "z", 200, "",
+         "z"},
+        {"a book's cover", cover, "first cover", 200, "", "first cover"},
+        {"another cover for the same book", cover, "second cover", 200, "", "first cover"},
+        {"a mind map saved again", "7_1700000000000.mindz", "second save", 200, "", "second save"},
+    };
+    ASSERT_EQ(makeFile("7_1700000000000.mindz", 10, startBlock(10, "first save")).status, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string context = startBlock(static_cast<std::int64_t>(c.content.size()), c.content);
+        const Answer answer = makeFile(c.key, static_cast<std::int64_t>(c.content.size()), context);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(reason(answer), c.reason);
+        EXPECT_EQ(m_host.objectBytes(c.key), c.stored);
+        if (c.status == 200) {
+            EXPECT_EQ(answer.body.value("hash").toString().toStdString(),
+                      QCryptographicHash::hash(QByteArray::fromStdString(c.stored), QCryptographicHash::Sha1)
+                          .toHex()
+                          .toStdString());
+        }
+        // Refused or not, the blocks are used up.
+        EXPECT_EQ(makeFile(c.key, static_cast<std::int64_t>(c.content.size()), context).status, 404);
+    }
+}
+
 TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)
 {
     CloudTestServer noKeys([](ServerConfig& c) { c.storageSecretKey.clear(); });
