@@ -25,6 +25,8 @@ struct ServerConfig
     // TranslateEndpoints.h). They belong to the deployment: without them every translation request is refused.
     std::string translateAppId;
     std::string translateSecret;
+    // An upload's blocks that have not grown for this long count as abandoned: their reserved space is freed.
+    int uploadIdleSeconds = 3600;
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.

@@ -36,6 +36,7 @@ struct PendingBlock
     std::string accessKey;
     std::int64_t blockSize = 0;
     std::string bytes;
+    std::int64_t lastActive = 0; // when it was started or last grew, on the server's clock
 };
 
 // The blocks received and not yet joined, shared by the three upload endpoints of one server.
@@ -46,7 +47,26 @@ struct PendingBlocks
     std::int64_t reservedBytes = 0; // the sizes of every pending block; Guarded by mutex.
     // Held while an object is looked up and written, so that two uploads of one key never both write it.
     std::mutex storing;
+
+    // Frees the blocks of uploads that were abandoned: those idle for longer than `idleMilliseconds` at `now`.
+    // REQUIRES: mutex held.
+    void dropIdle(std::int64_t now, std::int64_t idleMilliseconds)
+    {
+        for (auto it = blocks.begin(); it != blocks.end();) {
+            if (now - it->second.lastActive > idleMilliseconds) {
+                reservedBytes -= it->second.blockSize;
+                it = blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 };
+
+std::int64_t idleLimit(const ServerConfig& config)
+{
+    return static_cast<std::int64_t>(config.uploadIdleSeconds) * 1000;
+}
 
 // How the host treats an upload to an existing key.
 enum class KeyKind {
@@ -232,8 +252,9 @@ PlainReply blockProgress(const std::string& context, std::int64_t offset)
                                   {QStringLiteral("offset"), static_cast<qint64>(offset)}});
 }
 
-PlainReply startBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+PlainReply startBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
+    const ServerConfig& config = server.config();
     UploadPolicy policy;
     if (!verifyToken(config, request, &policy)) {
         return errorReply(401, "bad token");
@@ -249,17 +270,20 @@ PlainReply startBlock(const ServerConfig& config, PendingBlocks& pending, const 
         return errorReply(400, "chunk beyond the block");
     }
     const std::string context = newContext();
+    const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.dropIdle(now, idleLimit(config));
     if (pending.reservedBytes + blockSize > kMaxPendingBytes) {
         return errorReply(413, "too many pending blocks");
     }
     pending.reservedBytes += blockSize;
-    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body};
+    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body, now};
     return blockProgress(context, static_cast<std::int64_t>(request.body.size()));
 }
 
-PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
+    const ServerConfig& config = server.config();
     UploadPolicy policy;
     if (!verifyToken(config, request, &policy)) {
         return errorReply(401, "bad token");
@@ -269,7 +293,9 @@ PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, con
     if (!parseCount(headerValue(request, "block-offset"), &offset)) {
         return errorReply(400, "bad block offset");
     }
+    const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.dropIdle(now, idleLimit(config));
     const auto it = pending.blocks.find(context);
     if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
         return errorReply(404, "unknown block");
@@ -282,6 +308,7 @@ PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, con
         return errorReply(400, "chunk beyond the block");
     }
     block.bytes += request.body;
+    block.lastActive = now;
     return blockProgress(context, static_cast<std::int64_t>(block.bytes.size()));
 }
 
@@ -328,6 +355,7 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     std::vector<PendingBlock> blocks;
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.dropIdle(server.nowMilliseconds(), idleLimit(config));
         std::int64_t total = 0;
         for (const std::string& context : contexts) {
             const auto it = pending.blocks.find(context);
@@ -407,10 +435,10 @@ void addStorageEndpoints(LumivelServer& server)
     };
     LumivelServer* const host = &server;
     server.addPlainEndpoint(kBlockPath, postOnly([host, pending](const PlainRequest& request) {
-                                return startBlock(host->config(), *pending, request);
+                                return startBlock(*host, *pending, request);
                             }));
     server.addPlainEndpoint(kChunkPath, postOnly([host, pending](const PlainRequest& request) {
-                                return continueBlock(host->config(), *pending, request);
+                                return continueBlock(*host, *pending, request);
                             }));
     server.addPlainEndpoint(kFilePath, postOnly([host, pending](const PlainRequest& request) {
                                 return makeFile(*host, *pending, request);

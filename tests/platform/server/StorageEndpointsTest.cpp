@@ -1,9 +1,11 @@
 #include "platform/server/StorageEndpoints.h"
 
+#include <atomic>
 #include <httplib.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -70,7 +72,9 @@ protected:
 
     static std::string reason(const Answer& answer) { return answer.body.value("error").toString().toStdString(); }
 
-    CloudTestServer m_host;
+    // The server's clock, which the tests move on.
+    std::atomic<std::int64_t> m_now {QDateTime::currentMSecsSinceEpoch()};
+    CloudTestServer m_host {[this](ServerConfig& config) { config.clock = [this] { return m_now.load(); }; }};
 };
 
 TEST_F(StorageEndpointsTest, BlocksGrowByChunksAndJoinIntoOneObject)
@@ -273,6 +277,42 @@ TEST_F(StorageEndpointsTest, ObjectsNamedByADigestHoldThatContentAndAreNeverRepl
         // Refused or not, the blocks are used up.
         EXPECT_EQ(makeFile(c.key, static_cast<std::int64_t>(c.content.size()), context).status, 404);
     }
+}
+
+// Each started block reserves its whole size. Uploads that were interrupted give their space back once they have
+// been idle for the set time, and a finished upload at once; until then the host refuses blocks beyond its limit.
+TEST_F(StorageEndpointsTest, InterruptedUploadsHoldTheirSpaceOnlyUntilTheyGoIdle)
+{
+    const std::int64_t kLargest = 16LL * 1024 * 1024;
+    const std::int64_t kHour = 3600LL * 1000;
+    std::vector<std::string> interrupted;
+    for (int i = 0; i < 16; ++i) {
+        interrupted.push_back(startBlock(kLargest, "x"));
+    }
+    const Answer full = post("/upload/block", {{"Block-Size", "2"}}, "ab");
+    EXPECT_EQ(full.status, 413);
+    EXPECT_EQ(reason(full), "too many pending blocks");
+
+    // A block that grows stays; the others go idle.
+    m_now += kHour - 60000;
+    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "1"}}, "y").status, 200);
+    EXPECT_EQ(post("/upload/block", {{"Block-Size", "2"}}, "ab").status, 413);
+    m_now += 120000;
+
+    // A finished upload gives its space back at once: the same small upload fits again and again.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(makeFile("small.txt", 2, startBlock(2, "ab")).status, 200);
+    }
+    for (int i = 1; i < 16; ++i) {
+        startBlock(kLargest, "x");
+    }
+    EXPECT_EQ(post("/upload/block", {{"Block-Size", std::to_string(kLargest)}}, "x").status, 413)
+        << "the growing block still holds its space";
+    const Answer gone = post("/upload/chunk", {{"Block-Context", interrupted[1]}, {"Block-Offset", "1"}}, "y");
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(reason(gone), "unknown block");
+    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "2"}}, "z").status, 200);
 }
 
 TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)
