@@ -284,11 +284,9 @@ std::string LumivelServer::createSession(const std::string& userId)
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(words), static_cast<int>(sizeof(words))).toHex();
-    const auto now
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    if (!m_database.run("INSERT INTO session (token, userId, created) VALUES (?, ?, ?)",
-                        {token.toStdString(), userId, static_cast<std::int64_t>(now)})) {
+    const std::int64_t now = nowMilliseconds();
+    if (!m_database.run("INSERT INTO session (token, userId, created, lastUsed) VALUES (?, ?, ?, ?)",
+                        {token.toStdString(), userId, now, now})) {
         return std::string();
     }
     return token.toStdString();
@@ -296,17 +294,40 @@ std::string LumivelServer::createSession(const std::string& userId)
 
 std::string LumivelServer::userIdForToken(const std::string& token)
 {
-    std::vector<SqlRow> rows;
-    if (token.empty() || !m_database.run("SELECT userId FROM session WHERE token = ?", {token}, &rows) || rows.empty()
-        || rows.front().empty()) {
+    if (token.empty()) {
         return std::string();
     }
-    return sqlText(rows.front().front());
+    const std::int64_t now = nowMilliseconds();
+    const std::int64_t idle = static_cast<std::int64_t>(m_config.sessionIdleSeconds) * 1000;
+    std::string userId;
+    // A session stored before sessions kept their last use (lastUsed 0) starts its idle time now.
+    const bool ok = m_database.transaction([&] {
+        std::vector<SqlRow> rows;
+        if (!m_database.run("SELECT userId, lastUsed FROM session WHERE token = ?", {token}, &rows)) {
+            return false;
+        }
+        if (rows.empty() || rows.front().size() != 2) {
+            return true;
+        }
+        const SqlValue& lastUsed = rows.front()[1];
+        const std::int64_t last = std::holds_alternative<std::int64_t>(lastUsed) ? std::get<std::int64_t>(lastUsed) : 0;
+        if (last != 0 && now - last > idle) {
+            return m_database.run("DELETE FROM session WHERE token = ?", {token});
+        }
+        userId = sqlText(rows.front().front());
+        return m_database.run("UPDATE session SET lastUsed = ? WHERE token = ?", {now, token});
+    });
+    return ok ? userId : std::string();
 }
 
 void LumivelServer::removeSession(const std::string& token)
 {
     static_cast<void>(m_database.run("DELETE FROM session WHERE token = ?", {token}));
+}
+
+bool LumivelServer::removeSessionsOf(const std::string& userId, const std::string& keptToken)
+{
+    return m_database.run("DELETE FROM session WHERE userId = ? AND token != ?", {userId, keptToken});
 }
 
 void LumivelServer::setFault(const std::string& path, const ServerFault& fault)
@@ -438,6 +459,7 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
     api.path = path;
     api.body = QByteArray::fromStdString(request.body);
     api.token = request.get_header_value("token");
+    api.remoteAddress = request.remote_addr;
 
     ApiReply reply;
     QJsonParseError parseError;

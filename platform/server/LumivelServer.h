@@ -39,6 +39,7 @@ struct ApiRequest
     QJsonObject param; // the envelope's "param"; empty when absent
     std::string token; // the "token" header; empty when absent
     std::string userId; // the token's user, for endpoints that require a token; else empty
+    std::string remoteAddress; // the client's IP address
 };
 
 // The answer of an API endpoint, sent as {"statusCode": statusCode, "msg": msg, "data": data, ...members}.
@@ -167,7 +168,8 @@ public:
 
     // A new random token for `userId`, stored in the session table. Empty when it cannot be stored.
     std::string createSession(const std::string& userId);
-    // The user of `token`, empty when the token is unknown.
+    // The user of `token`, empty when the token is unknown or its session has expired: a session not used for
+    // ServerConfig::sessionIdleSeconds ends (and is forgotten). Each use starts its idle time again.
     std::string userIdForToken(const std::string& token);
 
     // Test switches: every later request to `path` misbehaves as `fault` says, until cleared.
@@ -189,6 +191,9 @@ public:
     std::int64_t nowMilliseconds() const;
     // Forgets `token`: later requests with it answer kStatusBadToken.
     void removeSession(const std::string& token);
+    // Forgets every session of `userId` but the one of `keptToken` (empty keeps none); false when the database
+    // fails.
+    [[nodiscard]] bool removeSessionsOf(const std::string& userId, const std::string& keptToken);
 
     // MD5(salt + body + salt) as 32 lower-case hex digits: the value of the "sign" header.
     static std::string signatureOf(const std::string& salt, const QByteArray& body);

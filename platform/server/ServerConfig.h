@@ -49,6 +49,22 @@ struct ServerConfig
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
+    // Accounts. A session not used for this long ends (30 days).
+    int sessionIdleSeconds = 30 * 24 * 3600;
+    // A login or registration whose "commonData"."timestamp" (milliseconds since the epoch) is further than this
+    // from the server's clock is refused, and so is one whose signature was seen before.
+    int requestWindowSeconds = 300;
+    // Password logins: after this many failures within loginFailureWindowSeconds for one phone, or from one
+    // address, further password logins for it (from it) are refused until the failures leave the window.
+    int loginFailuresPerAccount = 5;
+    int loginFailuresPerAddress = 20;
+    int loginFailureWindowSeconds = 900;
+    // Verification codes: after this many wrong codes for one phone within an hour, no code of that phone is
+    // accepted until the failures are an hour old (a new code does not reset them).
+    int codeFailuresPerHour = 5;
+    // PBKDF2-HMAC-SHA256 iterations of a new password hash; a stored hash with another count is rehashed at the
+    // account's next successful login. Tests lower it.
+    int passwordIterations = 600000;
     // The server's clock in milliseconds since the epoch (LumivelServer::nowMilliseconds); empty is the system
     // clock. Tests set a clock of their own to let idle times and windows pass.
     std::function<std::int64_t()> clock;

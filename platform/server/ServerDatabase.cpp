@@ -1,6 +1,11 @@
 #include "platform/server/ServerDatabase.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 namespace {
@@ -11,7 +16,8 @@ const char* const kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS session ("
     " token TEXT PRIMARY KEY NOT NULL,"
     " userId TEXT NOT NULL,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " lastUsed INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS account ("
     " uid INTEGER PRIMARY KEY AUTOINCREMENT,"
     " phone TEXT NOT NULL UNIQUE,"
@@ -26,7 +32,8 @@ const char* const kCreateTables[] = {
     " expireTime TEXT NOT NULL DEFAULT '',"
     " totalSize INTEGER NOT NULL DEFAULT 0,"
     " usedSize INTEGER NOT NULL DEFAULT 0,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " pwdIterations INTEGER NOT NULL DEFAULT 10000)",
     "CREATE TABLE IF NOT EXISTS category ("
     " categoryId INTEGER PRIMARY KEY AUTOINCREMENT,"
     " userId TEXT NOT NULL,"
@@ -62,6 +69,17 @@ const char* const kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS changeStamp ("
     " userId TEXT PRIMARY KEY NOT NULL,"
     " last INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS usedSignature ("
+    " sign TEXT PRIMARY KEY NOT NULL,"
+    " expires INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS loginFailure ("
+    " key TEXT NOT NULL,"
+    " at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS loginFailureOfKey ON loginFailure (key, at)",
+    "CREATE TABLE IF NOT EXISTS codeFailure ("
+    " phone TEXT NOT NULL,"
+    " at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS codeFailureOfPhone ON codeFailure (phone, at)",
     "CREATE TABLE IF NOT EXISTS weChatCode ("
     " code TEXT PRIMARY KEY NOT NULL,"
     " expires INTEGER NOT NULL)",
@@ -107,6 +125,17 @@ SqlValue columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
+// Columns added after the first release: a database made before them gets them with their defaults.
+const struct
+{
+    const char* table;
+    const char* column;
+    const char* definition;
+} kAddedColumns[] = {
+    {"session", "lastUsed", "ALTER TABLE session ADD COLUMN lastUsed INTEGER NOT NULL DEFAULT 0"},
+    {"account", "pwdIterations", "ALTER TABLE account ADD COLUMN pwdIterations INTEGER NOT NULL DEFAULT 10000"},
+};
+
 } // namespace
 
 ServerDatabase::~ServerDatabase()
@@ -118,6 +147,19 @@ ServerDatabase::~ServerDatabase()
 
 bool ServerDatabase::open(const std::string& path, std::string* error)
 {
+    if (path != ":memory:" && !path.empty()) {
+        // The file holds sessions and live verification codes: readable by its owner only, also when it exists
+        // from before. SQLite gives its journals the same permissions.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            setError(error, "cannot open database " + path + ": " + std::strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        ::close(fd);
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         sqlite3* db = nullptr;
@@ -133,6 +175,14 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
     }
     for (const char* statement : kCreateTables) {
         if (!run(statement, {}, nullptr, error)) {
+            return false;
+        }
+    }
+    for (const auto& added : kAddedColumns) {
+        std::vector<SqlRow> columns;
+        if (!run(std::string("SELECT 1 FROM pragma_table_info('") + added.table + "') WHERE name = ?",
+                 {std::string(added.column)}, &columns, error)
+            || (columns.empty() && !run(added.definition, {}, nullptr, error))) {
             return false;
         }
     }

@@ -32,7 +32,8 @@ public:
     ServerDatabase(const ServerDatabase&) = delete;
     ServerDatabase& operator=(const ServerDatabase&) = delete;
 
-    // Opens (creating when missing) the database at `path` and creates the server's own tables.
+    // Opens (creating when missing) the database at `path` and creates the server's own tables. A database file is
+    // made readable and writable by its owner only (0600).
     // Returns false and fills *error when the file cannot be opened or the tables cannot be created.
     // REQUIRES: not open yet.
     [[nodiscard]] bool open(const std::string& path, std::string* error = nullptr);

@@ -132,7 +132,8 @@ protected:
     {
         const QJsonObject envelope {{QStringLiteral("commonData"),
                                      QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                                  {QStringLiteral("timestamp"), QStringLiteral("1700000000000")}}},
+                                                  {QStringLiteral("timestamp"),
+                                                   QString::number(QDateTime::currentMSecsSinceEpoch())}}},
                                     {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -751,9 +752,12 @@ TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitat
     WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-info-salt"));
     // A registered account, through the server's own requests.
     const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
-        const QJsonObject envelope {
-            {QStringLiteral("commonData"), QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
-            {QStringLiteral("param"), param}};
+        // A registration carries the time it was sent, as the app's requests do.
+        const QJsonObject envelope {{QStringLiteral("commonData"),
+                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                                  {QStringLiteral("timestamp"),
+                                                   static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
+                                    {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};
         if (!token.empty()) {

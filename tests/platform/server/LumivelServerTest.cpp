@@ -305,6 +305,10 @@ TEST(LumivelServerProcessTest, TheProgramServesUntilTerminatedAndHandsItsAddress
     ASSERT_TRUE(hello);
     EXPECT_EQ(hello->body, "hello");
     EXPECT_TRUE(fs::exists(folder.filePath("data/server.db")));
+    // The state is its owner's only: the folder 0700, the database 0600.
+    EXPECT_EQ(fs::status(folder.filePath("data")).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder.filePath("data/server.db")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     QSettings app(appSettings, QSettings::IniFormat);
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));

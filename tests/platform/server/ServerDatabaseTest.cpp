@@ -1,6 +1,7 @@
 #include "platform/server/ServerDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,26 @@ TEST(ServerDatabaseTest, BoundValuesRoundTripAndPersistAcrossReopening)
     EXPECT_EQ(std::get<double>(rows[0][2]), 0.5);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[0][3]));
     EXPECT_TRUE(reopened.run("SELECT count(*) FROM session"));
+}
+
+// The file holds sessions and live codes: its owner's only, whether it is new or was readable by others before.
+TEST(ServerDatabaseTest, TheDatabaseFileIsReadableByItsOwnerOnly)
+{
+    TempFolder folder;
+    const std::string made = folder.filePath("new.db");
+    const std::string older = folder.writeFile("older.db", "");
+    ASSERT_EQ(::chmod(older.c_str(), 0644), 0);
+    for (const std::string& path : {made, older}) {
+        SCOPED_TRACE(path);
+        ServerDatabase db;
+        ASSERT_TRUE(db.open(path));
+        ASSERT_TRUE(db.run("INSERT INTO session (token, userId, created) VALUES ('t', '7', 1)"));
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(ServerDatabaseTest, FailuresAreReportedWithTheirCause)
