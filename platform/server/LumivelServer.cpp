@@ -17,6 +17,8 @@
 #include <QJsonParseError>
 #include <QRandomGenerator>
 
+#include "platform/server/DeadlineHttpServer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -134,7 +136,7 @@ ServerFault ServerFault::hold()
 
 LumivelServer::LumivelServer(ServerConfig config)
     : m_config(std::move(config))
-    , m_http(std::make_unique<httplib::Server>())
+    , m_http(std::make_unique<DeadlineHttpServer>(m_config.requestMilliseconds))
 { }
 
 LumivelServer::~LumivelServer()
@@ -159,6 +161,10 @@ bool LumivelServer::start(int port, std::string* error)
     }
     m_http->set_payload_max_length(kMaxPayload);
     m_http->set_keep_alive_timeout(2);
+    m_http->set_read_timeout(std::max(m_config.readTimeoutSeconds, 1), 0);
+    m_http->set_write_timeout(std::max(m_config.writeTimeoutSeconds, 1), 0);
+    const std::size_t workers = static_cast<std::size_t>(std::max(m_config.workerThreads, 1));
+    m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     m_http->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     m_http->Get(".*", handler);

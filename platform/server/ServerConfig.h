@@ -49,6 +49,14 @@ struct ServerConfig
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
+    // Connections. Worker threads serve connections one at a time each (more wait for a free one); a request must
+    // arrive whole within requestMilliseconds of its first byte, each read of it waits at most readTimeoutSeconds
+    // and each write of an answer at most writeTimeoutSeconds; past any of them the connection is closed, so a
+    // slow or stalled client never holds a worker longer than that.
+    int workerThreads = 64;
+    int requestMilliseconds = 30000;
+    int readTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 10;
     // Accounts. A session not used for this long ends (30 days).
     int sessionIdleSeconds = 30 * 24 * 3600;
     // A login or registration whose "commonData"."timestamp" (milliseconds since the epoch) is further than this
