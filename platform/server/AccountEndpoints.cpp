@@ -33,6 +33,7 @@ const int kStatusNoAccount = 913;
 const int kStatusBadWeChatCode = 914;
 const int kStatusStaleRequest = 915;
 const int kStatusTooManyFailures = 916;
+const int kStatusTooMuchFeedback = 917;
 
 // A code that was guessed wrong this often is void.
 const int kMaxCodeFailures = 5;
@@ -581,10 +582,21 @@ void addAccountEndpoints(LumivelServer& server)
             const QJsonValue value = request.param.value(QString::fromLatin1(key));
             return value.isString() ? SqlValue(value.toString().toStdString()) : SqlValue();
         };
-        if (!self->database().run(
-                "INSERT INTO feedback (phone, problemDesc, uid, userName, created) VALUES (?, ?, ?, ?, ?)",
-                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
-                 self->nowMilliseconds()})) {
+        // Anyone may send feedback, so each address may send only so much of it.
+        const std::int64_t now = self->nowMilliseconds();
+        std::vector<SqlRow> recent;
+        if (!self->database().run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
+                                  {request.remoteAddress, now - kHour}, &recent)
+            || recent.empty()) {
+            return failure(kStatusBadParameter, "the feedback was not stored");
+        }
+        if (integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour) {
+            return failure(kStatusTooMuchFeedback, "too much feedback from here, please try again later");
+        }
+        if (!self->database().run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
+                                  "(?, ?, ?, ?, ?, ?)",
+                                  {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
+                                   now, request.remoteAddress})) {
             return failure(kStatusBadParameter, "the feedback was not stored");
         }
         return success(true);

@@ -37,7 +37,8 @@ class LumivelServer;
 // Codes of the account endpoints besides the server's own (901, 902, 905): 903 a parameter is missing or
 // malformed, 910 the phone is registered already, 911 wrong phone or password, 912 wrong or expired verification
 // code, 913 no account for that phone, 914 the WeChat code is unknown, used or expired, 915 a login or
-// registration too far in time or sent before, 916 too many failed password logins.
+// registration too far in time or sent before, 916 too many failed password logins, 917 more feedback from one
+// client address within an hour than ServerConfig::feedbackPerAddressPerHour (feedback needs no login).
 void addAccountEndpoints(LumivelServer& server);
 
 // The newest code that the outbox file at `outboxPath` holds for `phone`; empty when it holds none (or cannot be

@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonParseError>
 #include <QRandomGenerator>
 
@@ -74,6 +75,59 @@ bool isSafeRelativePath(const std::string& relative)
         }
     }
     return true;
+}
+
+// The longest text, in characters, that a member of a request's envelope may hold, by the member's name (also
+// inside arrays and nested objects); a name not listed gets kDefaultTextLimit, and member names themselves are
+// held to it too. Lists of ids ("data", "bookIds") are long by nature.
+const struct
+{
+    const char* name;
+    int limit;
+} kTextLimits[] = {
+    {"author", 255},      {"bookIds", 65536},    {"bookName", 255},  {"bookPath", 1024}, {"categoryName", 255},
+    {"channel", 64},      {"checkCode", 16},     {"code", 128},      {"confirmPwd", 128}, {"countryCode", 8},
+    {"coverPath", 1024},  {"data", 65536},       {"md5FileName", 255}, {"nickName", 64},  {"phone", 100},
+    {"problemDesc", 5000}, {"pwd", 128},         {"smsCode", 16},    {"uid", 32},         {"userName", 64},
+};
+const int kDefaultTextLimit = 1024;
+
+int textLimitOf(const QString& name)
+{
+    for (const auto& entry : kTextLimits) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.limit;
+        }
+    }
+    return kDefaultTextLimit;
+}
+
+// The first member (by name) whose text is longer than its limit, with that limit; nothing when all fit.
+std::optional<std::pair<QString, int>> tooLongText(const QJsonValue& value, const QString& name)
+{
+    if (value.isString()) {
+        const int limit = textLimitOf(name);
+        if (value.toString().size() > limit) {
+            return std::make_pair(name, limit);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (auto found = tooLongText(element, name)) {
+                return found;
+            }
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key().size() > kDefaultTextLimit) {
+                return std::make_pair(it.key().left(32), kDefaultTextLimit);
+            }
+            if (auto found = tooLongText(it.value(), it.key())) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray envelopeOf(const ApiReply& reply)
@@ -476,6 +530,9 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
                parseError.error != QJsonParseError::NoError || !api.document.isObject()) {
         reply.statusCode = kStatusBadEnvelope;
         reply.msg = QStringLiteral("data format error");
+    } else if (const auto tooLong = tooLongText(api.document.object(), QString())) {
+        reply.statusCode = kStatusTooLong;
+        reply.msg = QStringLiteral("text too long: %1 (at most %2 characters)").arg(tooLong->first).arg(tooLong->second);
     } else {
         const QJsonObject envelope = api.document.object();
         api.commonData = envelope.value(QStringLiteral("commonData")).toObject();

@@ -120,9 +120,11 @@ struct RecordedRequest
 // API endpoints take POSTs of the signed JSON envelope: the server checks the "sign" header (MD5 over salt + body +
 // salt, 32 lower-case hex digits), parses the envelope, checks the "token" header where the endpoint requires one,
 // and answers with the reply envelope. Its own codes: 901 bad signature, 902 body not a JSON object, 905 token
-// missing or unknown (the app logs the user out on 905). An unknown path answers HTTP 404. Plain endpoints take any
-// request unchecked (the form-posting services). Files below ServerConfig::filesRoot are offered by GET under
-// "/files/<relative path>".
+// missing or unknown (the app logs the user out on 905), 906 a text of the envelope longer than its member's limit
+// (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "bookName", 1024 for paths and
+// for members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers HTTP
+// 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
+// are offered by GET under "/files/<relative path>".
 //
 // Adding an endpoint is one call of addApiEndpoint or addPlainEndpoint (see ServerEndpoints.h).
 //
@@ -138,6 +140,7 @@ public:
     static constexpr int kStatusBadSign = 901;
     static constexpr int kStatusBadEnvelope = 902;
     static constexpr int kStatusBadToken = 905;
+    static constexpr int kStatusTooLong = 906;
 
     explicit LumivelServer(ServerConfig config);
     ~LumivelServer(); // stops the server

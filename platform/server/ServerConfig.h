@@ -70,6 +70,8 @@ struct ServerConfig
     // Verification codes: after this many wrong codes for one phone within an hour, no code of that phone is
     // accepted until the failures are an hour old (a new code does not reset them).
     int codeFailuresPerHour = 5;
+    // Feedback needs no login: one client address may send this many within an hour.
+    int feedbackPerAddressPerHour = 10;
     // PBKDF2-HMAC-SHA256 iterations of a new password hash; a stored hash with another count is rehashed at the
     // account's next successful login. Tests lower it.
     int passwordIterations = 600000;

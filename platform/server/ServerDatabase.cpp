@@ -56,7 +56,8 @@ const char* const kCreateTables[] = {
     " problemDesc TEXT NOT NULL,"
     " uid TEXT,"
     " userName TEXT,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " address TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS signIn ("
     " uid INTEGER NOT NULL,"
     " day TEXT NOT NULL,"
@@ -134,6 +135,7 @@ const struct
 } kAddedColumns[] = {
     {"session", "lastUsed", "ALTER TABLE session ADD COLUMN lastUsed INTEGER NOT NULL DEFAULT 0"},
     {"account", "pwdIterations", "ALTER TABLE account ADD COLUMN pwdIterations INTEGER NOT NULL DEFAULT 10000"},
+    {"feedback", "address", "ALTER TABLE feedback ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
 };
 
 } // namespace

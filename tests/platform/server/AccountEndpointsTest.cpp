@@ -584,4 +584,21 @@ TEST_F(AccountEndpointsTest, AHashOfAnotherCostIsMadeAgainAtTheNextLogin)
     EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("Password"))), 911);
 }
 
+TEST_F(AccountEndpointsTest, FeedbackWithoutALoginIsLimitedPerAddressAndHour)
+{
+    const auto send = [this](int i) {
+        return status(post("/api/feedback/v1/add",
+                           {{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                            {QStringLiteral("problemDesc"), QStringLiteral("Pages flicker, report %1").arg(i)}}));
+    };
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(send(i), 900);
+    }
+    EXPECT_EQ(send(10), 917);
+    EXPECT_EQ(rows("SELECT id FROM feedback").size(), 10u);
+    m_now += 61 * 60 * 1000;
+    EXPECT_EQ(send(11), 900);
+}
+
 } // namespace

@@ -211,11 +211,18 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
+        {"/api/book/v1/edit", {{"bookName", QString(4 * 1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
+        {"/api/book/v1/add/batch",
+         {{"bookList", QJsonArray {book(1, QString(256, QLatin1Char('x')), "ccc")}}},
+         m_token,
+         906},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(codeOf(call(c.path, c.param, c.token)), c.code);
     }
+    EXPECT_EQ(sync(m_token).size(), 2) << "nothing of the refused requests was stored";
+    EXPECT_EQ(sync(m_token)[0].toObject().value("bookName").toString(), "New");
 }
 
 TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
