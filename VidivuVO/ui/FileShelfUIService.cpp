@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookDeleteLocalService.h"
 #include "VidivuVO/service/BookDeleteService.h"
 #include "VidivuVO/service/BookDownLoadService.h"
@@ -1229,7 +1230,8 @@ void FileShelfUIService::syncGuestBooks()
     {
         QMutexLocker lock(&libraryMutex);
         for (FileEntity* item : guestBookList) {
-            if (item->bookId >= -1000) {
+            // The guest's own books only: preset books (-1000 and below) are not the guest's to register.
+            if (item->bookId > BookGuestSyncService::kPresetIdBase) {
                 guests << item;
             }
         }
