@@ -31,6 +31,7 @@ const char* const kJsonType = "application/json;charset=UTF-8";
 const std::size_t kMaxPayload = 64u * 1024u * 1024u;
 const int kMaxStallMilliseconds = 60000;
 const std::size_t kFileChunk = 64u * 1024u;
+const std::int64_t kSessionTouchMilliseconds = 60 * 1000;
 
 std::string lowerCase(std::string text)
 {
@@ -354,30 +355,25 @@ std::string LumivelServer::createSession(const std::string& userId)
 
 std::string LumivelServer::userIdForToken(const std::string& token)
 {
-    if (token.empty()) {
+    std::vector<SqlRow> rows;
+    if (token.empty() || !m_database.run("SELECT userId, lastUsed FROM session WHERE token = ?", {token}, &rows)
+        || rows.empty() || rows.front().size() != 2) {
         return std::string();
     }
     const std::int64_t now = nowMilliseconds();
     const std::int64_t idle = static_cast<std::int64_t>(m_config.sessionIdleSeconds) * 1000;
-    std::string userId;
-    // A session stored before sessions kept their last use (lastUsed 0) starts its idle time now.
-    const bool ok = m_database.transaction([&] {
-        std::vector<SqlRow> rows;
-        if (!m_database.run("SELECT userId, lastUsed FROM session WHERE token = ?", {token}, &rows)) {
-            return false;
-        }
-        if (rows.empty() || rows.front().size() != 2) {
-            return true;
-        }
-        const SqlValue& lastUsed = rows.front()[1];
-        const std::int64_t last = std::holds_alternative<std::int64_t>(lastUsed) ? std::get<std::int64_t>(lastUsed) : 0;
-        if (last != 0 && now - last > idle) {
-            return m_database.run("DELETE FROM session WHERE token = ?", {token});
-        }
-        userId = sqlText(rows.front().front());
-        return m_database.run("UPDATE session SET lastUsed = ? WHERE token = ?", {now, token});
-    });
-    return ok ? userId : std::string();
+    const SqlValue& lastUsed = rows.front()[1];
+    const std::int64_t last = std::holds_alternative<std::int64_t>(lastUsed) ? std::get<std::int64_t>(lastUsed) : 0;
+    if (last != 0 && now - last > idle) {
+        removeSession(token);
+        return std::string();
+    }
+    // The last use is kept to the minute, so that most requests read the session without writing it. A session
+    // stored before sessions kept their last use (lastUsed 0) starts its idle time now.
+    if (last == 0 || now - last >= kSessionTouchMilliseconds) {
+        static_cast<void>(m_database.run("UPDATE session SET lastUsed = ? WHERE token = ?", {now, token}));
+    }
+    return sqlText(rows.front().front());
 }
 
 void LumivelServer::removeSession(const std::string& token)
