@@ -12,7 +12,6 @@
 //               (default 5), one kill every --restart-ms (default 1500)
 // Prints one JSON object of figures. Exits with 1 when any answer was a 5xx, an acknowledged write is missing after
 // the restarts, or a device never saw a change.
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +19,8 @@
 #include <httplib.h>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +35,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
@@ -68,20 +68,28 @@ struct Tally
     std::atomic<long> serverErrors {0}; // HTTP 5xx
     std::atomic<long> refused {0}; // HTTP 4xx, or an envelope with a code other than 900
     std::atomic<long> transportFailures {0};
+    bool reportRefusals = false; // tell each refusal on stderr
 
     void count(const httplib::Result& result)
     {
         ++requests;
         if (!result) {
             ++transportFailures;
+            std::fprintf(stderr, "server_soak_bench: transport failure: %s\n",
+                         httplib::to_string(result.error()).c_str());
         } else if (result->status >= 500) {
             ++serverErrors;
+            std::fprintf(stderr, "server_soak_bench: HTTP %d\n", result->status);
         } else if (result->status >= 400) {
             ++refused;
         } else {
             const QJsonValue code
                 = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value("statusCode");
-            refused += code.isDouble() && code.toInt() != 900 ? 1 : 0;
+            const bool refusedHere = code.isDouble() && code.toInt() != 900;
+            refused += refusedHere ? 1 : 0;
+            if (refusedHere && reportRefusals) {
+                std::fprintf(stderr, "server_soak_bench: refused: %s\n", result->body.c_str());
+            }
         }
     }
 };
@@ -112,9 +120,9 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(m_program, {QStringLiteral("--config"), m_folder + QStringLiteral("/server.ini"),
-                                    QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"),
-                                    m_folder + QStringLiteral("/data")});
+        m_process.start(m_program,
+                        {QStringLiteral("--config"), m_folder + QStringLiteral("/server.ini"), QStringLiteral("--port"),
+                         QString::number(m_port), QStringLiteral("--data"), m_folder + QStringLiteral("/data")});
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(30000)) {
             return false;
         }
@@ -235,7 +243,8 @@ void hostile(httplib::Client& client, const std::string& token, long i, Tally* t
         tally->count(post(client, "/api/book/v1/sync", "<html>" + n.toStdString(), token));
         break;
     case 2:
-        tally->count(post(client, "/api/book/v1/edit", envelope({{"bookName", QString(300, 'x')}, {"id", "1"}}), token));
+        tally->count(
+            post(client, "/api/book/v1/edit", envelope({{"bookName", QString(300, 'x')}, {"id", "1"}}), token));
         break;
     case 3:
         tally->count(post(client, "/api/book/v1/add/batch",
@@ -252,8 +261,8 @@ void hostile(httplib::Client& client, const std::string& token, long i, Tally* t
                           envelope({{"loginType", "1"}, {"phone", kPhone}, {"pwd", "right-or-not"}}, 1)));
         break;
     case 5:
-        tally->count(
-            post(client, "/api/user/v1/login", envelope({{"loginType", "1"}, {"phone", kPhone}, {"pwd", "guess-" + n}})));
+        tally->count(post(client, "/api/user/v1/login",
+                          envelope({{"loginType", "1"}, {"phone", kPhone}, {"pwd", "guess-" + n}})));
         break;
     case 6:
         tally->count(post(client, "/api/user/v1/info", envelope({{"nba", "cba"}}), std::string(64, 'f')));
@@ -268,14 +277,13 @@ void hostile(httplib::Client& client, const std::string& token, long i, Tally* t
         const auto block = client.Post("/upload/block", {{"Authorization", uploadToken()}, {"Block-Size", "5"}},
                                        "bogus", "application/octet-stream");
         tally->count(block);
-        const std::string context
-            = replyOf(block).value(QStringLiteral("ctx")).toString().toStdString();
-        tally->count(client.Post("/upload/file",
-                                 {{"Authorization", uploadToken()},
-                                  {"File-Size", "5"},
-                                  {"Object-Key", QByteArray::fromStdString(key).toBase64(QByteArray::Base64UrlEncoding)
-                                                     .toStdString()}},
-                                 context, "text/plain"));
+        const std::string context = replyOf(block).value(QStringLiteral("ctx")).toString().toStdString();
+        tally->count(client.Post(
+            "/upload/file",
+            {{"Authorization", uploadToken()},
+             {"File-Size", "5"},
+             {"Object-Key", QByteArray::fromStdString(key).toBase64(QByteArray::Base64UrlEncoding).toStdString()}},
+            context, "text/plain"));
         break;
     }
     case 9:
@@ -367,6 +375,7 @@ int main(int argc, char** argv)
 
     // Concurrent clients while slow clients hold connections.
     Tally concurrentTally;
+    concurrentTally.reportRefusals = true;
     std::atomic<int> slowCut {0};
     {
         std::atomic<bool> stop {false};
@@ -474,10 +483,10 @@ int main(int argc, char** argv)
     std::map<qint64, qint64> stored;
     {
         auto client = clientOf(server.port());
-        for (const QJsonValue& row : replyOf(post(*client, "/api/book/v1/getPageIndex",
-                                                   envelope({{"lastSyncDate", "0"}}), token))
-                                         .value(QStringLiteral("data"))
-                                         .toArray()) {
+        for (const QJsonValue& row :
+             replyOf(post(*client, "/api/book/v1/getPageIndex", envelope({{"lastSyncDate", "0"}}), token))
+                 .value(QStringLiteral("data"))
+                 .toArray()) {
             const QJsonObject p = row.toObject();
             stored[p.value("bookId").toVariant().toLongLong()] = p.value("pageIndex").toVariant().toLongLong();
         }

@@ -15,8 +15,8 @@
 // ("/api/book/v1/confirm" with the entity's bookId, the object's name as "md5FileName" and its size; the hash is
 // not sent). On success the entity counts as uploaded as the reply says, the current user's storage figures
 // follow the reply (written on the interface thread, which owns the current user, and only while the user whose
-// token asked is still the current one) and the entity's row is updated. Lifetime and threads as every request task (see
-// FileStorageService): it answers exactly once, then the request deletes it.
+// token asked is still the current one) and the entity's row is updated. Lifetime and threads as every request task
+// (see FileStorageService): it answers exactly once, then the request deletes it.
 class ConfirmFileService : public QObject, public QRunnable, public BusinessResultListener
 {
     Q_OBJECT

@@ -12,8 +12,8 @@
 
 #include "VidivuVO/service/BookCategoryChangeService.h"
 #include "VidivuVO/service/BookDatabase.h"
-#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookMetaLocalService.h"
 #include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/service/Category.h"

@@ -34,12 +34,12 @@
 #include <QWidget>
 
 #include "VidivuVO/service/BookDatabase.h"
-#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookDeleteLocalService.h"
 #include "VidivuVO/service/BookDeleteService.h"
 #include "VidivuVO/service/BookDownLoadService.h"
 #include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/CoverUpLoadService.h"
 #include "VidivuVO/service/FileAddService.h"

@@ -208,9 +208,9 @@ bool setPassword(ServerDatabase& database, std::int64_t uid, const QString& pass
     const QByteArray salt = randomBytes(16);
     const QByteArray hash = passwordHash(password, salt, iterations);
     return !hash.isEmpty()
-        && database.run("UPDATE account SET pwdSalt = ?, pwdHash = ?, pwdIterations = ? WHERE uid = ?",
-                        {salt.toHex().toStdString(), hash.toHex().toStdString(), static_cast<std::int64_t>(iterations),
-                         uid});
+        && database.run(
+            "UPDATE account SET pwdSalt = ?, pwdHash = ?, pwdIterations = ? WHERE uid = ?",
+            {salt.toHex().toStdString(), hash.toHex().toStdString(), static_cast<std::int64_t>(iterations), uid});
 }
 
 // A login or registration must be fresh: its time stamp within the window around the server's clock, and its

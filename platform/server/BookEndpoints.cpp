@@ -1,8 +1,8 @@
 #include "platform/server/BookEndpoints.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 

@@ -129,11 +129,11 @@ ApiReply stamped(LumivelServer& server, const std::string& userId,
                  const std::function<ApiReply(std::int64_t stamp)>& change)
 {
     ApiReply reply = databaseFailure();
-    const bool committed = server.database().stampedTransaction(
-        userId, server.nowMilliseconds(), [&](std::int64_t stamp) {
-            reply = change(stamp);
-            return reply.statusCode == LumivelServer::kStatusSuccess;
-        });
+    const bool committed
+        = server.database().stampedTransaction(userId, server.nowMilliseconds(), [&](std::int64_t stamp) {
+              reply = change(stamp);
+              return reply.statusCode == LumivelServer::kStatusSuccess;
+          });
     if (!committed && reply.statusCode == LumivelServer::kStatusSuccess) {
         return databaseFailure();
     }

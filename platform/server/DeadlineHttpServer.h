@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
 #include <httplib.h>
 
 // The HTTP server under LumivelServer: cpp-httplib's server, whose connections a slow client cannot hold.

@@ -86,10 +86,10 @@ const struct
     const char* name;
     int limit;
 } kTextLimits[] = {
-    {"author", 255},      {"bookIds", 65536},    {"bookName", 255},  {"bookPath", 1024}, {"categoryName", 255},
-    {"channel", 64},      {"checkCode", 16},     {"code", 128},      {"confirmPwd", 128}, {"countryCode", 8},
-    {"coverPath", 1024},  {"data", 65536},       {"md5FileName", 255}, {"nickName", 64},  {"phone", 100},
-    {"problemDesc", 5000}, {"pwd", 128},         {"smsCode", 16},    {"uid", 32},         {"userName", 64},
+    {"author", 255},       {"bookIds", 65536}, {"bookName", 255},    {"bookPath", 1024},  {"categoryName", 255},
+    {"channel", 64},       {"checkCode", 16},  {"code", 128},        {"confirmPwd", 128}, {"countryCode", 8},
+    {"coverPath", 1024},   {"data", 65536},    {"md5FileName", 255}, {"nickName", 64},    {"phone", 100},
+    {"problemDesc", 5000}, {"pwd", 128},       {"smsCode", 16},      {"uid", 32},         {"userName", 64},
 };
 const int kDefaultTextLimit = 1024;
 
@@ -528,7 +528,8 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
         reply.msg = QStringLiteral("data format error");
     } else if (const auto tooLong = tooLongText(api.document.object(), QString())) {
         reply.statusCode = kStatusTooLong;
-        reply.msg = QStringLiteral("text too long: %1 (at most %2 characters)").arg(tooLong->first).arg(tooLong->second);
+        reply.msg
+            = QStringLiteral("text too long: %1 (at most %2 characters)").arg(tooLong->first).arg(tooLong->second);
     } else {
         const QJsonObject envelope = api.document.object();
         api.commonData = envelope.value(QStringLiteral("commonData")).toObject();

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 

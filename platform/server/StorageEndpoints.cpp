@@ -95,8 +95,9 @@ KeyKind kindOfKey(const std::string& key, std::string* digest)
         return KeyKind::Named;
     }
     *digest = QByteArray::fromStdString(stem).toLower().toStdString();
-    const std::string suffix
-        = dot == std::string::npos ? std::string() : QByteArray::fromStdString(key.substr(dot + 1)).toLower().toStdString();
+    const std::string suffix = dot == std::string::npos
+        ? std::string()
+        : QByteArray::fromStdString(key.substr(dot + 1)).toLower().toStdString();
     for (const char* image : kImageSuffixes) {
         if (suffix == image) {
             return KeyKind::Cover;

@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include <QDir>
+#include <sys/stat.h>
 
 #include "platform/server/LumivelServer.h"
 #include "platform/server/ServerConfig.h"

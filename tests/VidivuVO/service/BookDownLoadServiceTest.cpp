@@ -156,8 +156,8 @@ TEST_F(BookDownLoadServiceTest, AFailureLeavesNoFileAndABadNameIsNotFetched)
 TEST_F(BookDownLoadServiceTest, ADownloadThatIsNotTheContentItsNameNamesIsDiscarded)
 {
     const auto md5 = [](const std::string& text) {
-        return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-                                       .toHex());
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex());
     };
     const struct
     {
@@ -185,8 +185,7 @@ TEST_F(BookDownLoadServiceTest, ADownloadThatIsNotTheContentItsNameNamesIsDiscar
             EXPECT_EQ(book->isDownLoad, 1);
             continue;
         }
-        EXPECT_EQ(result.signals_,
-                  QStringList {"fail The downloaded file is not the stored book and was discarded"});
+        EXPECT_EQ(result.signals_, QStringList {"fail The downloaded file is not the stored book and was discarded"});
         EXPECT_FALSE(QFile::exists(local));
         EXPECT_EQ(book->isDownLoad, 0);
         EXPECT_EQ(rowOf(id), "0 /server/books/" + c.file);

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -753,11 +753,11 @@ TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitat
     // A registered account, through the server's own requests.
     const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
         // A registration carries the time it was sent, as the app's requests do.
-        const QJsonObject envelope {{QStringLiteral("commonData"),
-                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                                  {QStringLiteral("timestamp"),
-                                                   static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
-                                    {QStringLiteral("param"), param}};
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
+            {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};
         if (!token.empty()) {

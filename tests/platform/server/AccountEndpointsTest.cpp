@@ -290,12 +290,11 @@ TEST_F(AccountEndpointsTest, ExpiredCodesAndSpentOrUnknownTemporaryTokensAreRefu
     httplib::Client client("127.0.0.1", server.port());
     const auto signedPost = [&client](const std::string& path, const QJsonObject& param, const std::string& token) {
         const QByteArray body
-            = QJsonDocument(QJsonObject {
-                                {QStringLiteral("commonData"),
-                                 QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                              {QStringLiteral("timestamp"),
-                                               static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
-                                {QStringLiteral("param"), param}})
+            = QJsonDocument(QJsonObject {{QStringLiteral("commonData"),
+                                          QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                                       {QStringLiteral("timestamp"),
+                                                        static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
+                                         {QStringLiteral("param"), param}})
                   .toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
         if (!token.empty()) {
@@ -430,7 +429,10 @@ TEST_F(AccountEndpointsTest, SessionsEndWhenIdleAtLogoutAndWhenThePasswordChange
     const std::string first = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
     setPassword(first, kPhone, QStringLiteral("secret-1"));
     const auto login = [this] {
-        return data(passwordLogin(kPhone, QStringLiteral("secret-1"))).value(QStringLiteral("token")).toString().toStdString();
+        return data(passwordLogin(kPhone, QStringLiteral("secret-1")))
+            .value(QStringLiteral("token"))
+            .toString()
+            .toStdString();
     };
     const std::string used = login();
     const std::string idle = login();

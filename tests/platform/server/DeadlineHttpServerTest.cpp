@@ -1,17 +1,17 @@
 #include "platform/server/DeadlineHttpServer.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "platform/server/LumivelServer.h"
 

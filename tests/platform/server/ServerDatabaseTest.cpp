@@ -1,9 +1,10 @@
 #include "platform/server/ServerDatabase.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/TestFiles.h"
 
@@ -82,7 +83,10 @@ TEST(ServerDatabaseTest, ChangeStampsGrowPerUserEvenWhenTheClockStandsOrGoesBack
     const auto write = [&db](const std::string& user, std::int64_t clock) {
         std::int64_t stamp = 0;
         EXPECT_TRUE(db.stampedTransaction(
-            user, clock, [&](std::int64_t s) { return db.run("INSERT INTO change VALUES (?, ?)", {user, s}); },
+            user, clock,
+            [&](std::int64_t s) {
+                return db.run("INSERT INTO change VALUES (?, ?)", {user, s});
+            },
             &stamp));
         return stamp;
     };
