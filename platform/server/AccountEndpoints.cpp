@@ -603,6 +603,9 @@ void addAccountEndpoints(LumivelServer& server)
     });
 
     server.addApiEndpoint("/api/user/v1/wxOpenWebSiteLogin", false, [self](const ApiRequest& request) {
+        if (const std::optional<ApiReply> refused = staleOrReplayed(*self, request)) {
+            return *refused;
+        }
         ServerDatabase& database = self->database();
         if (!takeWeChatCode(database, paramOf(request, "code").toStdString())) {
             return failure(kStatusBadWeChatCode, "the WeChat login code is unknown, used or expired");

@@ -15,8 +15,9 @@ class LumivelServer;
 // made again with the current one at the account's next successful password login.
 //
 // Sessions end when unused for ServerConfig::sessionIdleSeconds, at logout, and (all but the one making the
-// change) when the account's password changes. A login or registration must carry a "commonData"."timestamp"
-// within ServerConfig::requestWindowSeconds of the server's clock and a signature never seen before (915 else).
+// change) when the account's password changes. A login (WeChat's too) or registration must carry a
+// "commonData"."timestamp" within ServerConfig::requestWindowSeconds of the server's clock and a signature never
+// seen before (915 else).
 // Password logins are throttled per phone and per client address (916 while ServerConfig::loginFailuresPerAccount
 // or loginFailuresPerAddress failures lie within loginFailureWindowSeconds; the right password is refused then
 // too).

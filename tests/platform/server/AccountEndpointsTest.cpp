@@ -509,6 +509,14 @@ TEST_F(AccountEndpointsTest, StaleOrReplayedLoginsAreRefused)
         EXPECT_EQ(status(postBody("/api/user/v1/login", fresh)), 915) << "the same signed login again";
     }
     EXPECT_EQ(rows("SELECT token FROM session").size(), sessions + 1);
+
+    // The WeChat login is held to the same time.
+    const QByteArray weChat
+        = QJsonDocument(
+              QJsonObject {{QStringLiteral("commonData"), QJsonObject {{QStringLiteral("timestamp"), 1.0}}},
+                           {QStringLiteral("param"), QJsonObject {{QStringLiteral("code"), QStringLiteral("C")}}}})
+              .toJson(QJsonDocument::Compact);
+    EXPECT_EQ(status(postBody("/api/user/v1/wxOpenWebSiteLogin", weChat)), 915);
 }
 
 TEST_F(AccountEndpointsTest, PasswordLoginsAreThrottledPerAccountAndPerAddress)
