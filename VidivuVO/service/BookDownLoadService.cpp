@@ -1,9 +1,12 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 
+#include <cstdio>
 #include <memory>
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -24,6 +27,33 @@ const int kEpubType = 5;
 void log(const QString& text)
 {
     qDebug().noquote() << QStringLiteral("BookDownLoadService ") + text;
+}
+
+// The MD5 that a stored file's name promises ("<32 hex digits>" before the first "."), in lower case; empty for
+// a name that names no digest (a mind map's).
+QString promisedDigest(const QString& name)
+{
+    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
+    if (stem.size() != 32) {
+        return QString();
+    }
+    for (const QChar c : stem) {
+        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) {
+            return QString();
+        }
+    }
+    return stem.toLower();
+}
+
+// The file's MD5 in lower-case hex; empty when it cannot be read.
+QString md5Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        return QString();
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -52,6 +82,7 @@ void BookDownLoadService::run()
     const QString address = WebServiceConfig::resourceBaseUrl() + name;
     m_relative = bookFilePath(name);
     m_full = userFilePath(m_relative);
+    m_digest = promisedDigest(name);
     if (m_full.isEmpty()) {
         emit downLoadFail(m_book, QStringLiteral("No storage folder"), m_relative);
         return;
@@ -64,7 +95,13 @@ void BookDownLoadService::run()
     }
     log(QStringLiteral(" start download......."));
     QDir().mkpath(QFileInfo(m_full).absolutePath());
-    FileEntityService().downLoadFile(address, m_full, this);
+    // Fetched beside the book's file and checked before it takes the file's place.
+    FileEntityService().downLoadFile(address, stagingPath(), this);
+}
+
+QString BookDownLoadService::stagingPath() const
+{
+    return m_full + QStringLiteral(".download");
 }
 
 void BookDownLoadService::onProgress(qint64 done, qint64 total)
@@ -75,6 +112,21 @@ void BookDownLoadService::onProgress(qint64 done, qint64 total)
 void BookDownLoadService::onSuccess(const QByteArray& reply)
 {
     Q_UNUSED(reply)
+    const QString staging = stagingPath();
+    if (!m_digest.isEmpty() && md5Of(staging) != m_digest) {
+        // A copy that is not the content its name promises is damaged or was replaced on the server: it never
+        // takes the place of anything.
+        log(QStringLiteral("digest mismatch, discarded : ") + m_relative);
+        QFile::remove(staging);
+        emit downLoadFail(m_book, tr("The downloaded file is not the stored book and was discarded"), m_relative);
+        return;
+    }
+    // rename() replaces an existing file in one step.
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(m_full).constData()) != 0) {
+        QFile::remove(staging);
+        emit downLoadFail(m_book, QStringLiteral("File rename fail"), m_relative);
+        return;
+    }
     markDownloaded();
     emit downLoadSuccess(m_book);
 }
@@ -82,6 +134,7 @@ void BookDownLoadService::onSuccess(const QByteArray& reply)
 void BookDownLoadService::onFail(int code, const QString& message)
 {
     log(QStringLiteral("onFail code : ") + QString::number(code));
+    QFile::remove(stagingPath());
     emit downLoadFail(m_book, message, m_relative);
 }
 

@@ -18,7 +18,10 @@ class FileEntity;
 // (bookPath the relative path, isDownLoad 1, its row updated; an EPUB's cover is read from the file first) and
 // downLoadSuccess(book) is emitted inside run(). A mind map is always fetched again. The download reports
 // downLoadProgress(done, total, book) while the body arrives, then downLoadSuccess(book) with the same changes,
-// or downLoadFail(book, message, relative path) with the book unchanged and no partial file left.
+// or downLoadFail(book, message, relative path) with the book unchanged and no partial file left. The body is
+// fetched to "<file>.download" and takes the file's place only when complete and, for a name that promises a
+// digest ("<32 hex digits>.<suffix>", every book the app stores), only when its MD5 is that digest; a copy with
+// another MD5 is discarded with a message saying so, and an older local file stays as it was.
 //
 // Threads: run() on a pool thread, the download's callbacks on its own thread; the book's fields are read and
 // written under libraryMutex. Ownership: the book is the library's; the starter deletes the task after its
@@ -44,10 +47,13 @@ signals:
 private:
     // The book becomes downloaded at m_relative (an EPUB's cover read from m_full first); its row is updated.
     void markDownloaded();
+    // Where the body is fetched before it is checked: m_full + ".download".
+    QString stagingPath() const;
 
     FileEntity* const m_book;
     QString m_relative; // set by run()
     QString m_full; // set by run()
+    QString m_digest; // the MD5 the file's name promises, empty for none; set by run()
 };
 
 #endif // READCORE_VIDIVUVO_SERVICE_BOOKDOWNLOADSERVICE_H

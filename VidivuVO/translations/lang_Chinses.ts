@@ -1632,6 +1632,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>The downloaded file is not the stored book and was discarded</source>
+            <translation>下载的文件与存储的书籍不符，已丢弃</translation>
+        </message>
+    </context>
+    <context>
         <name>SingleFileUpLoadService</name>
         <message>
             <source>None add file</source>

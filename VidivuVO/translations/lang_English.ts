@@ -1203,6 +1203,13 @@ Invite 6 friends to register: standard membership</translation>
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>The downloaded file is not the stored book and was discarded</source>
+            <translation>The downloaded file is not the stored book and was discarded</translation>
+        </message>
+    </context>
+    <context>
         <name>SingleFileUpLoadService</name>
         <message>
             <source>None add file</source>

@@ -39,6 +39,7 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 #include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/CoverUpLoadService.h"
 #include "VidivuVO/service/FileAddService.h"
@@ -1229,7 +1230,8 @@ void FileShelfUIService::syncGuestBooks()
     {
         QMutexLocker lock(&libraryMutex);
         for (FileEntity* item : guestBookList) {
-            if (item->bookId >= -1000) {
+            // The guest's own books only: preset books (-1000 and below) are not the guest's to register.
+            if (item->bookId > BookGuestSyncService::kPresetIdBase) {
                 guests << item;
             }
         }

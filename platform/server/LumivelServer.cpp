@@ -14,8 +14,11 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+
+#include "platform/server/DeadlineHttpServer.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,7 @@ const char* const kJsonType = "application/json;charset=UTF-8";
 const std::size_t kMaxPayload = 64u * 1024u * 1024u;
 const int kMaxStallMilliseconds = 60000;
 const std::size_t kFileChunk = 64u * 1024u;
+const std::int64_t kSessionTouchMilliseconds = 60 * 1000;
 
 std::string lowerCase(std::string text)
 {
@@ -85,6 +89,59 @@ bool isSafeRelativePath(const std::string& relative)
         }
     }
     return true;
+}
+
+// The longest text, in characters, that a member of a request's envelope may hold, by the member's name (also
+// inside arrays and nested objects); a name not listed gets kDefaultTextLimit, and member names themselves are
+// held to it too. Lists of ids ("data", "bookIds") are long by nature.
+const struct
+{
+    const char* name;
+    int limit;
+} kTextLimits[] = {
+    {"author", 255},       {"bookIds", 65536}, {"bookName", 255},    {"bookPath", 1024},  {"categoryName", 255},
+    {"channel", 64},       {"checkCode", 16},  {"code", 128},        {"confirmPwd", 128}, {"countryCode", 8},
+    {"coverPath", 1024},   {"data", 65536},    {"md5FileName", 255}, {"nickName", 64},    {"phone", 100},
+    {"problemDesc", 5000}, {"pwd", 128},       {"smsCode", 16},      {"uid", 32},         {"userName", 64},
+};
+const int kDefaultTextLimit = 1024;
+
+int textLimitOf(const QString& name)
+{
+    for (const auto& entry : kTextLimits) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.limit;
+        }
+    }
+    return kDefaultTextLimit;
+}
+
+// The first member (by name) whose text is longer than its limit, with that limit; nothing when all fit.
+std::optional<std::pair<QString, int>> tooLongText(const QJsonValue& value, const QString& name)
+{
+    if (value.isString()) {
+        const int limit = textLimitOf(name);
+        if (value.toString().size() > limit) {
+            return std::make_pair(name, limit);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (auto found = tooLongText(element, name)) {
+                return found;
+            }
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key().size() > kDefaultTextLimit) {
+                return std::make_pair(it.key().left(32), kDefaultTextLimit);
+            }
+            if (auto found = tooLongText(it.value(), it.key())) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray envelopeOf(const ApiReply& reply)
@@ -147,7 +204,7 @@ ServerFault ServerFault::hold()
 
 LumivelServer::LumivelServer(ServerConfig config)
     : m_config(std::move(config))
-    , m_http(std::make_unique<httplib::Server>())
+    , m_http(std::make_unique<DeadlineHttpServer>(m_config.requestMilliseconds))
 { }
 
 LumivelServer::~LumivelServer()
@@ -172,6 +229,10 @@ bool LumivelServer::start(int port, std::string* error)
     }
     m_http->set_payload_max_length(kMaxPayload);
     m_http->set_keep_alive_timeout(2);
+    m_http->set_read_timeout(std::max(m_config.readTimeoutSeconds, 1), 0);
+    m_http->set_write_timeout(std::max(m_config.writeTimeoutSeconds, 1), 0);
+    const std::size_t workers = static_cast<std::size_t>(std::max(m_config.workerThreads, 1));
+    m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     m_http->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     m_http->Get(".*", handler);
@@ -278,6 +339,15 @@ int LumivelServer::port() const
     return m_port;
 }
 
+std::int64_t LumivelServer::nowMilliseconds() const
+{
+    if (m_config.clock) {
+        return m_config.clock();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string LumivelServer::baseUrl() const
 {
     return "http://" + std::string(kLoopback) + ":" + std::to_string(port());
@@ -325,11 +395,9 @@ std::string LumivelServer::createSession(const std::string& userId)
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(words), static_cast<int>(sizeof(words))).toHex();
-    const auto now
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    if (!m_database.run("INSERT INTO session (token, userId, created) VALUES (?, ?, ?)",
-                        {token.toStdString(), userId, static_cast<std::int64_t>(now)})) {
+    const std::int64_t now = nowMilliseconds();
+    if (!m_database.run("INSERT INTO session (token, userId, created, lastUsed) VALUES (?, ?, ?, ?)",
+                        {token.toStdString(), userId, now, now})) {
         return std::string();
     }
     return token.toStdString();
@@ -338,9 +406,22 @@ std::string LumivelServer::createSession(const std::string& userId)
 std::string LumivelServer::userIdForToken(const std::string& token)
 {
     std::vector<SqlRow> rows;
-    if (token.empty() || !m_database.run("SELECT userId FROM session WHERE token = ?", {token}, &rows) || rows.empty()
-        || rows.front().empty()) {
+    if (token.empty() || !m_database.run("SELECT userId, lastUsed FROM session WHERE token = ?", {token}, &rows)
+        || rows.empty() || rows.front().size() != 2) {
         return std::string();
+    }
+    const std::int64_t now = nowMilliseconds();
+    const std::int64_t idle = static_cast<std::int64_t>(m_config.sessionIdleSeconds) * 1000;
+    const SqlValue& lastUsed = rows.front()[1];
+    const std::int64_t last = std::holds_alternative<std::int64_t>(lastUsed) ? std::get<std::int64_t>(lastUsed) : 0;
+    if (last != 0 && now - last > idle) {
+        removeSession(token);
+        return std::string();
+    }
+    // The last use is kept to the minute, so that most requests read the session without writing it. A session
+    // stored before sessions kept their last use (lastUsed 0) starts its idle time now.
+    if (last == 0 || now - last >= kSessionTouchMilliseconds) {
+        static_cast<void>(m_database.run("UPDATE session SET lastUsed = ? WHERE token = ?", {now, token}));
     }
     return sqlText(rows.front().front());
 }
@@ -348,6 +429,11 @@ std::string LumivelServer::userIdForToken(const std::string& token)
 void LumivelServer::removeSession(const std::string& token)
 {
     static_cast<void>(m_database.run("DELETE FROM session WHERE token = ?", {token}));
+}
+
+bool LumivelServer::removeSessionsOf(const std::string& userId, const std::string& keptToken)
+{
+    return m_database.run("DELETE FROM session WHERE userId = ? AND token != ?", {userId, keptToken});
 }
 
 void LumivelServer::setFault(const std::string& path, const ServerFault& fault)
@@ -479,6 +565,7 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
     api.path = path;
     api.body = QByteArray::fromStdString(request.body);
     api.token = request.get_header_value("token");
+    api.remoteAddress = request.remote_addr;
 
     ApiReply reply;
     QJsonParseError parseError;
@@ -489,6 +576,10 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
                parseError.error != QJsonParseError::NoError || !api.document.isObject()) {
         reply.statusCode = kStatusBadEnvelope;
         reply.msg = QStringLiteral("data format error");
+    } else if (const auto tooLong = tooLongText(api.document.object(), QString())) {
+        reply.statusCode = kStatusTooLong;
+        reply.msg
+            = QStringLiteral("text too long: %1 (at most %2 characters)").arg(tooLong->first).arg(tooLong->second);
     } else {
         const QJsonObject envelope = api.document.object();
         api.commonData = envelope.value(QStringLiteral("commonData")).toObject();

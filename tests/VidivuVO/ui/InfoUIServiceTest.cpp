@@ -130,10 +130,11 @@ protected:
     // Posts a signed envelope to the stand-in server; the reply envelope.
     QJsonObject post(const char* path, const QJsonObject& param, const std::string& token = std::string())
     {
-        const QJsonObject envelope {{QStringLiteral("commonData"),
-                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                                  {QStringLiteral("timestamp"), QStringLiteral("1700000000000")}}},
-                                    {QStringLiteral("param"), param}};
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), QString::number(QDateTime::currentMSecsSinceEpoch())}}},
+            {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
         if (!token.empty()) {

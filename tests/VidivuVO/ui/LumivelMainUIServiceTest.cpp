@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -751,8 +752,11 @@ TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitat
     WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-info-salt"));
     // A registered account, through the server's own requests.
     const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
+        // A registration carries the time it was sent, as the app's requests do.
         const QJsonObject envelope {
-            {QStringLiteral("commonData"), QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
             {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};
