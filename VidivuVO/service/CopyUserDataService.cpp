@@ -110,6 +110,27 @@ bool copySymLink(const QString& from, const QString& to)
     return !error && copiedTarget == sourceTarget;
 }
 
+// True when both paths exist and name the same file or folder: the same device and inode, whatever the paths say
+// (a bind mount, or a link to a folder on the way). Links at the end of the paths are followed.
+bool sameEntry(const QString& first, const QString& second)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool same = fs::equivalent(fs::u8path(first.toStdString()), fs::u8path(second.toStdString()), error);
+    return !error && same;
+}
+
+// True when `copy` is the very entry `original` is, not a copy of it. A link is compared by the folder it lies in
+// (two links to one file are still two links).
+bool isSameEntryAsCopy(const QString& original, const QString& copy)
+{
+    if (QFileInfo(original).isSymLink()) {
+        return sameEntry(QFileInfo(original).path(), QFileInfo(copy).path())
+            && QFileInfo(original).fileName() == QFileInfo(copy).fileName();
+    }
+    return sameEntry(original, copy);
+}
+
 // The canonical form of an existing path, or its clean absolute form.
 QString canonical(const QString& path)
 {
@@ -136,6 +157,20 @@ CopyUserDataService::Refusal CopyUserDataService::checkTarget(const QString& cur
     const QString from = canonical(current);
     const QString to = canonical(target);
     if (to == from || to.startsWith(from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/'))) {
+        return Refusal::InsideCurrent;
+    }
+    // The same folder, or one inside it, under another path (a bind mount): the paths differ, the inodes do not.
+    for (QString folder = to; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        if (sameEntry(folder, current)) {
+            return Refusal::InsideCurrent;
+        }
+        if (folder == QFileInfo(folder).path()) {
+            break; // the root
+        }
+    }
+    // A "reader" folder of the target that is the current one (a link back to it) would be copied onto itself.
+    const QString readerFolder = QString::fromLatin1(kReaderFolder);
+    if (sameEntry(target + readerFolder, current + readerFolder)) {
         return Refusal::InsideCurrent;
     }
     return Refusal::None;
@@ -174,6 +209,10 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
         qDebug().noquote() << "CopyUserDataService cannot create " + target;
         return false;
     }
+    if (sameEntry(source, target)) {
+        qDebug().noquote() << "CopyUserDataService the target folder is the source folder itself : " + target;
+        return false;
+    }
     // Every entry at every depth, hidden ones included; links are listed, never followed.
     QStringList names;
     const QDir sourceDir(source);
@@ -199,6 +238,11 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
         const QString from = source + name;
         const QString to = target + name;
         const QFileInfo info(from);
+        // Copying an entry onto itself would "verify" and then lose it with the old tree.
+        if (isSameEntryAsCopy(from, to)) {
+            qDebug().noquote() << "CopyUserDataService the target is the source itself : " + to;
+            return false;
+        }
         if (info.isSymLink()) {
             if (!QDir().mkpath(QFileInfo(to).path()) || !copySymLink(from, to)) {
                 return false;
@@ -220,6 +264,7 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
             qDebug().noquote() << "CopyUserDataService skips what is no file, folder or link : " + from;
             continue;
         }
+        m_copies.append(qMakePair(from, to));
         emit progress(++copied);
     }
     return true;
@@ -238,6 +283,20 @@ bool CopyUserDataService::removeOldFiles()
 {
     if (!m_switched) {
         return false;
+    }
+    // Nothing is removed that is not safe elsewhere: every copy must still be there and be another entry than its
+    // source (the target may have become the source under another path since it was checked).
+    const QString readerFolder = QString::fromLatin1(kReaderFolder);
+    if (sameEntry(m_source + readerFolder, m_newPath + readerFolder)) {
+        qDebug().noquote() << "CopyUserDataService keeps the old files: the new folder is the old one : " + m_newPath;
+        return false;
+    }
+    for (const QPair<QString, QString>& copy : qAsConst(m_copies)) {
+        const QFileInfo copied(copy.second);
+        if ((!copied.exists() && !copied.isSymLink()) || isSameEntryAsCopy(copy.first, copy.second)) {
+            qDebug().noquote() << "CopyUserDataService keeps the old files: no separate copy of " + copy.first;
+            return false;
+        }
     }
     const bool removed = QDir(m_source + QString::fromLatin1(kReaderFolder)).removeRecursively();
     // The reader writes the template again when it needs it.

@@ -1,7 +1,9 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class AppConfigService;
@@ -19,8 +21,11 @@ class QThreadPool;
 // Entries that are neither files, folders nor links (sockets, pipes, devices) are skipped and logged.
 //
 // A target is refused when it is not an existing folder, when its path holds "?" (the archive delimiter of stored
-// book paths), or when it is the current location or lies inside it (compared as canonical paths): copying a
-// folder into itself and then removing the old tree would destroy the copies.
+// book paths), or when it is the current location or lies inside it (compared as canonical paths, and by device
+// and inode, which also sees a bind mount), or when its "/reader" is the current one (a link back): copying a
+// folder into itself and then removing the old tree would destroy the copies. The same holds for every entry: an
+// entry whose target is the source itself stops the move, and the old tree is removed only while every copy is
+// there and is another entry than its source.
 //
 // The four steps may be called one after the other on the caller's thread (they then emit directly), or start()
 // runs them on a pool thread: the signals then reach receivers on the interface thread queued, and the switch of
@@ -38,7 +43,7 @@ public:
         None,
         Missing, // empty, or no folder at that path
         Delimiter, // the path holds "?"
-        InsideCurrent, // the current storage location or a folder inside it
+        InsideCurrent, // the current storage location or a folder inside it, under any path
     };
 
     // The steps, in the order they run (the values stepFinished() reports).
@@ -96,6 +101,8 @@ private:
     bool m_booksCopied = false;
     bool m_coversCopied = false;
     bool m_switched = false;
+    // Every entry copied and verified: (source, copy).
+    QList<QPair<QString, QString>> m_copies;
 };
 
 #endif // READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H
