@@ -197,10 +197,10 @@ void loadGuestBooks()
     }
 }
 
-void clearUserBooks()
+QList<FileEntity*> allLibraryBooks()
 {
     QMutexLocker lock(&libraryMutex);
-    // The guest's books are freed here as well; a book held by several collections is deleted once.
+    // A book held by several collections is listed once.
     QSet<FileEntity*> books;
     for (FileEntity* book : userBookList) {
         books.insert(book);
@@ -219,6 +219,14 @@ void clearUserBooks()
             books.insert(book);
         }
     }
+    return QList<FileEntity*>(books.begin(), books.end());
+}
+
+void clearUserBooks()
+{
+    QMutexLocker lock(&libraryMutex);
+    // The guest's books are freed here as well.
+    const QList<FileEntity*> books = allLibraryBooks();
     qDeleteAll(FileEBookCategoryGroupMap);
     FileEBookCategoryGroupMap.clear();
     userBookList.clear();

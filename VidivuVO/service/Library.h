@@ -69,6 +69,8 @@ void loadUserCategories(const QString& userId);
 // the path); otherwise does nothing.
 void loadGuestBooks();
 
+// Every book the library holds, user's and guest's, each once (borrowed pointers).
+QList<FileEntity*> allLibraryBooks();
 // Deletes every user and guest book and empties every book collection (the shelf switches to another user).
 void clearUserBooks();
 // Deletes every book of the user library and empties its collections (after a login); the guest's books stay.

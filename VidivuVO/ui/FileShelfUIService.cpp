@@ -792,6 +792,10 @@ void FileShelfUIService::refresh(FileEntity* item)
 
 void FileShelfUIService::releaseShelfItems(const QList<FileEntity*>& books)
 {
+    // An open book's tab closes, saving what it holds, while its item still lives.
+    if (m_readerWindow != nullptr) {
+        m_readerWindow->closeBooks(books);
+    }
     const QList<qint64> taken = takeShelfItems(books);
     if (taken.isEmpty()) {
         return;
@@ -829,6 +833,10 @@ void FileShelfUIService::clearShelf()
     // The icons go before their items.
     m_iconMaker->clear();
     m_model->setBookIds({});
+    // The reader window's tabs of these books close before the books are freed.
+    if (m_readerWindow != nullptr) {
+        m_readerWindow->closeBooks(allLibraryBooks());
+    }
     clearUserBooks();
 }
 

@@ -105,8 +105,8 @@ public:
     // After a user's data was loaded: the list view gets its model and delegate again, the shelf item map is
     // emptied and a new reader window is made.
     void resetShelfViews();
-    // Before the user changes: the list view loses its model, the icons and the shelf item map are dropped and the
-    // in-memory library is cleared.
+    // Before the user changes: the list view loses its model, the icons and the shelf item map are dropped, the
+    // reader window's tabs of library books close and the in-memory library is cleared.
     void clearShelf();
     // The delegate paints the items, or nothing at all.
     void setPaintEnabled(bool enabled);
@@ -240,8 +240,8 @@ public slots:
     void batch();
     // Builds the icon of one item again.
     void refresh(FileEntity* item);
-    // Books are about to be freed (BookReleaseNotifier::booksLeaving): those shown leave the shelf item map and
-    // their rows leave the list.
+    // Books are about to be freed (BookReleaseNotifier::booksLeaving): their tabs in the reader window close (saving
+    // what they hold), those shown leave the shelf item map and their rows leave the list.
     void releaseShelfItems(const QList<FileEntity*>& books);
     // Opens an item: books and mind maps in the reader window (the shelf goes to the tray), other files in the
     // desktop's program for them. A missing file, a book only in the cloud and a program file get a hint.

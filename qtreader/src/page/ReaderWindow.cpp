@@ -793,7 +793,28 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
 {
     static_cast<void>(position);
     // The button itself names its tab: its position may have changed since it was made.
-    const int index = tabIndexOfButton(button);
+    closeTab(tabIndexOfButton(button), false);
+}
+
+void ReaderWindow::closeBooks(const QList<FileEntity*>& files)
+{
+    if (m_tabWidget == nullptr || files.isEmpty()) {
+        return;
+    }
+    // From the last tab down: closing one moves the positions of those after it.
+    for (int index = m_tabWidget->count() - 1; index >= 0; --index) {
+        if (m_tabWidget == nullptr) {
+            return;
+        }
+        const ReaderTab* tab = m_records.value(m_tabWidget->widget(index), nullptr);
+        if (tab != nullptr && tab->file != nullptr && files.contains(tab->file)) {
+            closeTab(index, true);
+        }
+    }
+}
+
+void ReaderWindow::closeTab(int index, bool deleteNow)
+{
     ReaderTab* tab = m_tabs.value(index, nullptr);
     if (tab == nullptr) {
         return;
@@ -806,19 +827,20 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
     }
     closeTabArea(tab);
     m_records.remove(tab->container);
-    if (m_tabWidget->count() == 1) {
-        m_tabWidget->removeTab(index);
+    const bool last = m_tabWidget->count() == 1;
+    qDebug().noquote() << "removeTab index : " << index;
+    m_tabWidget->removeTab(index);
+    if (deleteNow) {
+        delete tab->container;
+    } else {
         tab->container->deleteLater();
-        delete tab;
-        rebuildTabMaps();
+    }
+    delete tab;
+    rebuildTabMaps();
+    if (last) {
         QMainWindow::close();
         return;
     }
-    qDebug().noquote() << "removeTab index : " << index;
-    m_tabWidget->removeTab(index);
-    tab->container->deleteLater();
-    delete tab;
-    rebuildTabMaps();
     placeRecentButton();
     updateTabButtons(-1);
 }

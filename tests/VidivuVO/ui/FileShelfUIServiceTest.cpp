@@ -1,5 +1,7 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -830,6 +832,49 @@ TEST_F(ShelfPageTest, BooksASynchronisationReleasesLeaveTheShelfBeforeTheyAreFre
     releaseBooks({elsewhere});
     ASSERT_TRUE(left.wait(5000));
     EXPECT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 3")}));
+}
+
+TEST_F(ShelfPageTest, EveryPathThatFreesBooksClosesTheirReaderTabsWhileTheyStillLive)
+{
+    m_shelf->setMessageBoxRunner([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    const struct
+    {
+        const char* name;
+        std::function<void(FileShelfUIService* shelf, FileEntity* item)> free;
+        QList<qint64> closed;
+    } kCases[] = {
+        {"the guest's local delete", [](FileShelfUIService* shelf, FileEntity* item) { shelf->deleteLocalBook(item); },
+         {-2}},
+        {"a book released by a synchronisation or a delete everywhere",
+         [](FileShelfUIService*, FileEntity* item) {
+             QSignalSpy left(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving);
+             takeBookOutOfLibrary(item);
+             releaseBooks({item});
+             ASSERT_TRUE(left.wait(5000));
+         },
+         {-2}},
+        {"the user changes (logout, a rejected token)",
+         [](FileShelfUIService* shelf, FileEntity*) { shelf->clearShelf(); }, {-1, -2, -3}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        clearUserBooks();
+        giveGuestBooks(3);
+        m_shelf->resetShelfViews();
+        m_shelf->showGuestFileShelf();
+        RecordingReaderWindow* reader = readerWindow();
+        ASSERT_NE(reader, nullptr);
+        FileEntity* item = shelfItem(-2);
+        ASSERT_NE(item, nullptr);
+
+        c.free(m_shelf.get(), item);
+
+        QList<qint64> closed = reader->closedIds;
+        std::sort(closed.begin(), closed.end());
+        QList<qint64> expected = c.closed;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(closed, expected);
+    }
 }
 
 } // namespace
