@@ -32,6 +32,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/QStringService.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
@@ -120,6 +121,9 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
     loadTxtParseConfig();
     initStoragePaths();
+    // After a move of the shelf's files the books, pictures and parse data are below the new location.
+    connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, this,
+            [this] { initStoragePaths(); });
 
     m_appCommonUIService = new AppCommonUIService(this);
     m_appCommonUIService->setFontFamily(fontFamily());

@@ -40,8 +40,8 @@ class WindowsWindowManger;
 
 // The reader's top-level window: one tab per open shelf item, each holding the reading area the factory made for
 // the item's type. It implements ReaderMainWindow for every area, panel and dialog of the reader: the reader
-// settings ("ReaderConfig.ini"), the current page style, the storage folders, reading positions, the loading
-// animation and the message dialog.
+// settings ("ReaderConfig.ini"), the current page style, the storage folders (which follow every change of the
+// storage location), reading positions, the loading animation and the message dialog.
 //
 // The shelf makes the window hidden, connects its signals, calls initTabWidget, then showReaderWindow and openBook
 // for each item. Closing a tab saves its position and closes its area; closing the last tab closes the window,

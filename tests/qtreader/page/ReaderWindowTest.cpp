@@ -384,6 +384,25 @@ TEST_F(ReaderWindowTest, BooksAboutToBeFreedCloseTheirTabsSavingThemAndThePagesG
     EXPECT_TRUE(m_window.isNull());
 }
 
+TEST_F(ReaderWindowTest, TheStorageFoldersFollowAMoveOfTheStorageLocation)
+{
+    ReaderWindow* window = makeWindow();
+    const QString moved = QString::fromStdString(m_home.filePath("moved"));
+    QDir().mkpath(moved);
+
+    ASSERT_TRUE(m_appConfig.setStorageLocation(moved));
+
+    EXPECT_EQ(window->storageLocation(), moved);
+    EXPECT_EQ(window->storageFilePath(QStringLiteral("reader/bp/a.epub")), moved + QStringLiteral("/reader/bp/a.epub"));
+    // What a window made now would use.
+    ReaderWindow fresh(&m_handler, &m_appConfig, nullptr);
+    EXPECT_EQ(window->bookImagePath(), fresh.bookImagePath());
+    EXPECT_EQ(window->audioPath(), fresh.audioPath());
+    EXPECT_EQ(window->bookDataPath(), fresh.bookDataPath());
+    EXPECT_TRUE(window->bookDataPath().startsWith(moved));
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/xhtml.temp"))) << "the TXT chapter template is there too";
+}
+
 // Stands for the platform's focus handling: while a book's page goes down with the tabs, the window is sent an
 // event (on X11, the input method's query as the focus leaves the page).
 class EventOnDestruction : public QWidget
