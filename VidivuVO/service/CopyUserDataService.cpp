@@ -1,6 +1,7 @@
 #include "VidivuVO/service/CopyUserDataService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -24,6 +26,9 @@ const char* const kCoversFolder = "/reader/btp/";
 const char* const kReaderFolder = "/reader";
 const char* const kTemplateFile = "/xhtml.temp";
 const qint64 kChunkSize = 1 << 20;
+
+// Moves started with start() that have not ended.
+std::atomic<int> g_runningMoves {0};
 
 // The MD5 digest and size of the file as it is on disk; false when it cannot be read whole.
 bool digestOf(const QString& path, QByteArray* digest, qint64* size)
@@ -146,6 +151,18 @@ CopyUserDataService::CopyUserDataService(AppConfigService* config, const QString
     , m_newPath(newPath.isEmpty() ? newPath : QDir::cleanPath(QFileInfo(newPath).absoluteFilePath()))
 { }
 
+CopyUserDataService::~CopyUserDataService()
+{
+    if (m_started) {
+        --g_runningMoves;
+    }
+}
+
+bool CopyUserDataService::isMoveRunning()
+{
+    return g_runningMoves.load() > 0;
+}
+
 CopyUserDataService::Refusal CopyUserDataService::checkTarget(const QString& current, const QString& target)
 {
     if (target.isEmpty() || !QFileInfo(target).isDir()) {
@@ -201,7 +218,7 @@ bool CopyUserDataService::copyCovers()
     return m_coversCopied;
 }
 
-bool CopyUserDataService::copyFolder(const QString& subFolder)
+bool CopyUserDataService::copyFolder(const QString& subFolder, bool lateOnly)
 {
     const QString source = m_source + subFolder;
     const QString target = m_newPath + subFolder;
@@ -223,6 +240,12 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
     }
     // A folder sorts before its contents.
     std::sort(names.begin(), names.end());
+    QSet<QString> copiedSources;
+    if (lateOnly) {
+        for (const QPair<QString, QString>& copy : qAsConst(m_copies)) {
+            copiedSources.insert(copy.first);
+        }
+    }
     int count = 0;
     for (const QString& name : names) {
         const QFileInfo info(source + name);
@@ -230,7 +253,9 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
             ++count;
         }
     }
-    emit init(count);
+    if (!lateOnly) {
+        emit init(count);
+    }
 
     const bool logCopies = subFolder == QLatin1String(kBooksFolder);
     int copied = 0;
@@ -238,6 +263,9 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
         const QString from = source + name;
         const QString to = target + name;
         const QFileInfo info(from);
+        if (lateOnly && copiedSources.contains(from)) {
+            continue;
+        }
         // Copying an entry onto itself would "verify" and then lose it with the old tree.
         if (isSameEntryAsCopy(from, to)) {
             qDebug().noquote() << "CopyUserDataService the target is the source itself : " + to;
@@ -265,6 +293,10 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
             continue;
         }
         m_copies.append(qMakePair(from, to));
+        if (lateOnly) {
+            qDebug().noquote() << "CopyUserDataService copied a late arrival : " + from;
+            continue;
+        }
         emit progress(++copied);
     }
     return true;
@@ -282,6 +314,11 @@ bool CopyUserDataService::switchLocation()
 bool CopyUserDataService::removeOldFiles()
 {
     if (!m_switched) {
+        return false;
+    }
+    // A book or cover stored in the old folders after they were copied (before the switch) moves as well.
+    if (!copyFolder(QString::fromLatin1(kBooksFolder), true) || !copyFolder(QString::fromLatin1(kCoversFolder), true)) {
+        qDebug().noquote() << "CopyUserDataService keeps the old files: a late arrival could not be copied";
         return false;
     }
     // Nothing is removed that is not safe elsewhere: every copy must still be there and be another entry than its
@@ -319,6 +356,8 @@ bool CopyUserDataService::finishMove()
 
 void CopyUserDataService::start(QThreadPool* pool)
 {
+    m_started = true;
+    ++g_runningMoves;
     pool->start([this, pool] {
         bool ok = copyData();
         emit stepFinished(CopyDataStep, ok);

@@ -50,7 +50,12 @@ public:
     enum Step { CopyDataStep = 0, CopyBooksStep = 1, CopyCoversStep = 2, FinishMoveStep = 3 };
 
     CopyUserDataService(AppConfigService* config, const QString& newPath);
+    ~CopyUserDataService() override;
     Q_DISABLE_COPY(CopyUserDataService)
+
+    // Whether a move started with start() runs in this process (until the service has deleted itself). Books are
+    // neither added nor downloaded meanwhile: they could land in the old tree after it was copied.
+    static bool isMoveRunning();
 
     // Whether `target` may become the storage location instead of `current`.
     static Refusal checkTarget(const QString& current, const QString& target);
@@ -70,7 +75,8 @@ public:
     // Makes the new path the storage location when both copies succeeded; false (nothing changed) otherwise.
     bool switchLocation();
     // Removes the source's "/reader" tree and its "/xhtml.temp" (whose removal is not checked); only after
-    // switchLocation() succeeded. True when the tree is gone.
+    // switchLocation() succeeded. Entries that arrived in the two folders after they were copied are copied and
+    // verified first; the tree stays when one of them cannot be. True when the tree is gone.
     bool removeOldFiles();
 
     // Runs the steps in order on `pool`, each only when the one before succeeded, and reports each through
@@ -90,7 +96,8 @@ signals:
     void stepFinished(int step, bool ok);
 
 private:
-    bool copyFolder(const QString& subFolder);
+    // Copies the entries below `subFolder`; with `lateOnly` only those not copied yet, without init and progress.
+    bool copyFolder(const QString& subFolder, bool lateOnly = false);
     void finishOnInterfaceThread(QThreadPool* pool);
 
     AppConfigService* const m_config;
@@ -101,6 +108,7 @@ private:
     bool m_booksCopied = false;
     bool m_coversCopied = false;
     bool m_switched = false;
+    bool m_started = false;
     // Every entry copied and verified: (source, copy).
     QList<QPair<QString, QString>> m_copies;
 };

@@ -768,6 +768,10 @@
             <translation>注册/登录后 才能添加更多图书</translation>
         </message>
         <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>图书正在迁移到新的存储目录，请在迁移完成后再添加或下载图书。</translation>
+        </message>
+        <message>
             <source>please, choose category</source>
             <translation>请选择分类</translation>
         </message>

@@ -105,6 +105,10 @@
             <translation>No more books can be added until you register / log in</translation>
         </message>
         <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>The books are being moved to the new storage folder; please add or download books when it has finished.</translation>
+        </message>
+        <message>
             <source>please, choose category</source>
             <translation>please, choose category</translation>
         </message>

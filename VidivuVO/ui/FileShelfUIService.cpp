@@ -40,6 +40,7 @@
 #include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/CoverUpLoadService.h"
 #include "VidivuVO/service/FileAddService.h"
 #include "VidivuVO/service/FileUIService.h"
@@ -1131,7 +1132,7 @@ void FileShelfUIService::addFilesCommon(const QStringList& paths)
 
 void FileShelfUIService::addBooks(const QStringList& paths)
 {
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || refuseWhileMoving()) {
         return;
     }
     if (!m_controller->isLogin() && countGuestBooks() - 1 + paths.size() > kGuestBookLimit) {
@@ -1844,9 +1845,19 @@ void FileShelfUIService::deleteLocalBookFail(FileEntity* item, const QString& me
 
 // Downloading.
 
+bool FileShelfUIService::refuseWhileMoving()
+{
+    if (!CopyUserDataService::isMoveRunning()) {
+        return false;
+    }
+    m_controller->showHintMessage(
+        tr("The books are being moved to the new storage folder; please add or download books when it has finished."));
+    return true;
+}
+
 void FileShelfUIService::downLoad(FileEntity* const item)
 {
-    if (item == nullptr) {
+    if (item == nullptr || refuseWhileMoving()) {
         return;
     }
     {

@@ -118,9 +118,9 @@ public:
     // Files dropped on the window or chosen in the dialog: nothing is added when one of them is in the library
     // already (a "Reminder" message names them); otherwise addBooks().
     void addFilesCommon(const QStringList& paths);
-    // A guest that is not logged in keeps at most three books of the own ("No more books can be added until you
-    // register / log in"); the guest's files are stored at once and shown, and those that could not be added are
-    // named in a hint.
+    // Refused while the shelf's files move to another storage folder. A guest that is not logged in keeps at most
+    // three books of the own ("No more books can be added until you register / log in"); the guest's files are
+    // stored at once and shown, and those that could not be added are named in a hint.
     void addBooks(const QStringList& paths);
     // The list's "add book": a guest with three books is asked to sign up, anyone else gets the file dialog.
     void checkAddBook();
@@ -309,7 +309,8 @@ public slots:
     void deleteLocalBookFail(FileEntity* item, const QString& message);
     void updateFileFinish();
     void updateFileFail(const QString& message);
-    // A click on a cloud-only item: its download starts unless one runs for it already (state 8).
+    // A click on a cloud-only item: its download starts unless one runs for it already (state 8), or the shelf's
+    // files are being moved to another storage folder.
     void downLoad(FileEntity* const item);
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
     void downLoadSuccess(FileEntity* item);
@@ -339,6 +340,9 @@ private:
     void setTransfer(FileEntity* item, int transferState, int progress);
     // Starts a book task on the controller's pool (auto-deletion off).
     void startTask(QRunnable* task);
+    // While the shelf's files move to another storage folder, adds and downloads are refused with a hint: true
+    // then.
+    bool refuseWhileMoving();
     // Opens a file that is no book in the desktop's program for it, unless it is a program or a launcher.
     void openWithDesktop(FileEntity* item, const QString& path);
     // The width of the file area, as the controller fixed it (its laid-out width before that).

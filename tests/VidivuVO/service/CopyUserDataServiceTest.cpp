@@ -243,6 +243,22 @@ TEST_F(CopyUserDataServiceTest, TheCurrentFolderUnderAnotherPathIsNeverCopiedOnt
     }
 }
 
+TEST_F(CopyUserDataServiceTest, ABookStoredInTheOldFoldersAfterTheCopiesMovesBeforeTheOldTreeGoes)
+{
+    CopyUserDataService move(m_config.get(), m_new);
+    ASSERT_TRUE(move.copyData() && move.copyBooks() && move.copyCovers());
+    // Stored by an add or a download that was under way when the move began.
+    write(m_old, "reader/bp/late.epub", "added during the move");
+    write(m_old, "reader/btp/late.jpg", "its cover");
+
+    ASSERT_TRUE(move.finishMove());
+
+    EXPECT_EQ(read(m_new, "reader/bp/late.epub"), "added during the move");
+    EXPECT_EQ(read(m_new, "reader/btp/late.jpg"), "its cover");
+    expectWholeTree(m_new);
+    EXPECT_FALSE(QFileInfo::exists(m_old + "/reader"));
+}
+
 TEST_F(CopyUserDataServiceTest, EmptyFoldersCopyNothingAndSucceed)
 {
     QDir(m_old + "/reader").removeRecursively();
@@ -287,8 +303,11 @@ TEST_F(CopyUserDataServiceTest, OnThePoolTheStepsReportQueuedAndTheSwitchFollows
     QThreadPool pool;
     QPointer<CopyUserDataService> move = new CopyUserDataService(m_config.get(), m_new);
     MoveRecorder recorder(move);
+    EXPECT_FALSE(CopyUserDataService::isMoveRunning());
     move->start(&pool);
+    EXPECT_TRUE(CopyUserDataService::isMoveRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return move.isNull(); }, 60000)) << "the service deletes itself at the end";
+    EXPECT_FALSE(CopyUserDataService::isMoveRunning());
 
     const std::vector<std::pair<QString, int>> expected {
         {QStringLiteral("step"), 0},    {QStringLiteral("step"), 1}, {QStringLiteral("step"), 2},

@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -29,6 +31,7 @@
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
@@ -832,6 +835,37 @@ TEST_F(ShelfPageTest, BooksASynchronisationReleasesLeaveTheShelfBeforeTheyAreFre
     releaseBooks({elsewhere});
     ASSERT_TRUE(left.wait(5000));
     EXPECT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 3")}));
+}
+
+TEST_F(ShelfPageTest, WhileTheShelfsFilesMoveNothingIsAddedOrDownloaded)
+{
+    const QString epub = book("epub/wasteland.epub");
+    // The move waits behind a task that holds the only thread of its pool.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore hold;
+    pool.start([&hold] { hold.acquire(); });
+    QPointer<CopyUserDataService> move = new CopyUserDataService(m_config.get(), QString());
+    move->start(&pool);
+    FileEntity cloudOnly;
+    cloudOnly.bookId = 5;
+    cloudOnly.bookName = QStringLiteral("In the cloud");
+    cloudOnly.bookPath = QStringLiteral("/reader/bp/5.epub");
+    m_handler.hints.clear();
+
+    m_shelf->addFilesCommon({epub});
+    m_shelf->downLoad(&cloudOnly);
+
+    const QString hint = QStringLiteral(
+        "The books are being moved to the new storage folder; please add or download books when it has finished.");
+    EXPECT_EQ(m_handler.hints, QStringList({hint, hint}));
+    EXPECT_TRUE(guestRows().isEmpty());
+    EXPECT_EQ(cloudOnly.transferState, 0);
+
+    hold.release();
+    ASSERT_TRUE(QTest::qWaitFor([&move] { return move.isNull(); }, 10000));
+    m_shelf->addFilesCommon({epub});
+    EXPECT_EQ(guestRows().size(), 1) << "once the move has ended books are added again";
 }
 
 TEST_F(ShelfPageTest, EveryPathThatFreesBooksClosesTheirReaderTabsWhileTheyStillLive)
