@@ -5,7 +5,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include "VidivuVO/service/BookCoverDownLoadService.h"
 #include "VidivuVO/service/BookDatabase.h"
@@ -82,7 +85,33 @@ void BookDownLoadService::onSuccess(const QByteArray& reply)
 void BookDownLoadService::onFail(int code, const QString& message)
 {
     log(QStringLiteral("onFail code : ") + QString::number(code));
-    emit downLoadFail(m_book, message, m_relative);
+    emit downLoadFail(m_book, failureText(message), m_relative);
+}
+
+QString BookDownLoadService::failureText(const QString& errorText)
+{
+    QString text = errorText.trimmed();
+    // The transfer reports {"code":..., "msg":"..."}: only the message is for the user.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isObject()) {
+        text = document.object().value(QStringLiteral("msg")).toString().trimmed();
+    }
+    // A network error without a translation comes as its name ("ContentNotFoundError"): its words instead.
+    static const QRegularExpression errorName(QStringLiteral("^([A-Z][a-z]+)+Error$"));
+    if (errorName.match(text).hasMatch()) {
+        const QString name = text.chopped(5);
+        QString words;
+        for (int i = 0; i < name.size(); ++i) {
+            if (i > 0 && name.at(i).isUpper()) {
+                words += QLatin1Char(' ');
+                words += name.at(i).toLower();
+            } else {
+                words += name.at(i);
+            }
+        }
+        text = words;
+    }
+    return text.isEmpty() ? tr("Unknown error") : text;
 }
 
 void BookDownLoadService::markDownloaded()

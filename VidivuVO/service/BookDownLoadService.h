@@ -18,7 +18,8 @@ class FileEntity;
 // (bookPath the relative path, isDownLoad 1, its row updated; an EPUB's cover is read from the file first) and
 // downLoadSuccess(book) is emitted inside run(). A mind map is always fetched again. The download reports
 // downLoadProgress(done, total, book) while the body arrives, then downLoadSuccess(book) with the same changes,
-// or downLoadFail(book, message, relative path) with the book unchanged and no partial file left.
+// or downLoadFail(book, message, relative path) with the book unchanged and no partial file left; the message is in
+// words (failureText), never the transfer's raw error text.
 //
 // Threads: run() on a pool thread, the download's callbacks on its own thread; the book's fields are read and
 // written under libraryMutex. Ownership: the book is the library's; the starter deletes the task after its
@@ -35,6 +36,11 @@ public:
     void onFail(int code, const QString& message) override;
 
     FileEntity* book() const { return m_book; }
+
+    // The words a failure is shown in: the message of the transfer's error text ({"code":..., "msg":"..."}), an
+    // untranslated network error name as its words ("ContentNotFoundError" -> "Content not found"), and
+    // "Unknown error" when nothing is left.
+    static QString failureText(const QString& errorText);
 
 signals:
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* book);

@@ -702,6 +702,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>未知错误</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>

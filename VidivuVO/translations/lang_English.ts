@@ -43,6 +43,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>Unknown error</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>

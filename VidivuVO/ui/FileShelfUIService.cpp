@@ -1862,7 +1862,9 @@ void FileShelfUIService::downLoad(FileEntity* const item)
     }
     {
         const QMutexLocker lock(&m_transferMutex);
-        if (item->transferState == kDownloadRunning) {
+        // A second click (a double-click) while the first download starts or runs adds nothing: two downloads
+        // into one file would fail each other.
+        if (item->transferState == kDownloadStarting || item->transferState == kDownloadRunning) {
             return;
         }
         setTransfer(item, kDownloadStarting, kMinimumPercent);

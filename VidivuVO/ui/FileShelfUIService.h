@@ -309,8 +309,8 @@ public slots:
     void deleteLocalBookFail(FileEntity* item, const QString& message);
     void updateFileFinish();
     void updateFileFail(const QString& message);
-    // A click on a cloud-only item: its download starts unless one runs for it already (state 8), or the shelf's
-    // files are being moved to another storage folder.
+    // A click on a cloud-only item: its download starts unless one starts or runs for it already (state 6 or 8),
+    // or the shelf's files are being moved to another storage folder.
     void downLoad(FileEntity* const item);
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
     void downLoadSuccess(FileEntity* item);
