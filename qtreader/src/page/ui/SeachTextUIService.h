@@ -40,7 +40,7 @@ class Widget;
 // also handed to the highlight store, which paints them on the pages until the results are cleared.
 //
 // Every search runs on two threads of its own: the walk (SeachService) queues hits, the relay (SeachHandler) hands
-// them over one at a time by queued signal. A search that is replaced, stopped or hidden is stopped and its two
+// them over by queued signals, every hit found since its last tick at each tick. A search that is replaced, stopped or hidden is stopped and its two
 // threads are joined before anything else happens, so an earlier search never touches the shared hit queue once a
 // new one starts, and stopSeach() returns only when both threads have ended: the reading area calls it before the
 // reading core goes. Hits of a cancelled search, and hits still queued when the queue is emptied, are freed.
