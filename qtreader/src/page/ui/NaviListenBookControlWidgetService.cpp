@@ -323,14 +323,22 @@ void NaviListenBookControlWidgetService::currentPlayPosition(Position* start, Po
         return;
     }
     bool shown = false;
+    int64_t spreadStart = -1;
     {
         OptionalLocker locker(m_readerLock);
         const PageIndexRecord* record = readService->getPageIndexRecord();
-        shown = speech->isPositionInRange(start, readService->getTextPagePair(),
-                                          record != nullptr ? record->pageMode : 1);
+        TextPagePair* pair = readService->getTextPagePair();
+        shown = speech->isPositionInRange(start, pair, record != nullptr ? record->pageMode : 1);
+        spreadStart = pair != nullptr ? pair->leftPage.startPosition.getCurrentNumber() : -1;
     }
     if (shown) {
         markPiece(*start, *end, false);
+        m_followedStart = spreadStart;
+    } else if (!speech->isPaused() && m_followedStart >= 0 && spreadStart == m_followedStart) {
+        // The pages were following the voice, but the new piece is not on the shown spread (the pieces before it
+        // ran over more pages than one turn shows, or a page without text came between): its page is shown.
+        markPiece(*start, *end, true);
+        m_followedStart = shownPageStart().getCurrentNumber();
     }
     if (config != nullptr) {
         config->setPlayPosition(m_bookId, end->getCurrentNumber());
@@ -360,7 +368,15 @@ void NaviListenBookControlWidgetService::nextPage()
 {
     // What a click in the right margin does: the next page or spread, prepared and repainted.
     OptionalLocker locker(m_readerLock);
+    const TextPagePair* before = readService->getTextPagePair();
+    const bool following = before != nullptr && m_followedStart >= 0
+        && before->leftPage.startPosition.getCurrentNumber() == m_followedStart;
     readService->nextPageAndPrepare();
+    // The turn was the voice's: the pages still follow it.
+    const TextPagePair* after = readService->getTextPagePair();
+    if (following && after != nullptr) {
+        m_followedStart = after->leftPage.startPosition.getCurrentNumber();
+    }
 }
 
 void NaviListenBookControlWidgetService::speed()

@@ -46,6 +46,11 @@ struct PageStyle;
 // and calls resetGeometry() from its resize handling, updateStyle() when its theme changes and exit() when its tab
 // closes (before the reading core goes).
 //
+// The pages follow the voice: a piece that begins on the shown spread is marked there, and the spread turns after
+// the piece that reaches its end. When the next piece is still not on the spread (a piece longer than the pages one
+// turn brings, or a page without text between), its page is shown, as long as nobody but reading aloud has turned
+// the pages since the last piece was shown.
+//
 // Hiding the bar does not pause reading aloud; the chosen speed is not stored (a new bar shows the stored
 // "ListenSpeed", 1.0X unless something wrote another).
 //
@@ -123,6 +128,9 @@ private:
     std::unique_ptr<TextStress> markOverlay;
     std::unique_ptr<TextToSpeechWindowsContinuationService> speech;
     Position m_startPosition; // handed to the service
+    // The left page start of the spread last shown with the piece being read (-1: none); while the shown spread is
+    // that one, the pages follow the voice.
+    int64_t m_followedStart = -1;
     QPointer<QWidget> m_bar; // child of the reading area
     SvgWidget* backwardIcon = nullptr;
     SvgWidget* playIcon = nullptr;
