@@ -273,6 +273,12 @@ void NaviListenBookControlWidgetService::play()
         }
         return;
     }
+    if (m_arrivedAtEnd) {
+        // Reading aloud ran off an end of the book: it starts again at the shown page.
+        m_arrivedAtEnd = false;
+        m_startPosition = shownPageStart();
+        speech->setPlayStartPosition(&m_startPosition);
+    }
     speech->pause();
     const QString file = QString::fromLatin1(speech->isPaused() ? kPlayIcon : kPauseIcon);
     playIcon->setSvgFiles(file, file);
@@ -280,6 +286,7 @@ void NaviListenBookControlWidgetService::play()
 
 void NaviListenBookControlWidgetService::playFromCurrentPageBegin()
 {
+    m_arrivedAtEnd = false;
     m_startPosition = shownPageStart();
     speech->setPlayStartPosition(&m_startPosition);
     play();
@@ -397,7 +404,13 @@ void NaviListenBookControlWidgetService::speed()
 void NaviListenBookControlWidgetService::finisPlay(bool finished, bool head)
 {
     static_cast<void>(finished);
-    speech->stop();
+    // Reading aloud rests (it is not stopped for good): play starts it again at the shown page.
+    if (!speech->isPaused()) {
+        speech->pause();
+    }
+    m_arrivedAtEnd = true;
+    const QString playFile = QString::fromLatin1(kPlayIcon);
+    playIcon->setSvgFiles(playFile, playFile);
     if (reader != nullptr) {
         reader->showMessage(head ? tr("Arrived book head") : tr("Arrived book tail"));
     }

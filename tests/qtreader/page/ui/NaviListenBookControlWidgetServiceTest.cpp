@@ -269,7 +269,7 @@ TEST_F(NaviListenBookControlWidgetServiceTest, WithoutASpeechEngineThePlayButton
     EXPECT_FALSE(m_record->calls().contains(QStringLiteral("selectFirstVoice")));
 }
 
-TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudWithAMessage)
+TEST_F(NaviListenBookControlWidgetServiceTest, AtTheEndsOfTheBookReadingAloudRestsAndPlayStartsAgainAtTheShownPage)
 {
     const struct
     {
@@ -296,7 +296,16 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudW
             }
         }
         ASSERT_TRUE(waitFor([&] { return messages(QString::fromLatin1(c.message)) == 1; }));
-        // Stopped: the speaking thread has released its engine.
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPlayFile));
+
+        // Play is not dead: it reads again from the start of the shown page (the book's first).
+        m_record->holdSpeak(true);
+        const int spoken = m_record->texts().size();
+        m_bar->play();
+        ASSERT_TRUE(waitFor([&] { return m_record->texts().size() > spoken; }));
+        EXPECT_EQ(m_record->texts().last(), QStringLiteral("Start"));
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPauseFile));
+        m_bar.reset();
         EXPECT_EQ(m_record->calls().last(), QStringLiteral("release"));
         EXPECT_TRUE(m_record->usedProperly());
     }
