@@ -366,12 +366,27 @@ WindowsWindowManger* FileShelfUIService::windowButtons() const
     return m_windowButtons;
 }
 
+QRect FileShelfUIService::searchLineGeometry(int state) const
+{
+    // Widened, the line grows to the left: its right edge stays where the narrow line's is.
+    const int widening = state == 1 ? kSearchLineWideWidth - kSearchLineWidth : 0;
+    return QRect(fileAreaWidth() - kSearchLineRightOffset - widening, kSearchLineTop, kSearchLineWidth + widening,
+                 kSearchLineHeight);
+}
+
 void FileShelfUIService::layoutSearchLine()
 {
-    if (m_searchLine != nullptr) {
-        m_searchLine->setGeometry(fileAreaWidth() - kSearchLineRightOffset, kSearchLineTop, kSearchLineWidth,
-                                  kSearchLineHeight);
+    if (m_searchLine == nullptr) {
+        return;
     }
+    // The place of the line's state, never a step from where it happens to be: a resize while the line is wide (or
+    // widening) keeps it wide at the new place, and a later narrowing ends at the narrow place.
+    const QRect target = searchLineGeometry(m_searchState);
+    if (m_searchAnimation != nullptr && m_searchAnimation->state() == QAbstractAnimation::Running) {
+        m_searchAnimation->setEndValue(target);
+        return;
+    }
+    m_searchLine->setGeometry(target);
 }
 
 int FileShelfUIService::titleLeftToolWidth() const
@@ -849,7 +864,7 @@ void FileShelfUIService::setPaintEnabled(bool enabled)
 
 // Search.
 
-void FileShelfUIService::animateSearchLine(int state, int dx, int width)
+void FileShelfUIService::animateSearchLine(int state)
 {
     const QMutexLocker lock(&m_searchAnimationMutex);
     if (m_searchLine == nullptr || m_searchState == state || !m_searchAnimationIdle) {
@@ -862,7 +877,8 @@ void FileShelfUIService::animateSearchLine(int state, int dx, int width)
     animation->setObjectName(QStringLiteral("searchLineAnimation"));
     animation->setDuration(kSearchAnimationMs);
     animation->setStartValue(from);
-    animation->setEndValue(QRect(from.x() + dx, from.y(), width, kSearchLineHeight));
+    animation->setEndValue(searchLineGeometry(state));
+    m_searchAnimation = animation;
     connect(animation, &QPropertyAnimation::finished, this, &FileShelfUIService::animationFinished);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -870,13 +886,13 @@ void FileShelfUIService::animateSearchLine(int state, int dx, int width)
 void FileShelfUIService::fileSeachLineEditFocusIn(QFocusEvent* event)
 {
     Q_UNUSED(event)
-    animateSearchLine(1, -(kSearchLineWideWidth - kSearchLineWidth), kSearchLineWideWidth);
+    animateSearchLine(1);
 }
 
 void FileShelfUIService::fileSeachLineEditFocusOut(QFocusEvent* event)
 {
     Q_UNUSED(event)
-    animateSearchLine(2, kSearchLineWideWidth - kSearchLineWidth, kSearchLineWidth);
+    animateSearchLine(2);
 }
 
 void FileShelfUIService::animationFinished()

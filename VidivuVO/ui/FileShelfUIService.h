@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -28,6 +29,7 @@ class MainWindowHandler;
 class QFileDialog;
 class QLabel;
 class QMessageBox;
+class QPropertyAnimation;
 class QPushButton;
 class QRunnable;
 class QTimer;
@@ -161,7 +163,8 @@ public:
     void setFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     void setMessageBoxRunner(MessageBoxRunner runner) { m_runMessageBox = std::move(runner); }
 
-    // Places the search line at (file-area width - 190, 10), 100 x 20, in the title bar.
+    // Places the search line at (file-area width - 190, 10), 100 x 20, in the title bar; while it is wide (it has
+    // the focus) at (file-area width - 290, 10), 200 x 20. A running widening or narrowing ends there instead.
     void layoutSearchLine();
     // 52; in batch mode the widths of the two batch buttons + 72.
     int titleLeftToolWidth() const;
@@ -330,7 +333,11 @@ private:
     // The configured font family to the icon maker, the search line, the labels and the list's menu.
     void applyFontFamily();
     void setBatchMode(bool batchMode);
-    void animateSearchLine(int state, int dx, int width);
+    // Moves the line to the place of `state` (1 wide, else narrow) in 200 ms.
+    void animateSearchLine(int state);
+    // Where the line belongs in `state` (1: 200 px wide, growing to the left; else 100 px) for the file area's
+    // width.
+    QRect searchLineGeometry(int state) const;
     void runMessageBox(const QString& title, const QString& text);
     // The file operations' connections to the list view and the delegate.
     void connectFileOperations();
@@ -387,6 +394,8 @@ private:
     // Makes the test and the setting of an item's transfer state at the start of a transfer one step.
     QMutex m_transferMutex;
     bool m_searchAnimationIdle = true;
+    // The search line's running or last animation (it deletes itself when it stops).
+    QPointer<QPropertyAnimation> m_searchAnimation;
     int m_searchState = 0;
     FileDialogRunner m_runFileDialog;
     MessageBoxRunner m_runMessageBox;

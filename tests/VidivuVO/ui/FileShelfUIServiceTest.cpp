@@ -689,6 +689,7 @@ TEST_F(ShelfPageTest, TheSearchFindsNamedBooksAndCancellingShowsTheShelfAgain)
 
 TEST_F(ShelfPageTest, TheSearchLineIgnoresFocusChangesWhileItMoves)
 {
+    setFileAreaWidth(1040);
     QWidget* line = m_shelf->searchLine();
     const QRect narrow = line->geometry();
     m_shelf->fileSeachLineEditFocusIn(nullptr);
@@ -719,6 +720,38 @@ TEST_F(ShelfPageTest, TheSearchLineIgnoresFocusChangesWhileItMoves)
     QSignalSpy backFinished(back, &QAbstractAnimation::finished);
     ASSERT_TRUE(backFinished.wait(5000));
     EXPECT_EQ(line->geometry(), narrow);
+}
+
+TEST_F(ShelfPageTest, TheSearchLineKeepsItsPlaceWhenTheWindowIsResizedWhileItHasTheFocus)
+{
+    QWidget* line = m_shelf->searchLine();
+    const auto wide = [](int width) { return QRect(width - 290, 10, 200, 20); };
+    const auto narrow = [](int width) { return QRect(width - 190, 10, 100, 20); };
+    const auto waitForTheLine = [this] {
+        return QTest::qWaitFor([this] { return m_shelf->isSearchAnimationIdle(); }, 5000);
+    };
+    setFileAreaWidth(1040);
+    const struct
+    {
+        const char* name;
+        bool resizeWhileMoving;
+    } kCases[] = {{"resized once the line is wide", false}, {"resized while the line widens", true}};
+    int width = 1040;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_shelf->fileSeachLineEditFocusIn(nullptr);
+        if (!c.resizeWhileMoving) {
+            ASSERT_TRUE(waitForTheLine());
+        }
+        width += 200;
+        setFileAreaWidth(width);
+        ASSERT_TRUE(waitForTheLine());
+        EXPECT_EQ(line->geometry(), wide(width));
+
+        m_shelf->fileSeachLineEditFocusOut(nullptr);
+        ASSERT_TRUE(waitForTheLine());
+        EXPECT_EQ(line->geometry(), narrow(width)) << "the narrowed line is back at its place, left of the buttons";
+    }
 }
 
 TEST_F(ShelfPageTest, BatchModeShowsItsButtonsAndMarksEveryIcon)
