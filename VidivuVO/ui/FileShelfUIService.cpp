@@ -849,10 +849,7 @@ void FileShelfUIService::clearShelf()
     // The icons go before their items.
     m_iconMaker->clear();
     m_model->setBookIds({});
-    // The reader window's tabs of these books close before the books are freed.
-    if (m_readerWindow != nullptr) {
-        m_readerWindow->closeBooks(allLibraryBooks());
-    }
+    // The reader window's tabs of the books close as they leave (releaseShelfItems), before they are freed.
     clearUserBooks();
 }
 
@@ -1767,8 +1764,7 @@ void FileShelfUIService::deleteLocalBook(FileEntity* const item)
         m_controller->showLoading();
         return;
     }
-    // A guest's item: the shelf lets go of it before the library deletes it.
-    releaseShelfItems({item});
+    // A guest's item: the library deletes it once the shelf and the reader window have let go of it.
     ::deleteLocalBook(item);
     showGuestFileShelf();
 }
