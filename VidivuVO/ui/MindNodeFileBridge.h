@@ -24,9 +24,9 @@ class QWidget;
 class User;
 
 // A shelf mind-map file (file type 4) as the editor's source. It opens the entity's ".mindz" (the storage folder
-// + the entity's bookPath; the folder follows a move of the storage location) into a tree, every node editable; saving writes the ".mind" beside it and packs it into
-// the ".mindz" (each through a temporary file), then registers a new map as a book and uploads it, or uploads a
-// known map again, on the bridge's own pool.
+// + the entity's bookPath; the folder follows a move of the storage location) into a tree, every node editable; saving
+// writes the ".mind" beside it and packs it into the ".mindz" (each through a temporary file), then registers a new map
+// as a book and uploads it, or uploads a known map again, on the bridge's own pool.
 //
 // A ".mindz" that cannot be unpacked or read is reported (loadError(), naming the file) and never saved over:
 // the damaged archive stays for recovery, and the ".mind" beside it is only replaced by a complete unpacking.

@@ -20,8 +20,9 @@
 // find their engine through the user data of the synthesis.
 //
 // The voice follows the text: "ja" for Japanese (a text holding kana, with or without kanji) when espeak-ng has a
-// Japanese voice, else "cmn" (Mandarin) for a text holding a Han character, else the default English voice "en". Rate r (-10..10) speaks 175 * (1 + r / 10) words per minute, kept within espeak-ng's 80 to 450;
-// volume 100 is espeak-ng's normal loudness.
+// Japanese voice, else "cmn" (Mandarin) for a text holding a Han character, else the default English voice "en". Rate r
+// (-10..10) speaks 175 * (1 + r / 10) words per minute, kept within espeak-ng's 80 to 450; volume 100 is espeak-ng's
+// normal loudness.
 //
 // Thread-safety: as SpeechEngine; interrupt() sets a flag that the synthesis checks for every block of samples
 // (and that makes it stop) and flushes the sink.

@@ -261,8 +261,8 @@ TEST_F(LibraryTest, EveryPathThatDeletesBooksLetsTheirHoldersGoFirst)
                              leaving << ids(books);
                              QMutexLocker lock(&libraryMutex);
                              for (FileEntity* book : books) {
-                                 outOfTheLibrary = outOfTheLibrary && !userBookList.contains(book)
-                                     && !guestBookList.contains(book);
+                                 outOfTheLibrary
+                                     = outOfTheLibrary && !userBookList.contains(book) && !guestBookList.contains(book);
                              }
                          });
 

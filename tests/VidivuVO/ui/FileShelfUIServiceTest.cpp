@@ -727,9 +727,8 @@ TEST_F(ShelfPageTest, TheSearchLineKeepsItsPlaceWhenTheWindowIsResizedWhileItHas
     QWidget* line = m_shelf->searchLine();
     const auto wide = [](int width) { return QRect(width - 290, 10, 200, 20); };
     const auto narrow = [](int width) { return QRect(width - 190, 10, 100, 20); };
-    const auto waitForTheLine = [this] {
-        return QTest::qWaitFor([this] { return m_shelf->isSearchAnimationIdle(); }, 5000);
-    };
+    const auto waitForTheLine
+        = [this] { return QTest::qWaitFor([this] { return m_shelf->isSearchAnimationIdle(); }, 5000); };
     setFileAreaWidth(1040);
     const struct
     {
@@ -910,7 +909,8 @@ TEST_F(ShelfPageTest, EveryPathThatFreesBooksClosesTheirReaderTabsWhileTheyStill
         std::function<void(FileShelfUIService* shelf, FileEntity* item)> free;
         QList<qint64> closed;
     } kCases[] = {
-        {"the guest's local delete", [](FileShelfUIService* shelf, FileEntity* item) { shelf->deleteLocalBook(item); },
+        {"the guest's local delete",
+         [](FileShelfUIService* shelf, FileEntity* item) { shelf->deleteLocalBook(item); },
          {-2}},
         {"a book released by a synchronisation or a delete everywhere",
          [](FileShelfUIService*, FileEntity* item) {
@@ -921,7 +921,8 @@ TEST_F(ShelfPageTest, EveryPathThatFreesBooksClosesTheirReaderTabsWhileTheyStill
          },
          {-2}},
         {"the user changes (logout, a rejected token)",
-         [](FileShelfUIService* shelf, FileEntity*) { shelf->clearShelf(); }, {-1, -2, -3}},
+         [](FileShelfUIService* shelf, FileEntity*) { shelf->clearShelf(); },
+         {-1, -2, -3}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -63,15 +63,9 @@ TEST(EspeakSpeechEngineTest, TheVoiceFollowsTheScript)
         const char* voice;
         const char* withoutJapanese;
     } cases[] = {
-        {"Hello, world.", "en", "en"},
-        {"你好，世界。", "cmn", "cmn"},
-        {"Chapter 1 第一回", "cmn", "cmn"},
-        {"Καλημέρα", "en", "en"},
-        {"3.14", "en", "en"},
-        {"", "en", "en"},
-        {"こんにちは", "ja", "en"},
-        {"カタカナ", "ja", "en"},
-        {"吾輩は猫である。", "ja", "cmn"},
+        {"Hello, world.", "en", "en"}, {"你好，世界。", "cmn", "cmn"}, {"Chapter 1 第一回", "cmn", "cmn"},
+        {"Καλημέρα", "en", "en"},      {"3.14", "en", "en"},           {"", "en", "en"},
+        {"こんにちは", "ja", "en"},    {"カタカナ", "ja", "en"},       {"吾輩は猫である。", "ja", "cmn"},
         {"ｶﾀｶﾅ", "ja", "en"},
     };
     for (const auto& test : cases) {

@@ -9,8 +9,8 @@
 class Stress;
 
 // The hits of one in-book search on their way from the search walk to the relay: the walk appends them on its
-// thread, the relay takes out all that have arrived at each of its ticks, and the search panel clears what is left on the
-// interface thread when it starts another search.
+// thread, the relay takes out all that have arrived at each of its ticks, and the search panel clears what is left on
+// the interface thread when it starts another search.
 //
 // Thread-safety: every operation takes the one lock of the queue, so any thread may call any of them.
 // Ownership: the queue owns the records it holds; takeFirst and takeAll hand them over to the caller, clear and the

@@ -72,11 +72,11 @@ std::pair<int64_t, int64_t> playMarkOnSpread(HeadlessReadingArea& area, QMutex* 
 class NaviListenBookControlWidgetServiceTest : public ::testing::Test
 {
 protected:
-    explicit NaviListenBookControlWidgetServiceTest(
-        int32_t pageMode = 1,
-        const std::vector<ReadAloudBook::Chapter>& chapters = {{"Start", longChapter()},
-                                                               {"Next", {"Six."}},
-                                                               {"End", {"Seven, the last."}}})
+    explicit NaviListenBookControlWidgetServiceTest(int32_t pageMode = 1,
+                                                    const std::vector<ReadAloudBook::Chapter>& chapters
+                                                    = {{"Start", longChapter()},
+                                                       {"Next", {"Six."}},
+                                                       {"End", {"Seven, the last."}}})
         : m_book(chapters, ReadAloudBook::Reader::ReadingCore, pageMode)
         , m_area(*m_book.area())
         , m_record(std::make_shared<FakeSpeechEngine::Record>())
@@ -362,10 +362,11 @@ class ReadAloudFollowTest : public NaviListenBookControlWidgetServiceTest, publi
 {
 protected:
     ReadAloudFollowTest()
-        : NaviListenBookControlWidgetServiceTest(GetParam(), {{"Start", {"First, a short piece.", longPiece(),
-                                                                          "After the long one."}},
-                                                              {"Next", {"Six."}},
-                                                              {"End", {"Seven, the last."}}})
+        : NaviListenBookControlWidgetServiceTest(
+            GetParam(),
+            {{"Start", {"First, a short piece.", longPiece(), "After the long one."}},
+             {"Next", {"Six."}},
+             {"End", {"Seven, the last."}}})
     { }
 
     static std::string longPiece()
