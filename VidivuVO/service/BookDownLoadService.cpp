@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 
+#include <atomic>
 #include <memory>
 
 #include <QDebug>
@@ -24,6 +25,9 @@ namespace {
 const int kMindMapType = 4;
 const int kEpubType = 5;
 
+// Download tasks made and not yet deleted.
+std::atomic<int> g_pendingDownloads {0};
+
 void log(const QString& text)
 {
     qDebug().noquote() << QStringLiteral("BookDownLoadService ") + text;
@@ -35,6 +39,17 @@ BookDownLoadService::BookDownLoadService(FileEntity* book)
     : m_book(book)
 {
     qRegisterMetaType<FileEntity*>("FileEntity*");
+    ++g_pendingDownloads;
+}
+
+BookDownLoadService::~BookDownLoadService()
+{
+    --g_pendingDownloads;
+}
+
+bool BookDownLoadService::isAnyDownloadPending()
+{
+    return g_pendingDownloads.load() > 0;
 }
 
 void BookDownLoadService::run()

@@ -29,6 +29,11 @@ class BookDownLoadService : public QObject, public QRunnable, public BusinessRes
     Q_OBJECT
 public:
     explicit BookDownLoadService(FileEntity* book);
+    ~BookDownLoadService() override;
+
+    // Whether a download task exists in this process (from its making until it is deleted): a move of the storage
+    // location waits for it, since its file would land in the old folders.
+    static bool isAnyDownloadPending();
 
     void run() override;
     void onProgress(qint64 done, qint64 total) override;

@@ -444,6 +444,10 @@
     <context>
         <name>InfoUIService</name>
         <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>图书正在下载，请在下载完成后再迁移存储目录。</translation>
+        </message>
+        <message>
             <source>Font settings</source>
             <translation>字体设置</translation>
         </message>

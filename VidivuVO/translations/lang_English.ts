@@ -456,6 +456,10 @@
     <context>
         <name>InfoUIService</name>
         <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>Books are being downloaded; please move the storage folder when the downloads have finished.</translation>
+        </message>
+        <message>
             <source>ScrollbarIsShow</source>
             <translation>Show scrollbar</translation>
         </message>
