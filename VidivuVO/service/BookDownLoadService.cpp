@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -8,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include "VidivuVO/service/BookCoverDownLoadService.h"
 #include "VidivuVO/service/BookDatabase.h"
@@ -23,6 +27,9 @@ namespace {
 
 const int kMindMapType = 4;
 const int kEpubType = 5;
+
+// Download tasks made and not yet deleted.
+std::atomic<int> g_pendingDownloads {0};
 
 void log(const QString& text)
 {
@@ -62,6 +69,17 @@ BookDownLoadService::BookDownLoadService(FileEntity* book)
     : m_book(book)
 {
     qRegisterMetaType<FileEntity*>("FileEntity*");
+    ++g_pendingDownloads;
+}
+
+BookDownLoadService::~BookDownLoadService()
+{
+    --g_pendingDownloads;
+}
+
+bool BookDownLoadService::isAnyDownloadPending()
+{
+    return g_pendingDownloads.load() > 0;
 }
 
 void BookDownLoadService::run()
@@ -135,7 +153,33 @@ void BookDownLoadService::onFail(int code, const QString& message)
 {
     log(QStringLiteral("onFail code : ") + QString::number(code));
     QFile::remove(stagingPath());
-    emit downLoadFail(m_book, message, m_relative);
+    emit downLoadFail(m_book, failureText(message), m_relative);
+}
+
+QString BookDownLoadService::failureText(const QString& errorText)
+{
+    QString text = errorText.trimmed();
+    // The transfer reports {"code":..., "msg":"..."}: only the message is for the user.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isObject()) {
+        text = document.object().value(QStringLiteral("msg")).toString().trimmed();
+    }
+    // A network error without a translation comes as its name ("ContentNotFoundError"): its words instead.
+    static const QRegularExpression errorName(QStringLiteral("^([A-Z][a-z]+)+Error$"));
+    if (errorName.match(text).hasMatch()) {
+        const QString name = text.chopped(5);
+        QString words;
+        for (int i = 0; i < name.size(); ++i) {
+            if (i > 0 && name.at(i).isUpper()) {
+                words += QLatin1Char(' ');
+                words += name.at(i).toLower();
+            } else {
+                words += name.at(i);
+            }
+        }
+        text = words;
+    }
+    return text.isEmpty() ? tr("Unknown error") : text;
 }
 
 void BookDownLoadService::markDownloaded()

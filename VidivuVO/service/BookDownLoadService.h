@@ -21,7 +21,8 @@ class FileEntity;
 // or downLoadFail(book, message, relative path) with the book unchanged and no partial file left. The body is
 // fetched to "<file>.download" and takes the file's place only when complete and, for a name that promises a
 // digest ("<32 hex digits>.<suffix>", every book the app stores), only when its MD5 is that digest; a copy with
-// another MD5 is discarded with a message saying so, and an older local file stays as it was.
+// another MD5 is discarded with a message saying so, and an older local file stays as it was. A failure's message
+// is in words (failureText), never the transfer's raw error text.
 //
 // Threads: run() on a pool thread, the download's callbacks on its own thread; the book's fields are read and
 // written under libraryMutex. Ownership: the book is the library's; the starter deletes the task after its
@@ -31,6 +32,11 @@ class BookDownLoadService : public QObject, public QRunnable, public BusinessRes
     Q_OBJECT
 public:
     explicit BookDownLoadService(FileEntity* book);
+    ~BookDownLoadService() override;
+
+    // Whether a download task exists in this process (from its making until it is deleted): a move of the storage
+    // location waits for it, since its file would land in the old folders.
+    static bool isAnyDownloadPending();
 
     void run() override;
     void onProgress(qint64 done, qint64 total) override;
@@ -38,6 +44,11 @@ public:
     void onFail(int code, const QString& message) override;
 
     FileEntity* book() const { return m_book; }
+
+    // The words a failure is shown in: the message of the transfer's error text ({"code":..., "msg":"..."}), an
+    // untranslated network error name as its words ("ContentNotFoundError" -> "Content not found"), and
+    // "Unknown error" when nothing is left.
+    static QString failureText(const QString& errorText);
 
 signals:
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* book);

@@ -444,6 +444,10 @@
     <context>
         <name>InfoUIService</name>
         <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>图书正在下载，请在下载完成后再迁移存储目录。</translation>
+        </message>
+        <message>
             <source>Font settings</source>
             <translation>字体设置</translation>
         </message>
@@ -702,6 +706,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>未知错误</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>
@@ -766,6 +777,10 @@
         <message>
             <source>No more books can be added until you register / log in</source>
             <translation>注册/登录后 才能添加更多图书</translation>
+        </message>
+        <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>图书正在迁移到新的存储目录，请在迁移完成后再添加或下载图书。</translation>
         </message>
         <message>
             <source>please, choose category</source>

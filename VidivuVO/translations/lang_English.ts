@@ -43,6 +43,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>Unknown error</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>
@@ -103,6 +110,10 @@
         <message>
             <source>No more books can be added until you register / log in</source>
             <translation>No more books can be added until you register / log in</translation>
+        </message>
+        <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>The books are being moved to the new storage folder; please add or download books when it has finished.</translation>
         </message>
         <message>
             <source>please, choose category</source>
@@ -444,6 +455,10 @@
     </context>
     <context>
         <name>InfoUIService</name>
+        <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>Books are being downloaded; please move the storage folder when the downloads have finished.</translation>
+        </message>
         <message>
             <source>ScrollbarIsShow</source>
             <translation>Show scrollbar</translation>

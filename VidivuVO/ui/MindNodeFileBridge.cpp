@@ -14,6 +14,7 @@
 #include "VidivuVO/service/SingleFileUpLoadService.h"
 #include "mind/src/page/MindView.h"
 #include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/service/MindReaderArea.h"
 
@@ -46,7 +47,21 @@ MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QSt
     , m_mindFile(QString(), m_root.data())
     , m_question(askByDefault)
 {
-    m_mindzPath = joinStorage(storageFolder, entity ? entity->bookPath : QString());
+    setStorageFolder(storageFolder);
+    // The shelf's files moved to another storage location: the map is saved there from now on.
+    connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, this,
+            [this](const QString& previous, const QString& location) {
+                if (QDir::cleanPath(previous) == QDir::cleanPath(m_storageFolder)) {
+                    setStorageFolder(location);
+                }
+            });
+    openMindFile();
+}
+
+void MindNodeFileBridge::setStorageFolder(const QString& storageFolder)
+{
+    m_storageFolder = storageFolder;
+    m_mindzPath = joinStorage(storageFolder, m_fileEntity ? m_fileEntity->bookPath : QString());
     const int slash = m_mindzPath.lastIndexOf(QLatin1Char('/'));
     m_folder = slash >= 0 ? m_mindzPath.left(slash + 1) : QString();
     const QString fileName = m_mindzPath.mid(slash + 1);
@@ -54,7 +69,6 @@ MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QSt
     m_mindName = (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".mind");
     m_mindPath = m_folder + m_mindName;
     m_mindFile.mindPath = m_mindPath;
-    openMindFile();
 }
 
 MindNodeFileBridge::~MindNodeFileBridge()

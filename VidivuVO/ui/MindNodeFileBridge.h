@@ -24,9 +24,9 @@ class QWidget;
 class User;
 
 // A shelf mind-map file (file type 4) as the editor's source. It opens the entity's ".mindz" (the storage folder
-// + the entity's bookPath) into a tree, every node editable; saving writes the ".mind" beside it and packs it into
-// the ".mindz" (each through a temporary file), then registers a new map as a book and uploads it, or uploads a
-// known map again, on the bridge's own pool.
+// + the entity's bookPath; the folder follows a move of the storage location) into a tree, every node editable; saving
+// writes the ".mind" beside it and packs it into the ".mindz" (each through a temporary file), then registers a new map
+// as a book and uploads it, or uploads a known map again, on the bridge's own pool.
 //
 // A ".mindz" that cannot be unpacked or read is reported (loadError(), naming the file) and never saved over:
 // the damaged archive stays for recovery, and the ".mind" beside it is only replaced by a complete unpacking.
@@ -112,6 +112,8 @@ public slots:
     void uploadFileSuccess(FileEntity* entity);
 
 private:
+    // The map's ".mindz" and ".mind" paths below `storageFolder`.
+    void setStorageFolder(const QString& storageFolder);
     void openMindFile();
     void makeNewRoot();
     void tie(FinishCall onFinish, FailCall onFail, QObject* receiver);
@@ -120,7 +122,7 @@ private:
     void releaseUpload();
 
     User* const m_user;
-    const QString m_storageFolder;
+    QString m_storageFolder;
     QThreadPool m_threadPool;
     FileEntity* m_fileEntity;
     QString m_mindzPath;

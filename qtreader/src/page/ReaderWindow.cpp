@@ -32,6 +32,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/QStringService.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
@@ -121,6 +122,9 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
     loadTxtParseConfig();
     initStoragePaths();
+    // After a move of the shelf's files the books, pictures and parse data are below the new location.
+    connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, this,
+            [this] { initStoragePaths(); });
 
     m_appCommonUIService = new AppCommonUIService(this);
     m_appCommonUIService->setFontFamily(fontFamily());
@@ -794,7 +798,28 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
 {
     static_cast<void>(position);
     // The button itself names its tab: its position may have changed since it was made.
-    const int index = tabIndexOfButton(button);
+    closeTab(tabIndexOfButton(button), false);
+}
+
+void ReaderWindow::closeBooks(const QList<FileEntity*>& files)
+{
+    if (m_tabWidget == nullptr || files.isEmpty()) {
+        return;
+    }
+    // From the last tab down: closing one moves the positions of those after it.
+    for (int index = m_tabWidget->count() - 1; index >= 0; --index) {
+        if (m_tabWidget == nullptr) {
+            return;
+        }
+        const ReaderTab* tab = m_records.value(m_tabWidget->widget(index), nullptr);
+        if (tab != nullptr && tab->file != nullptr && files.contains(tab->file)) {
+            closeTab(index, true);
+        }
+    }
+}
+
+void ReaderWindow::closeTab(int index, bool deleteNow)
+{
     ReaderTab* tab = m_tabs.value(index, nullptr);
     if (tab == nullptr) {
         return;
@@ -807,19 +832,20 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
     }
     closeTabArea(tab);
     m_records.remove(tab->container);
-    if (m_tabWidget->count() == 1) {
-        m_tabWidget->removeTab(index);
+    const bool last = m_tabWidget->count() == 1;
+    qDebug().noquote() << "removeTab index : " << index;
+    m_tabWidget->removeTab(index);
+    if (deleteNow) {
+        delete tab->container;
+    } else {
         tab->container->deleteLater();
-        delete tab;
-        rebuildTabMaps();
+    }
+    delete tab;
+    rebuildTabMaps();
+    if (last) {
         QMainWindow::close();
         return;
     }
-    qDebug().noquote() << "removeTab index : " << index;
-    m_tabWidget->removeTab(index);
-    tab->container->deleteLater();
-    delete tab;
-    rebuildTabMaps();
     placeRecentButton();
     updateTabButtons(-1);
 }

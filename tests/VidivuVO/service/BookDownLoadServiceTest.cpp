@@ -192,4 +192,38 @@ TEST_F(BookDownLoadServiceTest, ADownloadThatIsNotTheContentItsNameNamesIsDiscar
     }
 }
 
+TEST_F(BookDownLoadServiceTest, AFailureIsToldInWordsNeverAsTheTransfersErrorText)
+{
+    m_host.objects().writeFile("cut.epub", std::string(200000, 'x'));
+    m_host.server().setFault("/files/cut.epub", ServerFault::closeAfter(1000));
+    const struct
+    {
+        const char* name;
+        QString file;
+        QString words;
+    } kDownloads[] = {
+        {"the connection breaks off", QStringLiteral("cut.epub"), QStringLiteral("fail Remote host closed")},
+        {"the server has no such file", QStringLiteral("absent.epub"), QStringLiteral("fail Content not found")},
+    };
+    qint64 bookId = 60;
+    for (const auto& c : kDownloads) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(download(cloudBook(++bookId, c.file)).signals_, QStringList({c.words}));
+    }
+
+    const struct
+    {
+        QString errorText;
+        QString words;
+    } kTexts[] = {
+        {QStringLiteral("{\"code\":1003, \"msg\":\"File write fail \"}"), QStringLiteral("File write fail")},
+        {QStringLiteral("{\"code\": 1000}"), QStringLiteral("Unknown error")},
+        {QStringLiteral("not json"), QStringLiteral("not json")},
+    };
+    for (const auto& c : kTexts) {
+        SCOPED_TRACE(c.errorText.toStdString());
+        EXPECT_EQ(BookDownLoadService::failureText(c.errorText), c.words);
+    }
+}
+
 } // namespace

@@ -296,8 +296,14 @@ TEST_F(FileShelfUIServiceFileOpsTest, ADownloadShowsItsProgressAndAFailureLeaves
                              progress << book->uploadStage;
                          }
                      });
+    // A double-click: the second click finds the download starting and adds none.
+    m_shelf->downLoad(book);
     m_shelf->downLoad(book);
     ASSERT_TRUE(waitUntil([book] { return book->transferState == 0 && book->isDownLoad == 1; }));
+    settle();
+    EXPECT_EQ(m_host.server().requestCount("/files/big.epub"), 1);
+    EXPECT_EQ(book->transferState, 0);
+    EXPECT_TRUE(m_handler.hints.isEmpty());
     ASSERT_GE(states.size(), 2);
     EXPECT_EQ(states.front(), 6);
     EXPECT_TRUE(states.contains(8));
@@ -325,8 +331,7 @@ TEST_F(FileShelfUIServiceFileOpsTest, ADownloadShowsItsProgressAndAFailureLeaves
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(HttpFileDownLoad::partialPathOf(target)));
     ASSERT_EQ(m_handler.hints.size(), 1);
-    EXPECT_TRUE(m_handler.hints.front().startsWith("Cut  Download failed ,\n Reason : "))
-        << m_handler.hints.front().toStdString();
+    EXPECT_EQ(m_handler.hints.front(), QStringLiteral("Cut  Download failed ,\n Reason : Remote host closed"));
     EXPECT_EQ(cut->isDownLoad, 0);
 }
 

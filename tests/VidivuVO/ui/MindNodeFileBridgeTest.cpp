@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/FileEntityService.h"
 #include "mind/src/page/GraphicsTextItem.h"
 #include "mind/src/page/MindNodeUIService.h"
@@ -27,6 +29,7 @@
 #include "qtreader/src/page/service/MindReaderArea.h"
 #include "tests/VidivuVO/service/CloudServiceTestHome.h"
 #include "tests/support/FakeReaderMainWindow.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -202,6 +205,29 @@ TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAga
     ASSERT_NE(reopened.rootMindNode()->children, nullptr);
     EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("second idea"));
     expectNoSecretInLog({"/api/book/v1/add/batch", "/api/book/v1/confirm"});
+}
+
+TEST_F(MindNodeFileBridgeTest, AMapOpenWhileTheShelfsFilesMoveIsSavedInTheNewFolder)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString old = QDir::cleanPath(storage());
+    TempFolder target;
+    const QString moved = QString::fromStdString(target.path());
+    CopyUserDataService move(m_config.get(), moved);
+    ASSERT_TRUE(move.copyData() && move.copyBooks() && move.copyCovers() && move.finishMove());
+
+    child->title = QStringLiteral("after the move");
+    m_bridge->setNeedSave();
+    EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
+
+    EXPECT_EQ(m_bridge->mindzPath(), moved + QStringLiteral("/reader/bp/7_1700000000000.mindz"));
+    EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("/reader"))) << "the old tree is not made again";
+    EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
+    MindNodeFileBridge reopened(m_bridge->fileEntity(), currentUser(), storage());
+    ASSERT_NE(reopened.rootMindNode()->children, nullptr);
+    EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("after the move"));
 }
 
 TEST_F(MindNodeFileBridgeTest, WithoutARegistrarANewMapJoinsTheLibraryThroughItsAddRequestAndGoesUp)

@@ -347,6 +347,62 @@ TEST_F(ReaderWindowTest, ClosingTheOnlyTabSavesItsPositionAndClosesTheWindow)
     EXPECT_TRUE(m_window.isNull());
 }
 
+TEST_F(ReaderWindowTest, BooksAboutToBeFreedCloseTheirTabsSavingThemAndThePagesGoAtOnce)
+{
+    ReaderWindow* window = makeWindow();
+    m_unsaved = true;
+    for (qint64 id : {1, 2, 3}) {
+        m_areaPositions.insert(id, id * 1000);
+    }
+    FileEntity* first = book(1);
+    FileEntity* second = book(2);
+    FileEntity* third = book(3);
+    for (FileEntity* file : {first, second, third}) {
+        file->isSaved = 1;
+        window->openBook(file);
+    }
+    const QPointer<QWidget> secondPage = window->tabs().value(1)->container;
+    QSignalSpy closed(window, &ReaderWindow::close);
+
+    // A book that no tab shows changes nothing.
+    window->closeBooks({second, book(9)});
+
+    EXPECT_TRUE(secondPage.isNull()) << "the page (and the area reading the item) is gone before the item is freed";
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"1", "3"}));
+    expectConsistent(window);
+    EXPECT_EQ(m_handler.saved.value(2, -1), 2000);
+    EXPECT_EQ(m_log.saves.value(2), 1);
+    EXPECT_EQ(m_log.closes.value(2), 1);
+    EXPECT_EQ(closed.count(), 0);
+
+    window->closeBooks({third, first});
+
+    EXPECT_EQ(closed.count(), 1) << "the last tab closed the window";
+    EXPECT_EQ(m_handler.saved.value(1, -1), 1000);
+    EXPECT_EQ(m_handler.saved.value(3, -1), 3000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window.isNull());
+}
+
+TEST_F(ReaderWindowTest, TheStorageFoldersFollowAMoveOfTheStorageLocation)
+{
+    ReaderWindow* window = makeWindow();
+    const QString moved = QString::fromStdString(m_home.filePath("moved"));
+    QDir().mkpath(moved);
+
+    ASSERT_TRUE(m_appConfig.setStorageLocation(moved));
+
+    EXPECT_EQ(window->storageLocation(), moved);
+    EXPECT_EQ(window->storageFilePath(QStringLiteral("reader/bp/a.epub")), moved + QStringLiteral("/reader/bp/a.epub"));
+    // What a window made now would use.
+    ReaderWindow fresh(&m_handler, &m_appConfig, nullptr);
+    EXPECT_EQ(window->bookImagePath(), fresh.bookImagePath());
+    EXPECT_EQ(window->audioPath(), fresh.audioPath());
+    EXPECT_EQ(window->bookDataPath(), fresh.bookDataPath());
+    EXPECT_TRUE(window->bookDataPath().startsWith(moved));
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/xhtml.temp"))) << "the TXT chapter template is there too";
+}
+
 // Stands for the platform's focus handling: while a book's page goes down with the tabs, the window is sent an
 // event (on X11, the input method's query as the focus leaves the page).
 class EventOnDestruction : public QWidget

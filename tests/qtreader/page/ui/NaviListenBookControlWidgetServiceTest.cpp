@@ -72,9 +72,12 @@ std::pair<int64_t, int64_t> playMarkOnSpread(HeadlessReadingArea& area, QMutex* 
 class NaviListenBookControlWidgetServiceTest : public ::testing::Test
 {
 protected:
-    explicit NaviListenBookControlWidgetServiceTest(int32_t pageMode = 1)
-        : m_book({{"Start", longChapter()}, {"Next", {"Six."}}, {"End", {"Seven, the last."}}},
-                 ReadAloudBook::Reader::ReadingCore, pageMode)
+    explicit NaviListenBookControlWidgetServiceTest(int32_t pageMode = 1,
+                                                    const std::vector<ReadAloudBook::Chapter>& chapters
+                                                    = {{"Start", longChapter()},
+                                                       {"Next", {"Six."}},
+                                                       {"End", {"Seven, the last."}}})
+        : m_book(chapters, ReadAloudBook::Reader::ReadingCore, pageMode)
         , m_area(*m_book.area())
         , m_record(std::make_shared<FakeSpeechEngine::Record>())
     {
@@ -266,7 +269,7 @@ TEST_F(NaviListenBookControlWidgetServiceTest, WithoutASpeechEngineThePlayButton
     EXPECT_FALSE(m_record->calls().contains(QStringLiteral("selectFirstVoice")));
 }
 
-TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudWithAMessage)
+TEST_F(NaviListenBookControlWidgetServiceTest, AtTheEndsOfTheBookReadingAloudRestsAndPlayStartsAgainAtTheShownPage)
 {
     const struct
     {
@@ -293,7 +296,16 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudW
             }
         }
         ASSERT_TRUE(waitFor([&] { return messages(QString::fromLatin1(c.message)) == 1; }));
-        // Stopped: the speaking thread has released its engine.
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPlayFile));
+
+        // Play is not dead: it reads again from the start of the shown page (the book's first).
+        m_record->holdSpeak(true);
+        const int spoken = m_record->texts().size();
+        m_bar->play();
+        ASSERT_TRUE(waitFor([&] { return m_record->texts().size() > spoken; }));
+        EXPECT_EQ(m_record->texts().last(), QStringLiteral("Start"));
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPauseFile));
+        m_bar.reset();
         EXPECT_EQ(m_record->calls().last(), QStringLiteral("release"));
         EXPECT_TRUE(m_record->usedProperly());
     }
@@ -344,6 +356,54 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheBarTakesEachThemesAccent)
         EXPECT_EQ(image.pixel(close->geometry().center().x(), image.height() - 1), theme.accent);
     }
 }
+
+// A book whose second paragraph is one piece (no punctuation) over many pages.
+class ReadAloudFollowTest : public NaviListenBookControlWidgetServiceTest, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+    ReadAloudFollowTest()
+        : NaviListenBookControlWidgetServiceTest(
+            GetParam(),
+            {{"Start", {"First, a short piece.", longPiece(), "After the long one."}},
+             {"Next", {"Six."}},
+             {"End", {"Seven, the last."}}})
+    { }
+
+    static std::string longPiece()
+    {
+        std::string words;
+        for (int i = 0; i < 2500; ++i) {
+            words += "word" + std::to_string(i) + " ";
+        }
+        return words + "end";
+    }
+};
+
+TEST_P(ReadAloudFollowTest, ThePagesFollowTheVoicePastAPieceLongerThanOneTurn)
+{
+    make();
+    const int64_t after = m_book.paragraphOf(QStringLiteral("After the long one.")).getCurrentNumber();
+    ASSERT_GT(after, shownEnd());
+    m_record->holdSpeak(true);
+    ASSERT_TRUE(m_record->waitForCall(QStringLiteral("rate 0")));
+    m_bar->playFromCurrentPageBegin();
+    // Every piece is let go once it is being spoken, up to the one after the long piece.
+    for (int speaks = 1;; ++speaks) {
+        ASSERT_TRUE(waitFor([&] { return m_record->texts().size() >= speaks; }));
+        if (m_record->texts().last().startsWith(QStringLiteral("After the long one"))) {
+            break;
+        }
+        ASSERT_LT(speaks, 20) << "the piece after the long one never came";
+        m_record->letSpeakFinish();
+    }
+
+    // The spread shows the piece being read, and marks it.
+    ASSERT_TRUE(waitFor([&] { return shownStart() <= after && after <= shownEnd(); }))
+        << "the pages stayed at " << shownStart();
+    EXPECT_EQ(paragraphNumber(playMarkOnSpread(m_area, m_book.lock()).first), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageModes, ReadAloudFollowTest, ::testing::Values(1, 2));
 
 class NaviListenBookControlWidgetServicePageTest : public NaviListenBookControlWidgetServiceTest,
                                                    public ::testing::WithParamInterface<int32_t>
