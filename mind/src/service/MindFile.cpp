@@ -1,5 +1,6 @@
 #include "mind/src/service/MindFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -264,11 +265,68 @@ qint64 toInt64(const QJsonValue& value)
     return static_cast<qint64>(number);
 }
 
-// Recursion depth is bounded: callers check the document with jsonDepthWithinBound first.
-void fillMindNode(const QJsonObject& object, MindNode* node, QMap<qint64, MindNode*>& nodeMap)
+// A node id as a 64-bit integer; -10 (not assigned) when the value is missing, not a whole number or out of range.
+qint64 toNodeId(const QJsonValue& value)
 {
-    // Ids are 32-bit in files: a larger number reads as 0.
-    node->nodeId = object.value(QStringLiteral("nd")).toInt();
+    constexpr qint64 kUnassigned = -10;
+    const QVariant variant = value.toVariant();
+    if (variant.type() == QVariant::LongLong) {
+        return variant.toLongLong();
+    }
+    if (!value.isDouble()) {
+        return kUnassigned;
+    }
+    const double number = value.toDouble();
+    if (!(std::fabs(number) < 9223372036854775808.0) || std::trunc(number) != number) {
+        return kUnassigned;
+    }
+    return static_cast<qint64>(number);
+}
+
+// Gives every node below and including `top` an id of its own: a negative id (missing in the file) or one that an
+// earlier node (in depth-first order) already holds gets the next id above the largest one read. Children's parent
+// ids follow their parent. Enters every node that has a child list in `nodeMap`. Returns how many ids changed.
+int renumberTree(MindNode* top, QMap<qint64, MindNode*>& nodeMap)
+{
+    qint64 largest = -1;
+    std::vector<MindNode*> stack {top};
+    while (!stack.empty()) {
+        MindNode* node = stack.back();
+        stack.pop_back();
+        largest = std::max(largest, node->nodeId);
+        if (node->children) {
+            stack.insert(stack.end(), node->children->begin(), node->children->end());
+        }
+    }
+    int renumbered = 0;
+    QSet<qint64> taken;
+    stack.assign(1, top);
+    while (!stack.empty()) {
+        MindNode* node = stack.back();
+        stack.pop_back();
+        if (node->nodeId < 0 || taken.contains(node->nodeId)) {
+            node->nodeId = ++largest;
+            ++renumbered;
+        }
+        taken.insert(node->nodeId);
+        if (!node->children) {
+            continue;
+        }
+        nodeMap.insert(node->nodeId, node);
+        // Pushed in reverse so that the first of repeated ids keeps it.
+        for (int i = node->children->size() - 1; i >= 0; --i) {
+            MindNode* child = node->children->at(i);
+            child->parentId = node->nodeId;
+            stack.push_back(child);
+        }
+    }
+    return renumbered;
+}
+
+// Recursion depth is bounded: callers check the document with jsonDepthWithinBound first.
+void fillMindNode(const QJsonObject& object, MindNode* node)
+{
+    node->nodeId = toNodeId(object.value(QStringLiteral("nd")));
     node->title = object.value(QStringLiteral("t")).toString();
     if (object.contains(QStringLiteral("type"))) {
         node->type = object.value(QStringLiteral("type")).toInt();
@@ -314,11 +372,10 @@ void fillMindNode(const QJsonObject& object, MindNode* node, QMap<qint64, MindNo
     if (children.isArray()) {
         delete node->children;
         node->children = new QList<MindNode*>;
-        nodeMap.insert(node->nodeId, node);
         const QJsonArray array = children.toArray();
         for (const QJsonValue& element : array) {
             auto* child = new MindNode(node->nodeId);
-            fillMindNode(element.toObject(), child, nodeMap);
+            fillMindNode(element.toObject(), child);
             node->children->append(child);
         }
     }
@@ -461,7 +518,12 @@ bool MindFile::jsonToMindNode(const QJsonObject& object, MindNode* node, QString
         setError(error, QStringLiteral("mind tree is deeper than %1 levels").arg(kMaxDepth));
         return false;
     }
-    fillMindNode(object, node, nodeMap);
+    fillMindNode(object, node);
+    const int renumbered = renumberTree(node, nodeMap);
+    if (renumbered > 0) {
+        qWarning().noquote() << "mind file: " << renumbered << " repeated or missing node ids renumbered, filePath : "
+                             << mindPath;
+    }
     return true;
 }
 

@@ -30,7 +30,9 @@ public:
     // `root` may be null until reading or writing; both then fail.
     MindFile(const QString& mindPath, MindNode* root);
 
-    // Reads `mindPath` into `root` and enters every node that has a child list in `nodeMap`. On failure returns
+    // Reads `mindPath` into `root` and enters every node that has a child list in `nodeMap`. Ids are 64-bit; a
+    // node whose id is missing, negative or already held by an earlier node gets a new one (above the largest id
+    // read), its children's parent ids following, and the log says how many were renumbered. On failure returns
     // false, leaves `root` as it was and sets *error (when given) to a text that names the fault and the path.
     bool readMindJsonFile(QString* error = nullptr);
 
@@ -39,9 +41,9 @@ public:
     // + path, or the text of the failed write or check.
     bool saveMindJsonFile(QString* error = nullptr);
 
-    // Fills `node` (already constructed) from `object` and builds its subtree; nodes with a child list are
-    // entered in `nodeMap`. Refuses, without touching `node`, a tree deeper than kMaxDepth levels (false and
-    // *error set).
+    // Fills `node` (already constructed) from `object` and builds its subtree, every id unique as for
+    // readMindJsonFile; nodes with a child list are entered in `nodeMap`. Refuses, without touching `node`, a tree
+    // deeper than kMaxDepth levels (false and *error set).
     bool jsonToMindNode(const QJsonObject& object, MindNode* node, QString* error = nullptr);
 
     // The node and its subtree as a JSON object; keys at their defaults are left out. Levels below kMaxDepth
@@ -63,8 +65,8 @@ public:
 
     // Not owned.
     MindNode* root;
-    // Node id -> node, for every node read with a child list (also an empty one); a later node with the same id
-    // replaces an earlier one. Filled by reading, never cleared by it.
+    // Node id -> node, for every node read with a child list (also an empty one). Filled by reading, never
+    // cleared by it.
     QMap<qint64, MindNode*> nodeMap;
     QString mindPath;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -458,6 +459,53 @@ TEST_F(MindNodeUIServiceTest, ColourGoesToTheHoveredBranchAndEverythingBelowIt)
     EXPECT_NE(node(kA)->lineStyle->color, QStringLiteral("#123456"));
     EXPECT_NE(node(kA2)->lineStyle->color, QStringLiteral("#123456"));
     EXPECT_TRUE(m_bridge->needSave);
+}
+
+TEST_F(MindNodeUIServiceTest, AMapRepeatingIdsIsEditedNodeByNodeAndStillSaves)
+{
+    // Two branches with the same id, each with a child under one more shared id, and a branch with the root's id.
+    auto* root = new MindNode(-1);
+    root->nodeId = kRoot;
+    root->title = QStringLiteral("Main");
+    MindNode* a = MindTestBridge::addChild(root, 1, QStringLiteral("A"));
+    MindNode* x = MindTestBridge::addChild(a, 2, QStringLiteral("X"));
+    MindNode* b = MindTestBridge::addChild(root, 1, QStringLiteral("B"));
+    MindNode* y = MindTestBridge::addChild(b, 2, QStringLiteral("Y"));
+    MindNode* z = MindTestBridge::addChild(root, kRoot, QStringLiteral("Z"));
+    open(root);
+
+    ASSERT_EQ(node(kRoot), root);
+    QSet<qint64> ids;
+    for (MindNode* branch : {a, b, z}) {
+        EXPECT_EQ(branch->parentId, kRoot);
+        toggle(branch->nodeId);
+    }
+    for (MindNode* each : {a, x, b, y, z}) {
+        SCOPED_TRACE(each->title.toStdString());
+        EXPECT_FALSE(ids.contains(each->nodeId));
+        ids.insert(each->nodeId);
+        EXPECT_EQ(node(each->nodeId), each);
+        ASSERT_NE(text(each->nodeId), nullptr);
+        EXPECT_EQ(text(each->nodeId)->mindNode(), each);
+    }
+    EXPECT_EQ(x->parentId, a->nodeId);
+    EXPECT_EQ(y->parentId, b->nodeId);
+
+    // Removing X and dropping Y on Z (on Y's side of the root) act on those nodes only; the tree still saves whole.
+    hover(x->nodeId);
+    m_editor->decMindNode();
+    EXPECT_EQ(a->children->size(), 0);
+    ASSERT_EQ(y->orientation, z->orientation);
+    const qint64 yId = y->nodeId;
+    drag(yId, centreOf(z->nodeId) - centreOf(yId));
+    EXPECT_EQ(y->parentId, z->nodeId);
+    ASSERT_NE(z->children, nullptr);
+    EXPECT_EQ(z->children->size(), 1);
+    EXPECT_EQ(b->children->size(), 0);
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_TRUE(MindFile(folder.filePath(QStringLiteral("map.mind")), root).saveMindJsonFile(&error))
+        << error.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mind/src/service/MindFile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -377,8 +378,8 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.number, 0); }},
         {"no x keeps a null rectangle", R"({"nd":1,"t":"","y":2,"w":3,"h":4})",
          [](const MindNode& n, const MindFile&) { EXPECT_TRUE(n.rect.isNull()); }},
-        {"id beyond 32 bits is lost", R"({"nd":5000000000,"t":""})",
-         [](const MindNode& n, const MindFile&) { EXPECT_NE(n.nodeId, 5000000000LL); }},
+        {"id keeps 64 bits", R"({"nd":5000000000,"t":""})",
+         [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.nodeId, 5000000000LL); }},
         {"position number keeps 64 bits", R"({"nd":1,"t":"","number":123456789012})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.number, 123456789012LL); }},
         {"missing title is empty", R"({"nd":3})",
@@ -406,14 +407,107 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
     }
 }
 
-TEST_F(MindFileTest, IdBeyond32BitsDoesNotSurviveAWriteAndRead)
+// Collects what is logged while it lives.
+class LogCapture
 {
-    MindNode node(-1);
-    node.nodeId = 5000000000LL;
-    MindFile reader(QString(), nullptr);
-    MindNode* copy = writeAndRead(&node, "big.mind", &reader);
-    EXPECT_NE(copy->nodeId, node.nodeId);
-    deleteTree(copy);
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            s_lines->append(text);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_old);
+        s_lines = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool contains(const QString& part) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(), [&part](const QString& line) { return line.contains(part); });
+    }
+
+private:
+    static QStringList* s_lines;
+    QStringList m_lines;
+    QtMessageHandler m_old = nullptr;
+};
+QStringList* LogCapture::s_lines = nullptr;
+
+// Every node of the tree as "id<parentId:title", depth first.
+QStringList idsOf(const MindNode* root)
+{
+    QStringList out;
+    std::vector<const MindNode*> stack {root};
+    while (!stack.empty()) {
+        const MindNode* node = stack.back();
+        stack.pop_back();
+        out << QStringLiteral("%1<%2:%3").arg(node->nodeId).arg(node->parentId).arg(node->title);
+        if (node->children) {
+            for (int i = node->children->size() - 1; i >= 0; --i) {
+                stack.push_back(node->children->at(i));
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(MindFileTest, IdsAreReadAs64BitAndRepeatedOrMissingOnesAreRenumbered)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray json;
+        QStringList ids;
+        bool logged;
+    } cases[] = {
+        {"13-digit ids, as clocks in milliseconds make them",
+         R"({"nd":1702345678901,"t":"r","c":[{"nd":1702345678902,"t":"a","c":[{"nd":1702345678903,"t":"a1"}]},
+             {"nd":1702345678904,"t":"b"}]})",
+         {"1702345678901<-1:r", "1702345678902<1702345678901:a", "1702345678903<1702345678902:a1",
+          "1702345678904<1702345678901:b"},
+         false},
+        {"a repeated id: the first keeps it, the later one and its children move",
+         R"({"nd":0,"t":"r","c":[{"nd":1,"t":"a","c":[{"nd":2,"t":"a1"}]},{"nd":1,"t":"b","c":[{"nd":3,"t":"b1"}]},
+             {"nd":2,"t":"c"}]})",
+         {"0<-1:r", "1<0:a", "2<1:a1", "4<0:b", "3<4:b1", "5<0:c"}, true},
+        {"a child repeating the root's id", R"({"nd":0,"t":"r","c":[{"nd":0,"t":"a","c":[{"nd":0,"t":"a1"}]}]})",
+         {"0<-1:r", "1<0:a", "2<1:a1"}, true},
+        {"missing, negative, fractional and text ids",
+         R"({"t":"r","c":[{"nd":-10,"t":"a"},{"nd":2.5,"t":"b"},{"nd":"7","t":"c"},{"nd":1e300,"t":"d"}]})",
+         {"0<-1:r", "1<0:a", "2<0:b", "3<0:c", "4<0:d"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path("ids.mind"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.json);
+        }
+        auto* root = new MindNode(-1);
+        MindFile reader(path("ids.mind"), root);
+        LogCapture log;
+        QString error;
+        ASSERT_TRUE(reader.readMindJsonFile(&error)) << error.toStdString();
+        EXPECT_EQ(idsOf(root), c.ids);
+        EXPECT_EQ(log.contains(QStringLiteral("node ids renumbered")), c.logged);
+        for (MindNode* holder : qAsConst(reader.nodeMap)) {
+            EXPECT_EQ(reader.nodeMap.value(holder->nodeId), holder);
+        }
+        // What was read saves and reads back unchanged.
+        MindFile writer(path("ids-again.mind"), root);
+        ASSERT_TRUE(writer.saveMindJsonFile(&error)) << error.toStdString();
+        auto* again = new MindNode(-1);
+        MindFile rereader(path("ids-again.mind"), again);
+        ASSERT_TRUE(rereader.readMindJsonFile(&error)) << error.toStdString();
+        EXPECT_EQ(idsOf(again), c.ids);
+        deleteTree(again);
+        deleteTree(root);
+    }
 }
 
 // A three-level map with every field away from its default.
