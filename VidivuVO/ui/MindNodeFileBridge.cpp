@@ -130,7 +130,19 @@ bool MindNodeFileBridge::isNeedSave()
 
 void MindNodeFileBridge::setNeedSave()
 {
+    markChanged();
+}
+
+void MindNodeFileBridge::markChanged()
+{
     m_needSave = true;
+    ++m_changes;
+}
+
+void MindNodeFileBridge::savedUpTo(quint64 changes)
+{
+    // An edit made while the save ran is not in the files: the map still needs saving.
+    m_needSave = m_changes != changes;
 }
 
 void MindNodeFileBridge::tie(FinishCall onFinish, FailCall onFail, QObject* receiver)
@@ -161,7 +173,7 @@ bool MindNodeFileBridge::save(FinishCall onFinish, FailCall onFail, QObject* rec
 bool MindNodeFileBridge::updateMindNode(MindNode* node, const QString& plainText, QString* error)
 {
     Q_UNUSED(error)
-    m_needSave = true;
+    markChanged();
     // The root's text is the map's name; the title itself holds markup, so the text is compared.
     if (node && node == m_root && m_fileEntity && plainText != m_fileEntity->bookName) {
         emit updateFileName(plainText, m_fileEntity);
@@ -173,7 +185,7 @@ bool MindNodeFileBridge::modifyMindNode(MindNode* node, QString* error)
 {
     Q_UNUSED(node)
     Q_UNUSED(error)
-    m_needSave = true;
+    markChanged();
     return true;
 }
 
@@ -289,6 +301,8 @@ void MindNodeFileBridge::saveMindFile()
         return;
     }
     QString error;
+    // What the files will hold: the changes made up to now.
+    m_savingChanges = m_changes;
     m_mindFile.root = m_root.data();
     QDir().mkpath(m_folder);
     if (!m_mindFile.saveMindJsonFile(&error)) {
@@ -383,7 +397,7 @@ void MindNodeFileBridge::fileUpLoadSuccess(FileEntity* entity)
     qDebug() << "addMindFinish";
     releaseUpload();
     setSaving(false);
-    m_needSave = false;
+    savedUpTo(m_savingChanges);
     emit finish();
     qDebug() << "addMindFinish over";
 }
@@ -421,7 +435,7 @@ void MindNodeFileBridge::uploadFileSuccess(FileEntity* entity)
     qDebug() << "uploadFileSuccess";
     releaseUpload();
     setSaving(false);
-    m_needSave = false;
+    savedUpTo(m_savingChanges);
     emit finish();
     qDebug() << "uploadFileSuccess over";
 }

@@ -63,6 +63,8 @@ public:
                                             ReaderMainWindow* mainWindow, ConfigCoreService* config,
                                             QWidget* parent = nullptr, MindNodeFileBridge** bridge = nullptr);
 
+    // True from a change until a save that holds it has been uploaded; a change made while a save runs keeps it
+    // true after that save.
     bool isNeedSave() override;
     void setNeedSave() override;
     // Starts a save and upload (see startSave); finish() after the upload, fail(reason) on any failure.
@@ -116,6 +118,9 @@ private:
     void makeNewRoot();
     void tie(FinishCall onFinish, FailCall onFail, QObject* receiver);
     void setSaving(bool saving);
+    void markChanged();
+    // A save that wrote the map as it was after `changes` changes succeeded.
+    void savedUpTo(quint64 changes);
     // The upload service of the running save; the bridge lets it go after its last report.
     void releaseUpload();
 
@@ -129,6 +134,9 @@ private:
     QString m_mindPath;
     QPointer<MindNode> m_root;
     bool m_needSave = false;
+    // Changes reported so far, and how many of them the running save's files hold.
+    quint64 m_changes = 0;
+    quint64 m_savingChanges = 0;
     QMutex m_mutex;
     // Guarded by m_mutex.
     bool m_saving = false;

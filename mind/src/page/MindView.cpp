@@ -332,6 +332,11 @@ void MindView::setNeedSave()
 
 void MindView::saveFinish()
 {
+    if (m_bridge && m_bridge->isNeedSave()) {
+        // Changes made while the save ran are not in it.
+        setNeedSave();
+        return;
+    }
     if (m_mode == EditorMode && m_saveButton) {
         m_saveButton->label->setStyleSheet(kLabelDoneStyle);
         m_saveButton->icon->setSvgFiles(kSaveFinishImage, kSaveFinishImage);

@@ -473,4 +473,45 @@ TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
     }
 }
 
+TEST_F(MindNodeFileBridgeTest, AnEditMadeWhileTheUploadRunsStillNeedsSavingAfterIt)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const struct
+    {
+        const char* name;
+        bool editDuringUpload;
+        bool needSaveAfter;
+    } cases[] = {
+        {"an edit while the file goes up", true, true},
+        {"no edit meanwhile", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        child->title = QStringLiteral("saved text");
+        m_bridge->setNeedSave();
+        m_host.server().setFault("/api/book/v1/confirm", ServerFault::hold());
+        const int confirms = m_host.server().requestCount("/api/book/v1/confirm");
+        QString outcome;
+        m_bridge->save([&outcome] { outcome = QStringLiteral("finish"); },
+                       [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; },
+                       &m_receiver);
+        ASSERT_TRUE(waitUntil([&] { return m_host.server().requestCount("/api/book/v1/confirm") == confirms + 1; }));
+        if (c.editDuringUpload) {
+            child->title = QStringLiteral("typed during the upload");
+            EXPECT_TRUE(m_bridge->updateMindNode(child, child->title, nullptr));
+        }
+        m_host.server().clearFault("/api/book/v1/confirm");
+        m_host.server().releaseHeld();
+        ASSERT_TRUE(waitUntil([&outcome] { return !outcome.isEmpty(); }));
+        EXPECT_EQ(outcome, QStringLiteral("finish"));
+        EXPECT_EQ(m_bridge->isNeedSave(), c.needSaveAfter);
+    }
+    // The next save takes the late edit along and clears the mark.
+    m_bridge->setNeedSave();
+    EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
+    EXPECT_FALSE(m_bridge->isNeedSave());
+}
+
 } // namespace

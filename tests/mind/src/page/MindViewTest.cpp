@@ -126,6 +126,13 @@ TEST_F(MindViewTest, SaveButtonShowsWhetherChangesWait)
     } cases[] = {
         {"a change", [this] { m_view->setNeedSave(); }, "save", "#FFF"},
         {"saved", [this] { m_view->saveFinish(); }, "save_finish", "#999"},
+        {"a save that ends after another change",
+         [this] {
+             m_bridge->needSave = true;
+             m_view->saveFinish();
+             m_bridge->needSave = false;
+         },
+         "save", "#FFF"},
         {"changed again", [this] { m_view->setNeedSave(); }, "save", "#FFF"},
         {"a failed save keeps the state",
          [this] {
