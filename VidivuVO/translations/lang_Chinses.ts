@@ -1049,6 +1049,18 @@
             <source>Exit Mind View</source>
             <translation>退出导图</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>导图没有保存：%1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>导图无法保存（%1）。仍然关闭并放弃修改吗？</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeUIService</name>

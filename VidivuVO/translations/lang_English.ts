@@ -607,6 +607,18 @@ Invite 6 friends to register: standard membership</translation>
             <source>Go Back Center</source>
             <translation>Main node switch view center</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>The mind map was not saved: %1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>Hint</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>The mind map could not be saved (%1). Close it and lose the changes?</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeFileBridge</name>

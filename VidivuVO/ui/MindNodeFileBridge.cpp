@@ -105,21 +105,30 @@ void MindNodeFileBridge::makeNewRoot()
 
 void MindNodeFileBridge::openMindFile()
 {
-    if (!QFileInfo::exists(m_mindzPath)) {
+    const QFileInfo mind(m_mindPath);
+    const QFileInfo archive(m_mindzPath);
+    if (!archive.exists() && !mind.exists()) {
         makeNewRoot();
         return;
     }
+    // A ".mind" written after its archive holds the newest map (packing it failed): it is not unpacked over.
+    const bool newerMind = mind.exists() && (!archive.exists() || mind.lastModified() > archive.lastModified());
     // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
     // written over: the user's map stays recoverable.
     QString error;
-    const bool opened
-        = MindFile::extractMindFile(m_mindzPath, {m_mindName}, m_folder, &error) && m_mindFile.readMindJsonFile(&error);
+    const bool opened = (newerMind || MindFile::extractMindFile(m_mindzPath, {m_mindName}, m_folder, &error))
+        && m_mindFile.readMindJsonFile(&error);
     if (!opened) {
         qDebug().noquote() << "MindNodeFileBridge open fail :" << error;
         m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is "
                          "and nothing is saved over it.")
                           .arg(m_mindzPath);
         makeNewRoot();
+    } else if (newerMind) {
+        qDebug().noquote() << "MindNodeFileBridge open : the mind file is newer than its archive, filePath :"
+                           << m_mindPath;
+        // Its archive (and the cloud's copy) lag behind.
+        markChanged();
     }
 }
 

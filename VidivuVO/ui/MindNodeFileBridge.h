@@ -51,7 +51,9 @@ public:
         = std::function<void(FileEntity* entity, User* user, std::function<void(FileEntity*)> registered,
                              std::function<void(const QString&)> failed)>;
 
-    // Opens the entity's map at once; without a ".mindz" the map is a new root titled "Main Mind".
+    // Opens the entity's map at once; without a ".mindz" (nor a ".mind") the map is a new root titled "Main Mind".
+    // A ".mind" newer than its ".mindz" (its packing failed) is read instead of the archive, and the map then
+    // needs saving.
     MindNodeFileBridge(FileEntity* entity, User* user, const QString& storageFolder, QObject* parent = nullptr);
     ~MindNodeFileBridge() override;
     Q_DISABLE_COPY(MindNodeFileBridge)

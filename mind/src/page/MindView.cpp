@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QScrollBar>
 #include <QTimer>
@@ -318,6 +319,8 @@ void MindView::runSave()
     if (!m_bridge) {
         return;
     }
+    // A failure of this save (also one reported at once) is the one a close asks about.
+    m_saveError.clear();
     m_bridge->save([this] { saveFinish(); }, [this](const QString& message) { saveFail(message); }, this);
 }
 
@@ -332,6 +335,7 @@ void MindView::setNeedSave()
 
 void MindView::saveFinish()
 {
+    m_saveError.clear();
     if (m_bridge && m_bridge->isNeedSave()) {
         // Changes made while the save ran are not in it.
         setNeedSave();
@@ -347,10 +351,32 @@ void MindView::saveFinish()
 void MindView::saveFail(const QString& message)
 {
     qDebug().noquote() << "saveFail message : " << message;
-    // A map that could not be opened is never saved over its file: the user learns why the save did nothing.
+    m_saveError = message;
+    // A map that could not be opened is never saved over its file: its reason already says why.
     if (m_bridge && !m_bridge->loadError().isEmpty()) {
         showMessage(message);
+    } else {
+        showMessage(tr("The mind map was not saved: %1").arg(message));
     }
+}
+
+QString MindView::saveError() const
+{
+    return m_saveError;
+}
+
+bool MindView::confirmClose()
+{
+    if (m_saveError.isEmpty() || !hasUnsavedData()) {
+        return true;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Hint"),
+                    tr("The mind map could not be saved (%1). Close it and lose the changes?").arg(m_saveError),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("mindCloseQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    m_runDialog(&box);
+    return box.result() == QMessageBox::Yes;
 }
 
 void MindView::toLarge()

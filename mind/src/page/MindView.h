@@ -64,8 +64,13 @@ public:
     void changeStyle();
     // Whether the bridge has changes that are not saved yet.
     bool hasUnsavedData();
-    // Saves through the bridge; the Save button follows the result.
+    // Saves through the bridge; the Save button follows the result, and a failure is shown.
     void saveData();
+    // Whether the view may close: true unless the last save failed and changes wait, in which case the user is
+    // asked (Yes closes and drops the changes, No keeps the view).
+    bool confirmClose();
+    // Why the last save failed; empty when it succeeded or runs.
+    QString saveError() const;
 
     void setDialogRunner(DialogRunner runner);
 
@@ -112,6 +117,7 @@ private:
     mutable QMutex m_zoomMutex;
     MindScence* m_scene = nullptr;
     DialogRunner m_runDialog;
+    QString m_saveError;
 
     QPointer<QWidget> m_tools;
     QWidget* m_corner = nullptr;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QJsonArray>
@@ -341,8 +342,10 @@ TEST_F(MindNodeFileBridgeTest, ClosingAsksToSaveUnsavedChangesOfALoggedInUser)
             EXPECT_FALSE(finished);
             EXPECT_FALSE(QFile::exists(m_bridge->mindzPath()));
         }
+        const QString mind = m_bridge->mindPath();
         m_bridge.reset();
         QFile::remove(storage() + m_map.bookPath);
+        QFile::remove(mind);
         m_map.idState = 0;
     }
 }
@@ -512,6 +515,50 @@ TEST_F(MindNodeFileBridgeTest, AnEditMadeWhileTheUploadRunsStillNeedsSavingAfter
     m_bridge->setNeedSave();
     EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
     EXPECT_FALSE(m_bridge->isNeedSave());
+}
+
+TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheArchive)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mindz = m_bridge->mindzPath();
+    const QString mind = m_bridge->mindPath();
+    const QByteArray archive = bytesOf(mindz);
+    // The ".mind" written again (the archive's packing failed afterwards), a minute after the archive.
+    child->title = QStringLiteral("newer idea");
+    {
+        MindFile file(mind, m_bridge->rootMindNode());
+        ASSERT_TRUE(file.saveMindJsonFile());
+    }
+    m_bridge.reset();
+    const struct
+    {
+        const char* name;
+        bool archiveStays;
+    } cases[] = {
+        {"the archive is older", true},
+        {"the archive is missing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.archiveStays) {
+            QFile file(mindz);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QFileInfo(mind).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+        } else {
+            ASSERT_TRUE(QFile::remove(mindz));
+        }
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().isEmpty()) << m_bridge->loadError().toStdString();
+        ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+        EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("newer idea"));
+        EXPECT_TRUE(m_bridge->isNeedSave()) << "the archive lags behind";
+        if (c.archiveStays) {
+            EXPECT_EQ(bytesOf(mindz), archive) << "nothing was unpacked over the newer map";
+        }
+        m_bridge.reset();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -153,7 +154,46 @@ TEST_F(MindViewTest, SaveButtonShowsWhetherChangesWait)
         EXPECT_EQ(m_view->saveImage(), QStringLiteral(":/mind/mind/%1.svg").arg(QLatin1String(c.image)));
         EXPECT_TRUE(child<IconTextButton>("mindSave")->label->styleSheet().contains(QLatin1String(c.labelColour)));
     }
-    EXPECT_TRUE(m_messages.isEmpty()) << "a failed save is only logged";
+    EXPECT_EQ(m_messages, QStringList({"The mind map was not saved: no space"})) << "a failed save is shown";
+}
+
+TEST_F(MindViewTest, ClosingAfterAFailedSaveAsksAgain)
+{
+    const struct
+    {
+        const char* name;
+        const char* failure;
+        bool changed;
+        int answer;
+        bool asked;
+        bool closes;
+    } cases[] = {
+        {"the save succeeded", "", true, QMessageBox::No, false, true},
+        {"the save failed, Yes drops the changes", "disk full", true, QMessageBox::Yes, true, true},
+        {"the save failed, No keeps the map open", "disk full", true, QMessageBox::No, true, false},
+        {"the save failed but nothing waits", "disk full", false, QMessageBox::No, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(MindView::EditorMode);
+        m_bridge->saveFailure = QString::fromLatin1(c.failure);
+        m_bridge->setNeedSave();
+        m_view->saveData();
+        m_bridge->needSave = c.changed;
+        QStringList asked;
+        m_view->setDialogRunner([&asked, &c](QDialog* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                asked << box->text();
+            }
+            dialog->done(c.answer);
+        });
+        EXPECT_EQ(m_view->confirmClose(), c.closes);
+        if (c.asked) {
+            EXPECT_EQ(asked, QStringList({"The mind map could not be saved (disk full). Close it and lose the changes?"}));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+        }
+    }
 }
 
 TEST_F(MindViewTest, ColoursFollowTheReadingThemeUnlessACustomBackgroundIsSet)
