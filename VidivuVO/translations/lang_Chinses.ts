@@ -1102,6 +1102,10 @@
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>新导图暂时还不能加入书架。</translation>
         </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>导图文件 %1 太大，无法打开：一个导图最多可有 %2 个节点、%3 MB 文本。该文件保持原样，不会被覆盖保存。</translation>
+        </message>
     </context>
     <context>
         <name>LeftUIService</name>

@@ -638,6 +638,10 @@ Invite 6 friends to register: standard membership</translation>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>A new mind map cannot be added to the library yet.</translation>
         </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</translation>
+        </message>
     </context>
     <context>
         <name>LeftUIService</name>

@@ -105,24 +105,55 @@ void MindNodeFileBridge::makeNewRoot()
 
 void MindNodeFileBridge::openMindFile()
 {
-    const QFileInfo mind(m_mindPath);
-    const QFileInfo archive(m_mindzPath);
-    if (!archive.exists() && !mind.exists()) {
+    if (!QFileInfo::exists(m_mindzPath) && !QFileInfo::exists(m_mindPath)) {
         makeNewRoot();
         return;
     }
-    // A ".mind" written after its archive holds the newest map (packing it failed): it is not unpacked over.
-    const bool newerMind = mind.exists() && (!archive.exists() || mind.lastModified() > archive.lastModified());
-    // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
-    // written over: the user's map stays recoverable.
-    QString error;
-    const bool opened = (newerMind || MindFile::extractMindFile(m_mindzPath, {m_mindName}, m_folder, &error))
-        && m_mindFile.readMindJsonFile(&error);
-    if (!opened) {
+    // Unpacking and parsing run on the pool; the tree's nodes are made here, on the interface thread. The pool is
+    // waited for before the bridge goes, so the report below never outlives it.
+    m_loading = true;
+    const QString mindzPath = m_mindzPath;
+    const QString mindPath = m_mindPath;
+    const QString mindName = m_mindName;
+    const QString folder = m_folder;
+    m_threadPool.start([this, mindzPath, mindPath, mindName, folder] {
+        const QFileInfo mind(mindPath);
+        const QFileInfo archive(mindzPath);
+        // A ".mind" written after its archive holds the newest map (packing it failed): it is not unpacked over.
+        const bool newerMind = mind.exists() && (!archive.exists() || mind.lastModified() > archive.lastModified());
+        QJsonObject object;
+        QString error;
+        MindFile::ReadFault fault = MindFile::NoFault;
+        // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
+        // written over: the user's map stays recoverable.
+        const bool read = (newerMind || MindFile::extractMindFile(mindzPath, {mindName}, folder, &error, &fault))
+            && MindFile::readMindJsonDocument(mindPath, &object, &error, &fault);
+        QMetaObject::invokeMethod(
+            this,
+            [this, read, object, error, fault, newerMind] { finishOpening(read, object, error, fault, newerMind); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MindNodeFileBridge::finishOpening(bool read, const QJsonObject& object, QString error, int fault, bool newerMind)
+{
+    if (read && !m_mindFile.jsonToMindNode(object, m_root.data(), &error)) {
+        read = false;
+        fault = m_mindFile.lastFault;
+    }
+    if (!read) {
         qDebug().noquote() << "MindNodeFileBridge open fail :" << error;
-        m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is "
-                         "and nothing is saved over it.")
-                          .arg(m_mindzPath);
+        if (fault == MindFile::TooLarge) {
+            m_loadError = tr("The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB "
+                             "of text. It is kept as it is and nothing is saved over it.")
+                              .arg(m_mindzPath)
+                              .arg(MindFile::kMaxNodes)
+                              .arg(MindFile::kMaxUnpackedBytes / (1024 * 1024));
+        } else {
+            m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it "
+                             "is and nothing is saved over it.")
+                              .arg(m_mindzPath);
+        }
         makeNewRoot();
     } else if (newerMind) {
         qDebug().noquote() << "MindNodeFileBridge open : the mind file is newer than its archive, filePath :"
@@ -130,6 +161,24 @@ void MindNodeFileBridge::openMindFile()
         // Its archive (and the cloud's copy) lag behind.
         markChanged();
     }
+    m_loading = false;
+    emit loaded();
+}
+
+bool MindNodeFileBridge::isLoading()
+{
+    return m_loading;
+}
+
+void MindNodeFileBridge::whenLoaded(FinishCall onLoaded, QObject* receiver)
+{
+    if (!m_loading || !receiver) {
+        if (onLoaded) {
+            onLoaded();
+        }
+        return;
+    }
+    connect(this, &MindNodeFileBridge::loaded, receiver, std::move(onLoaded));
 }
 
 bool MindNodeFileBridge::isNeedSave()
@@ -281,6 +330,11 @@ void MindNodeFileBridge::askSave(FinishCall onFinish, FailCall onFail, QObject* 
 
 void MindNodeFileBridge::startSave()
 {
+    if (m_loading) {
+        // Nothing of the map has been shown, nor changed, yet.
+        qDebug() << "mind file still opening";
+        return;
+    }
     if (!m_loadError.isEmpty()) {
         emit fail(m_loadError);
         return;

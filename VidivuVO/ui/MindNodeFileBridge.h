@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -51,9 +52,10 @@ public:
         = std::function<void(FileEntity* entity, User* user, std::function<void(FileEntity*)> registered,
                              std::function<void(const QString&)> failed)>;
 
-    // Opens the entity's map at once; without a ".mindz" (nor a ".mind") the map is a new root titled "Main Mind".
-    // A ".mind" newer than its ".mindz" (its packing failed) is read instead of the archive, and the map then
-    // needs saving.
+    // Opens the entity's map: without a ".mindz" (nor a ".mind") at once as a new root titled "Main Mind";
+    // otherwise the archive is unpacked and read on the bridge's pool and loaded() follows on the interface
+    // thread. A ".mind" newer than its ".mindz" (its packing failed) is read instead of the archive, and the map
+    // then needs saving. A map beyond MindFile's limits is refused with a message that says so.
     MindNodeFileBridge(FileEntity* entity, User* user, const QString& storageFolder, QObject* parent = nullptr);
     ~MindNodeFileBridge() override;
     Q_DISABLE_COPY(MindNodeFileBridge)
@@ -84,6 +86,8 @@ public:
     // closes on finish()), No closes, Cancel keeps it open. Otherwise the window closes.
     void askSave(FinishCall onFinish, FailCall onFail, QObject* receiver, QCloseEvent* event) override;
     QString loadError() override;
+    bool isLoading() override;
+    void whenLoaded(FinishCall onLoaded, QObject* receiver) override;
 
     void setQuestion(Question question);
     void setBookRegistrar(BookRegistrar registrar);
@@ -101,6 +105,8 @@ signals:
     void saveFinish(FileEntity* registered, FileEntity* given);
     // The root's text changed: the map's new name.
     void updateFileName(QString name, FileEntity* entity);
+    // The map has been opened (or failed to open: loadError()).
+    void loaded();
 
 public slots:
     // A save request: refused for a map that could not be opened and for the guest, dropped while a save runs.
@@ -117,6 +123,8 @@ public slots:
 
 private:
     void openMindFile();
+    // On the interface thread, with what the pool read: builds the tree or reports why it could not.
+    void finishOpening(bool read, const QJsonObject& object, QString error, int fault, bool newerMind);
     void makeNewRoot();
     void tie(FinishCall onFinish, FailCall onFail, QObject* receiver);
     void setSaving(bool saving);
@@ -144,6 +152,7 @@ private:
     bool m_saving = false;
     MindFile m_mindFile;
     QString m_loadError;
+    bool m_loading = false;
     Question m_question;
     BookRegistrar m_registrar;
     QPointer<SingleFileUpLoadService> m_upload;

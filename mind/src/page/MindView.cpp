@@ -84,14 +84,6 @@ MindView::MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int m
            {4, QStringLiteral(":/mind/mind/scale_small_1.svg")}, {5, QStringLiteral(":/mind/mind/scale_small_2.svg")},
            {6, QStringLiteral(":/mind/mind/scale_small_3.svg")}};
 
-    m_scene = new MindScence(
-        m_centre, this, m_bridge,
-        [](const QPointF& centre, MindUIInterface* host, MindBridge* bridge, MindScence* scene) {
-            return new MindNodeUIService(centre, host, bridge, scene);
-        },
-        this);
-    m_scene->setSceneRect(0, 0, kSceneSize, kSceneSize);
-    setScene(m_scene);
     setFrameShape(QFrame::NoFrame);
     // The square between the two scroll bars takes the page's colour too (changeStyle).
     m_corner = new QWidget(this);
@@ -111,6 +103,27 @@ MindView::MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int m
     }
     changeStyle();
 
+    if (m_bridge && m_bridge->isLoading()) {
+        // The map is still being read: its items come once it is.
+        m_bridge->whenLoaded([this] { buildScene(); }, this);
+    } else {
+        buildScene();
+    }
+}
+
+void MindView::buildScene()
+{
+    if (m_scene) {
+        return;
+    }
+    m_scene = new MindScence(
+        m_centre, this, m_bridge,
+        [](const QPointF& centre, MindUIInterface* host, MindBridge* bridge, MindScence* scene) {
+            return new MindNodeUIService(centre, host, bridge, scene);
+        },
+        this);
+    m_scene->setSceneRect(0, 0, kSceneSize, kSceneSize);
+    setScene(m_scene);
     if (m_bridge && !m_bridge->loadError().isEmpty()) {
         // After construction, so that the hint opens over a view that is in place.
         QTimer::singleShot(0, this, [this] { showMessage(m_bridge->loadError()); });

@@ -50,8 +50,8 @@ public:
     // modal dialog with exec() and shows the other; tests answer in their place.
     using DialogRunner = std::function<void(QDialog* dialog)>;
 
-    // `mode`: EditorMode or ViewerMode. The map's items exist when the constructor returns; the root is centred
-    // once the event loop runs.
+    // `mode`: EditorMode or ViewerMode. The map's items exist when the constructor returns, or, while the bridge
+    // is still opening the map, once it has; the root is centred once the event loop runs after that.
     MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int mode, QWidget* parent = nullptr);
     ~MindView() override;
     Q_DISABLE_COPY(MindView)
@@ -102,6 +102,8 @@ public slots:
     void currentColorChanged(const QColor& color);
 
 private:
+    // The scene with the map's items; made once the bridge's map is open.
+    void buildScene();
     void buildEditorTools();
     void buildViewerTools();
     void showZoomLevel();

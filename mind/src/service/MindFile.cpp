@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <quazip5/JlCompress.h>
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
+#include <quazip5/quazipfileinfo.h>
+#include <quazip5/unzip.h>
 
 #include "mind/src/service/LineStyle.h"
 #include "mind/src/service/MindNode.h"
@@ -134,6 +138,11 @@ QJsonObject nodeToJson(const MindNode* node, int level)
     return object;
 }
 
+QString tooManyNodes()
+{
+    return QStringLiteral("mind tree holds more than %1 nodes").arg(MindFile::kMaxNodes);
+}
+
 // Walks the tree without recursion: false when a node shows up twice (a cycle or a shared subtree, which the
 // writer would follow for ever or write twice) or the tree is deeper than MindFile::kMaxDepth levels.
 bool checkTree(const MindNode* root, QString* error)
@@ -153,6 +162,10 @@ bool checkTree(const MindNode* root, QString* error)
             return false;
         }
         seen.insert(frame.node);
+        if (seen.size() > MindFile::kMaxNodes) {
+            setError(error, tooManyNodes());
+            return false;
+        }
         if (!frame.node->children) {
             continue;
         }
@@ -170,20 +183,22 @@ bool checkTree(const MindNode* root, QString* error)
     return true;
 }
 
-// True when no node of the document's tree lies deeper than MindFile::kMaxDepth levels; walks without recursion.
-bool jsonDepthWithinBound(const QJsonObject& root)
+// Walks the document's tree without recursion, counting its nodes up to one past MindFile::kMaxNodes. False
+// when a node lies deeper than MindFile::kMaxDepth levels.
+bool jsonShape(const QJsonObject& root, int* nodes)
 {
     struct Level
     {
         QJsonArray children;
         int next;
     };
+    *nodes = 1;
     std::vector<Level> stack;
     const QJsonValue rootChildren = root.value(QStringLiteral("c"));
     if (rootChildren.isArray() && !rootChildren.toArray().isEmpty()) {
         stack.push_back({rootChildren.toArray(), 0});
     }
-    while (!stack.empty()) {
+    while (!stack.empty() && *nodes <= MindFile::kMaxNodes) {
         // The nodes of the top array stand at level stack.size() + 1.
         if (static_cast<int>(stack.size()) + 1 > MindFile::kMaxDepth) {
             return false;
@@ -193,6 +208,7 @@ bool jsonDepthWithinBound(const QJsonObject& root)
             stack.pop_back();
             continue;
         }
+        ++*nodes;
         const QJsonValue grandChildren = top.children.at(top.next++).toObject().value(QStringLiteral("c"));
         if (grandChildren.isArray() && !grandChildren.toArray().isEmpty()) {
             stack.push_back({grandChildren.toArray(), 0});
@@ -414,45 +430,76 @@ MindFile::MindFile(const QString& mindPath, MindNode* root)
 
 bool MindFile::readMindJsonFile(QString* error)
 {
+    lastFault = NoFault;
     if (!root) {
         setError(error, QStringLiteral("mind file has no root node to read into, filePath : ") + mindPath);
+        lastFault = Unreadable;
         return false;
     }
-    QFile file(mindPath);
-    if (!file.exists()) {
-        setError(error, QStringLiteral("mind file does not exist, filePath : ") + mindPath);
+    QJsonObject object;
+    if (!readMindJsonDocument(mindPath, &object, error, &lastFault)) {
         return false;
+    }
+    QString treeError;
+    if (!jsonToMindNode(object, root, &treeError)) {
+        setError(error, treeError + QStringLiteral(", filePath : ") + mindPath);
+        return false;
+    }
+    return true;
+}
+
+bool MindFile::readMindJsonDocument(const QString& path, QJsonObject* object, QString* error, ReadFault* fault)
+{
+    const auto fail = [error, fault](const QString& reason, ReadFault kind = Unreadable) {
+        setError(error, reason);
+        if (fault) {
+            *fault = kind;
+        }
+        return false;
+    };
+    if (fault) {
+        *fault = NoFault;
+    }
+    QFile file(path);
+    if (!file.exists()) {
+        return fail(QStringLiteral("mind file does not exist, filePath : ") + path);
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("mind file open fail (%1), filePath : ").arg(file.errorString()) + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file open fail (%1), filePath : ").arg(file.errorString()) + path);
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > kMaxUnpackedBytes) {
+        return fail(QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(kMaxUnpackedBytes) + path,
+                    TooLarge);
+    }
+    const QByteArray bytes = file.read(kMaxUnpackedBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("mind file read fail (%1), filePath : ").arg(file.errorString()) + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file read fail (%1), filePath : ").arg(file.errorString()) + path);
+    }
+    if (bytes.size() > kMaxUnpackedBytes) {
+        return fail(QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(kMaxUnpackedBytes) + path,
+                    TooLarge);
     }
     file.close();
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (document.isNull()) {
-        setError(error,
-                 QStringLiteral("mind file is not JSON (%1 at offset %2), filePath : ")
-                         .arg(parseError.errorString())
-                         .arg(parseError.offset)
-                     + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file is not JSON (%1 at offset %2), filePath : ")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset)
+                    + path);
     }
     if (!document.isObject()) {
-        setError(error, QStringLiteral("mind file holds no JSON object, filePath : ") + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file holds no JSON object, filePath : ") + path);
     }
-    QString treeError;
-    if (!jsonToMindNode(document.object(), root, &treeError)) {
-        setError(error, treeError + QStringLiteral(", filePath : ") + mindPath);
-        return false;
+    int nodes = 0;
+    if (!jsonShape(document.object(), &nodes)) {
+        return fail(QStringLiteral("mind tree is deeper than %1 levels, filePath : ").arg(kMaxDepth) + path);
     }
+    if (nodes > kMaxNodes) {
+        return fail(tooManyNodes() + QStringLiteral(", filePath : ") + path, TooLarge);
+    }
+    *object = document.object();
     return true;
 }
 
@@ -514,8 +561,15 @@ bool MindFile::jsonToMindNode(const QJsonObject& object, MindNode* node, QString
         setError(error, QStringLiteral("no node to read into"));
         return false;
     }
-    if (!jsonDepthWithinBound(object)) {
+    int nodes = 0;
+    if (!jsonShape(object, &nodes)) {
         setError(error, QStringLiteral("mind tree is deeper than %1 levels").arg(kMaxDepth));
+        lastFault = Unreadable;
+        return false;
+    }
+    if (nodes > kMaxNodes) {
+        setError(error, tooManyNodes());
+        lastFault = TooLarge;
         return false;
     }
     fillMindNode(object, node);
@@ -550,13 +604,19 @@ bool MindFile::compressMindFile(const QString& mindPath, const QString& mindzPat
 }
 
 bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memberNames, const QString& folder,
-                               QString* error)
+                               QString* error, ReadFault* fault)
 {
-    const auto fail = [error](const QString& reason) {
+    const auto fail = [error, fault](const QString& reason, ReadFault kind = Unreadable) {
         qDebug().noquote() << reason;
         setError(error, reason);
+        if (fault) {
+            *fault = kind;
+        }
         return false;
     };
+    if (fault) {
+        *fault = NoFault;
+    }
     if (!QFileInfo(mindzPath).isFile()) {
         return fail(QStringLiteral("mindz file does not exist, filePath : ") + mindzPath);
     }
@@ -568,21 +628,75 @@ bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memb
     if (!QDir().mkpath(folder)) {
         return fail(QStringLiteral("mind folder cannot be made, folder : ") + folder);
     }
-    // Unpacked beside the destination, so that moving a member into place is a rename on one file system.
+    // Unpacked beside the destination, so that moving a member into place is a rename on one file system; the
+    // staging folder goes with whatever it holds when anything fails.
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".mindz-XXXXXX")));
     if (!staging.isValid()) {
         return fail(QStringLiteral("mind folder is not writable, folder : ") + folder);
     }
-    const QStringList members = JlCompress::getFileList(mindzPath);
+    QuaZip zip(mindzPath);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        return fail(QStringLiteral("mindz file cannot be read or lacks %1, filePath : ").arg(memberNames.join(", "))
+                    + mindzPath);
+    }
     for (const QString& name : memberNames) {
-        if (!members.contains(name)) {
+        if (!zip.setCurrentFile(name, QuaZip::csSensitive)) {
             return fail(QStringLiteral("mindz file cannot be read or lacks %1, filePath : ").arg(name) + mindzPath);
         }
-    }
-    // Empty when any member fails, a checksum mismatch included; what was unpacked is then removed.
-    const QStringList unpacked = JlCompress::extractFiles(mindzPath, memberNames, staging.path());
-    if (unpacked.size() != memberNames.size()) {
-        return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        QuaZipFileInfo64 info;
+        if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(kMaxUnpackedBytes)) {
+            return fail(QStringLiteral("mindz member %1 unpacks to more than %2 bytes, filePath : ")
+                                .arg(name)
+                                .arg(kMaxUnpackedBytes)
+                            + mindzPath,
+                        TooLarge);
+        }
+        QuaZipFile member(&zip);
+        if (!member.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        }
+        QFile out(QDir(staging.path()).filePath(name));
+        if (!out.open(QIODevice::WriteOnly)) {
+            return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                        + out.fileName());
+        }
+        // The size in the archive's directory may lie: the bytes themselves are counted.
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const qint64 count = member.read(buffer.data(), buffer.size());
+            if (count < 0) {
+                return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+            }
+            if (count == 0) {
+                break;
+            }
+            total += count;
+            if (total > kMaxUnpackedBytes) {
+                return fail(QStringLiteral("mindz member %1 unpacks to more than %2 bytes, filePath : ")
+                                    .arg(name)
+                                    .arg(kMaxUnpackedBytes)
+                                + mindzPath,
+                            TooLarge);
+            }
+            if (out.write(buffer.constData(), count) != count) {
+                return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                            + out.fileName());
+            }
+        }
+        // Closing a member read to its end checks its checksum.
+        member.close();
+        if (member.getZipError() != UNZ_OK) {
+            return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        }
+        if (!out.flush()) {
+            return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                        + out.fileName());
+        }
+        out.close();
+        // Readable by others, writable by the owner only, whatever mode the archive recorded.
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
     }
     for (const QString& name : memberNames) {
         const QString destination = QDir(folder).filePath(name);

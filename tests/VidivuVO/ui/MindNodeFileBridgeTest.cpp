@@ -90,6 +90,8 @@ protected:
     void openBridge(User* user = nullptr, bool throughTheLibrary = false)
     {
         m_bridge = std::make_unique<MindNodeFileBridge>(&m_map, user ? user : currentUser(), storage());
+        // A map on disk is read off the interface thread; the tests look at it once it is open.
+        EXPECT_TRUE(waitUntil([this] { return !m_bridge->isLoading(); }));
         QObject::connect(m_bridge.get(), &MindNodeFileBridge::saveFinish, &m_receiver,
                          [this](FileEntity* registered, FileEntity* given) {
                              EXPECT_EQ(given, &m_map);
@@ -198,8 +200,14 @@ TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAga
     EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
     EXPECT_FALSE(m_bridge->isNeedSave());
 
-    // The saved map opens again as it was.
+    // The saved map opens again as it was, read on the bridge's pool while the interface thread goes on.
     MindNodeFileBridge reopened(registered, currentUser(), storage());
+    QSignalSpy loaded(&reopened, &MindNodeFileBridge::loaded);
+    EXPECT_TRUE(reopened.isLoading());
+    EXPECT_EQ(reopened.rootMindNode()->children, nullptr);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(reopened.isLoading());
+    EXPECT_FALSE(reopened.isNeedSave());
     ASSERT_NE(reopened.rootMindNode()->children, nullptr);
     EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("second idea"));
     expectNoSecretInLog({"/api/book/v1/add/batch", "/api/book/v1/confirm"});
@@ -450,6 +458,8 @@ TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
         window.useStyle(QString::fromLatin1(key));
         std::unique_ptr<MindReaderArea> area(MindNodeFileBridge::createReaderArea(
             m_registered.front().get(), currentUser(), storage(), &window, nullptr));
+        EXPECT_EQ(area->nodeEditor(), nullptr) << "the items come once the map is read";
+        ASSERT_TRUE(waitUntil([&area] { return area->nodeEditor() != nullptr; }));
         area->resize(1100, 640);
         area->show();
         QCoreApplication::processEvents();
@@ -557,6 +567,67 @@ TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheA
         if (c.archiveStays) {
             EXPECT_EQ(bytesOf(mindz), archive) << "nothing was unpacked over the newer map";
         }
+        m_bridge.reset();
+    }
+}
+
+// A ".mind" text of the root and `children` nodes below it.
+QByteArray mapText(int children)
+{
+    QByteArray text = "{\"nd\":0,\"t\":\"big\",\"c\":[";
+    for (int i = 1; i <= children; ++i) {
+        text += "{\"nd\":" + QByteArray::number(i) + ",\"t\":\"n\"}";
+        if (i < children) {
+            text += ',';
+        }
+    }
+    text += "]}";
+    return text;
+}
+
+TEST_F(MindNodeFileBridgeTest, MapsBeyondTheLimitsAreRefusedWithAMessageAndLeaveNothingBehind)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        // What the map's folder holds afterwards besides the archive.
+        QStringList beside;
+    } cases[] = {
+        {"one node more than allowed: unpacked in its place, refused on reading", mapText(MindFile::kMaxNodes),
+         {"7_1700000000000.mind"}},
+        // Empty here: a sparse file one byte beyond the limit.
+        {"a text that unpacks beyond the size limit: nothing unpacked", QByteArray(), {}},
+    };
+    const QString folder = QFileInfo(storage() + m_map.bookPath).absolutePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString mindz = storage() + m_map.bookPath;
+        QFile::remove(mindz);
+        const QString staged = folder + QStringLiteral("/source/7_1700000000000.mind");
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/source")));
+        {
+            QFile file(staged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.text), c.text.size());
+            if (c.text.isEmpty()) {
+                ASSERT_TRUE(file.resize(MindFile::kMaxUnpackedBytes + 1));
+            }
+        }
+        ASSERT_TRUE(MindFile::compressMindFile(staged, mindz));
+        ASSERT_TRUE(QDir(folder + QStringLiteral("/source")).removeRecursively());
+        QFile::remove(folder + QStringLiteral("/7_1700000000000.mind"));
+
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large"))) << m_bridge->loadError().toStdString();
+        EXPECT_TRUE(m_bridge->loadError().contains(m_bridge->mindzPath()));
+        EXPECT_EQ(m_bridge->rootMindNode()->children, nullptr);
+        m_bridge->setNeedSave();
+        EXPECT_TRUE(saveAndWait().startsWith(QStringLiteral("fail "))) << "a refused map is never saved over";
+        // Nothing half-unpacked stays behind.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList(c.beside) << QStringLiteral("7_1700000000000.mindz"));
         m_bridge.reset();
     }
 }

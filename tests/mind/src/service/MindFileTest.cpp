@@ -600,6 +600,20 @@ TEST_F(MindFileTest, SavingAgainReplacesTheFileAndLeavesNothingElse)
     deleteTree(root);
 }
 
+// A map's text: a root with `children` nodes below it.
+std::string wideMap(int children)
+{
+    std::string text = "{\"nd\":0,\"t\":\"wide\",\"c\":[";
+    for (int i = 1; i <= children; ++i) {
+        text += "{\"nd\":" + std::to_string(i) + ",\"t\":\"n\"}";
+        if (i < children) {
+            text += ',';
+        }
+    }
+    text += "]}";
+    return text;
+}
+
 struct FailureCase
 {
     const char* name;
@@ -711,6 +725,24 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              return readInto(&root, error);
          },
          "mind file holds no JSON object, filePath : " + mind, false},
+        {".mind with one node more than allowed on read", writeMind(wideMap(MindFile::kMaxNodes)),
+         [&](MindFileTest*, QString* error, bool*) {
+             MindNode root(-1);
+             return readInto(&root, error);
+         },
+         QStringLiteral("mind tree holds more than %1 nodes, filePath : ").arg(MindFile::kMaxNodes) + mind, false},
+        {"save of a tree with one node more than allowed", nullptr,
+         [&](MindFileTest*, QString* error, bool*) {
+             MindNode* root = chain(1);
+             for (int i = 1; i <= MindFile::kMaxNodes; ++i) {
+                 addChild(root, i);
+             }
+             MindFile file(mind, root);
+             const bool ok = file.saveMindJsonFile(error);
+             deleteTree(root);
+             return ok;
+         },
+         QStringLiteral("mind tree holds more than %1 nodes").arg(MindFile::kMaxNodes), false},
         {"100000-level .mind on read", writeMind(nestedDocument(100000).toStdString()),
          [&](MindFileTest*, QString* error, bool*) {
              MindNode root(-1);
@@ -750,6 +782,38 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
     if (!skippedCases.isEmpty()) {
         GTEST_SKIP() << "no way to make a path unwritable here for: " << skippedCases.join(", ").toStdString();
     }
+}
+
+TEST_F(MindFileTest, UnpackingAndReadingStopAtTheSizeLimitAndLeaveNothingBehind)
+{
+    // One byte beyond the limit, made sparse so that the test writes next to nothing.
+    const auto oversize = [](const QString& file) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(MindFile::kMaxUnpackedBytes + 1));
+    };
+    QDir().mkpath(path("source"));
+    oversize(path("source/map.mind"));
+    ASSERT_TRUE(MindFile::compressMindFile(path("source/map.mind"), path("maps/map.mindz")));
+
+    QString error;
+    MindFile::ReadFault fault = MindFile::NoFault;
+    EXPECT_FALSE(MindFile::extractMindFile(path("maps/map.mindz"), {"map.mind"}, path("maps"), &error, &fault));
+    EXPECT_EQ(fault, MindFile::TooLarge);
+    EXPECT_EQ(error, QStringLiteral("mindz member map.mind unpacks to more than %1 bytes, filePath : ")
+                             .arg(MindFile::kMaxUnpackedBytes)
+                         + path("maps/map.mindz"));
+    EXPECT_EQ(QDir(path("maps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"map.mindz"}));
+
+    auto* root = new MindNode(-1);
+    MindFile reader(path("source/map.mind"), root);
+    EXPECT_FALSE(reader.readMindJsonFile(&error));
+    EXPECT_EQ(reader.lastFault, MindFile::TooLarge);
+    EXPECT_EQ(error,
+              QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(MindFile::kMaxUnpackedBytes)
+                  + path("source/map.mind"));
+    deleteTree(root);
 }
 
 TEST_F(MindFileTest, TreesDeeperThanTheBoundAreRefused)
