@@ -95,6 +95,20 @@ private:
     void syncIcon(MindNode* node);
     bool isShown(MindNode* node) const;
 
+    // The vertical extent of a node with what hangs below it (its line and expand icon included).
+    struct Band
+    {
+        qreal top;
+        qreal bottom;
+    };
+    Band ownBand(const MindNode* node) const;
+    // Moves shown branches down until the shown subtrees of every two siblings lie apart (each subtree in the
+    // space its expanded descendants need), from the deepest level up; a branch keeps its shape.
+    void makeRoom();
+    Band makeRoomBelow(MindNode* node);
+    // Stacks the shown ones of `children` in the order of their tops; returns `band` grown by their subtrees.
+    Band stackChildren(const QList<MindNode*>& children, Band band);
+
     void deleteMindNode(MindNode* node);
     void collapse(MindNode* node);
     void expand(MindNode* node);

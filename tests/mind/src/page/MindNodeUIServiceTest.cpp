@@ -1,5 +1,6 @@
 #include "mind/src/page/MindNodeUIService.h"
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -506,6 +507,94 @@ TEST_F(MindNodeUIServiceTest, AMapRepeatingIdsIsEditedNodeByNodeAndStillSaves)
     QString error;
     EXPECT_TRUE(MindFile(folder.filePath(QStringLiteral("map.mind")), root).saveMindJsonFile(&error))
         << error.toStdString();
+}
+
+// How many pairs of shown node texts overlap.
+int overlappingTexts(MindScence* scene)
+{
+    QList<QRectF> texts;
+    for (QGraphicsItem* item : scene->items()) {
+        if (dynamic_cast<GraphicsTextItem*>(item) && item->isVisible()) {
+            texts.append(item->sceneBoundingRect());
+        }
+    }
+    int pairs = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        for (int j = i + 1; j < texts.size(); ++j) {
+            pairs += texts[i].intersects(texts[j]) ? 1 : 0;
+        }
+    }
+    return pairs;
+}
+
+// A root with `fanOut` children per node, `count` nodes in all, breadth first; titles from `title(id)`.
+MindNode* bushyMap(int count, int fanOut, const std::function<QString(qint64)>& title)
+{
+    auto* root = new MindNode(-1);
+    root->nodeId = 0;
+    root->title = title(0);
+    QList<MindNode*> nodes {root};
+    for (qint64 id = 1; id < count; ++id) {
+        nodes.append(MindTestBridge::addChild(nodes.at(static_cast<int>((id - 1) / fanOut)), id, title(id)));
+    }
+    return root;
+}
+
+TEST_F(MindNodeUIServiceTest, ExpandedBranchesTakeTheRoomTheirSubtreesNeedSoNoTextsOverlap)
+{
+    const auto shortTitle = [](qint64 id) { return QStringLiteral("Idea %1").arg(id); };
+    const auto longTitle = [](qint64 id) {
+        return QStringLiteral("Idea %1 with a title long enough to wrap over three lines of the node").arg(id);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> build;
+    } cases[] = {
+        {"a 100-node map opened and expanded branch by branch",
+         [&] {
+             open(bushyMap(100, 4, shortTitle));
+             for (qint64 id = 1; id < 100; ++id) {
+                 if (node(id)->children && !node(id)->expand) {
+                     toggle(id);
+                 }
+             }
+         }},
+        {"a 16-node map built with the add button",
+         [&] {
+             open(bushyMap(1, 3, shortTitle));
+             for (qint64 id = 1; id < 16; ++id) {
+                 hover((id - 1) / 3);
+                 m_editor->addNewMindNode();
+             }
+         }},
+        {"multi-line titles", [&] {
+             open(bushyMap(40, 3, longTitle));
+             for (qint64 id = 1; id < 40; ++id) {
+                 if (node(id)->children && !node(id)->expand) {
+                     toggle(id);
+                 }
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.build();
+        int shownCount = 0;
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            shownCount += shown(each->nodeId) ? 1 : 0;
+        }
+        EXPECT_EQ(shownCount, m_editor->layout()->nodeMap.size()) << "every node is shown";
+        EXPECT_EQ(overlappingTexts(scene()), 0);
+        // Every text still stands on its line.
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            if (const GraphicsPathItem* branch = line(each->nodeId)) {
+                const QPoint anchor = each->orientation == MindNode::Right ? branch->endPoint() : branch->tailEnd();
+                EXPECT_EQ(each->rect.bottomLeft().toPoint() + QPoint(0, each->lineStyle->width), anchor);
+                EXPECT_EQ(text(each->nodeId)->pos(), each->rect.topLeft());
+            }
+        }
+    }
 }
 
 } // namespace
