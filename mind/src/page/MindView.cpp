@@ -124,6 +124,9 @@ void MindView::buildScene()
         this);
     m_scene->setSceneRect(0, 0, kSceneSize, kSceneSize);
     setScene(m_scene);
+    // Items placed or moved beyond the scene's edge stay reachable: the scene grows with them.
+    connect(m_scene, &QGraphicsScene::changed, this, &MindView::growScene);
+    growScene();
     if (m_bridge && !m_bridge->loadError().isEmpty()) {
         // After construction, so that the hint opens over a view that is in place.
         QTimer::singleShot(0, this, [this] { showMessage(m_bridge->loadError()); });
@@ -234,6 +237,19 @@ void MindView::buildViewerTools()
     addButton("mindShrink", QStringLiteral(":/mind/mind/small2.svg"), tr("shrink"), &MindView::toSmall);
     addButton("mindCenter", QStringLiteral(":/mind/mind/center.svg"), tr("Go Back Center"), &MindView::center);
     addButton("mindExit", QStringLiteral(":/mind/mind/delete_hover.svg"), tr("Exit Mind View"), &MindView::exit);
+}
+
+void MindView::growScene()
+{
+    if (!m_scene) {
+        return;
+    }
+    const QRectF needed
+        = m_scene->itemsBoundingRect().adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
+    if (!m_scene->sceneRect().contains(needed)) {
+        // Only ever grows, so the map does not jump under the pointer when a far node comes back.
+        m_scene->setSceneRect(m_scene->sceneRect().united(needed));
+    }
 }
 
 PageStyle* MindView::pageStyle()

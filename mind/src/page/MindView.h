@@ -26,7 +26,8 @@ class QDialog;
 class QWidget;
 class SvgWidget;
 
-// Shows one mind map: a graphics view over a MindScence of 10000 x 10000 pixels whose root starts in the middle.
+// Shows one mind map: a graphics view over a MindScence of at least 10000 x 10000 pixels (growing with its items)
+// whose root starts in the middle of that square.
 // In editor mode (a shelf mind-map file) a tool panel on the left saves, colours branches, sets font flags, zooms
 // and centres, and its Save button shows whether changes wait. In viewer mode (a book's contents or notes) a small
 // panel at the bottom left zooms, centres, shows the zoom level and closes the map (exitMind()).
@@ -42,7 +43,9 @@ class MindView : public QGraphicsView, public MindUIInterface
     Q_OBJECT
 public:
     enum Mode { ViewerMode = 0, EditorMode = 1 };
+    // The scene starts as kSceneSize square and grows to hold every item with kSceneMargin around it.
     static constexpr int kSceneSize = 10000;
+    static constexpr int kSceneMargin = 500;
     static constexpr int kStartZoomLevel = 3;
     static constexpr double kZoomStep = 1.3;
 
@@ -104,6 +107,8 @@ public slots:
 private:
     // The scene with the map's items; made once the bridge's map is open.
     void buildScene();
+    // Widens the scene to hold every item with a margin around it; never narrows it.
+    void growScene();
     void buildEditorTools();
     void buildViewerTools();
     void showZoomLevel();

@@ -328,4 +328,41 @@ TEST_F(MindViewTest, AMapThatCouldNotBeOpenedIsReportedAndItsSaveRefusalShown)
     EXPECT_EQ(m_messages, QStringList({"damaged: /tmp/x.mindz", "damaged: /tmp/x.mindz"}));
 }
 
+TEST_F(MindViewTest, TheSceneGrowsSoThatEveryNodeCanBeReached)
+{
+    // 300 branches stand in two columns far taller than the starting square.
+    auto* root = new MindNode(-1);
+    root->nodeId = 0;
+    root->title = QStringLiteral("Main Mind");
+    for (qint64 id = 1; id <= 300; ++id) {
+        MindTestBridge::addChild(root, id, QStringLiteral("Branch %1").arg(id));
+    }
+    m_bridge = std::make_unique<MindTestBridge>(root);
+    m_view = std::make_unique<MindView>(m_bridge.get(), std::make_unique<MindTestHost>(&m_messages),
+                                        MindView::EditorMode);
+    m_view->resize(900, 600);
+    m_view->show();
+    QCoreApplication::processEvents();
+
+    const QRectF scene = m_view->sceneRect();
+    EXPECT_TRUE(scene.contains(QRectF(0, 0, MindView::kSceneSize, MindView::kSceneSize)));
+    int outside = 0;
+    for (qint64 id = 1; id <= 300; ++id) {
+        outside += scene.contains(m_view->nodeEditor()->textItem(id)->sceneBoundingRect()) ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0);
+    // The farthest branches can be scrolled into view.
+    for (qint64 id : {1, 150, 151, 300}) {
+        SCOPED_TRACE(id);
+        const QRectF place = m_view->nodeEditor()->textItem(id)->sceneBoundingRect();
+        m_view->centerOn(place.center());
+        EXPECT_TRUE(m_view->viewport()->rect().contains(m_view->mapFromScene(place.center())));
+    }
+    // A node dragged further out takes the scene along.
+    GraphicsTextItem* far = m_view->nodeEditor()->textItem(300);
+    far->moveBy(0, 20000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_view->sceneRect().contains(far->sceneBoundingRect()));
+}
+
 } // namespace
