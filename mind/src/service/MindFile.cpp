@@ -1,6 +1,7 @@
 #include "mind/src/service/MindFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -357,10 +358,13 @@ void fillMindNode(const QJsonObject& object, MindNode* node)
         node->note = object.value(QStringLiteral("note")).toString();
     }
     if (object.contains(QStringLiteral("x"))) {
-        // Whole numbers only: a fraction or a non-number reads as 0.
-        // Built from doubles: an integer rectangle would overflow on a huge position plus a huge size.
-        node->rect = QRectF(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(),
-                            object.value(QStringLiteral("w")).toInt(), object.value(QStringLiteral("h")).toInt());
+        // Whole numbers only: a fraction or a non-number reads as 0. Absurd values are pulled back within
+        // kMaxCoordinate, so that the editor's integer arithmetic on them cannot overflow.
+        const auto coordinate = [&object](const char* key, int low) {
+            return qBound(low, object.value(QLatin1String(key)).toInt(), MindFile::kMaxCoordinate);
+        };
+        node->rect = QRectF(coordinate("x", -MindFile::kMaxCoordinate), coordinate("y", -MindFile::kMaxCoordinate),
+                            coordinate("w", 0), coordinate("h", 0));
     }
     if (object.contains(QStringLiteral("o"))) {
         node->orientation = object.value(QStringLiteral("o")).toInt();
@@ -536,18 +540,30 @@ bool MindFile::saveMindJsonFile(QString* error)
         setError(error, reason);
         return false;
     }
+    errno = 0;
     const qint64 written = file.write(text);
+    int writeErrno = errno;
     qDebug() << "mind save file write len : " << written;
     // The toolkit's commit() does not notice a buffered write that the disk refused (full, over quota), so the
     // buffer is flushed and checked here; a short or refused write must not replace the old file.
-    const bool flushed = written == text.size() && file.flush();
+    bool flushed = written == text.size();
+    if (flushed) {
+        errno = 0;
+        flushed = file.flush();
+        writeErrno = errno;
+    }
+    // The toolkit reports a refused write as "Unknown error", and cancelling replaces even that: the system's
+    // own reason (disk full, file too large, ...) is kept here.
+    QString writeError;
     if (!flushed) {
-        qDebug() << "mind save file flush fail !!";
+        writeError = writeErrno != 0 ? qt_error_string(writeErrno) : file.errorString();
+        qDebug().noquote() << "mind save file flush fail !!" << writeError;
         file.cancelWriting();
     }
     if (!file.commit()) {
         const QString reason
-            = QStringLiteral("mind save file fail !! %1, filePath : ").arg(file.errorString()) + mindPath;
+            = QStringLiteral("mind save file fail !! %1, filePath : ").arg(flushed ? file.errorString() : writeError)
+            + mindPath;
         qDebug().noquote() << reason;
         setError(error, reason);
         return false;

@@ -31,6 +31,9 @@ public:
     static constexpr int kMaxNodes = 20000;
     static constexpr qint64 kMaxUnpackedBytes = 64 * 1024 * 1024;
 
+    // Positions read lie within +-kMaxCoordinate pixels and sizes within 0..kMaxCoordinate; beyond is pulled back.
+    static constexpr int kMaxCoordinate = 1 << 24;
+
     // Why reading or unpacking failed.
     enum ReadFault { NoFault = 0, Unreadable, TooLarge };
 

@@ -1,11 +1,13 @@
 #include "mind/src/page/MindNodeUIService.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -593,6 +595,33 @@ TEST_F(MindNodeUIServiceTest, ExpandedBranchesTakeTheRoomTheirSubtreesNeedSoNoTe
                 EXPECT_EQ(each->rect.bottomLeft().toPoint() + QPoint(0, each->lineStyle->width), anchor);
                 EXPECT_EQ(text(each->nodeId)->pos(), each->rect.topLeft());
             }
+        }
+    }
+}
+
+TEST_F(MindNodeUIServiceTest, AbsurdCoordinatesInAFileOpenAndEditWithoutOverflow)
+{
+    const char* const places[] = {
+        R"("x":2147483647,"y":2147483647,"w":2147483647,"h":2147483647)",
+        R"("x":-2147483648,"y":-2147483648,"w":2147483647,"h":2147483647)",
+        R"("x":2147483647,"y":-2147483648,"w":-2147483648,"h":-2147483648)",
+    };
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        const QByteArray json = QByteArray(R"({"nd":0,"t":"root",)") + place + R"(,"c":[{"nd":1,"t":"a",)" + place
+            + R"(,"c":[{"nd":2,"t":"b",)" + place + R"(}]},{"nd":3,"t":"c",)" + place + "}]}";
+        auto* root = new MindNode(-1);
+        MindFile reader(QString(), root);
+        ASSERT_TRUE(reader.jsonToMindNode(QJsonDocument::fromJson(json).object(), root));
+        open(root);
+        toggle(1);
+        hover(1);
+        m_editor->addNewMindNode();
+        drag(3, QPointF(40, 40));
+        drag(kRoot, QPointF(-40, 25));
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            EXPECT_LT(std::abs(each->rect.left()), 1e8);
+            EXPECT_LT(std::abs(each->rect.top()), 1e8);
         }
     }
 }

@@ -369,10 +369,13 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
          [](const MindNode& n, const MindFile&) { EXPECT_TRUE(n.nodeStyle->isDefault()); }},
         {"fractional coordinate reads 0", R"({"nd":1,"t":"","x":1.5,"y":2,"w":3,"h":4})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.rect, QRectF(0, 2, 3, 4)); }},
-        {"huge rectangle", R"({"nd":1,"t":"","x":2147483647,"y":2147483647,"w":2147483647,"h":2147483647})",
+        {"huge rectangle is pulled back within the coordinate bound",
+         R"({"nd":1,"t":"","x":2147483647,"y":-2147483648,"w":2147483647,"h":-5})",
          [](const MindNode& n, const MindFile&) {
-             EXPECT_EQ(n.rect.left(), 2147483647.0);
-             EXPECT_EQ(n.rect.width(), 2147483647.0);
+             EXPECT_EQ(n.rect.left(), MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.top(), -MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.width(), MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.height(), 0);
          }},
         {"position number out of range", R"({"nd":1,"t":"","number":1e300})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.number, 0); }},
@@ -673,7 +676,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              deleteTree(root);
              return ok;
          },
-         "mind save file fail !! ", true},
+         "mind save file fail !! File too large, filePath : " + mind, false},
         {"archive that cannot be written whole", writeMind("{\"nd\": 0, \"t\": \"" + noise(4096) + "\"}"),
          [&](MindFileTest*, QString* error, bool*) {
              FileSizeLimit limit(100);
@@ -814,6 +817,27 @@ TEST_F(MindFileTest, UnpackingAndReadingStopAtTheSizeLimitAndLeaveNothingBehind)
               QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(MindFile::kMaxUnpackedBytes)
                   + path("source/map.mind"));
     deleteTree(root);
+}
+
+TEST_F(MindFileTest, AnUnpackedMapIsWritableByItsOwnerOnlyWhateverTheArchiveRecorded)
+{
+    ASSERT_TRUE(QDir().mkpath(path("source")));
+    MindNode* root = fullMap();
+    ASSERT_TRUE(MindFile(path("source/map.mind"), root).saveMindJsonFile());
+    deleteTree(root);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path("source/map.mind"), everyone));
+    ASSERT_TRUE(MindFile::compressMindFile(path("source/map.mind"), path("maps/map.mindz")));
+    // The archive carries the world-writable mode along.
+    ASSERT_EQ(JlCompress::extractFile(path("maps/map.mindz"), "map.mind", path("plain/map.mind")),
+              path("plain/map.mind"));
+    ASSERT_TRUE(QFile::permissions(path("plain/map.mind")).testFlag(QFileDevice::WriteOther));
+
+    ASSERT_TRUE(MindFile::extractMindFile(path("maps/map.mindz"), {"map.mind"}, path("maps")));
+    EXPECT_EQ(QFile::permissions(path("maps/map.mind")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 TEST_F(MindFileTest, TreesDeeperThanTheBoundAreRefused)
