@@ -64,7 +64,9 @@ void GraphicsPathItem::updatePath()
     // In 64 bits: the distance between two far points does not fit an int.
     const double f = (std::llabs(qint64(e.x()) - s.x()) / 3) * 1.5;
     const auto toInt = [](double value) {
-        return static_cast<int>(qBound<double>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max()));
+        constexpr double kLow = std::numeric_limits<int>::min();
+        constexpr double kHigh = std::numeric_limits<int>::max();
+        return static_cast<int>(qBound(kLow, value, kHigh));
     };
     const int cx = toInt(right ? s.x() + f : s.x() - f);
     const QPoint first(cx, toInt(e.y() < s.y() ? s.y() + 5.0 : s.y() - 5.0));

@@ -555,7 +555,8 @@ TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheA
         if (c.archiveStays) {
             QFile file(mindz);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QFileInfo(mind).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(
+                file.setFileTime(QFileInfo(mind).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
         } else {
             ASSERT_TRUE(QFile::remove(mindz));
         }
@@ -620,7 +621,8 @@ TEST_F(MindNodeFileBridgeTest, MapsBeyondTheLimitsAreRefusedWithAMessageAndLeave
         QFile::remove(folder + QStringLiteral("/7_1700000000000.mind"));
 
         openBridge();
-        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large"))) << m_bridge->loadError().toStdString();
+        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large")))
+            << m_bridge->loadError().toStdString();
         EXPECT_TRUE(m_bridge->loadError().contains(m_bridge->mindzPath()));
         EXPECT_EQ(m_bridge->rootMindNode()->children, nullptr);
         m_bridge->setNeedSave();

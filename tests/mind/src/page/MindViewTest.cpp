@@ -189,7 +189,8 @@ TEST_F(MindViewTest, ClosingAfterAFailedSaveAsksAgain)
         });
         EXPECT_EQ(m_view->confirmClose(), c.closes);
         if (c.asked) {
-            EXPECT_EQ(asked, QStringList({"The mind map could not be saved (disk full). Close it and lose the changes?"}));
+            EXPECT_EQ(asked,
+                      QStringList({"The mind map could not be saved (disk full). Close it and lose the changes?"}));
         } else {
             EXPECT_TRUE(asked.isEmpty());
         }

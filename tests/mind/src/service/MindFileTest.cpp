@@ -431,7 +431,8 @@ public:
 
     bool contains(const QString& part) const
     {
-        return std::any_of(m_lines.begin(), m_lines.end(), [&part](const QString& line) { return line.contains(part); });
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&part](const QString& line) { return line.contains(part); });
     }
 
 private:
