@@ -424,6 +424,25 @@ TEST_F(MindNodeFileBridgeTest, TheReaderOpensAMapInAnAntialiasedEditorViewThatOw
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(MindNodeFileBridgeTest, AMapClosedWhileItIsStillOpeningGoesQuietly)
+{
+    openBridge();
+    addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    FileEntity* registered = m_bridge->fileEntity();
+    QTemporaryDir windowFolder;
+    FakeReaderMainWindow window(windowFolder.path(), QStringLiteral("3"));
+    MindNodeFileBridge* bridge = nullptr;
+    std::unique_ptr<MindReaderArea> area(
+        MindNodeFileBridge::createReaderArea(registered, currentUser(), storage(), &window, nullptr, nullptr, &bridge));
+    ASSERT_TRUE(bridge->isLoading());
+    EXPECT_FALSE(area->hasUnsavedData());
+    EXPECT_TRUE(area->confirmClose());
+    area.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
 {
     // A map saved before: a root with four branches, one of them with two ideas below it.
