@@ -382,7 +382,8 @@ MindNodeUIService::Band MindNodeUIService::ownBand(const MindNode* node) const
     return {node->rect.top(), hasChildren(node) ? lineBottom + kIconRoom : lineBottom};
 }
 
-MindNodeUIService::Band MindNodeUIService::stackChildren(const QList<MindNode*>& children, Band band)
+MindNodeUIService::Band MindNodeUIService::stackChildren(const QList<MindNode*>& children, Band band,
+                                                         QHash<MindNode*, int>& shifts)
 {
     QList<MindNode*> shown;
     for (MindNode* child : children) {
@@ -395,11 +396,11 @@ MindNodeUIService::Band MindNodeUIService::stackChildren(const QList<MindNode*>&
     bool first = true;
     qreal floor = 0;
     for (MindNode* child : qAsConst(shown)) {
-        Band below = makeRoomBelow(child);
+        Band below = planRoom(child, shifts);
         if (!first && below.top < floor + kSubtreeGap) {
-            // The branch and everything under it moves down, clear of the sibling branch above.
+            // The branch and everything under it goes down, clear of the sibling branch above.
             const int dy = static_cast<int>(std::ceil(floor + kSubtreeGap - below.top));
-            moveNode(child, 0, dy);
+            shifts[child] += dy;
             below.top += dy;
             below.bottom += dy;
         }
@@ -411,13 +412,37 @@ MindNodeUIService::Band MindNodeUIService::stackChildren(const QList<MindNode*>&
     return band;
 }
 
-MindNodeUIService::Band MindNodeUIService::makeRoomBelow(MindNode* node)
+MindNodeUIService::Band MindNodeUIService::planRoom(MindNode* node, QHash<MindNode*, int>& shifts)
 {
     const Band own = ownBand(node);
     if (!node->expand || !hasChildren(node)) {
         return own;
     }
-    return stackChildren(*node->children, own);
+    return stackChildren(*node->children, own, shifts);
+}
+
+void MindNodeUIService::applyShifts(MindNode* node, int parentShift, const QHash<MindNode*, int>& shifts)
+{
+    const int shift = parentShift + shifts.value(node, 0);
+    if (shift != 0 || parentShift != 0) {
+        if (GraphicsPathItem* line = lineItem(node->nodeId)) {
+            // The line leaves the parent where the parent went and reaches the node where the node goes.
+            line->moveStartPoint(0, parentShift);
+            line->moveEndPoint(0, shift);
+            line->updatePath();
+            placeTextOnLine(node);
+            syncIcon(node);
+        } else if (!node->rect.isNull()) {
+            node->rect.translate(0, shift);
+        }
+    }
+    if (node->children) {
+        for (MindNode* child : qAsConst(*node->children)) {
+            if (child) {
+                applyShifts(child, shift, shifts);
+            }
+        }
+    }
 }
 
 void MindNodeUIService::makeRoom()
@@ -425,15 +450,23 @@ void MindNodeUIService::makeRoom()
     if (!m_root || !m_layout || !hasChildren(m_root) || !m_root->expand) {
         return;
     }
-    // Each side of the root stacks its branches; the two sides never meet.
+    // Each side of the root stacks its branches; the two sides never meet. The moves are planned first and
+    // applied once per node, however many levels push a branch down.
     QList<MindNode*> left;
     QList<MindNode*> right;
     for (MindNode* child : qAsConst(*m_root->children)) {
         (child->orientation == MindNode::Left ? left : right).append(child);
     }
+    QHash<MindNode*, int> shifts;
     const Band none {m_root->rect.top(), m_root->rect.top()};
-    stackChildren(left, none);
-    stackChildren(right, none);
+    stackChildren(left, none, shifts);
+    stackChildren(right, none, shifts);
+    if (shifts.isEmpty()) {
+        return;
+    }
+    for (MindNode* child : qAsConst(*m_root->children)) {
+        applyShifts(child, 0, shifts);
+    }
 }
 
 void MindNodeUIService::updateParentIcon(MindNode* parent)
