@@ -283,18 +283,22 @@ qint64 toInt64(const QJsonValue& value)
 }
 
 // A node id as a 64-bit integer; -10 (not assigned) when the value is missing, not a whole number or out of range.
+// Ids run up to 2^53 (what a double holds exactly), so that the next ids handed out above the largest one read never
+// overflow.
 qint64 toNodeId(const QJsonValue& value)
 {
     constexpr qint64 kUnassigned = -10;
+    constexpr qint64 kLargestId = qint64(1) << 53;
     const QVariant variant = value.toVariant();
     if (variant.type() == QVariant::LongLong) {
-        return variant.toLongLong();
+        const qint64 id = variant.toLongLong();
+        return id <= kLargestId ? id : kUnassigned;
     }
     if (!value.isDouble()) {
         return kUnassigned;
     }
     const double number = value.toDouble();
-    if (!(std::fabs(number) < 9223372036854775808.0) || std::trunc(number) != number) {
+    if (!(std::fabs(number) <= double(kLargestId)) || std::trunc(number) != number) {
         return kUnassigned;
     }
     return static_cast<qint64>(number);

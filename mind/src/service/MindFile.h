@@ -40,10 +40,11 @@ public:
     // `root` may be null until reading or writing; both then fail.
     MindFile(const QString& mindPath, MindNode* root);
 
-    // Reads `mindPath` into `root` and enters every node that has a child list in `nodeMap`. Ids are 64-bit; a
-    // node whose id is missing, negative or already held by an earlier node gets a new one (above the largest id
-    // read), its children's parent ids following, and the log says how many were renumbered. On failure returns
-    // false, leaves `root` as it was and sets *error (when given) to a text that names the fault and the path.
+    // Reads `mindPath` into `root` and enters every node that has a child list in `nodeMap`. Ids are 64-bit (up to
+    // 2^53); a node whose id is missing, negative, larger or already held by an earlier node gets a new one (above
+    // the largest id read), its children's parent ids following, and the log says how many were renumbered. On
+    // failure returns false, leaves `root` as it was and sets *error (when given) to a text that names the fault
+    // and the path.
     bool readMindJsonFile(QString* error = nullptr);
 
     // Reads and parses `path` as a map's document without building nodes (any thread): refuses a file that is

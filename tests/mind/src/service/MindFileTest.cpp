@@ -484,6 +484,10 @@ TEST_F(MindFileTest, IdsAreReadAs64BitAndRepeatedOrMissingOnesAreRenumbered)
         {"missing, negative, fractional and text ids",
          R"({"t":"r","c":[{"nd":-10,"t":"a"},{"nd":2.5,"t":"b"},{"nd":"7","t":"c"},{"nd":1e300,"t":"d"}]})",
          {"0<-1:r", "1<0:a", "2<0:b", "3<0:c", "4<0:d"}, true},
+        {"ids past 2^53, where the next id would overflow",
+         R"({"nd":9223372036854775807,"t":"r","c":[{"nd":9223372036854775807,"t":"a"},
+             {"nd":9007199254740993,"t":"b"}]})",
+         {"0<-1:r", "1<0:a", "2<0:b"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
