@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -654,6 +655,7 @@ bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memb
     if (!staging.isValid()) {
         return fail(QStringLiteral("mind folder is not writable, folder : ") + folder);
     }
+    const QDateTime archiveTime = QFileInfo(mindzPath).lastModified();
     QuaZip zip(mindzPath);
     if (!zip.open(QuaZip::mdUnzip)) {
         return fail(QStringLiteral("mindz file cannot be read or lacks %1, filePath : ").arg(memberNames.join(", "))
@@ -713,6 +715,9 @@ bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memb
             return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
                         + out.fileName());
         }
+        // Dated as its archive: a ".mind" later than its ".mindz" is one written since (whose packing failed),
+        // not one merely unpacked.
+        out.setFileTime(archiveTime, QFileDevice::FileModificationTime);
         out.close();
         // Readable by others, writable by the owner only, whatever mode the archive recorded.
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup

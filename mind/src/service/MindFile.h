@@ -74,10 +74,11 @@ public:
     static bool compressMindFile(const QString& mindPath, const QString& mindzPath, QString* error = nullptr);
 
     // Unpacks the named members (bare file names) of `mindzPath` into `folder`, each written 0644 whatever mode
-    // the archive recorded. They are unpacked into a temporary folder inside `folder` first and moved into place
-    // only when every one of them was read whole, so a corrupt or truncated archive, one that lacks a member or
-    // one whose member unpacks to more than kMaxUnpackedBytes (fault TooLarge) leaves `folder` unchanged and
-    // nothing else on disk. False on any failure, with *error and *fault set. Any thread.
+    // the archive recorded and dated as the archive itself (modification time). They are unpacked into a
+    // temporary folder inside `folder` first and moved into place only when every one of them was read whole, so a
+    // corrupt or truncated archive, one that lacks a member or one whose member unpacks to more than
+    // kMaxUnpackedBytes (fault TooLarge) leaves `folder` unchanged and nothing else on disk. False on any failure,
+    // with *error and *fault set. Any thread.
     static bool extractMindFile(const QString& mindzPath, const QStringList& memberNames, const QString& folder,
                                 QString* error = nullptr, ReadFault* fault = nullptr);
 

@@ -591,6 +591,25 @@ TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheA
     }
 }
 
+TEST_F(MindNodeFileBridgeTest, AMapOpenedAgainIsNotTakenForOneChangedSinceItsArchive)
+{
+    openBridge();
+    addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mind = m_bridge->mindPath();
+    const QString mindz = m_bridge->mindzPath();
+    m_bridge.reset();
+    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited.
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().isEmpty()) << m_bridge->loadError().toStdString();
+        EXPECT_FALSE(m_bridge->isNeedSave());
+        EXPECT_FALSE(QFileInfo(mind).lastModified() > QFileInfo(mindz).lastModified());
+        m_bridge.reset();
+    }
+}
+
 // A ".mind" text of the root and `children` nodes below it.
 QByteArray mapText(int children)
 {
