@@ -595,6 +595,7 @@ bool MindFile::jsonToMindNode(const QJsonObject& object, MindNode* node, QString
     }
     fillMindNode(object, node);
     const int renumbered = renumberTree(node, nodeMap);
+    renumberedIds = renumbered;
     if (renumbered > 0) {
         qWarning().noquote() << "mind file: " << renumbered << " repeated or missing node ids renumbered, filePath : "
                              << mindPath;

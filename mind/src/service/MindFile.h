@@ -90,6 +90,8 @@ public:
     QString mindPath;
     // Why the last readMindJsonFile or jsonToMindNode failed.
     ReadFault lastFault = NoFault;
+    // How many ids the last readMindJsonFile or jsonToMindNode that succeeded gave anew.
+    int renumberedIds = 0;
 };
 
 #endif // READCORE_MIND_SRC_SERVICE_MINDFILE_H
