@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,22 @@ QString joinStorage(const QString& folder, const QString& relative)
         tail.remove(0, 1);
     }
     return folder.endsWith(QLatin1Char('/')) ? folder + tail : folder + QLatin1Char('/') + tail;
+}
+
+// The ".mind" holds changes its archive lacks (packing it failed): it is dated after the archive, whatever the
+// clock says (set back since the archive was packed) and however coarse the file system's times are, so that the
+// next opening reads it instead of unpacking the archive over it.
+void dateAfterArchive(const QString& mindPath, const QString& mindzPath)
+{
+    const QFileInfo archive(mindzPath);
+    if (!archive.exists()) {
+        return;
+    }
+    const QDateTime after = archive.lastModified().addSecs(2);
+    QFile mind(mindPath);
+    if (QFileInfo(mindPath).lastModified() < after && mind.open(QIODevice::ReadOnly)) {
+        mind.setFileTime(after, QFileDevice::FileModificationTime);
+    }
 }
 
 } // namespace
@@ -374,6 +391,7 @@ void MindNodeFileBridge::saveMindFile()
         return;
     }
     if (!MindFile::compressMindFile(m_mindPath, m_mindzPath, &error)) {
+        dateAfterArchive(m_mindPath, m_mindzPath);
         setSaving(false);
         emit fail(error);
         return;

@@ -1,9 +1,11 @@
 #include "VidivuVO/ui/MindNodeFileBridge.h"
 
+#include <fcntl.h>
 #include <memory>
 #include <vector>
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "VidivuVO/service/FileEntityService.h"
 #include "mind/src/page/GraphicsTextItem.h"
@@ -589,6 +592,43 @@ TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheA
         }
         m_bridge.reset();
     }
+}
+
+TEST_F(MindNodeFileBridgeTest, ASaveWhosePackingFailedIsOpenedNextEvenWhenTheClockRanBehindTheArchive)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mindz = m_bridge->mindzPath();
+    const QByteArray archive = bytesOf(mindz);
+    // The archive was packed while the clock ran an hour ahead; the clock has been set right since. A folder in
+    // its place, dated alike, makes the next packing fail.
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    ASSERT_TRUE(QFile::remove(mindz));
+    ASSERT_TRUE(QDir().mkpath(mindz + QStringLiteral("/blocker")));
+    const auto dateArchive = [&mindz, &ahead] {
+        const timespec times[2] = {{ahead.toSecsSinceEpoch(), 0}, {ahead.toSecsSinceEpoch(), 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(mindz).constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(dateArchive());
+    child->title = QStringLiteral("typed after the clock went back");
+    m_bridge->setNeedSave();
+    EXPECT_TRUE(saveAndWait().startsWith(QStringLiteral("fail ")));
+    m_bridge.reset();
+    // The old archive is back, with its date.
+    ASSERT_TRUE(QDir(mindz).removeRecursively());
+    {
+        QFile file(mindz);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(archive), archive.size());
+    }
+    ASSERT_TRUE(dateArchive());
+
+    openBridge();
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("typed after the clock went back"));
+    EXPECT_TRUE(m_bridge->isNeedSave());
+    EXPECT_EQ(bytesOf(mindz), archive);
 }
 
 TEST_F(MindNodeFileBridgeTest, AMapOpenedAgainIsNotTakenForOneChangedSinceItsArchive)
