@@ -1064,6 +1064,18 @@
             <source>Exit Mind View</source>
             <translation>退出导图</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>导图没有保存：%1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>导图无法保存（%1）。仍然关闭并放弃修改吗？</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeUIService</name>
@@ -1104,6 +1116,10 @@
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>新导图暂时还不能加入书架。</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>导图文件 %1 太大，无法打开：一个导图最多可有 %2 个节点、%3 MB 文本。该文件保持原样，不会被覆盖保存。</translation>
         </message>
     </context>
     <context>

@@ -622,6 +622,18 @@ Invite 6 friends to register: standard membership</translation>
             <source>Go Back Center</source>
             <translation>Main node switch view center</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>The mind map was not saved: %1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>Hint</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>The mind map could not be saved (%1). Close it and lose the changes?</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeFileBridge</name>
@@ -640,6 +652,10 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>A new mind map cannot be added to the library yet.</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</translation>
         </message>
     </context>
     <context>

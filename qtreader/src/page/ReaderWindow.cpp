@@ -781,12 +781,20 @@ void ReaderWindow::askSaveData(ReaderTab* tab)
     }
 }
 
+bool ReaderWindow::readyToClose(ReaderTab* tab)
+{
+    if (tab == nullptr || tab->area == nullptr) {
+        return true;
+    }
+    askSaveData(tab);
+    return tab->area->confirmClose();
+}
+
 void ReaderWindow::closeTabArea(ReaderTab* tab)
 {
     if (tab == nullptr || tab->area == nullptr) {
         return;
     }
-    askSaveData(tab);
     if (tab->file != nullptr) {
         saveReadPosition(tab->file->bookId, tab->area->getCurrentReadPosition());
     }
@@ -830,6 +838,9 @@ void ReaderWindow::closeTab(int index, bool deleteNow)
         m_naviWidgetService->hide();
         m_naviWidgetService->setPosition(width() - 39, tabBarHeight() + 3, nullptr);
     }
+    if (!readyToClose(tab)) {
+        return;
+    }
     closeTabArea(tab);
     m_records.remove(tab->container);
     const bool last = m_tabWidget->count() == 1;
@@ -859,6 +870,14 @@ void ReaderWindow::closeEvent(QCloseEvent* event)
         m_configCoreService->setReaderWindowPos(normal.topLeft());
         m_configCoreService->setReaderWindowSize(normal.size());
         const QList<ReaderTab*> open = m_tabs.values();
+        for (ReaderTab* tab : open) {
+            if (!readyToClose(tab)) {
+                // A tab that must stay keeps the window open, every tab as it was.
+                m_closing = false;
+                event->ignore();
+                return;
+            }
+        }
         for (ReaderTab* tab : open) {
             closeTabArea(tab);
         }

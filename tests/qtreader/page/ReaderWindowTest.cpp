@@ -57,6 +57,9 @@ struct AreaLog
     QMap<qint64, int> closes;
     QMap<qint64, int> clears;
     QMap<qint64, int> saves;
+    // Books whose area refuses to close (as after a failed save the user keeps), and how often each was asked.
+    QSet<qint64> keepOpen;
+    QMap<qint64, int> closeQuestions;
     QMap<qint64, QList<QSize>> resizes;
     // Panel actions asked of each area ("show:<code>", "hide:<side>"), and what its panel service was asked
     // ("setting", "listen", "simple", "traditional").
@@ -86,6 +89,11 @@ public:
     void clearReader() override { ++m_log->clears[m_bookId]; }
     bool hasUnsavedData() override { return m_unsaved; }
     void saveData() override { ++m_log->saves[m_bookId]; }
+    bool confirmClose() override
+    {
+        ++m_log->closeQuestions[m_bookId];
+        return !m_log->keepOpen.contains(m_bookId);
+    }
     // Sides shown, and the script after the character switch (panel code 8).
     bool isTraditional() override { return m_traditional; }
     bool isPanelShow(int side) override { return m_shownSides.contains(side); }
@@ -547,6 +555,54 @@ TEST_F(ReaderWindowTest, UnsavedDataIsSavedOrAskedForBeforeATabCloses)
             EXPECT_EQ(m_questions, QStringList({QStringLiteral("is Save 《Main Mind》?")}));
         } else {
             EXPECT_TRUE(m_questions.isEmpty());
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+}
+
+TEST_F(ReaderWindowTest, AnAreaThatMustStayKeepsItsTabAndTheWindowOpen)
+{
+    const struct
+    {
+        const char* name;
+        bool keepMap;
+        int tabsAfterCloseButton;
+        bool windowCloses;
+    } kCases[] = {
+        {"the area lets go: its tab and then the window close", false, 1, true},
+        {"the area stays (its save failed and the user keeps it)", true, 2, false},
+    };
+    qint64 id = 200;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReaderWindow* window = makeWindow();
+        const qint64 mapId = ++id;
+        const qint64 bookId = 1000 + id;
+        if (c.keepMap) {
+            m_log.keepOpen.insert(mapId);
+        }
+        window->openBook(book(bookId));
+        window->openBook(book(mapId, 4, QStringLiteral("Main Mind")));
+        QSignalSpy closed(window, &ReaderWindow::close);
+
+        clickClose(1);
+        EXPECT_EQ(m_log.closeQuestions.value(mapId), 1);
+        EXPECT_EQ(window->tabCloseButtons().size(), c.tabsAfterCloseButton);
+        EXPECT_EQ(m_log.closes.value(mapId), c.keepMap ? 0 : 1);
+
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window, &event);
+        EXPECT_EQ(event.isAccepted(), c.windowCloses);
+        EXPECT_EQ(closed.count(), c.windowCloses ? 1 : 0);
+        EXPECT_EQ(m_log.clears.value(bookId), c.windowCloses ? 1 : 0) << "no tab is cleared while one stays";
+        if (c.keepMap) {
+            // Once the area lets go, the window closes.
+            m_log.keepOpen.clear();
+            QCloseEvent again;
+            QCoreApplication::sendEvent(window, &again);
+            EXPECT_TRUE(again.isAccepted());
+            EXPECT_EQ(m_log.clears.value(mapId), 1);
         }
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window;
