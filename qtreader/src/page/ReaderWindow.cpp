@@ -838,7 +838,10 @@ void ReaderWindow::closeTab(int index, bool deleteNow)
         m_naviWidgetService->hide();
         m_naviWidgetService->setPosition(width() - 39, tabBarHeight() + 3, nullptr);
     }
-    if (!readyToClose(tab)) {
+    if (deleteNow) {
+        // The book is about to be freed: the tab saves what it holds and cannot stay.
+        askSaveData(tab);
+    } else if (!readyToClose(tab)) {
         return;
     }
     closeTabArea(tab);

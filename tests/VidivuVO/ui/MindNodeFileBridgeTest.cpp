@@ -237,6 +237,8 @@ TEST_F(MindNodeFileBridgeTest, AMapOpenWhileTheShelfsFilesMoveIsSavedInTheNewFol
     EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("/reader"))) << "the old tree is not made again";
     EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
     MindNodeFileBridge reopened(m_bridge->fileEntity(), currentUser(), storage());
+    QSignalSpy loaded(&reopened, &MindNodeFileBridge::loaded);
+    ASSERT_TRUE(!reopened.isLoading() || loaded.wait(10000));
     ASSERT_NE(reopened.rootMindNode()->children, nullptr);
     EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("after the move"));
 }
