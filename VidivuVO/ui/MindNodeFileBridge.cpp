@@ -361,16 +361,36 @@ void MindNodeFileBridge::startSave()
         return;
     }
     qDebug() << "start save ......";
+    bool running = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_saving) {
-            qDebug() << "saveing";
-            return;
-        }
+        running = m_saving;
         m_saving = true;
+    }
+    if (running) {
+        qDebug() << "saveing";
+        keepChangesBesideRunningSave();
+        return;
     }
     qDebug() << "start saveing";
     saveMindFile();
+}
+
+void MindNodeFileBridge::keepChangesBesideRunningSave()
+{
+    if (m_changes == m_savingChanges || !m_root) {
+        return;
+    }
+    // The archive of the running save is going up and is left alone. What changed since that save began is written
+    // to the ".mind" (dated after its archive), which the next opening then reads instead of the archive: closing
+    // the map now loses nothing.
+    QString error;
+    m_mindFile.root = m_root.data();
+    if (!m_mindFile.saveMindJsonFile(&error)) {
+        emit fail(error);
+        return;
+    }
+    dateAfterArchive(m_mindPath, m_mindzPath);
 }
 
 void MindNodeFileBridge::saveMindFile()
