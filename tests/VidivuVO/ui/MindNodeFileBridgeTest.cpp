@@ -671,7 +671,13 @@ TEST_F(MindNodeFileBridgeTest, AMapOpenedAgainIsNotTakenForOneChangedSinceItsArc
     const QString mind = m_bridge->mindPath();
     const QString mindz = m_bridge->mindzPath();
     m_bridge.reset();
-    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited.
+    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited. The first finds the ".mind"
+    // as older versions left it: unpacked, so dated after its archive.
+    {
+        QFile file(mind);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(mindz).lastModified().addSecs(3600), QFileDevice::FileModificationTime));
+    }
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         openBridge();
