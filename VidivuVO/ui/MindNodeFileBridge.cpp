@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "VidivuVO/service/SingleFileUpLoadService.h"
 #include "mind/src/page/MindView.h"
@@ -51,6 +52,20 @@ void dateAfterArchive(const QString& mindPath, const QString& mindzPath)
     if (QFileInfo(mindPath).lastModified() < after && mind.open(QIODevice::ReadOnly)) {
         mind.setFileTime(after, QFileDevice::FileModificationTime);
     }
+}
+
+// Whether the ".mind" at `mindPath` holds exactly what the archive's member `mindName` unpacks to. Unpacks into a
+// scratch folder inside `folder`, which goes afterwards.
+bool sameAsArchive(const QString& mindzPath, const QString& mindName, const QString& mindPath, const QString& folder)
+{
+    QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".mind-compare-XXXXXX")));
+    if (!scratch.isValid() || !MindFile::extractMindFile(mindzPath, {mindName}, scratch.path())) {
+        return false;
+    }
+    QFile unpacked(scratch.filePath(mindName));
+    QFile mind(mindPath);
+    return unpacked.open(QIODevice::ReadOnly) && mind.open(QIODevice::ReadOnly) && unpacked.size() == mind.size()
+        && unpacked.readAll() == mind.readAll();
 }
 
 } // namespace
@@ -151,7 +166,11 @@ void MindNodeFileBridge::openMindFile()
         const QFileInfo mind(mindPath);
         const QFileInfo archive(mindzPath);
         // A ".mind" written after its archive holds the newest map (packing it failed): it is not unpacked over.
-        const bool newerMind = mind.exists() && (!archive.exists() || mind.lastModified() > archive.lastModified());
+        // One merely dated later (unpacked by older versions, or copied) holds what the archive holds.
+        const bool newerMind = mind.exists()
+            && (!archive.exists()
+                || (mind.lastModified() > archive.lastModified()
+                    && !sameAsArchive(mindzPath, mindName, mindPath, folder)));
         QJsonObject object;
         QString error;
         MindFile::ReadFault fault = MindFile::NoFault;
@@ -375,16 +394,36 @@ void MindNodeFileBridge::startSave()
         return;
     }
     qDebug() << "start save ......";
+    bool running = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_saving) {
-            qDebug() << "saveing";
-            return;
-        }
+        running = m_saving;
         m_saving = true;
+    }
+    if (running) {
+        qDebug() << "saveing";
+        keepChangesBesideRunningSave();
+        return;
     }
     qDebug() << "start saveing";
     saveMindFile();
+}
+
+void MindNodeFileBridge::keepChangesBesideRunningSave()
+{
+    if (m_changes == m_savingChanges || !m_root) {
+        return;
+    }
+    // The archive of the running save is going up and is left alone. What changed since that save began is written
+    // to the ".mind" (dated after its archive), which the next opening then reads instead of the archive: closing
+    // the map now loses nothing.
+    QString error;
+    m_mindFile.root = m_root.data();
+    if (!m_mindFile.saveMindJsonFile(&error)) {
+        emit fail(error);
+        return;
+    }
+    dateAfterArchive(m_mindPath, m_mindzPath);
 }
 
 void MindNodeFileBridge::saveMindFile()

@@ -109,7 +109,8 @@ signals:
     void loaded();
 
 public slots:
-    // A save request: refused for a map that could not be opened and for the guest, dropped while a save runs.
+    // A save request: refused for a map that could not be opened and for the guest. While a save runs no second
+    // one starts; changes made since the running one began are written to the ".mind" alone.
     void startSave();
     // Writes both files and starts the add or upload; call through startSave, which guards it.
     void saveMindFile();
@@ -130,6 +131,8 @@ private:
     void makeNewRoot();
     void tie(FinishCall onFinish, FailCall onFail, QObject* receiver);
     void setSaving(bool saving);
+    // A save asked for while one runs: changes made since that one began go to the ".mind" only.
+    void keepChangesBesideRunningSave();
     void markChanged();
     // A save that wrote the map as it was after `changes` changes succeeded.
     void savedUpTo(quint64 changes);

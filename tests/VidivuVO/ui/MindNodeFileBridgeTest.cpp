@@ -576,6 +576,38 @@ TEST_F(MindNodeFileBridgeTest, AnEditMadeWhileTheUploadRunsStillNeedsSavingAfter
     EXPECT_FALSE(m_bridge->isNeedSave());
 }
 
+TEST_F(MindNodeFileBridgeTest, AnEditKeptWhileTheUploadRunsReachesTheMindFileWhenTheMapCloses)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    child->title = QStringLiteral("saved text");
+    m_bridge->setNeedSave();
+    m_host.server().setFault("/api/book/v1/confirm", ServerFault::hold());
+    const int confirms = m_host.server().requestCount("/api/book/v1/confirm");
+    QString outcome;
+    m_bridge->save([&outcome] { outcome = QStringLiteral("finish"); },
+                   [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; }, &m_receiver);
+    ASSERT_TRUE(waitUntil([&] { return m_host.server().requestCount("/api/book/v1/confirm") == confirms + 1; }));
+    const QByteArray archive = bytesOf(m_bridge->mindzPath());
+    child->title = QStringLiteral("typed during the upload");
+    EXPECT_TRUE(m_bridge->updateMindNode(child, child->title, nullptr));
+    // Closing asks for a save while the upload still runs.
+    m_bridge->startSave();
+    EXPECT_TRUE(bytesOf(m_bridge->mindPath()).contains("typed during the upload"));
+    EXPECT_EQ(bytesOf(m_bridge->mindzPath()), archive) << "the archive going up is left alone";
+    m_host.server().clearFault("/api/book/v1/confirm");
+    m_host.server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&outcome] { return !outcome.isEmpty(); }));
+    EXPECT_EQ(outcome, QStringLiteral("finish"));
+    m_bridge.reset();
+
+    openBridge();
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("typed during the upload"));
+    EXPECT_TRUE(m_bridge->isNeedSave()) << "the archive and the cloud lag behind";
+}
+
 TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheArchive)
 {
     openBridge();
@@ -666,7 +698,13 @@ TEST_F(MindNodeFileBridgeTest, AMapOpenedAgainIsNotTakenForOneChangedSinceItsArc
     const QString mind = m_bridge->mindPath();
     const QString mindz = m_bridge->mindzPath();
     m_bridge.reset();
-    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited.
+    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited. The first finds the ".mind"
+    // as older versions left it: unpacked, so dated after its archive.
+    {
+        QFile file(mind);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(mindz).lastModified().addSecs(3600), QFileDevice::FileModificationTime));
+    }
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         openBridge();
