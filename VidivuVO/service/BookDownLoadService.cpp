@@ -17,6 +17,7 @@
 #include "VidivuVO/service/BookCoverDownLoadService.h"
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookMetaLocalService.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/FileEntityService.h"
 #include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
@@ -70,6 +71,21 @@ BookDownLoadService::BookDownLoadService(FileEntity* book)
 {
     qRegisterMetaType<FileEntity*>("FileEntity*");
     ++g_pendingDownloads;
+    // Called on the application's thread before the books are freed, without the library's lock held.
+    connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, this,
+            [this](const QList<FileEntity*>& books) {
+                QMutexLocker lock(&libraryMutex);
+                if (m_book != nullptr && books.contains(m_book)) {
+                    log(QStringLiteral("the book left the library while it downloads"));
+                    m_book = nullptr;
+                }
+            });
+}
+
+FileEntity* BookDownLoadService::book() const
+{
+    QMutexLocker lock(&libraryMutex);
+    return m_book;
 }
 
 BookDownLoadService::~BookDownLoadService()
@@ -88,13 +104,18 @@ void BookDownLoadService::run()
     int fileType = 0;
     {
         QMutexLocker lock(&libraryMutex);
+        if (m_book == nullptr) {
+            lock.unlock();
+            emit downLoadFail(nullptr, tr("Unknown error"), QString());
+            return;
+        }
         bookPath = m_book->bookPath;
         fileType = m_book->fileType;
     }
     const QString name = bookPath.mid(bookPath.lastIndexOf(QLatin1Char('/')) + 1);
     if (!BookCoverDownLoadService::isPlainFileName(name)) {
         log(QStringLiteral("refused file name : ") + name);
-        emit downLoadFail(m_book, QStringLiteral("Bad file name"), QString());
+        emit downLoadFail(book(), QStringLiteral("Bad file name"), QString());
         return;
     }
     const QString address = WebServiceConfig::resourceBaseUrl() + name;
@@ -102,13 +123,13 @@ void BookDownLoadService::run()
     m_full = userFilePath(m_relative);
     m_digest = promisedDigest(name);
     if (m_full.isEmpty()) {
-        emit downLoadFail(m_book, QStringLiteral("No storage folder"), m_relative);
+        emit downLoadFail(book(), QStringLiteral("No storage folder"), m_relative);
         return;
     }
     if (fileType != kMindMapType && QFileInfo(m_full).isFile()) {
         log(QStringLiteral("local exist file : ") + m_full);
         markDownloaded();
-        emit downLoadSuccess(m_book);
+        emit downLoadSuccess(book());
         return;
     }
     log(QStringLiteral(" start download......."));
@@ -124,7 +145,7 @@ QString BookDownLoadService::stagingPath() const
 
 void BookDownLoadService::onProgress(qint64 done, qint64 total)
 {
-    emit downLoadProgress(done, total, m_book);
+    emit downLoadProgress(done, total, book());
 }
 
 void BookDownLoadService::onSuccess(const QByteArray& reply)
@@ -136,24 +157,24 @@ void BookDownLoadService::onSuccess(const QByteArray& reply)
         // takes the place of anything.
         log(QStringLiteral("digest mismatch, discarded : ") + m_relative);
         QFile::remove(staging);
-        emit downLoadFail(m_book, tr("The downloaded file is not the stored book and was discarded"), m_relative);
+        emit downLoadFail(book(), tr("The downloaded file is not the stored book and was discarded"), m_relative);
         return;
     }
     // rename() replaces an existing file in one step.
     if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(m_full).constData()) != 0) {
         QFile::remove(staging);
-        emit downLoadFail(m_book, QStringLiteral("File rename fail"), m_relative);
+        emit downLoadFail(book(), QStringLiteral("File rename fail"), m_relative);
         return;
     }
     markDownloaded();
-    emit downLoadSuccess(m_book);
+    emit downLoadSuccess(book());
 }
 
 void BookDownLoadService::onFail(int code, const QString& message)
 {
     log(QStringLiteral("onFail code : ") + QString::number(code));
     QFile::remove(stagingPath());
-    emit downLoadFail(m_book, failureText(message), m_relative);
+    emit downLoadFail(book(), failureText(message), m_relative);
 }
 
 QString BookDownLoadService::failureText(const QString& errorText)
@@ -187,6 +208,9 @@ void BookDownLoadService::markDownloaded()
     std::unique_ptr<FileEntity> copy;
     {
         QMutexLocker lock(&libraryMutex);
+        if (m_book == nullptr) {
+            return; // the book has left the library: its file stays, nothing else changes
+        }
         copy = bookRowCopy(*m_book);
     }
     copy->bookPath = m_relative;
@@ -202,6 +226,9 @@ void BookDownLoadService::markDownloaded()
     copy->isDownLoad = 1;
     {
         QMutexLocker lock(&libraryMutex);
+        if (m_book == nullptr) {
+            return;
+        }
         m_book->bookPath = m_relative;
         m_book->isDownLoad = 1;
         m_book->coverPath = copy->coverPath;

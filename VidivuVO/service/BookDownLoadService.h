@@ -24,9 +24,14 @@ class FileEntity;
 // another MD5 is discarded with a message saying so, and an older local file stays as it was. A failure's message
 // is in words (failureText), never the transfer's raw error text.
 //
-// Threads: run() on a pool thread, the download's callbacks on its own thread; the book's fields are read and
-// written under libraryMutex. Ownership: the book is the library's; the starter deletes the task after its
-// downLoadSuccess or downLoadFail (deleteLater()), never before.
+// A book that leaves the library while it downloads (BookReleaseNotifier::booksLeaving) is forgotten before it is
+// freed: the task never touches it again, the file is still stored, and the signals carry null from then on (one
+// already on its way carries the old pointer: a receiver compares it with book()).
+//
+// Threads: run() on a pool thread, the download's callbacks on its own thread; the book pointer and the book's
+// fields are read and written under libraryMutex. The task is made on the application's thread. Ownership: the
+// book is the library's; the starter deletes the task after its downLoadSuccess or downLoadFail (deleteLater()),
+// never before.
 class BookDownLoadService : public QObject, public QRunnable, public BusinessResultListener
 {
     Q_OBJECT
@@ -43,7 +48,8 @@ public:
     void onSuccess(const QByteArray& reply) override;
     void onFail(int code, const QString& message) override;
 
-    FileEntity* book() const { return m_book; }
+    // The book, or null once it has left the library.
+    FileEntity* book() const;
 
     // The words a failure is shown in: the message of the transfer's error text ({"code":..., "msg":"..."}), an
     // untranslated network error name as its words ("ContentNotFoundError" -> "Content not found"), and
@@ -61,7 +67,7 @@ private:
     // Where the body is fetched before it is checked: m_full + ".download".
     QString stagingPath() const;
 
-    FileEntity* const m_book;
+    FileEntity* m_book; // Guarded by libraryMutex.
     QString m_relative; // set by run()
     QString m_full; // set by run()
     QString m_digest; // the MD5 the file's name promises, empty for none; set by run()

@@ -136,6 +136,25 @@ bool isSameEntryAsCopy(const QString& original, const QString& copy)
     return sameEntry(original, copy);
 }
 
+// True when `folder` is the folder `tree` or one at any depth below it, whatever the paths say (a link or a bind
+// mount on the way): removing `tree` would take it along. Links inside the tree are not followed, as the removal
+// does not follow them.
+bool liesInTree(const QString& folder, const QString& tree)
+{
+    if (sameEntry(folder, tree)) {
+        return true;
+    }
+    QDirIterator folders(tree, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString below = folders.next();
+        if (!QFileInfo(below).isSymLink() && sameEntry(folder, below)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The canonical form of an existing path, or its clean absolute form.
 QString canonical(const QString& path)
 {
@@ -185,9 +204,10 @@ CopyUserDataService::Refusal CopyUserDataService::checkTarget(const QString& cur
             break; // the root
         }
     }
-    // A "reader" folder of the target that is the current one (a link back to it) would be copied onto itself.
+    // A target, or its "reader" folder, that is the current "reader" folder or lies in it (a link back to it) would
+    // be copied onto itself, or removed with the old tree.
     const QString readerFolder = QString::fromLatin1(kReaderFolder);
-    if (sameEntry(target + readerFolder, current + readerFolder)) {
+    if (liesInTree(target, current + readerFolder) || liesInTree(target + readerFolder, current + readerFolder)) {
         return Refusal::InsideCurrent;
     }
     return Refusal::None;
@@ -228,6 +248,11 @@ bool CopyUserDataService::copyFolder(const QString& subFolder, bool lateOnly)
     }
     if (sameEntry(source, target)) {
         qDebug().noquote() << "CopyUserDataService the target folder is the source folder itself : " + target;
+        return false;
+    }
+    // Copies inside the old tree would go with it.
+    if (liesInTree(target, m_source + QString::fromLatin1(kReaderFolder))) {
+        qDebug().noquote() << "CopyUserDataService the target folder lies in the old tree : " + target;
         return false;
     }
     // Every entry at every depth, hidden ones included; links are listed, never followed.
@@ -328,10 +353,19 @@ bool CopyUserDataService::removeOldFiles()
         qDebug().noquote() << "CopyUserDataService keeps the old files: the new folder is the old one : " + m_newPath;
         return false;
     }
+    QSet<QString> copyFolders;
     for (const QPair<QString, QString>& copy : qAsConst(m_copies)) {
         const QFileInfo copied(copy.second);
         if ((!copied.exists() && !copied.isSymLink()) || isSameEntryAsCopy(copy.first, copy.second)) {
             qDebug().noquote() << "CopyUserDataService keeps the old files: no separate copy of " + copy.first;
+            return false;
+        }
+        copyFolders.insert(copied.path());
+    }
+    // Nor may a copy lie in the tree that goes.
+    for (const QString& folder : qAsConst(copyFolders)) {
+        if (liesInTree(folder, m_source + readerFolder)) {
+            qDebug().noquote() << "CopyUserDataService keeps the old files: copies lie in the old tree : " + folder;
             return false;
         }
     }

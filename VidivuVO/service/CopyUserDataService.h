@@ -22,10 +22,10 @@ class QThreadPool;
 //
 // A target is refused when it is not an existing folder, when its path holds "?" (the archive delimiter of stored
 // book paths), or when it is the current location or lies inside it (compared as canonical paths, and by device
-// and inode, which also sees a bind mount), or when its "/reader" is the current one (a link back): copying a
-// folder into itself and then removing the old tree would destroy the copies. The same holds for every entry: an
-// entry whose target is the source itself stops the move, and the old tree is removed only while every copy is
-// there and is another entry than its source.
+// and inode, which also sees a bind mount), or when it or its "/reader" is the current "/reader" or lies in it (a
+// link back): copying a folder into itself and then removing the old tree would destroy the copies. The same holds
+// for every entry: an entry whose target is the source itself, or a target folder in the old tree, stops the move,
+// and the old tree is removed only while every copy is there, is another entry than its source and lies outside it.
 //
 // The four steps may be called one after the other on the caller's thread (they then emit directly), or start()
 // runs them on a pool thread: the signals then reach receivers on the interface thread queued, and the switch of

@@ -1890,13 +1890,29 @@ void FileShelfUIService::downLoad(FileEntity* const item)
     startTask(task);
 }
 
+bool FileShelfUIService::isDownloadedBookGone(FileEntity* item) const
+{
+    // A report sent before its book left the library carries a pointer that may be freed by now.
+    const auto* task = qobject_cast<const BookDownLoadService*>(sender());
+    return item == nullptr || (task != nullptr && task->book() != item);
+}
+
 void FileShelfUIService::downLoadProgress(qlonglong done, qlonglong total, FileEntity* item)
 {
+    if (isDownloadedBookGone(item)) {
+        return;
+    }
     setTransfer(item, kDownloadRunning, transferPercent(done, total));
 }
 
 void FileShelfUIService::downLoadSuccess(FileEntity* item)
 {
+    if (isDownloadedBookGone(item)) {
+        if (QObject* task = sender()) {
+            task->deleteLater();
+        }
+        return;
+    }
     setTransfer(item, 0, kTransferDone);
     showUserFileShelf();
     if (QObject* task = sender()) {
@@ -1911,6 +1927,12 @@ void FileShelfUIService::downLoadFail(FileEntity* item, const QString& reason, c
     const QString target = relativePath.isEmpty() ? QString() : userFilePath(relativePath);
     if (!target.isEmpty() && QFile::exists(HttpFileDownLoad::partialPathOf(target))) {
         QFile::remove(HttpFileDownLoad::partialPathOf(target));
+    }
+    if (isDownloadedBookGone(item)) {
+        if (QObject* task = sender()) {
+            task->deleteLater();
+        }
+        return;
     }
     setTransfer(item, kDownloadFailed, kTransferDone);
     m_controller->showHintMessage(item->bookName + QStringLiteral("  ") + tr("Download failed")

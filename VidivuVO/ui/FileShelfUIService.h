@@ -315,6 +315,7 @@ public slots:
     // A click on a cloud-only item: its download starts unless one starts or runs for it already (state 6 or 8),
     // or the shelf's files are being moved to another storage folder.
     void downLoad(FileEntity* const item);
+    // A download's reports; those of a book that has left the library meanwhile only let the task go.
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
     void downLoadSuccess(FileEntity* item);
     void downLoadFail(FileEntity* item, const QString& reason, const QString& relativePath);
@@ -345,6 +346,8 @@ private:
     bool confirmDelete();
     // The item's transfer state and progress, on the item and on its row.
     void setTransfer(FileEntity* item, int transferState, int progress);
+    // In a download's report: whether its book has left the library (it is null, or no longer the task's book).
+    bool isDownloadedBookGone(FileEntity* item) const;
     // Starts a book task on the controller's pool (auto-deletion off).
     void startTask(QRunnable* task);
     // While the shelf's files move to another storage folder, adds and downloads are refused with a hint: true

@@ -215,6 +215,17 @@ TEST_F(CopyUserDataServiceTest, TheCurrentFolderUnderAnotherPathIsNeverCopiedOnt
          [&](const QString& target) { link(m_old + "/reader/bp", target + "/reader/bp"); }, nullptr},
         {"a folder among the books is the current one",
          [&](const QString& target) { link(m_old + "/reader/bp/sub", target + "/reader/bp/sub"); }, nullptr},
+        {"the target's reader folder lies inside the current tree (the old tree's removal would take the copies)",
+         [&](const QString& target) {
+             QDir().mkpath(m_old + "/reader/bookdata/inner");
+             link(m_old + "/reader/bookdata/inner", target + "/reader");
+         },
+         nullptr},
+        {"the copies come to lie inside the current tree after they were made", nullptr,
+         [&](const QString& target) {
+             ASSERT_TRUE(QDir().rename(target + "/reader", m_old + "/reader/bookdata/moved"));
+             link(m_old + "/reader/bookdata/moved", target + "/reader");
+         }},
         {"the reader folder becomes the current one after the copies", nullptr,
          [&](const QString& target) {
              QDir(target + "/reader").removeRecursively();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -357,29 +358,49 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheBarTakesEachThemesAccent)
     }
 }
 
-// A book whose second paragraph is one piece (no punctuation) over many pages.
-class ReadAloudFollowTest : public NaviListenBookControlWidgetServiceTest, public ::testing::WithParamInterface<int32_t>
+// What lies between a short piece and the piece after it: one piece (no punctuation) over many pages, or pages
+// without any text (blank paragraphs).
+enum class Between { LongPiece, PagesWithoutText };
+
+struct FollowCase
+{
+    int32_t pageMode;
+    Between between;
+};
+
+std::ostream& operator<<(std::ostream& out, const FollowCase& c)
+{
+    return out << c.pageMode << (c.between == Between::LongPiece ? " page(s), a long piece" : " page(s), no text");
+}
+
+class ReadAloudFollowTest : public NaviListenBookControlWidgetServiceTest, public ::testing::WithParamInterface<FollowCase>
 {
 protected:
     ReadAloudFollowTest()
-        : NaviListenBookControlWidgetServiceTest(
-            GetParam(),
-            {{"Start", {"First, a short piece.", longPiece(), "After the long one."}},
-             {"Next", {"Six."}},
-             {"End", {"Seven, the last."}}})
+        : NaviListenBookControlWidgetServiceTest(GetParam().pageMode, {{"Start", firstChapter(GetParam().between)},
+                                                                       {"Next", {"Six."}},
+                                                                       {"End", {"Seven, the last."}}})
     { }
 
-    static std::string longPiece()
+    static std::vector<std::string> firstChapter(Between between)
     {
-        std::string words;
-        for (int i = 0; i < 2500; ++i) {
-            words += "word" + std::to_string(i) + " ";
+        std::vector<std::string> paragraphs {"First, a short piece."};
+        if (between == Between::LongPiece) {
+            std::string words;
+            for (int i = 0; i < 2500; ++i) {
+                words += "word" + std::to_string(i) + " ";
+            }
+            paragraphs.push_back(words + "end");
+        } else {
+            // More blank lines than two spreads hold.
+            paragraphs.insert(paragraphs.end(), 150, "&#160;");
         }
-        return words + "end";
+        paragraphs.push_back("After the long one.");
+        return paragraphs;
     }
 };
 
-TEST_P(ReadAloudFollowTest, ThePagesFollowTheVoicePastAPieceLongerThanOneTurn)
+TEST_P(ReadAloudFollowTest, ThePagesFollowTheVoiceToThePieceBeingRead)
 {
     make();
     const int64_t after = m_book.paragraphOf(QStringLiteral("After the long one.")).getCurrentNumber();
@@ -403,7 +424,10 @@ TEST_P(ReadAloudFollowTest, ThePagesFollowTheVoicePastAPieceLongerThanOneTurn)
     EXPECT_EQ(paragraphNumber(playMarkOnSpread(m_area, m_book.lock()).first), after);
 }
 
-INSTANTIATE_TEST_SUITE_P(PageModes, ReadAloudFollowTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(PageModes, ReadAloudFollowTest,
+                         ::testing::Values(FollowCase {1, Between::LongPiece}, FollowCase {2, Between::LongPiece},
+                                           FollowCase {1, Between::PagesWithoutText},
+                                           FollowCase {2, Between::PagesWithoutText}));
 
 class NaviListenBookControlWidgetServicePageTest : public NaviListenBookControlWidgetServiceTest,
                                                    public ::testing::WithParamInterface<int32_t>
