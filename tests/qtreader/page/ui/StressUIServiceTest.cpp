@@ -402,6 +402,88 @@ TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInO
     EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
 }
 
+// A push of a list of marks (a page's bookmarks deleted, the marks not pushed yet of a closing book) while a push
+// of one of them is held: the list goes out after it, so the service ends with the newest change.
+TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
+{
+    enum Then { DeleteByList, EditAndCloseTheBook };
+    const struct
+    {
+        const char* name;
+        Then then;
+        const char* server; // "extension|deleted" at the end
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
+    } cases[] = {
+        {"deleted by a list push", DeleteByList, "v1|1", nullptr},
+        {"edited, then the book closes", EditAndCloseTheBook, "v2|0", "v2|1|0"},
+    };
+    int64_t start = numberAt(6, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        // The tab of the book, closed in the middle of the second case.
+        auto tab = std::make_unique<StressUIService>(QStringLiteral("42"), &m_account, m_store.get(), m_config.get(),
+                                                     &m_handler, nullptr);
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_note.server().setFault(kPush, ServerFault::hold());
+        const int before = m_probe.results;
+        const int pushesBefore = m_note.server().requestCount(kPush);
+        tab->saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+        m_note.server().clearFault(kPush); // only the first push is held
+
+        ServiceReport report;
+        QList<QPointer<Stress>> list; // read when the push leaves
+        std::vector<std::unique_ptr<Stress>> rows;
+        if (test.then == DeleteByList) {
+            mark->deleted = 1;
+            list.append(mark);
+            tab->uploadStressList(&list, nullptr, nullptr);
+        } else {
+            mark->commentcontent = "v2";
+            tab->updateStress(mark, nullptr, nullptr);
+            tab.reset();
+            QList<Stress*> unsaved;
+            StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &unsaved);
+            for (Stress* row : unsaved) {
+                rows.emplace_back(row);
+                list.append(QPointer<Stress>(row));
+            }
+            ASSERT_EQ(list.size(), 1);
+            StressUIService::pushListWhenFree(QStringLiteral("42"), m_account, &list,
+                                              [&report](StressBatchSaveService* service) {
+                                                  QObject::connect(service, &StressBatchSaveService::finish, &report,
+                                                                   &ServiceReport::onFinishList);
+                                              });
+        }
+        // A list sent beside the held push would reach the service within this grace (and be overwritten by the held
+        // push's older state once that is released); the list waits, so none comes.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }, 1000))
+            << "the list went out while a push of its mark was held";
+        m_note.server().releaseHeld();
+        ASSERT_TRUE(processEventsUntil([&] { return m_probe.results > before; }));
+        if (test.then == EditAndCloseTheBook) {
+            ASSERT_TRUE(report.waitFor(1));
+            EXPECT_TRUE(report.only().ok);
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }));
+            // The list's answer is handled once the rows of its marks have settled.
+            ASSERT_TRUE(processEventsUntil([&] { return m_file.sql(QStringLiteral("SELECT upload FROM StressStress "
+                                                                                   "WHERE startNumber = ?"),
+                                                                    {static_cast<qlonglong>(start)})
+                                                            .isEmpty(); }));
+        }
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+        const QStringList expectedRow = test.row != nullptr ? QStringList {test.row} : QStringList();
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                            "WHERE startNumber = ?"),
+                             {static_cast<qlonglong>(start)}),
+                  expectedRow);
+        tab.reset();
+    }
+}
+
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
 {
     const qint64 newest = 1700000000000LL;
