@@ -244,6 +244,33 @@ void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
     m_handler->makeBookMarkList();
     qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
                        << " makeNote  makeBookMarkList finish";
+    pushNotPushed();
+}
+
+void StressUIService::pushNotPushed()
+{
+    if (isGuest()) {
+        return;
+    }
+    QList<Stress*> rows;
+    StressDBService().loadStressesNoneUpload(m_bookId, m_account->userId, &rows);
+    if (rows.isEmpty()) {
+        return;
+    }
+    // The records and the list go with the push's answer, whoever is left to hear it.
+    auto* list = new QList<QPointer<Stress>>();
+    for (Stress* row : rows) {
+        list->append(QPointer<Stress>(row));
+    }
+    pushListWhenFree(m_bookId, *m_account, list, [list](StressBatchSaveService* service) {
+        QObject::connect(
+            service, &StressBatchSaveService::finish, qApp,
+            [list](QList<QPointer<Stress>>*, bool, QString) {
+                qDeleteAll(*list);
+                delete list;
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void StressUIService::stressLoadCloudFail(QString message)

@@ -27,8 +27,9 @@ class StressBatchSaveService;
 //
 // Loading: loadLocalStress fills the store from the table at opening; loadUserStress, once the contents are
 // loaded, fetches what changed on the note service since the book's watermark (less a day of overlap), merges it,
-// records the new watermark and has the reading area rebuild its mark panels; a failed fetch rebuilds them from
-// the local marks alone.
+// records the new watermark and has the reading area rebuild its mark panels, then pushes the book's rows not
+// pushed yet (what the merge kept, a session killed before an answer); a failed fetch rebuilds the panels from the
+// local marks alone.
 //
 // Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0) and push one
 // mark at once; the push task writes the row first, records the outcome in the table (upload 1 with the service's
@@ -126,6 +127,9 @@ private:
                     const QStringList& keys);
     void pushAnswered(int64_t startNumber);
     bool isGuest() const;
+    // Pushes the book's rows not pushed yet (upload 0): changes the merge of a successful fetch has kept, among them
+    // those of a session killed before the note service answered.
+    void pushNotPushed();
 
     const QString m_tag;
     const QString m_bookId;

@@ -150,27 +150,12 @@ protected:
             {note, updateTime, start}));
     }
 
-    // What the reading area does when the book closes: one push of the book's marks not pushed yet. False when there
-    // was nothing to push.
-    bool pushPending()
+    // Waits until the push that follows a successful fetch has settled every row of the book.
+    bool waitForRowsPushed()
     {
-        QList<Stress*> rows;
-        StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &rows);
-        if (rows.isEmpty()) {
-            return false;
-        }
-        QList<QPointer<Stress>> list;
-        for (Stress* row : rows) {
-            list.append(QPointer<Stress>(row));
-        }
-        ServiceReport report;
-        auto* service = new StressBatchSaveService(QStringLiteral("42"), &list, m_account);
-        QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
-        service->save();
-        EXPECT_TRUE(report.waitFor(1));
-        EXPECT_TRUE(!report.entries().isEmpty() && report.only().ok);
-        qDeleteAll(rows);
-        return true;
+        return processEventsUntil([this] {
+            return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")) == QStringList {"0"};
+        });
     }
 
     BookInfo m_book;
@@ -293,7 +278,7 @@ TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
 }
 
 // A change made while the note service cannot be reached, then a fetch (which overlaps the last one by a day, so it
-// brings the mark's older state back) and the push of the marks not pushed yet: the later change wins everywhere.
+// brings the mark's older state back), which then pushes the marks not pushed yet: the later change wins everywhere.
 TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
 {
     enum Change { EditHere, DeleteHere };
@@ -304,12 +289,12 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
         int64_t elsewhereAfterOwnPush; // > 0: another device edits, this many ms after the mark's push
         int64_t elsewhereAfterChange; // > 0: another device edits, this many ms after the change here
         const char* note; // the note here after the fetch; null: the mark is gone from memory
-        const char* row; // "commentcontent|upload|deleted" after the fetch
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
         const char* server; // "extension|deleted" on the service at the end
     } cases[] = {
-        {"offline edit", EditHere, 0, 0, "v2", "v2|0|0", "v2|0"},
-        {"offline delete", DeleteHere, 0, 0, nullptr, "v1|0|1", "v1|1"},
-        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|0|0", "v2|0"},
+        {"offline edit", EditHere, 0, 0, "v2", "v2|1|0", "v2|0"},
+        {"offline delete", DeleteHere, 0, 0, nullptr, nullptr, "v1|1"},
+        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|1|0", "v2|0"},
         {"a later online edit on another device", EditHere, 0, 1000, "other", "other|1|0", "other|0"},
     };
     int64_t start = numberAt(1, 0);
@@ -353,12 +338,48 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
         } else {
             EXPECT_TRUE(inMemory.isNull()) << "a deleted mark came back";
         }
+        ASSERT_TRUE(waitForRowsPushed());
         EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
                                             "WHERE startNumber = ?"),
                              {static_cast<qlonglong>(start)}),
-                  QStringList {test.row});
+                  test.row != nullptr ? QStringList {test.row} : QStringList());
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
 
-        pushPending();
+// A session killed after a change was written and before the note service answered: the next opening of the book
+// pushes the change once its fetch has merged.
+TEST_F(StressUIServiceTest, AChangeLeftByAKilledSessionIsPushedAtTheNextOpening)
+{
+    const struct
+    {
+        const char* name;
+        bool onTheServiceBefore; // the mark's older state reached the service before the change
+        bool deleted;
+        const char* server; // "extension|deleted" at the end
+    } cases[] = {
+        {"a new mark", false, false, "killed|0"},
+        {"an edit", true, false, "killed|0"},
+        {"a deletion", true, true, "killed|1"},
+    };
+    int64_t start = numberAt(10, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (test.onTheServiceBefore) {
+            m_note.seed("42", 2, start, start + 3, now - 60000, "text", 0, "before");
+        }
+        std::unique_ptr<Stress> change = makeStress("7", "42", start, start + 3, 2, "text");
+        change->commentcontent = "killed";
+        change->times = now;
+        change->upload = 0;
+        change->deleted = test.deleted ? 1 : 0;
+        ASSERT_TRUE(StressDBService().saveOrUpdateStress(*change));
+
+        m_marks.loadUserStress();
+        ASSERT_TRUE(waitForPanels());
+        ASSERT_TRUE(waitForRowsPushed());
         EXPECT_EQ(serverNote(start), QStringList {test.server});
     }
 }
