@@ -172,13 +172,14 @@ TEST_F(StressBatchSaveServiceTest, ManyShortMarksGoInRequestsOfBoundedCount)
 {
     QList<QPointer<Stress>> list;
     for (int i = 0; i < StressBatchSaveService::kMaxBatchMarks + 10; ++i) {
-        list.append(mark(numberAt(1, 0) + 10 * i, "n"));
+        list.append(mark(numberAt(1, 0) + 10 * i, "n", false));
     }
     const int before = m_note.server().requestCount(kPush);
     const ServiceReport::Entry result = push(&list);
     EXPECT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(m_note.server().requestCount(kPush) - before, 2);
-    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")), QStringList {"0"});
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 1")),
+              QStringList {QString::number(list.size())});
     EXPECT_EQ(m_note.marks("42").size(), list.size());
 }
 
