@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QHash>
 #include <QDebug>
+#include <QHash>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMetaObject>
