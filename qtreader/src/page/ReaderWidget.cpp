@@ -1149,15 +1149,18 @@ void ReaderWidget::saveData()
     for (Stress* mark : marks) {
         list->append(QPointer<Stress>(mark));
     }
-    auto* service = new StressBatchSaveService(QString::number(bookId()), list, *m_accountInfo);
-    QObject::connect(
-        service, &StressBatchSaveService::finish, qApp,
-        [list](QList<QPointer<Stress>>*, bool, QString) {
-            qDeleteAll(*list);
-            delete list;
-        },
-        Qt::QueuedConnection);
-    service->save();
+    // A push of one of these marks still running (a held edit, say) is answered first: this push carries the newer
+    // state and must reach the note service after it.
+    StressUIService::pushListWhenFree(QString::number(bookId()), *m_accountInfo, list,
+                                      [list](StressBatchSaveService* service) {
+                                          QObject::connect(
+                                              service, &StressBatchSaveService::finish, qApp,
+                                              [list](QList<QPointer<Stress>>*, bool, QString) {
+                                                  qDeleteAll(*list);
+                                                  delete list;
+                                              },
+                                              Qt::QueuedConnection);
+                                      });
 }
 
 bool ReaderWidget::isTraditional()

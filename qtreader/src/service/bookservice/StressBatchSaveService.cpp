@@ -58,7 +58,7 @@ void StressBatchSaveService::save()
         emit finish(m_list, false, tr("None data."));
         return;
     }
-    // The marks, in list order, in requests of at most kMaxBatchBytes each.
+    // The marks, in list order, in requests of at most kMaxBatchMarks marks and kMaxBatchBytes each.
     QList<QPointer<Stress>> chunk;
     int chunkBytes = 0;
     for (const QPointer<Stress>& stress : *m_list) {
@@ -67,7 +67,7 @@ void StressBatchSaveService::save()
         }
         m_pushed.insert(stress->getStartNumber(), qMakePair(stress->times, stress->deleted));
         const int bytes = stressToMarkJson(*stress).toUtf8().size() + 1;
-        if (!chunk.isEmpty() && chunkBytes + bytes > kMaxBatchBytes) {
+        if (!chunk.isEmpty() && (chunkBytes + bytes > kMaxBatchBytes || chunk.size() >= kMaxBatchMarks)) {
             m_chunks.append(makeMarksJson(chunk));
             chunk.clear();
             chunkBytes = 0;

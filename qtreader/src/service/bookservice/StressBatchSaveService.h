@@ -23,8 +23,8 @@
 // (its times or deleted flag no longer those pushed) only learns the id and keeps upload 0 for its own push. A mark
 // that is not listed keeps its row as it was (upload 0), so a later push sends it again.
 //
-// Any number of marks goes out: the list is sent in consecutive requests of at most kMaxBatchBytes of marks each
-// (one request for a mark beyond that alone), each answer recorded before the next request leaves. finish reports
+// Any number of marks goes out: the list is sent in consecutive requests of at most kMaxBatchMarks marks and
+// kMaxBatchBytes of marks each (one request for a mark beyond that alone), each answer recorded before the next request leaves. finish reports
 // once, after the last request: ok when every request succeeded, else false with the first failure's message (a
 // failed request does not hold back the others; its marks keep upload 0).
 //
@@ -39,6 +39,9 @@ public:
     // The UTF-8 size of the marks of one request: with their percent-encoding (at most three bytes each) well within
     // the body the note service accepts.
     static constexpr int kMaxBatchBytes = 1024 * 1024;
+    // The marks of one request: the note service stores them one by one, each a write of its own to disk, and must
+    // answer well within the request's timeout (thousands of short marks fit in kMaxBatchBytes).
+    static constexpr int kMaxBatchMarks = 50;
 
     StressBatchSaveService(const QString& bookId, QList<QPointer<Stress>>* list, const ReaderAccountInfo& account);
     ~StressBatchSaveService() override;

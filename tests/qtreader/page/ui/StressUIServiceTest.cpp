@@ -150,27 +150,12 @@ protected:
             {note, updateTime, start}));
     }
 
-    // What the reading area does when the book closes: one push of the book's marks not pushed yet. False when there
-    // was nothing to push.
-    bool pushPending()
+    // Waits until the push that follows a successful fetch has settled every row of the book.
+    bool waitForRowsPushed()
     {
-        QList<Stress*> rows;
-        StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &rows);
-        if (rows.isEmpty()) {
-            return false;
-        }
-        QList<QPointer<Stress>> list;
-        for (Stress* row : rows) {
-            list.append(QPointer<Stress>(row));
-        }
-        ServiceReport report;
-        auto* service = new StressBatchSaveService(QStringLiteral("42"), &list, m_account);
-        QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
-        service->save();
-        EXPECT_TRUE(report.waitFor(1));
-        EXPECT_TRUE(!report.entries().isEmpty() && report.only().ok);
-        qDeleteAll(rows);
-        return true;
+        return processEventsUntil([this] {
+            return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")) == QStringList {"0"};
+        });
     }
 
     BookInfo m_book;
@@ -293,7 +278,7 @@ TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
 }
 
 // A change made while the note service cannot be reached, then a fetch (which overlaps the last one by a day, so it
-// brings the mark's older state back) and the push of the marks not pushed yet: the later change wins everywhere.
+// brings the mark's older state back), which then pushes the marks not pushed yet: the later change wins everywhere.
 TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
 {
     enum Change { EditHere, DeleteHere };
@@ -304,12 +289,12 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
         int64_t elsewhereAfterOwnPush; // > 0: another device edits, this many ms after the mark's push
         int64_t elsewhereAfterChange; // > 0: another device edits, this many ms after the change here
         const char* note; // the note here after the fetch; null: the mark is gone from memory
-        const char* row; // "commentcontent|upload|deleted" after the fetch
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
         const char* server; // "extension|deleted" on the service at the end
     } cases[] = {
-        {"offline edit", EditHere, 0, 0, "v2", "v2|0|0", "v2|0"},
-        {"offline delete", DeleteHere, 0, 0, nullptr, "v1|0|1", "v1|1"},
-        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|0|0", "v2|0"},
+        {"offline edit", EditHere, 0, 0, "v2", "v2|1|0", "v2|0"},
+        {"offline delete", DeleteHere, 0, 0, nullptr, nullptr, "v1|1"},
+        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|1|0", "v2|0"},
         {"a later online edit on another device", EditHere, 0, 1000, "other", "other|1|0", "other|0"},
     };
     int64_t start = numberAt(1, 0);
@@ -353,12 +338,48 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
         } else {
             EXPECT_TRUE(inMemory.isNull()) << "a deleted mark came back";
         }
+        ASSERT_TRUE(waitForRowsPushed());
         EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
                                             "WHERE startNumber = ?"),
                              {static_cast<qlonglong>(start)}),
-                  QStringList {test.row});
+                  test.row != nullptr ? QStringList {test.row} : QStringList());
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
 
-        pushPending();
+// A session killed after a change was written and before the note service answered: the next opening of the book
+// pushes the change once its fetch has merged.
+TEST_F(StressUIServiceTest, AChangeLeftByAKilledSessionIsPushedAtTheNextOpening)
+{
+    const struct
+    {
+        const char* name;
+        bool onTheServiceBefore; // the mark's older state reached the service before the change
+        bool deleted;
+        const char* server; // "extension|deleted" at the end
+    } cases[] = {
+        {"a new mark", false, false, "killed|0"},
+        {"an edit", true, false, "killed|0"},
+        {"a deletion", true, true, "killed|1"},
+    };
+    int64_t start = numberAt(10, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (test.onTheServiceBefore) {
+            m_note.seed("42", 2, start, start + 3, now - 60000, "text", 0, "before");
+        }
+        std::unique_ptr<Stress> change = makeStress("7", "42", start, start + 3, 2, "text");
+        change->commentcontent = "killed";
+        change->times = now;
+        change->upload = 0;
+        change->deleted = test.deleted ? 1 : 0;
+        ASSERT_TRUE(StressDBService().saveOrUpdateStress(*change));
+
+        m_marks.loadUserStress();
+        ASSERT_TRUE(waitForPanels());
+        ASSERT_TRUE(waitForRowsPushed());
         EXPECT_EQ(serverNote(start), QStringList {test.server});
     }
 }
@@ -400,6 +421,88 @@ TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInO
     EXPECT_TRUE(m_probe.lastOk);
     EXPECT_TRUE(notes().isEmpty());
     EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
+}
+
+// A push of a list of marks (a page's bookmarks deleted, the marks not pushed yet of a closing book) while a push
+// of one of them is held: the list goes out after it, so the service ends with the newest change.
+TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
+{
+    enum Then { DeleteByList, EditAndCloseTheBook };
+    const struct
+    {
+        const char* name;
+        Then then;
+        const char* server; // "extension|deleted" at the end
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
+    } cases[] = {
+        {"deleted by a list push", DeleteByList, "v1|1", nullptr},
+        {"edited, then the book closes", EditAndCloseTheBook, "v2|0", "v2|1|0"},
+    };
+    int64_t start = numberAt(6, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        // The tab of the book, closed in the middle of the second case.
+        auto tab = std::make_unique<StressUIService>(QStringLiteral("42"), &m_account, m_store.get(), m_config.get(),
+                                                     &m_handler, nullptr);
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_note.server().setFault(kPush, ServerFault::hold());
+        const int before = m_probe.results;
+        const int pushesBefore = m_note.server().requestCount(kPush);
+        tab->saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+        m_note.server().clearFault(kPush); // only the first push is held
+
+        ServiceReport report;
+        QList<QPointer<Stress>> list; // read when the push leaves
+        std::vector<std::unique_ptr<Stress>> rows;
+        if (test.then == DeleteByList) {
+            mark->deleted = 1;
+            list.append(mark);
+            tab->uploadStressList(&list, nullptr, nullptr);
+        } else {
+            mark->commentcontent = "v2";
+            tab->updateStress(mark, nullptr, nullptr);
+            tab.reset();
+            QList<Stress*> unsaved;
+            StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &unsaved);
+            for (Stress* row : unsaved) {
+                rows.emplace_back(row);
+                list.append(QPointer<Stress>(row));
+            }
+            ASSERT_EQ(list.size(), 1);
+            StressUIService::pushListWhenFree(QStringLiteral("42"), m_account, &list,
+                                              [&report](StressBatchSaveService* service) {
+                                                  QObject::connect(service, &StressBatchSaveService::finish, &report,
+                                                                   &ServiceReport::onFinishList);
+                                              });
+        }
+        // A list sent beside the held push would reach the service within this grace (and be overwritten by the held
+        // push's older state once that is released); the list waits, so none comes.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }, 1000))
+            << "the list went out while a push of its mark was held";
+        m_note.server().releaseHeld();
+        ASSERT_TRUE(processEventsUntil([&] { return m_probe.results > before; }));
+        if (test.then == EditAndCloseTheBook) {
+            ASSERT_TRUE(report.waitFor(1));
+            EXPECT_TRUE(report.only().ok);
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }));
+            // The list's answer is handled once the rows of its marks have settled.
+            ASSERT_TRUE(processEventsUntil([&] { return m_file.sql(QStringLiteral("SELECT upload FROM StressStress "
+                                                                                   "WHERE startNumber = ?"),
+                                                                    {static_cast<qlonglong>(start)})
+                                                            .isEmpty(); }));
+        }
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+        const QStringList expectedRow = test.row != nullptr ? QStringList {test.row} : QStringList();
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                            "WHERE startNumber = ?"),
+                             {static_cast<qlonglong>(start)}),
+                  expectedRow);
+        tab.reset();
+    }
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)

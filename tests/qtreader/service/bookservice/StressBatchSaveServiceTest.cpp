@@ -165,6 +165,24 @@ TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
     EXPECT_EQ(m_note.marks("42").size(), 34);
 }
 
+// Short marks by the thousand fit in one request's size, but the service stores them one by one, each a write to
+// disk of its own: one request of them all is answered past the request's timeout and never settles. Requests
+// carry a bounded number of marks.
+TEST_F(StressBatchSaveServiceTest, ManyShortMarksGoInRequestsOfBoundedCount)
+{
+    QList<QPointer<Stress>> list;
+    for (int i = 0; i < StressBatchSaveService::kMaxBatchMarks + 10; ++i) {
+        list.append(mark(numberAt(1, 0) + 10 * i, "n", false));
+    }
+    const int before = m_note.server().requestCount(kPush);
+    const ServiceReport::Entry result = push(&list);
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(m_note.server().requestCount(kPush) - before, 2);
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 1")),
+              QStringList {QString::number(list.size())});
+    EXPECT_EQ(m_note.marks("42").size(), list.size());
+}
+
 // A mark beyond what the service accepts fails its own request only.
 TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheOthers)
 {
