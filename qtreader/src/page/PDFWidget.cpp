@@ -92,6 +92,8 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_view, 0, 0);
+    // Focus given to the area goes to its list, which turns the keys into scrolling.
+    setFocusProxy(m_view);
     m_view->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; border: none; }"
                        "QScrollBar::handle:vertical { background: #000; border-radius: 0px; }"

@@ -514,7 +514,8 @@ void ReaderWidget::openBook()
 void ReaderWidget::prepareReader()
 {
     qDebug().noquote() << m_tag << "prepareReader size : " << width() << "x" << height();
-    const int pageNum = m_config->getPageNum();
+    // As on every later resize: a spread needs room for two pages, a narrower area shows one page.
+    const int pageNum = width() >= kTwoPageMinWidth ? m_config->getPageNum() : 1;
     {
         QMutexLocker lock(&m_facade->mutex);
         m_readService->getPageIndexRecord()->setPageMode(pageNum);
@@ -1608,7 +1609,12 @@ void ReaderWidget::showProgress()
     }
 }
 
-void ReaderWidget::hideProgress() { }
+void ReaderWidget::hideProgress()
+{
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->hideProgress();
+    }
+}
 
 void ReaderWidget::uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver)
 {
@@ -1865,8 +1871,9 @@ void ReaderWidget::updateReader()
 
 void ReaderWidget::focusReader()
 {
-    if (m_container != nullptr) {
-        m_container->setFocus(Qt::OtherFocusReason);
+    // The page, not its container: only the page turns the keys into page turns.
+    if (!m_closing) {
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -2141,6 +2148,11 @@ void ReaderWidget::nextPageByClick()
     if (m_readService != nullptr && !m_closing) {
         m_readService->nextPage();
     }
+}
+
+void ReaderWidget::autoPage()
+{
+    nextPageByClick();
 }
 
 void ReaderWidget::previousPageByClick()

@@ -262,6 +262,9 @@ void ReaderWindow::initTabWidget()
     rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
+    // The keys belong to the page: a focused tab bar would take Left and Right for switching tabs.
+    m_tabWidget->setFocusPolicy(Qt::NoFocus);
+    m_tabWidget->tabBar()->setFocusPolicy(Qt::NoFocus);
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
     // A dragged tab takes its book, area and buttons along.
     connect(m_tabWidget->tabBar(), &QTabBar::tabMoved, this, [this](int, int) {
@@ -343,6 +346,8 @@ void ReaderWindow::addBookTab(FileEntity* file, ReaderTab* tab)
     m_tabWidget->setCurrentIndex(index);
     placeRecentButton();
     updateTabButtons(-1);
+    // The new book's page takes the keys (the first tab was current before it was filed).
+    focusCurrentArea();
 }
 
 void ReaderWindow::rebuildTabMaps()
@@ -409,6 +414,18 @@ void ReaderWindow::updateTabButtons(int current)
 void ReaderWindow::currentChanged(int index)
 {
     updateTabButtons(index);
+    focusCurrentArea();
+}
+
+void ReaderWindow::focusCurrentArea()
+{
+    if (m_tabWidget == nullptr) {
+        return;
+    }
+    ReaderTab* tab = m_records.value(m_tabWidget->currentWidget(), nullptr);
+    if (tab != nullptr && tab->area != nullptr && tab->area->widget() != nullptr) {
+        tab->area->widget()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReaderWindow::placeRecentButton()

@@ -1103,6 +1103,81 @@ TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
     EXPECT_EQ(progress->bar()->width(), 2 * m_config->getReadAreaConfig().screenWidth + 4);
 }
 
+// The progress bar shows while the pointer is in the band along the page's bottom and goes when it leaves it,
+// uncovering the page numbers; the automatic page turn turns one spread as a click would.
+TEST_F(ReaderWidgetTest, TheProgressBarGoesWithThePointerAndTheAutomaticTurnTurnsThePage)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    QWidget* bar = area->progressUIService()->bar();
+    const ReadAreaConfig config = m_config->getReadAreaConfig();
+    const QPoint inBand(300, config.screenHeight - config.upDownSpace / 2);
+    const QPoint onPage(300, config.screenHeight / 2);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseMove(area, inBand);
+        EXPECT_TRUE(bar->isVisible());
+        QTest::mouseMove(area, onPage);
+        EXPECT_FALSE(bar->isVisible());
+    }
+
+    const qint64 before = area->getCurrentReadPosition();
+    area->autoPage();
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return area->getCurrentReadPosition() > before; }, kWaitMs));
+}
+
+// After a popup closes, the keys reach the page again: Right turns the page, whatever had the focus before.
+TEST_F(ReaderWidgetTest, KeysTurnPagesAgainAfterAPopupCloses)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char* popup;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"settings panel", [area]() { area->hideWordSettingPanel(); }},
+        {"typeface panel", [area]() { area->hideTypeFaceSettingPanel(); }},
+        {"picture menu", [area]() { area->hideImageMenu(); }},
+        {"picture viewer", [area]() { area->closeImagePreView(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        containerOf(area)->setFocus();
+        c.close();
+        QWidget* focused = containerOf(area)->focusWidget();
+        ASSERT_EQ(focused, area);
+        const qint64 before = area->getCurrentReadPosition();
+        QTest::keyClick(focused, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return area->getCurrentReadPosition() > before; }, kWaitMs));
+    }
+}
+
+// A window too narrow for two pages opens the book on one page filling it, as a later resize to that width
+// would show it; the setting stays two pages.
+TEST_F(ReaderWidgetTest, ANarrowWindowOpensOnOnePage)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(800, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    EXPECT_LT(area->width(), 600);
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
+    }
+    EXPECT_EQ(m_config->getReadAreaConfig().screenWidth, area->width());
+    EXPECT_EQ(m_config->getPageNum(), 2);
+}
+
 TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
 {
     placeBook("epub/wasteland.epub");

@@ -550,6 +550,27 @@ TEST_F(ReaderWindowTest, ResizingTheWindowResizesEveryArea)
     }
 }
 
+// The page of the book just opened, or of the tab chosen, takes the keys; the tab bar never does, so Left and
+// Right turn pages instead of switching tabs.
+TEST_F(ReaderWindowTest, TheCurrentBooksPageTakesTheKeys)
+{
+    ReaderWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto pageOf = [window](int index) { return window->tabs().value(index)->area->widget(); };
+    window->openBook(book(1));
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(book(2));
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+
+    QTabBar* bar = window->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(m_files.at(1)); // already open: its tab comes to the front
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+}
+
 TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
 {
     m_handler.user.userId = QStringLiteral("77");
