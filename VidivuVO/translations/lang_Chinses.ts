@@ -290,8 +290,8 @@
             <translation>无法打开“%1”：它的页面都无法读取。</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>“%1”已关闭：第 %2 页无法显示。</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>“%1”已损坏，其中一些页面无法显示：第 %2 页。其余页面可以正常阅读。</translation>
         </message>
     </context>
     <context>

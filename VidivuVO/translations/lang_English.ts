@@ -234,8 +234,8 @@
             <translation>"%1" cannot be opened: none of its pages can be read.</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>"%1" was closed: page %2 cannot be drawn.</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</translation>
         </message>
     </context>
     <context>

@@ -57,6 +57,8 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     // Shown once the current event is done: the message dialog is modal and must not open inside a paint.
     connect(m_pdfService.get(), &PDFService::documentFailed, this, &PDFWidget::showDocumentFailure,
             Qt::QueuedConnection);
+    // Queued too: the list measures every page in one pass, and the one message lists all it found.
+    connect(m_pdfService.get(), &PDFService::pagesFailed, this, &PDFWidget::reportFailedPages, Qt::QueuedConnection);
 
     const QSize area = container->size();
     auto* splitter = new Splitter(Qt::Horizontal, container);
@@ -401,5 +403,23 @@ void PDFWidget::showEvent(QShowEvent* event)
 
 void PDFWidget::showDocumentFailure(const QString& message)
 {
+    m_mainWindow->showMessage(message);
+}
+
+void PDFWidget::reportFailedPages()
+{
+    if (m_failedPagesReported) {
+        return;
+    }
+    // Every page that cannot be loaded goes into the one message: the list may have measured only some so far
+    // (the bounds are kept, so this measures each page once).
+    for (int page = 0; page < m_pages.size(); ++page) {
+        static_cast<void>(m_pdfService->pageSize(page));
+    }
+    const QString message = m_pdfService->failedPagesMessage();
+    if (message.isEmpty()) {
+        return;
+    }
+    m_failedPagesReported = true;
     m_mainWindow->showMessage(message);
 }

@@ -34,9 +34,9 @@ class User;
 // being read is the page at the top of the view (the next one when little of it is left in view), followed as
 // the view scrolls; before the list was shown, the page the book opened at.
 //
-// Built by the reading-area factory: the constructor, then initPDF. A file that cannot be opened, counted or
-// drawn leaves an empty list and contents tree, and the reader window shows one message naming the file and the
-// reason.
+// Built by the reading-area factory: the constructor, then initPDF. A file that cannot be opened or counted
+// leaves an empty list and contents tree, and the reader window shows one message naming the file and the
+// reason. A damaged file opens with the pages that can be read; one message names the pages that cannot.
 // Thread-safety: interface thread only; pages are rendered while the list paints.
 // Ownership: the widget becomes the second pane of a splitter it creates in the factory's container; it owns the
 // splitter (with the left panel), the document service, the contents source and panel, and the list's view,
@@ -94,6 +94,8 @@ protected:
 
 private slots:
     void showDocumentFailure(const QString& message);
+    // Once per document: which pages could not be drawn.
+    void reportFailedPages();
     // Follows the page in view while the list is shown.
     void updateReadPage();
 
@@ -142,6 +144,7 @@ private:
     bool m_shownOnce = false;
     // The page being read; -1 for none.
     int m_readPage = -1;
+    bool m_failedPagesReported = false;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_PDFWIDGET_H

@@ -410,6 +410,30 @@ TEST_F(PDFWidgetTest, UnreadableFilesOpenEmptyWithOneMessage)
     }
 }
 
+// A file cut short opens with the pages it still has, each missing page keeps its place, and one message names
+// the missing pages, however far the reader scrolls or zooms.
+TEST_F(PDFWidgetTest, ADamagedFileOpensWithOneMessageNamingTheMissingPages)
+{
+    const std::string whole = testpdf::manyPagesPdf(40);
+    placeBook("cut.pdf", whole.substr(0, whole.find("\n51 0 obj") + 1)); // pages 25 to 40 are gone
+    PDFWidget* area = openArea(0);
+    show(area);
+    QCoreApplication::processEvents();
+    PDFContentListView* list = listOf(area);
+    ASSERT_EQ(list->model()->rowCount(), 40);
+    EXPECT_EQ(list->visualRect(list->model()->index(30, 0)).height(), 1056);
+    for (int step = 0; step < 3; ++step) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() * step / 2);
+        area->toLarge();
+        list->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(m_window->messages.size(), 1);
+    EXPECT_TRUE(m_window->messages.first().contains(QStringLiteral("cut.pdf")));
+    EXPECT_TRUE(m_window->messages.first().contains(QStringLiteral(": 25-40."))) << m_window->messages.first().toStdString();
+    EXPECT_TRUE(area->pdfService()->isOpen());
+}
+
 TEST_F(PDFWidgetTest, AnswersTheReaderWindowLikeAnAreaWithoutPanels)
 {
     placeLetter();

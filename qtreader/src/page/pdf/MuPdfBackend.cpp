@@ -14,12 +14,6 @@
 
 namespace {
 
-// The library's own errors and warnings go to the debug stream like ours, not to the terminal.
-void logLibraryMessage(void* user, const char* message)
-{
-    qDebug().noquote() << static_cast<const char*>(user) << message;
-}
-
 class MuPdfBackend : public PdfBackend
 {
 public:
@@ -40,6 +34,18 @@ private:
     // The 0-based page an outline entry leads to; -1 when it leads nowhere inside the document.
     int pageOfEntry(const fz_outline& entry);
 
+    // The library's own warnings and errors are counted, not printed: a damaged file can give hundreds of
+    // thousands while it is read. The first of each kind and the counts go to the debug stream when the document
+    // closes.
+    static void countWarning(void* user, const char* message);
+    static void countError(void* user, const char* message);
+    void logLibraryMessages();
+
+    long m_warnings = 0;
+    long m_errors = 0;
+    std::string m_firstWarning;
+    std::string m_firstError;
+
     // One context per document, without custom allocator or locks, with an unlimited resource store: fonts and
     // images the library decodes stay cached while the document is open.
     fz_context* m_context = nullptr;
@@ -54,8 +60,8 @@ PdfBackend::OpenResult MuPdfBackend::open(const std::string& utf8Path)
         qDebug() << "cannot create mupdf context";
         return OpenResult::NoLibrary;
     }
-    fz_set_error_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf error:"));
-    fz_set_warning_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf warning:"));
+    fz_set_error_callback(m_context, &MuPdfBackend::countError, this);
+    fz_set_warning_callback(m_context, &MuPdfBackend::countWarning, this);
 
     bool registered = false;
     fz_var(registered);
@@ -104,8 +110,41 @@ PdfBackend::OpenResult MuPdfBackend::open(const std::string& utf8Path)
     return OpenResult::Opened;
 }
 
+void MuPdfBackend::countWarning(void* user, const char* message)
+{
+    auto* self = static_cast<MuPdfBackend*>(user);
+    if (self->m_warnings++ == 0 && message != nullptr) {
+        self->m_firstWarning = message;
+    }
+}
+
+void MuPdfBackend::countError(void* user, const char* message)
+{
+    auto* self = static_cast<MuPdfBackend*>(user);
+    if (self->m_errors++ == 0 && message != nullptr) {
+        self->m_firstError = message;
+    }
+}
+
+void MuPdfBackend::logLibraryMessages()
+{
+    if (m_warnings > 0 || m_errors > 0) {
+        qDebug().noquote().nospace() << "mupdf reported " << m_warnings << " warnings and " << m_errors
+                                     << " errors (first warning: \"" << QString::fromStdString(m_firstWarning)
+                                     << "\", first error: \"" << QString::fromStdString(m_firstError) << "\")";
+    }
+    m_warnings = 0;
+    m_errors = 0;
+    m_firstWarning.clear();
+    m_firstError.clear();
+}
+
 void MuPdfBackend::close()
 {
+    if (m_context != nullptr) {
+        fz_flush_warnings(m_context);
+    }
+    logLibraryMessages();
     if (m_document != nullptr) {
         fz_drop_document(m_context, m_document);
         m_document = nullptr;
@@ -205,6 +244,7 @@ bool MuPdfBackend::outline(std::vector<PdfOutlineEntry>* entries)
 
 bool MuPdfBackend::pageBounds(int pageIndex, PdfPageBounds* bounds)
 {
+    const long errorsBefore = m_errors;
     fz_page* page = nullptr;
     fz_var(page);
     fz_rect box = fz_empty_rect;
@@ -228,11 +268,14 @@ bool MuPdfBackend::pageBounds(int pageIndex, PdfPageBounds* bounds)
     }
     bounds->width = box.x1 - box.x0;
     bounds->height = box.y1 - box.y0;
+    fz_flush_warnings(m_context);
+    bounds->complete = m_errors == errorsBefore;
     return true;
 }
 
 std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
 {
+    const long errorsBefore = m_errors;
     fz_page* page = nullptr;
     fz_var(page);
     fz_pixmap* pixmap = nullptr;
@@ -251,11 +294,15 @@ std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
     }
     fz_catch(m_context) { }
     if (pixmap == nullptr) {
-        qDebug().noquote().nospace() << "cannot render page: %s\n" << fz_caught_message(m_context);
+        qDebug().noquote() << "cannot render page:" << fz_caught_message(m_context);
         return nullptr;
     }
 
     auto result = std::make_unique<PDFPage>();
+    // The interpreter reports a damaged part of the page (a missing object, a broken stream) as an error and
+    // draws the rest.
+    fz_flush_warnings(m_context);
+    result->complete = m_errors == errorsBefore;
     result->width = fz_pixmap_width(m_context, pixmap);
     result->height = fz_pixmap_height(m_context, pixmap);
     result->stride = fz_pixmap_stride(m_context, pixmap);

@@ -24,6 +24,8 @@ struct PdfPageBounds
 {
     float width = 0;
     float height = 0;
+    // False when the library reported a damaged part while loading the page (it may then stand in an empty page).
+    bool complete = true;
 };
 
 // The PDF library as PDFService uses it: one document at a time, opened from a file.
