@@ -12,6 +12,12 @@ PDFContentListView::PDFContentListView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
+void PDFContentListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    emit painted();
+}
+
 void PDFContentListView::updateGeometries()
 {
     QListView::updateGeometries();

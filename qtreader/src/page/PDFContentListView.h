@@ -4,6 +4,7 @@
 #include <QListView>
 
 class QKeyEvent;
+class QPaintEvent;
 
 // The PDF page list: scrolls per pixel in both directions, always shows its vertical scroll bar and shows the
 // horizontal one once a page is wider than the view.
@@ -23,7 +24,12 @@ public:
     explicit PDFContentListView(QWidget* parent);
     Q_DISABLE_COPY(PDFContentListView)
 
+signals:
+    // After every paint of the list: the page tiles the paint lacked can be asked for.
+    void painted();
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     // The list sets its single step to the height of a row after every layout; the reading steps are set again.
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -18,6 +18,7 @@
 #include "qtreader/src/page/PDFPageDelegate.h"
 #include "qtreader/src/page/PDFPageModel.h"
 #include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/pdf/PDFService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
@@ -25,6 +26,10 @@
 namespace {
 
 const int kLeftPanelMaxWidth = 450;
+// The page tiles kept for repainting and scrolling (some forty screens of a page at 288 dots per inch), and the
+// fonts and images the render thread's library may keep decoded.
+const std::size_t kTileBudget = 192u * 1024u * 1024u;
+const std::size_t kLibraryStore = 64u * 1024u * 1024u;
 const int kLeftPanelWidth = 300;
 const QString kZoomInIcon = QStringLiteral(":/newreader/newreader/toLarge.svg");
 const QString kZoomOutIcon = QStringLiteral(":/newreader/newreader/toSmall.svg");
@@ -47,6 +52,8 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     , m_user(user)
     , m_accountInfo(accountInfo)
     , m_pdfService(std::make_unique<PDFService>(filePathOf(mainWindow, fileEntity)))
+    , m_renderer(std::make_unique<PDFPageRenderer>(
+          filePathOf(mainWindow, fileEntity), []() { return createMuPdfBackend(kLibraryStore); }, kTileBudget))
     , m_catalogPdfService(std::make_unique<CatalogPDFService>(m_pdfService.get()))
 {
     initPageResources();
@@ -102,6 +109,9 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical,"
                        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
+    connect(m_view, &PDFContentListView::painted, m_renderer.get(), &PDFPageRenderer::requestNoted);
+    connect(m_renderer.get(), &PDFPageRenderer::tileReady, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_renderer.get(), &PDFPageRenderer::pageFailed, m_pdfService.get(), &PDFService::markPageFailed);
     // Reading moves the position: the page in view is the place kept.
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PDFWidget::updateReadPage);
 
@@ -157,7 +167,7 @@ void PDFWidget::initPDF()
 {
     m_pdfService->open();
     m_model = new PDFPageModel(m_pdfService.get(), this);
-    m_delegate = new PDFPageDelegate(m_pdfService.get(), this);
+    m_delegate = new PDFPageDelegate(m_pdfService.get(), m_renderer.get(), this);
     m_view->setItemDelegate(m_delegate);
     m_view->setModel(m_model);
 

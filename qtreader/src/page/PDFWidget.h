@@ -20,6 +20,7 @@ class FileEntity;
 class PDFContentListView;
 class PDFPageDelegate;
 class PDFPageModel;
+class PDFPageRenderer;
 class PDFService;
 class QShowEvent;
 class QSplitter;
@@ -37,7 +38,8 @@ class User;
 // Built by the reading-area factory: the constructor, then initPDF. A file that cannot be opened or counted
 // leaves an empty list and contents tree, and the reader window shows one message naming the file and the
 // reason. A damaged file opens with the pages that can be read; one message names the pages that cannot.
-// Thread-safety: interface thread only; pages are rendered while the list paints.
+// Thread-safety: interface thread only; the pages are drawn on the renderer's thread, in tiles, and the list
+// repaints as they come.
 // Ownership: the widget becomes the second pane of a splitter it creates in the factory's container; it owns the
 // splitter (with the left panel), the document service, the contents source and panel, and the list's view,
 // model and delegate. The container, the shelf item, the reader window, the user and the account record are
@@ -79,6 +81,7 @@ public:
     void stop() override;
 
     PDFService* pdfService() const { return m_pdfService.get(); }
+    PDFPageRenderer* pageRenderer() const { return m_renderer.get(); }
 
 public slots:
     // One resolution step up or down; the list is measured again at the new size, and the point of the page under
@@ -127,6 +130,8 @@ private:
 
     // Declared in the order they depend on each other: destroyed in reverse.
     const std::unique_ptr<PDFService> m_pdfService;
+    // Draws the pages on its own thread (joined when it goes, before the service).
+    const std::unique_ptr<PDFPageRenderer> m_renderer;
     const std::unique_ptr<CatalogPDFService> m_catalogPdfService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
 

@@ -21,6 +21,7 @@
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/PDFContentListView.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/pdf/PDFService.h"
 #include "qtreader/src/page/ui/CatalogWidget.h"
 #include "tests/qtreader/page/pdf/TestPdfFiles.h"
@@ -87,6 +88,19 @@ protected:
     {
         PDFContentListView* list = listOf(area);
         return list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect());
+    }
+    // The list's view once every tile it shows has been drawn: the pages are drawn on the renderer's thread.
+    static QImage settledShot(PDFWidget* area)
+    {
+        for (int round = 0; round < 50; ++round) {
+            const QImage shot = listOf(area)->viewport()->grab().toImage();
+            if (area->pageRenderer()->isIdle()) {
+                return shot;
+            }
+            static_cast<void>(QTest::qWaitFor([area]() { return area->pageRenderer()->isIdle(); }, 5000));
+        }
+        ADD_FAILURE() << "the page tiles never settled";
+        return QImage();
     }
     CatalogWidget* treeOf(PDFWidget* area)
     {
@@ -274,11 +288,11 @@ TEST_F(PDFWidgetTest, PagesWiderThanTheViewScrollSideways)
                                         - list->viewport()->height() / 2);
     sideways->setValue(0);
     const int y = list->viewport()->height() / 2;
-    QImage shot = list->viewport()->grab().toImage();
+    QImage shot = settledShot(area);
     EXPECT_EQ(shot.pixelColor(static_cast<int>((testpdf::kRectangleX + 10) * 4), y), QColor(0, 128, 0));
     EXPECT_EQ(shot.pixelColor(static_cast<int>((testpdf::kRectangleX - 10) * 4), y), QColor(Qt::white));
     sideways->setValue(sideways->maximum());
-    shot = list->viewport()->grab().toImage();
+    shot = settledShot(area);
     EXPECT_EQ(shot.pixelColor(list->viewport()->width() - 2, y), QColor(Qt::white));
 }
 
@@ -359,9 +373,36 @@ TEST_F(PDFWidgetTest, ZoomRepaintsTheCurrentPageAtTheNewSize)
         const int y = row.top()
             + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY - testpdf::kRectangleHeight / 2) * scale);
         ASSERT_LT(y, list->viewport()->height());
-        const QImage shot = list->viewport()->grab().toImage();
+        const QImage shot = settledShot(area);
         EXPECT_EQ(shot.pixelColor(x, y), QColor(0, 128, 0));
     }
+}
+
+// At the highest resolution a page is some 10,000 x 13,000 pixels: only the tiles in view are drawn and kept,
+// and they show the page as it is.
+TEST_F(PDFWidgetTest, AtTheHighestZoomOnlyThePartInViewIsDrawn)
+{
+    placeLetter();
+    PDFWidget* area = openArea(1 * kPage);
+    show(area);
+    while (area->pdfService()->getDpi() < 1152) {
+        area->toLarge();
+    }
+    PDFContentListView* list = listOf(area);
+    const double scale = 1152 / 72.0;
+    // The view's centre on the rectangle's centre.
+    list->verticalScrollBar()->setValue(
+        list->verticalScrollBar()->value() + list->visualRect(list->model()->index(1, 0)).top()
+        + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY - testpdf::kRectangleHeight / 2) * scale)
+        - list->viewport()->height() / 2);
+    list->horizontalScrollBar()->setValue(
+        static_cast<int>((testpdf::kRectangleX + testpdf::kRectangleWidth / 2) * scale) - list->viewport()->width() / 2);
+    const QImage shot = settledShot(area);
+    EXPECT_EQ(shot.pixelColor(list->viewport()->rect().center()), QColor(0, 128, 0));
+    const std::size_t tile = PDFPageRenderer::kTileSize;
+    const std::size_t inView = (list->viewport()->width() + 2 * tile) * (list->viewport()->height() + 2 * tile) * 3;
+    EXPECT_LE(area->pageRenderer()->keptBytes(), inView);
+    EXPECT_GT(area->pageRenderer()->keptTiles(), 0);
 }
 
 TEST_F(PDFWidgetTest, ZoomWithoutACurrentPageStillChangesTheResolution)

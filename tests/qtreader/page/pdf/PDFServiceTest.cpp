@@ -80,6 +80,10 @@ public:
     {
         return pageIndex == m_failingPage ? nullptr : m_real->render(pageIndex, dpi);
     }
+    std::unique_ptr<PDFPage> renderRegion(int pageIndex, int dpi, int x, int y, int width, int height) override
+    {
+        return pageIndex == m_failingPage ? nullptr : m_real->renderRegion(pageIndex, dpi, x, y, width, height);
+    }
 
 private:
     const std::unique_ptr<PdfBackend> m_real;
