@@ -1285,15 +1285,15 @@
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>本地和云端记录的阅读位置不一致</translation>
+            <translation>本机和云端记录的阅读位置不一致，要从哪里继续阅读？</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>本地</translation>
+            <translation>本机位置</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>云端</translation>
+            <translation>云端位置</translation>
         </message>
     </context>
     <context>
@@ -1437,6 +1437,22 @@
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>繁体字库加载失败。</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>它不是完整的 EPUB 电子书，文件可能已损坏。</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>文件无法读取，或者它不是这种格式的电子书。</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>这本书已损坏，或者不是本阅读器能打开的电子书。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>无法打开“%1”：%2</translation>
         </message>
     </context>
     <context>
@@ -1653,7 +1669,7 @@
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>书签列表</translation>
+            <translation>书签</translation>
         </message>
         <message>
             <source>cancel</source>

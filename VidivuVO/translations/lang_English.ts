@@ -742,7 +742,7 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>Page margin</source>
-            <translation>PageMargin</translation>
+            <translation>Page margins</translation>
         </message>
         <message>
             <source>PSLeft</source>
@@ -798,11 +798,11 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>customBackground</source>
-            <translation>customBackground</translation>
+            <translation>Custom background</translation>
         </message>
         <message>
             <source>DefaultFamily</source>
-            <translation>DefaultFamily</translation>
+            <translation>(default)</translation>
         </message>
         <message>
             <source>WenQuanYi Micro Hei</source>
@@ -817,19 +817,19 @@ Invite 6 friends to register: standard membership</translation>
         <name>ReadPositionInconformityService</name>
         <message>
             <source>readPosition inconformity</source>
-            <translation>readPosition inconformity</translation>
+            <translation>Two reading positions</translation>
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>local and cloud readPosition inconformity !!</translation>
+            <translation>This computer and your account remember different places in this book. Where do you want to continue?</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>LocalReaderPosition</translation>
+            <translation>This computer</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>CloudReaderPosition</translation>
+            <translation>Your account</translation>
         </message>
     </context>
     <context>
@@ -973,6 +973,22 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>The traditional characters could not be loaded.</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>it is not a complete EPUB book; the file may be damaged.</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>the file cannot be read, or it is not an e-book of this kind.</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>the book is damaged or is not an e-book this reader can open.</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>"%1" cannot be opened: %2</translation>
         </message>
     </context>
     <context>
@@ -1224,7 +1240,7 @@ Invite 6 friends to register: standard membership</translation>
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>BookMarkList</translation>
+            <translation>Bookmarks</translation>
         </message>
         <message>
             <source>cancel</source>

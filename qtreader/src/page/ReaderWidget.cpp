@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -527,6 +528,24 @@ void ReaderWidget::prepareReader()
     }
 }
 
+QString ReaderWidget::openFailureMessage(const QString& technical) const
+{
+    QString name = m_fileEntity->bookName;
+    if (name.isEmpty()) {
+        name = QFileInfo(m_fileEntity->bookPath).fileName();
+    }
+    QString reason;
+    if (technical.contains(QLatin1String("can't find opf file"))) {
+        reason = tr("it is not a complete EPUB book; the file may be damaged.");
+    } else if (technical.contains(QLatin1String("can't read the epub archive"))
+               || technical.contains(QLatin1String("cannot read the book file"))) {
+        reason = tr("the file cannot be read, or it is not an e-book of this kind.");
+    } else {
+        reason = tr("the book is damaged or is not an e-book this reader can open.");
+    }
+    return tr("\"%1\" cannot be opened: %2").arg(name, reason);
+}
+
 void ReaderWidget::copyTxtStyleSheet()
 {
     const QString target = QString::fromStdString(m_facade->getCachePath()) + QStringLiteral("Txt.css");
@@ -551,7 +570,10 @@ void ReaderWidget::readerParseInitFinish(bool ok, std::string* errorMessage)
         return;
     }
     if (!ok) {
-        showMessage(error != nullptr ? QString::fromStdString(*error) : QString());
+        // The engine's own text stays in the log; the reader is told which book and what is wrong with it.
+        const QString technical = error != nullptr ? QString::fromStdString(*error) : QString();
+        qDebug().noquote() << m_tag << "the book cannot be opened : " << technical;
+        showMessage(openFailureMessage(technical));
         return;
     }
     const qint64 cloud = m_mainWindow->readPosition(bookId());
@@ -952,9 +974,11 @@ void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
     if (m_leftColumn != nullptr && m_config != nullptr) {
         const int width = m_leftColumn->width();
         qDebug().noquote() << m_tag << "left width releaseHandlerMouse : " << width;
-        m_config->setReaderLeftWidth(width);
+        // While the mind map fills the left column the drag sizes the map; the panels' own width stays.
         if (m_mindPanel != nullptr && !m_mindPanel->isHidden()) {
             m_config->setShowMindWidth(width);
+        } else {
+            m_config->setReaderLeftWidth(width);
         }
     }
 }

@@ -375,6 +375,8 @@ private:
     bool isLoggedIn() const;
     void openBook();
     void prepareReader();
+    // For the reader: the book's name and what is wrong with it, from the engine's text of an opening failure.
+    QString openFailureMessage(const QString& technical) const;
     void copyTxtStyleSheet();
     // Queues a parse task on pool B (whose queue the caller has emptied when it re-parses).
     void startParseTask(ReaderParseThread* task);

@@ -893,9 +893,11 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
                 placeRecentButton();
             }
             // A maximise or restore lays every open book out anew.
+            // Only the areas that lay their book out (a PDF area follows its size on its own).
             for (ReaderTab* tab : qAsConst(m_tabs)) {
-                if (tab->area != nullptr && tab->area->widget() != nullptr) {
-                    QMetaObject::invokeMethod(tab->area->widget(), "windowsStatusChange", Qt::QueuedConnection);
+                QWidget* area = tab->area != nullptr ? tab->area->widget() : nullptr;
+                if (area != nullptr && area->metaObject()->indexOfMethod("windowsStatusChange()") >= 0) {
+                    QMetaObject::invokeMethod(area, "windowsStatusChange", Qt::QueuedConnection);
                 }
             }
             return false;

@@ -296,21 +296,40 @@ TEST_F(ReaderWidgetTest, ATxtBookOpensWhenItsStyleSheetCannotBeCopied)
     EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
 }
 
-TEST_F(ReaderWidgetTest, ATruncatedBookShowsTheEnginesErrorAndTheTabStaysEmpty)
+// A book that cannot be opened is named to the reader with what is wrong in plain words (the engine's own text
+// goes to the log), and the tab stays empty.
+TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabStaysEmpty)
 {
     const std::string whole = readWholeFile(testDataPath("epub/wasteland.epub"));
-    placeBook("epub/wasteland.epub", whole.substr(0, whole.size() / 3));
-    ReaderWidget* area = makeArea();
-    QSignalSpy finished(area, &ReaderWidget::finish);
-    show(area);
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
-    EXPECT_FALSE(m_window->messages.first().isEmpty());
-    // Everything the opening started has ended; nothing was laid out.
-    area->closeReaderWindow();
-    EXPECT_FALSE(area->isInteractionOn());
-    EXPECT_FALSE(grab(area).ink());
-    EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut to a third", whole.substr(0, whole.size() / 3)},
+        {"a text file", "Shopping list: bread, milk.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->messages.clear();
+        placeBook("epub/wasteland.epub", c.bytes);
+        ReaderWidget* area = makeArea();
+        QSignalSpy finished(area, &ReaderWidget::finish);
+        show(area);
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+        const QString message = m_window->messages.first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("\"Test book\" cannot be opened: "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("it is not a complete EPUB book; the file may be damaged."))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("EpubService"))) << message.toStdString();
+        // Everything the opening started has ended; nothing was laid out.
+        area->closeReaderWindow();
+        EXPECT_FALSE(area->isInteractionOn());
+        EXPECT_FALSE(grab(area).ink());
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+        close(area);
+    }
 }
 
 TEST_F(ReaderWidgetTest, WithoutAThemeNothingIsBuiltAndNothingHappens)
@@ -1218,6 +1237,14 @@ TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
             QMutexLocker lock(&area->readerService()->mutex);
             EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
         }
+
+        // Dragging the column's edge sizes the map; the panels' own width stays as it was.
+        const QVariant panelsWidth = m_settings->value(QStringLiteral("-1/ReaderLeftWidth"));
+        split->setSizes({mindWidth + 40, width - mindWidth - 40 - split->handleWidth()});
+        area->pressHandlerMouse(nullptr);
+        area->releaseHandlerMouse(nullptr);
+        EXPECT_EQ(m_config->getShowMindWidth(0), mindWidth + 40);
+        EXPECT_EQ(m_settings->value(QStringLiteral("-1/ReaderLeftWidth")), panelsWidth);
 
         area->exitMind();
         EXPECT_FALSE(host->isVisible());

@@ -571,6 +571,26 @@ TEST_F(ReaderWindowTest, TheCurrentBooksPageTakesTheKeys)
     EXPECT_EQ(window->focusWidget(), pageOf(1));
 }
 
+// A maximise lays out again only the areas that lay out a book; the others are not asked (no call by name to a
+// method they lack, which Qt would report at every maximise).
+TEST_F(ReaderWindowTest, AMaximiseAsksOnlyTheAreasThatLayOutABook)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    window->showNormal();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    for (const QString& line : qAsConst(g_messages)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("No such method"))) << line.toStdString();
+    }
+}
+
 TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
 {
     m_handler.user.userId = QStringLiteral("77");
