@@ -200,7 +200,7 @@
         <name>CatalogUIService</name>
         <message>
             <source>Table of contents</source>
-            <translation>Table of content</translation>
+            <translation>Table of contents</translation>
         </message>
         <message>
             <source>ExpandAllSubCatalog</source>
