@@ -1283,6 +1283,8 @@ void ReaderWidget::showSettingPanel()
             Qt::QueuedConnection);
     connect(&panel, &WordSettingUIService::customBackground, this, &ReaderWidget::customBackground);
     panel.showWordSetting(pageStyle());
+    // However the panel was closed, the page keys work again.
+    focusReader();
 }
 
 void ReaderWidget::setCurrentPageStyle(PageStyle* style)
