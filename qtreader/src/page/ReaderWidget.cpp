@@ -1283,7 +1283,11 @@ void ReaderWidget::showSettingPanel()
             Qt::QueuedConnection);
     connect(&panel, &WordSettingUIService::customBackground, this, &ReaderWidget::customBackground);
     panel.showWordSetting(pageStyle());
-    // However the panel was closed, the page keys work again.
+    // The panel has closed (it runs modally), also when its own button closed it: its registration with the
+    // popups goes, or every page turn would wait for a popup that is no longer there; the page takes the keys.
+    if (m_popupCloser != nullptr) {
+        m_popupCloser->runClose();
+    }
     focusReader();
 }
 

@@ -1163,6 +1163,14 @@ TEST_F(ReaderWidgetTest, KeysTurnPagesAgainAfterAPopupCloses)
         std::function<void()> close;
     };
     const Case cases[] = {
+        {"settings panel closed by its own button",
+         [area]() {
+             area->setSettingDialogRunner([](QDialog* dialog) {
+                 dialog->show();
+                 QTest::mouseClick(dialog->findChildren<QPushButton*>().first(), Qt::LeftButton);
+             });
+             area->showSettingPanel();
+         }},
         {"settings panel", [area]() { area->hideWordSettingPanel(); }},
         {"typeface panel", [area]() { area->hideTypeFaceSettingPanel(); }},
         {"picture menu", [area]() { area->hideImageMenu(); }},
