@@ -149,11 +149,22 @@ void ImageSelectMenuUIService::hideMenu()
     }
 }
 
+void ImageSelectMenuUIService::closeThroughSweep()
+{
+    // Through the sweep, so that the menu's registration goes with it: a menu still registered after it has gone
+    // would keep the area refusing every page turn.
+    if (m_popupCloser != nullptr && m_popupCloser->hasCloseType()) {
+        m_popupCloser->runClose();
+    }
+    hideMenu();
+}
+
 void ImageSelectMenuUIService::imageHandler()
 {
     const QString name = sender() != nullptr ? sender()->objectName() : QString();
     if (name == QLatin1String("delete")) {
         m_reader->hideSelectMenu();
+        closeThroughSweep();
     } else if (name == QLatin1String("copy")) {
         auto* image = m_element != nullptr ? qobject_cast<TextImageElement*>(m_element->element.data()) : nullptr;
         if (image != nullptr) {
@@ -164,6 +175,7 @@ void ImageSelectMenuUIService::imageHandler()
             }
         }
         m_reader->hideSelectMenu();
+        closeThroughSweep();
     } else if (name == QLatin1String("note")) {
         if (m_note != nullptr) {
             if (m_popupCloser != nullptr) {

@@ -159,6 +159,25 @@ TEST_F(ImageSelectMenuUIServiceTest, RegistersForThePopupSweepWhichHidesIt)
     EXPECT_TRUE(m_area.calls.contains(QStringLiteral("repaintReader")));
 }
 
+// An entry that is done with the picture closes the menu and takes its registration with it: a registration
+// left behind keeps the reading area refusing every page turn.
+TEST_F(ImageSelectMenuUIServiceTest, CopyAndDeleteCloseTheMenuAndItsRegistration)
+{
+    auto* filed = new Stress(); // the mark owns it
+    filed->setStartNumber(Position(2, 3, 4).getCurrentNumber());
+    TextStress mark(filed);
+    m_area.marks.insert(filed->getStartNumber(), &mark);
+    for (const char* entry : {"copy", "delete"}) {
+        SCOPED_TRACE(entry);
+        m_menu->showImageMenu(&m_element, filed, 10, 10);
+        ASSERT_TRUE(button(entry)->isEnabled());
+        ASSERT_TRUE(m_closer.hasCloseType());
+        button(entry)->click();
+        EXPECT_FALSE(m_menu->dialog()->isVisible());
+        EXPECT_FALSE(m_closer.hasCloseType());
+    }
+}
+
 TEST_F(ImageSelectMenuUIServiceTest, ImageNoteMakesARecordOnlyWithoutANote)
 {
     m_menu->showImageMenu(&m_element, nullptr, 10, 10);
