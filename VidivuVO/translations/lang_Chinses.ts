@@ -1754,4 +1754,35 @@
             <translation>查看</translation>
         </message>
     </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>请联系技术支持 QQ：%1。</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>不支持的文件类型。</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>无法解析文件（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>书中部分资源格式不正确（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>无法解析电子书内容（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>解析时无法建立线程（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>无法打开这本书（错误码：%1）。</translation>
+        </message>
+    </context>
 </TS>

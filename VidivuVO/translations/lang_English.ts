@@ -1325,4 +1325,35 @@ Invite 6 friends to register: standard membership</translation>
             <translation>lookOver</translation>
         </message>
     </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>Please contact technical support (QQ %1).</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>This kind of file cannot be opened.</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>The book file cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>Some of the book's contents are in a form that cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>The book's text cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>The book could not be prepared for reading (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>The book cannot be opened (error code %1).</translation>
+        </message>
+    </context>
 </TS>
