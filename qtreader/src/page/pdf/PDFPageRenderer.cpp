@@ -67,7 +67,13 @@ void PDFPageRenderer::requestNoted()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.assign(m_noted.cbegin(), m_noted.cend());
+        // A tile the thread has in hand, or has drawn and not yet handed over, is not drawn twice.
+        m_queue.clear();
+        for (const PDFTileKey& key : m_noted) {
+            if (!m_inHand.contains(key)) {
+                m_queue.push_back(key);
+            }
+        }
     }
     m_noted.clear();
     m_notedSet.clear();
@@ -85,6 +91,7 @@ void PDFPageRenderer::keep(const PDFTileKey& key, const QImage& image, bool comp
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_undelivered;
+        m_inHand.remove(key);
     }
     if (!image.isNull()) {
         const int kib = qMax(1, static_cast<int>(image.sizeInBytes() / 1024));
@@ -118,6 +125,7 @@ void PDFPageRenderer::run()
             key = m_queue.front();
             m_queue.pop_front();
             m_drawing = true;
+            m_inHand.insert(key);
         }
         if (!backend && !openFailed) {
             backend = m_makeBackend();

@@ -42,7 +42,8 @@ Q_DECLARE_METATYPE(PDFTileKey)
 //
 // Painting asks for each tile it needs with tile(): a tile that is kept is returned; one that is not is noted.
 // After the paint, requestNoted() replaces what the thread still had to draw with the tiles noted (those nearest
-// the top left first), so a scroll or a zoom never leaves a queue of tiles no longer in view. Each tile drawn is
+// the top left first; a tile the thread already has in hand is not drawn again), so a scroll or a zoom never
+// leaves a queue of tiles no longer in view. Each tile drawn is
 // kept (the least recently used go beyond the budget) and announced with tileReady, so that the list repaints;
 // a page that cannot be drawn, or is drawn with parts missing, is announced with pageFailed (once per page).
 //
@@ -106,6 +107,7 @@ private:
     std::deque<PDFTileKey> m_queue; // guarded by m_mutex
     bool m_drawing = false; // guarded by m_mutex
     int m_undelivered = 0; // tiles drawn whose keep() has not run yet; guarded by m_mutex
+    QSet<PDFTileKey> m_inHand; // tiles taken from the queue whose keep() has not run yet; guarded by m_mutex
     bool m_stop = false; // guarded by m_mutex
     std::thread m_thread; // last: started when everything above exists
 };

@@ -190,6 +190,31 @@ TEST_F(PDFPageRendererTest, ANewPaintReplacesTheTilesStillWaiting)
     EXPECT_EQ(m_log.regions[1].topLeft(), QPoint(3 * kTile, 3 * kTile));
 }
 
+// A paint while a tile is being drawn asks for it again (it is not kept yet): it is still drawn once.
+TEST_F(PDFPageRendererTest, ATileBeingDrawnIsNotDrawnAgain)
+{
+    m_log.holdFirst = true;
+    auto renderer = makeRenderer();
+    const PDFTileKey first {0, 576, 0, 0};
+    const PDFTileKey second {0, 576, 1, 0};
+    static_cast<void>(renderer->tile(first));
+    static_cast<void>(renderer->tile(second));
+    renderer->requestNoted();
+    {
+        std::unique_lock<std::mutex> lock(m_log.mutex);
+        ASSERT_TRUE(m_log.changed.wait_for(lock, std::chrono::seconds(10), [this]() { return m_log.firstStarted; }));
+    }
+    EXPECT_EQ(renderer->tile(first), nullptr);
+    EXPECT_EQ(renderer->tile(second), nullptr);
+    renderer->requestNoted();
+    m_log.release();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return renderer->isIdle(); }, 10000));
+    EXPECT_NE(renderer->tile(first), nullptr);
+    EXPECT_NE(renderer->tile(second), nullptr);
+    std::lock_guard<std::mutex> lock(m_log.mutex);
+    EXPECT_EQ(m_log.regions.size(), 2u);
+}
+
 // The renderer can go while its thread is drawing: it waits for the tile in hand, and nothing is delivered to it
 // afterwards.
 TEST_F(PDFPageRendererTest, GoesAwayWhileATileIsBeingDrawn)
