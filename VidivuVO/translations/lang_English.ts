@@ -878,15 +878,15 @@ Invite 6 friends to register: standard membership</translation>
         <name>ImageSelectMenuUIService</name>
         <message>
             <source>ImageNote</source>
-            <translation>ImageNote</translation>
+            <translation>Note</translation>
         </message>
         <message>
             <source>CopyImage</source>
-            <translation>CopyImage</translation>
+            <translation>Copy picture</translation>
         </message>
         <message>
             <source>deleteNote</source>
-            <translation>DeleteNote</translation>
+            <translation>Delete note</translation>
         </message>
     </context>
     <context>
