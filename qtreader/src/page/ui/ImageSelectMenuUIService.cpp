@@ -48,6 +48,8 @@ void ImageSelectMenuUIService::buildDialog()
     m_dialog->setAttribute(Qt::WA_TranslucentBackground);
     m_dialog->setModal(false);
     m_dialog->setStyleSheet(QStringLiteral("QDialog { background:red; }"));
+    // Escape closes the dialog on its own: the menu's registration must go with it.
+    connect(m_dialog, &QDialog::rejected, this, &ImageSelectMenuUIService::closeThroughSweep);
     auto* grid = new QGridLayout(m_dialog);
     grid->setContentsMargins(0, 0, 0, 0);
     m_inner = new QWidget(m_dialog);
@@ -156,7 +158,9 @@ void ImageSelectMenuUIService::closeThroughSweep()
     if (m_popupCloser != nullptr && m_popupCloser->hasCloseType()) {
         m_popupCloser->runClose();
     }
-    hideMenu();
+    if (m_dialog != nullptr && m_dialog->isVisible()) {
+        hideMenu();
+    }
 }
 
 void ImageSelectMenuUIService::imageHandler()

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPushButton>
+#include <QTest>
 #include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -161,10 +162,15 @@ TEST_F(ImageSelectMenuUIServiceTest, RegistersForThePopupSweepWhichHidesIt)
     EXPECT_TRUE(m_area.calls.contains(QStringLiteral("repaintReader")));
 }
 
-// An entry that is done with the picture closes the menu and takes its registration with it: a registration
-// left behind keeps the reading area refusing every page turn.
-TEST_F(ImageSelectMenuUIServiceTest, CopyAndDeleteCloseTheMenuAndItsRegistration)
+// An entry that is done with the picture, or Escape, closes the menu and takes its registration with it: a
+// registration left behind keeps the reading area refusing every page turn.
+TEST_F(ImageSelectMenuUIServiceTest, CopyDeleteAndEscapeCloseTheMenuAndItsRegistration)
 {
+    m_menu->showImageMenu(&m_element, nullptr, 10, 10);
+    QTest::keyClick(m_menu->dialog(), Qt::Key_Escape);
+    EXPECT_FALSE(m_menu->dialog()->isVisible());
+    EXPECT_FALSE(m_closer.hasCloseType());
+
     auto* filed = new Stress(); // the mark owns it
     filed->setStartNumber(Position(2, 3, 4).getCurrentNumber());
     TextStress mark(filed);
