@@ -290,8 +290,8 @@
             <translation>无法打开“%1”：它的页面都无法读取。</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>“%1”已关闭：第 %2 页无法显示。</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>“%1”已损坏，其中一些页面无法显示：第 %2 页。其余页面可以正常阅读。</translation>
         </message>
     </context>
     <context>
@@ -1316,15 +1316,15 @@
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>本地和云端记录的阅读位置不一致</translation>
+            <translation>本机和云端记录的阅读位置不一致，要从哪里继续阅读？</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>本地</translation>
+            <translation>本机位置</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>云端</translation>
+            <translation>云端位置</translation>
         </message>
     </context>
     <context>
@@ -1468,6 +1468,22 @@
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>繁体字库加载失败。</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>它不是完整的 EPUB 电子书，文件可能已损坏。</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>文件无法读取，或者它不是这种格式的电子书。</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>这本书已损坏，或者不是本阅读器能打开的电子书。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>无法打开“%1”：%2</translation>
         </message>
     </context>
     <context>
@@ -1691,7 +1707,7 @@
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>书签列表</translation>
+            <translation>书签</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -1774,6 +1790,37 @@
         <message>
             <source>lookOver</source>
             <translation>查看</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>请联系技术支持 QQ：%1。</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>不支持的文件类型。</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>无法解析文件（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>书中部分资源格式不正确（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>无法解析电子书内容（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>解析时无法建立线程（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>无法打开这本书（错误码：%1）。</translation>
         </message>
     </context>
 </TS>

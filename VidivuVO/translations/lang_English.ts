@@ -211,7 +211,7 @@
         <name>CatalogUIService</name>
         <message>
             <source>Table of contents</source>
-            <translation>Table of content</translation>
+            <translation>Table of contents</translation>
         </message>
         <message>
             <source>ExpandAllSubCatalog</source>
@@ -245,8 +245,8 @@
             <translation>"%1" cannot be opened: none of its pages can be read.</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>"%1" was closed: page %2 cannot be drawn.</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</translation>
         </message>
     </context>
     <context>
@@ -773,7 +773,7 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>Page margin</source>
-            <translation>PageMargin</translation>
+            <translation>Page margins</translation>
         </message>
         <message>
             <source>PSLeft</source>
@@ -829,11 +829,11 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>customBackground</source>
-            <translation>customBackground</translation>
+            <translation>Custom background</translation>
         </message>
         <message>
             <source>DefaultFamily</source>
-            <translation>DefaultFamily</translation>
+            <translation>(default)</translation>
         </message>
         <message>
             <source>WenQuanYi Micro Hei</source>
@@ -848,19 +848,19 @@ Invite 6 friends to register: standard membership</translation>
         <name>ReadPositionInconformityService</name>
         <message>
             <source>readPosition inconformity</source>
-            <translation>readPosition inconformity</translation>
+            <translation>Two reading positions</translation>
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>local and cloud readPosition inconformity !!</translation>
+            <translation>This computer and your account remember different places in this book. Where do you want to continue?</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>LocalReaderPosition</translation>
+            <translation>This computer</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>CloudReaderPosition</translation>
+            <translation>Your account</translation>
         </message>
     </context>
     <context>
@@ -909,15 +909,15 @@ Invite 6 friends to register: standard membership</translation>
         <name>ImageSelectMenuUIService</name>
         <message>
             <source>ImageNote</source>
-            <translation>ImageNote</translation>
+            <translation>Note</translation>
         </message>
         <message>
             <source>CopyImage</source>
-            <translation>CopyImage</translation>
+            <translation>Copy picture</translation>
         </message>
         <message>
             <source>deleteNote</source>
-            <translation>DeleteNote</translation>
+            <translation>Delete note</translation>
         </message>
     </context>
     <context>
@@ -1004,6 +1004,22 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>The traditional characters could not be loaded.</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>it is not a complete EPUB book; the file may be damaged.</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>the file cannot be read, or it is not an e-book of this kind.</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>the book is damaged or is not an e-book this reader can open.</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>"%1" cannot be opened: %2</translation>
         </message>
     </context>
     <context>
@@ -1262,7 +1278,7 @@ Invite 6 friends to register: standard membership</translation>
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>BookMarkList</translation>
+            <translation>Bookmarks</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -1345,6 +1361,37 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>lookOver</source>
             <translation>lookOver</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>Please contact technical support (QQ %1).</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>This kind of file cannot be opened.</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>The book file cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>Some of the book's contents are in a form that cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>The book's text cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>The book could not be prepared for reading (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>The book cannot be opened (error code %1).</translation>
         </message>
     </context>
 </TS>

@@ -267,6 +267,9 @@ void ReaderWindow::initTabWidget()
     rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
+    // The keys belong to the page: a focused tab bar would take Left and Right for switching tabs.
+    m_tabWidget->setFocusPolicy(Qt::NoFocus);
+    m_tabWidget->tabBar()->setFocusPolicy(Qt::NoFocus);
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
     // A dragged tab takes its book, area and buttons along.
     connect(m_tabWidget->tabBar(), &QTabBar::tabMoved, this, [this](int, int) {
@@ -348,6 +351,8 @@ void ReaderWindow::addBookTab(FileEntity* file, ReaderTab* tab)
     m_tabWidget->setCurrentIndex(index);
     placeRecentButton();
     updateTabButtons(-1);
+    // The new book's page takes the keys (the first tab was current before it was filed).
+    focusCurrentArea();
 }
 
 void ReaderWindow::rebuildTabMaps()
@@ -414,6 +419,18 @@ void ReaderWindow::updateTabButtons(int current)
 void ReaderWindow::currentChanged(int index)
 {
     updateTabButtons(index);
+    focusCurrentArea();
+}
+
+void ReaderWindow::focusCurrentArea()
+{
+    if (m_tabWidget == nullptr) {
+        return;
+    }
+    ReaderTab* tab = m_records.value(m_tabWidget->currentWidget(), nullptr);
+    if (tab != nullptr && tab->area != nullptr && tab->area->widget() != nullptr) {
+        tab->area->widget()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReaderWindow::placeRecentButton()
@@ -925,9 +942,11 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
                 placeRecentButton();
             }
             // A maximise or restore lays every open book out anew.
+            // Only the areas that lay their book out (a PDF area follows its size on its own).
             for (ReaderTab* tab : qAsConst(m_tabs)) {
-                if (tab->area != nullptr && tab->area->widget() != nullptr) {
-                    QMetaObject::invokeMethod(tab->area->widget(), "windowsStatusChange", Qt::QueuedConnection);
+                QWidget* area = tab->area != nullptr ? tab->area->widget() : nullptr;
+                if (area != nullptr && area->metaObject()->indexOfMethod("windowsStatusChange()") >= 0) {
+                    QMetaObject::invokeMethod(area, "windowsStatusChange", Qt::QueuedConnection);
                 }
             }
             return false;

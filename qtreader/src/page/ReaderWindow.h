@@ -188,6 +188,8 @@ private:
     void choosePageStyle(PageStyle* shelfTheme);
     void addBookTab(FileEntity* file, ReaderTab* tab);
     void updateTabButtons(int current);
+    // Keyboard focus to the page of the current tab.
+    void focusCurrentArea();
     void placeRecentButton();
     // Builds the right corner of the title row: the panel buttons, full screen and the window buttons.
     QWidget* initTitleBarButtons();

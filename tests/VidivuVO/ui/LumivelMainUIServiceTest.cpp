@@ -282,6 +282,31 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
     }
 }
 
+// The scroll-bar choice of the settings dialog holds after a restart, for a user and for the guest.
+TEST_F(LumivelMainUIServiceTest, TheSavedScrollBarChoiceHoldsAfterARestart)
+{
+    for (const bool hasUser : {true, false}) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(hasUser ? "user" : "guest") + (shown ? ", always shown" : ", as needed"));
+            TempFolder home;
+            qputenv("HOME", QByteArray::fromStdString(home.path()));
+            storeEarlierRun(hasUser, false);
+            {
+                AppConfigService config;
+                config.loadSettings(74);
+                config.setScrollBarIsShow(shown);
+            }
+            MainWindow window(qApp);
+            waitForUserData(window.controller());
+            EXPECT_EQ(window.controller()->fileShelfUIService()->listView()->verticalScrollBarPolicy(),
+                      shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+            window.close();
+            clearUserBooks();
+            clearUserCategories();
+        }
+    }
+}
+
 TEST_F(LumivelMainUIServiceTest, ReadingPositionsAreKeptLocallyForALoggedInUserOnly)
 {
     const struct

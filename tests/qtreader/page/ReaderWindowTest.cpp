@@ -32,6 +32,7 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "engine/formats/client/EngineSettings.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -41,7 +42,12 @@
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "qtreader/common/src/service/DataBase.h"
+#include "qtreader/src/page/PDFContentListView.h"
+#include "qtreader/src/page/PDFWidget.h"
 #include "qtreader/src/page/PanelService.h"
+#include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ui/NaviWidgetService.h"
@@ -660,6 +666,136 @@ TEST_F(ReaderWindowTest, ResizingTheWindowResizesEveryArea)
         ASSERT_FALSE(m_log.resizes.value(id).isEmpty());
         EXPECT_EQ(m_log.resizes.value(id).last(), QSize(1200, 800 - tabBar - 1));
     }
+}
+
+// The page of the book just opened, or of the tab chosen, takes the keys; the tab bar never does, so Left and
+// Right turn pages instead of switching tabs.
+TEST_F(ReaderWindowTest, TheCurrentBooksPageTakesTheKeys)
+{
+    ReaderWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto pageOf = [window](int index) { return window->tabs().value(index)->area->widget(); };
+    window->openBook(book(1));
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(book(2));
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+
+    QTabBar* bar = window->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(m_files.at(1)); // already open: its tab comes to the front
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+}
+
+// A maximise lays out again only the areas that lay out a book; the others are not asked (no call by name to a
+// method they lack, which Qt would report at every maximise).
+TEST_F(ReaderWindowTest, AMaximiseAsksOnlyTheAreasThatLayOutABook)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    window->showNormal();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    for (const QString& line : qAsConst(g_messages)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("No such method"))) << line.toStdString();
+    }
+}
+
+// The whole window as a reader sees it, in every style: title bar, two tabs, an EPUB page and, in the other tab,
+// a PDF page. Set LUMIVEL_SHOT_DIR to keep the pictures.
+TEST_F(ReaderWindowTest, TheWholeWindowWithAnEpubAndAPdfInEveryStyle)
+{
+    initPlatformSingletons();
+    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+    // The real reading areas, not the stand-ins.
+    for (int type : {4, 5, 6}) {
+        ReaderWidgetService::setAreaMaker(type, nullptr);
+    }
+    const QString books = m_storage + QStringLiteral("/reader/bp/");
+    QDir().mkpath(books);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/wasteland.epub")),
+                            books + QStringLiteral("wasteland.epub")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("pdf/libtasn1.pdf")),
+                            books + QStringLiteral("libtasn1.pdf")));
+    FileEntity* epub = book(1, 5, QStringLiteral("The Waste Land"));
+    epub->bookPath = QStringLiteral("/reader/bp/wasteland.epub");
+    FileEntity* pdf = book(2, 7, QStringLiteral("GNU Libtasn1 manual"));
+    pdf->bookPath = QStringLiteral("/reader/bp/libtasn1.pdf");
+
+    // In English, as a reader who chose it sees the window.
+    AppResourceService::initResources();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/language/language/lang_English.qm")));
+    QCoreApplication::installTranslator(&english);
+    ReaderWindow* window = makeWindow();
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The PDF first: the book's tab then opens and lays out once, as the current tab.
+    window->openBook(pdf);
+    window->openBook(epub);
+    ASSERT_EQ(window->tabWidget()->count(), 2);
+    auto* pdfArea = dynamic_cast<PDFWidget*>(window->tabs().value(0)->area);
+    auto* page = dynamic_cast<ReaderWidget*>(window->tabs().value(1)->area);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pdfArea, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page]() { return page->isInteractionOn(); }, 60000));
+
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    ThemeService themes;
+    // The window's own style; all four when the pictures are kept (a change of style takes seconds under the
+    // sanitizers).
+    const QStringList keys = shots.isEmpty() ? QStringList {QString()} : QStringList {"1", "2", "3", "4"};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        if (!key.isEmpty()) {
+            window->setPageStyle(themes.pageStyle(key));
+            window->changeReaderStyle();
+        }
+        window->tabWidget()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        const QImage epubShot = window->grab().toImage();
+        window->tabWidget()->setCurrentIndex(0);
+        auto* list = pdfArea->findChild<PDFContentListView*>(QStringLiteral("pdfPageList"));
+        ASSERT_NE(list, nullptr);
+        for (int round = 0; round < 50; ++round) {
+            static_cast<void>(list->viewport()->grab());
+            if (pdfArea->pageRenderer()->isIdle()) {
+                break;
+            }
+            static_cast<void>(QTest::qWaitFor([pdfArea]() { return pdfArea->pageRenderer()->isIdle(); }, 5000));
+        }
+        const QImage pdfShot = window->grab().toImage();
+        if (!shots.isEmpty()) {
+            epubShot.save(shots + QStringLiteral("/reader-window-epub-%1.png").arg(key));
+            pdfShot.save(shots + QStringLiteral("/reader-window-pdf-%1.png").arg(key));
+        }
+        // The PDF page shows: white paper with the manual's dark text in the middle of its tab.
+        const QImage view = list->viewport()->grab().toImage();
+        int white = 0;
+        int dark = 0;
+        for (int y = 0; y < view.height(); y += 7) {
+            for (int x = 0; x < view.width(); x += 7) {
+                const QColor colour = view.pixelColor(x, y);
+                white += colour == QColor(Qt::white) ? 1 : 0;
+                dark += colour.lightness() < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 100);
+        EXPECT_GT(dark, 5);
+        EXPECT_EQ(window->focusWidget(), list);
+    }
+    closeWindow(window);
+    QCoreApplication::removeTranslator(&english);
+    DataBase::setReaderDataBasePath(QString());
 }
 
 TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
