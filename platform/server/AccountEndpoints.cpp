@@ -424,18 +424,35 @@ void addAccountEndpoints(LumivelServer& server)
             const std::string accountKey = "phone:" + phone.toStdString();
             const std::string addressKey = "address:" + request.remoteAddress;
             // Throttled before the password is even looked at: while locked, the right password is refused too.
-            if (recentFailures(database, accountKey, since) >= config.loginFailuresPerAccount
-                || recentFailures(database, addressKey, since) >= config.loginFailuresPerAddress) {
+            // Each try counts as a failure from the moment it is let through (checked and counted in one
+            // transaction), so tries sent at once cannot all pass while their hashes are computed; a right password
+            // takes its failure back.
+            bool locked = false;
+            std::vector<SqlRow> counted;
+            if (!database.transaction([&] {
+                    locked = recentFailures(database, accountKey, since) >= config.loginFailuresPerAccount
+                        || recentFailures(database, addressKey, since) >= config.loginFailuresPerAddress;
+                    return locked
+                        || (database.run("DELETE FROM loginFailure WHERE at <= ?", {since})
+                            && database.run("INSERT INTO loginFailure (key, at) VALUES (?, ?), (?, ?) RETURNING "
+                                            "rowid, key",
+                                            {accountKey, now, addressKey, now}, &counted));
+                })) {
+                return failure(kStatusBadLogin, "login failed");
+            }
+            if (locked) {
                 return failure(kStatusTooManyFailures, "too many failed logins, please try again later");
             }
             // The same answer for an unknown phone and a wrong password.
             if (!account || !passwordMatches(*account, paramOf(request, "pwd"))) {
-                static_cast<void>(database.run("DELETE FROM loginFailure WHERE at <= ?", {since}));
-                static_cast<void>(database.run("INSERT INTO loginFailure (key, at) VALUES (?, ?), (?, ?)",
-                                               {accountKey, now, addressKey, now}));
                 return failure(kStatusBadLogin, "wrong phone number or password");
             }
             static_cast<void>(database.run("DELETE FROM loginFailure WHERE key = ?", {accountKey}));
+            for (const SqlRow& row : counted) {
+                if (row.size() == 2 && sqlText(row[1]) == addressKey) {
+                    static_cast<void>(database.run("DELETE FROM loginFailure WHERE rowid = ?", {row[0]}));
+                }
+            }
             // A hash of another cost (an older one) is made again with the current cost, now that the password
             // is at hand.
             if (account->pwdIterations != config.passwordIterations

@@ -1,8 +1,11 @@
 #include "platform/server/AccountEndpoints.h"
 
+#include <algorithm>
 #include <atomic>
 #include <httplib.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -90,12 +93,18 @@ protected:
     // and a millisecond more than the one before, as the requests of a client do.
     QJsonObject post(const std::string& path, const QJsonObject& param, const std::string& token = std::string())
     {
+        return postBody(path, envelope(param), token);
+    }
+
+    // The envelope of `param` as post() sends it.
+    QByteArray envelope(const QJsonObject& param)
+    {
         const QJsonObject envelope {
             {QStringLiteral("commonData"),
              QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
                           {QStringLiteral("timestamp"), static_cast<double>(m_now.load() + ++m_sent)}}},
             {QStringLiteral("param"), param}};
-        return postBody(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact), token);
+        return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
     }
 
     // Posts `body` signed as it stands.
@@ -163,11 +172,15 @@ protected:
 
     QJsonObject passwordLogin(const std::string& phone, const QString& password)
     {
-        return post("/api/user/v1/login",
-                    {{QStringLiteral("checkCode"), QString()},
-                     {QStringLiteral("loginType"), QStringLiteral("1")},
-                     {QStringLiteral("phone"), QString::fromStdString(phone)},
-                     {QStringLiteral("pwd"), password}});
+        return postBody("/api/user/v1/login", passwordLoginBody(phone, password));
+    }
+
+    QByteArray passwordLoginBody(const std::string& phone, const QString& password)
+    {
+        return envelope({{QStringLiteral("checkCode"), QString()},
+                         {QStringLiteral("loginType"), QStringLiteral("1")},
+                         {QStringLiteral("phone"), QString::fromStdString(phone)},
+                         {QStringLiteral("pwd"), password}});
     }
 
     std::vector<SqlRow> rows(const std::string& sql, const std::vector<SqlValue>& values = {})
@@ -544,6 +557,31 @@ TEST_F(AccountEndpointsTest, PasswordLoginsAreThrottledPerAccountAndPerAddress)
     EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 916);
     m_now += 16 * kMinute;
     EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 900);
+}
+
+// Guesses sent all at once are counted as they arrive, not once their slow hashes are done, so together they get
+// no more tries than one after another.
+TEST_F(AccountEndpointsTest, GuessesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    const std::string token = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+    // A cost that makes each check of a password take a while, as the real one does.
+    ASSERT_TRUE(m_server.database().run("UPDATE account SET pwdIterations = 20000"));
+    const int kGuesses = 12;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        bodies.push_back(passwordLoginBody(kPhone, QStringLiteral("guess-%1").arg(i)));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 911), 5) << "tried against the password";
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 916), kGuesses - 5) << "refused untried";
 }
 
 TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSent)
