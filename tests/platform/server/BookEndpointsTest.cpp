@@ -391,6 +391,8 @@ TEST_F(BookEndpointsTest, ConcurrentWritersAndIncrementalSyncersConverge)
                         seen[d][change.key] = change.value;
                         mark = std::max(mark, change.stamp);
                     }
+                    // A breath between syncs, so that the devices do not starve the writers of the machine.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
         }
