@@ -251,7 +251,8 @@ std::int64_t recentFailures(ServerDatabase& database, const std::string& key, st
 // Checks `code` against the phone's live code. A right code is used up; a wrong one counts a failure, and the
 // code is void after kMaxCodeFailures of them or once it has expired. After ServerConfig::codeFailuresPerHour wrong
 // codes within an hour no code of the phone is accepted, whichever code they were sent for.
-bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
+// REQUIRES: inside a transaction (see takeCode).
+bool checkCodeInTransaction(LumivelServer& server, const QString& phone, const QString& code)
 {
     ServerDatabase& database = server.database();
     std::vector<SqlRow> rows;
@@ -282,6 +283,18 @@ bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
     }
     static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
     return true;
+}
+
+// checkCodeInTransaction in one transaction: codes sent at once are each checked and counted before the next is
+// looked at, so together they get no more tries than one after another, and a right code is taken once.
+bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
+{
+    bool taken = false;
+    const bool committed = server.database().transaction([&] {
+        taken = checkCodeInTransaction(server, phone, code);
+        return true; // a wrong code's failure is kept as well
+    });
+    return committed && taken;
 }
 
 // A new account with the initial storage and its category "defaultCategory"; none when the key is taken or the

@@ -613,6 +613,34 @@ TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSen
     EXPECT_EQ(codeLogin(code), 900);
 }
 
+// Wrong codes sent all at once are each checked and counted in one step, so together they get no more tries than
+// one after another.
+TEST_F(AccountEndpointsTest, CodesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    registerUser(kPhone);
+    const std::string code = sendCode(kPhone);
+    const int kGuesses = 16;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        const QString guess = QStringLiteral("%1").arg((std::stoi(code) + 1 + i) % 1000000, 6, 10, QLatin1Char('0'));
+        bodies.push_back(envelope({{QStringLiteral("checkCode"), guess},
+                                   {QStringLiteral("loginType"), QStringLiteral("2")},
+                                   {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                                   {QStringLiteral("pwd"), QString()}}));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 912), kGuesses);
+    EXPECT_EQ(sqlText(rows("SELECT count(*) FROM codeFailure WHERE phone = ?", {std::string(kPhone)})[0][0]), "5")
+        << "wrong codes checked against the code";
+}
+
 TEST_F(AccountEndpointsTest, AHashOfAnotherCostIsMadeAgainAtTheNextLogin)
 {
     EXPECT_GE(ServerConfig().passwordIterations, 600000) << "the cost a deployment gets";
