@@ -612,21 +612,29 @@ void addAccountEndpoints(LumivelServer& server)
             const QJsonValue value = request.param.value(QString::fromLatin1(key));
             return value.isString() ? SqlValue(value.toString().toStdString()) : SqlValue();
         };
-        // Anyone may send feedback, so each address may send only so much of it.
+        // Anyone may send feedback, so each address may send only so much of it: counted and stored in one
+        // transaction, so that feedback sent all at once gets no further than one after another.
         const std::int64_t now = self->nowMilliseconds();
-        std::vector<SqlRow> recent;
-        if (!self->database().run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
-                                  {request.remoteAddress, now - kHour}, &recent)
-            || recent.empty()) {
-            return failure(kStatusBadParameter, "the feedback was not stored");
-        }
-        if (integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour) {
+        ServerDatabase& database = self->database();
+        bool tooMuch = false;
+        const bool stored = database.transaction([&] {
+            std::vector<SqlRow> recent;
+            if (!database.run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
+                              {request.remoteAddress, now - kHour}, &recent)
+                || recent.empty()) {
+                return false;
+            }
+            tooMuch = integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour;
+            return !tooMuch
+                && database.run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
+                                "(?, ?, ?, ?, ?, ?)",
+                                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"), now,
+                                 request.remoteAddress});
+        });
+        if (tooMuch) {
             return failure(kStatusTooMuchFeedback, "too much feedback from here, please try again later");
         }
-        if (!self->database().run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
-                                  "(?, ?, ?, ?, ?, ?)",
-                                  {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
-                                   now, request.remoteAddress})) {
+        if (!stored) {
             return failure(kStatusBadParameter, "the feedback was not stored");
         }
         return success(true);

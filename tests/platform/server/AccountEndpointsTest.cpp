@@ -675,6 +675,23 @@ TEST_F(AccountEndpointsTest, FeedbackWithoutALoginIsLimitedPerAddressAndHour)
     EXPECT_EQ(rows("SELECT id FROM feedback").size(), 10u);
     m_now += 61 * 60 * 1000;
     EXPECT_EQ(send(11), 900);
+
+    // Sent all at once, no more of it is stored either.
+    m_now += 61 * 60 * 1000;
+    const int kAtOnce = 24;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kAtOnce; ++i) {
+        bodies.push_back(envelope({{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                                   {QStringLiteral("problemDesc"), QStringLiteral("All at once %1").arg(i)}}));
+    }
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kAtOnce; ++i) {
+        senders.emplace_back([&, i] { postBody("/api/feedback/v1/add", bodies[i]); });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(rows("SELECT id FROM feedback WHERE problemDesc LIKE 'All at once%'").size(), 10u);
 }
 
 } // namespace
