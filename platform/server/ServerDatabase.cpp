@@ -144,9 +144,12 @@ const struct
     {"feedback", "address", "ALTER TABLE feedback ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
 };
 
-// Indexes on added columns, made once the columns are there.
-const char* const kIndexesOfAddedColumns[] = {
+// Run once the added columns are there: their indexes, then the change stamps of a database an older
+// server left (categories stamped by its clock, no stamp per user) go on from each user's newest category change.
+const char* const kAfterAddedColumns[] = {
     "CREATE INDEX IF NOT EXISTS feedbackOfAddress ON feedback (address, created)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(updated) FROM category WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
 };
 
 } // namespace
@@ -199,7 +202,7 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
             return false;
         }
     }
-    for (const char* statement : kIndexesOfAddedColumns) {
+    for (const char* statement : kAfterAddedColumns) {
         if (!run(statement, {}, nullptr, error)) {
             return false;
         }
