@@ -244,7 +244,7 @@ void hostile(httplib::Client& client, const std::string& token, long i, Tally* t
         break;
     case 2:
         tally->count(
-            post(client, "/api/book/v1/edit", envelope({{"bookName", QString(300, 'x')}, {"id", "1"}}), token));
+            post(client, "/api/book/v1/edit", envelope({{"bookName", QString(2000, 'x')}, {"id", "1"}}), token));
         break;
     case 3:
         tally->count(post(client, "/api/book/v1/add/batch",

@@ -251,7 +251,8 @@ std::int64_t recentFailures(ServerDatabase& database, const std::string& key, st
 // Checks `code` against the phone's live code. A right code is used up; a wrong one counts a failure, and the
 // code is void after kMaxCodeFailures of them or once it has expired. After ServerConfig::codeFailuresPerHour wrong
 // codes within an hour no code of the phone is accepted, whichever code they were sent for.
-bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
+// REQUIRES: inside a transaction (see takeCode).
+bool checkCodeInTransaction(LumivelServer& server, const QString& phone, const QString& code)
 {
     ServerDatabase& database = server.database();
     std::vector<SqlRow> rows;
@@ -282,6 +283,18 @@ bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
     }
     static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
     return true;
+}
+
+// checkCodeInTransaction in one transaction: codes sent at once are each checked and counted before the next is
+// looked at, so together they get no more tries than one after another, and a right code is taken once.
+bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
+{
+    bool taken = false;
+    const bool committed = server.database().transaction([&] {
+        taken = checkCodeInTransaction(server, phone, code);
+        return true; // a wrong code's failure is kept as well
+    });
+    return committed && taken;
 }
 
 // A new account with the initial storage and its category "defaultCategory"; none when the key is taken or the
@@ -424,18 +437,35 @@ void addAccountEndpoints(LumivelServer& server)
             const std::string accountKey = "phone:" + phone.toStdString();
             const std::string addressKey = "address:" + request.remoteAddress;
             // Throttled before the password is even looked at: while locked, the right password is refused too.
-            if (recentFailures(database, accountKey, since) >= config.loginFailuresPerAccount
-                || recentFailures(database, addressKey, since) >= config.loginFailuresPerAddress) {
+            // Each try counts as a failure from the moment it is let through (checked and counted in one
+            // transaction), so tries sent at once cannot all pass while their hashes are computed; a right password
+            // takes its failure back.
+            bool locked = false;
+            std::vector<SqlRow> counted;
+            if (!database.transaction([&] {
+                    locked = recentFailures(database, accountKey, since) >= config.loginFailuresPerAccount
+                        || recentFailures(database, addressKey, since) >= config.loginFailuresPerAddress;
+                    return locked
+                        || (database.run("DELETE FROM loginFailure WHERE at <= ?", {since})
+                            && database.run("INSERT INTO loginFailure (key, at) VALUES (?, ?), (?, ?) RETURNING "
+                                            "rowid, key",
+                                            {accountKey, now, addressKey, now}, &counted));
+                })) {
+                return failure(kStatusBadLogin, "login failed");
+            }
+            if (locked) {
                 return failure(kStatusTooManyFailures, "too many failed logins, please try again later");
             }
             // The same answer for an unknown phone and a wrong password.
             if (!account || !passwordMatches(*account, paramOf(request, "pwd"))) {
-                static_cast<void>(database.run("DELETE FROM loginFailure WHERE at <= ?", {since}));
-                static_cast<void>(database.run("INSERT INTO loginFailure (key, at) VALUES (?, ?), (?, ?)",
-                                               {accountKey, now, addressKey, now}));
                 return failure(kStatusBadLogin, "wrong phone number or password");
             }
             static_cast<void>(database.run("DELETE FROM loginFailure WHERE key = ?", {accountKey}));
+            for (const SqlRow& row : counted) {
+                if (row.size() == 2 && sqlText(row[1]) == addressKey) {
+                    static_cast<void>(database.run("DELETE FROM loginFailure WHERE rowid = ?", {row[0]}));
+                }
+            }
             // A hash of another cost (an older one) is made again with the current cost, now that the password
             // is at hand.
             if (account->pwdIterations != config.passwordIterations
@@ -582,21 +612,29 @@ void addAccountEndpoints(LumivelServer& server)
             const QJsonValue value = request.param.value(QString::fromLatin1(key));
             return value.isString() ? SqlValue(value.toString().toStdString()) : SqlValue();
         };
-        // Anyone may send feedback, so each address may send only so much of it.
+        // Anyone may send feedback, so each address may send only so much of it: counted and stored in one
+        // transaction, so that feedback sent all at once gets no further than one after another.
         const std::int64_t now = self->nowMilliseconds();
-        std::vector<SqlRow> recent;
-        if (!self->database().run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
-                                  {request.remoteAddress, now - kHour}, &recent)
-            || recent.empty()) {
-            return failure(kStatusBadParameter, "the feedback was not stored");
-        }
-        if (integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour) {
+        ServerDatabase& database = self->database();
+        bool tooMuch = false;
+        const bool stored = database.transaction([&] {
+            std::vector<SqlRow> recent;
+            if (!database.run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
+                              {request.remoteAddress, now - kHour}, &recent)
+                || recent.empty()) {
+                return false;
+            }
+            tooMuch = integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour;
+            return !tooMuch
+                && database.run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
+                                "(?, ?, ?, ?, ?, ?)",
+                                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"), now,
+                                 request.remoteAddress});
+        });
+        if (tooMuch) {
             return failure(kStatusTooMuchFeedback, "too much feedback from here, please try again later");
         }
-        if (!self->database().run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
-                                  "(?, ?, ?, ?, ?, ?)",
-                                  {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
-                                   now, request.remoteAddress})) {
+        if (!stored) {
             return failure(kStatusBadParameter, "the feedback was not stored");
         }
         return success(true);

@@ -73,6 +73,14 @@ const std::vector<std::string> kTables = {
     "CREATE TABLE IF NOT EXISTS storageQuota ("
     " userId TEXT PRIMARY KEY NOT NULL,"
     " totalSize INTEGER NOT NULL)",
+    // A database of an older server carries changes stamped by its clock and no stamp per user: the stamps go on
+    // from each user's newest change, whatever the clock says now (and a later start changes nothing).
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(updateDate) FROM book WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(lastSyncDate) FROM readPosition WHERE true GROUP BY "
+    "userId ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(readDate) FROM readRecord WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
 };
 
 struct StorageFigures

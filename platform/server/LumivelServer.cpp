@@ -93,16 +93,20 @@ bool isSafeRelativePath(const std::string& relative)
 
 // The longest text, in characters, that a member of a request's envelope may hold, by the member's name (also
 // inside arrays and nested objects); a name not listed gets kDefaultTextLimit, and member names themselves are
-// held to it too. Lists of ids ("data", "bookIds") are long by nature.
+// held to it too. Lists of ids ("data", "bookIds") are long by nature: the app sends every selected book in one
+// list, so they take as many ids as one statement binds (32,766 ids of up to 20 digits and a comma). A book's name
+// is its EPUB title as the book's maker wrote it, subtitles and all, so it gets the length of a path.
+const int kIdListLimit = 1 << 20;
 const struct
 {
     const char* name;
     int limit;
 } kTextLimits[] = {
-    {"author", 255},       {"bookIds", 65536}, {"bookName", 255},    {"bookPath", 1024},  {"categoryName", 255},
-    {"channel", 64},       {"checkCode", 16},  {"code", 128},        {"confirmPwd", 128}, {"countryCode", 8},
-    {"coverPath", 1024},   {"data", 65536},    {"md5FileName", 255}, {"nickName", 64},    {"phone", 100},
-    {"problemDesc", 5000}, {"pwd", 128},       {"smsCode", 16},      {"uid", 32},         {"userName", 64},
+    {"author", 255},       {"bookIds", kIdListLimit}, {"bookName", 1024},  {"bookPath", 1024},
+    {"categoryName", 255}, {"channel", 64},           {"checkCode", 16},   {"code", 128},
+    {"confirmPwd", 128},   {"countryCode", 8},        {"coverPath", 1024}, {"data", kIdListLimit},
+    {"md5FileName", 255},  {"nickName", 64},          {"phone", 100},      {"problemDesc", 5000},
+    {"pwd", 128},          {"smsCode", 16},           {"uid", 32},         {"userName", 64},
 };
 const int kDefaultTextLimit = 1024;
 

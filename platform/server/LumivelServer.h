@@ -121,8 +121,8 @@ struct RecordedRequest
 // salt, 32 lower-case hex digits), parses the envelope, checks the "token" header where the endpoint requires one,
 // and answers with the reply envelope. Its own codes: 901 bad signature, 902 body not a JSON object, 905 token
 // missing or unknown (the app logs the user out on 905), 906 a text of the envelope longer than its member's limit
-// (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "bookName", 1024 for paths and
-// for members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers HTTP
+// (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "categoryName", 1024 for paths,
+// book names and members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers HTTP
 // 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
 // are offered by GET under "/files/<relative path>".
 //

@@ -82,8 +82,14 @@ struct ServerConfig
     // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
     // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "translate/appId" and
     // "translate/secret" (each pair only when both are there), "upgrade/newestVersionCode" (a whole number) and
-    // "upgrade/description" (other fields stay as they are).
-    // Returns false and fills *error when the file cannot be read or holds no salt.
+    // "upgrade/description", and the connection, upload and account settings: "server/workerThreads",
+    // "server/requestMilliseconds", "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
+    // "storage/uploadIdleSeconds", "account/sessionIdleSeconds", "account/requestWindowSeconds",
+    // "account/loginFailuresPerAccount", "account/loginFailuresPerAddress", "account/loginFailureWindowSeconds",
+    // "account/codeFailuresPerHour", "account/passwordIterations" and "feedback/perAddressPerHour" (each a whole
+    // number of at least 1). Other fields stay as they are.
+    // Returns false and fills *error when the file cannot be read, holds no salt or gives one of those settings a
+    // value that is not such a number.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API

@@ -74,14 +74,19 @@ const char* const kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS usedSignature ("
     " sign TEXT PRIMARY KEY NOT NULL,"
     " expires INTEGER NOT NULL)",
+    // Rows that requests anyone may send add are swept (and counted) through an index, so that a flood of them
+    // never makes each later request scan them all while it holds the database.
+    "CREATE INDEX IF NOT EXISTS usedSignatureByExpiry ON usedSignature (expires)",
     "CREATE TABLE IF NOT EXISTS loginFailure ("
     " key TEXT NOT NULL,"
     " at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS loginFailureOfKey ON loginFailure (key, at)",
+    "CREATE INDEX IF NOT EXISTS loginFailureByAge ON loginFailure (at)",
     "CREATE TABLE IF NOT EXISTS codeFailure ("
     " phone TEXT NOT NULL,"
     " at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS codeFailureOfPhone ON codeFailure (phone, at)",
+    "CREATE INDEX IF NOT EXISTS codeFailureByAge ON codeFailure (at)",
     "CREATE TABLE IF NOT EXISTS weChatCode ("
     " code TEXT PRIMARY KEY NOT NULL,"
     " expires INTEGER NOT NULL)",
@@ -139,6 +144,14 @@ const struct
     {"feedback", "address", "ALTER TABLE feedback ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
 };
 
+// Run once the added columns are there: their indexes, then the change stamps of a database an older
+// server left (categories stamped by its clock, no stamp per user) go on from each user's newest category change.
+const char* const kAfterAddedColumns[] = {
+    "CREATE INDEX IF NOT EXISTS feedbackOfAddress ON feedback (address, created)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(updated) FROM category WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+};
+
 } // namespace
 
 ServerDatabase::~ServerDatabase()
@@ -186,6 +199,11 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
         if (!run(std::string("SELECT 1 FROM pragma_table_info('") + added.table + "') WHERE name = ?",
                  {std::string(added.column)}, &columns, error)
             || (columns.empty() && !run(added.definition, {}, nullptr, error))) {
+            return false;
+        }
+    }
+    for (const char* statement : kAfterAddedColumns) {
+        if (!run(statement, {}, nullptr, error)) {
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -358,7 +359,12 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
         std::lock_guard<std::mutex> lock(pending.mutex);
         pending.dropIdle(server.nowMilliseconds(), idleLimit(config));
         std::int64_t total = 0;
+        std::set<std::string> named;
         for (const std::string& context : contexts) {
+            // Each block is taken out once: a block named twice would be joined twice, from nothing the second time.
+            if (!named.insert(context).second) {
+                return errorReply(400, "a block named twice");
+            }
             const auto it = pending.blocks.find(context);
             if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
                 return errorReply(404, "unknown block");

@@ -32,7 +32,7 @@ class ServerDatabase;
 //                  -> {"ctx", "offset"}
 //   /upload/file   "File-Size": the object's size; "Object-Key": the URL-safe Base64 of the key's UTF-8 bytes;
 //                  body: the contexts of the object's blocks in order, joined with ","; every block must be
-//                  complete -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
+//                  complete and named once -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
 // Every block reserves its whole "Block-Size" until its object is made (or refused) by "/upload/file", or until it
 // has not grown for ServerConfig::uploadIdleSeconds (an abandoned upload); together the reservations stay within
 // 256 MiB.

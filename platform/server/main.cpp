@@ -5,8 +5,9 @@
 // --config        INI file holding server/signSalt (required), the storage account the server is the upload
 //                 host for (storage/bucket, storage/accessKey, storage/secretKey; without them uploads are
 //                 refused) and the translation API's credentials (translate/appId, 17 digits, and
-//                 translate/secret, 20 letters and digits; without them every translation is refused). Keep it
-//                 private to the user.
+//                 translate/secret, 20 letters and digits; without them every translation is refused), and
+//                 optionally the workers, timeouts, idle times, limits and password cost that ServerConfig::load
+//                 lists. Keep it private to the user.
 // --port          port on 127.0.0.1; 0 (the default) picks a free one. The chosen port is printed.
 // --data          folder of the server's state (made private to its owner, 0700): the database "server.db"
 //                 (0600), the downloadable "files/" and the text-message outbox "sms-outbox.txt" below it;

@@ -1,8 +1,11 @@
 #include "platform/server/AccountEndpoints.h"
 
+#include <algorithm>
 #include <atomic>
 #include <httplib.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -90,12 +93,18 @@ protected:
     // and a millisecond more than the one before, as the requests of a client do.
     QJsonObject post(const std::string& path, const QJsonObject& param, const std::string& token = std::string())
     {
+        return postBody(path, envelope(param), token);
+    }
+
+    // The envelope of `param` as post() sends it.
+    QByteArray envelope(const QJsonObject& param)
+    {
         const QJsonObject envelope {
             {QStringLiteral("commonData"),
              QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
                           {QStringLiteral("timestamp"), static_cast<double>(m_now.load() + ++m_sent)}}},
             {QStringLiteral("param"), param}};
-        return postBody(path, QJsonDocument(envelope).toJson(QJsonDocument::Compact), token);
+        return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
     }
 
     // Posts `body` signed as it stands.
@@ -163,11 +172,15 @@ protected:
 
     QJsonObject passwordLogin(const std::string& phone, const QString& password)
     {
-        return post("/api/user/v1/login",
-                    {{QStringLiteral("checkCode"), QString()},
-                     {QStringLiteral("loginType"), QStringLiteral("1")},
-                     {QStringLiteral("phone"), QString::fromStdString(phone)},
-                     {QStringLiteral("pwd"), password}});
+        return postBody("/api/user/v1/login", passwordLoginBody(phone, password));
+    }
+
+    QByteArray passwordLoginBody(const std::string& phone, const QString& password)
+    {
+        return envelope({{QStringLiteral("checkCode"), QString()},
+                         {QStringLiteral("loginType"), QStringLiteral("1")},
+                         {QStringLiteral("phone"), QString::fromStdString(phone)},
+                         {QStringLiteral("pwd"), password}});
     }
 
     std::vector<SqlRow> rows(const std::string& sql, const std::vector<SqlValue>& values = {})
@@ -546,6 +559,31 @@ TEST_F(AccountEndpointsTest, PasswordLoginsAreThrottledPerAccountAndPerAddress)
     EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 900);
 }
 
+// Guesses sent all at once are counted as they arrive, not once their slow hashes are done, so together they get
+// no more tries than one after another.
+TEST_F(AccountEndpointsTest, GuessesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    const std::string token = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+    // A cost that makes each check of a password take a while, as the real one does.
+    ASSERT_TRUE(m_server.database().run("UPDATE account SET pwdIterations = 20000"));
+    const int kGuesses = 12;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        bodies.push_back(passwordLoginBody(kPhone, QStringLiteral("guess-%1").arg(i)));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 911), 5) << "tried against the password";
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 916), kGuesses - 5) << "refused untried";
+}
+
 TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSent)
 {
     registerUser(kPhone);
@@ -573,6 +611,34 @@ TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSen
     m_now += 61 * 60 * 1000;
     code = sendCode(kPhone);
     EXPECT_EQ(codeLogin(code), 900);
+}
+
+// Wrong codes sent all at once are each checked and counted in one step, so together they get no more tries than
+// one after another.
+TEST_F(AccountEndpointsTest, CodesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    registerUser(kPhone);
+    const std::string code = sendCode(kPhone);
+    const int kGuesses = 16;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        const QString guess = QStringLiteral("%1").arg((std::stoi(code) + 1 + i) % 1000000, 6, 10, QLatin1Char('0'));
+        bodies.push_back(envelope({{QStringLiteral("checkCode"), guess},
+                                   {QStringLiteral("loginType"), QStringLiteral("2")},
+                                   {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                                   {QStringLiteral("pwd"), QString()}}));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 912), kGuesses);
+    EXPECT_EQ(sqlText(rows("SELECT count(*) FROM codeFailure WHERE phone = ?", {std::string(kPhone)})[0][0]), "5")
+        << "wrong codes checked against the code";
 }
 
 TEST_F(AccountEndpointsTest, AHashOfAnotherCostIsMadeAgainAtTheNextLogin)
@@ -609,6 +675,23 @@ TEST_F(AccountEndpointsTest, FeedbackWithoutALoginIsLimitedPerAddressAndHour)
     EXPECT_EQ(rows("SELECT id FROM feedback").size(), 10u);
     m_now += 61 * 60 * 1000;
     EXPECT_EQ(send(11), 900);
+
+    // Sent all at once, no more of it is stored either.
+    m_now += 61 * 60 * 1000;
+    const int kAtOnce = 24;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kAtOnce; ++i) {
+        bodies.push_back(envelope({{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                                   {QStringLiteral("problemDesc"), QStringLiteral("All at once %1").arg(i)}}));
+    }
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kAtOnce; ++i) {
+        senders.emplace_back([&, i] { postBody("/api/feedback/v1/add", bodies[i]); });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(rows("SELECT id FROM feedback WHERE problemDesc LIKE 'All at once%'").size(), 10u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/server/BookEndpoints.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -213,7 +214,7 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
         {"/api/book/v1/edit", {{"bookName", QString(4 * 1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
         {"/api/book/v1/add/batch",
-         {{"bookList", QJsonArray {book(1, QString(256, QLatin1Char('x')), "ccc")}}},
+         {{"bookList", QJsonArray {book(1, QString(1025, QLatin1Char('x')), "ccc")}}},
          m_token,
          906},
     };
@@ -391,6 +392,8 @@ TEST_F(BookEndpointsTest, ConcurrentWritersAndIncrementalSyncersConverge)
                         seen[d][change.key] = change.value;
                         mark = std::max(mark, change.stamp);
                     }
+                    // A breath between syncs, so that the devices do not starve the writers of the machine.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
         }
@@ -418,6 +421,57 @@ TEST_F(BookEndpointsTest, ConcurrentWritersAndIncrementalSyncersConverge)
             }
             EXPECT_EQ(missing, 0u) << "changes this device never saw";
         }
+    }
+}
+
+// A database an older server left behind carries changes stamped by its clock and no stamp per user. The stamps
+// go on from the newest change of each user, even when the clock now stands before it, so a device whose mark is
+// that change never passes the next one.
+TEST(BookEndpointsUpgradeTest, StampsGoOnFromTheNewestChangeAnOlderServerStamped)
+{
+    TempFolder folder;
+    ServerConfig config;
+    config.signSalt = "upgrade-salt";
+    config.databasePath = folder.filePath("server.db");
+    const std::int64_t ahead = nowMilliseconds() + 3600 * 1000;
+    const struct
+    {
+        const char* userId;
+        const char* write; // the row of an older server, stamped `ahead` + offset
+        std::int64_t offset;
+    } cases[] = {
+        {"7",
+         "INSERT INTO book (userId, categoryId, bookName, fileType, bookPath, md5FileName, createDate, updateDate) "
+         "VALUES ('7', 1, 'B', 1, '/p', 'm', ?, ?)",
+         0},
+        {"8", "INSERT INTO readPosition (userId, bookId, pageIndex, lastSyncDate) VALUES ('8', 1, 3, ?)", 1},
+        {"9", "INSERT INTO readRecord (userId, bookId, readDate) VALUES ('9', 1, ?)", 2},
+        {"10",
+         "INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) VALUES ('10', -1, 'C', ?, "
+         "0, "
+         "?)",
+         3},
+    };
+    {
+        LumivelServer older(config);
+        addServerEndpoints(older);
+        ASSERT_TRUE(older.start(0));
+        for (const auto& c : cases) {
+            const std::string sql = c.write;
+            const std::size_t values = static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?'));
+            ASSERT_TRUE(older.database().run(sql, std::vector<SqlValue>(values, SqlValue(ahead + c.offset)))) << sql;
+        }
+        ASSERT_TRUE(older.database().run("DELETE FROM changeStamp"));
+    }
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userId);
+        std::int64_t stamp = 0;
+        ASSERT_TRUE(server.database().stampedTransaction(
+            c.userId, nowMilliseconds(), [](std::int64_t) { return true; }, &stamp));
+        EXPECT_GT(stamp, ahead + c.offset);
     }
 }
 

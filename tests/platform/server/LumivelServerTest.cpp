@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"
@@ -163,7 +164,15 @@ TEST_F(LumivelServerTest, TextsBeyondTheirLimitAreRefusedWithTheirName)
             .toStdString();
     };
     const auto text = [](int size) { return QString(size, QLatin1Char('x')); };
-    const QJsonObject book {{QStringLiteral("bookName"), text(256)}};
+    // `count` ids from `first` on, joined with "," as the app sends a selection.
+    const auto ids = [](int first, int count) {
+        QStringList list;
+        for (int id = first; id < first + count; ++id) {
+            list << QString::number(id);
+        }
+        return list.join(QLatin1Char(','));
+    };
+    const QJsonObject book {{QStringLiteral("bookName"), text(1025)}};
     const struct
     {
         const char* name;
@@ -171,16 +180,19 @@ TEST_F(LumivelServerTest, TextsBeyondTheirLimitAreRefusedWithTheirName)
         int status;
         const char* msg;
     } cases[] = {
-        {"a book name at its limit", {{QStringLiteral("bookName"), text(255)}}, 900, "success"},
+        // A book's name is its EPUB title, as long as the book's maker wrote it: full titles with their subtitles
+        // run past 255 characters.
+        {"a long title", {{QStringLiteral("bookName"), text(300)}}, 900, "success"},
+        {"a book name at its limit", {{QStringLiteral("bookName"), text(1024)}}, 900, "success"},
         {"a book name beyond it",
-         {{QStringLiteral("bookName"), text(256)}},
+         {{QStringLiteral("bookName"), text(1025)}},
          906,
-         "text too long: bookName (at most 255 characters)"},
+         "text too long: bookName (at most 1024 characters)"},
         {"a book name inside a list",
          {{QStringLiteral("bookList"),
            QJsonArray {QJsonObject {{QStringLiteral("bookName"), QStringLiteral("A")}}, book}}},
          906,
-         "text too long: bookName (at most 255 characters)"},
+         "text too long: bookName (at most 1024 characters)"},
         {"a CJK name counts characters", {{QStringLiteral("nickName"), QString(64, QChar(0x4e66))}}, 900, "success"},
         {"a nick name beyond its limit",
          {{QStringLiteral("nickName"), text(65)}},
@@ -195,6 +207,11 @@ TEST_F(LumivelServerTest, TextsBeyondTheirLimitAreRefusedWithTheirName)
          906,
          "text too long: anything (at most 1024 characters)"},
         {"a long list of ids", {{QStringLiteral("data"), text(20000)}}, 900, "success"},
+        {"twelve thousand selected books", {{QStringLiteral("bookIds"), ids(100000, 12000)}}, 900, "success"},
+        {"a list of ids beyond its limit",
+         {{QStringLiteral("data"), text((1 << 20) + 1)}},
+         906,
+         "text too long: data (at most 1048576 characters)"},
         {"a member name beyond the limit",
          {{text(2000), QStringLiteral("x")}},
          906,

@@ -57,6 +57,29 @@ TEST(ServerDatabaseTest, TheDatabaseFileIsReadableByItsOwnerOnly)
     }
 }
 
+// Anyone may send requests that add used signatures, failed logins and codes, and feedback; the sweeps of the
+// expired ones and the counts per address run on every such request while it holds the database, so they go
+// through an index and a flood of rows never makes each request read them all.
+TEST(ServerDatabaseTest, ShortLivedRowsAreSweptAndCountedThroughAnIndex)
+{
+    ServerDatabase db;
+    ASSERT_TRUE(db.open(":memory:"));
+    for (const char* statement : {
+             "DELETE FROM usedSignature WHERE expires <= 1",
+             "DELETE FROM loginFailure WHERE at <= 1",
+             "DELETE FROM codeFailure WHERE at <= 1",
+             "SELECT count(*) FROM feedback WHERE address = 'a' AND created > 1",
+         }) {
+        SCOPED_TRACE(statement);
+        std::vector<SqlRow> plan;
+        ASSERT_TRUE(db.run(std::string("EXPLAIN QUERY PLAN ") + statement, {}, &plan));
+        ASSERT_FALSE(plan.empty());
+        for (const SqlRow& step : plan) {
+            EXPECT_EQ(sqlText(step.back()).rfind("SCAN", 0), std::string::npos) << sqlText(step.back());
+        }
+    }
+}
+
 TEST(ServerDatabaseTest, FailuresAreReportedWithTheirCause)
 {
     ServerDatabase closed;
