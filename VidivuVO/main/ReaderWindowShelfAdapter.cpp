@@ -98,6 +98,13 @@ void ReaderWindowShelfAdapter::openBook(FileEntity* item)
     }
 }
 
+void ReaderWindowShelfAdapter::closeBooks(const QList<FileEntity*>& items)
+{
+    if (m_window != nullptr) {
+        m_window->closeBooks(items);
+    }
+}
+
 void ReaderWindowShelfAdapter::followMainBookShelfTheme(PageStyle* style)
 {
     if (m_window != nullptr) {

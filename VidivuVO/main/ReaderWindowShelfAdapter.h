@@ -29,6 +29,7 @@ public:
     void initTabWidget() override;
     void showReaderWindow() override;
     void openBook(FileEntity* item) override;
+    void closeBooks(const QList<FileEntity*>& items) override;
     void followMainBookShelfTheme(PageStyle* style) override;
 
     // ReaderWindowHandler, answered by the controller.

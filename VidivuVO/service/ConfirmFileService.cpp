@@ -1,5 +1,6 @@
 #include "VidivuVO/service/ConfirmFileService.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -51,12 +52,29 @@ void ConfirmFileService::onSuccess(const QByteArray& reply)
     }
     const QJsonObject data = json.getObject(QStringLiteral("data"));
     const QJsonValue isUpload = data.value(QStringLiteral("isUpload"));
+    // The interface thread owns the current user: the figures go there, queued before the success signal, and
+    // only to the user whose token asked (a logout in between leaves the next user alone).
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const QString token = m_token;
+        const qint64 totalSize = int64Of(data, "totalSize");
+        const qint64 freeSize = int64Of(data, "freeSize");
+        const qint64 usedSize = int64Of(data, "usedSize");
+        QMetaObject::invokeMethod(
+            app,
+            [token, totalSize, freeSize, usedSize] {
+                QMutexLocker lock(&libraryMutex);
+                User* user = currentUser();
+                if (user->userToken != token) {
+                    return;
+                }
+                user->totalSize = totalSize;
+                user->freeSize = freeSize;
+                user->usedSize = usedSize;
+            },
+            Qt::QueuedConnection);
+    }
     {
         QMutexLocker lock(&libraryMutex);
-        User* user = currentUser();
-        user->totalSize = int64Of(data, "totalSize");
-        user->freeSize = int64Of(data, "freeSize");
-        user->usedSize = int64Of(data, "usedSize");
         qDebug() << " ConfirmFileService::onSuccess bookName : " << m_entity->bookName
                  << " isUpLoad : " << m_entity->isUpLoad << " isDownLoad : " << m_entity->isDownLoad;
         m_entity->isUpLoad = isUpload.isBool() ? (isUpload.toBool() ? 1 : 0) : isUpload.toInt();

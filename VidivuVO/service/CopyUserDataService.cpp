@@ -1,6 +1,7 @@
 #include "VidivuVO/service/CopyUserDataService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -24,6 +26,9 @@ const char* const kCoversFolder = "/reader/btp/";
 const char* const kReaderFolder = "/reader";
 const char* const kTemplateFile = "/xhtml.temp";
 const qint64 kChunkSize = 1 << 20;
+
+// Moves started with start() that have not ended.
+std::atomic<int> g_runningMoves {0};
 
 // The MD5 digest and size of the file as it is on disk; false when it cannot be read whole.
 bool digestOf(const QString& path, QByteArray* digest, qint64* size)
@@ -110,6 +115,46 @@ bool copySymLink(const QString& from, const QString& to)
     return !error && copiedTarget == sourceTarget;
 }
 
+// True when both paths exist and name the same file or folder: the same device and inode, whatever the paths say
+// (a bind mount, or a link to a folder on the way). Links at the end of the paths are followed.
+bool sameEntry(const QString& first, const QString& second)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool same = fs::equivalent(fs::u8path(first.toStdString()), fs::u8path(second.toStdString()), error);
+    return !error && same;
+}
+
+// True when `copy` is the very entry `original` is, not a copy of it. A link is compared by the folder it lies in
+// (two links to one file are still two links).
+bool isSameEntryAsCopy(const QString& original, const QString& copy)
+{
+    if (QFileInfo(original).isSymLink()) {
+        return sameEntry(QFileInfo(original).path(), QFileInfo(copy).path())
+            && QFileInfo(original).fileName() == QFileInfo(copy).fileName();
+    }
+    return sameEntry(original, copy);
+}
+
+// True when `folder` is the folder `tree` or one at any depth below it, whatever the paths say (a link or a bind
+// mount on the way): removing `tree` would take it along. Links inside the tree are not followed, as the removal
+// does not follow them.
+bool liesInTree(const QString& folder, const QString& tree)
+{
+    if (sameEntry(folder, tree)) {
+        return true;
+    }
+    QDirIterator folders(tree, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString below = folders.next();
+        if (!QFileInfo(below).isSymLink() && sameEntry(folder, below)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The canonical form of an existing path, or its clean absolute form.
 QString canonical(const QString& path)
 {
@@ -125,6 +170,18 @@ CopyUserDataService::CopyUserDataService(AppConfigService* config, const QString
     , m_newPath(newPath.isEmpty() ? newPath : QDir::cleanPath(QFileInfo(newPath).absoluteFilePath()))
 { }
 
+CopyUserDataService::~CopyUserDataService()
+{
+    if (m_started) {
+        --g_runningMoves;
+    }
+}
+
+bool CopyUserDataService::isMoveRunning()
+{
+    return g_runningMoves.load() > 0;
+}
+
 CopyUserDataService::Refusal CopyUserDataService::checkTarget(const QString& current, const QString& target)
 {
     if (target.isEmpty() || !QFileInfo(target).isDir()) {
@@ -136,6 +193,21 @@ CopyUserDataService::Refusal CopyUserDataService::checkTarget(const QString& cur
     const QString from = canonical(current);
     const QString to = canonical(target);
     if (to == from || to.startsWith(from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/'))) {
+        return Refusal::InsideCurrent;
+    }
+    // The same folder, or one inside it, under another path (a bind mount): the paths differ, the inodes do not.
+    for (QString folder = to; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        if (sameEntry(folder, current)) {
+            return Refusal::InsideCurrent;
+        }
+        if (folder == QFileInfo(folder).path()) {
+            break; // the root
+        }
+    }
+    // A target, or its "reader" folder, that is the current "reader" folder or lies in it (a link back to it) would
+    // be copied onto itself, or removed with the old tree.
+    const QString readerFolder = QString::fromLatin1(kReaderFolder);
+    if (liesInTree(target, current + readerFolder) || liesInTree(target + readerFolder, current + readerFolder)) {
         return Refusal::InsideCurrent;
     }
     return Refusal::None;
@@ -166,12 +238,21 @@ bool CopyUserDataService::copyCovers()
     return m_coversCopied;
 }
 
-bool CopyUserDataService::copyFolder(const QString& subFolder)
+bool CopyUserDataService::copyFolder(const QString& subFolder, bool lateOnly)
 {
     const QString source = m_source + subFolder;
     const QString target = m_newPath + subFolder;
     if (!QDir().mkpath(target)) {
         qDebug().noquote() << "CopyUserDataService cannot create " + target;
+        return false;
+    }
+    if (sameEntry(source, target)) {
+        qDebug().noquote() << "CopyUserDataService the target folder is the source folder itself : " + target;
+        return false;
+    }
+    // Copies inside the old tree would go with it.
+    if (liesInTree(target, m_source + QString::fromLatin1(kReaderFolder))) {
+        qDebug().noquote() << "CopyUserDataService the target folder lies in the old tree : " + target;
         return false;
     }
     // Every entry at every depth, hidden ones included; links are listed, never followed.
@@ -184,6 +265,12 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
     }
     // A folder sorts before its contents.
     std::sort(names.begin(), names.end());
+    QSet<QString> copiedSources;
+    if (lateOnly) {
+        for (const QPair<QString, QString>& copy : qAsConst(m_copies)) {
+            copiedSources.insert(copy.first);
+        }
+    }
     int count = 0;
     for (const QString& name : names) {
         const QFileInfo info(source + name);
@@ -191,7 +278,9 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
             ++count;
         }
     }
-    emit init(count);
+    if (!lateOnly) {
+        emit init(count);
+    }
 
     const bool logCopies = subFolder == QLatin1String(kBooksFolder);
     int copied = 0;
@@ -199,6 +288,14 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
         const QString from = source + name;
         const QString to = target + name;
         const QFileInfo info(from);
+        if (lateOnly && copiedSources.contains(from)) {
+            continue;
+        }
+        // Copying an entry onto itself would "verify" and then lose it with the old tree.
+        if (isSameEntryAsCopy(from, to)) {
+            qDebug().noquote() << "CopyUserDataService the target is the source itself : " + to;
+            return false;
+        }
         if (info.isSymLink()) {
             if (!QDir().mkpath(QFileInfo(to).path()) || !copySymLink(from, to)) {
                 return false;
@@ -220,6 +317,11 @@ bool CopyUserDataService::copyFolder(const QString& subFolder)
             qDebug().noquote() << "CopyUserDataService skips what is no file, folder or link : " + from;
             continue;
         }
+        m_copies.append(qMakePair(from, to));
+        if (lateOnly) {
+            qDebug().noquote() << "CopyUserDataService copied a late arrival : " + from;
+            continue;
+        }
         emit progress(++copied);
     }
     return true;
@@ -238,6 +340,34 @@ bool CopyUserDataService::removeOldFiles()
 {
     if (!m_switched) {
         return false;
+    }
+    // A book or cover stored in the old folders after they were copied (before the switch) moves as well.
+    if (!copyFolder(QString::fromLatin1(kBooksFolder), true) || !copyFolder(QString::fromLatin1(kCoversFolder), true)) {
+        qDebug().noquote() << "CopyUserDataService keeps the old files: a late arrival could not be copied";
+        return false;
+    }
+    // Nothing is removed that is not safe elsewhere: every copy must still be there and be another entry than its
+    // source (the target may have become the source under another path since it was checked).
+    const QString readerFolder = QString::fromLatin1(kReaderFolder);
+    if (sameEntry(m_source + readerFolder, m_newPath + readerFolder)) {
+        qDebug().noquote() << "CopyUserDataService keeps the old files: the new folder is the old one : " + m_newPath;
+        return false;
+    }
+    QSet<QString> copyFolders;
+    for (const QPair<QString, QString>& copy : qAsConst(m_copies)) {
+        const QFileInfo copied(copy.second);
+        if ((!copied.exists() && !copied.isSymLink()) || isSameEntryAsCopy(copy.first, copy.second)) {
+            qDebug().noquote() << "CopyUserDataService keeps the old files: no separate copy of " + copy.first;
+            return false;
+        }
+        copyFolders.insert(copied.path());
+    }
+    // Nor may a copy lie in the tree that goes.
+    for (const QString& folder : qAsConst(copyFolders)) {
+        if (liesInTree(folder, m_source + readerFolder)) {
+            qDebug().noquote() << "CopyUserDataService keeps the old files: copies lie in the old tree : " + folder;
+            return false;
+        }
     }
     const bool removed = QDir(m_source + QString::fromLatin1(kReaderFolder)).removeRecursively();
     // The reader writes the template again when it needs it.
@@ -260,6 +390,8 @@ bool CopyUserDataService::finishMove()
 
 void CopyUserDataService::start(QThreadPool* pool)
 {
+    m_started = true;
+    ++g_runningMoves;
     pool->start([this, pool] {
         bool ok = copyData();
         emit stepFinished(CopyDataStep, ok);

@@ -1,7 +1,9 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H
 #define READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class AppConfigService;
@@ -19,8 +21,11 @@ class QThreadPool;
 // Entries that are neither files, folders nor links (sockets, pipes, devices) are skipped and logged.
 //
 // A target is refused when it is not an existing folder, when its path holds "?" (the archive delimiter of stored
-// book paths), or when it is the current location or lies inside it (compared as canonical paths): copying a
-// folder into itself and then removing the old tree would destroy the copies.
+// book paths), or when it is the current location or lies inside it (compared as canonical paths, and by device
+// and inode, which also sees a bind mount), or when it or its "/reader" is the current "/reader" or lies in it (a
+// link back): copying a folder into itself and then removing the old tree would destroy the copies. The same holds
+// for every entry: an entry whose target is the source itself, or a target folder in the old tree, stops the move,
+// and the old tree is removed only while every copy is there, is another entry than its source and lies outside it.
 //
 // The four steps may be called one after the other on the caller's thread (they then emit directly), or start()
 // runs them on a pool thread: the signals then reach receivers on the interface thread queued, and the switch of
@@ -38,14 +43,19 @@ public:
         None,
         Missing, // empty, or no folder at that path
         Delimiter, // the path holds "?"
-        InsideCurrent, // the current storage location or a folder inside it
+        InsideCurrent, // the current storage location or a folder inside it, under any path
     };
 
     // The steps, in the order they run (the values stepFinished() reports).
     enum Step { CopyDataStep = 0, CopyBooksStep = 1, CopyCoversStep = 2, FinishMoveStep = 3 };
 
     CopyUserDataService(AppConfigService* config, const QString& newPath);
+    ~CopyUserDataService() override;
     Q_DISABLE_COPY(CopyUserDataService)
+
+    // Whether a move started with start() runs in this process (until the service has deleted itself). Books are
+    // neither added nor downloaded meanwhile: they could land in the old tree after it was copied.
+    static bool isMoveRunning();
 
     // Whether `target` may become the storage location instead of `current`.
     static Refusal checkTarget(const QString& current, const QString& target);
@@ -65,7 +75,8 @@ public:
     // Makes the new path the storage location when both copies succeeded; false (nothing changed) otherwise.
     bool switchLocation();
     // Removes the source's "/reader" tree and its "/xhtml.temp" (whose removal is not checked); only after
-    // switchLocation() succeeded. True when the tree is gone.
+    // switchLocation() succeeded. Entries that arrived in the two folders after they were copied are copied and
+    // verified first; the tree stays when one of them cannot be. True when the tree is gone.
     bool removeOldFiles();
 
     // Runs the steps in order on `pool`, each only when the one before succeeded, and reports each through
@@ -85,7 +96,8 @@ signals:
     void stepFinished(int step, bool ok);
 
 private:
-    bool copyFolder(const QString& subFolder);
+    // Copies the entries below `subFolder`; with `lateOnly` only those not copied yet, without init and progress.
+    bool copyFolder(const QString& subFolder, bool lateOnly = false);
     void finishOnInterfaceThread(QThreadPool* pool);
 
     AppConfigService* const m_config;
@@ -96,6 +108,9 @@ private:
     bool m_booksCopied = false;
     bool m_coversCopied = false;
     bool m_switched = false;
+    bool m_started = false;
+    // Every entry copied and verified: (source, copy).
+    QList<QPair<QString, QString>> m_copies;
 };
 
 #endif // READCORE_VIDIVUVO_SERVICE_COPYUSERDATASERVICE_H

@@ -13,6 +13,7 @@
 #include "VidivuVO/service/BookCategoryChangeService.h"
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookMetaLocalService.h"
 #include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/service/Category.h"
@@ -31,8 +32,8 @@ const qint64 kCopyChunk = 64 * 1024;
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// Ids of the guest's own books are -1, -2, ...; preset books have -1000 and below.
-const qint64 kLowestGuestOwnId = -1000;
+// Ids of the guest's own books are -1, -2, ... down to -999; preset books have -1000 and below.
+const qint64 kPresetIdBase = BookGuestSyncService::kPresetIdBase;
 
 QString tr(const char* text)
 {
@@ -404,14 +405,24 @@ bool addGuestBook(BookGuestBookService* holder, FileEntity* book)
 
     {
         // Only the interface thread adds the guest's own books, so the id stays free until the book is listed.
+        // The next id below the guest's own; once they reach the preset books' ids, the first free one of theirs.
         QMutexLocker lock(&libraryMutex);
         qint64 lowest = 0;
         for (const FileEntity* other : guestBookList) {
-            if (other->bookId >= kLowestGuestOwnId && other->bookId < lowest) {
+            if (other->bookId > kPresetIdBase && other->bookId < lowest) {
                 lowest = other->bookId;
             }
         }
         book->bookId = lowest - 1;
+        for (qint64 free = -1; book->bookId <= kPresetIdBase && free > kPresetIdBase; --free) {
+            if (!guestBookIdMap.contains(free)) {
+                book->bookId = free;
+            }
+        }
+    }
+    if (book->bookId <= kPresetIdBase) {
+        nameFailedGuestFile(holder, fileName);
+        return false;
     }
     BookDatabase database;
     if (!database.saveBookByUserId(book, book->userId)) {

@@ -55,10 +55,11 @@ bool addGuestBooks(BookGuestBookService* holder, const QStringList& paths);
 
 // Stores one chosen file (the record's bookPath) for the guest: EPUB books with their title, author and cover,
 // TXT books as UTF-8, each under the MD5 of its content in "/reader/bp"; the record gets the next guest id (-1,
-// -2, ...; preset books of -1000 and below do not count), its row is written and it joins guestBookList (before
-// the list's last element) and guestBookIdMap, which own it from then on. True when the row was written.
-// Any other file type is refused (false, nothing stored, nothing said). A file that cannot be read, an EPUB that
-// cannot be opened, a copy that fails and a row that cannot be written are named in `holder`'s message
+// -2, ... down to -999, then the first free one of them; the ids of preset books, -1000 and below, are never
+// taken nor counted; with all 999 taken the file is named in the message), its row is written and it joins
+// guestBookList (before the list's last element) and guestBookIdMap, which own it from then on. True when the row was
+// written. Any other file type is refused (false, nothing stored, nothing said). A file that cannot be read, an EPUB
+// that cannot be opened, a copy that fails and a row that cannot be written are named in `holder`'s message
 // ("以下电子书无法识别   :   " once, then each file name followed by "、"); nothing is stored for them and no
 // row ever names a file outside the storage folder or a copy that is not there. A refused record is the caller's
 // to delete.

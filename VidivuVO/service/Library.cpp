@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
@@ -49,6 +51,19 @@ void removeEntriesOf(QMap<Key, FileEntity*>& map, FileEntity* book)
     for (auto it = map.begin(); it != map.end();) {
         it = it.value() == book ? map.erase(it) : std::next(it);
     }
+}
+
+// Books that have left every collection are about to be deleted here and now: on the application's thread the
+// holders outside the library (the shelf, the reader window's tabs, the recent list) let go of them first
+// (BookReleaseNotifier::booksLeaving). No such holder lives on another thread. REQUIRES: libraryMutex not held by
+// this thread, so that no receiver runs under the library's lock.
+void announceLeaving(const QList<FileEntity*>& books)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (books.isEmpty() || application == nullptr || QThread::currentThread() != application->thread()) {
+        return;
+    }
+    emit BookReleaseNotifier::instance()->booksLeaving(books);
 }
 
 } // namespace
@@ -197,10 +212,10 @@ void loadGuestBooks()
     }
 }
 
-void clearUserBooks()
+QList<FileEntity*> allLibraryBooks()
 {
     QMutexLocker lock(&libraryMutex);
-    // The guest's books are freed here as well; a book held by several collections is deleted once.
+    // A book held by several collections is listed once.
     QSet<FileEntity*> books;
     for (FileEntity* book : userBookList) {
         books.insert(book);
@@ -219,46 +234,63 @@ void clearUserBooks()
             books.insert(book);
         }
     }
-    qDeleteAll(FileEBookCategoryGroupMap);
-    FileEBookCategoryGroupMap.clear();
-    userBookList.clear();
-    userBookIdMap.clear();
-    userBookMd5Map.clear();
-    searchBookList.clear();
-    guestBookList.clear();
-    guestBookIdMap.clear();
+    return QList<FileEntity*>(books.begin(), books.end());
+}
+
+void clearUserBooks()
+{
+    QList<FileEntity*> books;
+    {
+        QMutexLocker lock(&libraryMutex);
+        // The guest's books are freed here as well.
+        books = allLibraryBooks();
+        qDeleteAll(FileEBookCategoryGroupMap);
+        FileEBookCategoryGroupMap.clear();
+        userBookList.clear();
+        userBookIdMap.clear();
+        userBookMd5Map.clear();
+        searchBookList.clear();
+        guestBookList.clear();
+        guestBookIdMap.clear();
+    }
+    announceLeaving(books);
+    QMutexLocker lock(&libraryMutex);
     qDeleteAll(books);
 }
 
 void clearUserLibrary()
 {
-    QMutexLocker lock(&libraryMutex);
-    // Two rows with the same id leave the earlier book only in the list: both are freed.
     QSet<FileEntity*> books;
-    for (FileEntity* book : userBookIdMap) {
-        books.insert(book);
-    }
-    for (FileEntity* book : userBookList) {
-        books.insert(book);
-    }
-    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
-        for (FileEntity* book : *list) {
+    {
+        QMutexLocker lock(&libraryMutex);
+        // Two rows with the same id leave the earlier book only in the list: both are freed.
+        for (FileEntity* book : userBookIdMap) {
             books.insert(book);
         }
+        for (FileEntity* book : userBookList) {
+            books.insert(book);
+        }
+        for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+            for (FileEntity* book : *list) {
+                books.insert(book);
+            }
+        }
+        for (FileEntity* book : books) {
+            guestBookList.removeAll(book);
+            removeEntryOf(guestBookIdMap, book->bookId, book);
+        }
+        userBookIdMap.clear();
+        userBookList.clear();
+        for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
+            list->clear();
+        }
+        qDeleteAll(FileEBookCategoryGroupMap);
+        FileEBookCategoryGroupMap.clear();
+        userBookMd5Map.clear();
+        searchBookList.clear();
     }
-    for (FileEntity* book : books) {
-        guestBookList.removeAll(book);
-        removeEntryOf(guestBookIdMap, book->bookId, book);
-    }
-    userBookIdMap.clear();
-    userBookList.clear();
-    for (QList<FileEntity*>* list : FileEBookCategoryGroupMap) {
-        list->clear();
-    }
-    qDeleteAll(FileEBookCategoryGroupMap);
-    FileEBookCategoryGroupMap.clear();
-    userBookMd5Map.clear();
-    searchBookList.clear();
+    announceLeaving(QList<FileEntity*>(books.begin(), books.end()));
+    QMutexLocker lock(&libraryMutex);
     qDeleteAll(books);
 }
 
@@ -429,18 +461,23 @@ void removeBookFromLibrary(FileEntity* book)
 
 void deleteCategoryBooks(int categoryId)
 {
+    QSet<FileEntity*> books;
+    {
+        QMutexLocker lock(&libraryMutex);
+        QList<FileEntity*>* list = FileEBookCategoryGroupMap.value(categoryId, nullptr);
+        if (list == nullptr) {
+            return;
+        }
+        // A book listed twice is deleted once.
+        books = QSet<FileEntity*>(list->begin(), list->end());
+        for (FileEntity* book : qAsConst(books)) {
+            takeBookOutOfLibrary(book);
+        }
+        list->clear();
+    }
+    announceLeaving(QList<FileEntity*>(books.begin(), books.end()));
     QMutexLocker lock(&libraryMutex);
-    QList<FileEntity*>* list = FileEBookCategoryGroupMap.value(categoryId, nullptr);
-    if (list == nullptr) {
-        return;
-    }
-    const QList<FileEntity*> books = *list;
-    for (FileEntity* book : books) {
-        takeBookOutOfLibrary(book);
-    }
-    list->clear();
-    // A book listed twice is deleted once.
-    qDeleteAll(QSet<FileEntity*>(books.begin(), books.end()));
+    qDeleteAll(books);
 }
 
 void deleteLocalBook(FileEntity* book)
@@ -452,6 +489,7 @@ void deleteLocalBook(FileEntity* book)
     BookDatabase database;
     static_cast<void>(database.deleteBookByBookId(book, currentUser()->userId)); // logged by the table
     static_cast<void>(deleteLocalBookFile(book)); // a missing file is nothing to report here
+    announceLeaving({book});
     delete book;
 }
 

@@ -69,6 +69,12 @@ void loadUserCategories(const QString& userId);
 // the path); otherwise does nothing.
 void loadGuestBooks();
 
+// Every book the library holds, user's and guest's, each once (borrowed pointers).
+QList<FileEntity*> allLibraryBooks();
+// The functions below that delete books first take them out of every collection; then, on the application's thread,
+// BookReleaseNotifier::booksLeaving lets the holders outside the library (the shelf, the reader window's tabs, the
+// recent list) drop them; then they are deleted. Call them without holding libraryMutex.
+
 // Deletes every user and guest book and empties every book collection (the shelf switches to another user).
 void clearUserBooks();
 // Deletes every book of the user library and empties its collections (after a login); the guest's books stay.
@@ -107,10 +113,11 @@ void releaseBooks(const QList<FileEntity*>& books);
 
 // Takes the book out of the user library's collections without deleting it.
 void removeBookFromLibrary(FileEntity* book);
-// Deletes every book of the category's list (after taking each out of every collection) and empties the list.
+// Deletes every book of the category's list (after taking each out of every collection and telling the holders
+// outside the library, as above) and empties the list.
 void deleteCategoryBooks(int categoryId);
 // The guest's delete: removes the book's row for the current user, takes it out of every collection, removes
-// its stored file and deletes it.
+// its stored file, tells the holders outside the library (as above) and deletes it.
 void deleteLocalBook(FileEntity* book);
 // The shelf search: searchBookList becomes, in userBookList order, every book with a name whose name contains
 // `text`, case ignored (an empty text matches every book with a name); a copy of it is returned.

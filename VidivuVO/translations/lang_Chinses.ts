@@ -290,8 +290,8 @@
             <translation>无法打开“%1”：它的页面都无法读取。</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>“%1”已关闭：第 %2 页无法显示。</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>“%1”已损坏，其中一些页面无法显示：第 %2 页。其余页面可以正常阅读。</translation>
         </message>
     </context>
     <context>
@@ -443,6 +443,10 @@
     </context>
     <context>
         <name>InfoUIService</name>
+        <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>图书正在下载，请在下载完成后再迁移存储目录。</translation>
+        </message>
         <message>
             <source>Font settings</source>
             <translation>字体设置</translation>
@@ -702,6 +706,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>未知错误</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>
@@ -766,6 +777,10 @@
         <message>
             <source>No more books can be added until you register / log in</source>
             <translation>注册/登录后 才能添加更多图书</translation>
+        </message>
+        <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>图书正在迁移到新的存储目录，请在迁移完成后再添加或下载图书。</translation>
         </message>
         <message>
             <source>please, choose category</source>
@@ -1049,6 +1064,18 @@
             <source>Exit Mind View</source>
             <translation>退出导图</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>导图没有保存：%1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>温馨提示</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>导图无法保存（%1）。仍然关闭并放弃修改吗？</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeUIService</name>
@@ -1089,6 +1116,10 @@
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>新导图暂时还不能加入书架。</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>导图文件 %1 太大，无法打开：一个导图最多可有 %2 个节点、%3 MB 文本。该文件保持原样，不会被覆盖保存。</translation>
         </message>
     </context>
     <context>
@@ -1285,15 +1316,15 @@
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>本地和云端记录的阅读位置不一致</translation>
+            <translation>本机和云端记录的阅读位置不一致，要从哪里继续阅读？</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>本地</translation>
+            <translation>本机位置</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>云端</translation>
+            <translation>云端位置</translation>
         </message>
     </context>
     <context>
@@ -1437,6 +1468,22 @@
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>繁体字库加载失败。</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>它不是完整的 EPUB 电子书，文件可能已损坏。</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>文件无法读取，或者它不是这种格式的电子书。</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>这本书已损坏，或者不是本阅读器能打开的电子书。</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>无法打开“%1”：%2</translation>
         </message>
     </context>
     <context>
@@ -1632,6 +1679,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>The downloaded file is not the stored book and was discarded</source>
+            <translation>下载的文件与存储的书籍不符，已丢弃</translation>
+        </message>
+    </context>
+    <context>
         <name>SingleFileUpLoadService</name>
         <message>
             <source>None add file</source>
@@ -1653,7 +1707,7 @@
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>书签列表</translation>
+            <translation>书签</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -1736,6 +1790,37 @@
         <message>
             <source>lookOver</source>
             <translation>查看</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>请联系技术支持 QQ：%1。</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>不支持的文件类型。</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>无法解析文件（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>书中部分资源格式不正确（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>无法解析电子书内容（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>解析时无法建立线程（错误码：%1）。</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>无法打开这本书（错误码：%1）。</translation>
         </message>
     </context>
 </TS>

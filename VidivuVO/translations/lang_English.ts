@@ -43,6 +43,13 @@
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>Unknown error</source>
+            <translation>Unknown error</translation>
+        </message>
+    </context>
+    <context>
         <name>FileShelfUIService</name>
         <message>
             <source>Search</source>
@@ -103,6 +110,10 @@
         <message>
             <source>No more books can be added until you register / log in</source>
             <translation>No more books can be added until you register / log in</translation>
+        </message>
+        <message>
+            <source>The books are being moved to the new storage folder; please add or download books when it has finished.</source>
+            <translation>The books are being moved to the new storage folder; please add or download books when it has finished.</translation>
         </message>
         <message>
             <source>please, choose category</source>
@@ -200,7 +211,7 @@
         <name>CatalogUIService</name>
         <message>
             <source>Table of contents</source>
-            <translation>Table of content</translation>
+            <translation>Table of contents</translation>
         </message>
         <message>
             <source>ExpandAllSubCatalog</source>
@@ -234,8 +245,8 @@
             <translation>"%1" cannot be opened: none of its pages can be read.</translation>
         </message>
         <message>
-            <source>"%1" was closed: page %2 cannot be drawn.</source>
-            <translation>"%1" was closed: page %2 cannot be drawn.</translation>
+            <source>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</source>
+            <translation>Some pages of "%1" could not be drawn, because the file is damaged: %2. The other pages can be read.</translation>
         </message>
     </context>
     <context>
@@ -445,6 +456,10 @@
     <context>
         <name>InfoUIService</name>
         <message>
+            <source>Books are being downloaded; please move the storage folder when the downloads have finished.</source>
+            <translation>Books are being downloaded; please move the storage folder when the downloads have finished.</translation>
+        </message>
+        <message>
             <source>ScrollbarIsShow</source>
             <translation>Show scrollbar</translation>
         </message>
@@ -607,6 +622,18 @@ Invite 6 friends to register: standard membership</translation>
             <source>Go Back Center</source>
             <translation>Main node switch view center</translation>
         </message>
+        <message>
+            <source>The mind map was not saved: %1</source>
+            <translation>The mind map was not saved: %1</translation>
+        </message>
+        <message>
+            <source>Hint</source>
+            <translation>Hint</translation>
+        </message>
+        <message>
+            <source>The mind map could not be saved (%1). Close it and lose the changes?</source>
+            <translation>The mind map could not be saved (%1). Close it and lose the changes?</translation>
+        </message>
     </context>
     <context>
         <name>MindNodeFileBridge</name>
@@ -625,6 +652,10 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>A new mind map cannot be added to the library yet.</source>
             <translation>A new mind map cannot be added to the library yet.</translation>
+        </message>
+        <message>
+            <source>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</source>
+            <translation>The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB of text. It is kept as it is and nothing is saved over it.</translation>
         </message>
     </context>
     <context>
@@ -742,7 +773,7 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>Page margin</source>
-            <translation>PageMargin</translation>
+            <translation>Page margins</translation>
         </message>
         <message>
             <source>PSLeft</source>
@@ -798,11 +829,11 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>customBackground</source>
-            <translation>customBackground</translation>
+            <translation>Custom background</translation>
         </message>
         <message>
             <source>DefaultFamily</source>
-            <translation>DefaultFamily</translation>
+            <translation>(default)</translation>
         </message>
         <message>
             <source>WenQuanYi Micro Hei</source>
@@ -817,19 +848,19 @@ Invite 6 friends to register: standard membership</translation>
         <name>ReadPositionInconformityService</name>
         <message>
             <source>readPosition inconformity</source>
-            <translation>readPosition inconformity</translation>
+            <translation>Two reading positions</translation>
         </message>
         <message>
             <source>local and cloud readPosition inconformity !!</source>
-            <translation>local and cloud readPosition inconformity !!</translation>
+            <translation>This computer and your account remember different places in this book. Where do you want to continue?</translation>
         </message>
         <message>
             <source>LocalReaderPosition</source>
-            <translation>LocalReaderPosition</translation>
+            <translation>This computer</translation>
         </message>
         <message>
             <source>CloudReaderPosition</source>
-            <translation>CloudReaderPosition</translation>
+            <translation>Your account</translation>
         </message>
     </context>
     <context>
@@ -878,15 +909,15 @@ Invite 6 friends to register: standard membership</translation>
         <name>ImageSelectMenuUIService</name>
         <message>
             <source>ImageNote</source>
-            <translation>ImageNote</translation>
+            <translation>Note</translation>
         </message>
         <message>
             <source>CopyImage</source>
-            <translation>CopyImage</translation>
+            <translation>Copy picture</translation>
         </message>
         <message>
             <source>deleteNote</source>
-            <translation>DeleteNote</translation>
+            <translation>Delete note</translation>
         </message>
     </context>
     <context>
@@ -973,6 +1004,22 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>The traditional characters could not be loaded.</source>
             <translation>The traditional characters could not be loaded.</translation>
+        </message>
+        <message>
+            <source>it is not a complete EPUB book; the file may be damaged.</source>
+            <translation>it is not a complete EPUB book; the file may be damaged.</translation>
+        </message>
+        <message>
+            <source>the file cannot be read, or it is not an e-book of this kind.</source>
+            <translation>the file cannot be read, or it is not an e-book of this kind.</translation>
+        </message>
+        <message>
+            <source>the book is damaged or is not an e-book this reader can open.</source>
+            <translation>the book is damaged or is not an e-book this reader can open.</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened: %2</source>
+            <translation>"%1" cannot be opened: %2</translation>
         </message>
     </context>
     <context>
@@ -1203,6 +1250,13 @@ Invite 6 friends to register: standard membership</translation>
         </message>
     </context>
     <context>
+        <name>BookDownLoadService</name>
+        <message>
+            <source>The downloaded file is not the stored book and was discarded</source>
+            <translation>The downloaded file is not the stored book and was discarded</translation>
+        </message>
+    </context>
+    <context>
         <name>SingleFileUpLoadService</name>
         <message>
             <source>None add file</source>
@@ -1224,7 +1278,7 @@ Invite 6 friends to register: standard membership</translation>
         <name>BookMarkUIService</name>
         <message>
             <source>BookMarkList</source>
-            <translation>BookMarkList</translation>
+            <translation>Bookmarks</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -1307,6 +1361,37 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>lookOver</source>
             <translation>lookOver</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderParseThread</name>
+        <message>
+            <source>Please contact technical support (QQ %1).</source>
+            <translation>Please contact technical support (QQ %1).</translation>
+        </message>
+        <message>
+            <source>This kind of file cannot be opened.</source>
+            <translation>This kind of file cannot be opened.</translation>
+        </message>
+        <message>
+            <source>The book file cannot be read (error code %1).</source>
+            <translation>The book file cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>Some of the book's contents are in a form that cannot be read (error code %1).</source>
+            <translation>Some of the book's contents are in a form that cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book's text cannot be read (error code %1).</source>
+            <translation>The book's text cannot be read (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book could not be prepared for reading (error code %1).</source>
+            <translation>The book could not be prepared for reading (error code %1).</translation>
+        </message>
+        <message>
+            <source>The book cannot be opened (error code %1).</source>
+            <translation>The book cannot be opened (error code %1).</translation>
         </message>
     </context>
 </TS>

@@ -39,7 +39,9 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 #include "VidivuVO/service/BookEditService.h"
 #include "VidivuVO/service/BookGuestBookService.h"
+#include "VidivuVO/service/BookGuestSyncService.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/CoverUpLoadService.h"
 #include "VidivuVO/service/FileAddService.h"
 #include "VidivuVO/service/FileUIService.h"
@@ -365,12 +367,27 @@ WindowsWindowManger* FileShelfUIService::windowButtons() const
     return m_windowButtons;
 }
 
+QRect FileShelfUIService::searchLineGeometry(int state) const
+{
+    // Widened, the line grows to the left: its right edge stays where the narrow line's is.
+    const int widening = state == 1 ? kSearchLineWideWidth - kSearchLineWidth : 0;
+    return QRect(fileAreaWidth() - kSearchLineRightOffset - widening, kSearchLineTop, kSearchLineWidth + widening,
+                 kSearchLineHeight);
+}
+
 void FileShelfUIService::layoutSearchLine()
 {
-    if (m_searchLine != nullptr) {
-        m_searchLine->setGeometry(fileAreaWidth() - kSearchLineRightOffset, kSearchLineTop, kSearchLineWidth,
-                                  kSearchLineHeight);
+    if (m_searchLine == nullptr) {
+        return;
     }
+    // The place of the line's state, never a step from where it happens to be: a resize while the line is wide (or
+    // widening) keeps it wide at the new place, and a later narrowing ends at the narrow place.
+    const QRect target = searchLineGeometry(m_searchState);
+    if (m_searchAnimation != nullptr && m_searchAnimation->state() == QAbstractAnimation::Running) {
+        m_searchAnimation->setEndValue(target);
+        return;
+    }
+    m_searchLine->setGeometry(target);
 }
 
 int FileShelfUIService::titleLeftToolWidth() const
@@ -792,6 +809,10 @@ void FileShelfUIService::refresh(FileEntity* item)
 
 void FileShelfUIService::releaseShelfItems(const QList<FileEntity*>& books)
 {
+    // An open book's tab closes, saving what it holds, while its item still lives.
+    if (m_readerWindow != nullptr) {
+        m_readerWindow->closeBooks(books);
+    }
     const QList<qint64> taken = takeShelfItems(books);
     if (taken.isEmpty()) {
         return;
@@ -829,6 +850,7 @@ void FileShelfUIService::clearShelf()
     // The icons go before their items.
     m_iconMaker->clear();
     m_model->setBookIds({});
+    // The reader window's tabs of the books close as they leave (releaseShelfItems), before they are freed.
     clearUserBooks();
 }
 
@@ -840,7 +862,7 @@ void FileShelfUIService::setPaintEnabled(bool enabled)
 
 // Search.
 
-void FileShelfUIService::animateSearchLine(int state, int dx, int width)
+void FileShelfUIService::animateSearchLine(int state)
 {
     const QMutexLocker lock(&m_searchAnimationMutex);
     if (m_searchLine == nullptr || m_searchState == state || !m_searchAnimationIdle) {
@@ -853,7 +875,8 @@ void FileShelfUIService::animateSearchLine(int state, int dx, int width)
     animation->setObjectName(QStringLiteral("searchLineAnimation"));
     animation->setDuration(kSearchAnimationMs);
     animation->setStartValue(from);
-    animation->setEndValue(QRect(from.x() + dx, from.y(), width, kSearchLineHeight));
+    animation->setEndValue(searchLineGeometry(state));
+    m_searchAnimation = animation;
     connect(animation, &QPropertyAnimation::finished, this, &FileShelfUIService::animationFinished);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -861,13 +884,13 @@ void FileShelfUIService::animateSearchLine(int state, int dx, int width)
 void FileShelfUIService::fileSeachLineEditFocusIn(QFocusEvent* event)
 {
     Q_UNUSED(event)
-    animateSearchLine(1, -(kSearchLineWideWidth - kSearchLineWidth), kSearchLineWideWidth);
+    animateSearchLine(1);
 }
 
 void FileShelfUIService::fileSeachLineEditFocusOut(QFocusEvent* event)
 {
     Q_UNUSED(event)
-    animateSearchLine(2, kSearchLineWideWidth - kSearchLineWidth, kSearchLineWidth);
+    animateSearchLine(2);
 }
 
 void FileShelfUIService::animationFinished()
@@ -1123,7 +1146,7 @@ void FileShelfUIService::addFilesCommon(const QStringList& paths)
 
 void FileShelfUIService::addBooks(const QStringList& paths)
 {
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || refuseWhileMoving()) {
         return;
     }
     if (!m_controller->isLogin() && countGuestBooks() - 1 + paths.size() > kGuestBookLimit) {
@@ -1229,7 +1252,8 @@ void FileShelfUIService::syncGuestBooks()
     {
         QMutexLocker lock(&libraryMutex);
         for (FileEntity* item : guestBookList) {
-            if (item->bookId >= -1000) {
+            // The guest's own books only: preset books (-1000 and below) are not the guest's to register.
+            if (item->bookId > BookGuestSyncService::kPresetIdBase) {
                 guests << item;
             }
         }
@@ -1742,8 +1766,7 @@ void FileShelfUIService::deleteLocalBook(FileEntity* const item)
         m_controller->showLoading();
         return;
     }
-    // A guest's item: the shelf lets go of it before the library deletes it.
-    releaseShelfItems({item});
+    // A guest's item: the library deletes it once the shelf and the reader window have let go of it.
     ::deleteLocalBook(item);
     showGuestFileShelf();
 }
@@ -1836,14 +1859,26 @@ void FileShelfUIService::deleteLocalBookFail(FileEntity* item, const QString& me
 
 // Downloading.
 
+bool FileShelfUIService::refuseWhileMoving()
+{
+    if (!CopyUserDataService::isMoveRunning()) {
+        return false;
+    }
+    m_controller->showHintMessage(
+        tr("The books are being moved to the new storage folder; please add or download books when it has finished."));
+    return true;
+}
+
 void FileShelfUIService::downLoad(FileEntity* const item)
 {
-    if (item == nullptr) {
+    if (item == nullptr || refuseWhileMoving()) {
         return;
     }
     {
         const QMutexLocker lock(&m_transferMutex);
-        if (item->transferState == kDownloadRunning) {
+        // A second click (a double-click) while the first download starts or runs adds nothing: two downloads
+        // into one file would fail each other.
+        if (item->transferState == kDownloadStarting || item->transferState == kDownloadRunning) {
             return;
         }
         setTransfer(item, kDownloadStarting, kMinimumPercent);
@@ -1855,13 +1890,29 @@ void FileShelfUIService::downLoad(FileEntity* const item)
     startTask(task);
 }
 
+bool FileShelfUIService::isDownloadedBookGone(FileEntity* item) const
+{
+    // A report sent before its book left the library carries a pointer that may be freed by now.
+    const auto* task = qobject_cast<const BookDownLoadService*>(sender());
+    return item == nullptr || (task != nullptr && task->book() != item);
+}
+
 void FileShelfUIService::downLoadProgress(qlonglong done, qlonglong total, FileEntity* item)
 {
+    if (isDownloadedBookGone(item)) {
+        return;
+    }
     setTransfer(item, kDownloadRunning, transferPercent(done, total));
 }
 
 void FileShelfUIService::downLoadSuccess(FileEntity* item)
 {
+    if (isDownloadedBookGone(item)) {
+        if (QObject* task = sender()) {
+            task->deleteLater();
+        }
+        return;
+    }
     setTransfer(item, 0, kTransferDone);
     showUserFileShelf();
     if (QObject* task = sender()) {
@@ -1876,6 +1927,12 @@ void FileShelfUIService::downLoadFail(FileEntity* item, const QString& reason, c
     const QString target = relativePath.isEmpty() ? QString() : userFilePath(relativePath);
     if (!target.isEmpty() && QFile::exists(HttpFileDownLoad::partialPathOf(target))) {
         QFile::remove(HttpFileDownLoad::partialPathOf(target));
+    }
+    if (isDownloadedBookGone(item)) {
+        if (QObject* task = sender()) {
+            task->deleteLater();
+        }
+        return;
     }
     setTransfer(item, kDownloadFailed, kTransferDone);
     m_controller->showHintMessage(item->bookName + QStringLiteral("  ") + tr("Download failed")

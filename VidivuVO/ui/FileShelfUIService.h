@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -28,6 +29,7 @@ class MainWindowHandler;
 class QFileDialog;
 class QLabel;
 class QMessageBox;
+class QPropertyAnimation;
 class QPushButton;
 class QRunnable;
 class QTimer;
@@ -105,8 +107,8 @@ public:
     // After a user's data was loaded: the list view gets its model and delegate again, the shelf item map is
     // emptied and a new reader window is made.
     void resetShelfViews();
-    // Before the user changes: the list view loses its model, the icons and the shelf item map are dropped and the
-    // in-memory library is cleared.
+    // Before the user changes: the list view loses its model, the icons and the shelf item map are dropped, the
+    // reader window's tabs of library books close and the in-memory library is cleared.
     void clearShelf();
     // The delegate paints the items, or nothing at all.
     void setPaintEnabled(bool enabled);
@@ -118,9 +120,9 @@ public:
     // Files dropped on the window or chosen in the dialog: nothing is added when one of them is in the library
     // already (a "Reminder" message names them); otherwise addBooks().
     void addFilesCommon(const QStringList& paths);
-    // A guest that is not logged in keeps at most three books of the own ("No more books can be added until you
-    // register / log in"); the guest's files are stored at once and shown, and those that could not be added are
-    // named in a hint.
+    // Refused while the shelf's files move to another storage folder. A guest that is not logged in keeps at most
+    // three books of the own ("No more books can be added until you register / log in"); the guest's files are
+    // stored at once and shown, and those that could not be added are named in a hint.
     void addBooks(const QStringList& paths);
     // The list's "add book": a guest with three books is asked to sign up, anyone else gets the file dialog.
     void checkAddBook();
@@ -161,7 +163,8 @@ public:
     void setFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     void setMessageBoxRunner(MessageBoxRunner runner) { m_runMessageBox = std::move(runner); }
 
-    // Places the search line at (file-area width - 190, 10), 100 x 20, in the title bar.
+    // Places the search line at (file-area width - 190, 10), 100 x 20, in the title bar; while it is wide (it has
+    // the focus) at (file-area width - 290, 10), 200 x 20. A running widening or narrowing ends there instead.
     void layoutSearchLine();
     // 52; in batch mode the widths of the two batch buttons + 72.
     int titleLeftToolWidth() const;
@@ -240,8 +243,8 @@ public slots:
     void batch();
     // Builds the icon of one item again.
     void refresh(FileEntity* item);
-    // Books are about to be freed (BookReleaseNotifier::booksLeaving): those shown leave the shelf item map and
-    // their rows leave the list.
+    // Books are about to be freed (BookReleaseNotifier::booksLeaving): their tabs in the reader window close (saving
+    // what they hold), those shown leave the shelf item map and their rows leave the list.
     void releaseShelfItems(const QList<FileEntity*>& books);
     // Opens an item: books and mind maps in the reader window (the shelf goes to the tray), other files in the
     // desktop's program for them. A missing file, a book only in the cloud and a program file get a hint.
@@ -309,8 +312,10 @@ public slots:
     void deleteLocalBookFail(FileEntity* item, const QString& message);
     void updateFileFinish();
     void updateFileFail(const QString& message);
-    // A click on a cloud-only item: its download starts unless one runs for it already (state 8).
+    // A click on a cloud-only item: its download starts unless one starts or runs for it already (state 6 or 8),
+    // or the shelf's files are being moved to another storage folder.
     void downLoad(FileEntity* const item);
+    // A download's reports; those of a book that has left the library meanwhile only let the task go.
     void downLoadProgress(qlonglong done, qlonglong total, FileEntity* item);
     void downLoadSuccess(FileEntity* item);
     void downLoadFail(FileEntity* item, const QString& reason, const QString& relativePath);
@@ -329,7 +334,11 @@ private:
     // The configured font family to the icon maker, the search line, the labels and the list's menu.
     void applyFontFamily();
     void setBatchMode(bool batchMode);
-    void animateSearchLine(int state, int dx, int width);
+    // Moves the line to the place of `state` (1 wide, else narrow) in 200 ms.
+    void animateSearchLine(int state);
+    // Where the line belongs in `state` (1: 200 px wide, growing to the left; else 100 px) for the file area's
+    // width.
+    QRect searchLineGeometry(int state) const;
     void runMessageBox(const QString& title, const QString& text);
     // The file operations' connections to the list view and the delegate.
     void connectFileOperations();
@@ -337,8 +346,13 @@ private:
     bool confirmDelete();
     // The item's transfer state and progress, on the item and on its row.
     void setTransfer(FileEntity* item, int transferState, int progress);
+    // In a download's report: whether its book has left the library (it is null, or no longer the task's book).
+    bool isDownloadedBookGone(FileEntity* item) const;
     // Starts a book task on the controller's pool (auto-deletion off).
     void startTask(QRunnable* task);
+    // While the shelf's files move to another storage folder, adds and downloads are refused with a hint: true
+    // then.
+    bool refuseWhileMoving();
     // Opens a file that is no book in the desktop's program for it, unless it is a program or a launcher.
     void openWithDesktop(FileEntity* item, const QString& path);
     // The width of the file area, as the controller fixed it (its laid-out width before that).
@@ -383,6 +397,8 @@ private:
     // Makes the test and the setting of an item's transfer state at the start of a transfer one step.
     QMutex m_transferMutex;
     bool m_searchAnimationIdle = true;
+    // The search line's running or last animation (it deletes itself when it stops).
+    QPointer<QPropertyAnimation> m_searchAnimation;
     int m_searchState = 0;
     FileDialogRunner m_runFileDialog;
     MessageBoxRunner m_runMessageBox;

@@ -32,6 +32,7 @@
 
 #include "VidivuVO/service/AppVersion.h"
 #include "VidivuVO/service/CalcDirSizeThread.h"
+#include "VidivuVO/service/BookDownLoadService.h"
 #include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/ReportUserService.h"
 #include "VidivuVO/service/TypeFace.h"
@@ -574,6 +575,12 @@ void InfoUIService::runCopy()
         return;
     }
     const QString path = m_pathEdit->text().trimmed();
+    // A download that ends after the old folders were copied would store its book where nobody looks any more.
+    if (BookDownLoadService::isAnyDownloadPending()) {
+        m_controller->showHintMessage(
+            tr("Books are being downloaded; please move the storage folder when the downloads have finished."));
+        return;
+    }
     switch (CopyUserDataService::checkTarget(AppConfigService::storageLocation(), path)) {
     case CopyUserDataService::Refusal::Missing:
         m_controller->showHintMessage(tr("path does not exist!"));

@@ -107,6 +107,8 @@ public slots:
     void showReaderWeb();
     void showHowUpGradeMember();
     void stateChanged(int state);
+    // Starts the move of the storage to the folder in the path field, unless the folder is refused or a book is
+    // still downloading (a hint says why).
     void runCopy();
     void initFileCopy(int count);
     void progressFileCopy(int copied);

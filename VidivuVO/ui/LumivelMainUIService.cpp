@@ -162,6 +162,8 @@ void LumivelMainUIService::initUserData()
 
 void LumivelMainUIService::initUserDataFinish()
 {
+    // The reader's choice from the settings dialog, kept across starts.
+    const bool scrollBarIsShow = m_appConfig != nullptr && m_appConfig->scrollBarIsShow();
     if (m_readerPosition) {
         m_readerPosition->setUser(::currentUser());
     }
@@ -193,6 +195,7 @@ void LumivelMainUIService::initUserDataFinish()
         task->setAutoDelete(false);
         m_threadPool.start(task);
     }
+    setScrollBarVisible(scrollBarIsShow);
     m_userDataRestored = true;
     qDebug().noquote() << "LumivelMainUIService::initUserDataFinish current user : " + ::currentUser()->userId;
 }

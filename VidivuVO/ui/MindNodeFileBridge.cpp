@@ -4,16 +4,19 @@
 #include <vector>
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "VidivuVO/service/SingleFileUpLoadService.h"
 #include "mind/src/page/MindView.h"
 #include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/service/MindReaderArea.h"
 
@@ -35,6 +38,36 @@ QString joinStorage(const QString& folder, const QString& relative)
     return folder.endsWith(QLatin1Char('/')) ? folder + tail : folder + QLatin1Char('/') + tail;
 }
 
+// The ".mind" holds changes its archive lacks (packing it failed): it is dated after the archive, whatever the
+// clock says (set back since the archive was packed) and however coarse the file system's times are, so that the
+// next opening reads it instead of unpacking the archive over it.
+void dateAfterArchive(const QString& mindPath, const QString& mindzPath)
+{
+    const QFileInfo archive(mindzPath);
+    if (!archive.exists()) {
+        return;
+    }
+    const QDateTime after = archive.lastModified().addSecs(2);
+    QFile mind(mindPath);
+    if (QFileInfo(mindPath).lastModified() < after && mind.open(QIODevice::ReadOnly)) {
+        mind.setFileTime(after, QFileDevice::FileModificationTime);
+    }
+}
+
+// Whether the ".mind" at `mindPath` holds exactly what the archive's member `mindName` unpacks to. Unpacks into a
+// scratch folder inside `folder`, which goes afterwards.
+bool sameAsArchive(const QString& mindzPath, const QString& mindName, const QString& mindPath, const QString& folder)
+{
+    QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".mind-compare-XXXXXX")));
+    if (!scratch.isValid() || !MindFile::extractMindFile(mindzPath, {mindName}, scratch.path())) {
+        return false;
+    }
+    QFile unpacked(scratch.filePath(mindName));
+    QFile mind(mindPath);
+    return unpacked.open(QIODevice::ReadOnly) && mind.open(QIODevice::ReadOnly) && unpacked.size() == mind.size()
+        && unpacked.readAll() == mind.readAll();
+}
+
 } // namespace
 
 MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QString& storageFolder, QObject* parent)
@@ -46,7 +79,21 @@ MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QSt
     , m_mindFile(QString(), m_root.data())
     , m_question(askByDefault)
 {
-    m_mindzPath = joinStorage(storageFolder, entity ? entity->bookPath : QString());
+    setStorageFolder(storageFolder);
+    // The shelf's files moved to another storage location: the map is saved there from now on.
+    connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, this,
+            [this](const QString& previous, const QString& location) {
+                if (QDir::cleanPath(previous) == QDir::cleanPath(m_storageFolder)) {
+                    setStorageFolder(location);
+                }
+            });
+    openMindFile();
+}
+
+void MindNodeFileBridge::setStorageFolder(const QString& storageFolder)
+{
+    m_storageFolder = storageFolder;
+    m_mindzPath = joinStorage(storageFolder, m_fileEntity ? m_fileEntity->bookPath : QString());
     const int slash = m_mindzPath.lastIndexOf(QLatin1Char('/'));
     m_folder = slash >= 0 ? m_mindzPath.left(slash + 1) : QString();
     const QString fileName = m_mindzPath.mid(slash + 1);
@@ -54,7 +101,6 @@ MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QSt
     m_mindName = (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".mind");
     m_mindPath = m_folder + m_mindName;
     m_mindFile.mindPath = m_mindPath;
-    openMindFile();
 }
 
 MindNodeFileBridge::~MindNodeFileBridge()
@@ -105,22 +151,84 @@ void MindNodeFileBridge::makeNewRoot()
 
 void MindNodeFileBridge::openMindFile()
 {
-    if (!QFileInfo::exists(m_mindzPath)) {
+    if (!QFileInfo::exists(m_mindzPath) && !QFileInfo::exists(m_mindPath)) {
         makeNewRoot();
         return;
     }
-    // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
-    // written over: the user's map stays recoverable.
-    QString error;
-    const bool opened
-        = MindFile::extractMindFile(m_mindzPath, {m_mindName}, m_folder, &error) && m_mindFile.readMindJsonFile(&error);
-    if (!opened) {
-        qDebug().noquote() << "MindNodeFileBridge open fail :" << error;
-        m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it is "
-                         "and nothing is saved over it.")
-                          .arg(m_mindzPath);
-        makeNewRoot();
+    // Unpacking and parsing run on the pool; the tree's nodes are made here, on the interface thread. The pool is
+    // waited for before the bridge goes, so the report below never outlives it.
+    m_loading = true;
+    const QString mindzPath = m_mindzPath;
+    const QString mindPath = m_mindPath;
+    const QString mindName = m_mindName;
+    const QString folder = m_folder;
+    m_threadPool.start([this, mindzPath, mindPath, mindName, folder] {
+        const QFileInfo mind(mindPath);
+        const QFileInfo archive(mindzPath);
+        // A ".mind" written after its archive holds the newest map (packing it failed): it is not unpacked over.
+        // One merely dated later (unpacked by older versions, or copied) holds what the archive holds.
+        const bool newerMind = mind.exists()
+            && (!archive.exists()
+                || (mind.lastModified() > archive.lastModified()
+                    && !sameAsArchive(mindzPath, mindName, mindPath, folder)));
+        QJsonObject object;
+        QString error;
+        MindFile::ReadFault fault = MindFile::NoFault;
+        // The ".mind" beside the archive is replaced only by a complete unpacking, and a damaged archive is never
+        // written over: the user's map stays recoverable.
+        const bool read = (newerMind || MindFile::extractMindFile(mindzPath, {mindName}, folder, &error, &fault))
+            && MindFile::readMindJsonDocument(mindPath, &object, &error, &fault);
+        QMetaObject::invokeMethod(
+            this,
+            [this, read, object, error, fault, newerMind] { finishOpening(read, object, error, fault, newerMind); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MindNodeFileBridge::finishOpening(bool read, const QJsonObject& object, QString error, int fault, bool newerMind)
+{
+    if (read && !m_mindFile.jsonToMindNode(object, m_root.data(), &error)) {
+        read = false;
+        fault = m_mindFile.lastFault;
     }
+    if (!read) {
+        qDebug().noquote() << "MindNodeFileBridge open fail :" << error;
+        if (fault == MindFile::TooLarge) {
+            m_loadError = tr("The mind map file %1 is too large to open: a map may hold at most %2 nodes and %3 MB "
+                             "of text. It is kept as it is and nothing is saved over it.")
+                              .arg(m_mindzPath)
+                              .arg(MindFile::kMaxNodes)
+                              .arg(MindFile::kMaxUnpackedBytes / (1024 * 1024));
+        } else {
+            m_loadError = tr("The mind map file %1 cannot be opened: it is damaged or unreadable. It is kept as it "
+                             "is and nothing is saved over it.")
+                              .arg(m_mindzPath);
+        }
+        makeNewRoot();
+    } else if (newerMind) {
+        qDebug().noquote() << "MindNodeFileBridge open : the mind file is newer than its archive, filePath :"
+                           << m_mindPath;
+        // Its archive (and the cloud's copy) lag behind.
+        markChanged();
+    }
+    m_loading = false;
+    emit loaded();
+}
+
+bool MindNodeFileBridge::isLoading()
+{
+    return m_loading;
+}
+
+void MindNodeFileBridge::whenLoaded(FinishCall onLoaded, QObject* receiver)
+{
+    if (!m_loading || !receiver) {
+        if (onLoaded) {
+            onLoaded();
+        }
+        return;
+    }
+    connect(this, &MindNodeFileBridge::loaded, receiver, std::move(onLoaded));
 }
 
 bool MindNodeFileBridge::isNeedSave()
@@ -130,7 +238,19 @@ bool MindNodeFileBridge::isNeedSave()
 
 void MindNodeFileBridge::setNeedSave()
 {
+    markChanged();
+}
+
+void MindNodeFileBridge::markChanged()
+{
     m_needSave = true;
+    ++m_changes;
+}
+
+void MindNodeFileBridge::savedUpTo(quint64 changes)
+{
+    // An edit made while the save ran is not in the files: the map still needs saving.
+    m_needSave = m_changes != changes;
 }
 
 void MindNodeFileBridge::tie(FinishCall onFinish, FailCall onFail, QObject* receiver)
@@ -161,7 +281,7 @@ bool MindNodeFileBridge::save(FinishCall onFinish, FailCall onFail, QObject* rec
 bool MindNodeFileBridge::updateMindNode(MindNode* node, const QString& plainText, QString* error)
 {
     Q_UNUSED(error)
-    m_needSave = true;
+    markChanged();
     // The root's text is the map's name; the title itself holds markup, so the text is compared.
     if (node && node == m_root && m_fileEntity && plainText != m_fileEntity->bookName) {
         emit updateFileName(plainText, m_fileEntity);
@@ -173,7 +293,7 @@ bool MindNodeFileBridge::modifyMindNode(MindNode* node, QString* error)
 {
     Q_UNUSED(node)
     Q_UNUSED(error)
-    m_needSave = true;
+    markChanged();
     return true;
 }
 
@@ -260,6 +380,11 @@ void MindNodeFileBridge::askSave(FinishCall onFinish, FailCall onFail, QObject* 
 
 void MindNodeFileBridge::startSave()
 {
+    if (m_loading) {
+        // Nothing of the map has been shown, nor changed, yet.
+        qDebug() << "mind file still opening";
+        return;
+    }
     if (!m_loadError.isEmpty()) {
         emit fail(m_loadError);
         return;
@@ -269,16 +394,36 @@ void MindNodeFileBridge::startSave()
         return;
     }
     qDebug() << "start save ......";
+    bool running = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_saving) {
-            qDebug() << "saveing";
-            return;
-        }
+        running = m_saving;
         m_saving = true;
+    }
+    if (running) {
+        qDebug() << "saveing";
+        keepChangesBesideRunningSave();
+        return;
     }
     qDebug() << "start saveing";
     saveMindFile();
+}
+
+void MindNodeFileBridge::keepChangesBesideRunningSave()
+{
+    if (m_changes == m_savingChanges || !m_root) {
+        return;
+    }
+    // The archive of the running save is going up and is left alone. What changed since that save began is written
+    // to the ".mind" (dated after its archive), which the next opening then reads instead of the archive: closing
+    // the map now loses nothing.
+    QString error;
+    m_mindFile.root = m_root.data();
+    if (!m_mindFile.saveMindJsonFile(&error)) {
+        emit fail(error);
+        return;
+    }
+    dateAfterArchive(m_mindPath, m_mindzPath);
 }
 
 void MindNodeFileBridge::saveMindFile()
@@ -289,6 +434,8 @@ void MindNodeFileBridge::saveMindFile()
         return;
     }
     QString error;
+    // What the files will hold: the changes made up to now.
+    m_savingChanges = m_changes;
     m_mindFile.root = m_root.data();
     QDir().mkpath(m_folder);
     if (!m_mindFile.saveMindJsonFile(&error)) {
@@ -297,6 +444,7 @@ void MindNodeFileBridge::saveMindFile()
         return;
     }
     if (!MindFile::compressMindFile(m_mindPath, m_mindzPath, &error)) {
+        dateAfterArchive(m_mindPath, m_mindzPath);
         setSaving(false);
         emit fail(error);
         return;
@@ -383,7 +531,7 @@ void MindNodeFileBridge::fileUpLoadSuccess(FileEntity* entity)
     qDebug() << "addMindFinish";
     releaseUpload();
     setSaving(false);
-    m_needSave = false;
+    savedUpTo(m_savingChanges);
     emit finish();
     qDebug() << "addMindFinish over";
 }
@@ -421,7 +569,7 @@ void MindNodeFileBridge::uploadFileSuccess(FileEntity* entity)
     qDebug() << "uploadFileSuccess";
     releaseUpload();
     setSaving(false);
-    m_needSave = false;
+    savedUpTo(m_savingChanges);
     emit finish();
     qDebug() << "uploadFileSuccess over";
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -24,9 +25,9 @@ class QWidget;
 class User;
 
 // A shelf mind-map file (file type 4) as the editor's source. It opens the entity's ".mindz" (the storage folder
-// + the entity's bookPath) into a tree, every node editable; saving writes the ".mind" beside it and packs it into
-// the ".mindz" (each through a temporary file), then registers a new map as a book and uploads it, or uploads a
-// known map again, on the bridge's own pool.
+// + the entity's bookPath; the folder follows a move of the storage location) into a tree, every node editable; saving
+// writes the ".mind" beside it and packs it into the ".mindz" (each through a temporary file), then registers a new map
+// as a book and uploads it, or uploads a known map again, on the bridge's own pool.
 //
 // A ".mindz" that cannot be unpacked or read is reported (loadError(), naming the file) and never saved over:
 // the damaged archive stays for recovery, and the ".mind" beside it is only replaced by a complete unpacking.
@@ -51,7 +52,10 @@ public:
         = std::function<void(FileEntity* entity, User* user, std::function<void(FileEntity*)> registered,
                              std::function<void(const QString&)> failed)>;
 
-    // Opens the entity's map at once; without a ".mindz" the map is a new root titled "Main Mind".
+    // Opens the entity's map: without a ".mindz" (nor a ".mind") at once as a new root titled "Main Mind";
+    // otherwise the archive is unpacked and read on the bridge's pool and loaded() follows on the interface
+    // thread. A ".mind" newer than its ".mindz" (its packing failed) is read instead of the archive, and the map
+    // then needs saving. A map beyond MindFile's limits is refused with a message that says so.
     MindNodeFileBridge(FileEntity* entity, User* user, const QString& storageFolder, QObject* parent = nullptr);
     ~MindNodeFileBridge() override;
     Q_DISABLE_COPY(MindNodeFileBridge)
@@ -63,6 +67,8 @@ public:
                                             ReaderMainWindow* mainWindow, ConfigCoreService* config,
                                             QWidget* parent = nullptr, MindNodeFileBridge** bridge = nullptr);
 
+    // True from a change until a save that holds it has been uploaded; a change made while a save runs keeps it
+    // true after that save.
     bool isNeedSave() override;
     void setNeedSave() override;
     // Starts a save and upload (see startSave); finish() after the upload, fail(reason) on any failure.
@@ -80,6 +86,8 @@ public:
     // closes on finish()), No closes, Cancel keeps it open. Otherwise the window closes.
     void askSave(FinishCall onFinish, FailCall onFail, QObject* receiver, QCloseEvent* event) override;
     QString loadError() override;
+    bool isLoading() override;
+    void whenLoaded(FinishCall onLoaded, QObject* receiver) override;
 
     void setQuestion(Question question);
     void setBookRegistrar(BookRegistrar registrar);
@@ -97,9 +105,12 @@ signals:
     void saveFinish(FileEntity* registered, FileEntity* given);
     // The root's text changed: the map's new name.
     void updateFileName(QString name, FileEntity* entity);
+    // The map has been opened (or failed to open: loadError()).
+    void loaded();
 
 public slots:
-    // A save request: refused for a map that could not be opened and for the guest, dropped while a save runs.
+    // A save request: refused for a map that could not be opened and for the guest. While a save runs no second
+    // one starts; changes made since the running one began are written to the ".mind" alone.
     void startSave();
     // Writes both files and starts the add or upload; call through startSave, which guards it.
     void saveMindFile();
@@ -112,15 +123,24 @@ public slots:
     void uploadFileSuccess(FileEntity* entity);
 
 private:
+    // The map's ".mindz" and ".mind" paths below `storageFolder`.
+    void setStorageFolder(const QString& storageFolder);
     void openMindFile();
+    // On the interface thread, with what the pool read: builds the tree or reports why it could not.
+    void finishOpening(bool read, const QJsonObject& object, QString error, int fault, bool newerMind);
     void makeNewRoot();
     void tie(FinishCall onFinish, FailCall onFail, QObject* receiver);
     void setSaving(bool saving);
+    // A save asked for while one runs: changes made since that one began go to the ".mind" only.
+    void keepChangesBesideRunningSave();
+    void markChanged();
+    // A save that wrote the map as it was after `changes` changes succeeded.
+    void savedUpTo(quint64 changes);
     // The upload service of the running save; the bridge lets it go after its last report.
     void releaseUpload();
 
     User* const m_user;
-    const QString m_storageFolder;
+    QString m_storageFolder;
     QThreadPool m_threadPool;
     FileEntity* m_fileEntity;
     QString m_mindzPath;
@@ -129,11 +149,15 @@ private:
     QString m_mindPath;
     QPointer<MindNode> m_root;
     bool m_needSave = false;
+    // Changes reported so far, and how many of them the running save's files hold.
+    quint64 m_changes = 0;
+    quint64 m_savingChanges = 0;
     QMutex m_mutex;
     // Guarded by m_mutex.
     bool m_saving = false;
     MindFile m_mindFile;
     QString m_loadError;
+    bool m_loading = false;
     Question m_question;
     BookRegistrar m_registrar;
     QPointer<SingleFileUpLoadService> m_upload;

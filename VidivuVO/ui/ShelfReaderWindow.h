@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     // controller's readPosition() gives. The item stays the library's (a new mind map's item is this window's
     // child: see FileShelfUIService::newMind).
     virtual void openBook(FileEntity* item) = 0;
+    // The items are about to be freed (deleted, synchronised away, or the user changes): every tab showing one of
+    // them closes first, saving what it holds. Called on the interface thread before the items are deleted.
+    virtual void closeBooks(const QList<FileEntity*>& items) = 0;
 
     // What makes reader windows for every shelf page of the process; none by default.
     static void setFactory(Factory factory);

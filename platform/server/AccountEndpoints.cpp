@@ -1,6 +1,5 @@
 #include "platform/server/AccountEndpoints.h"
 
-#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -10,15 +9,14 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonObject>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include "platform/server/BookEndpoints.h"
@@ -33,11 +31,14 @@ const int kStatusBadLogin = 911;
 const int kStatusBadCode = 912;
 const int kStatusNoAccount = 913;
 const int kStatusBadWeChatCode = 914;
+const int kStatusStaleRequest = 915;
+const int kStatusTooManyFailures = 916;
+const int kStatusTooMuchFeedback = 917;
 
 // A code that was guessed wrong this often is void.
 const int kMaxCodeFailures = 5;
-const int kPasswordIterations = 10000;
 const int kPasswordKeyBytes = 32;
+const std::int64_t kHour = 3600LL * 1000;
 
 // Storage of a new account, and what a daily sign-in adds (bytes).
 const std::int64_t kInitialStorage = 1073741824; // 1 GiB
@@ -47,12 +48,6 @@ const char* const kDefaultCategoryName = "defaultCategory";
 // Every confirmation of the stand-in QR page comes from one WeChat user, whose account is keyed by this text in
 // place of a phone number (no phone login can name it: phone numbers are digits).
 const char* const kWeChatAccountKey = "wechat-stand-in-user";
-
-std::int64_t nowMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 QByteArray randomBytes(int count)
 {
@@ -82,24 +77,19 @@ std::string randomInvitationCode()
     return code;
 }
 
-// PBKDF2 with HMAC-SHA256 (RFC 8018), one block: the key is exactly one hash long.
-QByteArray passwordHash(const QString& password, const QByteArray& salt)
+// PBKDF2 with HMAC-SHA256 (RFC 8018); the key is exactly one hash long. Empty when it cannot be computed.
+QByteArray passwordHash(const QString& password, const QByteArray& salt, int iterations)
 {
     const QByteArray key = password.toUtf8();
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
-    mac.addData(salt);
-    mac.addData(QByteArray::fromHex("00000001"));
-    QByteArray u = mac.result();
-    QByteArray result = u;
-    for (int i = 1; i < kPasswordIterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (int j = 0; j < result.size(); ++j) {
-            result[j] = static_cast<char>(result[j] ^ u[j]);
-        }
+    QByteArray result(kPasswordKeyBytes, '\0');
+    if (iterations < 1
+        || PKCS5_PBKDF2_HMAC(key.constData(), key.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
+                             salt.size(), iterations, EVP_sha256(), result.size(),
+                             reinterpret_cast<unsigned char*>(result.data()))
+            != 1) {
+        return QByteArray();
     }
-    return result.left(kPasswordKeyBytes);
+    return result;
 }
 
 // Compares without an early exit, so the time taken tells nothing about how much was right.
@@ -154,6 +144,7 @@ struct Account
     std::string expireTime;
     std::int64_t totalSize = 0;
     std::int64_t usedSize = 0;
+    int pwdIterations = 0;
 };
 
 std::int64_t integerOf(const SqlValue& value)
@@ -162,7 +153,7 @@ std::int64_t integerOf(const SqlValue& value)
 }
 
 const char* const kAccountColumns = "SELECT uid, phone, nickName, pwdSalt, pwdHash, invitationCode, headImgUrl, "
-                                    "memberId, expireTime, totalSize, usedSize FROM account ";
+                                    "memberId, expireTime, totalSize, usedSize, pwdIterations FROM account ";
 
 std::optional<Account> findAccount(ServerDatabase& database, const std::string& where, const SqlValue& key)
 {
@@ -183,6 +174,7 @@ std::optional<Account> findAccount(ServerDatabase& database, const std::string& 
     account.expireTime = sqlText(row[8]);
     account.totalSize = integerOf(row[9]);
     account.usedSize = integerOf(row[10]);
+    account.pwdIterations = static_cast<int>(integerOf(row[11]));
     return account;
 }
 
@@ -206,63 +198,134 @@ bool passwordMatches(const Account& account, const QString& password)
     if (account.pwdHash.isEmpty() || password.isEmpty()) {
         return false;
     }
-    return sameBytes(passwordHash(password, account.pwdSalt), account.pwdHash);
+    const QByteArray hash = passwordHash(password, account.pwdSalt, account.pwdIterations);
+    return !hash.isEmpty() && sameBytes(hash, account.pwdHash);
 }
 
-// Stores a new password hash with a fresh salt.
-bool setPassword(ServerDatabase& database, std::int64_t uid, const QString& password)
+// Stores a new password hash with a fresh salt and `iterations`.
+bool setPassword(ServerDatabase& database, std::int64_t uid, const QString& password, int iterations)
 {
     const QByteArray salt = randomBytes(16);
-    const QByteArray hash = passwordHash(password, salt);
-    return database.run("UPDATE account SET pwdSalt = ?, pwdHash = ? WHERE uid = ?",
-                        {salt.toHex().toStdString(), hash.toHex().toStdString(), uid});
+    const QByteArray hash = passwordHash(password, salt, iterations);
+    return !hash.isEmpty()
+        && database.run(
+            "UPDATE account SET pwdSalt = ?, pwdHash = ?, pwdIterations = ? WHERE uid = ?",
+            {salt.toHex().toStdString(), hash.toHex().toStdString(), static_cast<std::int64_t>(iterations), uid});
+}
+
+// A login or registration must be fresh: its time stamp within the window around the server's clock, and its
+// signature (which covers the time stamp) not seen before. Nothing when it is; else the refusal.
+std::optional<ApiReply> staleOrReplayed(LumivelServer& server, const ApiRequest& request)
+{
+    const std::int64_t now = server.nowMilliseconds();
+    const std::int64_t window = static_cast<std::int64_t>(server.config().requestWindowSeconds) * 1000;
+    const QJsonValue value = request.commonData.value(QStringLiteral("timestamp"));
+    bool isNumber = value.isDouble();
+    const qint64 stamp = isNumber ? static_cast<qint64>(value.toDouble()) : value.toString().toLongLong(&isNumber);
+    if (!isNumber || stamp < now - window || stamp > now + window) {
+        return failure(kStatusStaleRequest, "the request's time is too far from the server's; check the clock");
+    }
+    const std::string sign = LumivelServer::signatureOf(server.config().signSalt, request.body);
+    ServerDatabase& database = server.database();
+    std::vector<SqlRow> inserted;
+    static_cast<void>(database.run("DELETE FROM usedSignature WHERE expires <= ?", {now}));
+    if (!database.run("INSERT OR IGNORE INTO usedSignature (sign, expires) VALUES (?, ?) RETURNING sign",
+                      {sign, now + 2 * window}, &inserted)
+        || inserted.empty()) {
+        return failure(kStatusStaleRequest, "this request was sent before");
+    }
+    return std::nullopt;
+}
+
+// The failures of `key` after `since` (milliseconds since the epoch).
+std::int64_t recentFailures(ServerDatabase& database, const std::string& key, std::int64_t since)
+{
+    std::vector<SqlRow> rows;
+    if (!database.run("SELECT count(*) FROM loginFailure WHERE key = ? AND at > ?", {key, since}, &rows)
+        || rows.empty()) {
+        return 0;
+    }
+    return integerOf(rows.front().front());
 }
 
 // Checks `code` against the phone's live code. A right code is used up; a wrong one counts a failure, and the
-// code is void after kMaxCodeFailures of them or once it has expired.
-bool takeCode(ServerDatabase& database, const QString& phone, const QString& code)
+// code is void after kMaxCodeFailures of them or once it has expired. After ServerConfig::codeFailuresPerHour wrong
+// codes within an hour no code of the phone is accepted, whichever code they were sent for.
+// REQUIRES: inside a transaction (see takeCode).
+bool checkCodeInTransaction(LumivelServer& server, const QString& phone, const QString& code)
 {
+    ServerDatabase& database = server.database();
     std::vector<SqlRow> rows;
+    std::vector<SqlRow> failed;
     const std::string key = phone.toStdString();
+    const std::int64_t now = server.nowMilliseconds();
     if (code.isEmpty() || !database.run("SELECT code, expires, failures FROM smsCode WHERE phone = ?", {key}, &rows)
-        || rows.empty()) {
+        || rows.empty()
+        || !database.run("SELECT count(*) FROM codeFailure WHERE phone = ? AND at > ?", {key, now - kHour}, &failed)
+        || failed.empty()) {
+        return false;
+    }
+    if (integerOf(failed.front().front()) >= server.config().codeFailuresPerHour) {
         return false;
     }
     const QByteArray expected = QByteArray::fromStdString(sqlText(rows.front()[0]));
     const std::int64_t expires = integerOf(rows.front()[1]);
     const std::int64_t failures = integerOf(rows.front()[2]);
-    if (expires <= nowMilliseconds() || failures >= kMaxCodeFailures) {
+    if (expires <= now || failures >= kMaxCodeFailures) {
         static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
         return false;
     }
     if (!sameBytes(code.toUtf8(), expected)) {
         static_cast<void>(database.run("UPDATE smsCode SET failures = failures + 1 WHERE phone = ?", {key}));
+        static_cast<void>(database.run("DELETE FROM codeFailure WHERE at <= ?", {now - kHour}));
+        static_cast<void>(database.run("INSERT INTO codeFailure (phone, at) VALUES (?, ?)", {key, now}));
         return false;
     }
     static_cast<void>(database.run("DELETE FROM smsCode WHERE phone = ?", {key}));
     return true;
 }
 
+// checkCodeInTransaction in one transaction: codes sent at once are each checked and counted before the next is
+// looked at, so together they get no more tries than one after another, and a right code is taken once.
+bool takeCode(LumivelServer& server, const QString& phone, const QString& code)
+{
+    bool taken = false;
+    const bool committed = server.database().transaction([&] {
+        taken = checkCodeInTransaction(server, phone, code);
+        return true; // a wrong code's failure is kept as well
+    });
+    return committed && taken;
+}
+
 // A new account with the initial storage and its category "defaultCategory"; none when the key is taken or the
 // row cannot be stored.
-std::optional<Account> createAccount(ServerDatabase& database, const QString& phone, const QString& countryCode,
+std::optional<Account> createAccount(LumivelServer& server, const QString& phone, const QString& countryCode,
                                      const QString& nickName, const QString& channel)
 {
-    const std::int64_t now = nowMilliseconds();
-    std::vector<SqlRow> rows;
-    if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
-                      "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
-                      {phone.toStdString(), countryCode.toStdString(), nickName.toStdString(), randomInvitationCode(),
-                       channel.toStdString(), kInitialStorage, now},
-                      &rows)
-        || rows.empty()) {
+    ServerDatabase& database = server.database();
+    std::string uid;
+    // The account and its default category are stored together; the category carries the account's first
+    // change stamp, so the first sync of a device sees it.
+    const bool stored = database.transaction([&] {
+        const std::int64_t now = server.nowMilliseconds();
+        std::vector<SqlRow> rows;
+        if (!database.run("INSERT INTO account (phone, countryCode, nickName, invitationCode, channel, totalSize, "
+                          "usedSize, created) VALUES (?, ?, ?, ?, ?, ?, 0, ?) RETURNING uid",
+                          {phone.toStdString(), countryCode.toStdString(), nickName.toStdString(),
+                           randomInvitationCode(), channel.toStdString(), kInitialStorage, now},
+                          &rows)
+            || rows.empty()) {
+            return false;
+        }
+        uid = sqlText(rows.front().front());
+        return database.stampedTransaction(uid, now, [&](std::int64_t stamp) {
+            return database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
+                                "VALUES (?, -1, ?, ?, 0, ?)",
+                                {uid, std::string(kDefaultCategoryName), stamp, stamp});
+        });
+    });
+    if (!stored) {
         return std::nullopt;
-    }
-    const std::string uid = sqlText(rows.front().front());
-    if (!database.run("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
-                      "VALUES (?, -1, ?, ?, 0, ?)",
-                      {uid, std::string(kDefaultCategoryName), now, now})) {
-        qWarning().noquote() << "lumivel-server: the default category of a new account was not stored";
     }
     return accountByUid(database, uid);
 }
@@ -362,11 +425,52 @@ void addAccountEndpoints(LumivelServer& server)
         if (!isPhoneNumber(phone)) {
             return failure(kStatusBadParameter, "phone number missing or malformed");
         }
-        const std::optional<Account> account = accountByPhone(self->database(), phone);
+        if (const std::optional<ApiReply> refused = staleOrReplayed(*self, request)) {
+            return *refused;
+        }
+        ServerDatabase& database = self->database();
+        const std::optional<Account> account = accountByPhone(database, phone);
         if (loginType == QLatin1String("1")) {
+            const ServerConfig& config = self->config();
+            const std::int64_t now = self->nowMilliseconds();
+            const std::int64_t since = now - static_cast<std::int64_t>(config.loginFailureWindowSeconds) * 1000;
+            const std::string accountKey = "phone:" + phone.toStdString();
+            const std::string addressKey = "address:" + request.remoteAddress;
+            // Throttled before the password is even looked at: while locked, the right password is refused too.
+            // Each try counts as a failure from the moment it is let through (checked and counted in one
+            // transaction), so tries sent at once cannot all pass while their hashes are computed; a right password
+            // takes its failure back.
+            bool locked = false;
+            std::vector<SqlRow> counted;
+            if (!database.transaction([&] {
+                    locked = recentFailures(database, accountKey, since) >= config.loginFailuresPerAccount
+                        || recentFailures(database, addressKey, since) >= config.loginFailuresPerAddress;
+                    return locked
+                        || (database.run("DELETE FROM loginFailure WHERE at <= ?", {since})
+                            && database.run("INSERT INTO loginFailure (key, at) VALUES (?, ?), (?, ?) RETURNING "
+                                            "rowid, key",
+                                            {accountKey, now, addressKey, now}, &counted));
+                })) {
+                return failure(kStatusBadLogin, "login failed");
+            }
+            if (locked) {
+                return failure(kStatusTooManyFailures, "too many failed logins, please try again later");
+            }
             // The same answer for an unknown phone and a wrong password.
             if (!account || !passwordMatches(*account, paramOf(request, "pwd"))) {
                 return failure(kStatusBadLogin, "wrong phone number or password");
+            }
+            static_cast<void>(database.run("DELETE FROM loginFailure WHERE key = ?", {accountKey}));
+            for (const SqlRow& row : counted) {
+                if (row.size() == 2 && sqlText(row[1]) == addressKey) {
+                    static_cast<void>(database.run("DELETE FROM loginFailure WHERE rowid = ?", {row[0]}));
+                }
+            }
+            // A hash of another cost (an older one) is made again with the current cost, now that the password
+            // is at hand.
+            if (account->pwdIterations != config.passwordIterations
+                && !setPassword(database, account->uid, paramOf(request, "pwd"), config.passwordIterations)) {
+                qWarning().noquote() << "lumivel-server: a password hash was not brought to the current cost";
             }
             return loginReply(*self, *account);
         }
@@ -374,7 +478,7 @@ void addAccountEndpoints(LumivelServer& server)
             if (!account) {
                 return failure(kStatusNoAccount, "no account for this phone number, please register");
             }
-            if (!takeCode(self->database(), phone, paramOf(request, "checkCode"))) {
+            if (!takeCode(*self, phone, paramOf(request, "checkCode"))) {
                 return failure(kStatusBadCode, "wrong or expired verification code");
             }
             return loginReply(*self, *account);
@@ -388,16 +492,19 @@ void addAccountEndpoints(LumivelServer& server)
         if (!isPhoneNumber(phone) || nickName.trimmed().isEmpty()) {
             return failure(kStatusBadParameter, "phone number or nick name missing or malformed");
         }
+        if (const std::optional<ApiReply> refused = staleOrReplayed(*self, request)) {
+            return *refused;
+        }
         ServerDatabase& database = self->database();
         if (accountByPhone(database, phone)) {
             return failure(kStatusPhoneTaken, "this phone number is registered already");
         }
-        if (!takeCode(database, phone, paramOf(request, "smsCode"))) {
+        if (!takeCode(*self, phone, paramOf(request, "smsCode"))) {
             return failure(kStatusBadCode, "wrong or expired verification code");
         }
         // A second registration of the same phone at the same moment fails on the table's unique phone.
         const std::optional<Account> account
-            = createAccount(database, phone, paramOf(request, "countryCode"), nickName, paramOf(request, "channel"));
+            = createAccount(*self, phone, paramOf(request, "countryCode"), nickName, paramOf(request, "channel"));
         if (!account) {
             return failure(kStatusPhoneTaken, "this phone number is registered already");
         }
@@ -423,15 +530,17 @@ void addAccountEndpoints(LumivelServer& server)
         if (owner && owner->uid != account->uid) {
             return failure(kStatusPhoneTaken, "this phone number belongs to another account");
         }
-        if (!takeCode(database, phone, paramOf(request, "smsCode"))) {
+        if (!takeCode(*self, phone, paramOf(request, "smsCode"))) {
             return failure(kStatusBadCode, "wrong or expired verification code");
         }
         if (!database.run("UPDATE account SET phone = ?, nickName = ? WHERE uid = ?",
                           {phone.toStdString(), nickName.toStdString(), account->uid})) {
             return failure(kStatusPhoneTaken, "this phone number belongs to another account");
         }
-        // An empty password keeps the one the account has.
-        if (!pwd.isEmpty() && !setPassword(database, account->uid, pwd)) {
+        // An empty password keeps the one the account has. A new one ends every other session of the account.
+        if (!pwd.isEmpty()
+            && (!setPassword(database, account->uid, pwd, self->config().passwordIterations)
+                || !self->removeSessionsOf(request.userId, request.token))) {
             return failure(kStatusBadParameter, "the password was not stored");
         }
         return success(true);
@@ -503,23 +612,45 @@ void addAccountEndpoints(LumivelServer& server)
             const QJsonValue value = request.param.value(QString::fromLatin1(key));
             return value.isString() ? SqlValue(value.toString().toStdString()) : SqlValue();
         };
-        if (!self->database().run(
-                "INSERT INTO feedback (phone, problemDesc, uid, userName, created) VALUES (?, ?, ?, ?, ?)",
-                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"),
-                 nowMilliseconds()})) {
+        // Anyone may send feedback, so each address may send only so much of it: counted and stored in one
+        // transaction, so that feedback sent all at once gets no further than one after another.
+        const std::int64_t now = self->nowMilliseconds();
+        ServerDatabase& database = self->database();
+        bool tooMuch = false;
+        const bool stored = database.transaction([&] {
+            std::vector<SqlRow> recent;
+            if (!database.run("SELECT count(*) FROM feedback WHERE address = ? AND created > ?",
+                              {request.remoteAddress, now - kHour}, &recent)
+                || recent.empty()) {
+                return false;
+            }
+            tooMuch = integerOf(recent.front().front()) >= self->config().feedbackPerAddressPerHour;
+            return !tooMuch
+                && database.run("INSERT INTO feedback (phone, problemDesc, uid, userName, created, address) VALUES "
+                                "(?, ?, ?, ?, ?, ?)",
+                                {phone.toStdString(), problem.toStdString(), optional("uid"), optional("userName"), now,
+                                 request.remoteAddress});
+        });
+        if (tooMuch) {
+            return failure(kStatusTooMuchFeedback, "too much feedback from here, please try again later");
+        }
+        if (!stored) {
             return failure(kStatusBadParameter, "the feedback was not stored");
         }
         return success(true);
     });
 
     server.addApiEndpoint("/api/user/v1/wxOpenWebSiteLogin", false, [self](const ApiRequest& request) {
+        if (const std::optional<ApiReply> refused = staleOrReplayed(*self, request)) {
+            return *refused;
+        }
         ServerDatabase& database = self->database();
         if (!takeWeChatCode(database, paramOf(request, "code").toStdString())) {
             return failure(kStatusBadWeChatCode, "the WeChat login code is unknown, used or expired");
         }
         std::optional<Account> account = accountByPhone(database, QString::fromLatin1(kWeChatAccountKey));
         if (!account) {
-            account = createAccount(database, QString::fromLatin1(kWeChatAccountKey), QString(),
+            account = createAccount(*self, QString::fromLatin1(kWeChatAccountKey), QString(),
                                     QStringLiteral("WeChat user"), QStringLiteral("wechat"));
         }
         if (!account) {
@@ -531,7 +662,7 @@ void addAccountEndpoints(LumivelServer& server)
     server.addApiEndpoint("/api/token/v1/temp", false, [self, tokenLifetime](const ApiRequest&) {
         const std::string token = randomBytes(16).toHex().toStdString();
         ServerDatabase& database = self->database();
-        const std::int64_t now = nowMilliseconds();
+        const std::int64_t now = self->nowMilliseconds();
         static_cast<void>(database.run("DELETE FROM tempToken WHERE expires <= ?", {now}));
         if (!database.run("INSERT INTO tempToken (token, expires) VALUES (?, ?)", {token, now + tokenLifetime})) {
             return failure(kStatusBadParameter, "no temporary token");
@@ -546,7 +677,7 @@ void addAccountEndpoints(LumivelServer& server)
         if (request.token.empty()
             || !database.run("DELETE FROM tempToken WHERE token = ? AND expires > ? "
                              "RETURNING token",
-                             {request.token, nowMilliseconds()}, &rows)
+                             {request.token, self->nowMilliseconds()}, &rows)
             || rows.empty()) {
             return failure(LumivelServer::kStatusBadToken, "token missing or expired");
         }
@@ -557,7 +688,7 @@ void addAccountEndpoints(LumivelServer& server)
         const std::string code = randomDigits(6);
         if (!database.run("INSERT OR REPLACE INTO smsCode (phone, code, expires, failures) "
                           "VALUES (?, ?, ?, 0)",
-                          {phone.toStdString(), code, nowMilliseconds() + codeLifetime})
+                          {phone.toStdString(), code, self->nowMilliseconds() + codeLifetime})
             || !outbox->append(paramOf(request, "countryCode"), phone, code)) {
             return failure(kStatusBadParameter, "the text message was not sent");
         }

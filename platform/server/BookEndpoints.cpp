@@ -1,9 +1,8 @@
 #include "platform/server/BookEndpoints.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,6 +73,14 @@ const std::vector<std::string> kTables = {
     "CREATE TABLE IF NOT EXISTS storageQuota ("
     " userId TEXT PRIMARY KEY NOT NULL,"
     " totalSize INTEGER NOT NULL)",
+    // A database of an older server carries changes stamped by its clock and no stamp per user: the stamps go on
+    // from each user's newest change, whatever the clock says now (and a later start changes nothing).
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(updateDate) FROM book WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(lastSyncDate) FROM readPosition WHERE true GROUP BY "
+    "userId ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(readDate) FROM readRecord WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
 };
 
 struct StorageFigures
@@ -83,20 +90,12 @@ struct StorageFigures
     std::int64_t freeSize = 0;
 };
 
-// The time of a change in milliseconds since the epoch, later than every earlier one: a sync stores the latest
-// updateDate it saw and later asks for what changed after it, so two changes must never share a time.
-std::int64_t nowMilliseconds()
+// Runs `write` in one transaction with the user's next change stamp (see ServerDatabase): a sync stores the
+// latest stamp it saw and later asks for what changed after it, so a stamp must never be taken before the write
+// that carries it holds the database.
+bool stamped(LumivelServer& server, const std::string& userId, const std::function<bool(std::int64_t)>& write)
 {
-    static std::atomic<std::int64_t> last {0};
-    const std::int64_t clock
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    std::int64_t previous = last.load();
-    std::int64_t next = 0;
-    do {
-        next = std::max(clock, previous + 1);
-    } while (!last.compare_exchange_weak(previous, next));
-    return next;
+    return server.database().stampedTransaction(userId, server.nowMilliseconds(), write);
 }
 
 ApiReply failure(int code, const char* message)
@@ -282,8 +281,8 @@ ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
     if (books.isEmpty()) {
         return success(QJsonArray());
     }
-    const std::int64_t now = nowMilliseconds();
     std::vector<SqlValue> values;
+    std::vector<std::size_t> stampAt; // where each row's createDate and updateDate go
     std::string rows;
     for (const QJsonValue& entry : books) {
         const QJsonObject book = entry.toObject();
@@ -299,16 +298,24 @@ ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
         }
         values.insert(values.end(),
                       {request.userId, *categoryId, name.toString().toStdString(), *fileType,
-                       path.toString().toStdString(), md5.toString().toStdString(), cover.toString().toStdString(), now,
-                       now});
+                       path.toString().toStdString(), md5.toString().toStdString(), cover.toString().toStdString(),
+                       SqlValue(), SqlValue()});
+        stampAt.push_back(values.size() - 2);
         rows += rows.empty() ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     }
     // One statement, so the batch is stored whole or not at all.
     std::vector<SqlRow> added;
-    if (!server.database().run("INSERT INTO book (userId, categoryId, bookName, fileType, bookPath, md5FileName, "
-                               "coverPath, createDate, updateDate) VALUES "
-                                   + rows + " RETURNING " + kBookColumns,
-                               values, &added)) {
+    const bool stored = stamped(server, request.userId, [&](std::int64_t stamp) {
+        for (const std::size_t at : stampAt) {
+            values[at] = stamp;
+            values[at + 1] = stamp;
+        }
+        return server.database().run("INSERT INTO book (userId, categoryId, bookName, fileType, bookPath, "
+                                     "md5FileName, coverPath, createDate, updateDate) VALUES "
+                                         + rows + " RETURNING " + kBookColumns,
+                                     values, &added);
+    });
+    if (!stored) {
         return databaseFailure();
     }
     // Ids grow in list order; the rows of RETURNING come in no promised order.
@@ -329,20 +336,28 @@ ApiReply changeCategory(LumivelServer& server, const ApiRequest& request)
     }
     // Books move only into a live category of their user (the category table belongs to the account and
     // category endpoints).
-    std::vector<SqlRow> target;
-    if (!server.database().run("SELECT 1 FROM category WHERE userId = ? AND categoryId = ? AND isDel = 0",
-                               {request.userId, *categoryId}, &target)) {
-        return databaseFailure();
-    }
-    if (target.empty()) {
+    bool noCategory = false;
+    const bool stored = stamped(server, request.userId, [&](std::int64_t stamp) {
+        std::vector<SqlRow> target;
+        if (!server.database().run("SELECT 1 FROM category WHERE userId = ? AND categoryId = ? AND isDel = 0",
+                                   {request.userId, *categoryId}, &target)) {
+            return false;
+        }
+        if (target.empty()) {
+            noCategory = true;
+            return false;
+        }
+        std::vector<SqlValue> values {*categoryId, stamp, request.userId};
+        values.insert(values.end(), ids->begin(), ids->end());
+        return server.database().run("UPDATE book SET categoryId = ?, updateDate = ? WHERE userId = ? AND isDel = 0 "
+                                     "AND bookId IN ("
+                                         + placeholders(ids->size()) + ")",
+                                     values);
+    });
+    if (noCategory) {
         return failure(kStatusNoCategory, "no such category");
     }
-    std::vector<SqlValue> values {*categoryId, nowMilliseconds(), request.userId};
-    values.insert(values.end(), ids->begin(), ids->end());
-    if (!server.database().run("UPDATE book SET categoryId = ?, updateDate = ? WHERE userId = ? AND isDel = 0 "
-                               "AND bookId IN ("
-                                   + placeholders(ids->size()) + ")",
-                               values)) {
+    if (!stored) {
         return databaseFailure();
     }
     return success();
@@ -405,9 +420,12 @@ ApiReply confirm(LumivelServer& server, const ApiRequest& request)
         return badParameter("fileSize");
     }
     StorageFigures figures;
-    if (!server.database().run("UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE userId = ? AND "
-                               "bookId = ?",
-                               {*fileSize, nowMilliseconds(), request.userId, *bookId})
+    if (!stamped(server, request.userId,
+                 [&](std::int64_t stamp) {
+                     return server.database().run("UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE "
+                                                  "userId = ? AND bookId = ?",
+                                                  {*fileSize, stamp, request.userId, *bookId});
+                 })
         || !storageFigures(server, request.userId, &figures)) {
         return databaseFailure();
     }
@@ -422,13 +440,16 @@ ApiReply deleteBooks(LumivelServer& server, const ApiRequest& request)
     if (!ids) {
         return badParameter("data");
     }
-    std::vector<SqlValue> values {nowMilliseconds(), request.userId};
-    values.insert(values.end(), ids->begin(), ids->end());
     StorageFigures figures;
-    if (!server.database().run("UPDATE book SET isDel = 1, updateDate = ? WHERE userId = ? AND isDel = 0 AND "
-                               "bookId IN ("
-                                   + placeholders(ids->size()) + ")",
-                               values)
+    if (!stamped(server, request.userId,
+                 [&](std::int64_t stamp) {
+                     std::vector<SqlValue> values {stamp, request.userId};
+                     values.insert(values.end(), ids->begin(), ids->end());
+                     return server.database().run("UPDATE book SET isDel = 1, updateDate = ? WHERE userId = ? AND "
+                                                  "isDel = 0 AND bookId IN ("
+                                                      + placeholders(ids->size()) + ")",
+                                                  values);
+                 })
         || !storageFigures(server, request.userId, &figures)) {
         return databaseFailure();
     }
@@ -446,9 +467,11 @@ ApiReply editBook(LumivelServer& server, const ApiRequest& request)
         return badParameter("id");
     }
     std::vector<SqlRow> rows;
-    if (!server.database().run("UPDATE book SET bookName = ?, updateDate = ? WHERE userId = ? AND bookId = ? AND "
-                               "isDel = 0 RETURNING bookName, updateDate",
-                               {name->toStdString(), nowMilliseconds(), request.userId, *bookId}, &rows)) {
+    if (!stamped(server, request.userId, [&](std::int64_t stamp) {
+            return server.database().run("UPDATE book SET bookName = ?, updateDate = ? WHERE userId = ? AND bookId = ? "
+                                         "AND isDel = 0 RETURNING bookName, updateDate",
+                                         {name->toStdString(), stamp, request.userId, *bookId}, &rows);
+        })) {
         return databaseFailure();
     }
     if (rows.empty()) {
@@ -489,10 +512,12 @@ ApiReply savePageIndex(LumivelServer& server, const ApiRequest& request)
     if (!pageIndex) {
         return badParameter("pageIndex");
     }
-    if (!server.database().run("INSERT INTO readPosition (userId, bookId, pageIndex, lastSyncDate) VALUES "
-                               "(?, ?, ?, ?) ON CONFLICT(userId, bookId) DO UPDATE SET pageIndex = "
-                               "excluded.pageIndex, lastSyncDate = excluded.lastSyncDate",
-                               {request.userId, *bookId, *pageIndex, nowMilliseconds()})) {
+    if (!stamped(server, request.userId, [&](std::int64_t stamp) {
+            return server.database().run("INSERT INTO readPosition (userId, bookId, pageIndex, lastSyncDate) VALUES "
+                                         "(?, ?, ?, ?) ON CONFLICT(userId, bookId) DO UPDATE SET pageIndex = "
+                                         "excluded.pageIndex, lastSyncDate = excluded.lastSyncDate",
+                                         {request.userId, *bookId, *pageIndex, stamp});
+        })) {
         return databaseFailure();
     }
     return success(true);
@@ -520,19 +545,23 @@ ApiReply saveLatestRead(LumivelServer& server, const ApiRequest& request)
     if (!bookId) {
         return badParameter("data");
     }
-    ApiReply error;
-    if (!userHasBook(server, request.userId, *bookId, &error)) {
+    ApiReply error = databaseFailure();
+    std::int64_t stamp = 0;
+    const bool stored = server.database().stampedTransaction(
+        request.userId, server.nowMilliseconds(),
+        [&](std::int64_t now) {
+            return userHasBook(server, request.userId, *bookId, &error)
+                && server.database().run("INSERT INTO readRecord (userId, bookId, readDate) VALUES (?, ?, ?) ON "
+                                         "CONFLICT(userId, bookId) DO UPDATE SET readDate = excluded.readDate",
+                                         {request.userId, *bookId, now})
+                && server.database().run("UPDATE book SET updateDate = ? WHERE userId = ? AND bookId = ?",
+                                         {now, request.userId, *bookId});
+        },
+        &stamp);
+    if (!stored) {
         return error;
     }
-    const std::int64_t now = nowMilliseconds();
-    if (!server.database().run("INSERT INTO readRecord (userId, bookId, readDate) VALUES (?, ?, ?) ON "
-                               "CONFLICT(userId, bookId) DO UPDATE SET readDate = excluded.readDate",
-                               {request.userId, *bookId, now})
-        || !server.database().run("UPDATE book SET updateDate = ? WHERE userId = ? AND bookId = ?",
-                                  {now, request.userId, *bookId})) {
-        return databaseFailure();
-    }
-    return success(static_cast<qint64>(now));
+    return success(static_cast<qint64>(stamp));
 }
 
 ApiReply syncBooks(LumivelServer& server, const ApiRequest& request)
@@ -579,9 +608,11 @@ ApiReply addCoverPath(LumivelServer& server, const ApiRequest& request)
         return failure(kStatusNotStored, "the file is not stored");
     }
     std::vector<SqlRow> rows;
-    if (!server.database().run("UPDATE book SET coverPath = ?, coverIsUpload = 1, updateDate = ? WHERE userId = ? "
-                               "AND bookId = ? AND isDel = 0 RETURNING updateDate",
-                               {key->toStdString(), nowMilliseconds(), request.userId, *bookId}, &rows)) {
+    if (!stamped(server, request.userId, [&](std::int64_t stamp) {
+            return server.database().run("UPDATE book SET coverPath = ?, coverIsUpload = 1, updateDate = ? WHERE "
+                                         "userId = ? AND bookId = ? AND isDel = 0 RETURNING updateDate",
+                                         {key->toStdString(), stamp, request.userId, *bookId}, &rows);
+        })) {
         return databaseFailure();
     }
     if (rows.empty()) {

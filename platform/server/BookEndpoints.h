@@ -38,6 +38,10 @@ class LumivelServer;
 //   /api/book/v1/addCoverPath        coverPath (the cover's object key), id -> {"bookId", "coverPath",
 //                                    "updateDate"}; the book's cover counts as uploaded
 //
+// The times a sync compares (a book's "updateDate", a position's "lastSyncDate", a recent reading's time) are the
+// user's change stamps (ServerDatabase::stampedTransaction): taken inside the transaction of the write, and larger
+// than every earlier stamp of the user, so a device that marks the newest stamp it saw never misses a change.
+//
 // A user's storage figures, the same in every reply that carries them (book replies and the account's user
 // information): totalSize is the account's own (its row of "account", which sign-in rewards grow), for a user
 // without an account row (a bare session) the user's row of "storageQuota", else ServerConfig::storageQuotaBytes;

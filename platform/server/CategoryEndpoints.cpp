@@ -1,9 +1,8 @@
 #include "platform/server/CategoryEndpoints.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,22 +41,6 @@ struct CategoryRow
     bool isDel = false;
     std::int64_t updated = 0;
 };
-
-// The time of a change in milliseconds since the epoch, later than every earlier one: a sync hands out the time
-// of the newest change it saw and later asks for what changed after it, so two changes must never share a time.
-std::int64_t nowMilliseconds()
-{
-    static std::atomic<std::int64_t> last {0};
-    const std::int64_t clock
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    std::int64_t previous = last.load();
-    std::int64_t next = 0;
-    do {
-        next = std::max(clock, previous + 1);
-    } while (!last.compare_exchange_weak(previous, next));
-    return next;
-}
 
 ApiReply failure(int code, const QString& message)
 {
@@ -139,6 +122,24 @@ ApiReply success(const QJsonValue& data)
     return reply;
 }
 
+// Runs `change` in one transaction with the user's next change stamp (see ServerDatabase), so that the checks
+// and the write see one state and a sync never passes a stamp whose change is not written yet. `change` returns
+// its reply; anything but success rolls the transaction back.
+ApiReply stamped(LumivelServer& server, const std::string& userId,
+                 const std::function<ApiReply(std::int64_t stamp)>& change)
+{
+    ApiReply reply = databaseFailure();
+    const bool committed
+        = server.database().stampedTransaction(userId, server.nowMilliseconds(), [&](std::int64_t stamp) {
+              reply = change(stamp);
+              return reply.statusCode == LumivelServer::kStatusSuccess;
+          });
+    if (!committed && reply.statusCode == LumivelServer::kStatusSuccess) {
+        return databaseFailure();
+    }
+    return reply;
+}
+
 // The user's live category of that id. False with *error set when there is none or the database fails.
 bool liveCategory(ServerDatabase& database, const std::string& userId, std::int64_t categoryId, CategoryRow* found,
                   ApiReply* error)
@@ -188,45 +189,46 @@ ApiReply addCategory(LumivelServer& server, const ApiRequest& request)
         return failure(kStatusDefaultCategory, QStringLiteral("the default category's name is reserved"));
     }
     ServerDatabase& database = server.database();
-    if (*parentId != kTopLevel) {
-        // The parent's own depth: count its ancestors (a broken chain counts as too deep).
-        int depth = 1;
-        CategoryRow parent;
-        ApiReply error;
-        if (!liveCategory(database, request.userId, *parentId, &parent, &error)) {
-            return error;
-        }
-        if (isDefault(parent)) {
-            return failure(kStatusDefaultCategory, QStringLiteral("the default category has no sub-categories"));
-        }
-        CategoryRow ancestor = parent;
-        while (ancestor.parentId != kTopLevel && depth < kMaxDepth) {
-            if (!liveCategory(database, request.userId, ancestor.parentId, &ancestor, &error)) {
+    return stamped(server, request.userId, [&](std::int64_t now) {
+        if (*parentId != kTopLevel) {
+            // The parent's own depth: count its ancestors (a broken chain counts as too deep).
+            int depth = 1;
+            CategoryRow parent;
+            ApiReply error;
+            if (!liveCategory(database, request.userId, *parentId, &parent, &error)) {
                 return error;
             }
-            ++depth;
+            if (isDefault(parent)) {
+                return failure(kStatusDefaultCategory, QStringLiteral("the default category has no sub-categories"));
+            }
+            CategoryRow ancestor = parent;
+            while (ancestor.parentId != kTopLevel && depth < kMaxDepth) {
+                if (!liveCategory(database, request.userId, ancestor.parentId, &ancestor, &error)) {
+                    return error;
+                }
+                ++depth;
+            }
+            if (ancestor.parentId != kTopLevel || depth + 1 > kMaxDepth) {
+                return failure(kStatusTooDeep, QStringLiteral("categories nest at most three levels deep"));
+            }
         }
-        if (ancestor.parentId != kTopLevel || depth + 1 > kMaxDepth) {
-            return failure(kStatusTooDeep, QStringLiteral("categories nest at most three levels deep"));
+        bool failed = false;
+        if (siblingHasName(database, request.userId, *parentId, *name, -1, &failed)) {
+            return failure(kStatusNameExists, QStringLiteral("the name exists under that parent"));
         }
-    }
-    bool failed = false;
-    if (siblingHasName(database, request.userId, *parentId, *name, -1, &failed)) {
-        return failure(kStatusNameExists, QStringLiteral("the name exists under that parent"));
-    }
-    if (failed) {
-        return databaseFailure();
-    }
-    const std::int64_t now = nowMilliseconds();
-    std::vector<SqlRow> rows;
-    if (!database.run(std::string("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) "
-                                  "VALUES (?, ?, ?, ?, 0, ?) RETURNING ")
-                          + kRecordColumns,
-                      {request.userId, *parentId, name->toStdString(), now, now}, &rows)
-        || rows.empty()) {
-        return databaseFailure();
-    }
-    return success(recordJson(rowOf(rows.front())));
+        if (failed) {
+            return databaseFailure();
+        }
+        std::vector<SqlRow> rows;
+        if (!database.run(std::string("INSERT INTO category (userId, parentId, categoryName, createDate, isDel, "
+                                      "updated) VALUES (?, ?, ?, ?, 0, ?) RETURNING ")
+                              + kRecordColumns,
+                          {request.userId, *parentId, name->toStdString(), now, now}, &rows)
+            || rows.empty()) {
+            return databaseFailure();
+        }
+        return success(recordJson(rowOf(rows.front())));
+    });
 }
 
 ApiReply editCategory(LumivelServer& server, const ApiRequest& request)
@@ -240,30 +242,32 @@ ApiReply editCategory(LumivelServer& server, const ApiRequest& request)
         return badParameter("categoryId");
     }
     ServerDatabase& database = server.database();
-    CategoryRow category;
-    ApiReply error;
-    if (!liveCategory(database, request.userId, *categoryId, &category, &error)) {
-        return error;
-    }
-    if (isDefault(category) || *name == QLatin1String(kDefaultCategoryName)) {
-        return failure(kStatusDefaultCategory, QStringLiteral("the default category cannot be renamed"));
-    }
-    bool failed = false;
-    if (siblingHasName(database, request.userId, category.parentId, *name, *categoryId, &failed)) {
-        return failure(kStatusNameExists, QStringLiteral("the name exists under that parent"));
-    }
-    if (failed) {
-        return databaseFailure();
-    }
-    std::vector<SqlRow> rows;
-    if (!database.run(std::string("UPDATE category SET categoryName = ?, updated = ? WHERE userId = ? AND "
-                                  "categoryId = ? RETURNING ")
-                          + kRecordColumns,
-                      {name->toStdString(), nowMilliseconds(), request.userId, *categoryId}, &rows)
-        || rows.empty()) {
-        return databaseFailure();
-    }
-    return success(recordJson(rowOf(rows.front())));
+    return stamped(server, request.userId, [&](std::int64_t now) {
+        CategoryRow category;
+        ApiReply error;
+        if (!liveCategory(database, request.userId, *categoryId, &category, &error)) {
+            return error;
+        }
+        if (isDefault(category) || *name == QLatin1String(kDefaultCategoryName)) {
+            return failure(kStatusDefaultCategory, QStringLiteral("the default category cannot be renamed"));
+        }
+        bool failed = false;
+        if (siblingHasName(database, request.userId, category.parentId, *name, *categoryId, &failed)) {
+            return failure(kStatusNameExists, QStringLiteral("the name exists under that parent"));
+        }
+        if (failed) {
+            return databaseFailure();
+        }
+        std::vector<SqlRow> rows;
+        if (!database.run(std::string("UPDATE category SET categoryName = ?, updated = ? WHERE userId = ? AND "
+                                      "categoryId = ? RETURNING ")
+                              + kRecordColumns,
+                          {name->toStdString(), now, request.userId, *categoryId}, &rows)
+            || rows.empty()) {
+            return databaseFailure();
+        }
+        return success(recordJson(rowOf(rows.front())));
+    });
 }
 
 ApiReply deleteCategory(LumivelServer& server, const ApiRequest& request)
@@ -273,30 +277,32 @@ ApiReply deleteCategory(LumivelServer& server, const ApiRequest& request)
         return badParameter("data");
     }
     ServerDatabase& database = server.database();
-    CategoryRow category;
-    ApiReply error;
-    if (!liveCategory(database, request.userId, *categoryId, &category, &error)) {
-        return error;
-    }
-    if (isDefault(category)) {
-        return failure(kStatusDefaultCategory, QStringLiteral("the default category cannot be deleted"));
-    }
-    std::vector<SqlRow> children;
-    std::vector<SqlRow> books;
-    if (!database.run("SELECT 1 FROM category WHERE userId = ? AND parentId = ? AND isDel = 0 LIMIT 1",
-                      {request.userId, *categoryId}, &children)
-        || !database.run("SELECT 1 FROM book WHERE userId = ? AND categoryId = ? AND isDel = 0 LIMIT 1",
-                         {request.userId, *categoryId}, &books)) {
-        return databaseFailure();
-    }
-    if (!children.empty() || !books.empty()) {
-        return failure(kStatusNotEmpty, QStringLiteral("the category holds sub-categories or books"));
-    }
-    if (!database.run("UPDATE category SET isDel = 1, updated = ? WHERE userId = ? AND categoryId = ?",
-                      {nowMilliseconds(), request.userId, *categoryId})) {
-        return databaseFailure();
-    }
-    return success(true);
+    return stamped(server, request.userId, [&](std::int64_t now) {
+        CategoryRow category;
+        ApiReply error;
+        if (!liveCategory(database, request.userId, *categoryId, &category, &error)) {
+            return error;
+        }
+        if (isDefault(category)) {
+            return failure(kStatusDefaultCategory, QStringLiteral("the default category cannot be deleted"));
+        }
+        std::vector<SqlRow> children;
+        std::vector<SqlRow> books;
+        if (!database.run("SELECT 1 FROM category WHERE userId = ? AND parentId = ? AND isDel = 0 LIMIT 1",
+                          {request.userId, *categoryId}, &children)
+            || !database.run("SELECT 1 FROM book WHERE userId = ? AND categoryId = ? AND isDel = 0 LIMIT 1",
+                             {request.userId, *categoryId}, &books)) {
+            return databaseFailure();
+        }
+        if (!children.empty() || !books.empty()) {
+            return failure(kStatusNotEmpty, QStringLiteral("the category holds sub-categories or books"));
+        }
+        if (!database.run("UPDATE category SET isDel = 1, updated = ? WHERE userId = ? AND categoryId = ?",
+                          {now, request.userId, *categoryId})) {
+            return databaseFailure();
+        }
+        return success(true);
+    });
 }
 
 ApiReply syncCategories(LumivelServer& server, const ApiRequest& request)

@@ -28,7 +28,9 @@ class LumivelServer;
 // would be nested too deep, 933 the default category cannot be changed so, 934 the category is not empty.
 //
 // Table "category" (categoryId, userId, parentId, categoryName, createDate, isDel, updated), created with the
-// account tables (ServerDatabase); "updated" is the time of the last change, which the sync compares.
+// account tables (ServerDatabase); "updated" is the user's change stamp of the last change
+// (ServerDatabase::stampedTransaction), which the sync compares; a change's checks and its write run in one
+// transaction.
 void addCategoryEndpoints(LumivelServer& server);
 
 #endif // READCORE_PLATFORM_SERVER_CATEGORYENDPOINTS_H

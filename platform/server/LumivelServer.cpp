@@ -14,8 +14,11 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+
+#include "platform/server/DeadlineHttpServer.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,7 @@ const char* const kJsonType = "application/json;charset=UTF-8";
 const std::size_t kMaxPayload = 64u * 1024u * 1024u;
 const int kMaxStallMilliseconds = 60000;
 const std::size_t kFileChunk = 64u * 1024u;
+const std::int64_t kSessionTouchMilliseconds = 60 * 1000;
 
 std::string lowerCase(std::string text)
 {
@@ -44,6 +48,19 @@ std::multimap<std::string, std::string> lowerCasedHeaders(const httplib::Headers
         result.emplace(lowerCase(header.first), header.second);
     }
     return result;
+}
+
+// A regular expression that matches exactly `path`.
+std::string regexOfPath(const std::string& path)
+{
+    std::string pattern;
+    for (const char c : path) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '/' && c != '_' && c != '-') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
 }
 
 // Compares without an early exit, so the time taken tells nothing about how much of a signature was right.
@@ -72,6 +89,63 @@ bool isSafeRelativePath(const std::string& relative)
         }
     }
     return true;
+}
+
+// The longest text, in characters, that a member of a request's envelope may hold, by the member's name (also
+// inside arrays and nested objects); a name not listed gets kDefaultTextLimit, and member names themselves are
+// held to it too. Lists of ids ("data", "bookIds") are long by nature: the app sends every selected book in one
+// list, so they take as many ids as one statement binds (32,766 ids of up to 20 digits and a comma). A book's name
+// is its EPUB title as the book's maker wrote it, subtitles and all, so it gets the length of a path.
+const int kIdListLimit = 1 << 20;
+const struct
+{
+    const char* name;
+    int limit;
+} kTextLimits[] = {
+    {"author", 255},       {"bookIds", kIdListLimit}, {"bookName", 1024},  {"bookPath", 1024},
+    {"categoryName", 255}, {"channel", 64},           {"checkCode", 16},   {"code", 128},
+    {"confirmPwd", 128},   {"countryCode", 8},        {"coverPath", 1024}, {"data", kIdListLimit},
+    {"md5FileName", 255},  {"nickName", 64},          {"phone", 100},      {"problemDesc", 5000},
+    {"pwd", 128},          {"smsCode", 16},           {"uid", 32},         {"userName", 64},
+};
+const int kDefaultTextLimit = 1024;
+
+int textLimitOf(const QString& name)
+{
+    for (const auto& entry : kTextLimits) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.limit;
+        }
+    }
+    return kDefaultTextLimit;
+}
+
+// The first member (by name) whose text is longer than its limit, with that limit; nothing when all fit.
+std::optional<std::pair<QString, int>> tooLongText(const QJsonValue& value, const QString& name)
+{
+    if (value.isString()) {
+        const int limit = textLimitOf(name);
+        if (value.toString().size() > limit) {
+            return std::make_pair(name, limit);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (auto found = tooLongText(element, name)) {
+                return found;
+            }
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key().size() > kDefaultTextLimit) {
+                return std::make_pair(it.key().left(32), kDefaultTextLimit);
+            }
+            if (auto found = tooLongText(it.value(), it.key())) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray envelopeOf(const ApiReply& reply)
@@ -134,7 +208,7 @@ ServerFault ServerFault::hold()
 
 LumivelServer::LumivelServer(ServerConfig config)
     : m_config(std::move(config))
-    , m_http(std::make_unique<httplib::Server>())
+    , m_http(std::make_unique<DeadlineHttpServer>(m_config.requestMilliseconds))
 { }
 
 LumivelServer::~LumivelServer()
@@ -159,9 +233,43 @@ bool LumivelServer::start(int port, std::string* error)
     }
     m_http->set_payload_max_length(kMaxPayload);
     m_http->set_keep_alive_timeout(2);
+    m_http->set_read_timeout(std::max(m_config.readTimeoutSeconds, 1), 0);
+    m_http->set_write_timeout(std::max(m_config.writeTimeoutSeconds, 1), 0);
+    const std::size_t workers = static_cast<std::size_t>(std::max(m_config.workerThreads, 1));
+    m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     m_http->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     m_http->Get(".*", handler);
+    std::map<std::string, std::size_t> largeForms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        largeForms = m_largeForms;
+    }
+    for (const auto& [path, maxBody] : largeForms) {
+        // Read through a content reader: the library's own form reading stops at 8 KiB.
+        const std::size_t limit = maxBody;
+        m_http->Post(regexOfPath(path), [this, limit](const httplib::Request& request, httplib::Response& response,
+                                                      const httplib::ContentReader& reader) {
+            std::string body;
+            bool tooLong = false;
+            reader([&](const char* data, std::size_t length) {
+                if (body.size() + length > limit) {
+                    tooLong = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (tooLong) {
+                response.status = 413;
+                response.set_content("request body too large", "text/plain");
+                return;
+            }
+            httplib::Request whole = request;
+            whole.body = std::move(body);
+            handle(whole, response);
+        });
+    }
     m_http->Post(".*", handler);
     m_http->Put(".*", handler);
     m_http->Delete(".*", handler);
@@ -235,6 +343,15 @@ int LumivelServer::port() const
     return m_port;
 }
 
+std::int64_t LumivelServer::nowMilliseconds() const
+{
+    if (m_config.clock) {
+        return m_config.clock();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string LumivelServer::baseUrl() const
 {
     return "http://" + std::string(kLoopback) + ":" + std::to_string(port());
@@ -250,6 +367,13 @@ void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handl
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_plainEndpoints[path] = std::move(handler);
+}
+
+void LumivelServer::addLargeFormEndpoint(const std::string& path, std::size_t maxBody, PlainHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plainEndpoints[path] = std::move(handler);
+    m_largeForms[path] = maxBody;
 }
 
 void LumivelServer::addTables(const std::vector<std::string>& statements)
@@ -275,11 +399,9 @@ std::string LumivelServer::createSession(const std::string& userId)
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(words), static_cast<int>(sizeof(words))).toHex();
-    const auto now
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    if (!m_database.run("INSERT INTO session (token, userId, created) VALUES (?, ?, ?)",
-                        {token.toStdString(), userId, static_cast<std::int64_t>(now)})) {
+    const std::int64_t now = nowMilliseconds();
+    if (!m_database.run("INSERT INTO session (token, userId, created, lastUsed) VALUES (?, ?, ?, ?)",
+                        {token.toStdString(), userId, now, now})) {
         return std::string();
     }
     return token.toStdString();
@@ -288,9 +410,22 @@ std::string LumivelServer::createSession(const std::string& userId)
 std::string LumivelServer::userIdForToken(const std::string& token)
 {
     std::vector<SqlRow> rows;
-    if (token.empty() || !m_database.run("SELECT userId FROM session WHERE token = ?", {token}, &rows) || rows.empty()
-        || rows.front().empty()) {
+    if (token.empty() || !m_database.run("SELECT userId, lastUsed FROM session WHERE token = ?", {token}, &rows)
+        || rows.empty() || rows.front().size() != 2) {
         return std::string();
+    }
+    const std::int64_t now = nowMilliseconds();
+    const std::int64_t idle = static_cast<std::int64_t>(m_config.sessionIdleSeconds) * 1000;
+    const SqlValue& lastUsed = rows.front()[1];
+    const std::int64_t last = std::holds_alternative<std::int64_t>(lastUsed) ? std::get<std::int64_t>(lastUsed) : 0;
+    if (last != 0 && now - last > idle) {
+        removeSession(token);
+        return std::string();
+    }
+    // The last use is kept to the minute, so that most requests read the session without writing it. A session
+    // stored before sessions kept their last use (lastUsed 0) starts its idle time now.
+    if (last == 0 || now - last >= kSessionTouchMilliseconds) {
+        static_cast<void>(m_database.run("UPDATE session SET lastUsed = ? WHERE token = ?", {now, token}));
     }
     return sqlText(rows.front().front());
 }
@@ -298,6 +433,11 @@ std::string LumivelServer::userIdForToken(const std::string& token)
 void LumivelServer::removeSession(const std::string& token)
 {
     static_cast<void>(m_database.run("DELETE FROM session WHERE token = ?", {token}));
+}
+
+bool LumivelServer::removeSessionsOf(const std::string& userId, const std::string& keptToken)
+{
+    return m_database.run("DELETE FROM session WHERE userId = ? AND token != ?", {userId, keptToken});
 }
 
 void LumivelServer::setFault(const std::string& path, const ServerFault& fault)
@@ -429,6 +569,7 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
     api.path = path;
     api.body = QByteArray::fromStdString(request.body);
     api.token = request.get_header_value("token");
+    api.remoteAddress = request.remote_addr;
 
     ApiReply reply;
     QJsonParseError parseError;
@@ -439,6 +580,10 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
                parseError.error != QJsonParseError::NoError || !api.document.isObject()) {
         reply.statusCode = kStatusBadEnvelope;
         reply.msg = QStringLiteral("data format error");
+    } else if (const auto tooLong = tooLongText(api.document.object(), QString())) {
+        reply.statusCode = kStatusTooLong;
+        reply.msg
+            = QStringLiteral("text too long: %1 (at most %2 characters)").arg(tooLong->first).arg(tooLong->second);
     } else {
         const QJsonObject envelope = api.document.object();
         api.commonData = envelope.value(QStringLiteral("commonData")).toObject();

@@ -39,6 +39,7 @@ struct ApiRequest
     QJsonObject param; // the envelope's "param"; empty when absent
     std::string token; // the "token" header; empty when absent
     std::string userId; // the token's user, for endpoints that require a token; else empty
+    std::string remoteAddress; // the client's IP address
 };
 
 // The answer of an API endpoint, sent as {"statusCode": statusCode, "msg": msg, "data": data, ...members}.
@@ -119,9 +120,11 @@ struct RecordedRequest
 // API endpoints take POSTs of the signed JSON envelope: the server checks the "sign" header (MD5 over salt + body +
 // salt, 32 lower-case hex digits), parses the envelope, checks the "token" header where the endpoint requires one,
 // and answers with the reply envelope. Its own codes: 901 bad signature, 902 body not a JSON object, 905 token
-// missing or unknown (the app logs the user out on 905). An unknown path answers HTTP 404. Plain endpoints take any
-// request unchecked (the form-posting services). Files below ServerConfig::filesRoot are offered by GET under
-// "/files/<relative path>".
+// missing or unknown (the app logs the user out on 905), 906 a text of the envelope longer than its member's limit
+// (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "categoryName", 1024 for paths,
+// book names and members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers HTTP
+// 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
+// are offered by GET under "/files/<relative path>".
 //
 // Adding an endpoint is one call of addApiEndpoint or addPlainEndpoint (see ServerEndpoints.h).
 //
@@ -137,6 +140,7 @@ public:
     static constexpr int kStatusBadSign = 901;
     static constexpr int kStatusBadEnvelope = 902;
     static constexpr int kStatusBadToken = 905;
+    static constexpr int kStatusTooLong = 906;
 
     explicit LumivelServer(ServerConfig config);
     ~LumivelServer(); // stops the server
@@ -160,6 +164,10 @@ public:
     void addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler);
     // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one.
     void addPlainEndpoint(const std::string& path, PlainHandler handler);
+    // The same for an endpoint whose form-encoded POST bodies may hold up to `maxBody` bytes (the HTTP library
+    // refuses form bodies beyond 8 KiB by itself); a longer body is refused with HTTP 413 before the handler runs.
+    // REQUIRES: called before start().
+    void addLargeFormEndpoint(const std::string& path, std::size_t maxBody, PlainHandler handler);
     // Statements (normally "CREATE TABLE IF NOT EXISTS ...") that start() runs in order once the database is
     // open, so that a family of endpoints owns its tables; on a running server they run at once (a failure is
     // logged).
@@ -167,7 +175,8 @@ public:
 
     // A new random token for `userId`, stored in the session table. Empty when it cannot be stored.
     std::string createSession(const std::string& userId);
-    // The user of `token`, empty when the token is unknown.
+    // The user of `token`, empty when the token is unknown or its session has expired: a session not used for
+    // ServerConfig::sessionIdleSeconds ends (and is forgotten). Each use starts its idle time again.
     std::string userIdForToken(const std::string& token);
 
     // Test switches: every later request to `path` misbehaves as `fault` says, until cleared.
@@ -185,8 +194,13 @@ public:
     ServerDatabase& database() { return m_database; }
     // What the server was started with.
     const ServerConfig& config() const { return m_config; }
+    // The server's clock (ServerConfig::clock, else the system clock) in milliseconds since the epoch.
+    std::int64_t nowMilliseconds() const;
     // Forgets `token`: later requests with it answer kStatusBadToken.
     void removeSession(const std::string& token);
+    // Forgets every session of `userId` but the one of `keptToken` (empty keeps none); false when the database
+    // fails.
+    [[nodiscard]] bool removeSessionsOf(const std::string& userId, const std::string& keptToken);
 
     // MD5(salt + body + salt) as 32 lower-case hex digits: the value of the "sign" header.
     static std::string signatureOf(const std::string& salt, const QByteArray& body);
@@ -221,6 +235,7 @@ private:
     int m_port = 0; // Guarded by m_mutex.
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
+    std::map<std::string, std::size_t> m_largeForms; // path -> largest body; Guarded by m_mutex.
     std::vector<std::string> m_tables; // Guarded by m_mutex.
     std::map<std::string, ServerFault> m_faults; // Guarded by m_mutex.
     std::map<std::string, int> m_requestCounts; // Guarded by m_mutex.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,10 +26,14 @@ namespace {
 const char* const kFetchPath = "/reader/bookmark/fetch_new.shtml";
 const char* const kPushPath = "/reader/bookmark/pushMark_new.shtml";
 
+// A push body may carry long notes and many marks; beyond this it is refused (HTTP 413).
+const std::size_t kMaxPushBody = 16u * 1024u * 1024u;
+
 const int kCodeSuccess = 200;
 const int kCodeBadField = 400;
 const int kCodeBadCredentials = 401;
 const int kCodeNotPost = 405;
+const int kCodeBadToken = LumivelServer::kStatusBadToken;
 const int kCodeDatabase = 500;
 
 // The columns of a mark row, in the order markJson() reads them.
@@ -126,15 +132,22 @@ QJsonObject markJson(const SqlRow& row)
     };
 }
 
-// Checks the fields every request needs; on failure fills *reply.
-bool checkCommonFields(const ServerConfig& config, const Form& form, PlainReply* reply)
+// Checks the fields every request needs; on failure fills *reply. The application credentials are the same in
+// every client, so the session token must name the user whose marks the request reads or writes.
+bool checkCommonFields(LumivelServer& server, const Form& form, PlainReply* reply)
 {
+    const ServerConfig& config = server.config();
     if (field(form, "appID") != config.noteAppId || field(form, "appKey") != config.noteAppKey) {
         *reply = envelope(kCodeBadCredentials, QStringLiteral("appID or appKey is wrong"));
         return false;
     }
-    if (field(form, "userId").empty() || field(form, "bookId").empty()) {
+    const std::string userId = field(form, "userId");
+    if (userId.empty() || field(form, "bookId").empty()) {
         *reply = envelope(kCodeBadField, QStringLiteral("userId and bookId are required"));
+        return false;
+    }
+    if (server.userIdForToken(field(form, "token")) != userId) {
+        *reply = envelope(kCodeBadToken, QStringLiteral("token missing, unknown or not the user's"));
         return false;
     }
     return true;
@@ -144,7 +157,7 @@ PlainReply fetch(LumivelServer& server, const PlainRequest& request)
 {
     const Form form = parseForm(request.body);
     PlainReply refused;
-    if (!checkCommonFields(server.config(), form, &refused)) {
+    if (!checkCommonFields(server, form, &refused)) {
         return refused;
     }
     const std::optional<std::int64_t> since = decimal(field(form, "lastUpdateTimes"));
@@ -174,29 +187,52 @@ std::string textOf(const QJsonObject& mark, const char* key)
     return value.toString().toStdString();
 }
 
-std::int64_t numberOf(const QJsonObject& mark, const char* key)
+// A whole number of a mark: a JSON number or a decimal text that is whole and within 64 bits; nothing otherwise
+// (1e300 must not be stored wrapped).
+std::optional<std::int64_t> wholeNumber(const QJsonValue& value)
 {
-    const QJsonValue value = mark.value(QLatin1String(key));
-    return value.isString() ? decimal(value.toString().toStdString()).value_or(0)
-                            : static_cast<std::int64_t>(value.toDouble());
+    if (value.isString()) {
+        return decimal(value.toString().toStdString());
+    }
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    // -2^63 and 2^63 are exact doubles: every whole double in [-2^63, 2^63) is a 64-bit integer.
+    const double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number != std::trunc(number) || number < -limit || number >= limit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
 }
 
-// Stores one pushed mark of the user and returns its row; false when the database failed.
+// The numbers of a mark that push() stores; each, when present, must be a whole number within 64 bits.
+const char* const kMarkNumbers[] = {"id", "startNumber", "endNumber", "type", "dataType", "deleted"};
+
+bool numbersFit(const QJsonObject& mark)
+{
+    for (const char* key : kMarkNumbers) {
+        const QJsonValue value = mark.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull() && !wholeNumber(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t numberOf(const QJsonObject& mark, const char* key)
+{
+    return wholeNumber(mark.value(QLatin1String(key))).value_or(0);
+}
+
+// Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
+// with the pushed "id" in the book named when there is one and the pushed start is free for it, else the mark of its key (user, book,
+// start): each step is one statement, so two pushes of one new mark at once make one mark (the key is unique; the
+// second push updates the first's), and an id that names a mark at another start never clashes with the key.
 bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
                SqlRow* stored)
 {
     const std::int64_t startNumber = numberOf(mark, "startNumber");
-    std::vector<SqlRow> found;
-    const std::int64_t id = numberOf(mark, "id");
-    if (id > 0 && !database.run("SELECT id FROM noteMark WHERE id = ? AND userId = ?", {id, userId}, &found)) {
-        return false;
-    }
-    if (found.empty()
-        && !database.run("SELECT id FROM noteMark WHERE userId = ? AND bookId = ? AND startNumber = ?"
-                         " ORDER BY id LIMIT 1",
-                         {userId, bookId, startNumber}, &found)) {
-        return false;
-    }
     const std::vector<SqlValue> values = {
         numberOf(mark, "type"),
         numberOf(mark, "dataType"),
@@ -213,34 +249,45 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
         textOf(mark, "ext3"),
     };
     std::vector<SqlRow> rows;
-    if (found.empty()) {
-        std::vector<SqlValue> insert = {userId, bookId};
-        insert.insert(insert.end(), values.begin(), values.end());
-        if (!database.run("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
-                          "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                          insert, &rows)
-            || rows.empty()) {
-            return false;
-        }
-    } else {
+    const std::int64_t id = numberOf(mark, "id");
+    if (id > 0) {
         std::vector<SqlValue> update = values;
-        update.push_back(found.front().front());
-        if (!database.run("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, color = ?, "
-                          "background = ?, startNumber = ?, endNumber = ?, deleted = ?, updateTime = ?, ext1 = ?, "
-                          "ext2 = ?, ext3 = ? WHERE id = ? RETURNING id",
-                          update, &rows)
+        update.push_back(id);
+        update.push_back(userId);
+        update.push_back(bookId);
+        update.push_back(startNumber);
+        // The mark named by the id moves to the pushed start only while no other mark of its book holds that start:
+        // otherwise the push is the change of the mark at that start (the upsert below), not a clash of keys.
+        if (!database.run(std::string("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, "
+                                      "color = ?, background = ?, startNumber = ?, endNumber = ?, deleted = ?, "
+                                      "updateTime = ?, ext1 = ?, ext2 = ?, ext3 = ? WHERE id = ? AND userId = ? "
+                                      "AND bookId = ? AND NOT EXISTS (SELECT 1 FROM noteMark AS other WHERE other.userId = "
+                                      "noteMark.userId AND other.bookId = noteMark.bookId AND other.startNumber = ? "
+                                      "AND other.id <> noteMark.id) RETURNING ")
+                              + kMarkColumns,
+                          update, &rows)) {
+            return false;
+        }
+    }
+    if (rows.empty()) {
+        std::vector<SqlValue> upsert = {userId, bookId};
+        upsert.insert(upsert.end(), values.begin(), values.end());
+        if (!database.run(std::string("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
+                                      "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                      "ON CONFLICT (userId, bookId, startNumber) DO UPDATE SET type = excluded.type, "
+                                      "dataType = excluded.dataType, extension = excluded.extension, "
+                                      "content = excluded.content, color = excluded.color, "
+                                      "background = excluded.background, endNumber = excluded.endNumber, "
+                                      "deleted = excluded.deleted, updateTime = excluded.updateTime, "
+                                      "ext1 = excluded.ext1, ext2 = excluded.ext2, ext3 = excluded.ext3 RETURNING ")
+                              + kMarkColumns,
+                          upsert, &rows)
             || rows.empty()) {
             return false;
         }
     }
-    std::vector<SqlRow> read;
-    if (!database.run(std::string("SELECT ") + kMarkColumns + " FROM noteMark WHERE id = ?", {rows.front().front()},
-                      &read)
-        || read.empty()) {
-        return false;
-    }
-    *stored = read.front();
+    *stored = rows.front();
     return true;
 }
 
@@ -248,7 +295,7 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
 {
     const Form form = parseForm(request.body);
     PlainReply refused;
-    if (!checkCommonFields(server.config(), form, &refused)) {
+    if (!checkCommonFields(server, form, &refused)) {
         return refused;
     }
     QJsonParseError error;
@@ -259,6 +306,9 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
     for (const QJsonValue& mark : marks.array()) {
         if (!mark.isObject() || !mark.toObject().value(QStringLiteral("startNumber")).isDouble()) {
             return envelope(kCodeBadField, QStringLiteral("a mark is not an object with a startNumber"));
+        }
+        if (!numbersFit(mark.toObject())) {
+            return envelope(kCodeBadField, QStringLiteral("a number of a mark is not a whole number within 64 bits"));
         }
     }
     QJsonArray data;
@@ -293,7 +343,14 @@ void addNoteEndpoints(LumivelServer& server)
                       " ext1 TEXT NOT NULL DEFAULT '',"
                       " ext2 TEXT NOT NULL DEFAULT '',"
                       " ext3 TEXT NOT NULL DEFAULT '')",
-                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)"});
+                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)",
+                      // A mark is one row per user, book and start. Files of earlier versions may hold several:
+                      // the latest change of each stays.
+                      "DELETE FROM noteMark WHERE EXISTS (SELECT 1 FROM noteMark AS newer"
+                      " WHERE newer.userId = noteMark.userId AND newer.bookId = noteMark.bookId"
+                      " AND newer.startNumber = noteMark.startNumber AND (newer.updateTime > noteMark.updateTime"
+                      " OR (newer.updateTime = noteMark.updateTime AND newer.id > noteMark.id)))",
+                      "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKey ON noteMark (userId, bookId, startNumber)"});
     LumivelServer* const host = &server;
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {
@@ -302,5 +359,6 @@ void addNoteEndpoints(LumivelServer& server)
     };
     server.addPlainEndpoint(kFetchPath,
                             postOnly([host](const PlainRequest& request) { return fetch(*host, request); }));
-    server.addPlainEndpoint(kPushPath, postOnly([host](const PlainRequest& request) { return push(*host, request); }));
+    server.addLargeFormEndpoint(kPushPath, kMaxPushBody,
+                                postOnly([host](const PlainRequest& request) { return push(*host, request); }));
 }

@@ -4,26 +4,32 @@
 class LumivelServer;
 
 // The note service of the stand-in server: a user's marks (highlights, notes, bookmarks, translation marks) of a
-// book, fetched and pushed with form POSTs that carry no signature and no token. Every request names the user and
-// the book in the fields "userId" and "bookId" and must carry the application credentials of ServerConfig in
-// "appID" and "appKey".
+// book, fetched and pushed with form POSTs that carry no signature. Every request names the user and the book in
+// the fields "userId" and "bookId", must carry the application credentials of ServerConfig in "appID" and "appKey",
+// and a session token of that very user in "token" (the credentials are the same in every client).
 //
 //   /reader/bookmark/fetch_new.shtml    lastUpdateTimes (decimal ms) -> the user's marks of the book whose
 //                                       updateTime is later, oldest change first (deleted ones too)
 //   /reader/bookmark/pushMark_new.shtml marks (a JSON array of mark objects) -> the marks as stored, in order
 //
 // A pushed mark is the mark with the same "id" of the user when there is one, else the user's mark of the book
-// with the same "startNumber", else a new mark; storing it gives it its "id" (from 1 on) and a new "updateTime"
+// with the same "startNumber" (user, book and start are a unique key), else a new mark, each decided and stored in
+// one statement, so concurrent pushes of one new mark make one mark; storing it gives it its "id" (from 1 on) and a new "updateTime"
 // (ms, later than every earlier one). A deleted mark (deleted 1) is kept with its flag, so that other devices
 // learn of the deletion.
+//
+// A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
 //
 // Replies are {"code": 200, "errMsg": "", "data": [mark, ...]}, where a mark is {"id", "type", "dataType",
 // "userID", "bookID", "extension", "content", "color", "background", "startNumber", "endNumber", "deleted",
 // "updateTime", "ext1", "ext2", "ext3"} (ids, numbers and times as JSON numbers; userID, bookID and the texts as
-// strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed, 401 wrong
-// application credentials, 405 not a POST, 500 the server's database failed.
+// strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed (a mark's
+// numbers must be whole and within 64 bits, or nothing of the push is stored), 401 wrong
+// application credentials, 405 not a POST, 500 the server's database failed, 905 the token is missing, unknown or
+// another user's.
 //
-// Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime). Request
+// Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime; unique
+// on userId, bookId and startNumber: a file of an earlier version keeps the latest change of each key). Request
 // bodies are never logged: they hold the application key.
 void addNoteEndpoints(LumivelServer& server);
 

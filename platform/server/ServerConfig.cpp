@@ -5,6 +5,34 @@
 #include <QSettings>
 #include <QString>
 
+namespace {
+
+// The whole-number settings a configuration file may give, each with the smallest value it takes.
+struct NumberSetting
+{
+    const char* key;
+    int ServerConfig::*field;
+    int least;
+};
+
+const NumberSetting kNumberSettings[] = {
+    {"server/workerThreads", &ServerConfig::workerThreads, 1},
+    {"server/requestMilliseconds", &ServerConfig::requestMilliseconds, 1},
+    {"server/readTimeoutSeconds", &ServerConfig::readTimeoutSeconds, 1},
+    {"server/writeTimeoutSeconds", &ServerConfig::writeTimeoutSeconds, 1},
+    {"storage/uploadIdleSeconds", &ServerConfig::uploadIdleSeconds, 1},
+    {"account/sessionIdleSeconds", &ServerConfig::sessionIdleSeconds, 1},
+    {"account/requestWindowSeconds", &ServerConfig::requestWindowSeconds, 1},
+    {"account/loginFailuresPerAccount", &ServerConfig::loginFailuresPerAccount, 1},
+    {"account/loginFailuresPerAddress", &ServerConfig::loginFailuresPerAddress, 1},
+    {"account/loginFailureWindowSeconds", &ServerConfig::loginFailureWindowSeconds, 1},
+    {"account/codeFailuresPerHour", &ServerConfig::codeFailuresPerHour, 1},
+    {"account/passwordIterations", &ServerConfig::passwordIterations, 1},
+    {"feedback/perAddressPerHour", &ServerConfig::feedbackPerAddressPerHour, 1},
+};
+
+} // namespace
+
 bool ServerConfig::load(const std::string& path, ServerConfig* config, std::string* error)
 {
     const QString file = QString::fromStdString(path);
@@ -46,6 +74,23 @@ bool ServerConfig::load(const std::string& path, ServerConfig* config, std::stri
     if (!translateAppId.isEmpty() && !translateSecret.isEmpty()) {
         config->translateAppId = translateAppId.toStdString();
         config->translateSecret = translateSecret.toStdString();
+    }
+    // A limit or cost given wrongly is an error rather than silently the default: the file's owner meant another.
+    for (const NumberSetting& setting : kNumberSettings) {
+        const QString key = QString::fromLatin1(setting.key);
+        if (!settings.contains(key)) {
+            continue;
+        }
+        bool isNumber = false;
+        const int value = settings.value(key).toString().trimmed().toInt(&isNumber);
+        if (!isNumber || value < setting.least) {
+            if (error != nullptr) {
+                *error = "configuration file " + path + ": " + setting.key + " must be a whole number of at least "
+                    + std::to_string(setting.least);
+            }
+            return false;
+        }
+        config->*setting.field = value;
     }
     return true;
 }

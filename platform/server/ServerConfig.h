@@ -2,6 +2,7 @@
 #define READCORE_PLATFORM_SERVER_SERVERCONFIG_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the server is started with. Secrets come from a configuration file (see ServerConfig::load), never from
@@ -24,6 +25,8 @@ struct ServerConfig
     // TranslateEndpoints.h). They belong to the deployment: without them every translation request is refused.
     std::string translateAppId;
     std::string translateSecret;
+    // An upload's blocks that have not grown for this long count as abandoned: their reserved space is freed.
+    int uploadIdleSeconds = 3600;
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
@@ -46,12 +49,47 @@ struct ServerConfig
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
+    // Connections. Worker threads serve connections one at a time each (more wait for a free one); a request must
+    // arrive whole within requestMilliseconds of its first byte, each read of it waits at most readTimeoutSeconds
+    // and each write of an answer at most writeTimeoutSeconds; past any of them the connection is closed, so a
+    // slow or stalled client never holds a worker longer than that.
+    int workerThreads = 64;
+    int requestMilliseconds = 30000;
+    int readTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 10;
+    // Accounts. A session not used for this long ends (30 days).
+    int sessionIdleSeconds = 30 * 24 * 3600;
+    // A login or registration whose "commonData"."timestamp" (milliseconds since the epoch) is further than this
+    // from the server's clock is refused, and so is one whose signature was seen before.
+    int requestWindowSeconds = 300;
+    // Password logins: after this many failures within loginFailureWindowSeconds for one phone, or from one
+    // address, further password logins for it (from it) are refused until the failures leave the window.
+    int loginFailuresPerAccount = 5;
+    int loginFailuresPerAddress = 20;
+    int loginFailureWindowSeconds = 900;
+    // Verification codes: after this many wrong codes for one phone within an hour, no code of that phone is
+    // accepted until the failures are an hour old (a new code does not reset them).
+    int codeFailuresPerHour = 5;
+    // Feedback needs no login: one client address may send this many within an hour.
+    int feedbackPerAddressPerHour = 10;
+    // PBKDF2-HMAC-SHA256 iterations of a new password hash; a stored hash with another count is rehashed at the
+    // account's next successful login. Tests lower it.
+    int passwordIterations = 600000;
+    // The server's clock in milliseconds since the epoch (LumivelServer::nowMilliseconds); empty is the system
+    // clock. Tests set a clock of their own to let idle times and windows pass.
+    std::function<std::int64_t()> clock;
 
     // Reads "server/signSalt" from the INI file at `path` into *config and, when present, "storage/bucket",
     // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "translate/appId" and
     // "translate/secret" (each pair only when both are there), "upgrade/newestVersionCode" (a whole number) and
-    // "upgrade/description" (other fields stay as they are).
-    // Returns false and fills *error when the file cannot be read or holds no salt.
+    // "upgrade/description", and the connection, upload and account settings: "server/workerThreads",
+    // "server/requestMilliseconds", "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
+    // "storage/uploadIdleSeconds", "account/sessionIdleSeconds", "account/requestWindowSeconds",
+    // "account/loginFailuresPerAccount", "account/loginFailuresPerAddress", "account/loginFailureWindowSeconds",
+    // "account/codeFailuresPerHour", "account/passwordIterations" and "feedback/perAddressPerHour" (each a whole
+    // number of at least 1). Other fields stay as they are.
+    // Returns false and fills *error when the file cannot be read, holds no salt or gives one of those settings a
+    // value that is not such a number.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API

@@ -1,6 +1,13 @@
 #include "platform/server/ServerDatabase.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <variant>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -10,7 +17,8 @@ const char* const kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS session ("
     " token TEXT PRIMARY KEY NOT NULL,"
     " userId TEXT NOT NULL,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " lastUsed INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS account ("
     " uid INTEGER PRIMARY KEY AUTOINCREMENT,"
     " phone TEXT NOT NULL UNIQUE,"
@@ -25,7 +33,8 @@ const char* const kCreateTables[] = {
     " expireTime TEXT NOT NULL DEFAULT '',"
     " totalSize INTEGER NOT NULL DEFAULT 0,"
     " usedSize INTEGER NOT NULL DEFAULT 0,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " pwdIterations INTEGER NOT NULL DEFAULT 10000)",
     "CREATE TABLE IF NOT EXISTS category ("
     " categoryId INTEGER PRIMARY KEY AUTOINCREMENT,"
     " userId TEXT NOT NULL,"
@@ -48,7 +57,8 @@ const char* const kCreateTables[] = {
     " problemDesc TEXT NOT NULL,"
     " uid TEXT,"
     " userName TEXT,"
-    " created INTEGER NOT NULL)",
+    " created INTEGER NOT NULL,"
+    " address TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS signIn ("
     " uid INTEGER NOT NULL,"
     " day TEXT NOT NULL,"
@@ -58,6 +68,25 @@ const char* const kCreateTables[] = {
     " redirectUri TEXT NOT NULL,"
     " state TEXT NOT NULL,"
     " expires INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS changeStamp ("
+    " userId TEXT PRIMARY KEY NOT NULL,"
+    " last INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS usedSignature ("
+    " sign TEXT PRIMARY KEY NOT NULL,"
+    " expires INTEGER NOT NULL)",
+    // Rows that requests anyone may send add are swept (and counted) through an index, so that a flood of them
+    // never makes each later request scan them all while it holds the database.
+    "CREATE INDEX IF NOT EXISTS usedSignatureByExpiry ON usedSignature (expires)",
+    "CREATE TABLE IF NOT EXISTS loginFailure ("
+    " key TEXT NOT NULL,"
+    " at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS loginFailureOfKey ON loginFailure (key, at)",
+    "CREATE INDEX IF NOT EXISTS loginFailureByAge ON loginFailure (at)",
+    "CREATE TABLE IF NOT EXISTS codeFailure ("
+    " phone TEXT NOT NULL,"
+    " at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS codeFailureOfPhone ON codeFailure (phone, at)",
+    "CREATE INDEX IF NOT EXISTS codeFailureByAge ON codeFailure (at)",
     "CREATE TABLE IF NOT EXISTS weChatCode ("
     " code TEXT PRIMARY KEY NOT NULL,"
     " expires INTEGER NOT NULL)",
@@ -103,6 +132,26 @@ SqlValue columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
+// Columns added after the first release: a database made before them gets them with their defaults.
+const struct
+{
+    const char* table;
+    const char* column;
+    const char* definition;
+} kAddedColumns[] = {
+    {"session", "lastUsed", "ALTER TABLE session ADD COLUMN lastUsed INTEGER NOT NULL DEFAULT 0"},
+    {"account", "pwdIterations", "ALTER TABLE account ADD COLUMN pwdIterations INTEGER NOT NULL DEFAULT 10000"},
+    {"feedback", "address", "ALTER TABLE feedback ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
+};
+
+// Run once the added columns are there: their indexes, then the change stamps of a database an older
+// server left (categories stamped by its clock, no stamp per user) go on from each user's newest category change.
+const char* const kAfterAddedColumns[] = {
+    "CREATE INDEX IF NOT EXISTS feedbackOfAddress ON feedback (address, created)",
+    "INSERT INTO changeStamp (userId, last) SELECT userId, max(updated) FROM category WHERE true GROUP BY userId "
+    "ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+};
+
 } // namespace
 
 ServerDatabase::~ServerDatabase()
@@ -114,8 +163,21 @@ ServerDatabase::~ServerDatabase()
 
 bool ServerDatabase::open(const std::string& path, std::string* error)
 {
+    if (path != ":memory:" && !path.empty()) {
+        // The file holds sessions and live verification codes: readable by its owner only, also when it exists
+        // from before. SQLite gives its journals the same permissions.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            setError(error, "cannot open database " + path + ": " + std::strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        ::close(fd);
+    }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -132,13 +194,89 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
             return false;
         }
     }
+    for (const auto& added : kAddedColumns) {
+        std::vector<SqlRow> columns;
+        if (!run(std::string("SELECT 1 FROM pragma_table_info('") + added.table + "') WHERE name = ?",
+                 {std::string(added.column)}, &columns, error)
+            || (columns.empty() && !run(added.definition, {}, nullptr, error))) {
+            return false;
+        }
+    }
+    for (const char* statement : kAfterAddedColumns) {
+        if (!run(statement, {}, nullptr, error)) {
+            return false;
+        }
+    }
     return true;
 }
 
 bool ServerDatabase::run(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
                          std::string* error)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return runLocked(sql, values, rows, error);
+}
+
+bool ServerDatabase::transaction(const std::function<bool()>& work, std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        const bool ok = work();
+        --m_transactionDepth;
+        return ok;
+    }
+    if (!runLocked("BEGIN IMMEDIATE", {}, nullptr, error)) {
+        return false;
+    }
+    ++m_transactionDepth;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (...) {
+        --m_transactionDepth;
+        static_cast<void>(runLocked("ROLLBACK", {}, nullptr, nullptr));
+        throw;
+    }
+    --m_transactionDepth;
+    if (ok && runLocked("COMMIT", {}, nullptr, error)) {
+        return true;
+    }
+    if (!ok) {
+        setError(error, "the transaction was rolled back");
+    }
+    static_cast<void>(runLocked("ROLLBACK", {}, nullptr, nullptr));
+    return false;
+}
+
+bool ServerDatabase::stampedTransaction(const std::string& userId, std::int64_t now,
+                                        const std::function<bool(std::int64_t stamp)>& write, std::int64_t* stamp,
+                                        std::string* error)
+{
+    std::int64_t taken = 0;
+    const bool ok = transaction(
+        [&] {
+            std::vector<SqlRow> rows;
+            if (!runLocked("INSERT INTO changeStamp (userId, last) VALUES (?, ?) ON CONFLICT(userId) DO UPDATE SET "
+                           "last = MAX(excluded.last, changeStamp.last + 1) RETURNING last",
+                           {userId, now}, &rows, error)
+                || rows.empty() || rows.front().empty()
+                || !std::holds_alternative<std::int64_t>(rows.front().front())) {
+                return false;
+            }
+            taken = std::get<std::int64_t>(rows.front().front());
+            return write(taken);
+        },
+        error);
+    if (ok && stamp != nullptr) {
+        *stamp = taken;
+    }
+    return ok;
+}
+
+bool ServerDatabase::runLocked(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
+                               std::string* error)
+{
     if (m_db == nullptr) {
         setError(error, "database not open");
         return false;

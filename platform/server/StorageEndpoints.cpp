@@ -4,11 +4,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -35,6 +37,7 @@ struct PendingBlock
     std::string accessKey;
     std::int64_t blockSize = 0;
     std::string bytes;
+    std::int64_t lastActive = 0; // when it was started or last grew, on the server's clock
 };
 
 // The blocks received and not yet joined, shared by the three upload endpoints of one server.
@@ -43,7 +46,66 @@ struct PendingBlocks
     std::mutex mutex;
     std::map<std::string, PendingBlock> blocks; // by context; Guarded by mutex.
     std::int64_t reservedBytes = 0; // the sizes of every pending block; Guarded by mutex.
+    // Held while an object is looked up and written, so that two uploads of one key never both write it.
+    std::mutex storing;
+
+    // Frees the blocks of uploads that were abandoned: those idle for longer than `idleMilliseconds` at `now`.
+    // REQUIRES: mutex held.
+    void dropIdle(std::int64_t now, std::int64_t idleMilliseconds)
+    {
+        for (auto it = blocks.begin(); it != blocks.end();) {
+            if (now - it->second.lastActive > idleMilliseconds) {
+                reservedBytes -= it->second.blockSize;
+                it = blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 };
+
+std::int64_t idleLimit(const ServerConfig& config)
+{
+    return static_cast<std::int64_t>(config.uploadIdleSeconds) * 1000;
+}
+
+// How the host treats an upload to an existing key.
+enum class KeyKind {
+    Content, // "<MD5 of the content>.<suffix>": the content must match; an existing object stays
+    Cover, // "<MD5 of a book>.<image suffix>": a book's cover, shared by its readers; an existing object stays
+    Named, // any other name (a mind map's): a new upload replaces the object
+};
+
+bool isHexDigits(const std::string& text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The kind of `key`, and for a key named by a digest that digest in lower case.
+KeyKind kindOfKey(const std::string& key, std::string* digest)
+{
+    static const char* const kImageSuffixes[] = {"png", "jpg", "jpeg", "gif", "bmp", "webp", "svg", "tif", "tiff"};
+    const std::size_t dot = key.find('.');
+    const std::string stem = key.substr(0, dot);
+    if (stem.size() != 32 || !isHexDigits(stem)) {
+        return KeyKind::Named;
+    }
+    *digest = QByteArray::fromStdString(stem).toLower().toStdString();
+    const std::string suffix = dot == std::string::npos
+        ? std::string()
+        : QByteArray::fromStdString(key.substr(dot + 1)).toLower().toStdString();
+    for (const char* image : kImageSuffixes) {
+        if (suffix == image) {
+            return KeyKind::Cover;
+        }
+    }
+    return KeyKind::Content;
+}
 
 // The put policy of a verified upload token.
 struct UploadPolicy
@@ -192,8 +254,9 @@ PlainReply blockProgress(const std::string& context, std::int64_t offset)
                                   {QStringLiteral("offset"), static_cast<qint64>(offset)}});
 }
 
-PlainReply startBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+PlainReply startBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
+    const ServerConfig& config = server.config();
     UploadPolicy policy;
     if (!verifyToken(config, request, &policy)) {
         return errorReply(401, "bad token");
@@ -209,17 +272,20 @@ PlainReply startBlock(const ServerConfig& config, PendingBlocks& pending, const 
         return errorReply(400, "chunk beyond the block");
     }
     const std::string context = newContext();
+    const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.dropIdle(now, idleLimit(config));
     if (pending.reservedBytes + blockSize > kMaxPendingBytes) {
         return errorReply(413, "too many pending blocks");
     }
     pending.reservedBytes += blockSize;
-    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body};
+    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body, now};
     return blockProgress(context, static_cast<std::int64_t>(request.body.size()));
 }
 
-PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, const PlainRequest& request)
+PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
+    const ServerConfig& config = server.config();
     UploadPolicy policy;
     if (!verifyToken(config, request, &policy)) {
         return errorReply(401, "bad token");
@@ -229,7 +295,9 @@ PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, con
     if (!parseCount(headerValue(request, "block-offset"), &offset)) {
         return errorReply(400, "bad block offset");
     }
+    const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.dropIdle(now, idleLimit(config));
     const auto it = pending.blocks.find(context);
     if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
         return errorReply(404, "unknown block");
@@ -242,6 +310,7 @@ PlainReply continueBlock(const ServerConfig& config, PendingBlocks& pending, con
         return errorReply(400, "chunk beyond the block");
     }
     block.bytes += request.body;
+    block.lastActive = now;
     return blockProgress(context, static_cast<std::int64_t>(block.bytes.size()));
 }
 
@@ -288,8 +357,14 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     std::vector<PendingBlock> blocks;
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.dropIdle(server.nowMilliseconds(), idleLimit(config));
         std::int64_t total = 0;
+        std::set<std::string> named;
         for (const std::string& context : contexts) {
+            // Each block is taken out once: a block named twice would be joined twice, from nothing the second time.
+            if (!named.insert(context).second) {
+                return errorReply(400, "a block named twice");
+            }
             const auto it = pending.blocks.find(context);
             if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
                 return errorReply(404, "unknown block");
@@ -310,10 +385,28 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     }
 
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QSaveFile file(QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key));
-    bool written = file.open(QIODevice::WriteOnly);
+    QCryptographicHash md5(QCryptographicHash::Md5);
     for (const PendingBlock& block : blocks) {
         hash.addData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+        md5.addData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+    }
+    std::string digest;
+    const KeyKind kind = kindOfKey(key, &digest);
+    if (kind == KeyKind::Content && md5.result().toHex().toStdString() != digest) {
+        return errorReply(400, "the content does not match the key");
+    }
+    const QString path = QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key);
+    std::lock_guard<std::mutex> storing(pending.storing);
+    StoredObject existing;
+    if (kind != KeyKind::Named && findStoredObject(server.database(), key, &existing) && QFile::exists(path)) {
+        // Stored objects named by a digest are never replaced: the stored one answers.
+        return jsonReply(200,
+                         QJsonObject {{QStringLiteral("hash"), QString::fromStdString(existing.hash)},
+                                      {QStringLiteral("key"), QString::fromStdString(key)}});
+    }
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const PendingBlock& block : blocks) {
         written = written
             && file.write(block.bytes.data(), static_cast<qint64>(block.bytes.size()))
                 == static_cast<qint64>(block.bytes.size());
@@ -324,7 +417,7 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
         || !server.database().run("INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, ?, ?) "
                                   "ON CONFLICT(objectKey) DO UPDATE SET size = excluded.size, hash = excluded.hash, "
                                   "created = excluded.created",
-                                  {key, fileSize, hex, nowMilliseconds()})) {
+                                  {key, fileSize, hex, server.nowMilliseconds()})) {
         return errorReply(500, "the object was not stored");
     }
     return jsonReply(200,
@@ -349,10 +442,10 @@ void addStorageEndpoints(LumivelServer& server)
     };
     LumivelServer* const host = &server;
     server.addPlainEndpoint(kBlockPath, postOnly([host, pending](const PlainRequest& request) {
-                                return startBlock(host->config(), *pending, request);
+                                return startBlock(*host, *pending, request);
                             }));
     server.addPlainEndpoint(kChunkPath, postOnly([host, pending](const PlainRequest& request) {
-                                return continueBlock(host->config(), *pending, request);
+                                return continueBlock(*host, *pending, request);
                             }));
     server.addPlainEndpoint(kFilePath, postOnly([host, pending](const PlainRequest& request) {
                                 return makeFile(*host, *pending, request);

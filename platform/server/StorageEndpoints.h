@@ -10,7 +10,14 @@ class ServerDatabase;
 // The stand-in of the cloud storage host: the upload library (platform/upload) puts a file block by block, and
 // the blocks are joined into one object stored under ServerConfig::filesRoot, from where "/files/<key>" offers it
 // for download. Objects are content-addressed by their key (the app names them by the MD5 of the content), so
-// one object serves every user who stores the same content.
+// one object serves every user who stores the same content. Every install holds the account's secret, so the
+// host trusts no uploader with what is stored already:
+//   - a key "<32 hex digits>[.<suffix>]" names the MD5 of its content: an object whose joined blocks have another
+//     MD5 is refused (400 "the content does not match the key"), and a stored object is never replaced (the upload
+//     answers the stored object's hash and key, and its blocks are freed);
+//   - such a key with an image suffix (png, jpg, jpeg, gif, bmp, webp, svg, tif, tiff) is a book's cover, named
+//     after the book's digest: its content is not checked, but a stored cover is never replaced either;
+//   - any other key (a mind map's "<user>_<time>.mindz", saved again and again) is replaced by a new upload.
 //
 // Every request carries "Authorization: UpToken <token>", the upload token that the app made from the storage
 // account: "<access key>:<sign>:<policy>", where policy is the URL-safe Base64 of the put policy
@@ -25,7 +32,10 @@ class ServerDatabase;
 //                  -> {"ctx", "offset"}
 //   /upload/file   "File-Size": the object's size; "Object-Key": the URL-safe Base64 of the key's UTF-8 bytes;
 //                  body: the contexts of the object's blocks in order, joined with ","; every block must be
-//                  complete -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
+//                  complete and named once -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
+// Every block reserves its whole "Block-Size" until its object is made (or refused) by "/upload/file", or until it
+// has not grown for ServerConfig::uploadIdleSeconds (an abandoned upload); together the reservations stay within
+// 256 MiB.
 // A failure answers an HTTP error status with {"error": "<reason>"}: 400 a malformed request, 401 a bad or
 // expired token (or no storage account configured), 404 an unknown context, 405 not a POST, 413 a block too
 // large or too many pending bytes, 500 the object could not be written, 503 no storage folder.

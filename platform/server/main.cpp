@@ -5,12 +5,14 @@
 // --config        INI file holding server/signSalt (required), the storage account the server is the upload
 //                 host for (storage/bucket, storage/accessKey, storage/secretKey; without them uploads are
 //                 refused) and the translation API's credentials (translate/appId, 17 digits, and
-//                 translate/secret, 20 letters and digits; without them every translation is refused). Keep it
-//                 private to the user.
+//                 translate/secret, 20 letters and digits; without them every translation is refused), and
+//                 optionally the workers, timeouts, idle times, limits and password cost that ServerConfig::load
+//                 lists. Keep it private to the user.
 // --port          port on 127.0.0.1; 0 (the default) picks a free one. The chosen port is printed.
-// --data          folder of the server's state: the database "server.db", the downloadable "files/" and the
-//                 text-message outbox "sms-outbox.txt" below it; without it the state lives in memory, no files
-//                 are offered and verification codes go nowhere (unless --sms-outbox names a file).
+// --data          folder of the server's state (made private to its owner, 0700): the database "server.db"
+//                 (0600), the downloadable "files/" and the text-message outbox "sms-outbox.txt" below it;
+//                 without it the state lives in memory, no files are offered and verification codes go nowhere
+//                 (unless --sms-outbox names a file).
 // --app-settings  the app's INI settings file: the server writes the API base address and the signing salt into
 //                 its "app" group, the upload host (itself) with the storage account, and the translation API
 //                 (itself) with its credentials, so that the app started next talks to this server.
@@ -22,6 +24,7 @@
 #include <string>
 
 #include <QDir>
+#include <sys/stat.h>
 
 #include "platform/server/LumivelServer.h"
 #include "platform/server/ServerConfig.h"
@@ -94,6 +97,11 @@ int main(int argc, char** argv)
         const QString files = QDir(QString::fromStdString(dataDir)).filePath(QStringLiteral("files"));
         if (!QDir().mkpath(files)) {
             std::fprintf(stderr, "lumivel-server: cannot create %s\n", files.toLocal8Bit().constData());
+            return 1;
+        }
+        // The folder holds the database (sessions, live codes) and the outbox: its owner's only.
+        if (::chmod(dataDir.c_str(), 0700) != 0) {
+            std::fprintf(stderr, "lumivel-server: cannot make %s private\n", dataDir.c_str());
             return 1;
         }
         config.databasePath = QDir(QString::fromStdString(dataDir)).filePath(QStringLiteral("server.db")).toStdString();

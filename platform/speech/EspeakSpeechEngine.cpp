@@ -1,6 +1,7 @@
 #include "platform/speech/EspeakSpeechEngine.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 #include <QDebug>
@@ -92,7 +93,8 @@ private:
     int m_sampleRate = 0; // Guarded by m_mutex.
 };
 
-bool holdsHan(const QString& text)
+// Whether `text` holds a character of one of the scripts.
+bool holdsScript(const QString& text, std::initializer_list<QChar::Script> scripts)
 {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -101,7 +103,7 @@ bool holdsHan(const QString& text)
             code = QChar::surrogateToUcs4(c, text.at(i + 1));
             ++i;
         }
-        if (QChar::script(code) == QChar::Script_Han) {
+        if (std::find(scripts.begin(), scripts.end(), QChar::script(code)) != scripts.end()) {
             return true;
         }
     }
@@ -128,6 +130,12 @@ bool EspeakSpeechEngine::init()
         EspeakRuntime& runtime = EspeakRuntime::instance();
         std::unique_lock<std::mutex> lock(runtime.mutex());
         sampleRate = runtime.open(lock, m_dataPath);
+        if (sampleRate > 0) {
+            espeak_VOICE japanese {};
+            japanese.languages = "ja";
+            const espeak_VOICE** voices = espeak_ListVoices(&japanese);
+            m_japaneseVoice = voices != nullptr && voices[0] != nullptr;
+        }
     }
     if (sampleRate <= 0) {
         return false;
@@ -176,7 +184,7 @@ void EspeakSpeechEngine::speak(const QString& text)
         EspeakRuntime& runtime = EspeakRuntime::instance();
         std::unique_lock<std::mutex> lock(runtime.mutex());
         if (!m_interrupted.load()) {
-            espeak_ng_SetVoiceByName(voiceFor(text));
+            espeak_ng_SetVoiceByName(voiceFor(text, m_japaneseVoice));
             espeak_ng_SetParameter(espeakRATE, wordsPerMinute(m_rate), 0);
             espeak_ng_SetParameter(espeakVOLUME, m_volume, 0);
             const espeak_ng_STATUS status = espeak_ng_Synthesize(utf8.constData(), static_cast<size_t>(utf8.size()) + 1,
@@ -213,9 +221,13 @@ int EspeakSpeechEngine::wordsPerMinute(int rate)
     return std::clamp(espeakRATE_NORMAL * (10 + r) / 10, espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
 }
 
-const char* EspeakSpeechEngine::voiceFor(const QString& text)
+const char* EspeakSpeechEngine::voiceFor(const QString& text, bool japaneseVoice)
 {
-    return holdsHan(text) ? "cmn" : "en";
+    // Kana are Japanese only; kanji without kana may as well be Chinese.
+    if (japaneseVoice && holdsScript(text, {QChar::Script_Hiragana, QChar::Script_Katakana})) {
+        return "ja";
+    }
+    return holdsScript(text, {QChar::Script_Han}) ? "cmn" : "en";
 }
 
 bool EspeakSpeechEngine::deliver(const int16_t* samples, int count)

@@ -19,9 +19,10 @@
 // of the process (each applies its own voice, rate and volume while it holds the synthesiser), and the samples
 // find their engine through the user data of the synthesis.
 //
-// The voice follows the text: "cmn" (Mandarin) for a text holding a Han character, else the default English
-// voice "en". Rate r (-10..10) speaks 175 * (1 + r / 10) words per minute, kept within espeak-ng's 80 to 450;
-// volume 100 is espeak-ng's normal loudness.
+// The voice follows the text: "ja" for Japanese (a text holding kana, with or without kanji) when espeak-ng has a
+// Japanese voice, else "cmn" (Mandarin) for a text holding a Han character, else the default English voice "en". Rate r
+// (-10..10) speaks 175 * (1 + r / 10) words per minute, kept within espeak-ng's 80 to 450; volume 100 is espeak-ng's
+// normal loudness.
 //
 // Thread-safety: as SpeechEngine; interrupt() sets a flag that the synthesis checks for every block of samples
 // (and that makes it stop) and flushes the sink.
@@ -46,8 +47,11 @@ public:
 
     // The words per minute of `rate` (clamped to -10..10) as described above.
     static int wordsPerMinute(int rate);
-    // The espeak-ng voice for `text`: "cmn" when it holds a Han character, else "en".
-    static const char* voiceFor(const QString& text);
+    // The espeak-ng voice for `text`: "ja" when it holds kana and `japaneseVoice` (espeak-ng has that voice), else
+    // "cmn" when it holds a Han character, else "en".
+    static const char* voiceFor(const QString& text, bool japaneseVoice);
+    // Whether espeak-ng has a Japanese voice; known once init() succeeded.
+    bool hasJapaneseVoice() const { return m_japaneseVoice; }
 
 private:
     friend struct EspeakSynthesis;
@@ -58,6 +62,7 @@ private:
     const std::unique_ptr<AudioSink> m_sink; // never null
     const QByteArray m_dataPath; // local 8-bit; empty for the installed data
     bool m_ready = false; // speaking thread
+    bool m_japaneseVoice = false; // speaking thread
     int m_rate = 0; // speaking thread
     int m_volume = 100; // speaking thread
     std::atomic<bool> m_interrupted {false};

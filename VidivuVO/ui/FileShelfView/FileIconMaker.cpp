@@ -1,6 +1,7 @@
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <QPixmap>
@@ -16,6 +17,7 @@ FileIconMaker::FileIconMaker(QThreadPool* pool, QObject* parent)
     , m_pool(pool)
     , m_cancelled(std::make_shared<std::atomic<bool>>(false))
     , m_requestTimer(new QTimer(this))
+    , m_tally(std::make_shared<Worker::Tally>())
 {
     qRegisterMetaType<quint64>("quint64");
     m_requestTimer->setSingleShot(true);
@@ -25,8 +27,12 @@ FileIconMaker::FileIconMaker(QThreadPool* pool, QObject* parent)
 
 FileIconMaker::~FileIconMaker()
 {
-    // Running workers stop before their next icon; what they still send is dropped with this object.
+    // Running workers stop before their next icon; what they still send is dropped with this object. A
+    // cancelled worker ends at once, so waiting for the last one is short; the bound keeps a pool full of other
+    // long tasks from holding the window.
     m_cancelled->store(true);
+    std::unique_lock<std::mutex> lock(m_tally->mutex);
+    m_tally->gone.wait_for(lock, std::chrono::seconds(2), [this] { return m_tally->alive == 0; });
 }
 
 void FileIconMaker::setFontFamily(const QString& family)
@@ -141,7 +147,7 @@ void FileIconMaker::startWorker(const QList<ShelfIconRecipe>& recipes)
     for (const ShelfIconRecipe& recipe : recipes) {
         m_pending.insert(recipe.bookId, Pending {recipe, serial});
     }
-    auto* worker = new Worker(recipes, parts(), m_cancelled, serial);
+    auto* worker = new Worker(recipes, parts(), m_cancelled, serial, m_tally);
     connect(worker, &Worker::readyOK, this, &FileIconMaker::resultReady, Qt::QueuedConnection);
     connect(worker, &Worker::finish, this, &FileIconMaker::workerFinished, Qt::QueuedConnection);
     ++m_runningWorkers;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "VidivuVO/ui/FileShelfView/FileShelfFileIcon.h"
+#include "VidivuVO/ui/FileShelfView/Worker.h"
 
 class FileEntity;
 class QThreadPool;
@@ -119,6 +120,7 @@ private:
     QList<qint64> m_requested;
     QTimer* m_requestTimer = nullptr; // child
     int m_runningWorkers = 0;
+    const std::shared_ptr<Worker::Tally> m_tally;
 };
 
 #endif // READCORE_VIDIVUVO_UI_FILESHELFVIEW_FILEICONMAKER_H

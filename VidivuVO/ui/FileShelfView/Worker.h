@@ -2,7 +2,9 @@
 #define READCORE_VIDIVUVO_UI_FILESHELFVIEW_WORKER_H
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <QImage>
 #include <QList>
@@ -20,8 +22,17 @@ class Worker : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
+    // Counts a maker's workers that still exist, so that the maker can outlive them: a worker and its receiver
+    // destroyed at the same moment on two threads can leave their connection behind.
+    struct Tally {
+        std::mutex mutex;
+        std::condition_variable gone;
+        int alive = 0;
+    };
+
     Worker(QList<ShelfIconRecipe> recipes, std::shared_ptr<const ShelfIconParts> parts,
-           std::shared_ptr<std::atomic<bool>> cancelled, quint64 serial);
+           std::shared_ptr<std::atomic<bool>> cancelled, quint64 serial, std::shared_ptr<Tally> tally);
+    ~Worker() override;
     Q_DISABLE_COPY(Worker)
 
     void run() override;
@@ -37,6 +48,7 @@ private:
     const std::shared_ptr<const ShelfIconParts> m_parts;
     const std::shared_ptr<std::atomic<bool>> m_cancelled;
     const quint64 m_serial;
+    const std::shared_ptr<Tally> m_tally;
 };
 
 #endif // READCORE_VIDIVUVO_UI_FILESHELFVIEW_WORKER_H

@@ -11,6 +11,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/formats/epub/ContainerFileReader.h"
 #include "engine/formats/epub/NCXReader.h"
+#include "engine/formats/epub/NavDocumentReader.h"
 #include "engine/formats/epub/OEBCoverReader.h"
 #include "engine/formats/epub/OEBMetaInfoReader.h"
 #include "engine/formats/epub/OPFService.h"
@@ -256,16 +257,43 @@ int32_t EpubService::findHtmlIndex(BookModel& bookModel, const std::string& href
 int32_t EpubService::makeCatalog(BookModel& bookModel)
 {
     const std::string ncx = bookModel.getNcxTocFileName();
+    int32_t result = kCatalogDone;
     if (ncx.empty()) {
         m_logger->info(m_tag, "EpubService::makeCatalog None ncx file !!");
-        return kCatalogNoNcx;
+        result = kCatalogNoNcx;
+    } else {
+        NCXReader reader(archiveEntryDirectory(ncx));
+        if (!reader.readDocument(File(ncx))) {
+            m_logger->info(m_tag, "EpubService::makeCatalog ncx parse fail\xE3\x80\x80: " + ncx);
+            result = kCatalogNcxUnreadable;
+        } else if (!reader.navPoints().empty()) {
+            buildCatalog(bookModel, reader.navPoints());
+            return kCatalogDone;
+        }
     }
-    NCXReader reader(archiveEntryDirectory(ncx));
-    if (!reader.readDocument(File(ncx))) {
-        m_logger->info(m_tag, "EpubService::makeCatalog ncx parse fail\xE3\x80\x80: " + ncx);
-        return kCatalogNcxUnreadable;
+    // No NCX to read, or one without entries: an EPUB 3 book carries its contents in its navigation document.
+    const std::string nav = bookModel.getNavTocFileName();
+    if (nav.empty()) {
+        if (result == kCatalogDone) {
+            buildCatalog(bookModel, {}); // an NCX without entries: the root alone, as before
+        }
+        return result;
     }
+    NavDocumentReader navReader(archiveEntryDirectory(nav));
+    if (!navReader.readDocument(File(nav)) || navReader.navPoints().empty()) {
+        m_logger->info(m_tag, "EpubService::makeCatalog nav document without contents : " + nav);
+        if (result == kCatalogDone) {
+            buildCatalog(bookModel, {});
+        }
+        return result;
+    }
+    m_logger->info(m_tag, "EpubService::makeCatalog contents from the nav document : " + nav);
+    buildCatalog(bookModel, navReader.navPoints());
+    return kCatalogDone;
+}
 
+void EpubService::buildCatalog(BookModel& bookModel, const std::vector<NavPoint*>& points)
+{
     Catalog& root = bookModel.getCatalogRoot();
     root.setParentId(-1);
     root.setId(0);
@@ -290,7 +318,7 @@ int32_t EpubService::makeCatalog(BookModel& bookModel)
     int32_t nextOrder = 0;
     std::vector<std::pair<int32_t, Catalog*>> all;
     std::vector<Frame> frames;
-    frames.push_back(Frame {&reader.navPoints(), 0, &root, 0, 0, {}});
+    frames.push_back(Frame {&points, 0, &root, 0, 0, {}});
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next == frame.points->size()) {
@@ -335,7 +363,6 @@ int32_t EpubService::makeCatalog(BookModel& bookModel)
     m_logger->info(m_tag, "EpubService::makeCatalog end !!!!!");
     m_logger->info(m_tag,
                    "EpubService::makeCatalog catalog success catalog size : ", static_cast<int32_t>(list.size()));
-    return kCatalogDone;
 }
 
 Catalog* EpubService::readCatalog()
@@ -378,6 +405,9 @@ int32_t EpubService::initParseInfo()
         // Without an NCX this is the file prefix alone, which the contents builder cannot read: the book then has
         // no contents, which is no reason to fail.
         bookModel->setNcxTocFileName(bookModel->getFilePrefix() + opfService.getNcxEntryName());
+        if (!opfService.getNavEntryName().empty()) {
+            bookModel->setNavTocFileName(bookModel->getFilePrefix() + opfService.getNavEntryName());
+        }
         m_logger->info(m_tag, "EpubService::initParseInfo ncxTocFileName : " + bookModel->getNcxTocFileName());
 
         const std::string& tocHref = opfService.getGuideTocHref();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/formats/book/AbstractBookStructHandler.h"
 #include "engine/foundation/base/Mutex.h"
@@ -13,6 +14,7 @@ class BookModel;
 class BookParseWorkService;
 class ClientService;
 class File;
+struct NavPoint;
 struct BookInfo;
 
 // The EPUB format service: opens an EPUB (its zip table and package document), reads its metadata, cover and
@@ -64,8 +66,8 @@ public:
     bool readMetainfo() override;
     // The cover image's engine path ("/b/a.epub?OEBPS/Images/cover.jpg"); empty when there is none.
     std::string getCoverPath() override;
-    // The contents root of the book model (never null); without an NCX, or with one that cannot be read, the
-    // root has no children. REQUIRES: initParseInfo ran.
+    // The contents root of the book model (never null); without contents in an NCX or the navigation document,
+    // the root has no children. REQUIRES: initParseInfo ran.
     Catalog* readCatalog() override;
     // 0, or 404 when the style sheets failed. REQUIRES: init succeeded.
     int32_t initParseInfo() override;
@@ -85,7 +87,9 @@ public:
 
     // Builds the book model's contents from its NCX: 0, 420 without an NCX name, 421 when the NCX cannot be
     // read (the contents are then untouched). A book whose spine names no NCX has the file prefix alone as its
-    // NCX name (see initParseInfo) and gives 421. Appends to the contents: run once per model.
+    // NCX name (see initParseInfo). Where the NCX is missing, cannot be read or has no entries, the contents come
+    // from the EPUB 3 navigation document's contents list instead (same records, ids and blocks as an NCX with
+    // those entries gives), and the result is 0. Appends to the contents: run once per model.
     int32_t makeCatalog(BookModel& bookModel);
 
     // The block of a contents or link target (an entry name, with or without "#fragment") in `bookModel`: the
@@ -94,6 +98,8 @@ public:
     static int32_t findHtmlIndex(BookModel& bookModel, const std::string& href, int32_t start);
 
 private:
+    // Makes the contents entries of `points` (the root's children, in document order) under the model's root.
+    void buildCatalog(BookModel& bookModel, const std::vector<NavPoint*>& points);
     // False, with the owner's error text set, for a book without any content file to paginate.
     bool hasContent(BookModel& bookModel);
     // Counts this service as holding the book's archive open (once per service).

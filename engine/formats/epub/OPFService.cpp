@@ -1,5 +1,6 @@
 #include "engine/formats/epub/OPFService.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <set>
@@ -14,6 +15,24 @@
 #include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
+
+namespace {
+
+// Whether a manifest item's properties (a white-space separated list) hold "nav".
+bool hasNavProperty(const std::string& properties)
+{
+    std::size_t start = 0;
+    while (start <= properties.size()) {
+        const std::size_t end = std::min(properties.find_first_of(" \t\r\n", start), properties.size());
+        if (properties.compare(start, end - start, "nav") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
 
 OPFService::OPFService(const std::string& opfPath, BookModel* bookModel)
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
@@ -35,6 +54,7 @@ bool OPFService::isOpfTag(const std::string& name, const std::string& tag) const
 int32_t OPFService::init()
 {
     ncxEntryName.clear();
+    navEntryName.clear();
     state = kTop;
     try {
         const File file(opfPath);
@@ -128,6 +148,10 @@ void OPFService::handleStart(const std::string& tag, const char** attributes)
             }
             if (mediaType != nullptr) {
                 mediaTypeHrefs[mediaType].push_back(decoded);
+            }
+            const char* properties = attributeValue(attributes, "properties");
+            if (properties != nullptr && navEntryName.empty() && hasNavProperty(properties)) {
+                navEntryName = entryNameOf(decoded);
             }
         }
         break;

@@ -13,7 +13,8 @@ class BookModel;
 
 // Reads an EPUB package document (OPF) into the book model: the manifest (id -> href, media type -> hrefs),
 // the spine as the reading order of content files (the model's htmlFileNames and htmlFileIndexMap, entry names
-// inside the archive), the NCX the spine names and the guide's contents page; then parses the style sheets of
+// inside the archive), the NCX the spine names, the navigation document
+// the manifest marks and the guide's contents page; then parses the style sheets of
 // the manifest into the model's style file cache.
 //
 // Hrefs of the manifest are percent-decoded and resolved against the OPF's folder. Every spine item counts
@@ -46,6 +47,9 @@ public:
 
     // The NCX's entry name from the spine's "toc"; empty when none.
     const std::string& getNcxEntryName() const { return ncxEntryName; }
+    // The entry name of the first manifest item whose properties list "nav" (the EPUB 3 navigation document);
+    // empty when none.
+    const std::string& getNavEntryName() const { return navEntryName; }
     // The href of the guide reference of type "toc", exactly as written; empty when none.
     const std::string& getGuideTocHref() const { return guideTocHref; }
 
@@ -80,6 +84,7 @@ private:
     std::map<std::string, std::string> idFallbackMap;
     std::map<std::string, std::vector<std::string>> mediaTypeHrefs;
     std::string ncxEntryName;
+    std::string navEntryName;
     std::string guideTocHref;
 };
 

@@ -68,6 +68,9 @@ public:
     void setOpfFilePath(const std::string& path) { m_opfFilePath = path; }
     std::string getNcxTocFileName() const { return m_ncxTocFileName; }
     void setNcxTocFileName(const std::string& path) { m_ncxTocFileName = path; }
+    // The full path of the EPUB 3 navigation document; empty when the package marks none.
+    std::string getNavTocFileName() const { return m_navTocFileName; }
+    void setNavTocFileName(const std::string& path) { m_navTocFileName = path; }
     // The href of the package guide's contents reference.
     const std::string& getStartFileName() const { return m_startFileName; }
     void setStartFileName(const std::string& name) { m_startFileName = name; }
@@ -231,6 +234,7 @@ private:
     BookInfo m_bookInfo;
     std::string m_opfFilePath;
     std::string m_ncxTocFileName;
+    std::string m_navTocFileName;
     std::string m_startFileName;
     std::string m_filePrefix;
     int32_t m_startFileIndex = -1;

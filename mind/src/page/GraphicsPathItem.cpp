@@ -1,6 +1,7 @@
 #include "mind/src/page/GraphicsPathItem.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "mind/src/service/LineStyle.h"
 #include "mind/src/service/MindNode.h"
@@ -60,11 +61,17 @@ void GraphicsPathItem::updatePath()
     const QPoint e = m_endPoint;
     // The control points sit half way along the horizontal run (a third, times 1.5), so the curve leaves the
     // parent flat and arrives flat at the node.
-    const double f = (std::abs(e.x() - s.x()) / 3) * 1.5;
-    const int cx = static_cast<int>(right ? s.x() + f : s.x() - f);
-    const QPoint first(cx, e.y() < s.y() ? s.y() + 5 : s.y() - 5);
-    const QPoint second(cx, e.y() + 5);
-    m_tailEnd = QPoint(right ? e.x() + m_tailLength : e.x() - m_tailLength, e.y());
+    // In 64 bits: the distance between two far points does not fit an int.
+    const double f = (std::llabs(qint64(e.x()) - s.x()) / 3) * 1.5;
+    const auto toInt = [](double value) {
+        constexpr double kLow = std::numeric_limits<int>::min();
+        constexpr double kHigh = std::numeric_limits<int>::max();
+        return static_cast<int>(qBound(kLow, value, kHigh));
+    };
+    const int cx = toInt(right ? s.x() + f : s.x() - f);
+    const QPoint first(cx, toInt(e.y() < s.y() ? s.y() + 5.0 : s.y() - 5.0));
+    const QPoint second(cx, toInt(e.y() + 5.0));
+    m_tailEnd = QPoint(toInt(right ? double(e.x()) + m_tailLength : double(e.x()) - m_tailLength), e.y());
 
     QPainterPath path(s);
     path.cubicTo(first, second, e);

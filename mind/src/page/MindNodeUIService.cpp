@@ -1,6 +1,7 @@
 #include "mind/src/page/MindNodeUIService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -33,6 +34,9 @@ constexpr int kRootRadius = 4;
 constexpr int kNewNodeGap = 90;
 // Weights above this count as bold.
 constexpr int kBoldWeight = 57;
+// The least room between the shown subtrees of two siblings, and below a node's line for its expand icon.
+constexpr int kSubtreeGap = 10;
+constexpr int kIconRoom = 30;
 
 // `node` and every node below it, parents before children, in child order. Walks without recursion.
 std::vector<MindNode*> subtreeOf(MindNode* node)
@@ -333,6 +337,8 @@ void MindNodeUIService::initALLMindNode()
     qDebug().noquote() << kTag << "initALLMindNode finish";
 
     createRootChildItems();
+    // A map saved with branches over each other opens with them apart.
+    makeRoom();
     emit initMindNodeFinish();
 }
 
@@ -365,8 +371,102 @@ void MindNodeUIService::addNewMindNode()
     m_layout->addMindNode(node);
     m_layout->setMindNodeColor(node);
     createNodeItems(node, start, x, y);
-    markChanged();
     updateParentIcon(parent);
+    makeRoom();
+    markChanged();
+}
+
+MindNodeUIService::Band MindNodeUIService::ownBand(const MindNode* node) const
+{
+    const qreal lineBottom = node->rect.bottom() + node->lineStyle->width;
+    return {node->rect.top(), hasChildren(node) ? lineBottom + kIconRoom : lineBottom};
+}
+
+MindNodeUIService::Band MindNodeUIService::stackChildren(const QList<MindNode*>& children, Band band,
+                                                         QHash<MindNode*, int>& shifts)
+{
+    QList<MindNode*> shown;
+    for (MindNode* child : children) {
+        if (child && isShown(child)) {
+            shown.append(child);
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const MindNode* a, const MindNode* b) { return a->rect.top() < b->rect.top(); });
+    bool first = true;
+    qreal floor = 0;
+    for (MindNode* child : qAsConst(shown)) {
+        Band below = planRoom(child, shifts);
+        if (!first && below.top < floor + kSubtreeGap) {
+            // The branch and everything under it goes down, clear of the sibling branch above.
+            const int dy = static_cast<int>(std::ceil(floor + kSubtreeGap - below.top));
+            shifts[child] += dy;
+            below.top += dy;
+            below.bottom += dy;
+        }
+        first = false;
+        floor = below.bottom;
+        band.top = std::min(band.top, below.top);
+        band.bottom = std::max(band.bottom, below.bottom);
+    }
+    return band;
+}
+
+MindNodeUIService::Band MindNodeUIService::planRoom(MindNode* node, QHash<MindNode*, int>& shifts)
+{
+    const Band own = ownBand(node);
+    if (!node->expand || !hasChildren(node)) {
+        return own;
+    }
+    return stackChildren(*node->children, own, shifts);
+}
+
+void MindNodeUIService::applyShifts(MindNode* node, int parentShift, const QHash<MindNode*, int>& shifts)
+{
+    const int shift = parentShift + shifts.value(node, 0);
+    if (shift != 0 || parentShift != 0) {
+        if (GraphicsPathItem* line = lineItem(node->nodeId)) {
+            // The line leaves the parent where the parent went and reaches the node where the node goes.
+            line->moveStartPoint(0, parentShift);
+            line->moveEndPoint(0, shift);
+            line->updatePath();
+            placeTextOnLine(node);
+            syncIcon(node);
+        } else if (!node->rect.isNull()) {
+            node->rect.translate(0, shift);
+        }
+    }
+    if (node->children) {
+        for (MindNode* child : qAsConst(*node->children)) {
+            if (child) {
+                applyShifts(child, shift, shifts);
+            }
+        }
+    }
+}
+
+void MindNodeUIService::makeRoom()
+{
+    if (!m_root || !m_layout || !hasChildren(m_root) || !m_root->expand) {
+        return;
+    }
+    // Each side of the root stacks its branches; the two sides never meet. The moves are planned first and
+    // applied once per node, however many levels push a branch down.
+    QList<MindNode*> left;
+    QList<MindNode*> right;
+    for (MindNode* child : qAsConst(*m_root->children)) {
+        (child->orientation == MindNode::Left ? left : right).append(child);
+    }
+    QHash<MindNode*, int> shifts;
+    const Band none {m_root->rect.top(), m_root->rect.top()};
+    stackChildren(left, none, shifts);
+    stackChildren(right, none, shifts);
+    if (shifts.isEmpty()) {
+        return;
+    }
+    for (MindNode* child : qAsConst(*m_root->children)) {
+        applyShifts(child, 0, shifts);
+    }
 }
 
 void MindNodeUIService::updateParentIcon(MindNode* parent)
@@ -475,6 +575,10 @@ void MindNodeUIService::mindNodeTextAreaChanged()
     rect.setHeight(height);
     node->rect = rect;
     item->setPos(static_cast<int>(rect.left()), static_cast<int>(rect.top()));
+    if (diff != 0) {
+        // A text that gained or lost lines takes the room it needs among its neighbours.
+        makeRoom();
+    }
     emit hideMindNodeToolsUI();
 }
 
@@ -569,6 +673,7 @@ void MindNodeUIService::expandRetractMindNode(QVariant id, SvgWidget* widget)
             collapse(node);
         } else {
             expand(node);
+            makeRoom();
         }
     }
     emit hideMindNodeToolsUI();
@@ -935,5 +1040,6 @@ void MindNodeUIService::dropMindNode(MindNode* node, MindNode* target)
         updateParentIcon(oldParent);
     }
     updateParentIcon(target);
+    makeRoom();
     markChanged();
 }

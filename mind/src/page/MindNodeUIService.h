@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPointF>
@@ -94,6 +95,25 @@ private:
     // Puts the node's icon back at its place after its branch line moved.
     void syncIcon(MindNode* node);
     bool isShown(MindNode* node) const;
+
+    // The vertical extent of a node with what hangs below it (its line and expand icon included).
+    struct Band
+    {
+        qreal top;
+        qreal bottom;
+    };
+    Band ownBand(const MindNode* node) const;
+    // Moves shown branches down until the shown subtrees of every two siblings lie apart (each subtree in the
+    // space its expanded descendants need), from the deepest level up; a branch keeps its shape.
+    void makeRoom();
+    // The band of the node's shown subtree once the moves planned below it (in `shifts`: node -> pixels down,
+    // relative to its parent) are made.
+    Band planRoom(MindNode* node, QHash<MindNode*, int>& shifts);
+    // Plans the shown ones of `children` stacked in the order of their tops; returns `band` grown by their
+    // subtrees.
+    Band stackChildren(const QList<MindNode*>& children, Band band, QHash<MindNode*, int>& shifts);
+    // Moves the node by its own planned shift plus its parent's, and its subtree along.
+    void applyShifts(MindNode* node, int parentShift, const QHash<MindNode*, int>& shifts);
 
     void deleteMindNode(MindNode* node);
     void collapse(MindNode* node);

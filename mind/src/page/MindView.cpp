@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QScrollBar>
 #include <QTimer>
@@ -83,14 +84,6 @@ MindView::MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int m
            {4, QStringLiteral(":/mind/mind/scale_small_1.svg")}, {5, QStringLiteral(":/mind/mind/scale_small_2.svg")},
            {6, QStringLiteral(":/mind/mind/scale_small_3.svg")}};
 
-    m_scene = new MindScence(
-        m_centre, this, m_bridge,
-        [](const QPointF& centre, MindUIInterface* host, MindBridge* bridge, MindScence* scene) {
-            return new MindNodeUIService(centre, host, bridge, scene);
-        },
-        this);
-    m_scene->setSceneRect(0, 0, kSceneSize, kSceneSize);
-    setScene(m_scene);
     setFrameShape(QFrame::NoFrame);
     // The square between the two scroll bars takes the page's colour too (changeStyle).
     m_corner = new QWidget(this);
@@ -110,6 +103,30 @@ MindView::MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int m
     }
     changeStyle();
 
+    if (m_bridge && m_bridge->isLoading()) {
+        // The map is still being read: its items come once it is.
+        m_bridge->whenLoaded([this] { buildScene(); }, this);
+    } else {
+        buildScene();
+    }
+}
+
+void MindView::buildScene()
+{
+    if (m_scene) {
+        return;
+    }
+    m_scene = new MindScence(
+        m_centre, this, m_bridge,
+        [](const QPointF& centre, MindUIInterface* host, MindBridge* bridge, MindScence* scene) {
+            return new MindNodeUIService(centre, host, bridge, scene);
+        },
+        this);
+    m_scene->setSceneRect(0, 0, kSceneSize, kSceneSize);
+    setScene(m_scene);
+    // Items placed or moved beyond the scene's edge stay reachable: the scene grows with them.
+    connect(m_scene, &QGraphicsScene::changed, this, &MindView::growScene);
+    growScene();
     if (m_bridge && !m_bridge->loadError().isEmpty()) {
         // After construction, so that the hint opens over a view that is in place.
         QTimer::singleShot(0, this, [this] { showMessage(m_bridge->loadError()); });
@@ -222,6 +239,19 @@ void MindView::buildViewerTools()
     addButton("mindExit", QStringLiteral(":/mind/mind/delete_hover.svg"), tr("Exit Mind View"), &MindView::exit);
 }
 
+void MindView::growScene()
+{
+    if (!m_scene) {
+        return;
+    }
+    const QRectF needed
+        = m_scene->itemsBoundingRect().adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
+    if (!m_scene->sceneRect().contains(needed)) {
+        // Only ever grows, so the map does not jump under the pointer when a far node comes back.
+        m_scene->setSceneRect(m_scene->sceneRect().united(needed));
+    }
+}
+
 PageStyle* MindView::pageStyle()
 {
     return m_host ? m_host->pageStyle() : nullptr;
@@ -318,6 +348,8 @@ void MindView::runSave()
     if (!m_bridge) {
         return;
     }
+    // A failure of this save (also one reported at once) is the one a close asks about.
+    m_saveError.clear();
     m_bridge->save([this] { saveFinish(); }, [this](const QString& message) { saveFail(message); }, this);
 }
 
@@ -332,6 +364,12 @@ void MindView::setNeedSave()
 
 void MindView::saveFinish()
 {
+    m_saveError.clear();
+    if (m_bridge && m_bridge->isNeedSave()) {
+        // Changes made while the save ran are not in it.
+        setNeedSave();
+        return;
+    }
     if (m_mode == EditorMode && m_saveButton) {
         m_saveButton->label->setStyleSheet(kLabelDoneStyle);
         m_saveButton->icon->setSvgFiles(kSaveFinishImage, kSaveFinishImage);
@@ -342,10 +380,32 @@ void MindView::saveFinish()
 void MindView::saveFail(const QString& message)
 {
     qDebug().noquote() << "saveFail message : " << message;
-    // A map that could not be opened is never saved over its file: the user learns why the save did nothing.
+    m_saveError = message;
+    // A map that could not be opened is never saved over its file: its reason already says why.
     if (m_bridge && !m_bridge->loadError().isEmpty()) {
         showMessage(message);
+    } else {
+        showMessage(tr("The mind map was not saved: %1").arg(message));
     }
+}
+
+QString MindView::saveError() const
+{
+    return m_saveError;
+}
+
+bool MindView::confirmClose()
+{
+    if (m_saveError.isEmpty() || !hasUnsavedData()) {
+        return true;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Hint"),
+                    tr("The mind map could not be saved (%1). Close it and lose the changes?").arg(m_saveError),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("mindCloseQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    m_runDialog(&box);
+    return box.result() == QMessageBox::Yes;
 }
 
 void MindView::toLarge()

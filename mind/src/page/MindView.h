@@ -26,7 +26,8 @@ class QDialog;
 class QWidget;
 class SvgWidget;
 
-// Shows one mind map: a graphics view over a MindScence of 10000 x 10000 pixels whose root starts in the middle.
+// Shows one mind map: a graphics view over a MindScence of at least 10000 x 10000 pixels (growing with its items)
+// whose root starts in the middle of that square.
 // In editor mode (a shelf mind-map file) a tool panel on the left saves, colours branches, sets font flags, zooms
 // and centres, and its Save button shows whether changes wait. In viewer mode (a book's contents or notes) a small
 // panel at the bottom left zooms, centres, shows the zoom level and closes the map (exitMind()).
@@ -42,7 +43,9 @@ class MindView : public QGraphicsView, public MindUIInterface
     Q_OBJECT
 public:
     enum Mode { ViewerMode = 0, EditorMode = 1 };
+    // The scene starts as kSceneSize square and grows to hold every item with kSceneMargin around it.
     static constexpr int kSceneSize = 10000;
+    static constexpr int kSceneMargin = 500;
     static constexpr int kStartZoomLevel = 3;
     static constexpr double kZoomStep = 1.3;
 
@@ -50,8 +53,8 @@ public:
     // modal dialog with exec() and shows the other; tests answer in their place.
     using DialogRunner = std::function<void(QDialog* dialog)>;
 
-    // `mode`: EditorMode or ViewerMode. The map's items exist when the constructor returns; the root is centred
-    // once the event loop runs.
+    // `mode`: EditorMode or ViewerMode. The map's items exist when the constructor returns, or, while the bridge
+    // is still opening the map, once it has; the root is centred once the event loop runs after that.
     MindView(MindBridge* bridge, std::unique_ptr<MindViewHost> host, int mode, QWidget* parent = nullptr);
     ~MindView() override;
     Q_DISABLE_COPY(MindView)
@@ -64,8 +67,13 @@ public:
     void changeStyle();
     // Whether the bridge has changes that are not saved yet.
     bool hasUnsavedData();
-    // Saves through the bridge; the Save button follows the result.
+    // Saves through the bridge; the Save button follows the result, and a failure is shown.
     void saveData();
+    // Whether the view may close: true unless the last save failed and changes wait, in which case the user is
+    // asked (Yes closes and drops the changes, No keeps the view).
+    bool confirmClose();
+    // Why the last save failed; empty when it succeeded or runs.
+    QString saveError() const;
 
     void setDialogRunner(DialogRunner runner);
 
@@ -97,6 +105,10 @@ public slots:
     void currentColorChanged(const QColor& color);
 
 private:
+    // The scene with the map's items; made once the bridge's map is open.
+    void buildScene();
+    // Widens the scene to hold every item with a margin around it; never narrows it.
+    void growScene();
     void buildEditorTools();
     void buildViewerTools();
     void showZoomLevel();
@@ -112,6 +124,7 @@ private:
     mutable QMutex m_zoomMutex;
     MindScence* m_scene = nullptr;
     DialogRunner m_runDialog;
+    QString m_saveError;
 
     QPointer<QWidget> m_tools;
     QWidget* m_corner = nullptr;

@@ -57,6 +57,15 @@ public:
     // Why the map could not be opened (naming the file), or empty when it opened. A map that failed to open is
     // never saved over its file.
     virtual QString loadError() { return QString(); }
+    // True while the map is still being opened (off the interface thread); rootMindNode() is not complete then.
+    virtual bool isLoading() { return false; }
+    // Runs `onLoaded` on the interface thread once the map is open (at once when it is), only while `receiver`
+    // lives.
+    virtual void whenLoaded(FinishCall onLoaded, QObject* receiver)
+    {
+        Q_UNUSED(receiver)
+        onLoaded();
+    }
 };
 
 // Bridges travel in signals (the panels' showMind).

@@ -1,9 +1,12 @@
 #include "mind/src/service/MindFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <quazip5/JlCompress.h>
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
+#include <quazip5/quazipfileinfo.h>
+#include <quazip5/unzip.h>
 
 #include "mind/src/service/LineStyle.h"
 #include "mind/src/service/MindNode.h"
@@ -133,6 +140,11 @@ QJsonObject nodeToJson(const MindNode* node, int level)
     return object;
 }
 
+QString tooManyNodes()
+{
+    return QStringLiteral("mind tree holds more than %1 nodes").arg(MindFile::kMaxNodes);
+}
+
 // Walks the tree without recursion: false when a node shows up twice (a cycle or a shared subtree, which the
 // writer would follow for ever or write twice) or the tree is deeper than MindFile::kMaxDepth levels.
 bool checkTree(const MindNode* root, QString* error)
@@ -152,6 +164,10 @@ bool checkTree(const MindNode* root, QString* error)
             return false;
         }
         seen.insert(frame.node);
+        if (seen.size() > MindFile::kMaxNodes) {
+            setError(error, tooManyNodes());
+            return false;
+        }
         if (!frame.node->children) {
             continue;
         }
@@ -169,20 +185,22 @@ bool checkTree(const MindNode* root, QString* error)
     return true;
 }
 
-// True when no node of the document's tree lies deeper than MindFile::kMaxDepth levels; walks without recursion.
-bool jsonDepthWithinBound(const QJsonObject& root)
+// Walks the document's tree without recursion, counting its nodes up to one past MindFile::kMaxNodes. False
+// when a node lies deeper than MindFile::kMaxDepth levels.
+bool jsonShape(const QJsonObject& root, int* nodes)
 {
     struct Level
     {
         QJsonArray children;
         int next;
     };
+    *nodes = 1;
     std::vector<Level> stack;
     const QJsonValue rootChildren = root.value(QStringLiteral("c"));
     if (rootChildren.isArray() && !rootChildren.toArray().isEmpty()) {
         stack.push_back({rootChildren.toArray(), 0});
     }
-    while (!stack.empty()) {
+    while (!stack.empty() && *nodes <= MindFile::kMaxNodes) {
         // The nodes of the top array stand at level stack.size() + 1.
         if (static_cast<int>(stack.size()) + 1 > MindFile::kMaxDepth) {
             return false;
@@ -192,6 +210,7 @@ bool jsonDepthWithinBound(const QJsonObject& root)
             stack.pop_back();
             continue;
         }
+        ++*nodes;
         const QJsonValue grandChildren = top.children.at(top.next++).toObject().value(QStringLiteral("c"));
         if (grandChildren.isArray() && !grandChildren.toArray().isEmpty()) {
             stack.push_back({grandChildren.toArray(), 0});
@@ -264,11 +283,72 @@ qint64 toInt64(const QJsonValue& value)
     return static_cast<qint64>(number);
 }
 
-// Recursion depth is bounded: callers check the document with jsonDepthWithinBound first.
-void fillMindNode(const QJsonObject& object, MindNode* node, QMap<qint64, MindNode*>& nodeMap)
+// A node id as a 64-bit integer; -10 (not assigned) when the value is missing, not a whole number or out of range.
+// Ids run up to 2^53 (what a double holds exactly), so that the next ids handed out above the largest one read never
+// overflow.
+qint64 toNodeId(const QJsonValue& value)
 {
-    // Ids are 32-bit in files: a larger number reads as 0.
-    node->nodeId = object.value(QStringLiteral("nd")).toInt();
+    constexpr qint64 kUnassigned = -10;
+    constexpr qint64 kLargestId = qint64(1) << 53;
+    const QVariant variant = value.toVariant();
+    if (variant.type() == QVariant::LongLong) {
+        const qint64 id = variant.toLongLong();
+        return id <= kLargestId ? id : kUnassigned;
+    }
+    if (!value.isDouble()) {
+        return kUnassigned;
+    }
+    const double number = value.toDouble();
+    if (!(std::fabs(number) <= double(kLargestId)) || std::trunc(number) != number) {
+        return kUnassigned;
+    }
+    return static_cast<qint64>(number);
+}
+
+// Gives every node below and including `top` an id of its own: a negative id (missing in the file) or one that an
+// earlier node (in depth-first order) already holds gets the next id above the largest one read. Children's parent
+// ids follow their parent. Enters every node that has a child list in `nodeMap`. Returns how many ids changed.
+int renumberTree(MindNode* top, QMap<qint64, MindNode*>& nodeMap)
+{
+    qint64 largest = -1;
+    std::vector<MindNode*> stack {top};
+    while (!stack.empty()) {
+        MindNode* node = stack.back();
+        stack.pop_back();
+        largest = std::max(largest, node->nodeId);
+        if (node->children) {
+            stack.insert(stack.end(), node->children->begin(), node->children->end());
+        }
+    }
+    int renumbered = 0;
+    QSet<qint64> taken;
+    stack.assign(1, top);
+    while (!stack.empty()) {
+        MindNode* node = stack.back();
+        stack.pop_back();
+        if (node->nodeId < 0 || taken.contains(node->nodeId)) {
+            node->nodeId = ++largest;
+            ++renumbered;
+        }
+        taken.insert(node->nodeId);
+        if (!node->children) {
+            continue;
+        }
+        nodeMap.insert(node->nodeId, node);
+        // Pushed in reverse so that the first of repeated ids keeps it.
+        for (int i = node->children->size() - 1; i >= 0; --i) {
+            MindNode* child = node->children->at(i);
+            child->parentId = node->nodeId;
+            stack.push_back(child);
+        }
+    }
+    return renumbered;
+}
+
+// Recursion depth is bounded: callers check the document with jsonDepthWithinBound first.
+void fillMindNode(const QJsonObject& object, MindNode* node)
+{
+    node->nodeId = toNodeId(object.value(QStringLiteral("nd")));
     node->title = object.value(QStringLiteral("t")).toString();
     if (object.contains(QStringLiteral("type"))) {
         node->type = object.value(QStringLiteral("type")).toInt();
@@ -283,10 +363,13 @@ void fillMindNode(const QJsonObject& object, MindNode* node, QMap<qint64, MindNo
         node->note = object.value(QStringLiteral("note")).toString();
     }
     if (object.contains(QStringLiteral("x"))) {
-        // Whole numbers only: a fraction or a non-number reads as 0.
-        // Built from doubles: an integer rectangle would overflow on a huge position plus a huge size.
-        node->rect = QRectF(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(),
-                            object.value(QStringLiteral("w")).toInt(), object.value(QStringLiteral("h")).toInt());
+        // Whole numbers only: a fraction or a non-number reads as 0. Absurd values are pulled back within
+        // kMaxCoordinate, so that the editor's integer arithmetic on them cannot overflow.
+        const auto coordinate = [&object](const char* key, int low) {
+            return qBound(low, object.value(QLatin1String(key)).toInt(), MindFile::kMaxCoordinate);
+        };
+        node->rect = QRectF(coordinate("x", -MindFile::kMaxCoordinate), coordinate("y", -MindFile::kMaxCoordinate),
+                            coordinate("w", 0), coordinate("h", 0));
     }
     if (object.contains(QStringLiteral("o"))) {
         node->orientation = object.value(QStringLiteral("o")).toInt();
@@ -314,11 +397,10 @@ void fillMindNode(const QJsonObject& object, MindNode* node, QMap<qint64, MindNo
     if (children.isArray()) {
         delete node->children;
         node->children = new QList<MindNode*>;
-        nodeMap.insert(node->nodeId, node);
         const QJsonArray array = children.toArray();
         for (const QJsonValue& element : array) {
             auto* child = new MindNode(node->nodeId);
-            fillMindNode(element.toObject(), child, nodeMap);
+            fillMindNode(element.toObject(), child);
             node->children->append(child);
         }
     }
@@ -357,45 +439,76 @@ MindFile::MindFile(const QString& mindPath, MindNode* root)
 
 bool MindFile::readMindJsonFile(QString* error)
 {
+    lastFault = NoFault;
     if (!root) {
         setError(error, QStringLiteral("mind file has no root node to read into, filePath : ") + mindPath);
+        lastFault = Unreadable;
         return false;
     }
-    QFile file(mindPath);
-    if (!file.exists()) {
-        setError(error, QStringLiteral("mind file does not exist, filePath : ") + mindPath);
+    QJsonObject object;
+    if (!readMindJsonDocument(mindPath, &object, error, &lastFault)) {
         return false;
+    }
+    QString treeError;
+    if (!jsonToMindNode(object, root, &treeError)) {
+        setError(error, treeError + QStringLiteral(", filePath : ") + mindPath);
+        return false;
+    }
+    return true;
+}
+
+bool MindFile::readMindJsonDocument(const QString& path, QJsonObject* object, QString* error, ReadFault* fault)
+{
+    const auto fail = [error, fault](const QString& reason, ReadFault kind = Unreadable) {
+        setError(error, reason);
+        if (fault) {
+            *fault = kind;
+        }
+        return false;
+    };
+    if (fault) {
+        *fault = NoFault;
+    }
+    QFile file(path);
+    if (!file.exists()) {
+        return fail(QStringLiteral("mind file does not exist, filePath : ") + path);
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("mind file open fail (%1), filePath : ").arg(file.errorString()) + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file open fail (%1), filePath : ").arg(file.errorString()) + path);
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > kMaxUnpackedBytes) {
+        return fail(QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(kMaxUnpackedBytes) + path,
+                    TooLarge);
+    }
+    const QByteArray bytes = file.read(kMaxUnpackedBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("mind file read fail (%1), filePath : ").arg(file.errorString()) + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file read fail (%1), filePath : ").arg(file.errorString()) + path);
+    }
+    if (bytes.size() > kMaxUnpackedBytes) {
+        return fail(QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(kMaxUnpackedBytes) + path,
+                    TooLarge);
     }
     file.close();
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (document.isNull()) {
-        setError(error,
-                 QStringLiteral("mind file is not JSON (%1 at offset %2), filePath : ")
-                         .arg(parseError.errorString())
-                         .arg(parseError.offset)
-                     + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file is not JSON (%1 at offset %2), filePath : ")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset)
+                    + path);
     }
     if (!document.isObject()) {
-        setError(error, QStringLiteral("mind file holds no JSON object, filePath : ") + mindPath);
-        return false;
+        return fail(QStringLiteral("mind file holds no JSON object, filePath : ") + path);
     }
-    QString treeError;
-    if (!jsonToMindNode(document.object(), root, &treeError)) {
-        setError(error, treeError + QStringLiteral(", filePath : ") + mindPath);
-        return false;
+    int nodes = 0;
+    if (!jsonShape(document.object(), &nodes)) {
+        return fail(QStringLiteral("mind tree is deeper than %1 levels, filePath : ").arg(kMaxDepth) + path);
     }
+    if (nodes > kMaxNodes) {
+        return fail(tooManyNodes() + QStringLiteral(", filePath : ") + path, TooLarge);
+    }
+    *object = document.object();
     return true;
 }
 
@@ -432,18 +545,30 @@ bool MindFile::saveMindJsonFile(QString* error)
         setError(error, reason);
         return false;
     }
+    errno = 0;
     const qint64 written = file.write(text);
+    int writeErrno = errno;
     qDebug() << "mind save file write len : " << written;
     // The toolkit's commit() does not notice a buffered write that the disk refused (full, over quota), so the
     // buffer is flushed and checked here; a short or refused write must not replace the old file.
-    const bool flushed = written == text.size() && file.flush();
+    bool flushed = written == text.size();
+    if (flushed) {
+        errno = 0;
+        flushed = file.flush();
+        writeErrno = errno;
+    }
+    // The toolkit reports a refused write as "Unknown error", and cancelling replaces even that: the system's
+    // own reason (disk full, file too large, ...) is kept here.
+    QString writeError;
     if (!flushed) {
-        qDebug() << "mind save file flush fail !!";
+        writeError = writeErrno != 0 ? qt_error_string(writeErrno) : file.errorString();
+        qDebug().noquote() << "mind save file flush fail !!" << writeError;
         file.cancelWriting();
     }
     if (!file.commit()) {
         const QString reason
-            = QStringLiteral("mind save file fail !! %1, filePath : ").arg(file.errorString()) + mindPath;
+            = QStringLiteral("mind save file fail !! %1, filePath : ").arg(flushed ? file.errorString() : writeError)
+            + mindPath;
         qDebug().noquote() << reason;
         setError(error, reason);
         return false;
@@ -457,11 +582,24 @@ bool MindFile::jsonToMindNode(const QJsonObject& object, MindNode* node, QString
         setError(error, QStringLiteral("no node to read into"));
         return false;
     }
-    if (!jsonDepthWithinBound(object)) {
+    int nodes = 0;
+    if (!jsonShape(object, &nodes)) {
         setError(error, QStringLiteral("mind tree is deeper than %1 levels").arg(kMaxDepth));
+        lastFault = Unreadable;
         return false;
     }
-    fillMindNode(object, node, nodeMap);
+    if (nodes > kMaxNodes) {
+        setError(error, tooManyNodes());
+        lastFault = TooLarge;
+        return false;
+    }
+    fillMindNode(object, node);
+    const int renumbered = renumberTree(node, nodeMap);
+    renumberedIds = renumbered;
+    if (renumbered > 0) {
+        qWarning().noquote() << "mind file: " << renumbered << " repeated or missing node ids renumbered, filePath : "
+                             << mindPath;
+    }
     return true;
 }
 
@@ -488,13 +626,19 @@ bool MindFile::compressMindFile(const QString& mindPath, const QString& mindzPat
 }
 
 bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memberNames, const QString& folder,
-                               QString* error)
+                               QString* error, ReadFault* fault)
 {
-    const auto fail = [error](const QString& reason) {
+    const auto fail = [error, fault](const QString& reason, ReadFault kind = Unreadable) {
         qDebug().noquote() << reason;
         setError(error, reason);
+        if (fault) {
+            *fault = kind;
+        }
         return false;
     };
+    if (fault) {
+        *fault = NoFault;
+    }
     if (!QFileInfo(mindzPath).isFile()) {
         return fail(QStringLiteral("mindz file does not exist, filePath : ") + mindzPath);
     }
@@ -506,21 +650,79 @@ bool MindFile::extractMindFile(const QString& mindzPath, const QStringList& memb
     if (!QDir().mkpath(folder)) {
         return fail(QStringLiteral("mind folder cannot be made, folder : ") + folder);
     }
-    // Unpacked beside the destination, so that moving a member into place is a rename on one file system.
+    // Unpacked beside the destination, so that moving a member into place is a rename on one file system; the
+    // staging folder goes with whatever it holds when anything fails.
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".mindz-XXXXXX")));
     if (!staging.isValid()) {
         return fail(QStringLiteral("mind folder is not writable, folder : ") + folder);
     }
-    const QStringList members = JlCompress::getFileList(mindzPath);
+    const QDateTime archiveTime = QFileInfo(mindzPath).lastModified();
+    QuaZip zip(mindzPath);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        return fail(QStringLiteral("mindz file cannot be read or lacks %1, filePath : ").arg(memberNames.join(", "))
+                    + mindzPath);
+    }
     for (const QString& name : memberNames) {
-        if (!members.contains(name)) {
+        if (!zip.setCurrentFile(name, QuaZip::csSensitive)) {
             return fail(QStringLiteral("mindz file cannot be read or lacks %1, filePath : ").arg(name) + mindzPath);
         }
-    }
-    // Empty when any member fails, a checksum mismatch included; what was unpacked is then removed.
-    const QStringList unpacked = JlCompress::extractFiles(mindzPath, memberNames, staging.path());
-    if (unpacked.size() != memberNames.size()) {
-        return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        QuaZipFileInfo64 info;
+        if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(kMaxUnpackedBytes)) {
+            return fail(QStringLiteral("mindz member %1 unpacks to more than %2 bytes, filePath : ")
+                                .arg(name)
+                                .arg(kMaxUnpackedBytes)
+                            + mindzPath,
+                        TooLarge);
+        }
+        QuaZipFile member(&zip);
+        if (!member.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        }
+        QFile out(QDir(staging.path()).filePath(name));
+        if (!out.open(QIODevice::WriteOnly)) {
+            return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                        + out.fileName());
+        }
+        // The size in the archive's directory may lie: the bytes themselves are counted.
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const qint64 count = member.read(buffer.data(), buffer.size());
+            if (count < 0) {
+                return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+            }
+            if (count == 0) {
+                break;
+            }
+            total += count;
+            if (total > kMaxUnpackedBytes) {
+                return fail(QStringLiteral("mindz member %1 unpacks to more than %2 bytes, filePath : ")
+                                    .arg(name)
+                                    .arg(kMaxUnpackedBytes)
+                                + mindzPath,
+                            TooLarge);
+            }
+            if (out.write(buffer.constData(), count) != count) {
+                return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                            + out.fileName());
+            }
+        }
+        // Closing a member read to its end checks its checksum.
+        member.close();
+        if (member.getZipError() != UNZ_OK) {
+            return fail(QStringLiteral("mindz file is damaged, filePath : ") + mindzPath);
+        }
+        if (!out.flush()) {
+            return fail(QStringLiteral("mind file cannot be written (%1), filePath : ").arg(out.errorString())
+                        + out.fileName());
+        }
+        // Dated as its archive: a ".mind" later than its ".mindz" is one written since (whose packing failed),
+        // not one merely unpacked.
+        out.setFileTime(archiveTime, QFileDevice::FileModificationTime);
+        out.close();
+        // Readable by others, writable by the owner only, whatever mode the archive recorded.
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
     }
     for (const QString& name : memberNames) {
         const QString destination = QDir(folder).filePath(name);

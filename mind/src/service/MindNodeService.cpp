@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
@@ -90,8 +91,28 @@ void MindNodeService::registerMindNode(MindNode* node)
         MindNode* parent;
     };
     MindNode* topParent = (root && node != root && node->parentId == root->nodeId) ? root : nullptr;
+    // Every id of the subtree first, so that an id handed out below (to a node whose id is taken) is free.
     std::vector<Visit> stack {{node, topParent}};
     QSet<MindNode*> seen;
+    while (!stack.empty()) {
+        MindNode* current = stack.back().node;
+        stack.pop_back();
+        if (seen.contains(current)) {
+            continue;
+        }
+        seen.insert(current);
+        maxNodeId = std::max(maxNodeId, current->nodeId);
+        if (current->children) {
+            for (MindNode* child : *current->children) {
+                if (child) {
+                    stack.push_back({child, current});
+                }
+            }
+        }
+    }
+    stack.assign(1, {node, topParent});
+    seen.clear();
+    int renumbered = 0;
     while (!stack.empty()) {
         const Visit visit = stack.back();
         stack.pop_back();
@@ -100,7 +121,16 @@ void MindNodeService::registerMindNode(MindNode* node)
             continue;
         }
         seen.insert(current);
-        maxNodeId = std::max(maxNodeId, current->nodeId);
+        // Nodes are found by id (their parent by parentId): two nodes under one id would let a removal or a drop
+        // act on the wrong one.
+        const MindNode* holder = nodeMap.value(current->nodeId, nullptr);
+        if (holder && holder != current) {
+            current->nodeId = ++maxNodeId;
+            ++renumbered;
+        }
+        if (visit.parent) {
+            current->parentId = visit.parent->nodeId;
+        }
         if (visit.parent && visit.parent == root) {
             QList<MindNode*>& side = current->orientation == MindNode::Left ? leftRootList : rightRootList;
             if (!side.contains(current)) {
@@ -117,6 +147,9 @@ void MindNodeService::registerMindNode(MindNode* node)
                 }
             }
         }
+    }
+    if (renumbered > 0) {
+        qWarning().noquote() << "MindNodeService: " << renumbered << " repeated node ids renumbered";
     }
 }
 

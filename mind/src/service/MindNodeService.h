@@ -48,7 +48,9 @@ public:
     // sorted by the tops of their rectangles.
     void addMindNode(MindNode* node);
     // Registers `node` and its whole subtree as read from a file, depth first in child order: raises maxNodeId,
-    // fills the root's side lists and nodeMap. Walks without recursion; a node met twice is skipped.
+    // fills the root's side lists and nodeMap. A node whose id another registered node holds gets the next id
+    // (logged), and every node's parentId names the parent it hangs under. Walks without recursion; a node met
+    // twice is skipped.
     void registerMindNode(MindNode* node);
     // Takes `node` out of its parent's children, the root's side lists and nodeMap, and hands it back to the
     // caller, who deletes it. Its children stay registered.

@@ -1,12 +1,11 @@
 #include "qtreader/src/page/PDFPageDelegate.h"
 
-#include <memory>
-
-#include <QDebug>
+#include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/pdf/PDFService.h"
 
 namespace {
@@ -24,30 +23,51 @@ bool pageOf(const QModelIndex& index, int* page)
 
 } // namespace
 
-PDFPageDelegate::PDFPageDelegate(PDFService* pdfService, QObject* parent)
+PDFPageDelegate::PDFPageDelegate(PDFService* pdfService, PDFPageRenderer* renderer, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_pdfService(pdfService)
+    , m_renderer(renderer)
 { }
 
 void PDFPageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    qDebug() << "PDFPageDelegate::paint ";
     int pageIndex = 0;
     if (!pageOf(index, &pageIndex)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const std::unique_ptr<PDFPage> page = m_pdfService->loadPDFPage(pageIndex);
-    if (!page) {
+    const QSize size = m_pdfService->pageSize(pageIndex);
+    if (size.isEmpty()) {
         return;
     }
-    qDebug() << "PDFPageDelegate::paint nullptr != pdfPage";
-    const QRect rect = option.rect;
-    qDebug() << "void PDFPageDelegate::paintSelf rect " << rect;
-    // Wraps the samples without copying; the pixmap is made before the page (and its samples) goes.
-    const QImage image(page->samples.data(), page->width, page->height, page->stride, QImage::Format_RGB888);
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    painter->drawPixmap(rect.left() + (rect.width() - page->width) / 2, rect.top(), pixmap);
+    const QRect row = option.rect;
+    const QRect page(row.left() + qMax(0, (row.width() - size.width()) / 2), row.top(), size.width(), size.height());
+    // Only what is in view, and of that only what this paint updates.
+    QRect visible = page;
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(option.widget)) {
+        visible &= area->viewport()->rect();
+    }
+    if (painter->hasClipping()) {
+        visible &= painter->clipBoundingRect().toAlignedRect();
+    }
+    if (visible.isEmpty()) {
+        return;
+    }
+    const bool undrawable = m_renderer->isUndrawable(pageIndex);
+    painter->fillRect(visible, undrawable ? QColor(0xd8, 0xd8, 0xd8) : QColor(Qt::white));
+    if (undrawable) {
+        return;
+    }
+    const int dpi = m_pdfService->getDpi();
+    const int tileSize = PDFPageRenderer::kTileSize;
+    const QRect local = visible.translated(-page.topLeft());
+    for (int tileRow = local.top() / tileSize; tileRow <= local.bottom() / tileSize; ++tileRow) {
+        for (int column = local.left() / tileSize; column <= local.right() / tileSize; ++column) {
+            if (const QImage* image = m_renderer->tile(PDFTileKey {pageIndex, dpi, column, tileRow})) {
+                painter->drawImage(page.topLeft() + QPoint(column * tileSize, tileRow * tileSize), *image);
+            }
+        }
+    }
 }
 
 QSize PDFPageDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -18,6 +18,7 @@
 #include "qtreader/src/page/PDFPageDelegate.h"
 #include "qtreader/src/page/PDFPageModel.h"
 #include "qtreader/src/page/PageResources.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/pdf/PDFService.h"
 #include "qtreader/src/page/ui/CatalogUIService.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
@@ -25,6 +26,10 @@
 namespace {
 
 const int kLeftPanelMaxWidth = 450;
+// The page tiles kept for repainting and scrolling (some forty screens of a page at 288 dots per inch), and the
+// fonts and images the render thread's library may keep decoded.
+const std::size_t kTileBudget = 192u * 1024u * 1024u;
+const std::size_t kLibraryStore = 64u * 1024u * 1024u;
 const int kLeftPanelWidth = 300;
 const QString kZoomInIcon = QStringLiteral(":/newreader/newreader/toLarge.svg");
 const QString kZoomOutIcon = QStringLiteral(":/newreader/newreader/toSmall.svg");
@@ -47,6 +52,8 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     , m_user(user)
     , m_accountInfo(accountInfo)
     , m_pdfService(std::make_unique<PDFService>(filePathOf(mainWindow, fileEntity)))
+    , m_renderer(std::make_unique<PDFPageRenderer>(
+          filePathOf(mainWindow, fileEntity), []() { return createMuPdfBackend(kLibraryStore); }, kTileBudget))
     , m_catalogPdfService(std::make_unique<CatalogPDFService>(m_pdfService.get()))
 {
     initPageResources();
@@ -57,6 +64,8 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     // Shown once the current event is done: the message dialog is modal and must not open inside a paint.
     connect(m_pdfService.get(), &PDFService::documentFailed, this, &PDFWidget::showDocumentFailure,
             Qt::QueuedConnection);
+    // Queued too: the list measures every page in one pass, and the one message lists all it found.
+    connect(m_pdfService.get(), &PDFService::pagesFailed, this, &PDFWidget::reportFailedPages, Qt::QueuedConnection);
 
     const QSize area = container->size();
     auto* splitter = new Splitter(Qt::Horizontal, container);
@@ -92,11 +101,19 @@ PDFWidget::PDFWidget(qint64 savedPosition, FileEntity* fileEntity, ReaderMainWin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_view, 0, 0);
+    // Focus given to the area goes to its list, which turns the keys into scrolling.
+    setFocusProxy(m_view);
     m_view->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; border: none; }"
                        "QScrollBar::handle:vertical { background: #000; border-radius: 0px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical,"
                        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+
+    connect(m_view, &PDFContentListView::painted, m_renderer.get(), &PDFPageRenderer::requestNoted);
+    connect(m_renderer.get(), &PDFPageRenderer::tileReady, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_renderer.get(), &PDFPageRenderer::pageFailed, m_pdfService.get(), &PDFService::markPageFailed);
+    // Reading moves the position: the page in view is the place kept.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PDFWidget::updateReadPage);
 
     buildZoomBar();
     changeStyle();
@@ -150,7 +167,7 @@ void PDFWidget::initPDF()
 {
     m_pdfService->open();
     m_model = new PDFPageModel(m_pdfService.get(), this);
-    m_delegate = new PDFPageDelegate(m_pdfService.get(), this);
+    m_delegate = new PDFPageDelegate(m_pdfService.get(), m_renderer.get(), this);
     m_view->setItemDelegate(m_delegate);
     m_view->setModel(m_model);
 
@@ -163,7 +180,9 @@ void PDFWidget::initPDF()
 
     Position start;
     start.setCurrentNumber(savedPosition);
-    m_view->setCurrentIndex(m_model->indexOfPage(start.getBlockIndex()));
+    const QModelIndex opened = m_model->indexOfPage(start.getBlockIndex());
+    m_view->setCurrentIndex(opened);
+    m_readPage = opened.isValid() ? opened.row() : -1;
 
     m_pdfService->loadOutline(m_catalogPdfService->rootCatalog());
     m_catalogUIService->makeCatalogTree(m_catalogPdfService->catalogList());
@@ -189,11 +208,13 @@ void PDFWidget::resizeReaderSize(QSize size)
     if (!m_splitter || !m_leftPanel) {
         return;
     }
+    // The limits follow the area: fixed at their first values, a grown window left the list its old width.
+    const int handle = splitter()->handleWidth();
+    const int leftWidth = qMin(m_leftPanel->width(), qMax(0, size.width() - handle));
+    setMaximumWidth(qMax(0, size.width()));
+    setMinimumWidth(qMax(0, size.width() - kLeftPanelMaxWidth - handle));
     m_splitter->setFixedSize(size);
-    const int leftWidth = m_leftPanel->width();
-    m_leftPanel->resize(leftWidth, size.height());
-    resize(size.width() - leftWidth, size.height());
-    m_view->resize(size.width() - leftWidth, size.height());
+    splitter()->setSizes({leftWidth, qMax(0, size.width() - leftWidth - handle)});
 }
 
 void PDFWidget::changeStyle()
@@ -231,21 +252,45 @@ void PDFWidget::repaintReader() { }
 
 qint64 PDFWidget::getCurrentReadPosition()
 {
-    const QModelIndex current = m_view->currentIndex();
-    qint64 number = 0;
-    if (current.isValid()) {
-        number = Position(current.row(), 0, 0).getCurrentNumber();
-    } else {
-        // The page the book opened at, while it is a page of the document; never a negative page.
-        Position opened;
-        opened.setCurrentNumber(savedPosition);
-        const int page = opened.getBlockIndex();
-        if (page >= 0 && page < m_pages.size()) {
-            number = Position(page, 0, 0).getCurrentNumber();
-        }
-    }
+    updateReadPage();
+    const qint64 number = m_readPage >= 0 ? Position(m_readPage, 0, 0).getCurrentNumber() : 0;
     qDebug().noquote() << m_fileEntity->bookName << " pos : " << number;
     return number;
+}
+
+int PDFWidget::pageInView() const
+{
+    if (!m_view || !m_model || m_model->rowCount() == 0 || !m_view->isVisible()
+        || m_view->viewport()->height() <= 0) {
+        return -1;
+    }
+    const QRect viewport = m_view->viewport()->rect();
+    const int x = viewport.width() / 2;
+    QModelIndex top = m_view->indexAt(QPoint(x, 0));
+    if (!top.isValid()) {
+        // Above the first row (the list's top padding) or a row narrower than the view.
+        for (int y = 1; y < viewport.height() && !top.isValid(); y += 4) {
+            top = m_view->indexAt(QPoint(x, y));
+        }
+        if (!top.isValid()) {
+            return -1;
+        }
+    }
+    // The page at the top, unless little of it is left in view while the next one fills the view's top half.
+    const QRect row = m_view->visualRect(top);
+    const int shown = row.bottom() + 1;
+    if (shown * 2 < row.height() && shown * 2 < viewport.height() && top.row() + 1 < m_model->rowCount()) {
+        return top.row() + 1;
+    }
+    return top.row();
+}
+
+void PDFWidget::updateReadPage()
+{
+    const int page = pageInView();
+    if (page >= 0) {
+        m_readPage = page;
+    }
 }
 
 void PDFWidget::closeReaderWindow() { }
@@ -286,17 +331,39 @@ void PDFWidget::stop() { }
 
 void PDFWidget::toLarge()
 {
+    const ViewAnchor anchor = anchorAtCentre();
     m_pdfService->zoomIn();
-    remeasurePages();
+    remeasurePages(anchor);
 }
 
 void PDFWidget::toSmall()
 {
+    const ViewAnchor anchor = anchorAtCentre();
     m_pdfService->zoomOut();
-    remeasurePages();
+    remeasurePages(anchor);
 }
 
-void PDFWidget::remeasurePages()
+PDFWidget::ViewAnchor PDFWidget::anchorAtCentre() const
+{
+    ViewAnchor anchor;
+    if (!m_model) {
+        return anchor;
+    }
+    const QRect viewport = m_view->viewport()->rect();
+    const QPoint centre = viewport.center();
+    const QModelIndex index = m_view->indexAt(centre);
+    if (!index.isValid()) {
+        return anchor;
+    }
+    const QRect row = m_view->visualRect(index);
+    anchor.row = index.row();
+    anchor.fractionY = row.height() > 0 ? double(centre.y() - row.top()) / row.height() : 0;
+    const int contentWidth = qMax(1, m_view->horizontalScrollBar()->maximum() + viewport.width());
+    anchor.fractionX = double(m_view->horizontalScrollBar()->value() + centre.x()) / contentWidth;
+    return anchor;
+}
+
+void PDFWidget::remeasurePages(const ViewAnchor& anchor)
 {
     if (!m_model) {
         return;
@@ -304,6 +371,19 @@ void PDFWidget::remeasurePages()
     m_model->setData(m_view->currentIndex(), 0, Qt::DecorationRole);
     // Every page changes its size with the resolution, not only the current one.
     m_view->doItemsLayout();
+    if (anchor.row < 0) {
+        return;
+    }
+    // The centre of the view as it is now: the sideways scroll bar may have come or gone.
+    const QRect viewport = m_view->viewport()->rect();
+    const QPoint centre = viewport.center();
+    const QRect row = m_view->visualRect(m_model->index(anchor.row, 0));
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    vertical->setValue(vertical->value() + row.top() + qRound(anchor.fractionY * row.height()) - centre.y());
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    const int contentWidth = horizontal->maximum() + viewport.width();
+    horizontal->setValue(qRound(anchor.fractionX * contentWidth) - centre.x());
+    updateReadPage();
 }
 
 void PDFWidget::entryPageByCatalog(const Catalog* entry)
@@ -314,7 +394,8 @@ void PDFWidget::entryPageByCatalog(const Catalog* entry)
     const QModelIndex index = m_model->index(entry->getBlockIndex(), 0);
     m_view->setCurrentIndex(index);
     if (index.isValid()) {
-        m_view->scrollTo(index);
+        m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+        m_readPage = index.row();
     }
 }
 
@@ -325,12 +406,30 @@ void PDFWidget::showEvent(QShowEvent* event)
         m_shownOnce = true;
         const QModelIndex current = m_view->currentIndex();
         if (current.isValid()) {
-            m_view->scrollTo(current);
+            m_view->scrollTo(current, QAbstractItemView::PositionAtTop);
         }
     }
 }
 
 void PDFWidget::showDocumentFailure(const QString& message)
 {
+    m_mainWindow->showMessage(message);
+}
+
+void PDFWidget::reportFailedPages()
+{
+    if (m_failedPagesReported) {
+        return;
+    }
+    // Every page that cannot be loaded goes into the one message: the list may have measured only some so far
+    // (the bounds are kept, so this measures each page once).
+    for (int page = 0; page < m_pages.size(); ++page) {
+        static_cast<void>(m_pdfService->pageSize(page));
+    }
+    const QString message = m_pdfService->failedPagesMessage();
+    if (message.isEmpty()) {
+        return;
+    }
+    m_failedPagesReported = true;
     m_mainWindow->showMessage(message);
 }

@@ -47,6 +47,9 @@ public:
     virtual bool hasUnsavedData() = 0;
     // Pushes the marks that have not reached the note service; does not wait for the answer.
     virtual void saveData() = 0;
+    // Asked after saveData() when the tab is about to close: false keeps the tab open (an area whose save failed
+    // may ask the user first). Areas that lose nothing on closing keep the default.
+    virtual bool confirmClose() { return true; }
     // True while the book is shown in traditional characters.
     virtual bool isTraditional() = 0;
     // Whether the column on `side` is shown.

@@ -16,11 +16,6 @@ const QString kSupportAccount = QStringLiteral("583061724");
 
 thread_local qint64 tl_runningTicket = 0;
 
-QString contactLine()
-{
-    return QStringLiteral("\n 请联系技术支持 QQ : ") + kSupportAccount + QStringLiteral(" ");
-}
-
 } // namespace
 
 ReaderParseThread::ReaderParseThread(BookInfo* book, ConfigCoreService* config, ReaderService* facade, qint64 position,
@@ -46,28 +41,31 @@ std::optional<QString> ReaderParseThread::resultMessage(int32_t code)
         return std::nullopt;
     }
     const QString number = QString::number(code);
+    // The failures the reader cannot mend name the support's account.
+    const QString contact = QStringLiteral("\n") + tr("Please contact technical support (QQ %1).").arg(kSupportAccount);
     QString message;
     switch (code) {
     case 100:
-        message = QStringLiteral("不支持的文件类型 !!");
+        message = tr("This kind of file cannot be opened.");
         break;
     case 399:
-        message = QStringLiteral("无法解析文件, 错误码: ") + number + contactLine();
+        message = tr("The book file cannot be read (error code %1).").arg(number) + contact;
         break;
     case 400:
     case 401:
-        message = QStringLiteral("资源格式不正确, 错误码: ") + number;
+        message = tr("Some of the book's contents are in a form that cannot be read (error code %1).").arg(number);
         break;
     case 402:
-        message = QStringLiteral("无法解析电子书内容, 错误码: ") + number + contactLine();
+        message = tr("The book's text cannot be read (error code %1).").arg(number) + contact;
         break;
     case 450:
-        message = QStringLiteral("解析时建立线程错误 错误码: ") + number;
+        message = tr("The book could not be prepared for reading (error code %1).").arg(number);
         break;
     default:
+        message = tr("The book cannot be opened (error code %1).").arg(number);
         break;
     }
-    return message + QStringLiteral("\n info : ");
+    return message;
 }
 
 void ReaderParseThread::run()

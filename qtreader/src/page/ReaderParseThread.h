@@ -42,7 +42,7 @@ public:
     // The ticket of the parse that runs on the calling thread; 0 on any other thread. The engine calls the reading
     // area's parseFinished on the parse's own thread, so the area can tell which parse ended.
     static qint64 runningTicket();
-    // What a parse result shows: none for 0 and 1000, else the message of the code followed by "\n info : ".
+    // What a parse result shows: none for 0 and 1000, else what went wrong in the reader's language, with the code.
     static std::optional<QString> resultMessage(int32_t code);
 
 signals:

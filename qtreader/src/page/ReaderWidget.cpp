@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -514,7 +515,8 @@ void ReaderWidget::openBook()
 void ReaderWidget::prepareReader()
 {
     qDebug().noquote() << m_tag << "prepareReader size : " << width() << "x" << height();
-    const int pageNum = m_config->getPageNum();
+    // As on every later resize: a spread needs room for two pages, a narrower area shows one page.
+    const int pageNum = width() >= kTwoPageMinWidth ? m_config->getPageNum() : 1;
     {
         QMutexLocker lock(&m_facade->mutex);
         m_readService->getPageIndexRecord()->setPageMode(pageNum);
@@ -524,6 +526,24 @@ void ReaderWidget::prepareReader()
         QDir().mkpath(m_mainWindow->bookDataPath() + QStringLiteral("/")
                       + getFileBaseName(QString::fromStdString(m_bookInfo.bookPath)));
     }
+}
+
+QString ReaderWidget::openFailureMessage(const QString& technical) const
+{
+    QString name = m_fileEntity->bookName;
+    if (name.isEmpty()) {
+        name = QFileInfo(m_fileEntity->bookPath).fileName();
+    }
+    QString reason;
+    if (technical.contains(QLatin1String("can't find opf file"))) {
+        reason = tr("it is not a complete EPUB book; the file may be damaged.");
+    } else if (technical.contains(QLatin1String("can't read the epub archive"))
+               || technical.contains(QLatin1String("cannot read the book file"))) {
+        reason = tr("the file cannot be read, or it is not an e-book of this kind.");
+    } else {
+        reason = tr("the book is damaged or is not an e-book this reader can open.");
+    }
+    return tr("\"%1\" cannot be opened: %2").arg(name, reason);
 }
 
 void ReaderWidget::copyTxtStyleSheet()
@@ -550,7 +570,10 @@ void ReaderWidget::readerParseInitFinish(bool ok, std::string* errorMessage)
         return;
     }
     if (!ok) {
-        showMessage(error != nullptr ? QString::fromStdString(*error) : QString());
+        // The engine's own text stays in the log; the reader is told which book and what is wrong with it.
+        const QString technical = error != nullptr ? QString::fromStdString(*error) : QString();
+        qDebug().noquote() << m_tag << "the book cannot be opened : " << technical;
+        showMessage(openFailureMessage(technical));
         return;
     }
     const qint64 cloud = m_mainWindow->readPosition(bookId());
@@ -951,9 +974,11 @@ void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
     if (m_leftColumn != nullptr && m_config != nullptr) {
         const int width = m_leftColumn->width();
         qDebug().noquote() << m_tag << "left width releaseHandlerMouse : " << width;
-        m_config->setReaderLeftWidth(width);
+        // While the mind map fills the left column the drag sizes the map; the panels' own width stays.
         if (m_mindPanel != nullptr && !m_mindPanel->isHidden()) {
             m_config->setShowMindWidth(width);
+        } else {
+            m_config->setReaderLeftWidth(width);
         }
     }
 }
@@ -1149,15 +1174,18 @@ void ReaderWidget::saveData()
     for (Stress* mark : marks) {
         list->append(QPointer<Stress>(mark));
     }
-    auto* service = new StressBatchSaveService(QString::number(bookId()), list, *m_accountInfo);
-    QObject::connect(
-        service, &StressBatchSaveService::finish, qApp,
-        [list](QList<QPointer<Stress>>*, bool, QString) {
-            qDeleteAll(*list);
-            delete list;
-        },
-        Qt::QueuedConnection);
-    service->save();
+    // A push of one of these marks still running (a held edit, say) is answered first: this push carries the newer
+    // state and must reach the note service after it.
+    StressUIService::pushListWhenFree(QString::number(bookId()), *m_accountInfo, list,
+                                      [list](StressBatchSaveService* service) {
+                                          QObject::connect(
+                                              service, &StressBatchSaveService::finish, qApp,
+                                              [list](QList<QPointer<Stress>>*, bool, QString) {
+                                                  qDeleteAll(*list);
+                                                  delete list;
+                                              },
+                                              Qt::QueuedConnection);
+                                      });
 }
 
 bool ReaderWidget::isTraditional()
@@ -1258,6 +1286,12 @@ void ReaderWidget::showSettingPanel()
             Qt::QueuedConnection);
     connect(&panel, &WordSettingUIService::customBackground, this, &ReaderWidget::customBackground);
     panel.showWordSetting(pageStyle());
+    // The panel has closed (it runs modally), also when its own button closed it: its registration with the
+    // popups goes, or every page turn would wait for a popup that is no longer there; the page takes the keys.
+    if (m_popupCloser != nullptr) {
+        m_popupCloser->runClose();
+    }
+    focusReader();
 }
 
 void ReaderWidget::setCurrentPageStyle(PageStyle* style)
@@ -1608,7 +1642,12 @@ void ReaderWidget::showProgress()
     }
 }
 
-void ReaderWidget::hideProgress() { }
+void ReaderWidget::hideProgress()
+{
+    if (m_progressUIService != nullptr) {
+        m_progressUIService->hideProgress();
+    }
+}
 
 void ReaderWidget::uploadStressList(QList<QPointer<Stress>>* list, const char* slot, QObject* receiver)
 {
@@ -1865,8 +1904,9 @@ void ReaderWidget::updateReader()
 
 void ReaderWidget::focusReader()
 {
-    if (m_container != nullptr) {
-        m_container->setFocus(Qt::OtherFocusReason);
+    // The page, not its container: only the page turns the keys into page turns.
+    if (!m_closing) {
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -2141,6 +2181,11 @@ void ReaderWidget::nextPageByClick()
     if (m_readService != nullptr && !m_closing) {
         m_readService->nextPage();
     }
+}
+
+void ReaderWidget::autoPage()
+{
+    nextPageByClick();
 }
 
 void ReaderWidget::previousPageByClick()

@@ -164,6 +164,8 @@ public:
     // Turn one page or spread forward or back, as a click at the page's right or left edge would.
     void nextPageByClick();
     void previousPageByClick();
+    // The next page or spread, as the automatic page turn asks for it.
+    void autoPage();
     // The area's keys (page keys, arrows, space, the jump to the first page).
     ReaderShortKeyService* shortKeyService() { return &m_shortKeys; }
     // The page buttons; null without a reading core.
@@ -276,6 +278,7 @@ public:
     QPoint placeForStress(int32_t width, int32_t height, const QPointer<Stress>& stress) override;
     void updateReaderWindowStyle() override;
     void updateReader() override;
+    // Keyboard focus to the page itself, so that the page keys work again (after a popup closed).
     void focusReader() override;
 
 public slots:
@@ -372,6 +375,8 @@ private:
     bool isLoggedIn() const;
     void openBook();
     void prepareReader();
+    // For the reader: the book's name and what is wrong with it, from the engine's text of an opening failure.
+    QString openFailureMessage(const QString& technical) const;
     void copyTxtStyleSheet();
     // Queues a parse task on pool B (whose queue the caller has emptied when it re-parses).
     void startParseTask(ReaderParseThread* task);

@@ -32,6 +32,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/QStringService.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/AppCommonUIService.h"
@@ -99,6 +100,7 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
         = std::make_unique<ReaderAccountInfo>(userId, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
     if (user != nullptr) {
         m_accountInfo->nickName = user->nickName;
+        m_accountInfo->token = user->userToken;
     }
 
     // The tray icon exists only where there is a system tray (none offscreen or under a bare X server).
@@ -120,6 +122,9 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 
     loadTxtParseConfig();
     initStoragePaths();
+    // After a move of the shelf's files the books, pictures and parse data are below the new location.
+    connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, this,
+            [this] { initStoragePaths(); });
 
     m_appCommonUIService = new AppCommonUIService(this);
     m_appCommonUIService->setFontFamily(fontFamily());
@@ -262,6 +267,9 @@ void ReaderWindow::initTabWidget()
     rightCorner->setStyleSheet(QStringLiteral("background:transparent;"));
     m_tabWidget->tabBar()->setMaximumWidth(qMax(0, width() - 198));
     m_grid->addWidget(m_tabWidget, 0, 0);
+    // The keys belong to the page: a focused tab bar would take Left and Right for switching tabs.
+    m_tabWidget->setFocusPolicy(Qt::NoFocus);
+    m_tabWidget->tabBar()->setFocusPolicy(Qt::NoFocus);
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &ReaderWindow::currentChanged);
     // A dragged tab takes its book, area and buttons along.
     connect(m_tabWidget->tabBar(), &QTabBar::tabMoved, this, [this](int, int) {
@@ -343,6 +351,8 @@ void ReaderWindow::addBookTab(FileEntity* file, ReaderTab* tab)
     m_tabWidget->setCurrentIndex(index);
     placeRecentButton();
     updateTabButtons(-1);
+    // The new book's page takes the keys (the first tab was current before it was filed).
+    focusCurrentArea();
 }
 
 void ReaderWindow::rebuildTabMaps()
@@ -409,6 +419,18 @@ void ReaderWindow::updateTabButtons(int current)
 void ReaderWindow::currentChanged(int index)
 {
     updateTabButtons(index);
+    focusCurrentArea();
+}
+
+void ReaderWindow::focusCurrentArea()
+{
+    if (m_tabWidget == nullptr) {
+        return;
+    }
+    ReaderTab* tab = m_records.value(m_tabWidget->currentWidget(), nullptr);
+    if (tab != nullptr && tab->area != nullptr && tab->area->widget() != nullptr) {
+        tab->area->widget()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReaderWindow::placeRecentButton()
@@ -776,12 +798,20 @@ void ReaderWindow::askSaveData(ReaderTab* tab)
     }
 }
 
+bool ReaderWindow::readyToClose(ReaderTab* tab)
+{
+    if (tab == nullptr || tab->area == nullptr) {
+        return true;
+    }
+    askSaveData(tab);
+    return tab->area->confirmClose();
+}
+
 void ReaderWindow::closeTabArea(ReaderTab* tab)
 {
     if (tab == nullptr || tab->area == nullptr) {
         return;
     }
-    askSaveData(tab);
     if (tab->file != nullptr) {
         saveReadPosition(tab->file->bookId, tab->area->getCurrentReadPosition());
     }
@@ -793,7 +823,28 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
 {
     static_cast<void>(position);
     // The button itself names its tab: its position may have changed since it was made.
-    const int index = tabIndexOfButton(button);
+    closeTab(tabIndexOfButton(button), false);
+}
+
+void ReaderWindow::closeBooks(const QList<FileEntity*>& files)
+{
+    if (m_tabWidget == nullptr || files.isEmpty()) {
+        return;
+    }
+    // From the last tab down: closing one moves the positions of those after it.
+    for (int index = m_tabWidget->count() - 1; index >= 0; --index) {
+        if (m_tabWidget == nullptr) {
+            return;
+        }
+        const ReaderTab* tab = m_records.value(m_tabWidget->widget(index), nullptr);
+        if (tab != nullptr && tab->file != nullptr && files.contains(tab->file)) {
+            closeTab(index, true);
+        }
+    }
+}
+
+void ReaderWindow::closeTab(int index, bool deleteNow)
+{
     ReaderTab* tab = m_tabs.value(index, nullptr);
     if (tab == nullptr) {
         return;
@@ -804,21 +855,28 @@ void ReaderWindow::removeTab(QVariant position, SvgWidget* button)
         m_naviWidgetService->hide();
         m_naviWidgetService->setPosition(width() - 39, tabBarHeight() + 3, nullptr);
     }
+    if (deleteNow) {
+        // The book is about to be freed: the tab saves what it holds and cannot stay.
+        askSaveData(tab);
+    } else if (!readyToClose(tab)) {
+        return;
+    }
     closeTabArea(tab);
     m_records.remove(tab->container);
-    if (m_tabWidget->count() == 1) {
-        m_tabWidget->removeTab(index);
+    const bool last = m_tabWidget->count() == 1;
+    qDebug().noquote() << "removeTab index : " << index;
+    m_tabWidget->removeTab(index);
+    if (deleteNow) {
+        delete tab->container;
+    } else {
         tab->container->deleteLater();
-        delete tab;
-        rebuildTabMaps();
+    }
+    delete tab;
+    rebuildTabMaps();
+    if (last) {
         QMainWindow::close();
         return;
     }
-    qDebug().noquote() << "removeTab index : " << index;
-    m_tabWidget->removeTab(index);
-    tab->container->deleteLater();
-    delete tab;
-    rebuildTabMaps();
     placeRecentButton();
     updateTabButtons(-1);
 }
@@ -832,6 +890,14 @@ void ReaderWindow::closeEvent(QCloseEvent* event)
         m_configCoreService->setReaderWindowPos(normal.topLeft());
         m_configCoreService->setReaderWindowSize(normal.size());
         const QList<ReaderTab*> open = m_tabs.values();
+        for (ReaderTab* tab : open) {
+            if (!readyToClose(tab)) {
+                // A tab that must stay keeps the window open, every tab as it was.
+                m_closing = false;
+                event->ignore();
+                return;
+            }
+        }
         for (ReaderTab* tab : open) {
             closeTabArea(tab);
         }
@@ -876,9 +942,11 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event)
                 placeRecentButton();
             }
             // A maximise or restore lays every open book out anew.
+            // Only the areas that lay their book out (a PDF area follows its size on its own).
             for (ReaderTab* tab : qAsConst(m_tabs)) {
-                if (tab->area != nullptr && tab->area->widget() != nullptr) {
-                    QMetaObject::invokeMethod(tab->area->widget(), "windowsStatusChange", Qt::QueuedConnection);
+                QWidget* area = tab->area != nullptr ? tab->area->widget() : nullptr;
+                if (area != nullptr && area->metaObject()->indexOfMethod("windowsStatusChange()") >= 0) {
+                    QMetaObject::invokeMethod(area, "windowsStatusChange", Qt::QueuedConnection);
                 }
             }
             return false;

@@ -40,8 +40,8 @@ class WindowsWindowManger;
 
 // The reader's top-level window: one tab per open shelf item, each holding the reading area the factory made for
 // the item's type. It implements ReaderMainWindow for every area, panel and dialog of the reader: the reader
-// settings ("ReaderConfig.ini"), the current page style, the storage folders, reading positions, the loading
-// animation and the message dialog.
+// settings ("ReaderConfig.ini"), the current page style, the storage folders (which follow every change of the
+// storage location), reading positions, the loading animation and the message dialog.
 //
 // The shelf makes the window hidden, connects its signals, calls initTabWidget, then showReaderWindow and openBook
 // for each item. Closing a tab saves its position and closes its area; closing the last tab closes the window,
@@ -53,8 +53,8 @@ class WindowsWindowManger;
 //
 // Thread-safety: interface thread only.
 // Ownership: owns the settings, the reader configuration, the account record, the tab records and the services it
-// makes; the pages belong to the tab widget. The handler, the application settings and the shelf items are
-// borrowed and outlive the window.
+// makes; the pages belong to the tab widget. The handler and the application settings are borrowed and outlive the
+// window; the shelf items are borrowed too, and an item is freed only after closeBooks() has closed its tab.
 class ReaderWindow : public QMainWindow, public ReaderMainWindow
 {
     Q_OBJECT
@@ -76,6 +76,10 @@ public:
     void showReaderWindow();
     // Opens a shelf item in a new tab, or brings its open tab to the front.
     void openBook(FileEntity* file);
+    // The shelf items are about to be freed: every tab showing one of them closes now, saving what it holds (its
+    // position and unsaved data), and its page goes at once, since the area reads its item until it is deleted.
+    // Closing the last tab closes the window.
+    void closeBooks(const QList<FileEntity*>& files);
     // The record of the current tab; null when no tab is open.
     ReaderTab* currentTab() const;
 
@@ -184,6 +188,8 @@ private:
     void choosePageStyle(PageStyle* shelfTheme);
     void addBookTab(FileEntity* file, ReaderTab* tab);
     void updateTabButtons(int current);
+    // Keyboard focus to the page of the current tab.
+    void focusCurrentArea();
     void placeRecentButton();
     // Builds the right corner of the title row: the panel buttons, full screen and the window buttons.
     QWidget* initTitleBarButtons();
@@ -203,8 +209,13 @@ private:
     void initRecentMenu();
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
+    // Saves or asks as askSaveData does, then whether the area lets its tab close.
+    bool readyToClose(ReaderTab* tab);
     // Saves the tab's position and closes its area.
     void closeTabArea(ReaderTab* tab);
+    // Closes the tab at `index` (its area first) and forgets it; the page is deleted at once when `deleteNow`, else
+    // later. Closing the last tab closes the window.
+    void closeTab(int index, bool deleteNow);
     // The maps and button lists follow the tab widget's order (after a close or a drag).
     void rebuildTabMaps();
     int tabIndexOfButton(SvgWidget* button) const;

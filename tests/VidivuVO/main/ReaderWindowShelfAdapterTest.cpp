@@ -9,6 +9,9 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStringList>
@@ -20,11 +23,16 @@
 
 #include "VidivuVO/MainWindow.h"
 #include "VidivuVO/main/AppStartup.h"
+#include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "VidivuVO/ui/LumivelMainUIService.h"
 #include "VidivuVO/ui/MindNodeFileBridge.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "platform/upload/RecordingUploadLibrary.h"
+#include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/ThemeService.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/page/ReaderWidget.h"
@@ -33,6 +41,7 @@
 #include "qtreader/src/page/service/MindReaderArea.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/VidivuVO/AppTestHome.h"
+#include "tests/VidivuVO/ui/RecordingHandler.h"
 #include "tests/qtreader/common/ui/HeadlessWebEngine.h"
 #include "tests/support/FakeReaderMainWindow.h"
 
@@ -114,6 +123,48 @@ TEST_F(ReaderWindowShelfAdapterTest, ABookAddedOnTheShelfOpensInTheReaderWindow)
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(reached);
+}
+
+TEST_F(ReaderWindowShelfAdapterTest, DeletingABookOpenInTheReaderClosesItsTabBeforeTheBookIsFreed)
+{
+    ReaderWindowShelfAdapter::install();
+    ASSERT_TRUE(AppResourceService::initResources());
+    initPlatformSingletons();
+    AppConfigService config;
+    config.loadSettings(74);
+    BookDatabase().createTable();
+    RecordingHandler handler;
+    auto shelf = std::make_unique<FileShelfUIService>(&config, nullptr, &handler, &handler.window);
+    shelf->setMessageBoxRunner([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    shelf->createFileArea(&handler.window);
+    shelf->resetShelfViews();
+    shelf->addFilesCommon({QString::fromStdString(m_home.copyTestBook("epub/kusamakura-preview.epub"))});
+    FileEntity* item = shelf->model()->index(0).data(Qt::DisplayRole).value<FileEntity*>();
+    ASSERT_NE(item, nullptr);
+    auto* adapter = dynamic_cast<ReaderWindowShelfAdapter*>(shelf->readerWindow());
+    ASSERT_NE(adapter, nullptr);
+    const QPointer<ReaderWindow> reader = adapter->window();
+    ASSERT_FALSE(reader.isNull());
+    shelf->runReader(item);
+    ASSERT_EQ(reader->tabWidget()->count(), 1);
+    const QPointer<QWidget> page = reader->tabWidget()->widget(0);
+
+    // The book goes while its tab is open (and its parse may still run).
+    shelf->deleteLocalBook(item);
+
+    EXPECT_TRUE(page.isNull()) << "the tab and its reading area went before the book";
+    EXPECT_NE(shelf->readerWindow(), adapter) << "closing its last tab closed the window; the shelf made a new one";
+    // Whatever is left of the window is painted and closed: nothing may read the freed book (the sanitizer watches).
+    if (!reader.isNull()) {
+        reader->grab();
+        static_cast<QWidget*>(reader.data())->close();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shelf.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clearUserBooks();
+    ShelfReaderWindow::setFactory(nullptr);
 }
 
 // Stands for the reader window: the slots a mind map's tab reports its saves and renames to.

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/BookDownLoadService.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,7 @@ TEST_F(BookDownLoadServiceTest, AFailureLeavesNoFileAndABadNameIsNotFetched)
     EXPECT_EQ(result.relative, "/reader/bp/cut.epub");
     EXPECT_FALSE(QFile::exists(userFilePath(result.relative)));
     EXPECT_FALSE(QFile::exists(HttpFileDownLoad::partialPathOf(userFilePath(result.relative))));
+    EXPECT_FALSE(QFile::exists(HttpFileDownLoad::partialPathOf(userFilePath(result.relative) + ".download")));
     EXPECT_EQ(book->isDownLoad, 0);
     EXPECT_EQ(rowOf(3), "0 /server/books/cut.epub");
 
@@ -146,6 +148,81 @@ TEST_F(BookDownLoadServiceTest, AFailureLeavesNoFileAndABadNameIsNotFetched)
         EXPECT_EQ(bad->isDownLoad, 0);
         takeBookOutOfLibrary(bad);
         delete bad;
+    }
+}
+
+// A stored book is named by the MD5 of its content: a download whose content has another MD5 (replaced on the
+// server, or damaged on the way) is discarded with a message and never becomes the book's file.
+TEST_F(BookDownLoadServiceTest, ADownloadThatIsNotTheContentItsNameNamesIsDiscarded)
+{
+    const auto md5 = [](const std::string& text) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex());
+    };
+    const struct
+    {
+        const char* name;
+        QString file;
+        std::string served;
+        bool kept;
+    } cases[] = {
+        {"the stored book", md5("the book") + ".epub", "the book", true},
+        {"a digest in capitals", md5("a text").toUpper() + ".txt", "a text", true},
+        {"replaced by another install", md5("the book") + ".txt", "21 bytes of something", false},
+        {"a mind map names no digest", QStringLiteral("7_1700000000000.mindz"), "any map", true},
+    };
+    qint64 id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.objects().writeFile(c.file.toStdString(), c.served);
+        FileEntity* book = cloudBook(++id, c.file, c.file.endsWith(".mindz") ? 4 : 6);
+        const Result result = download(book);
+        const QString local = userFilePath(bookFilePath(c.file));
+        EXPECT_FALSE(QFile::exists(local + ".download")) << "nothing of the download is left aside";
+        if (c.kept) {
+            EXPECT_EQ(result.signals_, QStringList {"success"});
+            EXPECT_EQ(readWholeFile(local.toStdString()), c.served);
+            EXPECT_EQ(book->isDownLoad, 1);
+            continue;
+        }
+        EXPECT_EQ(result.signals_, QStringList {"fail The downloaded file is not the stored book and was discarded"});
+        EXPECT_FALSE(QFile::exists(local));
+        EXPECT_EQ(book->isDownLoad, 0);
+        EXPECT_EQ(rowOf(id), "0 /server/books/" + c.file);
+    }
+}
+
+TEST_F(BookDownLoadServiceTest, AFailureIsToldInWordsNeverAsTheTransfersErrorText)
+{
+    m_host.objects().writeFile("cut.epub", std::string(200000, 'x'));
+    m_host.server().setFault("/files/cut.epub", ServerFault::closeAfter(1000));
+    const struct
+    {
+        const char* name;
+        QString file;
+        QString words;
+    } kDownloads[] = {
+        {"the connection breaks off", QStringLiteral("cut.epub"), QStringLiteral("fail Remote host closed")},
+        {"the server has no such file", QStringLiteral("absent.epub"), QStringLiteral("fail Content not found")},
+    };
+    qint64 bookId = 60;
+    for (const auto& c : kDownloads) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(download(cloudBook(++bookId, c.file)).signals_, QStringList({c.words}));
+    }
+
+    const struct
+    {
+        QString errorText;
+        QString words;
+    } kTexts[] = {
+        {QStringLiteral("{\"code\":1003, \"msg\":\"File write fail \"}"), QStringLiteral("File write fail")},
+        {QStringLiteral("{\"code\": 1000}"), QStringLiteral("Unknown error")},
+        {QStringLiteral("not json"), QStringLiteral("not json")},
+    };
+    for (const auto& c : kTexts) {
+        SCOPED_TRACE(c.errorText.toStdString());
+        EXPECT_EQ(BookDownLoadService::failureText(c.errorText), c.words);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QObject>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -236,7 +237,9 @@ TEST_F(BookSyncServiceTest, ADeletedBookLeavesEveryHolderBeforeItIsFreedOnThisTh
     // A holder outside the library (as the recent list and the shelf are): it still reads the book when told.
     QList<FileEntity*> held {gone};
     QStringList told;
-    QObject::connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, &m_receiver,
+    // Goes before the lists it fills (the library tells the holders again when the test ends).
+    QObject holder;
+    QObject::connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, &holder,
                      [&](QList<FileEntity*> books) {
                          for (FileEntity* book : books) {
                              told << book->bookName;

@@ -1,5 +1,9 @@
 #include "VidivuVO/service/ConfirmFileService.h"
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/VidivuVO/service/CloudServiceTestHome.h"
@@ -18,7 +22,9 @@ protected:
         std::atomic<int> deletions {0};
     };
 
-    void run(FileEntity* book, const QString& name, qint64 size, Outcome* outcome)
+    // `beforeEvents`, when given, runs once the task has answered and before this thread handles any event.
+    void run(FileEntity* book, const QString& name, qint64 size, Outcome* outcome,
+             const std::function<void()>& beforeEvents = {})
     {
         auto* stored = new SevenFile;
         stored->sevenFileName = name;
@@ -35,6 +41,14 @@ protected:
                              outcome->entity = entity;
                          });
         start(task, task, &outcome->deletions);
+        if (beforeEvents) {
+            // The task is deleted on the request's thread right after it answered.
+            for (int i = 0; i < 6000 && outcome->deletions == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(outcome->deletions, 1);
+            beforeEvents();
+        }
         EXPECT_TRUE(waitUntil([outcome] { return outcome->deletions == 1 && !outcome->signals_.isEmpty(); }));
         QCoreApplication::sendPostedEvents(&m_receiver);
     }
@@ -51,7 +65,11 @@ TEST_F(ConfirmFileServiceTest, TheReplyMarksTheBookUploadedAndSetsTheUsersSpace)
                                        {name.toStdString(), static_cast<std::int64_t>(size)}));
 
     Outcome outcome;
-    run(book, name, size, &outcome);
+    run(book, name, size, &outcome, [] {
+        // The request's thread does not touch the current user: its figures change only on this thread.
+        EXPECT_EQ(currentUser()->totalSize, 0);
+        EXPECT_EQ(currentUser()->usedSize, 0);
+    });
     EXPECT_EQ(outcome.signals_, QStringList {"success"});
     EXPECT_EQ(outcome.entity, book);
     const QJsonObject param = lastParam(kPath);

@@ -1,6 +1,7 @@
 #include "VidivuVO/service/CopyUserDataService.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <QCoreApplication>
@@ -193,6 +194,82 @@ TEST_F(CopyUserDataServiceTest, TargetsInsideTheCurrentLocationOrWithADelimiterA
     EXPECT_FALSE(QFileInfo::exists(m_old + "/inside/reader"));
 }
 
+TEST_F(CopyUserDataServiceTest, TheCurrentFolderUnderAnotherPathIsNeverCopiedOntoItselfNorRemoved)
+{
+    // Each target reaches (part of) the current tree through a link, as a bind mount would: a copy "onto itself"
+    // passes any comparison of contents.
+    const auto link = [](const QString& to, const QString& at) {
+        QDir().mkpath(QFileInfo(at).path());
+        fs::create_symlink(to.toStdString(), at.toStdString());
+    };
+    const struct
+    {
+        const char* name;
+        // Run before the move, or between the copies and the switch.
+        std::function<void(const QString& target)> before;
+        std::function<void(const QString& target)> afterCopies;
+    } cases[] = {
+        {"the target's reader folder is the current one",
+         [&](const QString& target) { link(m_old + "/reader", target + "/reader"); }, nullptr},
+        {"its book folder is the current one",
+         [&](const QString& target) { link(m_old + "/reader/bp", target + "/reader/bp"); }, nullptr},
+        {"a folder among the books is the current one",
+         [&](const QString& target) { link(m_old + "/reader/bp/sub", target + "/reader/bp/sub"); }, nullptr},
+        {"the target's reader folder lies inside the current tree (the old tree's removal would take the copies)",
+         [&](const QString& target) {
+             QDir().mkpath(m_old + "/reader/bookdata/inner");
+             link(m_old + "/reader/bookdata/inner", target + "/reader");
+         },
+         nullptr},
+        {"the copies come to lie inside the current tree after they were made", nullptr,
+         [&](const QString& target) {
+             ASSERT_TRUE(QDir().rename(target + "/reader", m_old + "/reader/bookdata/moved"));
+             link(m_old + "/reader/bookdata/moved", target + "/reader");
+         }},
+        {"the reader folder becomes the current one after the copies", nullptr,
+         [&](const QString& target) {
+             QDir(target + "/reader").removeRecursively();
+             link(m_old + "/reader", target + "/reader");
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = m_new + QStringLiteral("/case%1").arg(++n);
+        QDir().mkpath(target);
+        if (c.before) {
+            c.before(target);
+        }
+        CopyUserDataService move(m_config.get(), target);
+        const bool copied = move.copyData() && move.copyBooks() && move.copyCovers();
+        if (c.afterCopies) {
+            ASSERT_TRUE(copied);
+            c.afterCopies(target);
+        }
+        EXPECT_FALSE(copied && move.finishMove());
+
+        expectWholeTree(m_old);
+        EXPECT_EQ(read(m_old, "reader/bookdata/parse.cache"), "parse data");
+        ASSERT_TRUE(m_config->setStorageLocation(m_old));
+    }
+}
+
+TEST_F(CopyUserDataServiceTest, ABookStoredInTheOldFoldersAfterTheCopiesMovesBeforeTheOldTreeGoes)
+{
+    CopyUserDataService move(m_config.get(), m_new);
+    ASSERT_TRUE(move.copyData() && move.copyBooks() && move.copyCovers());
+    // Stored by an add or a download that was under way when the move began.
+    write(m_old, "reader/bp/late.epub", "added during the move");
+    write(m_old, "reader/btp/late.jpg", "its cover");
+
+    ASSERT_TRUE(move.finishMove());
+
+    EXPECT_EQ(read(m_new, "reader/bp/late.epub"), "added during the move");
+    EXPECT_EQ(read(m_new, "reader/btp/late.jpg"), "its cover");
+    expectWholeTree(m_new);
+    EXPECT_FALSE(QFileInfo::exists(m_old + "/reader"));
+}
+
 TEST_F(CopyUserDataServiceTest, EmptyFoldersCopyNothingAndSucceed)
 {
     QDir(m_old + "/reader").removeRecursively();
@@ -237,8 +314,11 @@ TEST_F(CopyUserDataServiceTest, OnThePoolTheStepsReportQueuedAndTheSwitchFollows
     QThreadPool pool;
     QPointer<CopyUserDataService> move = new CopyUserDataService(m_config.get(), m_new);
     MoveRecorder recorder(move);
+    EXPECT_FALSE(CopyUserDataService::isMoveRunning());
     move->start(&pool);
+    EXPECT_TRUE(CopyUserDataService::isMoveRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return move.isNull(); }, 60000)) << "the service deletes itself at the end";
+    EXPECT_FALSE(CopyUserDataService::isMoveRunning());
 
     const std::vector<std::pair<QString, int>> expected {
         {QStringLiteral("step"), 0},    {QStringLiteral("step"), 1}, {QStringLiteral("step"), 2},

@@ -1,5 +1,6 @@
 #include "VidivuVO/service/FileUIService.h"
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookGuestBookService.h"
 #include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/service/Category.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -296,6 +298,93 @@ TEST_F(CheckExistFileTest, FilesAlreadyInTheLibraryAreNamedAndOnlyNewOnesReturne
         const QStringList returned = checkExistFile({file.path}, 3, message);
         EXPECT_EQ(returned, file.returned ? QStringList {file.path} : QStringList());
         EXPECT_EQ(message.toStdString(), file.message);
+    }
+}
+
+// The guest's own books are numbered -1, -2, ...; the preset books the service offers a guest have -1000 - N
+// (server id N). A book the guest adds never takes a preset book's id, so it never replaces one.
+class GuestBookIdTest : public LibraryTestHome
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTestHome::SetUp();
+        BookDatabase().createTable();
+    }
+
+    void TearDown() override
+    {
+        clearGuestBooks();
+        LibraryTestHome::TearDown();
+    }
+
+    static void clearGuestBooks()
+    {
+        QMutexLocker lock(&libraryMutex);
+        qDeleteAll(guestBookList);
+        guestBookList.clear();
+        guestBookIdMap.clear();
+    }
+
+    // A book of the guest's list with that id.
+    static FileEntity* listed(qint64 bookId)
+    {
+        auto* book = new FileEntity;
+        book->bookId = bookId;
+        book->bookName = QStringLiteral("listed %1").arg(bookId);
+        QMutexLocker lock(&libraryMutex);
+        guestBookList.append(book);
+        guestBookIdMap.insert(bookId, book);
+        return book;
+    }
+};
+
+TEST_F(GuestBookIdTest, TheGuestsOwnBooksNeverTakeThePresetBooksIds)
+{
+    const struct
+    {
+        const char* name;
+        QList<qint64> own;
+        qint64 expected;
+    } cases[] = {
+        {"the first own book", {}, -1},
+        {"after own books", {-1, -2}, -3},
+        {"own books down to the last own id", {-2, -999}, -1},
+        {"every own id taken", {}, 0},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearGuestBooks();
+        // Preset books of server ids 0 and 1.
+        FileEntity* presetZero = listed(-1000);
+        FileEntity* presetOne = listed(-1001);
+        QList<qint64> own = c.own;
+        if (c.expected == 0) {
+            for (qint64 id = -1; id > -1000; --id) {
+                own << id;
+            }
+        }
+        for (const qint64 id : own) {
+            listed(id);
+        }
+        ++file;
+        const QString path = QString::fromStdString(
+            m_home.writeFile("own" + std::to_string(file) + ".txt", "own text " + std::to_string(file)));
+        auto book = std::make_unique<FileEntity>();
+        book->bookPath = path;
+        BookGuestBookService holder;
+        const bool added = addGuestBook(&holder, book.get());
+        EXPECT_EQ(added, c.expected != 0) << holder.message.toStdString();
+        QMutexLocker lock(&libraryMutex);
+        EXPECT_EQ(guestBookIdMap.value(-1000), presetZero);
+        EXPECT_EQ(guestBookIdMap.value(-1001), presetOne);
+        if (added) {
+            EXPECT_EQ(book->bookId, c.expected);
+            EXPECT_EQ(guestBookIdMap.value(c.expected), book.release()) << "the list owns the added book";
+        } else {
+            EXPECT_TRUE(holder.message.contains(QStringLiteral("own%1.txt").arg(file)));
+        }
     }
 }
 

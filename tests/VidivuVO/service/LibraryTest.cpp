@@ -1,13 +1,17 @@
 #include "VidivuVO/service/Library.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QObject>
 
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/CategoryDatabase.h"
 #include "qtreader/common/src/service/User.h"
 #include "tests/VidivuVO/service/LibraryTestHome.h"
@@ -206,6 +210,68 @@ TEST_F(LibraryTest, ClearingFreesBooksAndCategories)
     QMutexLocker lock(&libraryMutex);
     EXPECT_TRUE(guestBookList.isEmpty());
     EXPECT_TRUE(guestBookIdMap.isEmpty());
+}
+
+TEST_F(LibraryTest, EveryPathThatDeletesBooksLetsTheirHoldersGoFirst)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> free;
+        QList<qint64> leaving;
+    } kCases[] = {
+        {"a change of user", [] { clearUserBooks(); }, {-1, 1, 2, 3}},
+        {"a login", [] { clearUserLibrary(); }, {1, 2, 3}},
+        {"a deleted category", [] { deleteCategoryBooks(5); }, {1, 2}},
+        {"the guest's delete",
+         [] {
+             FileEntity* guest = nullptr;
+             {
+                 QMutexLocker lock(&libraryMutex);
+                 guest = guestBookList.value(0);
+             }
+             deleteLocalBook(guest);
+         },
+         {-1}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        clearUserBooks();
+        sql(QStringLiteral("DELETE FROM book"));
+        store("7", 1, 30, 5, "/reader/bp/a.epub");
+        store("7", 2, 20, 5, "/reader/bp/b.epub");
+        store("7", 3, 10, 6, "/reader/bp/c.epub");
+        store("-1", -1, 10, 0, "/reader/bp/g.epub");
+        loadUserBooks("7");
+        {
+            // The guest's book, as loadGuestBooks() gives it to the guest.
+            auto* guest = new FileEntity;
+            guest->bookId = -1;
+            guest->bookPath = QStringLiteral("/reader/bp/g.epub");
+            QMutexLocker lock(&libraryMutex);
+            guestBookList.append(guest);
+            guestBookIdMap.insert(-1, guest);
+        }
+        QList<qint64> leaving;
+        bool outOfTheLibrary = true;
+        QObject holder;
+        QObject::connect(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving, &holder,
+                         [&](const QList<FileEntity*>& books) {
+                             // Read while they still live: the sanitizer would see a book freed before.
+                             leaving << ids(books);
+                             QMutexLocker lock(&libraryMutex);
+                             for (FileEntity* book : books) {
+                                 outOfTheLibrary
+                                     = outOfTheLibrary && !userBookList.contains(book) && !guestBookList.contains(book);
+                             }
+                         });
+
+        c.free();
+
+        std::sort(leaving.begin(), leaving.end());
+        EXPECT_EQ(leaving, c.leaving);
+        EXPECT_TRUE(outOfTheLibrary);
+    }
 }
 
 TEST_F(LibraryTest, PathHelpers)

@@ -7,11 +7,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/service/BookDownLoadService.h"
+#include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "engine/qt/PlatformSingletons.h"
@@ -296,8 +300,14 @@ TEST_F(FileShelfUIServiceFileOpsTest, ADownloadShowsItsProgressAndAFailureLeaves
                              progress << book->uploadStage;
                          }
                      });
+    // A double-click: the second click finds the download starting and adds none.
+    m_shelf->downLoad(book);
     m_shelf->downLoad(book);
     ASSERT_TRUE(waitUntil([book] { return book->transferState == 0 && book->isDownLoad == 1; }));
+    settle();
+    EXPECT_EQ(m_host.server().requestCount("/files/big.epub"), 1);
+    EXPECT_EQ(book->transferState, 0);
+    EXPECT_TRUE(m_handler.hints.isEmpty());
     ASSERT_GE(states.size(), 2);
     EXPECT_EQ(states.front(), 6);
     EXPECT_TRUE(states.contains(8));
@@ -325,9 +335,37 @@ TEST_F(FileShelfUIServiceFileOpsTest, ADownloadShowsItsProgressAndAFailureLeaves
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(HttpFileDownLoad::partialPathOf(target)));
     ASSERT_EQ(m_handler.hints.size(), 1);
-    EXPECT_TRUE(m_handler.hints.front().startsWith("Cut  Download failed ,\n Reason : "))
-        << m_handler.hints.front().toStdString();
+    EXPECT_EQ(m_handler.hints.front(), QStringLiteral("Cut  Download failed ,\n Reason : Remote host closed"));
     EXPECT_EQ(cut->isDownLoad, 0);
+}
+
+TEST_F(FileShelfUIServiceFileOpsTest, ABookFreedWhileItDownloadsIsNeverTouchedAgain)
+{
+    m_host.objects().writeFile("held.epub", std::string(3000, 'h'));
+    FileEntity* book = libraryBook(9, 4, QStringLiteral("Held"), QString(), QStringLiteral("/srv/held.epub"));
+    book->isUpLoad = 1;
+    book->isDownLoad = 0;
+    m_shelf->makeUserBookShelf(4);
+    m_host.server().setFault("/files/held.epub", ServerFault::hold());
+    m_shelf->downLoad(book);
+    ASSERT_TRUE(waitUntil([this] { return m_host.server().requestCount("/files/held.epub") == 1; }));
+
+    // A synchronisation (or a delete everywhere) frees the book while its file is on the way.
+    QSignalSpy left(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving);
+    takeBookOutOfLibrary(book);
+    releaseBooks({book});
+    ASSERT_TRUE(left.wait(5000));
+    QCoreApplication::sendPostedEvents();
+    m_host.server().releaseHeld();
+
+    // The sanitizer sees any use of the freed book; the task still ends and goes, and nothing is said about a book
+    // that is gone.
+    EXPECT_TRUE(waitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !BookDownLoadService::isAnyDownloadPending();
+    }));
+    settle();
+    EXPECT_TRUE(m_handler.hints.isEmpty());
 }
 
 TEST_F(FileShelfUIServiceFileOpsTest, ModifyCategoryOnlyHints)

@@ -1,5 +1,7 @@
 #include "VidivuVO/ui/FileShelfUIService.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -14,8 +16,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -27,6 +31,7 @@
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/service/BookDatabase.h"
 #include "VidivuVO/service/BookReleaseNotifier.h"
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/BookShelfThemeService.h"
 #include "VidivuVO/ui/FileShelfView/FileIconMaker.h"
@@ -684,6 +689,7 @@ TEST_F(ShelfPageTest, TheSearchFindsNamedBooksAndCancellingShowsTheShelfAgain)
 
 TEST_F(ShelfPageTest, TheSearchLineIgnoresFocusChangesWhileItMoves)
 {
+    setFileAreaWidth(1040);
     QWidget* line = m_shelf->searchLine();
     const QRect narrow = line->geometry();
     m_shelf->fileSeachLineEditFocusIn(nullptr);
@@ -714,6 +720,37 @@ TEST_F(ShelfPageTest, TheSearchLineIgnoresFocusChangesWhileItMoves)
     QSignalSpy backFinished(back, &QAbstractAnimation::finished);
     ASSERT_TRUE(backFinished.wait(5000));
     EXPECT_EQ(line->geometry(), narrow);
+}
+
+TEST_F(ShelfPageTest, TheSearchLineKeepsItsPlaceWhenTheWindowIsResizedWhileItHasTheFocus)
+{
+    QWidget* line = m_shelf->searchLine();
+    const auto wide = [](int width) { return QRect(width - 290, 10, 200, 20); };
+    const auto narrow = [](int width) { return QRect(width - 190, 10, 100, 20); };
+    const auto waitForTheLine
+        = [this] { return QTest::qWaitFor([this] { return m_shelf->isSearchAnimationIdle(); }, 5000); };
+    setFileAreaWidth(1040);
+    const struct
+    {
+        const char* name;
+        bool resizeWhileMoving;
+    } kCases[] = {{"resized once the line is wide", false}, {"resized while the line widens", true}};
+    int width = 1040;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_shelf->fileSeachLineEditFocusIn(nullptr);
+        if (!c.resizeWhileMoving) {
+            ASSERT_TRUE(waitForTheLine());
+        }
+        width += 200;
+        setFileAreaWidth(width);
+        ASSERT_TRUE(waitForTheLine());
+        EXPECT_EQ(line->geometry(), wide(width));
+
+        m_shelf->fileSeachLineEditFocusOut(nullptr);
+        ASSERT_TRUE(waitForTheLine());
+        EXPECT_EQ(line->geometry(), narrow(width)) << "the narrowed line is back at its place, left of the buttons";
+    }
 }
 
 TEST_F(ShelfPageTest, BatchModeShowsItsButtonsAndMarksEveryIcon)
@@ -830,6 +867,82 @@ TEST_F(ShelfPageTest, BooksASynchronisationReleasesLeaveTheShelfBeforeTheyAreFre
     releaseBooks({elsewhere});
     ASSERT_TRUE(left.wait(5000));
     EXPECT_EQ(shownNames(), (QStringList {QStringLiteral("Own 1"), QStringLiteral("Own 3")}));
+}
+
+TEST_F(ShelfPageTest, WhileTheShelfsFilesMoveNothingIsAddedOrDownloaded)
+{
+    const QString epub = book("epub/wasteland.epub");
+    // The move waits behind a task that holds the only thread of its pool.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore hold;
+    pool.start([&hold] { hold.acquire(); });
+    QPointer<CopyUserDataService> move = new CopyUserDataService(m_config.get(), QString());
+    move->start(&pool);
+    FileEntity cloudOnly;
+    cloudOnly.bookId = 5;
+    cloudOnly.bookName = QStringLiteral("In the cloud");
+    cloudOnly.bookPath = QStringLiteral("/reader/bp/5.epub");
+    m_handler.hints.clear();
+
+    m_shelf->addFilesCommon({epub});
+    m_shelf->downLoad(&cloudOnly);
+
+    const QString hint = QStringLiteral(
+        "The books are being moved to the new storage folder; please add or download books when it has finished.");
+    EXPECT_EQ(m_handler.hints, QStringList({hint, hint}));
+    EXPECT_TRUE(guestRows().isEmpty());
+    EXPECT_EQ(cloudOnly.transferState, 0);
+
+    hold.release();
+    ASSERT_TRUE(QTest::qWaitFor([&move] { return move.isNull(); }, 10000));
+    m_shelf->addFilesCommon({epub});
+    EXPECT_EQ(guestRows().size(), 1) << "once the move has ended books are added again";
+}
+
+TEST_F(ShelfPageTest, EveryPathThatFreesBooksClosesTheirReaderTabsWhileTheyStillLive)
+{
+    m_shelf->setMessageBoxRunner([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    const struct
+    {
+        const char* name;
+        std::function<void(FileShelfUIService* shelf, FileEntity* item)> free;
+        QList<qint64> closed;
+    } kCases[] = {
+        {"the guest's local delete",
+         [](FileShelfUIService* shelf, FileEntity* item) { shelf->deleteLocalBook(item); },
+         {-2}},
+        {"a book released by a synchronisation or a delete everywhere",
+         [](FileShelfUIService*, FileEntity* item) {
+             QSignalSpy left(BookReleaseNotifier::instance(), &BookReleaseNotifier::booksLeaving);
+             takeBookOutOfLibrary(item);
+             releaseBooks({item});
+             ASSERT_TRUE(left.wait(5000));
+         },
+         {-2}},
+        {"the user changes (logout, a rejected token)",
+         [](FileShelfUIService* shelf, FileEntity*) { shelf->clearShelf(); },
+         {-1, -2, -3}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        clearUserBooks();
+        giveGuestBooks(3);
+        m_shelf->resetShelfViews();
+        m_shelf->showGuestFileShelf();
+        RecordingReaderWindow* reader = readerWindow();
+        ASSERT_NE(reader, nullptr);
+        FileEntity* item = shelfItem(-2);
+        ASSERT_NE(item, nullptr);
+
+        c.free(m_shelf.get(), item);
+
+        QList<qint64> closed = reader->closedIds;
+        std::sort(closed.begin(), closed.end());
+        QList<qint64> expected = c.closed;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(closed, expected);
+    }
 }
 
 } // namespace

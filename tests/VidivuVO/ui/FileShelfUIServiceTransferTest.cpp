@@ -271,6 +271,23 @@ TEST_F(FileShelfUIServiceTransferTest, AfterALoginTheGuestsOwnBooksJoinTheAccoun
     const QString epub = chosen("epub/internallinks.epub");
     m_shelf->addBooks({epub, chosen("txt/moby-dick.txt")});
     ASSERT_EQ(countGuestBooks(), 2);
+    // A preset book the service offered the guest (server id 0), downloaded: not the guest's own.
+    const QString presetPath = QStringLiteral("/reader/bp/preset.txt");
+    QDir().mkpath(QFileInfo(userFilePath(presetPath)).absolutePath());
+    QFile presetFile(userFilePath(presetPath));
+    ASSERT_TRUE(presetFile.open(QIODevice::WriteOnly));
+    presetFile.write("a preset book");
+    presetFile.close();
+    auto* preset = new FileEntity;
+    preset->bookId = -1000;
+    preset->bookName = QStringLiteral("preset");
+    preset->bookPath = presetPath;
+    preset->isDownLoad = 1;
+    {
+        QMutexLocker lock(&libraryMutex);
+        guestBookList.prepend(preset);
+        guestBookIdMap.insert(preset->bookId, preset);
+    }
     // Logged in; the account holds the EPUB's content already.
     logIn();
     auto* held = new FileEntity;
@@ -292,7 +309,7 @@ TEST_F(FileShelfUIServiceTransferTest, AfterALoginTheGuestsOwnBooksJoinTheAccoun
     }));
     EXPECT_EQ(m_host.server().requestCount(kAddPath), 1);
     const QJsonArray sent = lastParam(kAddPath).value(QStringLiteral("bookList")).toArray();
-    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(sent.size(), 1) << "neither the book the account holds nor the preset book";
     EXPECT_EQ(sent.at(0)[QStringLiteral("bookName")].toString(), QStringLiteral("moby-dick"));
     EXPECT_EQ(sent.at(0)[QStringLiteral("categoryId")].toInt(), kDefaultCategory);
     EXPECT_EQ(sent.at(0)[QStringLiteral("md5FileName")].toString().size(), 32);

@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/service/BookDownLoadService.h"
 #include "VidivuVO/service/TypeFace.h"
 #include "VidivuVO/ui/QRCodeService.h"
+#include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/DesktopUrlOpener.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
@@ -130,10 +132,11 @@ protected:
     // Posts a signed envelope to the stand-in server; the reply envelope.
     QJsonObject post(const char* path, const QJsonObject& param, const std::string& token = std::string())
     {
-        const QJsonObject envelope {{QStringLiteral("commonData"),
-                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                                  {QStringLiteral("timestamp"), QStringLiteral("1700000000000")}}},
-                                    {QStringLiteral("param"), param}};
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), QString::number(QDateTime::currentMSecsSinceEpoch())}}},
+            {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
         if (!token.empty()) {
@@ -395,6 +398,30 @@ TEST_F(InfoUIServiceTest, RunRefusesMissingAndNestedTargets)
     }
     EXPECT_EQ(QDir::cleanPath(AppConfigService::storageLocation()), m_oldLocation);
     EXPECT_EQ(readWholeFile((m_oldLocation + "/reader/bp/NOTES").toStdString()), "no dot");
+}
+
+TEST_F(InfoUIServiceTest, NoMoveStartsWhileABookDownloads)
+{
+    logInLocally();
+    makeService();
+    fillStorage();
+    TempFolder target;
+    FileEntity book;
+    {
+        // A download under way (made, not yet ended) would store its file in the old folders after their copy.
+        BookDownLoadService download(&book);
+        withSettings([&](QDialog* dialog) {
+            child<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(target.path()));
+            click(dialog, "runCopy");
+            EXPECT_EQ(m_handler.hints, QStringList {QStringLiteral("Books are being downloaded; please move the "
+                                                                  "storage folder when the downloads have finished.")});
+            EXPECT_FALSE(child<QLabel>(dialog, "copyStatus")->isVisible());
+            EXPECT_TRUE(child<QPushButton>(dialog, "runCopy")->isEnabled());
+        });
+    }
+    EXPECT_EQ(QDir::cleanPath(AppConfigService::storageLocation()), m_oldLocation);
+    EXPECT_EQ(readWholeFile((m_oldLocation + "/reader/bp/NOTES").toStdString()), "no dot");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target.filePath("reader"))));
 }
 
 TEST_F(InfoUIServiceTest, ChoosePathWarnsThenFillsThePath)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,31 @@ TEST_F(LumivelMainUIServiceTest, RestoresTheLastUserOrTheGuest)
         window.close();
         clearUserBooks();
         clearUserCategories();
+    }
+}
+
+// The scroll-bar choice of the settings dialog holds after a restart, for a user and for the guest.
+TEST_F(LumivelMainUIServiceTest, TheSavedScrollBarChoiceHoldsAfterARestart)
+{
+    for (const bool hasUser : {true, false}) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(hasUser ? "user" : "guest") + (shown ? ", always shown" : ", as needed"));
+            TempFolder home;
+            qputenv("HOME", QByteArray::fromStdString(home.path()));
+            storeEarlierRun(hasUser, false);
+            {
+                AppConfigService config;
+                config.loadSettings(74);
+                config.setScrollBarIsShow(shown);
+            }
+            MainWindow window(qApp);
+            waitForUserData(window.controller());
+            EXPECT_EQ(window.controller()->fileShelfUIService()->listView()->verticalScrollBarPolicy(),
+                      shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+            window.close();
+            clearUserBooks();
+            clearUserCategories();
+        }
     }
 }
 
@@ -751,8 +777,11 @@ TEST_F(LumivelMainUIServiceTest, UserInformationReachesTheReceiverWithTheInvitat
     WebServiceConfig::set(QString::fromStdString(server.baseUrl()), QStringLiteral("controller-info-salt"));
     // A registered account, through the server's own requests.
     const auto post = [&](const char* path, const QJsonObject& param, const std::string& token) {
+        // A registration carries the time it was sent, as the app's requests do.
         const QJsonObject envelope {
-            {QStringLiteral("commonData"), QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
             {QStringLiteral("param"), param}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(config.signSalt, body)}};

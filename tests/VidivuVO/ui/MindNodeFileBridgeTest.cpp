@@ -1,11 +1,14 @@
 #include "VidivuVO/ui/MindNodeFileBridge.h"
 
+#include <fcntl.h>
 #include <memory>
 #include <vector>
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QJsonArray>
@@ -14,7 +17,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/FileEntityService.h"
 #include "mind/src/page/GraphicsTextItem.h"
 #include "mind/src/page/MindNodeUIService.h"
@@ -27,6 +32,7 @@
 #include "qtreader/src/page/service/MindReaderArea.h"
 #include "tests/VidivuVO/service/CloudServiceTestHome.h"
 #include "tests/support/FakeReaderMainWindow.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -89,6 +95,8 @@ protected:
     void openBridge(User* user = nullptr, bool throughTheLibrary = false)
     {
         m_bridge = std::make_unique<MindNodeFileBridge>(&m_map, user ? user : currentUser(), storage());
+        // A map on disk is read off the interface thread; the tests look at it once it is open.
+        EXPECT_TRUE(waitUntil([this] { return !m_bridge->isLoading(); }));
         QObject::connect(m_bridge.get(), &MindNodeFileBridge::saveFinish, &m_receiver,
                          [this](FileEntity* registered, FileEntity* given) {
                              EXPECT_EQ(given, &m_map);
@@ -197,11 +205,42 @@ TEST_F(MindNodeFileBridgeTest, ANewMapIsRegisteredOnceUploadedAndThenUploadedAga
     EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
     EXPECT_FALSE(m_bridge->isNeedSave());
 
-    // The saved map opens again as it was.
+    // The saved map opens again as it was, read on the bridge's pool while the interface thread goes on.
     MindNodeFileBridge reopened(registered, currentUser(), storage());
+    QSignalSpy loaded(&reopened, &MindNodeFileBridge::loaded);
+    EXPECT_TRUE(reopened.isLoading());
+    EXPECT_EQ(reopened.rootMindNode()->children, nullptr);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(reopened.isLoading());
+    EXPECT_FALSE(reopened.isNeedSave());
     ASSERT_NE(reopened.rootMindNode()->children, nullptr);
     EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("second idea"));
     expectNoSecretInLog({"/api/book/v1/add/batch", "/api/book/v1/confirm"});
+}
+
+TEST_F(MindNodeFileBridgeTest, AMapOpenWhileTheShelfsFilesMoveIsSavedInTheNewFolder)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString old = QDir::cleanPath(storage());
+    TempFolder target;
+    const QString moved = QString::fromStdString(target.path());
+    CopyUserDataService move(m_config.get(), moved);
+    ASSERT_TRUE(move.copyData() && move.copyBooks() && move.copyCovers() && move.finishMove());
+
+    child->title = QStringLiteral("after the move");
+    m_bridge->setNeedSave();
+    EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
+
+    EXPECT_EQ(m_bridge->mindzPath(), moved + QStringLiteral("/reader/bp/7_1700000000000.mindz"));
+    EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("/reader"))) << "the old tree is not made again";
+    EXPECT_EQ(QByteArray::fromStdString(m_host.objectBytes("7_1700000000000.mindz")), bytesOf(m_bridge->mindzPath()));
+    MindNodeFileBridge reopened(m_bridge->fileEntity(), currentUser(), storage());
+    QSignalSpy loaded(&reopened, &MindNodeFileBridge::loaded);
+    ASSERT_TRUE(!reopened.isLoading() || loaded.wait(10000));
+    ASSERT_NE(reopened.rootMindNode()->children, nullptr);
+    EXPECT_EQ(reopened.rootMindNode()->children->first()->title, QStringLiteral("after the move"));
 }
 
 TEST_F(MindNodeFileBridgeTest, WithoutARegistrarANewMapJoinsTheLibraryThroughItsAddRequestAndGoesUp)
@@ -341,8 +380,10 @@ TEST_F(MindNodeFileBridgeTest, ClosingAsksToSaveUnsavedChangesOfALoggedInUser)
             EXPECT_FALSE(finished);
             EXPECT_FALSE(QFile::exists(m_bridge->mindzPath()));
         }
+        const QString mind = m_bridge->mindPath();
         m_bridge.reset();
         QFile::remove(storage() + m_map.bookPath);
+        QFile::remove(mind);
         m_map.idState = 0;
     }
 }
@@ -413,6 +454,25 @@ TEST_F(MindNodeFileBridgeTest, TheReaderOpensAMapInAnAntialiasedEditorViewThatOw
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(MindNodeFileBridgeTest, AMapClosedWhileItIsStillOpeningGoesQuietly)
+{
+    openBridge();
+    addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    FileEntity* registered = m_bridge->fileEntity();
+    QTemporaryDir windowFolder;
+    FakeReaderMainWindow window(windowFolder.path(), QStringLiteral("3"));
+    MindNodeFileBridge* bridge = nullptr;
+    std::unique_ptr<MindReaderArea> area(
+        MindNodeFileBridge::createReaderArea(registered, currentUser(), storage(), &window, nullptr, nullptr, &bridge));
+    ASSERT_TRUE(bridge->isLoading());
+    EXPECT_FALSE(area->hasUnsavedData());
+    EXPECT_TRUE(area->confirmClose());
+    area.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
 {
     // A map saved before: a root with four branches, one of them with two ideas below it.
@@ -447,6 +507,8 @@ TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
         window.useStyle(QString::fromLatin1(key));
         std::unique_ptr<MindReaderArea> area(MindNodeFileBridge::createReaderArea(
             m_registered.front().get(), currentUser(), storage(), &window, nullptr));
+        EXPECT_EQ(area->nodeEditor(), nullptr) << "the items come once the map is read";
+        ASSERT_TRUE(waitUntil([&area] { return area->nodeEditor() != nullptr; }));
         area->resize(1100, 640);
         area->show();
         QCoreApplication::processEvents();
@@ -470,6 +532,248 @@ TEST_F(MindNodeFileBridgeTest, AMapLooksFinishedInTheEditorInEveryPageStyle)
         ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("mind_editor_%1.png").arg(QLatin1String(key)))));
         EXPECT_EQ(shot.pixelColor(1090, 10), QColor(window.pageStyle()->splitterColor));
         EXPECT_EQ(shot.pixelColor(20, 320 - 345 / 2 + 2), QColor(window.pageStyle()->selectedColor));
+    }
+}
+
+TEST_F(MindNodeFileBridgeTest, AnEditMadeWhileTheUploadRunsStillNeedsSavingAfterIt)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const struct
+    {
+        const char* name;
+        bool editDuringUpload;
+        bool needSaveAfter;
+    } cases[] = {
+        {"an edit while the file goes up", true, true},
+        {"no edit meanwhile", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        child->title = QStringLiteral("saved text");
+        m_bridge->setNeedSave();
+        m_host.server().setFault("/api/book/v1/confirm", ServerFault::hold());
+        const int confirms = m_host.server().requestCount("/api/book/v1/confirm");
+        QString outcome;
+        m_bridge->save([&outcome] { outcome = QStringLiteral("finish"); },
+                       [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; },
+                       &m_receiver);
+        ASSERT_TRUE(waitUntil([&] { return m_host.server().requestCount("/api/book/v1/confirm") == confirms + 1; }));
+        if (c.editDuringUpload) {
+            child->title = QStringLiteral("typed during the upload");
+            EXPECT_TRUE(m_bridge->updateMindNode(child, child->title, nullptr));
+        }
+        m_host.server().clearFault("/api/book/v1/confirm");
+        m_host.server().releaseHeld();
+        ASSERT_TRUE(waitUntil([&outcome] { return !outcome.isEmpty(); }));
+        EXPECT_EQ(outcome, QStringLiteral("finish"));
+        EXPECT_EQ(m_bridge->isNeedSave(), c.needSaveAfter);
+    }
+    // The next save takes the late edit along and clears the mark.
+    m_bridge->setNeedSave();
+    EXPECT_EQ(saveAndWait(), QStringLiteral("finish"));
+    EXPECT_FALSE(m_bridge->isNeedSave());
+}
+
+TEST_F(MindNodeFileBridgeTest, AnEditKeptWhileTheUploadRunsReachesTheMindFileWhenTheMapCloses)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    child->title = QStringLiteral("saved text");
+    m_bridge->setNeedSave();
+    m_host.server().setFault("/api/book/v1/confirm", ServerFault::hold());
+    const int confirms = m_host.server().requestCount("/api/book/v1/confirm");
+    QString outcome;
+    m_bridge->save([&outcome] { outcome = QStringLiteral("finish"); },
+                   [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; }, &m_receiver);
+    ASSERT_TRUE(waitUntil([&] { return m_host.server().requestCount("/api/book/v1/confirm") == confirms + 1; }));
+    const QByteArray archive = bytesOf(m_bridge->mindzPath());
+    child->title = QStringLiteral("typed during the upload");
+    EXPECT_TRUE(m_bridge->updateMindNode(child, child->title, nullptr));
+    // Closing asks for a save while the upload still runs.
+    m_bridge->startSave();
+    EXPECT_TRUE(bytesOf(m_bridge->mindPath()).contains("typed during the upload"));
+    EXPECT_EQ(bytesOf(m_bridge->mindzPath()), archive) << "the archive going up is left alone";
+    m_host.server().clearFault("/api/book/v1/confirm");
+    m_host.server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&outcome] { return !outcome.isEmpty(); }));
+    EXPECT_EQ(outcome, QStringLiteral("finish"));
+    m_bridge.reset();
+
+    openBridge();
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("typed during the upload"));
+    EXPECT_TRUE(m_bridge->isNeedSave()) << "the archive and the cloud lag behind";
+}
+
+TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheArchive)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mindz = m_bridge->mindzPath();
+    const QString mind = m_bridge->mindPath();
+    const QByteArray archive = bytesOf(mindz);
+    // The ".mind" written again (the archive's packing failed afterwards), a minute after the archive.
+    child->title = QStringLiteral("newer idea");
+    {
+        MindFile file(mind, m_bridge->rootMindNode());
+        ASSERT_TRUE(file.saveMindJsonFile());
+    }
+    m_bridge.reset();
+    const struct
+    {
+        const char* name;
+        bool archiveStays;
+    } cases[] = {
+        {"the archive is older", true},
+        {"the archive is missing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.archiveStays) {
+            QFile file(mindz);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                file.setFileTime(QFileInfo(mind).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+        } else {
+            ASSERT_TRUE(QFile::remove(mindz));
+        }
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().isEmpty()) << m_bridge->loadError().toStdString();
+        ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+        EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("newer idea"));
+        EXPECT_TRUE(m_bridge->isNeedSave()) << "the archive lags behind";
+        if (c.archiveStays) {
+            EXPECT_EQ(bytesOf(mindz), archive) << "nothing was unpacked over the newer map";
+        }
+        m_bridge.reset();
+    }
+}
+
+TEST_F(MindNodeFileBridgeTest, ASaveWhosePackingFailedIsOpenedNextEvenWhenTheClockRanBehindTheArchive)
+{
+    openBridge();
+    MindNode* child = addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mindz = m_bridge->mindzPath();
+    const QByteArray archive = bytesOf(mindz);
+    // The archive was packed while the clock ran an hour ahead; the clock has been set right since. A folder in
+    // its place, dated alike, makes the next packing fail.
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    ASSERT_TRUE(QFile::remove(mindz));
+    ASSERT_TRUE(QDir().mkpath(mindz + QStringLiteral("/blocker")));
+    const auto dateArchive = [&mindz, &ahead] {
+        const timespec times[2] = {{ahead.toSecsSinceEpoch(), 0}, {ahead.toSecsSinceEpoch(), 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(mindz).constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(dateArchive());
+    child->title = QStringLiteral("typed after the clock went back");
+    m_bridge->setNeedSave();
+    EXPECT_TRUE(saveAndWait().startsWith(QStringLiteral("fail ")));
+    m_bridge.reset();
+    // The old archive is back, with its date.
+    ASSERT_TRUE(QDir(mindz).removeRecursively());
+    {
+        QFile file(mindz);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(archive), archive.size());
+    }
+    ASSERT_TRUE(dateArchive());
+
+    openBridge();
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("typed after the clock went back"));
+    EXPECT_TRUE(m_bridge->isNeedSave());
+    EXPECT_EQ(bytesOf(mindz), archive);
+}
+
+TEST_F(MindNodeFileBridgeTest, AMapOpenedAgainIsNotTakenForOneChangedSinceItsArchive)
+{
+    openBridge();
+    addFirstIdea();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    const QString mind = m_bridge->mindPath();
+    const QString mindz = m_bridge->mindzPath();
+    m_bridge.reset();
+    // Each opening unpacks the archive over the ".mind" beside it; nothing was edited. The first finds the ".mind"
+    // as older versions left it: unpacked, so dated after its archive.
+    {
+        QFile file(mind);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(mindz).lastModified().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().isEmpty()) << m_bridge->loadError().toStdString();
+        EXPECT_FALSE(m_bridge->isNeedSave());
+        EXPECT_FALSE(QFileInfo(mind).lastModified() > QFileInfo(mindz).lastModified());
+        m_bridge.reset();
+    }
+}
+
+// A ".mind" text of the root and `children` nodes below it.
+QByteArray mapText(int children)
+{
+    QByteArray text = "{\"nd\":0,\"t\":\"big\",\"c\":[";
+    for (int i = 1; i <= children; ++i) {
+        text += "{\"nd\":" + QByteArray::number(i) + ",\"t\":\"n\"}";
+        if (i < children) {
+            text += ',';
+        }
+    }
+    text += "]}";
+    return text;
+}
+
+TEST_F(MindNodeFileBridgeTest, MapsBeyondTheLimitsAreRefusedWithAMessageAndLeaveNothingBehind)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        // What the map's folder holds afterwards besides the archive.
+        QStringList beside;
+    } cases[] = {
+        {"one node more than allowed: unpacked in its place, refused on reading", mapText(MindFile::kMaxNodes),
+         {"7_1700000000000.mind"}},
+        // Empty here: a sparse file one byte beyond the limit.
+        {"a text that unpacks beyond the size limit: nothing unpacked", QByteArray(), {}},
+    };
+    const QString folder = QFileInfo(storage() + m_map.bookPath).absolutePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString mindz = storage() + m_map.bookPath;
+        QFile::remove(mindz);
+        const QString staged = folder + QStringLiteral("/source/7_1700000000000.mind");
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/source")));
+        {
+            QFile file(staged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.text), c.text.size());
+            if (c.text.isEmpty()) {
+                ASSERT_TRUE(file.resize(MindFile::kMaxUnpackedBytes + 1));
+            }
+        }
+        ASSERT_TRUE(MindFile::compressMindFile(staged, mindz));
+        ASSERT_TRUE(QDir(folder + QStringLiteral("/source")).removeRecursively());
+        QFile::remove(folder + QStringLiteral("/7_1700000000000.mind"));
+
+        openBridge();
+        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large")))
+            << m_bridge->loadError().toStdString();
+        EXPECT_TRUE(m_bridge->loadError().contains(m_bridge->mindzPath()));
+        EXPECT_EQ(m_bridge->rootMindNode()->children, nullptr);
+        m_bridge->setNeedSave();
+        EXPECT_TRUE(saveAndWait().startsWith(QStringLiteral("fail "))) << "a refused map is never saved over";
+        // Nothing half-unpacked stays behind.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList(c.beside) << QStringLiteral("7_1700000000000.mindz"));
+        m_bridge.reset();
     }
 }
 

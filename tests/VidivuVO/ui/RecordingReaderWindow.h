@@ -25,6 +25,13 @@ public:
         opened << item;
         openedPaths << item->bookPath;
     }
+    void closeBooks(const QList<FileEntity*>& items) override
+    {
+        // Read while the items still live: a book freed before its tab closed fails here under the sanitizer.
+        for (const FileEntity* item : items) {
+            closedIds << item->bookId;
+        }
+    }
     void followMainBookShelfTheme(PageStyle* style) override { themes << style; }
 
     // Makes every later reader window a recording one.
@@ -49,6 +56,7 @@ public:
     int shows = 0;
     QList<QPointer<FileEntity>> opened;
     QList<QString> openedPaths;
+    QList<qint64> closedIds;
     QList<PageStyle*> themes;
 };
 

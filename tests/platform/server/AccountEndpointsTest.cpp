@@ -1,8 +1,13 @@
 #include "platform/server/AccountEndpoints.h"
 
+#include <algorithm>
+#include <atomic>
 #include <httplib.h>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -20,6 +25,8 @@ namespace {
 
 const char* const kSalt = "account-test-salt-Vn3Rq8";
 const char* const kPhone = "13800000000";
+// Password hashes in the tests are cheap; the server's own default is the real cost.
+const int kTestIterations = 1000;
 
 // Every message of the process while a test runs, from any thread.
 QMutex g_logMutex;
@@ -35,7 +42,7 @@ class AccountEndpointsTest : public ::testing::Test
 {
 protected:
     AccountEndpointsTest()
-        : m_server(config(m_folder.filePath("outbox.txt"), 300))
+        : m_server(config(m_folder.filePath("outbox.txt"), 300, &m_now))
     { }
 
     void SetUp() override
@@ -65,31 +72,51 @@ protected:
         }
     }
 
-    static ServerConfig config(const std::string& outbox, int codeLifetime)
+    // `now`, when given, is the server's clock.
+    static ServerConfig config(const std::string& outbox, int codeLifetime,
+                               const std::atomic<std::int64_t>* now = nullptr)
     {
         ServerConfig c;
         c.signSalt = kSalt;
         c.smsOutboxPath = outbox;
         c.smsCodeLifetimeSeconds = codeLifetime;
+        c.passwordIterations = kTestIterations;
+        if (now != nullptr) {
+            c.clock = [now] { return now->load(); };
+        }
         return c;
     }
 
     std::string outboxPath() const { return m_folder.filePath("outbox.txt"); }
 
-    // Posts a signed envelope with `param` and returns the reply envelope.
+    // Posts a signed envelope with `param` and returns the reply envelope. Each envelope carries the server's time
+    // and a millisecond more than the one before, as the requests of a client do.
     QJsonObject post(const std::string& path, const QJsonObject& param, const std::string& token = std::string())
     {
-        const QJsonObject envelope {{QStringLiteral("commonData"),
-                                     QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
-                                                  {QStringLiteral("timestamp"), 1700000000000.0}}},
-                                    {QStringLiteral("param"), param}};
-        const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        return postBody(path, envelope(param), token);
+    }
+
+    // The envelope of `param` as post() sends it.
+    QByteArray envelope(const QJsonObject& param)
+    {
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                          {QStringLiteral("timestamp"), static_cast<double>(m_now.load() + ++m_sent)}}},
+            {QStringLiteral("param"), param}};
+        return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    }
+
+    // Posts `body` signed as it stands.
+    QJsonObject postBody(const std::string& path, const QByteArray& body, const std::string& token = std::string())
+    {
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
         if (!token.empty()) {
             headers.emplace("token", token);
         }
         httplib::Client client("127.0.0.1", m_server.port());
         client.set_read_timeout(30, 0);
+        client.set_tcp_nodelay(true);
         auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
         EXPECT_TRUE(result);
         return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
@@ -145,11 +172,15 @@ protected:
 
     QJsonObject passwordLogin(const std::string& phone, const QString& password)
     {
-        return post("/api/user/v1/login",
-                    {{QStringLiteral("checkCode"), QString()},
-                     {QStringLiteral("loginType"), QStringLiteral("1")},
-                     {QStringLiteral("phone"), QString::fromStdString(phone)},
-                     {QStringLiteral("pwd"), password}});
+        return postBody("/api/user/v1/login", passwordLoginBody(phone, password));
+    }
+
+    QByteArray passwordLoginBody(const std::string& phone, const QString& password)
+    {
+        return envelope({{QStringLiteral("checkCode"), QString()},
+                         {QStringLiteral("loginType"), QStringLiteral("1")},
+                         {QStringLiteral("phone"), QString::fromStdString(phone)},
+                         {QStringLiteral("pwd"), password}});
     }
 
     std::vector<SqlRow> rows(const std::string& sql, const std::vector<SqlValue>& values = {})
@@ -159,6 +190,9 @@ protected:
         return result;
     }
 
+    // The server's clock, which tests move on.
+    std::atomic<std::int64_t> m_now {QDateTime::currentMSecsSinceEpoch()};
+    std::int64_t m_sent = 0;
     TempFolder m_folder;
     LumivelServer m_server;
     QtMessageHandler m_previousHandler = nullptr;
@@ -270,7 +304,9 @@ TEST_F(AccountEndpointsTest, ExpiredCodesAndSpentOrUnknownTemporaryTokensAreRefu
     const auto signedPost = [&client](const std::string& path, const QJsonObject& param, const std::string& token) {
         const QByteArray body
             = QJsonDocument(QJsonObject {{QStringLiteral("commonData"),
-                                          QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+                                          QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                                       {QStringLiteral("timestamp"),
+                                                        static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
                                          {QStringLiteral("param"), param}})
                   .toJson(QJsonDocument::Compact);
         httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, body)}};
@@ -398,6 +434,264 @@ TEST_F(AccountEndpointsTest, ASecondRegistrationOfAPhoneAndAnEditToAnotherAccoun
                           other.value(QStringLiteral("token")).toString().toStdString())),
               910);
     EXPECT_EQ(latestOutboxCode(outboxPath(), "13700000000"), "");
+}
+
+TEST_F(AccountEndpointsTest, SessionsEndWhenIdleAtLogoutAndWhenThePasswordChanges)
+{
+    const std::int64_t kDay = 24LL * 3600 * 1000;
+    const std::string first = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(first, kPhone, QStringLiteral("secret-1"));
+    const auto login = [this] {
+        return data(passwordLogin(kPhone, QStringLiteral("secret-1")))
+            .value(QStringLiteral("token"))
+            .toString()
+            .toStdString();
+    };
+    const std::string used = login();
+    const std::string idle = login();
+    const auto works = [this](const std::string& token) {
+        return status(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token)) == 900;
+    };
+
+    // Thirty days without a request end a session; each request starts them again.
+    m_now += 29 * kDay;
+    EXPECT_TRUE(works(used));
+    m_now += 2 * kDay;
+    EXPECT_FALSE(works(first));
+    EXPECT_FALSE(works(idle));
+    EXPECT_TRUE(works(used));
+    EXPECT_EQ(rows("SELECT token FROM session").size(), 1u) << "ended sessions are forgotten";
+
+    // A new password ends every other session of the account; the one that set it goes on.
+    const std::string other = login();
+    const std::string otherAccount
+        = registerUser("13900000000").value(QStringLiteral("token")).toString().toStdString();
+    setPassword(used, kPhone, QStringLiteral("secret-2"));
+    EXPECT_FALSE(works(other));
+    EXPECT_TRUE(works(used));
+    EXPECT_TRUE(works(otherAccount));
+
+    EXPECT_EQ(status(post("/api/user/logout", {{QStringLiteral("data"), QStringLiteral("1")}}, used)), 900);
+    EXPECT_FALSE(works(used));
+}
+
+// A captured login is worth nothing later: its time stamp must be near the server's clock, and its signature is
+// accepted once.
+TEST_F(AccountEndpointsTest, StaleOrReplayedLoginsAreRefused)
+{
+    const std::string token = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+    const auto body = [](const QJsonValue& timestamp) {
+        QJsonObject common {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}};
+        if (!timestamp.isUndefined()) {
+            common.insert(QStringLiteral("timestamp"), timestamp);
+        }
+        const QJsonObject param {{QStringLiteral("checkCode"), QString()},
+                                 {QStringLiteral("loginType"), QStringLiteral("1")},
+                                 {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                                 {QStringLiteral("pwd"), QStringLiteral("secret-1")}};
+        return QJsonDocument(QJsonObject {{QStringLiteral("commonData"), common}, {QStringLiteral("param"), param}})
+            .toJson(QJsonDocument::Compact);
+    };
+    const double now = static_cast<double>(m_now.load());
+    const std::int64_t minute = 60 * 1000;
+    const struct
+    {
+        const char* name;
+        QJsonValue timestamp;
+        int status;
+    } cases[] = {
+        {"the first of the epoch", 1.0, 915},
+        {"six minutes old", now - 6 * minute, 915},
+        {"six minutes ahead", now + 6 * minute, 915},
+        {"none", QJsonValue(QJsonValue::Undefined), 915},
+        {"not a number", QStringLiteral("soon"), 915},
+        {"four minutes old", now - 4 * minute, 900},
+        {"as decimal text", QString::number(static_cast<qint64>(now) + 1), 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(status(postBody("/api/user/v1/login", body(c.timestamp))), c.status);
+    }
+
+    const std::size_t sessions = rows("SELECT token FROM session").size();
+    const QByteArray fresh = body(now + 7);
+    EXPECT_EQ(status(postBody("/api/user/v1/login", fresh)), 900);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(status(postBody("/api/user/v1/login", fresh)), 915) << "the same signed login again";
+    }
+    EXPECT_EQ(rows("SELECT token FROM session").size(), sessions + 1);
+
+    // The WeChat login is held to the same time.
+    const QByteArray weChat
+        = QJsonDocument(
+              QJsonObject {{QStringLiteral("commonData"), QJsonObject {{QStringLiteral("timestamp"), 1.0}}},
+                           {QStringLiteral("param"), QJsonObject {{QStringLiteral("code"), QStringLiteral("C")}}}})
+              .toJson(QJsonDocument::Compact);
+    EXPECT_EQ(status(postBody("/api/user/v1/wxOpenWebSiteLogin", weChat)), 915);
+}
+
+TEST_F(AccountEndpointsTest, PasswordLoginsAreThrottledPerAccountAndPerAddress)
+{
+    const std::int64_t kMinute = 60 * 1000;
+    const std::string token = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+
+    // Per account: five wrong passwords lock the account's password login for a quarter of an hour.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("guess-%1").arg(i))), 911);
+    }
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 916) << "even the right password";
+    m_now += 14 * kMinute;
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 916);
+    m_now += 2 * kMinute;
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 900);
+
+    // Per address: twenty failures spread over many phones lock the address.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(status(passwordLogin("1370000" + std::to_string(1000 + i), QStringLiteral("guess"))), 911);
+    }
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 916);
+    m_now += 16 * kMinute;
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("secret-1"))), 900);
+}
+
+// Guesses sent all at once are counted as they arrive, not once their slow hashes are done, so together they get
+// no more tries than one after another.
+TEST_F(AccountEndpointsTest, GuessesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    const std::string token = registerUser(kPhone).value(QStringLiteral("token")).toString().toStdString();
+    setPassword(token, kPhone, QStringLiteral("secret-1"));
+    // A cost that makes each check of a password take a while, as the real one does.
+    ASSERT_TRUE(m_server.database().run("UPDATE account SET pwdIterations = 20000"));
+    const int kGuesses = 12;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        bodies.push_back(passwordLoginBody(kPhone, QStringLiteral("guess-%1").arg(i)));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 911), 5) << "tried against the password";
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 916), kGuesses - 5) << "refused untried";
+}
+
+TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSent)
+{
+    registerUser(kPhone);
+    const auto codeLogin = [this](const std::string& code) {
+        return status(post("/api/user/v1/login",
+                           {{QStringLiteral("checkCode"), QString::fromStdString(code)},
+                            {QStringLiteral("loginType"), QStringLiteral("2")},
+                            {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                            {QStringLiteral("pwd"), QString()}}));
+    };
+    const auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : "000000"; };
+    // Three wrong tries of one code, two of the next: a fresh code does not start the count again.
+    std::string code = sendCode(kPhone);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(codeLogin(wrongFor(code)), 912);
+    }
+    code = sendCode(kPhone);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(codeLogin(wrongFor(code)), 912);
+    }
+    EXPECT_EQ(codeLogin(code), 912) << "five wrong codes within the hour";
+    code = sendCode(kPhone);
+    EXPECT_EQ(codeLogin(code), 912) << "a newer code as well";
+
+    m_now += 61 * 60 * 1000;
+    code = sendCode(kPhone);
+    EXPECT_EQ(codeLogin(code), 900);
+}
+
+// Wrong codes sent all at once are each checked and counted in one step, so together they get no more tries than
+// one after another.
+TEST_F(AccountEndpointsTest, CodesSentAtOnceGetNoMoreTriesThanTheLimit)
+{
+    registerUser(kPhone);
+    const std::string code = sendCode(kPhone);
+    const int kGuesses = 16;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kGuesses; ++i) {
+        const QString guess = QStringLiteral("%1").arg((std::stoi(code) + 1 + i) % 1000000, 6, 10, QLatin1Char('0'));
+        bodies.push_back(envelope({{QStringLiteral("checkCode"), guess},
+                                   {QStringLiteral("loginType"), QStringLiteral("2")},
+                                   {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
+                                   {QStringLiteral("pwd"), QString()}}));
+    }
+    std::vector<int> answers(kGuesses, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&, i] { answers[i] = status(postBody("/api/user/v1/login", bodies[i])); });
+    }
+    for (std::thread& guesser : guessers) {
+        guesser.join();
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 912), kGuesses);
+    EXPECT_EQ(sqlText(rows("SELECT count(*) FROM codeFailure WHERE phone = ?", {std::string(kPhone)})[0][0]), "5")
+        << "wrong codes checked against the code";
+}
+
+TEST_F(AccountEndpointsTest, AHashOfAnotherCostIsMadeAgainAtTheNextLogin)
+{
+    EXPECT_GE(ServerConfig().passwordIterations, 600000) << "the cost a deployment gets";
+
+    // An account from a server of another cost: PBKDF2-HMAC-SHA256 of "password" with salt "salt", 4096 rounds.
+    registerUser(kPhone);
+    ASSERT_TRUE(m_server.database().run(
+        "UPDATE account SET pwdSalt = ?, pwdHash = ?, pwdIterations = 4096 WHERE phone = ?",
+        {QByteArray("salt").toHex().toStdString(),
+         std::string("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"), std::string(kPhone)}));
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("password"))), 900);
+    const auto stored = rows("SELECT pwdSalt, pwdIterations FROM account WHERE phone = ?", {std::string(kPhone)});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NE(sqlText(stored[0][0]), QByteArray("salt").toHex().toStdString()) << "a fresh salt";
+    EXPECT_EQ(sqlText(stored[0][1]), std::to_string(kTestIterations));
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("password"))), 900);
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("Password"))), 911);
+}
+
+TEST_F(AccountEndpointsTest, FeedbackWithoutALoginIsLimitedPerAddressAndHour)
+{
+    const auto send = [this](int i) {
+        return status(post("/api/feedback/v1/add",
+                           {{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                            {QStringLiteral("problemDesc"), QStringLiteral("Pages flicker, report %1").arg(i)}}));
+    };
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(send(i), 900);
+    }
+    EXPECT_EQ(send(10), 917);
+    EXPECT_EQ(rows("SELECT id FROM feedback").size(), 10u);
+    m_now += 61 * 60 * 1000;
+    EXPECT_EQ(send(11), 900);
+
+    // Sent all at once, no more of it is stored either.
+    m_now += 61 * 60 * 1000;
+    const int kAtOnce = 24;
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < kAtOnce; ++i) {
+        bodies.push_back(envelope({{QStringLiteral("phone"), QStringLiteral("me@example.org")},
+                                   {QStringLiteral("problemDesc"), QStringLiteral("All at once %1").arg(i)}}));
+    }
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kAtOnce; ++i) {
+        senders.emplace_back([&, i] { postBody("/api/feedback/v1/add", bodies[i]); });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(rows("SELECT id FROM feedback WHERE problemDesc LIKE 'All at once%'").size(), 10u);
 }
 
 } // namespace

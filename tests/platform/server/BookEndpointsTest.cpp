@@ -1,7 +1,13 @@
 #include "platform/server/BookEndpoints.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <httplib.h>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,6 +50,7 @@ protected:
         }
         httplib::Client client("127.0.0.1", m_host.server().port());
         client.set_read_timeout(30, 0);
+        client.set_tcp_nodelay(true);
         const auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
         EXPECT_TRUE(result);
         return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
@@ -205,11 +212,18 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
+        {"/api/book/v1/edit", {{"bookName", QString(4 * 1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
+        {"/api/book/v1/add/batch",
+         {{"bookList", QJsonArray {book(1, QString(1025, QLatin1Char('x')), "ccc")}}},
+         m_token,
+         906},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(codeOf(call(c.path, c.param, c.token)), c.code);
     }
+    EXPECT_EQ(sync(m_token).size(), 2) << "nothing of the refused requests was stored";
+    EXPECT_EQ(sync(m_token)[0].toObject().value("bookName").toString(), "New");
 }
 
 TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
@@ -293,6 +307,172 @@ TEST_F(BookEndpointsTest, PositionsAndRecentReadingAreKeptPerUser)
     ASSERT_EQ(recent.size(), 2);
     EXPECT_EQ(QString::number(recent[0].toInt()), b);
     EXPECT_EQ(QString::number(recent[1].toInt()), a);
+}
+
+// Devices of one account write at once while other devices synchronise incrementally, each keeping the newest
+// stamp it has seen as its mark, as the app does. A long statement holds the database now and then, so that writes
+// queue up behind it and reach it in any order. Every write is a new row, so a change that a device's mark passed
+// before it was written stays missing from that device for good.
+TEST_F(BookEndpointsTest, ConcurrentWritersAndIncrementalSyncersConverge)
+{
+    struct Change
+    {
+        qint64 key = 0;
+        QString value;
+        qint64 stamp = 0;
+    };
+    const struct
+    {
+        const char* name;
+        // Write number `n` of writer `w`.
+        std::function<void(int w, int n)> write;
+        // The rows changed after `mark`.
+        std::function<std::vector<Change>(qint64 mark)> changedAfter;
+    } cases[] = {
+        {"new books",
+         [this](int w, int n) {
+             const QString name = QStringLiteral("w%1-%2").arg(w).arg(n);
+             const QJsonObject reply
+                 = call("/api/book/v1/add/batch", {{QStringLiteral("bookList"), QJsonArray {book(1, name, name)}}});
+             EXPECT_EQ(codeOf(reply), 900);
+         },
+         [this](qint64 mark) {
+             std::vector<Change> changes;
+             for (const QJsonValue& row : sync(m_token, mark)) {
+                 const QJsonObject b = row.toObject();
+                 changes.push_back({b.value("bookId").toVariant().toLongLong(), b.value("bookName").toString(),
+                                    b.value("updateDate").toVariant().toLongLong()});
+             }
+             return changes;
+         }},
+        {"reading positions",
+         [this](int w, int n) {
+             const QJsonObject reply = call("/api/book/v1/savePageIndex",
+                                            {{QStringLiteral("bookId"), QString::number(w * 1000 + n)},
+                                             {QStringLiteral("pageIndex"), QString::number(n)}});
+             EXPECT_EQ(codeOf(reply), 900);
+         },
+         [this](qint64 mark) {
+             std::vector<Change> changes;
+             const QJsonObject reply
+                 = call("/api/book/v1/getPageIndex", {{QStringLiteral("lastSyncDate"), QString::number(mark)}});
+             for (const QJsonValue& row : dataOf(reply).toArray()) {
+                 const QJsonObject p = row.toObject();
+                 changes.push_back({p.value("bookId").toVariant().toLongLong(),
+                                    QString::number(p.value("pageIndex").toInt()),
+                                    p.value("lastSyncDate").toVariant().toLongLong()});
+             }
+             return changes;
+         }},
+    };
+    const int kWriters = 6;
+    const int kWritesEach = 6;
+    const int kDevices = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> writersLeft {kWriters};
+        std::vector<std::map<qint64, QString>> seen(kDevices);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < kWriters; ++w) {
+            threads.emplace_back([&c, &writersLeft, w] {
+                for (int n = 0; n < kWritesEach; ++n) {
+                    c.write(w, n);
+                }
+                --writersLeft;
+            });
+        }
+        // Each device syncs until every writer is done, then once more (bounded: the writers end).
+        for (int d = 0; d < kDevices; ++d) {
+            threads.emplace_back([&c, &writersLeft, &seen, d] {
+                qint64 mark = 0;
+                bool last = false;
+                while (!last) {
+                    last = writersLeft.load() == 0;
+                    for (const Change& change : c.changedAfter(mark)) {
+                        seen[d][change.key] = change.value;
+                        mark = std::max(mark, change.stamp);
+                    }
+                    // A breath between syncs, so that the devices do not starve the writers of the machine.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        threads.emplace_back([this, &writersLeft] {
+            while (writersLeft.load() > 0) {
+                ASSERT_TRUE(m_host.server().database().run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                           "FROM n WHERE x < 5000) SELECT count(*) FROM n"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::map<qint64, QString> everything;
+        for (const Change& change : c.changedAfter(0)) {
+            everything[change.key] = change.value;
+        }
+        EXPECT_EQ(everything.size(), static_cast<std::size_t>(kWriters * kWritesEach));
+        for (int d = 0; d < kDevices; ++d) {
+            SCOPED_TRACE(d);
+            std::size_t missing = 0;
+            for (const auto& entry : everything) {
+                const auto it = seen[d].find(entry.first);
+                missing += it == seen[d].end() || it->second != entry.second ? 1 : 0;
+            }
+            EXPECT_EQ(missing, 0u) << "changes this device never saw";
+        }
+    }
+}
+
+// A database an older server left behind carries changes stamped by its clock and no stamp per user. The stamps
+// go on from the newest change of each user, even when the clock now stands before it, so a device whose mark is
+// that change never passes the next one.
+TEST(BookEndpointsUpgradeTest, StampsGoOnFromTheNewestChangeAnOlderServerStamped)
+{
+    TempFolder folder;
+    ServerConfig config;
+    config.signSalt = "upgrade-salt";
+    config.databasePath = folder.filePath("server.db");
+    const std::int64_t ahead = nowMilliseconds() + 3600 * 1000;
+    const struct
+    {
+        const char* userId;
+        const char* write; // the row of an older server, stamped `ahead` + offset
+        std::int64_t offset;
+    } cases[] = {
+        {"7",
+         "INSERT INTO book (userId, categoryId, bookName, fileType, bookPath, md5FileName, createDate, updateDate) "
+         "VALUES ('7', 1, 'B', 1, '/p', 'm', ?, ?)",
+         0},
+        {"8", "INSERT INTO readPosition (userId, bookId, pageIndex, lastSyncDate) VALUES ('8', 1, 3, ?)", 1},
+        {"9", "INSERT INTO readRecord (userId, bookId, readDate) VALUES ('9', 1, ?)", 2},
+        {"10",
+         "INSERT INTO category (userId, parentId, categoryName, createDate, isDel, updated) VALUES ('10', -1, 'C', ?, "
+         "0, "
+         "?)",
+         3},
+    };
+    {
+        LumivelServer older(config);
+        addServerEndpoints(older);
+        ASSERT_TRUE(older.start(0));
+        for (const auto& c : cases) {
+            const std::string sql = c.write;
+            const std::size_t values = static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?'));
+            ASSERT_TRUE(older.database().run(sql, std::vector<SqlValue>(values, SqlValue(ahead + c.offset)))) << sql;
+        }
+        ASSERT_TRUE(older.database().run("DELETE FROM changeStamp"));
+    }
+    LumivelServer server(config);
+    addServerEndpoints(server);
+    ASSERT_TRUE(server.start(0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userId);
+        std::int64_t stamp = 0;
+        ASSERT_TRUE(server.database().stampedTransaction(
+            c.userId, nowMilliseconds(), [](std::int64_t) { return true; }, &stamp));
+        EXPECT_GT(stamp, ahead + c.offset);
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "platform/server/CategoryEndpoints.h"
 
+#include <atomic>
 #include <chrono>
 #include <httplib.h>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +46,7 @@ protected:
             headers.emplace("token", token);
         }
         httplib::Client client("127.0.0.1", m_host.server().port());
+        client.set_tcp_nodelay(true);
         const auto result = client.Post(path.c_str(), headers, body.toStdString(), "application/json");
         EXPECT_TRUE(result);
         return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
@@ -180,6 +185,59 @@ TEST_F(CategoryEndpointsTest, TheServersRulesRefuseWithTheirCodes)
     EXPECT_EQ(codeOf(call("/api/category/v1/del", {{"data", QString::number(third)}})), 900);
     EXPECT_EQ(codeOf(call("/api/category/v1/del", {{"data", QString::number(third)}})), 930);
     EXPECT_GT(add("Third", second), 0);
+}
+
+// Devices of one account add categories at once while other devices follow with the sync's "timestamp" as their
+// next mark; a long statement holds the database now and then, so that additions queue up behind it and reach it
+// in any order. Every category added must reach every device.
+TEST_F(CategoryEndpointsTest, ConcurrentAdditionsReachEveryIncrementalSyncer)
+{
+    const int kWriters = 6;
+    const int kAddsEach = 6;
+    const int kDevices = 3;
+    std::atomic<int> writersLeft {kWriters};
+    std::vector<std::set<int>> seen(kDevices);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([this, &writersLeft, w] {
+            for (int n = 0; n < kAddsEach; ++n) {
+                EXPECT_GT(add(QStringLiteral("w%1-%2").arg(w).arg(n), -1), 0);
+            }
+            --writersLeft;
+        });
+    }
+    for (int d = 0; d < kDevices; ++d) {
+        threads.emplace_back([this, &writersLeft, &seen, d] {
+            qint64 mark = 0;
+            bool last = false;
+            while (!last) {
+                last = writersLeft.load() == 0;
+                const QJsonObject reply = sync(mark, m_token);
+                for (const QJsonValue& record : dataOf(reply).toArray()) {
+                    seen[d].insert(record.toObject().value("categoryId").toInt());
+                }
+                mark = reply.value("timestamp").toVariant().toLongLong();
+            }
+        });
+    }
+    threads.emplace_back([this, &writersLeft] {
+        while (writersLeft.load() > 0) {
+            ASSERT_TRUE(m_host.server().database().run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                       "FROM n WHERE x < 5000) SELECT count(*) FROM n"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::set<int> everything;
+    for (const QJsonValue& record : dataOf(sync(0, m_token)).toArray()) {
+        everything.insert(record.toObject().value("categoryId").toInt());
+    }
+    EXPECT_EQ(everything.size(), static_cast<std::size_t>(kWriters * kAddsEach + 1));
+    for (int d = 0; d < kDevices; ++d) {
+        EXPECT_EQ(seen[d], everything) << "device " << d;
+    }
 }
 
 } // namespace

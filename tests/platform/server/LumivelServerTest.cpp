@@ -8,10 +8,12 @@
 #include <thread>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"
@@ -148,6 +150,82 @@ TEST_F(LumivelServerTest, BadSignaturesBodiesAndTokensNeverReachTheEndpoint)
     EXPECT_EQ(statusOf(reply), 900);
     EXPECT_EQ(reply.value(QStringLiteral("data")).toString(), QStringLiteral("7"));
     EXPECT_EQ(m_server.userIdForToken(token), "7");
+}
+
+// Every text of an envelope has a limit, so no request can make the server store (and hand out in every later
+// reply) text without bound; the refusal names the member and its limit.
+TEST_F(LumivelServerTest, TextsBeyondTheirLimitAreRefusedWithTheirName)
+{
+    const auto envelope = [](const QJsonObject& param) {
+        return QJsonDocument(QJsonObject {{QStringLiteral("commonData"),
+                                           QJsonObject {{QStringLiteral("terminal"), QStringLiteral("UnKnow")}}},
+                                          {QStringLiteral("param"), param}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    };
+    const auto text = [](int size) { return QString(size, QLatin1Char('x')); };
+    // `count` ids from `first` on, joined with "," as the app sends a selection.
+    const auto ids = [](int first, int count) {
+        QStringList list;
+        for (int id = first; id < first + count; ++id) {
+            list << QString::number(id);
+        }
+        return list.join(QLatin1Char(','));
+    };
+    const QJsonObject book {{QStringLiteral("bookName"), text(1025)}};
+    const struct
+    {
+        const char* name;
+        QJsonObject param;
+        int status;
+        const char* msg;
+    } cases[] = {
+        // A book's name is its EPUB title, as long as the book's maker wrote it: full titles with their subtitles
+        // run past 255 characters.
+        {"a long title", {{QStringLiteral("bookName"), text(300)}}, 900, "success"},
+        {"a book name at its limit", {{QStringLiteral("bookName"), text(1024)}}, 900, "success"},
+        {"a book name beyond it",
+         {{QStringLiteral("bookName"), text(1025)}},
+         906,
+         "text too long: bookName (at most 1024 characters)"},
+        {"a book name inside a list",
+         {{QStringLiteral("bookList"),
+           QJsonArray {QJsonObject {{QStringLiteral("bookName"), QStringLiteral("A")}}, book}}},
+         906,
+         "text too long: bookName (at most 1024 characters)"},
+        {"a CJK name counts characters", {{QStringLiteral("nickName"), QString(64, QChar(0x4e66))}}, 900, "success"},
+        {"a nick name beyond its limit",
+         {{QStringLiteral("nickName"), text(65)}},
+         906,
+         "text too long: nickName (at most 64 characters)"},
+        {"feedback beyond its limit",
+         {{QStringLiteral("problemDesc"), text(5001)}},
+         906,
+         "text too long: problemDesc (at most 5000 characters)"},
+        {"a member without a limit of its own",
+         {{QStringLiteral("anything"), text(1025)}},
+         906,
+         "text too long: anything (at most 1024 characters)"},
+        {"a long list of ids", {{QStringLiteral("data"), text(20000)}}, 900, "success"},
+        {"twelve thousand selected books", {{QStringLiteral("bookIds"), ids(100000, 12000)}}, 900, "success"},
+        {"a list of ids beyond its limit",
+         {{QStringLiteral("data"), text((1 << 20) + 1)}},
+         906,
+         "text too long: data (at most 1048576 characters)"},
+        {"a member name beyond the limit",
+         {{text(2000), QStringLiteral("x")}},
+         906,
+         "text too long: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx (at most 1024 characters)"},
+    };
+    int reached = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = postApi("/api/echo", envelope(c.param));
+        EXPECT_EQ(statusOf(reply), c.status);
+        EXPECT_EQ(reply.value(QStringLiteral("msg")).toString().toStdString(), c.msg);
+        reached += c.status == 900 ? 1 : 0;
+    }
+    EXPECT_EQ(m_calls.load(), reached) << "a refused envelope never reaches its endpoint";
 }
 
 TEST_F(LumivelServerTest, PlainEndpointsAndUnknownPathsAnswerAsHttp)
@@ -305,6 +383,10 @@ TEST(LumivelServerProcessTest, TheProgramServesUntilTerminatedAndHandsItsAddress
     ASSERT_TRUE(hello);
     EXPECT_EQ(hello->body, "hello");
     EXPECT_TRUE(fs::exists(folder.filePath("data/server.db")));
+    // The state is its owner's only: the folder 0700, the database 0600.
+    EXPECT_EQ(fs::status(folder.filePath("data")).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder.filePath("data/server.db")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     QSettings app(appSettings, QSettings::IniFormat);
     EXPECT_EQ(app.value(QStringLiteral("app/ApiBaseUrl")).toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));

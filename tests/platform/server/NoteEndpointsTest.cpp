@@ -1,7 +1,10 @@
 #include "platform/server/NoteEndpoints.h"
 
 #include <httplib.h>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +33,8 @@ protected:
         addNoteEndpoints(m_server);
         std::string error;
         ASSERT_TRUE(m_server.start(0, &error)) << error;
+        m_token = m_server.createSession("7");
+        m_otherToken = m_server.createSession("8");
     }
 
     static ServerConfig config()
@@ -41,11 +46,13 @@ protected:
         return c;
     }
 
-    // Posts a form of `fields` (plus the credentials, user 7 and book 42 unless given) and returns the reply.
+    // Posts a form of `fields` (plus the credentials, user 7 with the user's token and book 42 unless given) and
+    // returns the reply.
     QJsonObject post(const char* path, std::map<std::string, std::string> fields)
     {
         fields.emplace("appID", kAppId);
         fields.emplace("appKey", kAppKey);
+        fields.emplace("token", fields.count("userId") != 0 && fields.at("userId") == "8" ? m_otherToken : m_token);
         fields.emplace("userId", "7");
         fields.emplace("bookId", "42");
         std::string body;
@@ -80,6 +87,8 @@ protected:
     static QJsonArray dataOf(const QJsonObject& reply) { return reply.value(QStringLiteral("data")).toArray(); }
 
     LumivelServer m_server;
+    std::string m_token; // user 7's
+    std::string m_otherToken; // user 8's
 };
 
 TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
@@ -99,13 +108,30 @@ TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
         {"marks not an array", kPush, {{"marks", "{}"}}, 400},
         {"marks not JSON", kPush, {{"marks", "[{"}}, 400},
         {"a mark without a start", kPush, {{"marks", R"([{"id" : -1}])"}}, 400},
+        {"a start beyond 64 bits", kPush, {{"marks", R"([{"id" : -1, "startNumber" : 1e300, "type" : 2}])"}}, 400},
+        {"an id beyond 64 bits", kPush, {{"marks", R"([{"id" : 9.3e18, "startNumber" : 5, "type" : 2}])"}}, 400},
+        {"an end below 64 bits", kPush, {{"marks", R"([{"startNumber" : 5, "endNumber" : -1e19}])"}}, 400},
+        {"a kind beyond 64 bits as text", kPush,
+         {{"marks", R"([{"startNumber" : 5, "type" : "99999999999999999999"}])"}}, 400},
+        {"a start that is no whole number", kPush, {{"marks", R"([{"startNumber" : 5.5, "type" : 2}])"}}, 400},
+        {"a time beyond 64 bits", kFetch, {{"lastUpdateTimes", "1e300"}}, 400},
+        {"no token", kFetch, {{"token", ""}, {"lastUpdateTimes", "0"}}, 905},
+        {"an unknown token", kPush, {{"token", "feedface"}, {"marks", "[]"}}, 905},
+        {"another user's token: reading", kFetch, {{"userId", "8"}, {"token", "$7"}, {"lastUpdateTimes", "0"}}, 905},
+        {"another user's token: deleting", kPush,
+         {{"userId", "8"}, {"token", "$7"}, {"marks", "[" + mark(-1, 100, "gone", 1) + "]"}}, 905},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const QJsonObject reply = post(test.path, test.fields);
+        std::map<std::string, std::string> fields = test.fields;
+        if (fields.count("token") != 0 && fields.at("token") == "$7") {
+            fields["token"] = m_token;
+        }
+        const QJsonObject reply = post(test.path, fields);
         EXPECT_EQ(codeOf(reply), test.code);
         EXPECT_FALSE(reply.value(QStringLiteral("errMsg")).toString().isEmpty());
     }
+    EXPECT_EQ(dataOf(post(kFetch, {{"lastUpdateTimes", "0"}})).size(), 0) << "nothing refused was stored";
     httplib::Client client("127.0.0.1", m_server.port());
     auto get = client.Get(kFetch);
     ASSERT_TRUE(get);
@@ -148,6 +174,92 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     // Another user's mark at the same start is a mark of its own.
     const QJsonObject other = post(kPush, {{"userId", "8"}, {"marks", "[" + mark(id, 300000700003, "other") + "]"}});
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
+}
+
+// A stale or foreign id (a peer's mark re-made at another start, a mark of another book) never clashes with the
+// mark that holds the pushed start: the push changes that mark, and every other mark stays as it was.
+TEST_F(NoteEndpointsTest, AnIdNamingAnotherMarkChangesTheMarkAtThePushedStart)
+{
+    const QJsonArray made = dataOf(post(kPush, {{"marks", "[" + mark(-1, 100, "a") + "," + mark(-1, 200, "b") + "]"}}));
+    ASSERT_EQ(made.size(), 2);
+    const int a = made[0].toObject().value("id").toInt();
+    const int b = made[1].toObject().value("id").toInt();
+    const int elsewhere
+        = dataOf(post(kPush, {{"bookId", "43"}, {"marks", "[" + mark(-1, 300, "c") + "]"}}))[0].toObject().value("id").toInt();
+
+    const struct
+    {
+        const char* name;
+        int id;
+        int64_t start;
+        int expectedId;
+    } cases[] = {
+        {"the id of the mark at another start", a, 200, b},
+        {"the id of a mark of another book", elsewhere, 100, a},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QJsonObject reply = post(kPush, {{"marks", "[" + mark(test.id, test.start, test.name) + "]"}});
+        ASSERT_EQ(codeOf(reply), 200);
+        const QJsonObject stored = dataOf(reply)[0].toObject();
+        EXPECT_EQ(stored.value("id").toInt(), test.expectedId);
+        EXPECT_EQ(stored.value("startNumber").toInt(), test.start);
+        EXPECT_EQ(stored.value("content").toString(), QString::fromUtf8(test.name));
+    }
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT bookId, startNumber, content FROM noteMark WHERE userId = '7'"
+                                        " ORDER BY bookId, startNumber",
+                                        {}, &rows));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(sqlText(rows[0][2]), "the id of a mark of another book");
+    EXPECT_EQ(sqlText(rows[1][2]), "the id of the mark at another start");
+    EXPECT_EQ(sqlText(rows[2][1]), "300");
+    EXPECT_EQ(sqlText(rows[2][2]), "c");
+}
+
+// Two devices (or a retried request) push the same new mark at the same moment, round after round.
+TEST_F(NoteEndpointsTest, ConcurrentPushesOfOneNewMarkMakeOneMark)
+{
+    const int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string marks = "[" + mark(-1, 1000 + round, "same") + "]";
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        std::vector<std::thread> pushers;
+        for (int i = 0; i < 2; ++i) {
+            pushers.emplace_back([this, marks, started] {
+                started.wait();
+                post(kPush, {{"marks", marks}});
+            });
+        }
+        go.set_value();
+        for (std::thread& pusher : pushers) {
+            pusher.join();
+        }
+    }
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run(
+        "SELECT count(*), count(DISTINCT startNumber) FROM noteMark WHERE userId = '7' AND bookId = '42'", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(sqlText(rows[0][0]), std::to_string(rounds));
+    EXPECT_EQ(sqlText(rows[0][1]), std::to_string(rounds));
+}
+
+// Long notes and big batches: the body may hold up to 16 MiB, far beyond the HTTP library's own 8 KiB for forms.
+TEST_F(NoteEndpointsTest, APushBodyMayHoldUpToSixteenMebibytes)
+{
+    const std::string longNote(3 * 1024 * 1024, 'n');
+    std::string marks = mark(-1, 100, "long");
+    marks.replace(marks.find("\"note\""), 6, "\"" + longNote + "\"");
+    const QJsonObject stored = post(kPush, {{"marks", "[" + marks + "]"}});
+    ASSERT_EQ(codeOf(stored), 200);
+    EXPECT_EQ(dataOf(stored)[0].toObject().value("extension").toString().size(), static_cast<int>(longNote.size()));
+
+    httplib::Client client("127.0.0.1", m_server.port());
+    const std::string tooLong = "marks=" + std::string(16 * 1024 * 1024, 'x');
+    auto refused = client.Post(kPush, tooLong, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
 }
 
 TEST_F(NoteEndpointsTest, FetchGivesTheBooksMarksChangedAfterTheTimeOldestFirst)

@@ -84,6 +84,51 @@ TEST(ServerConfigTest, LoadTakesTheNoteCredentialsWhenTheFileHasBoth)
     EXPECT_EQ(config.noteAppKey, "00ff");
 }
 
+TEST(ServerConfigTest, LoadTakesTheConnectionUploadAndAccountSettings)
+{
+    TempFolder folder;
+    ServerConfig config;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("server.ini",
+                                                    "[server]\nsignSalt=s\nworkerThreads=12\nrequestMilliseconds=9000\n"
+                                                    "readTimeoutSeconds=2\nwriteTimeoutSeconds=3\n"
+                                                    "[storage]\nuploadIdleSeconds=60\n"
+                                                    "[account]\nsessionIdleSeconds=86400\nrequestWindowSeconds=120\n"
+                                                    "loginFailuresPerAccount=3\nloginFailuresPerAddress=7\n"
+                                                    "loginFailureWindowSeconds=600\ncodeFailuresPerHour=4\n"
+                                                    "passwordIterations=900000\n"
+                                                    "[feedback]\nperAddressPerHour=2\n"),
+                                   &config));
+    EXPECT_EQ(config.workerThreads, 12);
+    EXPECT_EQ(config.requestMilliseconds, 9000);
+    EXPECT_EQ(config.readTimeoutSeconds, 2);
+    EXPECT_EQ(config.writeTimeoutSeconds, 3);
+    EXPECT_EQ(config.uploadIdleSeconds, 60);
+    EXPECT_EQ(config.sessionIdleSeconds, 86400);
+    EXPECT_EQ(config.requestWindowSeconds, 120);
+    EXPECT_EQ(config.loginFailuresPerAccount, 3);
+    EXPECT_EQ(config.loginFailuresPerAddress, 7);
+    EXPECT_EQ(config.loginFailureWindowSeconds, 600);
+    EXPECT_EQ(config.codeFailuresPerHour, 4);
+    EXPECT_EQ(config.passwordIterations, 900000);
+    EXPECT_EQ(config.feedbackPerAddressPerHour, 2);
+
+    ServerConfig plain;
+    ASSERT_TRUE(ServerConfig::load(folder.writeFile("plain.ini", "[server]\nsignSalt=s\n"), &plain));
+    EXPECT_EQ(plain.passwordIterations, 600000) << "without the setting the default cost holds";
+    EXPECT_EQ(plain.workerThreads, 64);
+
+    // A setting given wrongly is not quietly replaced by its default.
+    for (const char* wrong : {"[account]\npasswordIterations=lots\n", "[server]\nworkerThreads=0\n",
+                              "[account]\nsessionIdleSeconds=-5\n"}) {
+        SCOPED_TRACE(wrong);
+        ServerConfig broken;
+        std::string error;
+        EXPECT_FALSE(ServerConfig::load(folder.writeFile("broken.ini", std::string("[server]\nsignSalt=s\n") + wrong),
+                                        &broken, &error));
+        EXPECT_NE(error.find("must be a whole number"), std::string::npos) << error;
+    }
+}
+
 TEST(ServerConfigTest, WriteAppSettingsKeepsTheAppsOtherKeys)
 {
     TempFolder folder;

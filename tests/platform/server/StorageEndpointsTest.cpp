@@ -1,9 +1,11 @@
 #include "platform/server/StorageEndpoints.h"
 
+#include <atomic>
 #include <httplib.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -70,7 +72,9 @@ protected:
 
     static std::string reason(const Answer& answer) { return answer.body.value("error").toString().toStdString(); }
 
-    CloudTestServer m_host;
+    // The server's clock, which the tests move on.
+    std::atomic<std::int64_t> m_now {QDateTime::currentMSecsSinceEpoch()};
+    CloudTestServer m_host {[this](ServerConfig& config) { config.clock = [this] { return m_now.load(); }; }};
 };
 
 TEST_F(StorageEndpointsTest, BlocksGrowByChunksAndJoinIntoOneObject)
@@ -176,6 +180,13 @@ TEST_F(StorageEndpointsTest, MalformedOrUnauthorisedRequestsAreRefused)
          token(),
          400,
          "the blocks do not add up to the file size"},
+        {"a block named twice",
+         "/upload/file",
+         {{"File-Size", "4"}, {"Object-Key", base64Url("a.txt")}},
+         whole + "," + whole,
+         token(),
+         400,
+         "a block named twice"},
         {"key with a folder",
          "/upload/file",
          {{"File-Size", "2"}, {"Object-Key", base64Url("../a.txt")}},
@@ -225,6 +236,90 @@ TEST_F(StorageEndpointsTest, MalformedOrUnauthorisedRequestsAreRefused)
 
     // The refusals left the complete block in place.
     EXPECT_EQ(makeFile("a.txt", 2, whole).status, 200);
+}
+
+// Every install holds the storage secret, so any of them may upload: an object named by its content's MD5 must
+// hold that content, and nothing named by a digest is ever replaced once stored.
+TEST_F(StorageEndpointsTest, ObjectsNamedByADigestHoldThatContentAndAreNeverReplaced)
+{
+    const auto md5 = [](const std::string& text) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+    };
+    const std::string book = md5("the book") + ".epub";
+    const std::string cover = md5("the book") + ".JPG";
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::string content;
+        int status;
+        std::string reason;
+        std::string stored; // the object's bytes afterwards
+    } cases[] = {
+        {"a book under its digest", book, "the book", 200, "", "the book"},
+        {"other content under a stored book's key", book, "21 bytes of something", 400,
+         "the content does not match the key", "the book"},
+        {"the same book again", book, "the book", 200, "", "the book"},
+        {"content under another digest", md5("x") + ".txt", "y", 400, "the content does not match the key", ""},
+        {"a digest in capitals", QByteArray::fromStdString(md5("z")).toUpper().toStdString() + ".pdf", "z", 200, "",
+         "z"},
+        {"a book's cover", cover, "first cover", 200, "", "first cover"},
+        {"another cover for the same book", cover, "second cover", 200, "", "first cover"},
+        {"a mind map saved again", "7_1700000000000.mindz", "second save", 200, "", "second save"},
+    };
+    ASSERT_EQ(makeFile("7_1700000000000.mindz", 10, startBlock(10, "first save")).status, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string context = startBlock(static_cast<std::int64_t>(c.content.size()), c.content);
+        const Answer answer = makeFile(c.key, static_cast<std::int64_t>(c.content.size()), context);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(reason(answer), c.reason);
+        EXPECT_EQ(m_host.objectBytes(c.key), c.stored);
+        if (c.status == 200) {
+            EXPECT_EQ(answer.body.value("hash").toString().toStdString(),
+                      QCryptographicHash::hash(QByteArray::fromStdString(c.stored), QCryptographicHash::Sha1)
+                          .toHex()
+                          .toStdString());
+        }
+        // Refused or not, the blocks are used up.
+        EXPECT_EQ(makeFile(c.key, static_cast<std::int64_t>(c.content.size()), context).status, 404);
+    }
+}
+
+// Each started block reserves its whole size. Uploads that were interrupted give their space back once they have
+// been idle for the set time, and a finished upload at once; until then the host refuses blocks beyond its limit.
+TEST_F(StorageEndpointsTest, InterruptedUploadsHoldTheirSpaceOnlyUntilTheyGoIdle)
+{
+    const std::int64_t kLargest = 16LL * 1024 * 1024;
+    const std::int64_t kHour = 3600LL * 1000;
+    std::vector<std::string> interrupted;
+    for (int i = 0; i < 16; ++i) {
+        interrupted.push_back(startBlock(kLargest, "x"));
+    }
+    const Answer full = post("/upload/block", {{"Block-Size", "2"}}, "ab");
+    EXPECT_EQ(full.status, 413);
+    EXPECT_EQ(reason(full), "too many pending blocks");
+
+    // A block that grows stays; the others go idle.
+    m_now += kHour - 60000;
+    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "1"}}, "y").status, 200);
+    EXPECT_EQ(post("/upload/block", {{"Block-Size", "2"}}, "ab").status, 413);
+    m_now += 120000;
+
+    // A finished upload gives its space back at once: the same small upload fits again and again.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(makeFile("small.txt", 2, startBlock(2, "ab")).status, 200);
+    }
+    for (int i = 1; i < 16; ++i) {
+        startBlock(kLargest, "x");
+    }
+    EXPECT_EQ(post("/upload/block", {{"Block-Size", std::to_string(kLargest)}}, "x").status, 413)
+        << "the growing block still holds its space";
+    const Answer gone = post("/upload/chunk", {{"Block-Context", interrupted[1]}, {"Block-Offset", "1"}}, "y");
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(reason(gone), "unknown block");
+    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "2"}}, "z").status, 200);
 }
 
 TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)

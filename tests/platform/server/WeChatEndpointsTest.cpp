@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -154,8 +155,11 @@ protected:
 
     QJsonObject login(const QString& code)
     {
-        const QJsonObject envelope {{QStringLiteral("commonData"), QJsonObject {}},
-                                    {QStringLiteral("param"), QJsonObject {{QStringLiteral("code"), code}}}};
+        // A login carries the time it was sent, as the app's requests do.
+        const QJsonObject envelope {
+            {QStringLiteral("commonData"),
+             QJsonObject {{QStringLiteral("timestamp"), static_cast<double>(QDateTime::currentMSecsSinceEpoch())}}},
+            {QStringLiteral("param"), QJsonObject {{QStringLiteral("code"), code}}}};
         const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
         httplib::Client client("127.0.0.1", m_server->port());
         client.set_read_timeout(30, 0);

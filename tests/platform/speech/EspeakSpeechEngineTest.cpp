@@ -56,17 +56,22 @@ struct BufferedEngine
 
 TEST(EspeakSpeechEngineTest, TheVoiceFollowsTheScript)
 {
+    // The voice with a Japanese voice installed, and without one.
     const struct
     {
         const char* text;
         const char* voice;
+        const char* withoutJapanese;
     } cases[] = {
-        {"Hello, world.", "en"}, {"你好，世界。", "cmn"}, {"Chapter 1 第一回", "cmn"},
-        {"Καλημέρα", "en"},      {"3.14", "en"},          {"", "en"},
+        {"Hello, world.", "en", "en"}, {"你好，世界。", "cmn", "cmn"}, {"Chapter 1 第一回", "cmn", "cmn"},
+        {"Καλημέρα", "en", "en"},      {"3.14", "en", "en"},           {"", "en", "en"},
+        {"こんにちは", "ja", "en"},    {"カタカナ", "ja", "en"},       {"吾輩は猫である。", "ja", "cmn"},
+        {"ｶﾀｶﾅ", "ja", "en"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
-        EXPECT_STREQ(EspeakSpeechEngine::voiceFor(QString::fromUtf8(test.text)), test.voice);
+        EXPECT_STREQ(EspeakSpeechEngine::voiceFor(QString::fromUtf8(test.text), true), test.voice);
+        EXPECT_STREQ(EspeakSpeechEngine::voiceFor(QString::fromUtf8(test.text), false), test.withoutJapanese);
     }
 }
 
@@ -98,6 +103,15 @@ TEST(EspeakSpeechEngineTest, ASentenceIsSpokenIntoTheSink)
     }
     voice.engine.release();
     EXPECT_FALSE(voice.sink->isOpen());
+}
+
+TEST(EspeakSpeechEngineTest, JapaneseTextIsSpokenWithTheJapaneseVoiceOfThisMachine)
+{
+    BufferedEngine voice;
+    ASSERT_TRUE(voice.setUp());
+    // Debian's espeak-ng data has a Japanese voice.
+    EXPECT_TRUE(voice.engine.hasJapaneseVoice());
+    EXPECT_GT(voice.samplesOf(QStringLiteral("こんにちは、せかい。")), 0);
 }
 
 TEST(EspeakSpeechEngineTest, AFasterRateGivesFewerSamplesAndVolumeZeroSilence)

@@ -1,15 +1,19 @@
 #include "qtreader/src/page/PDFWidget.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/service/FileEntity.h"
@@ -17,6 +21,7 @@
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/src/page/PDFContentListView.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/pdf/PDFService.h"
 #include "qtreader/src/page/ui/CatalogWidget.h"
 #include "tests/qtreader/page/pdf/TestPdfFiles.h"
@@ -84,6 +89,19 @@ protected:
         PDFContentListView* list = listOf(area);
         return list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect());
     }
+    // The list's view once every tile it shows has been drawn: the pages are drawn on the renderer's thread.
+    static QImage settledShot(PDFWidget* area)
+    {
+        for (int round = 0; round < 50; ++round) {
+            const QImage shot = listOf(area)->viewport()->grab().toImage();
+            if (area->pageRenderer()->isIdle()) {
+                return shot;
+            }
+            static_cast<void>(QTest::qWaitFor([area]() { return area->pageRenderer()->isIdle(); }, 5000));
+        }
+        ADD_FAILURE() << "the page tiles never settled";
+        return QImage();
+    }
     CatalogWidget* treeOf(PDFWidget* area)
     {
         return containerOf(area)->findChild<CatalogWidget*>(QStringLiteral("catalogTree"));
@@ -127,9 +145,155 @@ TEST_F(PDFWidgetTest, FirstShowScrollsToTheSavedPage)
     show(area);
     EXPECT_TRUE(rowVisible(area, 10));
     EXPECT_FALSE(rowVisible(area, 0));
-    // Scrolling alone does not move the reading position.
-    listOf(area)->scrollToTop();
     EXPECT_EQ(area->getCurrentReadPosition(), 10 * kPage);
+}
+
+// Reading by scrolling moves the place kept: the page at the top of the view, or the next one once little of
+// the top page is left; a hidden tab keeps it, and the book opens there again.
+TEST_F(PDFWidgetTest, ThePageInViewIsThePositionKept)
+{
+    placeManual();
+    PDFWidget* area = openArea(0);
+    show(area);
+    PDFContentListView* list = listOf(area);
+    struct Case
+    {
+        const char* name;
+        int row;
+        double scrolledOut; // part of the row above the view's top
+        int page;
+    };
+    const Case cases[] = {
+        {"top of page 20", 20, 0.0, 20},
+        {"a quarter of page 20 read", 20, 0.25, 20},
+        {"three quarters of page 20 read", 20, 0.75, 21},
+        {"back to page 3", 3, 0.1, 3},
+        {"last page", 35, 0.0, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect row = list->visualRect(list->model()->index(c.row, 0));
+        const int top = list->verticalScrollBar()->value() + row.top();
+        list->verticalScrollBar()->setValue(top + static_cast<int>(c.scrolledOut * row.height()));
+        EXPECT_EQ(area->getCurrentReadPosition(), c.page * kPage);
+    }
+    list->verticalScrollBar()->setValue(list->visualRect(list->model()->index(27, 0)).top()
+                                        + list->verticalScrollBar()->value());
+    containerOf(area)->hide();
+    EXPECT_EQ(area->getCurrentReadPosition(), 27 * kPage);
+
+    PDFWidget* reopened = openArea(area->getCurrentReadPosition());
+    show(reopened);
+    EXPECT_EQ(reopened->getCurrentReadPosition(), 27 * kPage);
+    EXPECT_EQ(listOf(reopened)->indexAt(QPoint(listOf(reopened)->viewport()->width() / 2, 10)).row(), 27);
+}
+
+// Zooming in and out keeps the point of the page under the view's centre where it is.
+TEST_F(PDFWidgetTest, ZoomKeepsThePageUnderTheCentre)
+{
+    placeManual();
+    PDFWidget* area = openArea(10 * kPage);
+    show(area);
+    PDFContentListView* list = listOf(area);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + list->viewport()->height() / 3);
+    const auto pointUnderCentre = [&]() {
+        // The centre as it is now: the sideways scroll bar comes at the larger sizes.
+        const QPoint centre = list->viewport()->rect().center();
+        const QModelIndex index = list->indexAt(centre);
+        const QRect row = list->visualRect(index);
+        return std::make_pair(index.row(), double(centre.y() - row.top()) / row.height());
+    };
+    const auto before = pointUnderCentre();
+    ASSERT_EQ(before.first, 10);
+    for (const int steps : {1, 3, 2, -4, -3}) {
+        SCOPED_TRACE(steps);
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (steps > 0) {
+                area->toLarge();
+            } else {
+                area->toSmall();
+            }
+        }
+        const auto after = pointUnderCentre();
+        EXPECT_EQ(after.first, 10) << "dpi " << area->pdfService()->getDpi();
+        EXPECT_NEAR(after.second, before.second, 0.02);
+    }
+}
+
+// A wheel notch and the arrow keys scroll a few lines, Page Up and Page Down about a view; none of them makes
+// another page current.
+TEST_F(PDFWidgetTest, WheelAndKeysScrollReadableSteps)
+{
+    placeManual();
+    PDFWidget* area = openArea(5 * kPage);
+    show(area);
+    PDFContentListView* list = listOf(area);
+    QScrollBar* bar = list->verticalScrollBar();
+    const int view = list->viewport()->height();
+    struct Case
+    {
+        const char* name;
+        int key; // 0: one wheel notch down (+1) or up (-1) by `notch`
+        int notch;
+        int least;
+        int most;
+    };
+    const Case cases[] = {
+        {"wheel down", 0, -1, 60, 100},   {"wheel up", 0, 1, -100, -60},      {"Down", Qt::Key_Down, 0, 60, 100},
+        {"Up", Qt::Key_Up, 0, -100, -60}, {"Page Down", Qt::Key_PageDown, 0, view * 3 / 4, view},
+        {"Page Up", Qt::Key_PageUp, 0, -view, -view * 3 / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = bar->value();
+        if (c.key == 0) {
+            const QPoint at = list->viewport()->rect().center();
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * c.notch),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &wheel);
+        } else {
+            QTest::keyClick(list, static_cast<Qt::Key>(c.key));
+        }
+        const int moved = bar->value() - before;
+        EXPECT_GE(moved, c.least);
+        EXPECT_LE(moved, c.most);
+        EXPECT_EQ(currentRow(area), 5);
+    }
+}
+
+// A page wider than the view can be scrolled sideways to both its edges; a page that fits stays centred with no
+// sideways scrolling.
+TEST_F(PDFWidgetTest, PagesWiderThanTheViewScrollSideways)
+{
+    placeLetter();
+    PDFWidget* area = openArea(1 * kPage);
+    show(area);
+    PDFContentListView* list = listOf(area);
+    QScrollBar* sideways = list->horizontalScrollBar();
+    EXPECT_EQ(sideways->maximum(), 0);
+    while (area->pdfService()->getDpi() < 288) {
+        area->toLarge();
+    }
+    QCoreApplication::processEvents();
+    const int pageWidth = static_cast<int>(612 * 4 + 0.5);
+    ASSERT_GT(pageWidth, list->viewport()->width());
+    EXPECT_TRUE(sideways->isVisible());
+    EXPECT_EQ(sideways->maximum(), pageWidth - list->viewport()->width());
+
+    // The left edge with the page's rectangle, then the right edge, whose white margin ends the page.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->value()
+                                        + list->visualRect(list->model()->index(1, 0)).top()
+                                        + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY
+                                                            - testpdf::kRectangleHeight / 2) * 4)
+                                        - list->viewport()->height() / 2);
+    sideways->setValue(0);
+    const int y = list->viewport()->height() / 2;
+    QImage shot = settledShot(area);
+    EXPECT_EQ(shot.pixelColor(static_cast<int>((testpdf::kRectangleX + 10) * 4), y), QColor(0, 128, 0));
+    EXPECT_EQ(shot.pixelColor(static_cast<int>((testpdf::kRectangleX - 10) * 4), y), QColor(Qt::white));
+    sideways->setValue(sideways->maximum());
+    shot = settledShot(area);
+    EXPECT_EQ(shot.pixelColor(list->viewport()->width() - 2, y), QColor(Qt::white));
 }
 
 TEST_F(PDFWidgetTest, ChoosingAContentsEntryMakesItsPageCurrent)
@@ -152,8 +316,8 @@ TEST_F(PDFWidgetTest, ChoosingAContentsEntryMakesItsPageCurrent)
         {"Section B", 2, 2 * kPage},
         {"Cover", 0, 0},
         {"Section Ä", 2, 2 * kPage},
-        // Outside the document: no current page; the position falls back to the page the book opened at.
-        {"Website", -1, 1 * kPage},
+        // Outside the document: no current page, and the view stays on the page in view.
+        {"Website", -1, 2 * kPage},
         {"Chapter One", 1, 1 * kPage},
     };
     for (const Case& c : cases) {
@@ -209,9 +373,36 @@ TEST_F(PDFWidgetTest, ZoomRepaintsTheCurrentPageAtTheNewSize)
         const int y = row.top()
             + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY - testpdf::kRectangleHeight / 2) * scale);
         ASSERT_LT(y, list->viewport()->height());
-        const QImage shot = list->viewport()->grab().toImage();
+        const QImage shot = settledShot(area);
         EXPECT_EQ(shot.pixelColor(x, y), QColor(0, 128, 0));
     }
+}
+
+// At the highest resolution a page is some 10,000 x 13,000 pixels: only the tiles in view are drawn and kept,
+// and they show the page as it is.
+TEST_F(PDFWidgetTest, AtTheHighestZoomOnlyThePartInViewIsDrawn)
+{
+    placeLetter();
+    PDFWidget* area = openArea(1 * kPage);
+    show(area);
+    while (area->pdfService()->getDpi() < 1152) {
+        area->toLarge();
+    }
+    PDFContentListView* list = listOf(area);
+    const double scale = 1152 / 72.0;
+    // The view's centre on the rectangle's centre.
+    list->verticalScrollBar()->setValue(
+        list->verticalScrollBar()->value() + list->visualRect(list->model()->index(1, 0)).top()
+        + static_cast<int>((testpdf::kPageHeight - testpdf::kRectangleY - testpdf::kRectangleHeight / 2) * scale)
+        - list->viewport()->height() / 2);
+    list->horizontalScrollBar()->setValue(
+        static_cast<int>((testpdf::kRectangleX + testpdf::kRectangleWidth / 2) * scale) - list->viewport()->width() / 2);
+    const QImage shot = settledShot(area);
+    EXPECT_EQ(shot.pixelColor(list->viewport()->rect().center()), QColor(0, 128, 0));
+    const std::size_t tile = PDFPageRenderer::kTileSize;
+    const std::size_t inView = (list->viewport()->width() + 2 * tile) * (list->viewport()->height() + 2 * tile) * 3;
+    EXPECT_LE(area->pageRenderer()->keptBytes(), inView);
+    EXPECT_GT(area->pageRenderer()->keptTiles(), 0);
 }
 
 TEST_F(PDFWidgetTest, ZoomWithoutACurrentPageStillChangesTheResolution)
@@ -260,6 +451,30 @@ TEST_F(PDFWidgetTest, UnreadableFilesOpenEmptyWithOneMessage)
     }
 }
 
+// A file cut short opens with the pages it still has, each missing page keeps its place, and one message names
+// the missing pages, however far the reader scrolls or zooms.
+TEST_F(PDFWidgetTest, ADamagedFileOpensWithOneMessageNamingTheMissingPages)
+{
+    const std::string whole = testpdf::manyPagesPdf(40);
+    placeBook("cut.pdf", whole.substr(0, whole.find("\n51 0 obj") + 1)); // pages 25 to 40 are gone
+    PDFWidget* area = openArea(0);
+    show(area);
+    QCoreApplication::processEvents();
+    PDFContentListView* list = listOf(area);
+    ASSERT_EQ(list->model()->rowCount(), 40);
+    EXPECT_EQ(list->visualRect(list->model()->index(30, 0)).height(), 1056);
+    for (int step = 0; step < 3; ++step) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() * step / 2);
+        area->toLarge();
+        list->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(m_window->messages.size(), 1);
+    EXPECT_TRUE(m_window->messages.first().contains(QStringLiteral("cut.pdf")));
+    EXPECT_TRUE(m_window->messages.first().contains(QStringLiteral(": 25-40."))) << m_window->messages.first().toStdString();
+    EXPECT_TRUE(area->pdfService()->isOpen());
+}
+
 TEST_F(PDFWidgetTest, AnswersTheReaderWindowLikeAnAreaWithoutPanels)
 {
     placeLetter();
@@ -288,20 +503,32 @@ TEST_F(PDFWidgetTest, AnswersTheReaderWindowLikeAnAreaWithoutPanels)
     EXPECT_EQ(readerArea->getCurrentReadPosition(), 0);
 }
 
-TEST_F(PDFWidgetTest, FitsTheSplitterIntoTheTabSize)
+// The splitter, the area and its list follow every size of the tab, larger ones too: the list never reaches
+// past the area, nor the area past the tab.
+TEST_F(PDFWidgetTest, FitsTheSplitterIntoEveryTabSize)
 {
     placeLetter();
     PDFWidget* area = openArea(0);
+    show(area);
     auto* splitter = qobject_cast<QSplitter*>(area->parentWidget());
     ASSERT_NE(splitter, nullptr);
     EXPECT_EQ(splitter->size(), QSize(1200, 800));
     EXPECT_EQ(splitter->sizes().value(0), 300);
 
-    area->resizeReaderSize(QSize(1100, 700));
-    const int left = splitter->widget(0)->width();
-    EXPECT_EQ(splitter->size(), QSize(1100, 700));
-    EXPECT_EQ(area->size(), QSize(1100 - left, 700));
-    EXPECT_EQ(listOf(area)->size(), QSize(1100 - left, 700));
+    for (const QSize size : {QSize(1100, 700), QSize(1800, 1000), QSize(2400, 1300), QSize(900, 600)}) {
+        SCOPED_TRACE(QString::number(size.width()).toStdString());
+        containerOf(area)->resize(size);
+        area->resizeReaderSize(size);
+        QCoreApplication::processEvents();
+        const int left = splitter->widget(0)->width();
+        EXPECT_EQ(splitter->size(), size);
+        EXPECT_EQ(left, 300);
+        EXPECT_EQ(area->geometry().right(), size.width() - 1);
+        EXPECT_EQ(area->height(), size.height());
+        EXPECT_EQ(listOf(area)->size(), area->size());
+        const QRect bar = listOf(area)->verticalScrollBar()->geometry();
+        EXPECT_LE(bar.right(), listOf(area)->width() - 1);
+    }
 }
 
 TEST_F(PDFWidgetTest, ThemesReachTheContentsPanel)

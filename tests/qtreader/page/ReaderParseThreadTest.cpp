@@ -3,7 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,28 +13,40 @@ namespace {
 struct MessageCase
 {
     int32_t code;
-    std::optional<QString> message;
+    std::optional<QString> english;
+    std::optional<QString> chinese;
 };
 
-TEST(ReaderParseThreadTest, EveryFailedParseNamesItsCodeAndCancelledOrFinishedOnesSayNothing)
+// A failed parse tells the reader what went wrong in the reader's language, with its code; a cancelled or finished
+// one says nothing.
+TEST(ReaderParseThreadTest, EveryFailedParseSaysWhatWentWrongInTheReadersLanguage)
 {
-    const QString contact = QStringLiteral("\n 请联系技术支持 QQ : 583061724 ");
-    const QString info = QStringLiteral("\n info : ");
+    const QString contact = QStringLiteral("\nPlease contact technical support (QQ 583061724).");
+    const QString contactZh = QStringLiteral("\n请联系技术支持 QQ：583061724。");
     const std::vector<MessageCase> cases = {
-        {0, std::nullopt},
-        {1000, std::nullopt},
-        {100, QStringLiteral("不支持的文件类型 !!") + info},
-        {399, QStringLiteral("无法解析文件, 错误码: 399") + contact + info},
-        {400, QStringLiteral("资源格式不正确, 错误码: 400") + info},
-        {401, QStringLiteral("资源格式不正确, 错误码: 401") + info},
-        {402, QStringLiteral("无法解析电子书内容, 错误码: 402") + contact + info},
-        {450, QStringLiteral("解析时建立线程错误 错误码: 450") + info},
-        {-1, info},
-        {7, info},
+        {0, std::nullopt, std::nullopt},
+        {1000, std::nullopt, std::nullopt},
+        {100, QStringLiteral("This kind of file cannot be opened."), QStringLiteral("不支持的文件类型。")},
+        {399, QStringLiteral("The book file cannot be read (error code 399).") + contact,
+         QStringLiteral("无法解析文件（错误码：399）。") + contactZh},
+        {401, QStringLiteral("Some of the book's contents are in a form that cannot be read (error code 401)."),
+         QStringLiteral("书中部分资源格式不正确（错误码：401）。")},
+        {402, QStringLiteral("The book's text cannot be read (error code 402).") + contact,
+         QStringLiteral("无法解析电子书内容（错误码：402）。") + contactZh},
+        {450, QStringLiteral("The book could not be prepared for reading (error code 450)."),
+         QStringLiteral("解析时无法建立线程（错误码：450）。")},
+        {-1, QStringLiteral("The book cannot be opened (error code -1)."), QStringLiteral("无法打开这本书（错误码：-1）。")},
     };
-    for (const MessageCase& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(ReaderParseThread::resultMessage(c.code), c.message);
+    for (const bool chinese : {false, true}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(chinese ? QStringLiteral(":/language/language/lang_Chinses.qm")
+                                            : QStringLiteral(":/language/language/lang_English.qm")));
+        QCoreApplication::installTranslator(&translator);
+        for (const MessageCase& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(chinese ? "zh" : "en").arg(c.code).toStdString());
+            EXPECT_EQ(ReaderParseThread::resultMessage(c.code), chinese ? c.chinese : c.english);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 

@@ -297,21 +297,40 @@ TEST_F(ReaderWidgetTest, ATxtBookOpensWhenItsStyleSheetCannotBeCopied)
     EXPECT_TRUE(m_window->messages.isEmpty()) << m_window->messages.join('\n').toStdString();
 }
 
-TEST_F(ReaderWidgetTest, ATruncatedBookShowsTheEnginesErrorAndTheTabStaysEmpty)
+// A book that cannot be opened is named to the reader with what is wrong in plain words (the engine's own text
+// goes to the log), and the tab stays empty.
+TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabStaysEmpty)
 {
     const std::string whole = readWholeFile(testDataPath("epub/wasteland.epub"));
-    placeBook("epub/wasteland.epub", whole.substr(0, whole.size() / 3));
-    ReaderWidget* area = makeArea();
-    QSignalSpy finished(area, &ReaderWidget::finish);
-    show(area);
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
-    EXPECT_FALSE(m_window->messages.first().isEmpty());
-    // Everything the opening started has ended; nothing was laid out.
-    area->closeReaderWindow();
-    EXPECT_FALSE(area->isInteractionOn());
-    EXPECT_FALSE(grab(area).ink());
-    EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut to a third", whole.substr(0, whole.size() / 3)},
+        {"a text file", "Shopping list: bread, milk.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->messages.clear();
+        placeBook("epub/wasteland.epub", c.bytes);
+        ReaderWidget* area = makeArea();
+        QSignalSpy finished(area, &ReaderWidget::finish);
+        show(area);
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+        const QString message = m_window->messages.first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("\"Test book\" cannot be opened: "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("it is not a complete EPUB book; the file may be damaged."))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("EpubService"))) << message.toStdString();
+        // Everything the opening started has ended; nothing was laid out.
+        area->closeReaderWindow();
+        EXPECT_FALSE(area->isInteractionOn());
+        EXPECT_FALSE(grab(area).ink());
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(area->catalogService()->catalogList(), nullptr);
+        close(area);
+    }
 }
 
 TEST_F(ReaderWidgetTest, ABookOfExpandingEntitiesIsGivenUpWithTheEnginesMessage)
@@ -1132,6 +1151,89 @@ TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
     EXPECT_EQ(progress->bar()->width(), 2 * m_config->getReadAreaConfig().screenWidth + 4);
 }
 
+// The progress bar shows while the pointer is in the band along the page's bottom and goes when it leaves it,
+// uncovering the page numbers; the automatic page turn turns one spread as a click would.
+TEST_F(ReaderWidgetTest, TheProgressBarGoesWithThePointerAndTheAutomaticTurnTurnsThePage)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    QWidget* bar = area->progressUIService()->bar();
+    const ReadAreaConfig config = m_config->getReadAreaConfig();
+    const QPoint inBand(300, config.screenHeight - config.upDownSpace / 2);
+    const QPoint onPage(300, config.screenHeight / 2);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseMove(area, inBand);
+        EXPECT_TRUE(bar->isVisible());
+        QTest::mouseMove(area, onPage);
+        EXPECT_FALSE(bar->isVisible());
+    }
+
+    const qint64 before = area->getCurrentReadPosition();
+    area->autoPage();
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return area->getCurrentReadPosition() > before; }, kWaitMs));
+}
+
+// After a popup closes, the keys reach the page again: Right turns the page, whatever had the focus before.
+TEST_F(ReaderWidgetTest, KeysTurnPagesAgainAfterAPopupCloses)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(waitForPagination(area));
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char* popup;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"settings panel closed by its own button",
+         [area]() {
+             area->setSettingDialogRunner([](QDialog* dialog) {
+                 dialog->show();
+                 QTest::mouseClick(dialog->findChildren<QPushButton*>().first(), Qt::LeftButton);
+             });
+             area->showSettingPanel();
+         }},
+        {"settings panel", [area]() { area->hideWordSettingPanel(); }},
+        {"typeface panel", [area]() { area->hideTypeFaceSettingPanel(); }},
+        {"picture menu", [area]() { area->hideImageMenu(); }},
+        {"picture viewer", [area]() { area->closeImagePreView(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        containerOf(area)->setFocus();
+        c.close();
+        QWidget* focused = containerOf(area)->focusWidget();
+        ASSERT_EQ(focused, area);
+        const qint64 before = area->getCurrentReadPosition();
+        QTest::keyClick(focused, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return area->getCurrentReadPosition() > before; }, kWaitMs));
+    }
+}
+
+// A window too narrow for two pages opens the book on one page filling it, as a later resize to that width
+// would show it; the setting stays two pages.
+TEST_F(ReaderWidgetTest, ANarrowWindowOpensOnOnePage)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(800, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    EXPECT_LT(area->width(), 600);
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
+    }
+    EXPECT_EQ(m_config->getReadAreaConfig().screenWidth, area->width());
+    EXPECT_EQ(m_config->getPageNum(), 2);
+}
+
 TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
 {
     placeBook("epub/wasteland.epub");
@@ -1172,6 +1274,14 @@ TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
             QMutexLocker lock(&area->readerService()->mutex);
             EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, 1);
         }
+
+        // Dragging the column's edge sizes the map; the panels' own width stays as it was.
+        const QVariant panelsWidth = m_settings->value(QStringLiteral("-1/ReaderLeftWidth"));
+        split->setSizes({mindWidth + 40, width - mindWidth - 40 - split->handleWidth()});
+        area->pressHandlerMouse(nullptr);
+        area->releaseHandlerMouse(nullptr);
+        EXPECT_EQ(m_config->getShowMindWidth(0), mindWidth + 40);
+        EXPECT_EQ(m_settings->value(QStringLiteral("-1/ReaderLeftWidth")), panelsWidth);
 
         area->exitMind();
         EXPECT_FALSE(host->isVisible());
@@ -1305,8 +1415,9 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
         // Closing the menu commits the mark: it shows at once and goes to the note service.
         area->popupCloseService()->runClose();
         EXPECT_TRUE(area->isExistStress(mark));
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows().size() == test.rows.size(); }, kWaitMs));
-        EXPECT_EQ(rows(), test.rows);
+        // On disk at once with upload 0; the service's answer then marks it uploaded.
+        EXPECT_EQ(rows().size(), test.rows.size());
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == test.rows; }, kWaitMs)) << rows().join(' ').toStdString();
         EXPECT_EQ(m_note.marks("4321").size(), 1);
         EXPECT_EQ(area->hasUnsavedData(), !test.serviceUp);
     }

@@ -32,6 +32,7 @@
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "engine/formats/client/EngineSettings.h"
+#include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -41,7 +42,12 @@
 #include "qtreader/common/src/ui/FramelessWindow.h"
 #include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/WindowsWindowManger.h"
+#include "qtreader/common/src/service/DataBase.h"
+#include "qtreader/src/page/PDFContentListView.h"
+#include "qtreader/src/page/PDFWidget.h"
 #include "qtreader/src/page/PanelService.h"
+#include "qtreader/src/page/ReaderWidget.h"
+#include "qtreader/src/page/pdf/PDFPageRenderer.h"
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ui/NaviWidgetService.h"
@@ -57,6 +63,9 @@ struct AreaLog
     QMap<qint64, int> closes;
     QMap<qint64, int> clears;
     QMap<qint64, int> saves;
+    // Books whose area refuses to close (as after a failed save the user keeps), and how often each was asked.
+    QSet<qint64> keepOpen;
+    QMap<qint64, int> closeQuestions;
     QMap<qint64, QList<QSize>> resizes;
     // Panel actions asked of each area ("show:<code>", "hide:<side>"), and what its panel service was asked
     // ("setting", "listen", "simple", "traditional").
@@ -86,6 +95,11 @@ public:
     void clearReader() override { ++m_log->clears[m_bookId]; }
     bool hasUnsavedData() override { return m_unsaved; }
     void saveData() override { ++m_log->saves[m_bookId]; }
+    bool confirmClose() override
+    {
+        ++m_log->closeQuestions[m_bookId];
+        return !m_log->keepOpen.contains(m_bookId);
+    }
     // Sides shown, and the script after the character switch (panel code 8).
     bool isTraditional() override { return m_traditional; }
     bool isPanelShow(int side) override { return m_shownSides.contains(side); }
@@ -347,6 +361,62 @@ TEST_F(ReaderWindowTest, ClosingTheOnlyTabSavesItsPositionAndClosesTheWindow)
     EXPECT_TRUE(m_window.isNull());
 }
 
+TEST_F(ReaderWindowTest, BooksAboutToBeFreedCloseTheirTabsSavingThemAndThePagesGoAtOnce)
+{
+    ReaderWindow* window = makeWindow();
+    m_unsaved = true;
+    for (qint64 id : {1, 2, 3}) {
+        m_areaPositions.insert(id, id * 1000);
+    }
+    FileEntity* first = book(1);
+    FileEntity* second = book(2);
+    FileEntity* third = book(3);
+    for (FileEntity* file : {first, second, third}) {
+        file->isSaved = 1;
+        window->openBook(file);
+    }
+    const QPointer<QWidget> secondPage = window->tabs().value(1)->container;
+    QSignalSpy closed(window, &ReaderWindow::close);
+
+    // A book that no tab shows changes nothing.
+    window->closeBooks({second, book(9)});
+
+    EXPECT_TRUE(secondPage.isNull()) << "the page (and the area reading the item) is gone before the item is freed";
+    EXPECT_EQ(bookIdsInTabOrder(window), QStringList({"1", "3"}));
+    expectConsistent(window);
+    EXPECT_EQ(m_handler.saved.value(2, -1), 2000);
+    EXPECT_EQ(m_log.saves.value(2), 1);
+    EXPECT_EQ(m_log.closes.value(2), 1);
+    EXPECT_EQ(closed.count(), 0);
+
+    window->closeBooks({third, first});
+
+    EXPECT_EQ(closed.count(), 1) << "the last tab closed the window";
+    EXPECT_EQ(m_handler.saved.value(1, -1), 1000);
+    EXPECT_EQ(m_handler.saved.value(3, -1), 3000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window.isNull());
+}
+
+TEST_F(ReaderWindowTest, TheStorageFoldersFollowAMoveOfTheStorageLocation)
+{
+    ReaderWindow* window = makeWindow();
+    const QString moved = QString::fromStdString(m_home.filePath("moved"));
+    QDir().mkpath(moved);
+
+    ASSERT_TRUE(m_appConfig.setStorageLocation(moved));
+
+    EXPECT_EQ(window->storageLocation(), moved);
+    EXPECT_EQ(window->storageFilePath(QStringLiteral("reader/bp/a.epub")), moved + QStringLiteral("/reader/bp/a.epub"));
+    // What a window made now would use.
+    ReaderWindow fresh(&m_handler, &m_appConfig, nullptr);
+    EXPECT_EQ(window->bookImagePath(), fresh.bookImagePath());
+    EXPECT_EQ(window->audioPath(), fresh.audioPath());
+    EXPECT_EQ(window->bookDataPath(), fresh.bookDataPath());
+    EXPECT_TRUE(window->bookDataPath().startsWith(moved));
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/xhtml.temp"))) << "the TXT chapter template is there too";
+}
+
 // Stands for the platform's focus handling: while a book's page goes down with the tabs, the window is sent an
 // event (on X11, the input method's query as the focus leaves the page).
 class EventOnDestruction : public QWidget
@@ -497,6 +567,54 @@ TEST_F(ReaderWindowTest, UnsavedDataIsSavedOrAskedForBeforeATabCloses)
     }
 }
 
+TEST_F(ReaderWindowTest, AnAreaThatMustStayKeepsItsTabAndTheWindowOpen)
+{
+    const struct
+    {
+        const char* name;
+        bool keepMap;
+        int tabsAfterCloseButton;
+        bool windowCloses;
+    } kCases[] = {
+        {"the area lets go: its tab and then the window close", false, 1, true},
+        {"the area stays (its save failed and the user keeps it)", true, 2, false},
+    };
+    qint64 id = 200;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReaderWindow* window = makeWindow();
+        const qint64 mapId = ++id;
+        const qint64 bookId = 1000 + id;
+        if (c.keepMap) {
+            m_log.keepOpen.insert(mapId);
+        }
+        window->openBook(book(bookId));
+        window->openBook(book(mapId, 4, QStringLiteral("Main Mind")));
+        QSignalSpy closed(window, &ReaderWindow::close);
+
+        clickClose(1);
+        EXPECT_EQ(m_log.closeQuestions.value(mapId), 1);
+        EXPECT_EQ(window->tabCloseButtons().size(), c.tabsAfterCloseButton);
+        EXPECT_EQ(m_log.closes.value(mapId), c.keepMap ? 0 : 1);
+
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window, &event);
+        EXPECT_EQ(event.isAccepted(), c.windowCloses);
+        EXPECT_EQ(closed.count(), c.windowCloses ? 1 : 0);
+        EXPECT_EQ(m_log.clears.value(bookId), c.windowCloses ? 1 : 0) << "no tab is cleared while one stays";
+        if (c.keepMap) {
+            // Once the area lets go, the window closes.
+            m_log.keepOpen.clear();
+            QCloseEvent again;
+            QCoreApplication::sendEvent(window, &again);
+            EXPECT_TRUE(again.isAccepted());
+            EXPECT_EQ(m_log.clears.value(mapId), 1);
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+}
+
 TEST_F(ReaderWindowTest, TypesWithoutAReadingAreaOpenNoTab)
 {
     ReaderWindow* window = makeWindow();
@@ -550,14 +668,146 @@ TEST_F(ReaderWindowTest, ResizingTheWindowResizesEveryArea)
     }
 }
 
+// The page of the book just opened, or of the tab chosen, takes the keys; the tab bar never does, so Left and
+// Right turn pages instead of switching tabs.
+TEST_F(ReaderWindowTest, TheCurrentBooksPageTakesTheKeys)
+{
+    ReaderWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto pageOf = [window](int index) { return window->tabs().value(index)->area->widget(); };
+    window->openBook(book(1));
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(book(2));
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+
+    QTabBar* bar = window->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    EXPECT_EQ(window->focusWidget(), pageOf(0));
+    window->openBook(m_files.at(1)); // already open: its tab comes to the front
+    EXPECT_EQ(window->focusWidget(), pageOf(1));
+}
+
+// A maximise lays out again only the areas that lay out a book; the others are not asked (no call by name to a
+// method they lack, which Qt would report at every maximise).
+TEST_F(ReaderWindowTest, AMaximiseAsksOnlyTheAreasThatLayOutABook)
+{
+    ReaderWindow* window = makeWindow();
+    window->openBook(book(1));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    window->showNormal();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    for (const QString& line : qAsConst(g_messages)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("No such method"))) << line.toStdString();
+    }
+}
+
+// The whole window as a reader sees it, in every style: title bar, two tabs, an EPUB page and, in the other tab,
+// a PDF page. Set LUMIVEL_SHOT_DIR to keep the pictures.
+TEST_F(ReaderWindowTest, TheWholeWindowWithAnEpubAndAPdfInEveryStyle)
+{
+    initPlatformSingletons();
+    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+    // The real reading areas, not the stand-ins.
+    for (int type : {4, 5, 6}) {
+        ReaderWidgetService::setAreaMaker(type, nullptr);
+    }
+    const QString books = m_storage + QStringLiteral("/reader/bp/");
+    QDir().mkpath(books);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/wasteland.epub")),
+                            books + QStringLiteral("wasteland.epub")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("pdf/libtasn1.pdf")),
+                            books + QStringLiteral("libtasn1.pdf")));
+    FileEntity* epub = book(1, 5, QStringLiteral("The Waste Land"));
+    epub->bookPath = QStringLiteral("/reader/bp/wasteland.epub");
+    FileEntity* pdf = book(2, 7, QStringLiteral("GNU Libtasn1 manual"));
+    pdf->bookPath = QStringLiteral("/reader/bp/libtasn1.pdf");
+
+    // In English, as a reader who chose it sees the window.
+    AppResourceService::initResources();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/language/language/lang_English.qm")));
+    QCoreApplication::installTranslator(&english);
+    ReaderWindow* window = makeWindow();
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The PDF first: the book's tab then opens and lays out once, as the current tab.
+    window->openBook(pdf);
+    window->openBook(epub);
+    ASSERT_EQ(window->tabWidget()->count(), 2);
+    auto* pdfArea = dynamic_cast<PDFWidget*>(window->tabs().value(0)->area);
+    auto* page = dynamic_cast<ReaderWidget*>(window->tabs().value(1)->area);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pdfArea, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page]() { return page->isInteractionOn(); }, 60000));
+
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    ThemeService themes;
+    // The window's own style; all four when the pictures are kept (a change of style takes seconds under the
+    // sanitizers).
+    const QStringList keys = shots.isEmpty() ? QStringList {QString()} : QStringList {"1", "2", "3", "4"};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        if (!key.isEmpty()) {
+            window->setPageStyle(themes.pageStyle(key));
+            window->changeReaderStyle();
+        }
+        window->tabWidget()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        const QImage epubShot = window->grab().toImage();
+        window->tabWidget()->setCurrentIndex(0);
+        auto* list = pdfArea->findChild<PDFContentListView*>(QStringLiteral("pdfPageList"));
+        ASSERT_NE(list, nullptr);
+        for (int round = 0; round < 50; ++round) {
+            static_cast<void>(list->viewport()->grab());
+            if (pdfArea->pageRenderer()->isIdle()) {
+                break;
+            }
+            static_cast<void>(QTest::qWaitFor([pdfArea]() { return pdfArea->pageRenderer()->isIdle(); }, 5000));
+        }
+        const QImage pdfShot = window->grab().toImage();
+        if (!shots.isEmpty()) {
+            epubShot.save(shots + QStringLiteral("/reader-window-epub-%1.png").arg(key));
+            pdfShot.save(shots + QStringLiteral("/reader-window-pdf-%1.png").arg(key));
+        }
+        // The PDF page shows: white paper with the manual's dark text in the middle of its tab.
+        const QImage view = list->viewport()->grab().toImage();
+        int white = 0;
+        int dark = 0;
+        for (int y = 0; y < view.height(); y += 7) {
+            for (int x = 0; x < view.width(); x += 7) {
+                const QColor colour = view.pixelColor(x, y);
+                white += colour == QColor(Qt::white) ? 1 : 0;
+                dark += colour.lightness() < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 100);
+        EXPECT_GT(dark, 5);
+        EXPECT_EQ(window->focusWidget(), list);
+    }
+    closeWindow(window);
+    QCoreApplication::removeTranslator(&english);
+    DataBase::setReaderDataBasePath(QString());
+}
+
 TEST_F(ReaderWindowTest, TheAccountRecordCarriesTheUserAndTheNoteServiceSettings)
 {
     m_handler.user.userId = QStringLiteral("77");
     m_handler.user.nickName = QStringLiteral("Reader Seven");
+    m_handler.user.userToken = QStringLiteral("session-of-77");
     ReaderWindow* window = makeWindow();
 
     EXPECT_EQ(window->accountInfo()->userId, QStringLiteral("77"));
     EXPECT_EQ(window->accountInfo()->nickName, QStringLiteral("Reader Seven"));
+    EXPECT_EQ(window->accountInfo()->token, QStringLiteral("session-of-77")) << "the note service checks it";
     EXPECT_EQ(window->accountInfo()->appId, WebServiceConfig::noteAppId());
     EXPECT_EQ(window->accountInfo()->appKey, WebServiceConfig::noteAppKey());
     EXPECT_EQ(window->accountInfo()->appId.size(), 6);

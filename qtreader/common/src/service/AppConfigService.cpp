@@ -17,6 +17,7 @@
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/FontLoader.h"
 #include "qtreader/common/src/service/SettingService.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 
 namespace {
 
@@ -361,8 +362,12 @@ bool AppConfigService::setStorageLocation(const QString& location)
         qDebug().noquote() << "AppConfigService::setStorageLocation refused : " + location;
         return false;
     }
+    const QString previous = storageLocation();
     writeValue(&ProcessValues::storageLocation, location);
     m_setting->setValue(kUserFilePathKey, location);
+    if (previous != location) {
+        emit StorageLocationNotifier::instance()->storageLocationChanged(previous, location);
+    }
     return true;
 }
 

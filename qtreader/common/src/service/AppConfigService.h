@@ -109,6 +109,7 @@ public:
     void setUserWindowSize(const QSize& size);
     // Makes `location` the storage location of the whole process and writes "UserFilePathKey"; moves no file.
     // A location containing "?" (the archive member delimiter of book paths) is refused: false, nothing changes.
+    // A new location is announced through StorageLocationNotifier.
     [[nodiscard]] bool setStorageLocation(const QString& location);
 
     // Makes the data private (makeDataPrivate), reads every key of group "app", registers the default interface font,

@@ -3,6 +3,7 @@
 // MuPDF reports errors by longjmp out of fz_try. Nothing with a destructor is created inside an fz_try block, and
 // every pointer assigned inside one and read after it is marked with fz_var, so a jump neither skips a destructor
 // nor reads a stale register.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -14,16 +15,12 @@
 
 namespace {
 
-// The library's own errors and warnings go to the debug stream like ours, not to the terminal.
-void logLibraryMessage(void* user, const char* message)
-{
-    qDebug().noquote() << static_cast<const char*>(user) << message;
-}
-
 class MuPdfBackend : public PdfBackend
 {
 public:
-    MuPdfBackend() = default;
+    explicit MuPdfBackend(std::size_t storeLimit)
+        : m_storeLimit(storeLimit == 0 ? static_cast<std::size_t>(FZ_STORE_UNLIMITED) : storeLimit)
+    { }
     ~MuPdfBackend() override { close(); }
     MuPdfBackend(const MuPdfBackend&) = delete;
     MuPdfBackend& operator=(const MuPdfBackend&) = delete;
@@ -35,27 +32,58 @@ public:
     bool outline(std::vector<PdfOutlineEntry>* entries) override;
     bool pageBounds(int pageIndex, PdfPageBounds* bounds) override;
     std::unique_ptr<PDFPage> render(int pageIndex, int dpi) override;
+    std::unique_ptr<PDFPage> renderRegion(int pageIndex, int dpi, int x, int y, int width, int height) override;
 
 private:
+    // A page's drawing commands, kept for the parts of the page drawn next.
+    struct PreparedPage
+    {
+        int page = -1;
+        fz_display_list* list = nullptr;
+        fz_rect bounds = fz_empty_rect;
+        bool complete = true;
+    };
+    static constexpr std::size_t kPreparedPages = 4;
+
+    // The prepared page `pageIndex` (made now when it is not kept); null when the page cannot be loaded.
+    const PreparedPage* prepare(int pageIndex);
+    void dropPreparedPages();
+    // The pixmap's samples as a page image.
+    std::unique_ptr<PDFPage> copyPixmap(fz_pixmap* pixmap);
+
     // The 0-based page an outline entry leads to; -1 when it leads nowhere inside the document.
     int pageOfEntry(const fz_outline& entry);
+
+    // The library's own warnings and errors are counted, not printed: a damaged file can give hundreds of
+    // thousands while it is read. The first of each kind and the counts go to the debug stream when the document
+    // closes.
+    static void countWarning(void* user, const char* message);
+    static void countError(void* user, const char* message);
+    void logLibraryMessages();
+
+    long m_warnings = 0;
+    long m_errors = 0;
+    std::string m_firstWarning;
+    std::string m_firstError;
 
     // One context per document, without custom allocator or locks, with an unlimited resource store: fonts and
     // images the library decodes stay cached while the document is open.
     fz_context* m_context = nullptr;
     fz_document* m_document = nullptr;
+    const std::size_t m_storeLimit;
+    std::vector<PreparedPage> m_prepared; // most recently used last
 };
 
 PdfBackend::OpenResult MuPdfBackend::open(const std::string& utf8Path)
 {
     close();
-    m_context = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    m_context = fz_new_context(nullptr, nullptr, m_storeLimit);
     if (m_context == nullptr) {
         qDebug() << "cannot create mupdf context";
         return OpenResult::NoLibrary;
     }
-    fz_set_error_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf error:"));
-    fz_set_warning_callback(m_context, &logLibraryMessage, const_cast<char*>("mupdf warning:"));
+    fz_set_error_callback(m_context, &MuPdfBackend::countError, this);
+    fz_set_warning_callback(m_context, &MuPdfBackend::countWarning, this);
 
     bool registered = false;
     fz_var(registered);
@@ -104,8 +132,42 @@ PdfBackend::OpenResult MuPdfBackend::open(const std::string& utf8Path)
     return OpenResult::Opened;
 }
 
+void MuPdfBackend::countWarning(void* user, const char* message)
+{
+    auto* self = static_cast<MuPdfBackend*>(user);
+    if (self->m_warnings++ == 0 && message != nullptr) {
+        self->m_firstWarning = message;
+    }
+}
+
+void MuPdfBackend::countError(void* user, const char* message)
+{
+    auto* self = static_cast<MuPdfBackend*>(user);
+    if (self->m_errors++ == 0 && message != nullptr) {
+        self->m_firstError = message;
+    }
+}
+
+void MuPdfBackend::logLibraryMessages()
+{
+    if (m_warnings > 0 || m_errors > 0) {
+        qDebug().noquote().nospace() << "mupdf reported " << m_warnings << " warnings and " << m_errors
+                                     << " errors (first warning: \"" << QString::fromStdString(m_firstWarning)
+                                     << "\", first error: \"" << QString::fromStdString(m_firstError) << "\")";
+    }
+    m_warnings = 0;
+    m_errors = 0;
+    m_firstWarning.clear();
+    m_firstError.clear();
+}
+
 void MuPdfBackend::close()
 {
+    if (m_context != nullptr) {
+        fz_flush_warnings(m_context);
+    }
+    logLibraryMessages();
+    dropPreparedPages();
     if (m_document != nullptr) {
         fz_drop_document(m_context, m_document);
         m_document = nullptr;
@@ -205,6 +267,7 @@ bool MuPdfBackend::outline(std::vector<PdfOutlineEntry>* entries)
 
 bool MuPdfBackend::pageBounds(int pageIndex, PdfPageBounds* bounds)
 {
+    const long errorsBefore = m_errors;
     fz_page* page = nullptr;
     fz_var(page);
     fz_rect box = fz_empty_rect;
@@ -228,11 +291,14 @@ bool MuPdfBackend::pageBounds(int pageIndex, PdfPageBounds* bounds)
     }
     bounds->width = box.x1 - box.x0;
     bounds->height = box.y1 - box.y0;
+    fz_flush_warnings(m_context);
+    bounds->complete = m_errors == errorsBefore;
     return true;
 }
 
 std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
 {
+    const long errorsBefore = m_errors;
     fz_page* page = nullptr;
     fz_var(page);
     fz_pixmap* pixmap = nullptr;
@@ -251,10 +317,20 @@ std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
     }
     fz_catch(m_context) { }
     if (pixmap == nullptr) {
-        qDebug().noquote().nospace() << "cannot render page: %s\n" << fz_caught_message(m_context);
+        qDebug().noquote() << "cannot render page:" << fz_caught_message(m_context);
         return nullptr;
     }
 
+    std::unique_ptr<PDFPage> result = copyPixmap(pixmap);
+    // The interpreter reports a damaged part of the page (a missing object, a broken stream) as an error and
+    // draws the rest.
+    fz_flush_warnings(m_context);
+    result->complete = m_errors == errorsBefore;
+    return result;
+}
+
+std::unique_ptr<PDFPage> MuPdfBackend::copyPixmap(fz_pixmap* pixmap)
+{
     auto result = std::make_unique<PDFPage>();
     result->width = fz_pixmap_width(m_context, pixmap);
     result->height = fz_pixmap_height(m_context, pixmap);
@@ -268,9 +344,104 @@ std::unique_ptr<PDFPage> MuPdfBackend::render(int pageIndex, int dpi)
     return result;
 }
 
+void MuPdfBackend::dropPreparedPages()
+{
+    for (PreparedPage& prepared : m_prepared) {
+        fz_drop_display_list(m_context, prepared.list);
+    }
+    m_prepared.clear();
+}
+
+const MuPdfBackend::PreparedPage* MuPdfBackend::prepare(int pageIndex)
+{
+    for (std::size_t i = 0; i < m_prepared.size(); ++i) {
+        if (m_prepared[i].page == pageIndex) {
+            std::rotate(m_prepared.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_prepared.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_prepared.end());
+            return &m_prepared.back();
+        }
+    }
+    const long errorsBefore = m_errors;
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_display_list* list = nullptr;
+    fz_var(list);
+    fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
+    fz_try(m_context)
+    {
+        page = fz_load_page(m_context, m_document, pageIndex);
+        bounds = fz_bound_page(m_context, page);
+        list = fz_new_display_list_from_page(m_context, page);
+    }
+    fz_always(m_context)
+    {
+        fz_drop_page(m_context, page);
+    }
+    fz_catch(m_context) { }
+    if (list == nullptr) {
+        qDebug().noquote() << "cannot prepare page:" << fz_caught_message(m_context);
+        return nullptr;
+    }
+    if (m_prepared.size() == kPreparedPages) {
+        fz_drop_display_list(m_context, m_prepared.front().list);
+        m_prepared.erase(m_prepared.begin());
+    }
+    fz_flush_warnings(m_context);
+    m_prepared.push_back(PreparedPage {pageIndex, list, bounds, m_errors == errorsBefore});
+    return &m_prepared.back();
+}
+
+std::unique_ptr<PDFPage> MuPdfBackend::renderRegion(int pageIndex, int dpi, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const PreparedPage* prepared = prepare(pageIndex);
+    if (prepared == nullptr) {
+        return nullptr;
+    }
+    const long errorsBefore = m_errors;
+    fz_display_list* list = prepared->list;
+    const fz_rect bounds = prepared->bounds;
+    const bool preparedComplete = prepared->complete;
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
+    fz_device* device = nullptr;
+    fz_var(device);
+    bool drawn = false;
+    fz_var(drawn);
+    fz_try(m_context)
+    {
+        // The same whole-pixel transform as render(): the part is cut from the same image.
+        const fz_matrix transform = fz_transform_page(bounds, static_cast<float>(dpi), 0);
+        const fz_irect box {x, y, x + width, y + height};
+        pixmap = fz_new_pixmap_with_bbox(m_context, fz_device_rgb(m_context), box, nullptr, 0);
+        fz_clear_pixmap_with_value(m_context, pixmap, 255);
+        device = fz_new_draw_device(m_context, fz_identity, pixmap);
+        fz_run_display_list(m_context, list, device, transform, fz_rect_from_irect(box), nullptr);
+        fz_close_device(m_context, device);
+        drawn = true;
+    }
+    fz_always(m_context)
+    {
+        fz_drop_device(m_context, device);
+    }
+    fz_catch(m_context) { }
+    if (!drawn) {
+        qDebug().noquote() << "cannot render page part:" << fz_caught_message(m_context);
+        fz_drop_pixmap(m_context, pixmap);
+        return nullptr;
+    }
+    std::unique_ptr<PDFPage> result = copyPixmap(pixmap);
+    fz_flush_warnings(m_context);
+    result->complete = preparedComplete && m_errors == errorsBefore;
+    return result;
+}
+
 } // namespace
 
-std::unique_ptr<PdfBackend> createMuPdfBackend()
+std::unique_ptr<PdfBackend> createMuPdfBackend(std::size_t storeLimit)
 {
-    return std::make_unique<MuPdfBackend>();
+    return std::make_unique<MuPdfBackend>(storeLimit);
 }

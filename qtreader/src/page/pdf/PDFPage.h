@@ -13,6 +13,9 @@ struct PDFPage
     int height = 0;
     int stride = 0;
     std::vector<unsigned char> samples;
+    // False when the library reported a damaged part while drawing: what it could read is drawn, the rest is
+    // missing.
+    bool complete = true;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_PDF_PDFPAGE_H

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "engine/foundation/text/Catalog.h"
 
@@ -141,23 +142,60 @@ std::unique_ptr<PDFPage> PDFService::loadPDFPage(int pageIndex)
         return nullptr;
     }
     std::unique_ptr<PDFPage> page = m_backend->render(pageIndex, dpi);
-    if (!page) {
-        // The remaining pages would most likely fail the same way; stop here instead of failing on every paint.
-        m_backend->close();
-        fail(tr("\"%1\" was closed: page %2 cannot be drawn.").arg(fileName(), QString::number(pageIndex + 1)));
-        return nullptr;
+    // The other pages may well be sound: the document stays open, and the page is listed as not drawn.
+    if (!page || !page->complete) {
+        markFailed(pageIndex);
     }
-    qDebug() << "loadPDFPage width :" << page->width;
     return page;
 }
 
 QSize PDFService::pageSize(int pageIndex)
 {
     PdfPageBounds bounds;
-    if (!m_backend->isOpen() || !isPageIndex(pageIndex) || !boundsOf(pageIndex, &bounds)) {
+    if (!m_backend->isOpen() || !isPageIndex(pageIndex)) {
         return QSize();
     }
+    if (!boundsOf(pageIndex, &bounds)) {
+        // A page that cannot be loaded keeps a place of the size of a page that can, so that it shows as missing.
+        markFailed(pageIndex);
+        bounds = m_fallbackBounds;
+    }
     return QSize(pixelsOf(bounds.width, dpi), pixelsOf(bounds.height, dpi));
+}
+
+void PDFService::markPageFailed(int pageIndex)
+{
+    if (isPageIndex(pageIndex)) {
+        markFailed(pageIndex);
+    }
+}
+
+void PDFService::markFailed(int pageIndex)
+{
+    if (m_failedPages.insert(pageIndex).second) {
+        emit pagesFailed();
+    }
+}
+
+QString PDFService::failedPagesMessage() const
+{
+    if (m_failedPages.empty()) {
+        return QString();
+    }
+    // Page numbers as the reader counts them, runs of pages joined: "3, 7-9".
+    QStringList runs;
+    auto it = m_failedPages.begin();
+    while (it != m_failedPages.end()) {
+        const int first = *it;
+        int last = first;
+        for (++it; it != m_failedPages.end() && *it == last + 1; ++it) {
+            last = *it;
+        }
+        runs << (first == last ? QString::number(first + 1)
+                               : QStringLiteral("%1-%2").arg(QString::number(first + 1), QString::number(last + 1)));
+    }
+    return tr("Some pages of \"%1\" could not be drawn, because the file is damaged: %2. The other pages can be read.")
+        .arg(fileName(), runs.join(QStringLiteral(", ")));
 }
 
 void PDFService::zoomIn()
@@ -204,8 +242,15 @@ bool PDFService::boundsOf(int pageIndex, PdfPageBounds* bounds)
     if (!m_backend->pageBounds(pageIndex, bounds)) {
         return false;
     }
+    if (!bounds->complete) {
+        markFailed(pageIndex);
+    }
     if (cached) {
         m_bounds[static_cast<std::size_t>(pageIndex)] = *bounds;
+    }
+    if (!m_hasFallback && bounds->complete) {
+        m_fallbackBounds = *bounds;
+        m_hasFallback = true;
     }
     return true;
 }

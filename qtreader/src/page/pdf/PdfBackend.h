@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_PAGE_PDF_PDFBACKEND_H
 #define READCORE_QTREADER_SRC_PAGE_PDF_PDFBACKEND_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct PdfPageBounds
 {
     float width = 0;
     float height = 0;
+    // False when the library reported a damaged part while loading the page (it may then stand in an empty page).
+    bool complete = true;
 };
 
 // The PDF library as PDFService uses it: one document at a time, opened from a file.
@@ -54,9 +57,14 @@ public:
     // floor(w * dpi / 72 + 0.5) by floor(h * dpi / 72 + 0.5) pixels for bounds w x h; null when it cannot be drawn.
     // REQUIRES: isOpen().
     virtual std::unique_ptr<PDFPage> render(int pageIndex, int dpi) = 0;
+    // The part x, y, width x height (pixels, the page image's top left at 0, 0) of the image render(pageIndex,
+    // dpi) would give; parts beyond the page are white. Null when the page cannot be drawn. A backend may keep
+    // the last pages it drew prepared, so that the parts of one page draw quickly. REQUIRES: isOpen().
+    virtual std::unique_ptr<PDFPage> renderRegion(int pageIndex, int dpi, int x, int y, int width, int height) = 0;
 };
 
-// The backend over MuPDF.
-std::unique_ptr<PdfBackend> createMuPdfBackend();
+// The backend over MuPDF. `storeLimit`: the bytes of decoded fonts and images the library may keep while the
+// document is open; 0 for no limit.
+std::unique_ptr<PdfBackend> createMuPdfBackend(std::size_t storeLimit = 0);
 
 #endif // READCORE_QTREADER_SRC_PAGE_PDF_PDFBACKEND_H

@@ -137,6 +137,19 @@ bool BookMindBridge::readCache()
         qDebug().noquote() << "BookMindBridge cache unreadable, rebuilt from the book:" << error;
         return false;
     }
+    if (m_mindFile.renumberedIds > 0) {
+        // A chapter's id is its entry's index: a cache whose ids repeat (a plain-text book's root and first
+        // entry, both 0, as older versions wrote them) no longer says which node is which entry.
+        qDebug().noquote() << "BookMindBridge cache repeats node ids, rebuilt from the book:" << m_mindFile.mindPath;
+        const std::vector<MindNode*> nodes = treeOf(m_root.data());
+        for (std::size_t i = 1; i < nodes.size(); ++i) {
+            delete nodes[i];
+        }
+        delete m_root->children;
+        m_root->children = nullptr;
+        m_mindFile.nodeMap.clear();
+        return false;
+    }
     return true;
 }
 
@@ -157,7 +170,7 @@ void BookMindBridge::appendChapters(MindNode* node, const Catalog* entry,
             if (!child) {
                 continue;
             }
-            auto* chapter = new MindNode(parentEntry->getId());
+            auto* chapter = new MindNode(parentNode->nodeId);
             chapter->nodeId = child->getId();
             chapter->title = QString::fromStdString(child->getTitle());
             chapter->type = 20;

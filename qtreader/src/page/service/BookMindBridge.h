@@ -55,11 +55,11 @@ protected:
     // The root is made here (parent id -1, centre, s 4, read-only); the subclass fills it.
     BookMindBridge(const QString& cachePath, QObject* parent);
 
-    // Reads the cache file into the root when it exists; false (root unchanged) when there is none or it cannot
-    // be read.
+    // Reads the cache file into the root when it exists; false when there is none, it cannot be read (root
+    // unchanged) or it repeats node ids (the root then without children).
     bool readCache();
-    // Appends a chapter node per entry below `entry` to `node`, depth first (ids and parent ids are the entries'
-    // indexes). With `notes`, a chapter's notes come before its sub-entries.
+    // Appends a chapter node per entry below `entry` to `node`, depth first (ids are the entries' indexes, parent
+    // ids the ids of the nodes they hang under). With `notes`, a chapter's notes come before its sub-entries.
     void appendChapters(MindNode* node, const Catalog* entry, const QMap<int, QList<QPointer<Stress>>>* notes);
     // Appends a note's node (its marked text) with its comment node below to `chapter`; each takes the next id.
     MindNode* appendNoteNodes(MindNode* chapter, const Stress& note, bool expanded);

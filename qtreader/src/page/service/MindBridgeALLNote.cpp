@@ -61,17 +61,19 @@ MindBridgeALLNote::MindBridgeALLNote(const QString& cachePath, const Catalog* ro
     , m_source(source)
 {
     if (rootEntry) {
-        m_root->nodeId = rootEntry->getId();
         m_root->title = QString::fromStdString(rootEntry->getTitle());
     }
     m_root->expand = true;
     m_root->type = 20;
     if (readCache()) {
-        m_maxNodeId = largestIdBelowRoot();
+        m_maxNodeId = std::max(largestIdBelowRoot(), m_root->nodeId);
         refreshNotes(notes);
         return;
     }
-    m_maxNodeId = largestIndexBelow(rootEntry);
+    // The root takes an id above every entry's index: a plain-text book numbers its entries from 0, as its root,
+    // and a chapter must not share its id (by which its notes find it) with the root.
+    m_maxNodeId = largestIndexBelow(rootEntry) + 1;
+    m_root->nodeId = m_maxNodeId;
     appendChapters(m_root.data(), rootEntry, &notes);
 }
 

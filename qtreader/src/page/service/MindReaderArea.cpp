@@ -86,6 +86,11 @@ void MindReaderArea::saveData()
     MindView::saveData();
 }
 
+bool MindReaderArea::confirmClose()
+{
+    return MindView::confirmClose();
+}
+
 bool MindReaderArea::isTraditional()
 {
     return false;

@@ -33,6 +33,7 @@ public:
     void clearReader() override;
     bool hasUnsavedData() override;
     void saveData() override;
+    bool confirmClose() override;
     bool isTraditional() override;
     bool isPanelShow(int side) override;
     void hidePanel(int side) override;

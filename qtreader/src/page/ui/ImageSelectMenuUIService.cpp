@@ -48,6 +48,8 @@ void ImageSelectMenuUIService::buildDialog()
     m_dialog->setAttribute(Qt::WA_TranslucentBackground);
     m_dialog->setModal(false);
     m_dialog->setStyleSheet(QStringLiteral("QDialog { background:red; }"));
+    // Escape closes the dialog on its own: the menu's registration must go with it.
+    connect(m_dialog, &QDialog::rejected, this, &ImageSelectMenuUIService::closeThroughSweep);
     auto* grid = new QGridLayout(m_dialog);
     grid->setContentsMargins(0, 0, 0, 0);
     m_inner = new QWidget(m_dialog);
@@ -149,11 +151,24 @@ void ImageSelectMenuUIService::hideMenu()
     }
 }
 
+void ImageSelectMenuUIService::closeThroughSweep()
+{
+    // Through the sweep, so that the menu's registration goes with it: a menu still registered after it has gone
+    // would keep the area refusing every page turn.
+    if (m_popupCloser != nullptr && m_popupCloser->hasCloseType()) {
+        m_popupCloser->runClose();
+    }
+    if (m_dialog != nullptr && m_dialog->isVisible()) {
+        hideMenu();
+    }
+}
+
 void ImageSelectMenuUIService::imageHandler()
 {
     const QString name = sender() != nullptr ? sender()->objectName() : QString();
     if (name == QLatin1String("delete")) {
         m_reader->hideSelectMenu();
+        closeThroughSweep();
     } else if (name == QLatin1String("copy")) {
         auto* image = m_element != nullptr ? qobject_cast<TextImageElement*>(m_element->element.data()) : nullptr;
         if (image != nullptr) {
@@ -164,6 +179,7 @@ void ImageSelectMenuUIService::imageHandler()
             }
         }
         m_reader->hideSelectMenu();
+        closeThroughSweep();
     } else if (name == QLatin1String("note")) {
         if (m_note != nullptr) {
             if (m_popupCloser != nullptr) {

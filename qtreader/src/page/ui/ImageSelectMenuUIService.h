@@ -18,7 +18,8 @@ class Stress;
 
 // The small menu at a picture of the page: "ImageNote", "CopyImage" and "deleteNote". It is a frameless,
 // parentless dialog placed at the reading-area point mapped to the screen; it registers as close type 1 with the
-// area's popup closer, so the area's next popup sweep hides it.
+// area's popup closer, so the area's next popup sweep hides it. "CopyImage", "deleteNote" and Escape close it
+// through that sweep, so that its registration goes with it.
 //
 // Thread-safety: interface thread only. Ownership: lives as long as the reading area; owns its dialog and the
 // note record "ImageNote" creates for a picture shown without one (freed when replaced; saved nowhere). The
@@ -51,6 +52,8 @@ public slots:
 
 private:
     void buildDialog();
+    // After an entry that is done with the picture: the menu goes with every other open popup.
+    void closeThroughSweep();
 
     ReaderHandler* const m_reader;
     PopupCloseService* const m_popupCloser;

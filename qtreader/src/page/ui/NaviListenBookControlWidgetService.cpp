@@ -273,6 +273,12 @@ void NaviListenBookControlWidgetService::play()
         }
         return;
     }
+    if (m_arrivedAtEnd) {
+        // Reading aloud ran off an end of the book: it starts again at the shown page.
+        m_arrivedAtEnd = false;
+        m_startPosition = shownPageStart();
+        speech->setPlayStartPosition(&m_startPosition);
+    }
     speech->pause();
     const QString file = QString::fromLatin1(speech->isPaused() ? kPlayIcon : kPauseIcon);
     playIcon->setSvgFiles(file, file);
@@ -280,6 +286,7 @@ void NaviListenBookControlWidgetService::play()
 
 void NaviListenBookControlWidgetService::playFromCurrentPageBegin()
 {
+    m_arrivedAtEnd = false;
     m_startPosition = shownPageStart();
     speech->setPlayStartPosition(&m_startPosition);
     play();
@@ -323,14 +330,22 @@ void NaviListenBookControlWidgetService::currentPlayPosition(Position* start, Po
         return;
     }
     bool shown = false;
+    int64_t spreadStart = -1;
     {
         OptionalLocker locker(m_readerLock);
         const PageIndexRecord* record = readService->getPageIndexRecord();
-        shown = speech->isPositionInRange(start, readService->getTextPagePair(),
-                                          record != nullptr ? record->pageMode : 1);
+        TextPagePair* pair = readService->getTextPagePair();
+        shown = speech->isPositionInRange(start, pair, record != nullptr ? record->pageMode : 1);
+        spreadStart = pair != nullptr ? pair->leftPage.startPosition.getCurrentNumber() : -1;
     }
     if (shown) {
         markPiece(*start, *end, false);
+        m_followedStart = spreadStart;
+    } else if (!speech->isPaused() && m_followedStart >= 0 && spreadStart == m_followedStart) {
+        // The pages were following the voice, but the new piece is not on the shown spread (the pieces before it
+        // ran over more pages than one turn shows, or a page without text came between): its page is shown.
+        markPiece(*start, *end, true);
+        m_followedStart = shownPageStart().getCurrentNumber();
     }
     if (config != nullptr) {
         config->setPlayPosition(m_bookId, end->getCurrentNumber());
@@ -360,7 +375,15 @@ void NaviListenBookControlWidgetService::nextPage()
 {
     // What a click in the right margin does: the next page or spread, prepared and repainted.
     OptionalLocker locker(m_readerLock);
+    const TextPagePair* before = readService->getTextPagePair();
+    const bool following = before != nullptr && m_followedStart >= 0
+        && before->leftPage.startPosition.getCurrentNumber() == m_followedStart;
     readService->nextPageAndPrepare();
+    // The turn was the voice's: the pages still follow it.
+    const TextPagePair* after = readService->getTextPagePair();
+    if (following && after != nullptr) {
+        m_followedStart = after->leftPage.startPosition.getCurrentNumber();
+    }
 }
 
 void NaviListenBookControlWidgetService::speed()
@@ -381,7 +404,13 @@ void NaviListenBookControlWidgetService::speed()
 void NaviListenBookControlWidgetService::finisPlay(bool finished, bool head)
 {
     static_cast<void>(finished);
-    speech->stop();
+    // Reading aloud rests (it is not stopped for good): play starts it again at the shown page.
+    if (!speech->isPaused()) {
+        speech->pause();
+    }
+    m_arrivedAtEnd = true;
+    const QString playFile = QString::fromLatin1(kPlayIcon);
+    playIcon->setSvgFiles(playFile, playFile);
     if (reader != nullptr) {
         reader->showMessage(head ? tr("Arrived book head") : tr("Arrived book tail"));
     }

@@ -46,6 +46,12 @@ struct PageStyle;
 // and calls resetGeometry() from its resize handling, updateStyle() when its theme changes and exit() when its tab
 // closes (before the reading core goes).
 //
+// The pages follow the voice: a piece that begins on the shown spread is marked there, and the spread turns after
+// the piece that reaches its end. When the next piece is still not on the spread (a piece longer than the pages one
+// turn brings, or a page without text between), its page is shown, as long as nobody but reading aloud has turned
+// the pages since the last piece was shown. At either end of the book reading aloud rests with a message; play
+// then starts it again at the shown page.
+//
 // Hiding the bar does not pause reading aloud; the chosen speed is not stored (a new bar shows the stored
 // "ListenSpeed", 1.0X unless something wrote another).
 //
@@ -96,7 +102,7 @@ public slots:
     void nextPage();
     // A speed menu entry chose a speed.
     void speed();
-    // Reading aloud reached the end (head false) or the head of the book.
+    // Reading aloud reached the end (head false) or the head of the book: it rests, and says so.
     void finisPlay(bool finished, bool head);
     // A piece begins: marked when it starts on the shown spread; its end is stored as the play position.
     void currentPlayPosition(Position* start, Position* end);
@@ -123,6 +129,11 @@ private:
     std::unique_ptr<TextStress> markOverlay;
     std::unique_ptr<TextToSpeechWindowsContinuationService> speech;
     Position m_startPosition; // handed to the service
+    // The left page start of the spread last shown with the piece being read (-1: none); while the shown spread is
+    // that one, the pages follow the voice.
+    int64_t m_followedStart = -1;
+    // Reading aloud ran off an end of the book; the next play starts at the shown page.
+    bool m_arrivedAtEnd = false;
     QPointer<QWidget> m_bar; // child of the reading area
     SvgWidget* backwardIcon = nullptr;
     SvgWidget* playIcon = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Catalog.h"
@@ -24,12 +25,43 @@ QString NoteExportService::siteAddress()
     return WebServiceConfig::webSiteUrl();
 }
 
+namespace {
+
+// Marks that change the direction text is shown in: in a file name they make it read as another name (a title
+// ending in "lmth.exe" after U+202E shows as "exe.html").
+bool isBidiControl(char16_t c)
+{
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The longest start of `text` that ends at a character (grapheme) boundary and takes at most `maxBytes` in UTF-8.
+QString leftBytes(const QString& text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes) {
+        return text;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int cut = 0;
+    for (int end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        if (text.left(end).toUtf8().size() > maxBytes) {
+            break;
+        }
+        cut = end;
+    }
+    return text.left(cut);
+}
+
+} // namespace
+
 QString NoteExportService::safeFileName(const QString& bookName)
 {
     static const QString kRefused = QStringLiteral("/\\:*?\"<>|");
     QString name;
     name.reserve(bookName.size());
     for (const QChar c : bookName) {
+        if (isBidiControl(c.unicode())) {
+            continue;
+        }
         const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
         name.append(control || kRefused.contains(c) ? QChar('_') : c);
     }
@@ -48,6 +80,7 @@ NoteExportService::Snapshot NoteExportService::takeSnapshot(const ChapterMap* ma
     if (reader != nullptr) {
         if (const BookInfo* book = reader->bookInfo(); book != nullptr) {
             snapshot.bookName = QString::fromStdString(book->bookTitle);
+            snapshot.bookId = QString::fromStdString(book->bookId);
         }
         snapshot.author = reader->userNickName();
     }
@@ -78,9 +111,20 @@ NoteExportService::Snapshot NoteExportService::takeSnapshot(const ChapterMap* ma
     return snapshot;
 }
 
+QString NoteExportService::exportFileName(const QString& bookName, const QString& bookId, const QString& suffix)
+{
+    const QString tail
+        = (bookId.isEmpty() ? QString() : QStringLiteral(" (") + safeFileName(bookId) + QLatin1Char(')')) + suffix;
+    QString name = leftBytes(safeFileName(bookName), kMaxFileNameBytes - tail.toUtf8().size());
+    if (name.isEmpty()) {
+        name = QStringLiteral("notes");
+    }
+    return name + tail;
+}
+
 QString NoteExportService::outputPath() const
 {
-    return QDir(m_folder).filePath(safeFileName(m_snapshot.bookName) + suffix());
+    return QDir(m_folder).filePath(exportFileName(m_snapshot.bookName, m_snapshot.bookId, suffix()));
 }
 
 void NoteExportService::run()

@@ -17,8 +17,9 @@ class ReaderHandler;
 // What the two note exports (HTML and plain text) share: one task that writes all notes of the open book into
 // one file of an output folder, run once on a pool thread. The subclass gives the file's suffix and content.
 //
-// The file is the output folder + the book name made into one safe file-name component + the suffix. It is
-// written through a temporary file that replaces an older export only once it is complete, so a failed export
+// The file is the output folder + exportFileName(): the book name made into one safe file-name component, the
+// book's id (so two books never write the same file, whatever their titles) and the suffix. It is written through
+// a temporary file that replaces an older export only once it is complete, so a failed export
 // leaves the older one as it was. finish(path) follows a complete write; fail(text) an output that could not be
 // opened, written or committed (nothing of it is left behind).
 //
@@ -55,6 +56,7 @@ public:
     struct Snapshot
     {
         QString bookName;
+        QString bookId;
         QString author;
         QList<Chapter> chapters; // in ascending order of the chapter index
     };
@@ -64,9 +66,17 @@ public:
     // The product's web site named in the exports (the same address the shelf opens).
     static QString siteAddress();
 
-    // `bookName` as one component of a file name: "/ \ : * ? " < > |" and control characters become "_", leading
-    // dots and blanks go; "notes" when nothing is left.
+    // The longest export file name in UTF-8 bytes: the usual limit of 255 less room for the temporary name the
+    // file is written under first.
+    static constexpr int kMaxFileNameBytes = 240;
+
+    // `bookName` as one component of a file name: "/ \ : * ? " < > |" and control characters become "_",
+    // bidirectional controls (which would show the name reversed) go, leading dots and blanks go; "notes" when
+    // nothing is left.
     static QString safeFileName(const QString& bookName);
+    // The export's file name: safeFileName(bookName), cut at a character boundary so that the whole name stays
+    // within kMaxFileNameBytes, then " (" + the book id + ")" when the id is known, then `suffix`.
+    static QString exportFileName(const QString& bookName, const QString& bookId, const QString& suffix);
     // The notes of `map` as the exports read them: chapters in key order, each note that still exists in list
     // order. `reader` gives the book name and the author; `catalogs` the headings (both may be null).
     static Snapshot takeSnapshot(const ChapterMap* map, ReaderHandler* reader, CatalogService* catalogs);

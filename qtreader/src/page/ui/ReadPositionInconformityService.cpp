@@ -102,8 +102,9 @@ qint64 ReadPositionInconformityService::showDialog(const QString& fontFamily, Pa
            {tr("CloudReaderPosition"), &ReadPositionInconformityService::cloud}};
     for (const auto& answer : answers) {
         auto* button = new QPushButton(answer.first, buttons);
-        button->setFixedSize(130, 24);
         button->setFont(font);
+        // As wide as its text needs, never narrower than the design's 130 pixels.
+        button->setFixedSize(qMax(130, button->fontMetrics().horizontalAdvance(answer.first) + 20), 24);
         button->setStyleSheet(buttonStyle);
         connect(button, &QPushButton::clicked, this, answer.second);
         buttonLayout->addWidget(button);

@@ -112,6 +112,13 @@ void ReaderProgressUIService::showProgress()
     m_bar->raise();
 }
 
+void ReaderProgressUIService::hideProgress()
+{
+    if (m_bar != nullptr) {
+        m_bar->hide();
+    }
+}
+
 void ReaderProgressUIService::updateStyle(PageStyle* style)
 {
     if (style == nullptr || m_bar == nullptr) {

@@ -29,6 +29,8 @@ public:
     void setProgress(int page, int pageCount);
     // Places the bar along the bottom of the page area (both pages of a spread) and shows it.
     void showProgress();
+    // Hides the bar (the pointer left the band along the page's bottom).
+    void hideProgress();
     void updateStyle(PageStyle* style);
 
     QWidget* bar() const { return m_bar; }

@@ -40,10 +40,11 @@ class Widget;
 // also handed to the highlight store, which paints them on the pages until the results are cleared.
 //
 // Every search runs on two threads of its own: the walk (SeachService) queues hits, the relay (SeachHandler) hands
-// them over one at a time by queued signal. A search that is replaced, stopped or hidden is stopped and its two
-// threads are joined before anything else happens, so an earlier search never touches the shared hit queue once a
-// new one starts, and stopSeach() returns only when both threads have ended: the reading area calls it before the
-// reading core goes. Hits of a cancelled search, and hits still queued when the queue is emptied, are freed.
+// them over by queued signals, every hit found since its last tick at each tick. A search that is replaced, stopped or
+// hidden is stopped and its two threads are joined before anything else happens, so an earlier search never touches the
+// shared hit queue once a new one starts, and stopSeach() returns only when both threads have ended: the reading area
+// calls it before the reading core goes. Hits of a cancelled search, and hits still queued when the queue is emptied,
+// are freed.
 //
 // Thread-safety: interface thread only (the workers reach it through queued signals only).
 // Ownership: a child of the reading area. Owns the workers and their threads; the hits it takes belong to the

@@ -1,16 +1,24 @@
 #include "qtreader/src/page/ui/StressUIService.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QStringList>
 
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "qtreader/src/service/bookservice/StressService.h"
@@ -44,6 +52,86 @@ public:
 private:
     QMutex* const m_mutex;
 };
+
+// The pushes of marks running in this process, by mark ("user|book|start" -> how many). A push waits here until
+// no push of any of its marks runs, so the note service takes the changes of a mark in the order they were made,
+// whether one mark or a list goes out, and also after the tab that made them has closed. Interface thread only.
+struct PushGate
+{
+    struct Waiting
+    {
+        QStringList keys;
+        std::function<void()> start; // enters nothing itself; must have leaveGate(keys) called once it is answered
+    };
+    QHash<QString, int> running;
+    QList<Waiting> waiting; // in the order they came
+};
+
+PushGate& pushGate()
+{
+    static PushGate gate;
+    return gate;
+}
+
+QString markKey(const QString& userId, const QString& bookId, int64_t startNumber)
+{
+    return userId + QLatin1Char('|') + bookId + QLatin1Char('|') + QString::number(startNumber);
+}
+
+bool isFree(const QStringList& keys)
+{
+    const PushGate& gate = pushGate();
+    return std::none_of(keys.cbegin(), keys.cend(), [&gate](const QString& key) { return gate.running.contains(key); });
+}
+
+void enterGate(const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        ++pushGate().running[key];
+    }
+}
+
+// The push of `keys` was answered: the waiting pushes whose marks are all free start, oldest first.
+void leaveGate(const QStringList& keys)
+{
+    PushGate& gate = pushGate();
+    for (const QString& key : keys) {
+        const auto found = gate.running.find(key);
+        if (found != gate.running.end() && --found.value() <= 0) {
+            gate.running.erase(found);
+        }
+    }
+    for (int i = 0; i < gate.waiting.size();) {
+        if (!isFree(gate.waiting.at(i).keys)) {
+            ++i;
+            continue;
+        }
+        const PushGate::Waiting next = gate.waiting.takeAt(i);
+        enterGate(next.keys);
+        next.start();
+    }
+}
+
+// Has leaveGate(keys) called once the interface thread is back in its event loop.
+void leaveGateLater(const QStringList& keys)
+{
+    QMetaObject::invokeMethod(qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
+}
+
+// Runs `start` now when no push of `keys` runs or waits, else once the pushes before it are answered.
+void runWhenFree(const QStringList& keys, std::function<void()> start)
+{
+    PushGate& gate = pushGate();
+    const bool behindWaiting = std::any_of(gate.waiting.cbegin(), gate.waiting.cend(), [&keys](const PushGate::Waiting& w) {
+        return std::any_of(keys.cbegin(), keys.cend(), [&w](const QString& key) { return w.keys.contains(key); });
+    });
+    if (!behindWaiting && isFree(keys)) {
+        enterGate(keys);
+        start();
+        return;
+    }
+    gate.waiting.append(PushGate::Waiting {keys, std::move(start)});
+}
 
 // Calls the result slot `member` (SLOT() form) of `receiver` with a mark, handing the mark as the slot declares it.
 void invokeMarkSlot(QObject* receiver, const QByteArray& member, const QPointer<Stress>& mark, bool ok,
@@ -156,6 +244,33 @@ void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
     m_handler->makeBookMarkList();
     qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
                        << " makeNote  makeBookMarkList finish";
+    pushNotPushed();
+}
+
+void StressUIService::pushNotPushed()
+{
+    if (isGuest()) {
+        return;
+    }
+    QList<Stress*> rows;
+    StressDBService().loadStressesNoneUpload(m_bookId, m_account->userId, &rows);
+    if (rows.isEmpty()) {
+        return;
+    }
+    // The records and the list go with the push's answer, whoever is left to hear it.
+    auto* list = new QList<QPointer<Stress>>();
+    for (Stress* row : rows) {
+        list->append(QPointer<Stress>(row));
+    }
+    pushListWhenFree(m_bookId, *m_account, list, [list](StressBatchSaveService* service) {
+        QObject::connect(
+            service, &StressBatchSaveService::finish, qApp,
+            [list](QList<QPointer<Stress>>*, bool, QString) {
+                qDeleteAll(*list);
+                delete list;
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void StressUIService::stressLoadCloudFail(QString message)
@@ -227,23 +342,96 @@ void StressUIService::deleteStress(int64_t startNumber, const char* member, QObj
     pushStress(overlay->stress, 1, member, receiver);
 }
 
+void StressUIService::stampChange(Stress* stress)
+{
+    // Strictly later than the mark's previous stamp, so two changes in one millisecond stay apart.
+    stress->times = std::max<qint64>(QDateTime::currentMSecsSinceEpoch(), stress->times + 1);
+    stress->upload = 0;
+}
+
 void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver)
 {
     if (stress.isNull() || m_account == nullptr) {
         return;
     }
-    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    stampChange(stress.data());
+    QList<ResultSlot> results;
     if (member != nullptr && receiver != nullptr) {
-        const QByteArray slot(member);
+        results.append(ResultSlot {QByteArray(member), QPointer<QObject>(receiver)});
+    }
+    const int64_t key = stress->getStartNumber();
+    MarkPushes& pushes = m_pushes[key];
+    if (!pushes.running) {
+        startPush(stress, mode, results);
+        return;
+    }
+    // Waits for the running push of the same mark, on disk already.
+    StressDBService().saveOrUpdateStress(*stress);
+    if (pushes.waiting) {
+        results = pushes.results + results;
+    }
+    pushes.waiting = true;
+    pushes.mark = stress;
+    pushes.mode = mode;
+    pushes.results = results;
+}
+
+void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results)
+{
+    const int64_t key = stress->getStartNumber();
+    m_pushes[key].running = true;
+    const QStringList keys {markKey(m_account->userId, m_bookId, key)};
+    // A list push of the mark (a closing book's, say) may still run: this push waits for it.
+    runWhenFree(keys, [self = QPointer<StressUIService>(this), stress, mode, results, keys, key] {
+        if (self.isNull() || stress.isNull()) {
+            // The tab or the mark has gone: the change is on disk with upload 0 for the next push of the book.
+            leaveGateLater(keys);
+            if (!self.isNull()) {
+                QMetaObject::invokeMethod(self.data(), [self, key] { self->pushAnswered(key); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+        self->launchPush(stress, mode, results, keys);
+    });
+}
+
+void StressUIService::launchPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results,
+                                 const QStringList& keys)
+{
+    const int64_t key = stress->getStartNumber();
+    auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
+    for (const ResultSlot& slot : results) {
+        QObject* receiver = slot.receiver.data();
+        if (receiver == nullptr) {
+            continue;
+        }
         // The receiver is the context: an answer after it has gone (the tab closed) is dropped.
         connect(
             service, &StressRealTimeSaveService::finish, receiver,
-            [receiver, slot](QPointer<Stress> mark, bool ok, QString message) {
-                invokeMarkSlot(receiver, slot, mark, ok, message);
+            [receiver, member = slot.member](QPointer<Stress> mark, bool ok, QString message) {
+                invokeMarkSlot(receiver, member, mark, ok, message);
             },
             Qt::QueuedConnection);
     }
+    // After the result slots: the pushes waiting for this one start once it has been reported, whoever is left.
+    connect(
+        service, &StressRealTimeSaveService::finish, qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
+    connect(
+        service, &StressRealTimeSaveService::finish, this, [this, key] { pushAnswered(key); }, Qt::QueuedConnection);
     service->save();
+}
+
+void StressUIService::pushAnswered(int64_t startNumber)
+{
+    const auto found = m_pushes.find(startNumber);
+    if (found == m_pushes.end()) {
+        return;
+    }
+    const MarkPushes next = found.value();
+    m_pushes.erase(found);
+    if (next.waiting && !next.mark.isNull()) {
+        startPush(next.mark, next.mode, next.results);
+    }
 }
 
 void StressUIService::deleteLocalStress(int64_t startNumber)
@@ -283,24 +471,57 @@ void StressUIService::uploadStressList(QList<QPointer<Stress>>* list, const char
     if (list == nullptr || list->isEmpty() || m_account == nullptr) {
         return;
     }
-    auto* service = new StressBatchSaveService(m_bookId, list, *m_account);
-    if (member != nullptr && receiver != nullptr) {
-        const QByteArray signature = QMetaObject::normalizedSignature(member + 1);
-        const int index = receiver->metaObject()->indexOfMethod(signature.constData());
-        if (index >= 0) {
-            const QMetaMethod method = receiver->metaObject()->method(index);
-            connect(
-                service, &StressBatchSaveService::finish, receiver,
-                [receiver, method](QList<QPointer<Stress>>* done, bool ok, QString message) {
-                    method.invoke(receiver, Qt::DirectConnection, Q_ARG(QList<QPointer<Stress>>*, done),
-                                  Q_ARG(bool, ok), Q_ARG(QString, message));
-                },
-                Qt::QueuedConnection);
-        } else {
-            qWarning().noquote() << m_tag << "no result slot " << signature;
+    // Each mark of the list is a change made here: stamped, and on disk (upload 0) before the request leaves.
+    StressDBService table;
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            stampChange(stress.data());
+            table.saveOrUpdateStress(*stress);
         }
     }
-    service->save();
+    QPointer<QObject> target(receiver);
+    const QByteArray slot(member != nullptr ? member : "");
+    // May run after this service has gone (the list waits for another push): nothing of it is used.
+    pushListWhenFree(m_bookId, *m_account, list, [tag = m_tag, target, slot](StressBatchSaveService* service) {
+        if (slot.isEmpty() || target.isNull()) {
+            return;
+        }
+        QObject* const receiver = target.data();
+        const QByteArray signature = QMetaObject::normalizedSignature(slot.constData() + 1);
+        const int index = receiver->metaObject()->indexOfMethod(signature.constData());
+        if (index < 0) {
+            qWarning().noquote() << tag << "no result slot " << signature;
+            return;
+        }
+        const QMetaMethod method = receiver->metaObject()->method(index);
+        QObject::connect(
+            service, &StressBatchSaveService::finish, receiver,
+            [receiver, method](QList<QPointer<Stress>>* done, bool ok, QString message) {
+                method.invoke(receiver, Qt::DirectConnection, Q_ARG(QList<QPointer<Stress>>*, done), Q_ARG(bool, ok),
+                              Q_ARG(QString, message));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StressUIService::pushListWhenFree(const QString& bookId, const ReaderAccountInfo& account,
+                                       QList<QPointer<Stress>>* list,
+                                       const std::function<void(StressBatchSaveService*)>& prepare)
+{
+    QStringList keys;
+    for (const QPointer<Stress>& stress : *list) {
+        if (!stress.isNull()) {
+            keys.append(markKey(account.userId, bookId, stress->getStartNumber()));
+        }
+    }
+    keys.removeDuplicates();
+    runWhenFree(keys, [bookId, account, list, prepare, keys] {
+        auto* service = new StressBatchSaveService(bookId, list, account);
+        prepare(service);
+        QObject::connect(
+            service, &StressBatchSaveService::finish, qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
+        service->save();
+    });
 }
 
 void StressUIService::manualUploadStress() { }

@@ -2,10 +2,14 @@
 #define READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H
 
 #include <cstdint>
+#include <functional>
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include "qtreader/src/service/text/Stress.h"
@@ -16,20 +20,28 @@ class ConfigCoreService;
 class ReaderHandler;
 class StressService;
 struct ReaderAccountInfo;
+class StressBatchSaveService;
 
 // The marks of one open EPUB or TXT book between the user's actions and their three homes: the book's highlight
 // store in memory (what the pages paint), the local highlight table, and the note service of a logged-in user.
 //
 // Loading: loadLocalStress fills the store from the table at opening; loadUserStress, once the contents are
 // loaded, fetches what changed on the note service since the book's watermark (less a day of overlap), merges it,
-// records the new watermark and has the reading area rebuild its mark panels; a failed fetch rebuilds them from
-// the local marks alone.
+// records the new watermark and has the reading area rebuild its mark panels, then pushes the book's rows not
+// pushed yet (what the merge kept, a session killed before an answer); a failed fetch rebuilds the panels from the
+// local marks alone.
 //
-// Pushing: saveStress, updateStress and deleteStress push one mark at once; the push task records the outcome in
-// the table (upload 1 with the service's id, or upload 0 so that the reading area's saveData sends it later) and
-// then calls the receiver's result slot with the mark, the outcome and the error text. A result slot is given in
-// SLOT() form; its mark parameter may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the
-// receiver has gone (the tab closed before the answer).
+// Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0) and push one
+// mark at once; the push task writes the row first, records the outcome in the table (upload 1 with the service's
+// id, or upload 0 so that the reading area's saveData sends it later) and then calls the receiver's result slot
+// with the mark, the outcome and the error text. The pushes of one mark never overlap: a change made while a push
+// of the same mark runs is written at once and pushed once that push is answered (the newest waiting change
+// replaces an older waiting one), so the service and the table end with the newest change and one row and one
+// mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and writes each
+// mark of the list before it pushes them together. Across the process, a push of a list and a push of one mark
+// never overlap on a mark either (see pushListWhenFree). A result slot is given in SLOT() form; its mark parameter
+// may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the receiver has gone (the tab closed
+// before the answer).
 //
 // Ownership: a mark taken out of memory (removeStressFromMemory) becomes a child of this service, so that a push
 // or a panel still holding it sees a live record until the book closes. The store, the handler, the configuration
@@ -64,8 +76,17 @@ public:
     void updateLocalStress(const QPointer<Stress>& stress);
     void updateLocalStressList(const QList<QPointer<Stress>>& list);
     // Pushes a list of marks; nothing for a null or empty list. `member` takes
-    // (QList<QPointer<Stress> >*, bool, QString).
+    // (QList<QPointer<Stress> >*, bool, QString). The list goes out once no push of its marks runs (see
+    // pushListWhenFree).
     void uploadStressList(QList<QPointer<Stress>>* list, const char* member, QObject* receiver);
+    // Pushes `list` (non-empty; marks of `bookId` of the account's user) in one StressBatchSaveService once no push
+    // of any of its marks runs in this process, a single push or a list, and holds back later pushes of those marks
+    // until it is answered: the note service ends with the newest change of each mark. `prepare` gets the service
+    // before it is started, to connect to its finish. The wait outlives the tab that asked (a closing book's push).
+    // Interface thread only.
+    static void pushListWhenFree(const QString& bookId, const ReaderAccountInfo& account,
+                                 QList<QPointer<Stress>>* list,
+                                 const std::function<void(StressBatchSaveService*)>& prepare);
 
 public slots:
     void manualUploadStress();
@@ -77,9 +98,38 @@ public slots:
     void stressFail(QString message);
 
 private:
+    // A change made here: the mark's times becomes the moment of the change (later than its previous times) and
+    // its upload 0, so that a fetch never undoes it with an older state.
+    static void stampChange(Stress* stress);
     // Mode 0 pushes a new mark, 1 a changed (or deleted) one.
     void pushStress(const QPointer<Stress>& stress, int mode, const char* member, QObject* receiver);
+
+    // A result slot (SLOT() form) and its receiver.
+    struct ResultSlot
+    {
+        QByteArray member;
+        QPointer<QObject> receiver;
+    };
+    // The pushes of one mark: at most one runs; the newest change waiting behind it replaces an older waiting one
+    // (whose result slots then hear the newer push's result).
+    struct MarkPushes
+    {
+        bool running = false;
+        bool waiting = false;
+        QPointer<Stress> mark; // the waiting change
+        int mode = 0;
+        QList<ResultSlot> results;
+    };
+    // Starts the push of `stress` now; its result goes to `results`, then the next change of the mark is pushed.
+    void startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results);
+    // Sends the push now (its marks `keys` entered in the process's gate); leaves the gate once answered.
+    void launchPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results,
+                    const QStringList& keys);
+    void pushAnswered(int64_t startNumber);
     bool isGuest() const;
+    // Pushes the book's rows not pushed yet (upload 0): changes the merge of a successful fetch has kept, among them
+    // those of a session killed before the note service answered.
+    void pushNotPushed();
 
     const QString m_tag;
     const QString m_bookId;
@@ -88,6 +138,9 @@ private:
     const QPointer<ConfigCoreService> m_config;
     ReaderHandler* const m_handler; // borrowed
     CatalogService* const m_catalog; // borrowed
+    // Keyed by the mark's start number (its identity within the book and user); an entry lives while a push of the
+    // mark runs.
+    QHash<int64_t, MarkPushes> m_pushes;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The widest the font box may grow in its 500-pixel row beside the size box and the add button.
+const int kFontBoxMaxWidth = 240;
+
 const QString kIconFolder = QStringLiteral(":/newreader/newreader/");
 // The settings panel's close type with the popup closer.
 constexpr int kSettingPanelCloseType = 8;
@@ -150,7 +153,8 @@ QWidget* WordSettingUIService::makeRow(int height, QLabel** title, IconSvgWidget
     *icon = new IconSvgWidget(QString(), row);
     (*icon)->setFixedSize(30, 30);
     *title = new QLabel(row);
-    // 80 pixels hold the titles in Chinese; longer translations widen their title rather than cut it.
+    // 80 pixels hold the titles in Chinese; longer translations widen their title rather than cut it (updateStyle
+    // sets each title's width from its text in its font).
     (*title)->setMinimumWidth(80);
     layout->addWidget(*icon);
     layout->addWidget(*title);
@@ -203,10 +207,11 @@ void WordSettingUIService::showWordSetting(PageStyle* style)
     m_textSize->setSingleStep(1);
     m_fontBox = new QComboBox(m_panel);
     m_fontBox->setFixedHeight(26);
-    m_fontBox->setMinimumWidth(180);
+    m_fontBox->setFixedWidth(180);
     m_fontBox->setView(new QListView(m_fontBox));
     m_addFont = new QPushButton(tr("Add font"), m_panel);
-    m_addFont->setFixedSize(70, 24);
+    m_addFont->setFixedHeight(24);
+    m_addFont->setMinimumWidth(70);
     m_addFont->setCursor(Qt::PointingHandCursor);
     controls->addWidget(m_textSize);
     controls->addWidget(m_fontBox);
@@ -419,6 +424,13 @@ void WordSettingUIService::initFontCombBox()
     if (stored == AppConfigService::defaultFamily()) {
         current = 0;
     }
+    // Every entry shows whole, in the box (as far as the row allows) and in its list.
+    int widest = 0;
+    for (int i = 0; i < m_fontBox->count(); ++i) {
+        widest = qMax(widest, m_fontBox->fontMetrics().horizontalAdvance(m_fontBox->itemText(i)));
+    }
+    m_fontBox->setFixedWidth(qBound(180, widest + 36, kFontBoxMaxWidth));
+    m_fontBox->view()->setMinimumWidth(widest + 36);
     m_fontBox->setCurrentIndex(current);
     connect(m_fontBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &WordSettingUIService::systemCurrentIndexChanged);
@@ -696,6 +708,16 @@ void WordSettingUIService::updateStyle(PageStyle* style)
             QFont font = widget->font();
             font.setFamily(family);
             widget->setFont(font);
+        }
+    }
+    // In their fonts now: each title as wide as its text (80 pixels at least, which aligns the Chinese ones), and
+    // the buttons as wide as theirs.
+    for (QLabel* title : qAsConst(m_titles)) {
+        title->setMinimumWidth(qMax(80, title->fontMetrics().horizontalAdvance(title->text()) + 4));
+    }
+    for (QPushButton* button : QList<QPushButton*> {m_addFont, m_customButton}) {
+        if (button != nullptr) {
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
         }
     }
 

@@ -25,6 +25,8 @@ void AbstractReaderService::addCommonParams(const ReaderAccountInfo& account, QM
     parameters.insert(QStringLiteral("appID"), account.appId);
     parameters.insert(QStringLiteral("appKey"), account.appKey);
     parameters.insert(QStringLiteral("userId"), account.userId);
+    // Proves that the request comes from that user: the application key alone is held by every client.
+    parameters.insert(QStringLiteral("token"), account.token);
     parameters.insert(QStringLiteral("platform"), QStringLiteral("5"));
     parameters.insert(QStringLiteral("uniqueID"), unknown);
     parameters.insert(QStringLiteral("deviceID"), unknown);

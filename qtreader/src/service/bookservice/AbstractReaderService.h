@@ -9,11 +9,12 @@
 class AbstractBusinessResultListener;
 struct ReaderAccountInfo;
 
-// Base of the note service's request services: every request is a form POST (without signature or token) of the
-// common fields and the operation's own fields to the note service's base address followed by the operation's
-// path; the user is named by the form fields. Replies are read by StressJsonResultListener.
+// Base of the note service's request services: every request is a form POST (without signature) of the common
+// fields and the operation's own fields to the note service's base address followed by the operation's path; the
+// user is named by the form fields and proven by the session token among them. Replies are read by
+// StressJsonResultListener.
 //
-// The form body carries the application key: it is never logged (the request layer logs path, kind and size).
+// The form body carries the application key and the token: they are never logged (the request layer logs path, kind and size).
 // Thread-safety: holds only the base address, fixed at construction; requests run on the global pool.
 class AbstractReaderService : public BusinessService
 {
@@ -26,9 +27,9 @@ public:
     // The note service's base address, without a trailing "/".
     QString noteBaseUrl() const { return m_noteBaseUrl; }
 
-    // Inserts the twelve fields every request carries: osName (getSystemType()), sdkVersion "1.0.0", osVersion
-    // (the system's product version), appID, appKey and userId of `account`, platform "5", and "123" as uniqueID,
-    // deviceID, deviceBrand, systemModel and systemLanguage.
+    // Inserts the fields every request carries: osName (getSystemType()), sdkVersion "1.0.0", osVersion (the
+    // system's product version), appID, appKey, userId and token (the session token) of `account`, platform "5",
+    // and "123" as uniqueID, deviceID, deviceBrand, systemModel and systemLanguage.
     static void addCommonParams(const ReaderAccountInfo& account, QMap<QString, QString>& parameters);
 
     // Posts `parameters` as a form (fields in ascending key order) to `url`; returns at once. Takes ownership of

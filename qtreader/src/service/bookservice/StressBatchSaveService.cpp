@@ -16,6 +16,31 @@ constexpr int32_t kNoType = -1;
 
 } // namespace
 
+// The listener of one request: hands the answer to the service and, unless the service sent its next request
+// (which then owns it), deletes the service once the answer is handled.
+class StressBatchSaveService::ChunkReply : public BusinessResultListener
+{
+public:
+    explicit ChunkReply(StressBatchSaveService* service)
+        : m_service(service)
+    { }
+    ~ChunkReply() override
+    {
+        if (!m_handedOn) {
+            delete m_service;
+        }
+    }
+    ChunkReply(const ChunkReply&) = delete;
+    ChunkReply& operator=(const ChunkReply&) = delete;
+
+    void onSuccess(const QByteArray& reply) override { m_handedOn = m_service->answerChunk(reply); }
+    void onFail(int code, const QString& message) override { m_handedOn = m_service->failChunk(code, message); }
+
+private:
+    StressBatchSaveService* const m_service;
+    bool m_handedOn = false;
+};
+
 StressBatchSaveService::StressBatchSaveService(const QString& bookId, QList<QPointer<Stress>>* list,
                                                const ReaderAccountInfo& account)
     : m_bookId(bookId)
@@ -33,15 +58,45 @@ void StressBatchSaveService::save()
         emit finish(m_list, false, tr("None data."));
         return;
     }
+    // The marks, in list order, in requests of at most kMaxBatchMarks marks and kMaxBatchBytes each.
+    QList<QPointer<Stress>> chunk;
+    int chunkBytes = 0;
+    for (const QPointer<Stress>& stress : *m_list) {
+        if (stress.isNull()) {
+            continue;
+        }
+        m_pushed.insert(stress->getStartNumber(), qMakePair(stress->times, stress->deleted));
+        const int bytes = stressToMarkJson(*stress).toUtf8().size() + 1;
+        if (!chunk.isEmpty() && (chunkBytes + bytes > kMaxBatchBytes || chunk.size() >= kMaxBatchMarks)) {
+            m_chunks.append(makeMarksJson(chunk));
+            chunk.clear();
+            chunkBytes = 0;
+        }
+        chunk.append(stress);
+        chunkBytes += bytes;
+    }
+    m_chunks.append(makeMarksJson(chunk));
+    postChunk(0);
+}
+
+void StressBatchSaveService::postChunk(int index)
+{
+    m_next = index + 1;
     QMap<QString, QString> parameters;
     addCommonParams(m_account, parameters);
     parameters.insert(QStringLiteral("bookId"), m_bookId);
     parameters.insert(QStringLiteral("userId"), m_account.userId);
-    parameters.insert(QStringLiteral("marks"), makeMarksJson(*m_list));
-    post(noteBaseUrl() + QStringLiteral("/reader/bookmark/pushMark_new.shtml"), parameters, this);
+    parameters.insert(QStringLiteral("marks"), m_chunks.at(index));
+    // The request owns the reply listener, and through it this service; nothing here is touched afterwards.
+    post(noteBaseUrl() + QStringLiteral("/reader/bookmark/pushMark_new.shtml"), parameters, new ChunkReply(this));
 }
 
 void StressBatchSaveService::onSuccess(const QByteArray& reply)
+{
+    answerChunk(reply);
+}
+
+bool StressBatchSaveService::answerChunk(const QByteArray& reply)
 {
     qDebug().noquote() << "StressBatchSaveService onSuccess ";
     JsonService json;
@@ -49,29 +104,45 @@ void StressBatchSaveService::onSuccess(const QByteArray& reply)
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isArray()) {
         handleUploadResult(m_account.userId, data.toArray());
-        emit finish(m_list, true, QString());
-    } else if (data.isNull()) {
-        emit finish(m_list, false,
-                    QStringLiteral("StressBatchSaveService onSuccess ")
-                        + QStringLiteral(" Stress is fail, data is null !!"));
-    } else {
-        emit finish(m_list, false,
-                    QStringLiteral("StressBatchSaveService onSuccess ")
-                        + QStringLiteral(" Stress is fail, data format error·"));
+        return chunkDone(nullptr);
     }
+    const QString failure = data.isNull() ? QStringLiteral("StressBatchSaveService onSuccess ")
+            + QStringLiteral(" Stress is fail, data is null !!")
+                                          : QStringLiteral("StressBatchSaveService onSuccess ")
+            + QStringLiteral(" Stress is fail, data format error·");
+    return chunkDone(&failure);
 }
 
 void StressBatchSaveService::onFail(int code, const QString& message)
 {
+    failChunk(code, message);
+}
+
+bool StressBatchSaveService::failChunk(int code, const QString& message)
+{
     qDebug().noquote() << "StressBatchSaveService::onFail code : " << code << message;
-    emit finish(m_list, false, message);
+    return chunkDone(&message);
+}
+
+bool StressBatchSaveService::chunkDone(const QString* failure)
+{
+    if (failure != nullptr && !m_failed) {
+        m_failed = true;
+        m_failure = *failure;
+    }
+    // A request that failed (a mark the service refuses, say) does not hold back the marks of the others.
+    if (m_next < m_chunks.size()) {
+        postChunk(m_next);
+        return true;
+    }
+    emit finish(m_list, !m_failed, m_failed ? m_failure : QString());
+    return false;
 }
 
 void StressBatchSaveService::handleUploadResult(const QString& userId, const QJsonArray& data)
 {
     StressDBService table;
     std::vector<std::unique_ptr<Stress>> owned;
-    QList<QPointer<Stress>> updates;
     QList<QPointer<Stress>> saves;
     for (const QJsonValue& value : data) {
         if (!value.isObject()) {
@@ -81,33 +152,42 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
         if (mark->stressType == kNoType) {
             continue;
         }
+        mark->userId = userId.toStdString();
         if (mark->deleted == 1) {
             qDebug().noquote() << "handleUploadResult deleted deleteStressFromLocal";
-            mark->userId = userId.toStdString();
-            table.deleteStress(*mark);
-            qDebug().noquote() << "handleUploadResult deleted deleteStressFromLocal finish ";
-            continue;
         }
-        if (table.isExistStressByNumber(*mark)) {
-            std::unique_ptr<Stress> row(table
-                                            .isExistStressByNumber(mark->getStartNumber(),
-                                                                   QString::fromStdString(mark->bookId),
-                                                                   QString::fromStdString(mark->userId))
-                                            .data());
-            if (row != nullptr) {
-                row->stressId = mark->stressId;
-                row->upload = 1;
-                row->deleted = 0;
-                updates.append(QPointer<Stress>(row.get()));
-                owned.push_back(std::move(row));
+        if (!table.isExistStressByNumber(*mark)) {
+            // Nothing here to settle: a confirmed deletion is done; any other mark gets its row.
+            if (mark->deleted != 1) {
+                mark->upload = 1;
+                mark->deleted = 0;
+                saves.append(QPointer<Stress>(mark.get()));
+                owned.push_back(std::move(mark));
             }
             continue;
         }
-        mark->upload = 1;
-        mark->deleted = 0;
-        saves.append(QPointer<Stress>(mark.get()));
-        owned.push_back(std::move(mark));
+        // The row settles when it still holds the pushed state; a mark this push did not send (an answer that
+        // names it all the same) settles whatever its row holds.
+        Stress pushed;
+        pushed.userId = mark->userId;
+        pushed.bookId = mark->bookId;
+        pushed.setStartNumber(mark->getStartNumber());
+        const auto stamp = m_pushed.constFind(mark->getStartNumber());
+        if (stamp != m_pushed.constEnd()) {
+            pushed.times = stamp->first;
+            pushed.deleted = stamp->second;
+        } else {
+            const std::unique_ptr<Stress> row(table
+                                                  .isExistStressByNumber(mark->getStartNumber(),
+                                                                         QString::fromStdString(mark->bookId), userId)
+                                                  .data());
+            pushed.times = row != nullptr ? row->times : 0;
+            pushed.deleted = row != nullptr ? row->deleted : 0;
+        }
+        table.settlePush(pushed, *mark);
+        if (mark->deleted == 1) {
+            qDebug().noquote() << "handleUploadResult deleted deleteStressFromLocal finish ";
+        }
     }
-    table.updateStress(updates);
     table.saveStress(saves);
 }

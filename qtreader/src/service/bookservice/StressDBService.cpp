@@ -18,6 +18,21 @@ const char* const kSelectList = "SELECT"
                                 " startNumber, endNumber, allMindNodeNotePos, chapterMindNodePos, "
                                 " upload, times, deleted, ext1, ext2, ext3";
 
+// The column list and values of an insert, and the assignments of an update of every column but the key.
+const char* const kInsertValues = " (stressId, userId, bookId, catalogId, content, commentcontent, stressType,"
+                                  " dataType, color, background, startNumber, endNumber, allMindNodeNotePos,"
+                                  " chapterMindNodePos, times, upload, deleted, ext1, ext2, ext3)   "
+                                  "values(:stressId, :userId, :bookId, :catalogId, :content, :commentcontent,"
+                                  " :stressType, :dataType, :color, :background,  :startNumber, :endNumber,"
+                                  " :allMindNodeNotePos, :chapterMindNodePos, :times, :upload, :deleted, :ext1, :ext2,"
+                                  " :ext3)";
+const char* const kUpdateSet = " set stressId = :stressId, catalogId = :catalogId, content = :content,"
+                               " commentcontent = :commentcontent, stressType = :stressType, dataType = :dataType,"
+                               " color = :color, background = :background,"
+                               " endNumber = :endNumber, allMindNodeNotePos = :allMindNodeNotePos,"
+                               " chapterMindNodePos = :chapterMindNodePos, times =:times,"
+                               " upload = :upload, deleted = :deleted, ext1 = :ext1, ext2 = :ext2, ext3 = :ext3";
+
 // Columns that tables of earlier versions lack, with their types, in the order they were added.
 const char* const kLaterColumns[][2] = {
     {"catalogId", "INTEGER"},
@@ -293,14 +308,7 @@ bool StressDBService::saveStress(const QList<QPointer<Stress>>& list)
 {
     return runOperation(QStringLiteral("StressDBService::saveStress"), [&](QSqlDatabase& database) {
         return catchAnyException(QStringLiteral("StressDBService::saveStress error : "), [&] {
-            const QString statement = QStringLiteral("insert into ") + tableName
-                + QStringLiteral(" (stressId, userId, bookId, catalogId, content, commentcontent, stressType,"
-                                 " dataType, color, background, startNumber, endNumber, allMindNodeNotePos,"
-                                 " chapterMindNodePos, times, upload, deleted, ext1, ext2, ext3)   "
-                                 "values(:stressId, :userId, :bookId, :catalogId, :content, :commentcontent,"
-                                 " :stressType, :dataType, :color, :background,  :startNumber, :endNumber,"
-                                 " :allMindNodeNotePos, :chapterMindNodePos, :times, :upload, :deleted, :ext1, :ext2,"
-                                 " :ext3)");
+            const QString statement = QStringLiteral("insert into ") + tableName + QString::fromLatin1(kInsertValues);
             return writeEach(
                 database, list, "StressDBService::saveStress error : ",
                 [&](QSqlQuery& query, const Stress& stress) {
@@ -325,14 +333,8 @@ bool StressDBService::updateStress(const QList<QPointer<Stress>>& list)
 {
     return runOperation(QStringLiteral("StressDBService::updateStress"), [&](QSqlDatabase& database) {
         return catchAnyException(QStringLiteral("StressDBService::updateStress error : "), [&] {
-            const QString statement = QStringLiteral("update ") + tableName
-                + QStringLiteral(" set stressId = :stressId, catalogId = :catalogId, content = :content,"
-                                 " commentcontent = :commentcontent, stressType = :stressType, dataType = :dataType,"
-                                 " color = :color, background = :background,"
-                                 " endNumber = :endNumber, allMindNodeNotePos = :allMindNodeNotePos,"
-                                 " chapterMindNodePos = :chapterMindNodePos, times =:times,"
-                                 " upload = :upload, deleted = :deleted, ext1 = :ext1, ext2 = :ext2, ext3 = :ext3"
-                                 " where startNumber = :startNumber AND userId = :userId AND bookId = :bookId");
+            const QString statement = QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
+                + QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId");
             return writeEach(database, list,
                              "updateStressListToLocal error : ", [&](QSqlQuery& query, const Stress& stress) {
                                  if (!query.prepare(statement)) {
@@ -349,6 +351,90 @@ bool StressDBService::updateStress(const QList<QPointer<Stress>>& list)
 bool StressDBService::updateStress(Stress* stress)
 {
     return updateStress(QList<QPointer<Stress>> {QPointer<Stress>(stress)});
+}
+
+bool StressDBService::saveOrUpdateStress(const Stress& stress)
+{
+    return runOperation(QStringLiteral("StressDBService::saveOrUpdateStress"), [&](QSqlDatabase& database) {
+        return catchAnyException(QStringLiteral("StressDBService::saveOrUpdateStress error : "), [&] {
+            if (!database.transaction()) {
+                qDebug().noquote() << "StressDBService::saveOrUpdateStress error : " + database.lastError().text();
+                return false;
+            }
+            QSqlQuery update(database);
+            update.prepare(QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
+                           + QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId"));
+            bindFields(update, stress);
+            bindKey(update, stress);
+            bool ok = update.exec();
+            if (ok && update.numRowsAffected() == 0) {
+                QSqlQuery insert(database);
+                insert.prepare(QStringLiteral("insert into ") + tableName + QString::fromLatin1(kInsertValues));
+                bindFields(insert, stress);
+                bindKey(insert, stress);
+                ok = insert.exec();
+                if (!ok) {
+                    logRowError("StressDBService::saveOrUpdateStress error : ", insert);
+                }
+            } else if (!ok) {
+                logRowError("StressDBService::saveOrUpdateStress error : ", update);
+            }
+            if (!ok || !database.commit()) {
+                database.rollback();
+                return false;
+            }
+            return true;
+        });
+    });
+}
+
+bool StressDBService::settlePush(const Stress& pushed, const Stress& answer)
+{
+    return runOperation(QStringLiteral("StressDBService::settlePush"), [&](QSqlDatabase& database) {
+        return catchAnyException(QStringLiteral("StressDBService::settlePush error : "), [&] {
+            if (!database.transaction()) {
+                qDebug().noquote() << "StressDBService::settlePush error : " + database.lastError().text();
+                return false;
+            }
+            const QString key = QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId");
+            // The pushed change is still the row's when the row carries its stamp (a later change stamps anew).
+            const QString unchanged = QStringLiteral(" AND times = :pushedTimes AND deleted = :pushedDeleted");
+            QSqlQuery settle(database);
+            if (answer.deleted == 1) {
+                settle.prepare(QStringLiteral("delete from ") + tableName + key + unchanged);
+            } else {
+                settle.prepare(QStringLiteral("update ") + tableName
+                               + QStringLiteral(" set stressId = :stressId, times = :times, upload = 1, deleted = 0")
+                               + key + unchanged);
+                settle.bindValue(QStringLiteral(":stressId"), static_cast<qlonglong>(answer.stressId));
+                settle.bindValue(QStringLiteral(":times"), static_cast<qlonglong>(answer.times));
+            }
+            bindKey(settle, pushed);
+            settle.bindValue(QStringLiteral(":pushedTimes"), static_cast<qlonglong>(pushed.times));
+            settle.bindValue(QStringLiteral(":pushedDeleted"), pushed.deleted);
+            bool ok = settle.exec();
+            if (!ok) {
+                logRowError("StressDBService::settlePush error : ", settle);
+            }
+            const bool settled = ok && settle.numRowsAffected() > 0;
+            if (ok && !settled && answer.stressId > 0) {
+                // Changed since: the row keeps its change but learns the service's id, so its own push names it.
+                QSqlQuery id(database);
+                id.prepare(QStringLiteral("update ") + tableName + QStringLiteral(" set stressId = :stressId") + key);
+                id.bindValue(QStringLiteral(":stressId"), static_cast<qlonglong>(answer.stressId));
+                bindKey(id, pushed);
+                ok = id.exec();
+                if (!ok) {
+                    logRowError("StressDBService::settlePush error : ", id);
+                }
+            }
+            if (!ok || !database.commit()) {
+                database.rollback();
+                return false;
+            }
+            return settled;
+        });
+    });
 }
 
 bool StressDBService::deleteStress(const Stress& stress)

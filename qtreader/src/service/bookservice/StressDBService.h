@@ -64,6 +64,15 @@ public:
     // and the transaction committed; a key that matches no row changes nothing and is no failure.
     bool updateStress(const QList<QPointer<Stress>>& list);
     bool updateStress(Stress* stress);
+    // Writes the record into the rows of its key, or into a new row when the key has none, in one transaction: a
+    // mark keeps one row however often it is written. True when the statements succeeded and committed.
+    bool saveOrUpdateStress(const Stress& stress);
+    // Records the note service's answer `answer` to a push of `pushed`, in one transaction. The rows of the key
+    // take the service's id. When they still hold the pushed change (the same times and deleted flag as
+    // `pushed`), that change is settled: a deletion the service confirms removes them, any other answer marks them
+    // uploaded (upload 1, deleted 0) with the service's time. A row changed since the push keeps upload 0, for a
+    // push of its own. True when the pushed change was settled.
+    bool settlePush(const Stress& pushed, const Stress& answer);
     // Deletes every row of the record's key, without a transaction; true when the statement succeeded.
     bool deleteStress(const Stress& stress);
     // Deletes every row of each live record's key in one transaction; true when every statement succeeded and the

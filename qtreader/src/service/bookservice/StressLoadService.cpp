@@ -21,11 +21,12 @@ namespace {
 
 constexpr int32_t kNoType = -1;
 
-// What the merge does with one fetched mark that is not deleted.
+// What the merge does with one fetched mark.
 enum class Outcome {
-    Keep, // the local mark or row is newer: nothing is written
+    Keep, // the local state wins: nothing is written
     WriteLocal, // the store's mark took the fetched state: write its copy
-    WriteReceived, // the fetched mark is new here or newer than its row: write it
+    WriteReceived, // the fetched mark is new here or wins over its row: write it
+    Delete, // the fetched deletion wins: the rows of its key go
 };
 
 struct MarkMerge
@@ -33,16 +34,28 @@ struct MarkMerge
     std::unique_ptr<Stress> received;
     bool rowExists = false; // the table held a row of the mark's key before the merge
     int64_t rowTimes = 0;
+    bool rowPending = false; // that row was not pushed yet (upload 0)
     Outcome outcome = Outcome::Keep;
     std::unique_ptr<Stress> localCopy; // for WriteLocal
 };
 
-// A mark that the store lacks: the row of its key, when there is one, wins when it is newer; otherwise the fetched
-// mark is written (over that row, never beside it).
+// The merge rule: every change carries its stamp (times), and the later stamp wins. A local state that was not
+// pushed yet (upload 0) is never overwritten by an older or equally old fetched mark; a pushed one takes the
+// fetched mark unless its own stamp is later.
+bool fetchedWins(const Stress& received, int64_t localTimes, bool localPending)
+{
+    return localPending ? received.times > localTimes : received.times >= localTimes;
+}
+
+// A mark that the store lacks: decided against the row of its key, when there is one.
 void decideByRow(MarkMerge* merge)
 {
-    if (merge->rowExists && merge->rowTimes > merge->received->times) {
+    if (merge->rowExists && !fetchedWins(*merge->received, merge->rowTimes, merge->rowPending)) {
         merge->outcome = Outcome::Keep;
+        return;
+    }
+    if (merge->received->deleted == 1) {
+        merge->outcome = Outcome::Delete;
         return;
     }
     merge->received->upload = 1;
@@ -154,20 +167,16 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
         merges.push_back(std::move(merge));
     }
 
-    // The table first, on this thread: remote deletions leave it, and what it holds under each other key decides
-    // for marks the store lacks.
+    // The rows first, on this thread: what the table holds under each key decides for marks the store lacks.
     StressDBService table;
     for (MarkMerge& merge : merges) {
         const Stress& mark = *merge.received;
-        if (mark.deleted == 1) {
-            table.deleteStress(mark);
-            continue;
-        }
         const QPointer<Stress> row = table.isExistStressByNumber(
             mark.getStartNumber(), QString::fromStdString(mark.bookId), QString::fromStdString(mark.userId));
         if (!row.isNull()) {
             merge.rowExists = true;
             merge.rowTimes = row->times;
+            merge.rowPending = row->upload == 0;
             delete row.data();
         }
     }
@@ -184,13 +193,6 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
         for (MarkMerge& merge : merges) {
             Stress& received = *merge.received;
             const QPointer<Stress> local = store->findStress(received.getStartNumber());
-            if (received.deleted == 1) {
-                if (!local.isNull()) {
-                    store->deleteStressFromMemory(local);
-                    delete local.data();
-                }
-                continue;
-            }
             if (local.isNull()) {
                 decideByRow(&merge);
                 if (merge.outcome == Outcome::WriteReceived) {
@@ -198,8 +200,14 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
                 }
                 continue;
             }
-            if (local->times > received.times) {
+            if (!fetchedWins(received, local->times, local->upload == 0)) {
                 merge.outcome = Outcome::Keep;
+                continue;
+            }
+            if (received.deleted == 1) {
+                store->deleteStressFromMemory(local);
+                delete local.data();
+                merge.outcome = Outcome::Delete;
                 continue;
             }
             // Only what the note service may change of a mark is taken: its text, colour and kind stay.
@@ -218,9 +226,7 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     });
     if (!storeMerged) {
         for (MarkMerge& merge : merges) {
-            if (merge.received->deleted != 1) {
-                decideByRow(&merge);
-            }
+            decideByRow(&merge);
         }
     }
 
@@ -228,7 +234,9 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     QList<QPointer<Stress>> saves;
     for (MarkMerge& merge : merges) {
         Stress* written = nullptr;
-        if (merge.outcome == Outcome::WriteLocal) {
+        if (merge.outcome == Outcome::Delete) {
+            table.deleteStress(*merge.received);
+        } else if (merge.outcome == Outcome::WriteLocal) {
             written = merge.localCopy.get();
         } else if (merge.outcome == Outcome::WriteReceived) {
             written = merge.received.get();

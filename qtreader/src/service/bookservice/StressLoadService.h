@@ -12,12 +12,16 @@
 class StressService;
 
 // Fetches the user's marks of a book that changed on the note service after a given time and merges them into the
-// highlight table and, while the book is open, into its highlight store:
-// - a deleted mark leaves the table and the store;
-// - a mark the store holds updates it (note, background, contents entry when above 0, times) unless the store's
-//   mark is newer;
-// - a mark the store lacks is written into the table (updating the row of its key instead of adding a second one,
-//   unless that row is newer) and added to the store.
+// highlight table and, while the book is open, into its highlight store.
+//
+// The merge rule: every change of a mark, a deletion included, carries its stamp (times: the service's update time
+// for what came from the service, the moment of the change for a change made here), and the later stamp wins. The
+// local state of a key is the store's mark, or, when the store lacks it (a local deletion, a closed book), the row
+// of the key. A local state not pushed yet (upload 0) keeps its change against a fetched mark that is not later
+// than it, and is pushed later; a pushed one takes a fetched mark that is not older. When the fetched mark wins:
+// a deletion removes the mark from the store and its rows from the table; a mark the store holds takes the note,
+// background, contents entry (when above 0) and time, and upload 1; any other is written over the row of its key
+// (never beside it) with upload 1 and added to the store.
 //
 // Made on the interface thread, without a parent; load() posts the request, and the request deletes the service
 // on its pool thread once it has emitted success or fail (the creator must not delete a service it has started).

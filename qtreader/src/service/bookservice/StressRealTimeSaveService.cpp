@@ -8,7 +8,6 @@
 #include "qtreader/common/src/service/JsonService.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
-#include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace {
 
@@ -25,12 +24,11 @@ void queueOnInterfaceThread(Call call)
 
 } // namespace
 
-StressRealTimeSaveService::StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* config,
+StressRealTimeSaveService::StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* /*config*/,
                                                      const QString& bookId, const ReaderAccountInfo& account)
     : m_mark(mark != nullptr ? copyOfStress(*mark) : std::make_unique<Stress>())
     , m_callersMark(mark)
     , m_update(update)
-    , m_config(config)
     , m_bookId(bookId)
     , m_account(account)
     , m_table(std::make_unique<StressDBService>())
@@ -42,6 +40,13 @@ StressRealTimeSaveService::~StressRealTimeSaveService() = default;
 
 void StressRealTimeSaveService::save()
 {
+    // On disk before the request leaves: a crash or a kill while the service has not answered loses nothing, and
+    // the row's upload 0 has the mark pushed again later when this push never settles.
+    m_mark->upload = 0;
+    if (!m_callersMark.isNull()) {
+        m_callersMark->upload = 0;
+    }
+    m_table->saveOrUpdateStress(*m_mark);
     QMap<QString, QString> parameters;
     addCommonParams(m_account, parameters);
     parameters.insert(QStringLiteral("bookId"), m_bookId);
@@ -74,26 +79,17 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
         return;
     }
 
-    // The settings file is written on the interface thread only.
-    const qint64 times = received->times;
-    queueOnInterfaceThread([config = m_config, bookId = m_bookId, times] {
-        if (!config.isNull()) {
-            config->setStressLastUpdateTimes(bookId, times);
-        }
-    });
-    if (received->deleted == 1) {
-        received->userId = m_account.userId.toStdString();
-        received->bookId = m_mark->bookId;
-        m_mark->times = received->times;
-        m_table->deleteStress(*received);
-    } else {
-        m_mark->stressId = received->stressId;
-        m_mark->times = received->times;
-        m_mark->upload = 1;
-        m_mark->deleted = 0;
-        writeRow();
+    // The book's fetch watermark stays: only a successful fetch moves it, or marks that other devices made since
+    // the last fetch would never be fetched.
+
+    // The row settles only while it still holds what was pushed; a change made since keeps upload 0 for its own
+    // push and merely learns the service's id.
+    m_table->settlePush(*m_mark, *received);
+    if (received->deleted != 1) {
+        received->upload = 1;
+        received->deleted = 0;
     }
-    updateCallersMark();
+    updateCallersMark(*received);
     emit finish(m_callersMark, true, QString());
 }
 
@@ -105,32 +101,28 @@ void StressRealTimeSaveService::onFail(int code, const QString& message)
 
 void StressRealTimeSaveService::finishFailed(const QString& message)
 {
-    // Kept here with upload 0: the next batch push of the marks not pushed sends it.
-    m_mark->upload = 0;
-    writeRow();
-    updateCallersMark();
+    // The row written before the request keeps upload 0: the next batch push of the marks not pushed sends it.
+    updateCallersMark(*m_mark);
     emit finish(m_callersMark, false, message);
 }
 
-void StressRealTimeSaveService::writeRow()
+void StressRealTimeSaveService::updateCallersMark(const Stress& outcome)
 {
-    // A changed mark whose row has gone in the meantime is written anew rather than lost.
-    if (m_update && m_table->isExistStressByNumber(*m_mark)) {
-        m_table->updateStress(m_mark.get());
-    } else {
-        m_table->saveStress(m_mark.get());
-    }
-}
-
-void StressRealTimeSaveService::updateCallersMark()
-{
-    const qint64 stressId = m_mark->stressId;
-    const qint64 times = m_mark->times;
-    const int32_t upload = m_mark->upload;
-    const int32_t deleted = m_mark->deleted;
-    queueOnInterfaceThread([mark = m_callersMark, stressId, times, upload, deleted] {
-        if (!mark.isNull()) {
+    const qint64 pushedTimes = m_mark->times;
+    const int32_t pushedDeleted = m_mark->deleted;
+    const qint64 stressId = outcome.stressId;
+    const qint64 times = outcome.times;
+    const int32_t upload = outcome.upload;
+    const int32_t deleted = outcome.deleted;
+    queueOnInterfaceThread([mark = m_callersMark, pushedTimes, pushedDeleted, stressId, times, upload, deleted] {
+        if (mark.isNull()) {
+            return;
+        }
+        if (stressId > 0) {
             mark->stressId = stressId;
+        }
+        // A mark changed again since this push keeps its new state (and upload 0) for the push of that change.
+        if (mark->times == pushedTimes && mark->deleted == pushedDeleted) {
             mark->times = times;
             mark->upload = upload;
             mark->deleted = deleted;

@@ -3,9 +3,9 @@
 
 #include <QString>
 
-// Who reads the open book, as the highlight store and the note service need it: the user's id, nick name, and
-// the note service's application id (six digits) and key (32 hexadecimal characters). The key is a secret:
-// never log or show it. A plain value; the reader window fills the nick name after construction.
+// Who reads the open book, as the highlight store and the note service need it: the user's id, nick name, the
+// note service's application id (six digits) and key (32 hexadecimal characters), and the session token. The key
+// and the token are secrets: never log or show them. A plain value; the reader window fills the nick name after construction.
 struct ReaderAccountInfo
 {
     ReaderAccountInfo(const QString& user, const QString& applicationId, const QString& applicationKey)
@@ -18,6 +18,9 @@ struct ReaderAccountInfo
     QString nickName;
     QString appId;
     QString appKey;
+    // The user's session token of the web service: the note service checks that it belongs to userId. A secret,
+    // like the key; empty for the guest.
+    QString token;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_READERACCOUNTINFO_H

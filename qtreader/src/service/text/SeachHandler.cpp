@@ -51,12 +51,15 @@ void SeachHandler::run()
         if (searchFinished.load() && (hitQueue == nullptr || hitQueue->isEmpty())) {
             break;
         }
-        if (std::unique_ptr<Stress> hit = hitQueue != nullptr ? hitQueue->takeFirst() : nullptr; hit != nullptr) {
-            emit found(searchId, hit.release(), index);
-            ++index;
+        // Every hit found since the last tick goes out in this one.
+        if (hitQueue != nullptr) {
+            for (std::unique_ptr<Stress>& hit : hitQueue->takeAll()) {
+                emit found(searchId, hit.release(), index);
+                ++index;
+            }
         }
-        // The pace: one hit per interval. A stop, or the walk's end with nothing left to relay, ends the wait early
-        // and never lets a second hit out sooner.
+        // The pace: one hand-over per interval. A stop, or the walk's end with nothing left to relay, ends the wait
+        // early and never lets the next hand-over out sooner.
         std::unique_lock<std::mutex> lock(m_waitMutex);
         m_wake.wait_for(lock, kRelayInterval, [this]() { return shouldWake(); });
     }

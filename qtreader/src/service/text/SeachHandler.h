@@ -13,16 +13,16 @@
 class SearchHitQueue;
 class Stress;
 
-// The relay of one in-book search: takes the hits the search walk queues out one at a time, at most one per
-// 100 ms, and emits each as `found`; after the last one (or when stopped) it emits `finish`. Both carry the
-// search id, so that the search panel can drop what an earlier search still sends.
+// The relay of one in-book search: every 100 ms it takes out every hit the search walk has queued since the tick
+// before and emits each as `found`, all in that one tick; after the last one (or when stopped) it emits `finish`.
+// Both carry the search id, so that the search panel can drop what an earlier search still sends.
 //
 // The search panel moves the relay to a thread of its own and connects that thread's started() to run(); found
 // and finish then reach the panel by queued connection.
 // Thread-safety: run() on the relay's thread; stop() and setSearchFinished() from any thread.
 // Ownership: a hit emitted by `found` belongs to the receiver (the search panel), which moves it into its own thread
 // (the hit has none). The queue is shared with the walk and the panel; hits left in it when the relay stops stay
-// there.
+// there; hits taken out at a tick are all emitted, even when a stop comes meanwhile.
 class SeachHandler : public QObject, public QRunnable
 {
     Q_OBJECT
@@ -42,9 +42,9 @@ public:
     qlonglong getSearchId() const { return searchId; }
 
 public slots:
-    // The relay loop: while not stopped, emits the front hit of the queue (if any) as found(id, hit, index) with
-    // index counting from 0, then waits 100 ms; it ends once stopped, or once the walk has finished and the queue
-    // is empty, with finish(id, number of hits emitted).
+    // The relay loop: while not stopped, emits every hit of the queue (if any) as found(id, hit, index) with index
+    // counting from 0, then waits 100 ms; it ends once stopped, or once the walk has finished and the queue is
+    // empty, with finish(id, number of hits emitted).
     void run() override;
 
 signals:

@@ -26,6 +26,18 @@ std::unique_ptr<Stress> SearchHitQueue::takeFirst()
     return hit;
 }
 
+std::vector<std::unique_ptr<Stress>> SearchHitQueue::takeAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::unique_ptr<Stress>> hits;
+    hits.reserve(m_hits.size());
+    for (std::unique_ptr<Stress>& hit : m_hits) {
+        hits.push_back(std::move(hit));
+    }
+    m_hits.clear();
+    return hits;
+}
+
 bool SearchHitQueue::isEmpty() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

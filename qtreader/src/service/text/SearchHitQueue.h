@@ -4,15 +4,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class Stress;
 
 // The hits of one in-book search on their way from the search walk to the relay: the walk appends them on its
-// thread, the relay takes them out one at a time on its own, and the search panel clears what is left on the
-// interface thread when it starts another search.
+// thread, the relay takes out all that have arrived at each of its ticks, and the search panel clears what is left on
+// the interface thread when it starts another search.
 //
 // Thread-safety: every operation takes the one lock of the queue, so any thread may call any of them.
-// Ownership: the queue owns the records it holds; takeFirst hands one over to the caller, clear and the
+// Ownership: the queue owns the records it holds; takeFirst and takeAll hand them over to the caller, clear and the
 // destructor free the others. The search panel creates the queue and shares it with the walk and the relay.
 class SearchHitQueue
 {
@@ -26,6 +27,8 @@ public:
     void append(std::unique_ptr<Stress> hit);
     // The front hit, taken out; null when the queue is empty.
     std::unique_ptr<Stress> takeFirst();
+    // Every queued hit, taken out in queue order; none when the queue is empty.
+    std::vector<std::unique_ptr<Stress>> takeAll();
     bool isEmpty() const;
     int size() const;
     // Frees every queued hit.

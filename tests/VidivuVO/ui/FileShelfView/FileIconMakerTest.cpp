@@ -298,7 +298,7 @@ TEST_F(FileIconMakerTest, ACancelledWorkerBuildsNothing)
 {
     FileEntity* item = addItem(1);
     auto cancelled = std::make_shared<std::atomic<bool>>(true);
-    Worker worker({ShelfIconRecipe::of(*item, false)}, m_parts, cancelled, 1);
+    Worker worker({ShelfIconRecipe::of(*item, false)}, m_parts, cancelled, 1, std::make_shared<Worker::Tally>());
     worker.setAutoDelete(false);
     QSignalSpy ready(&worker, &Worker::readyOK);
     QSignalSpy finished(&worker, &Worker::finish);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -488,34 +489,160 @@ TEST_F(EpubServiceTest, ContentsAndLinksFindTheirBlockByExactFileName)
     }
 }
 
-TEST_F(EpubServiceTest, BookWithOnlyANavigationDocumentHasEmptyContentsAndStillPaginates)
+// One contents entry as the contents panel, the position jumps and the notes keyed by entry id read it.
+struct ContentsRecord
 {
-    EpubMembers members = readTestBookMembers("epub/wasteland.epub");
-    std::string opf = memberContent(members, "EPUB/wasteland.opf");
-    // Drop the NCX: the spine names none and the manifest lists none; the EPUB 3 nav document stays.
-    const std::size_t toc = opf.find(" toc=\"ncx\"");
-    ASSERT_NE(toc, std::string::npos);
-    opf.erase(toc, 10);
-    const std::size_t item = opf.find("<item id=\"ncx\"");
-    ASSERT_NE(item, std::string::npos);
-    opf.erase(item, opf.find("/>", item) + 2 - item);
-    setMember(members, "EPUB/wasteland.opf", opf);
-    removeMember(members, "EPUB/wasteland.ncx");
+    int32_t id;
+    int32_t parentId;
+    int32_t level;
+    int32_t order;
+    int32_t block;
+    std::string title;
+    std::string href;
 
-    OpenedBook book(nextId(), writeEpub(m_folder, "nav-only.epub", members), m_folder.path() + "/cache-nav");
-    ASSERT_TRUE(book.open()) << book.message();
-    EXPECT_EQ(book.prepared(), 0);
-    // Without an NCX the contents file is the file prefix alone: it cannot be read, and the contents stay empty.
-    EXPECT_EQ(book.model()->getNcxTocFileName(), book.model()->getFilePrefix());
-    m_log->clear();
+    bool operator==(const ContentsRecord& other) const
+    {
+        return id == other.id && parentId == other.parentId && level == other.level && order == other.order
+            && block == other.block && title == other.title && href == other.href;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ContentsRecord& r)
+{
+    return out << "{" << r.id << " parent " << r.parentId << " level " << r.level << " order " << r.order
+               << " block " << r.block << " \"" << r.title << "\" " << r.href << "}";
+}
+
+// The contents in reading order, then the ids of the root's children in the order the panel shows them.
+std::vector<ContentsRecord> contentsOf(OpenedBook& book, std::vector<int32_t>* topLevelIds)
+{
     const Catalog* root = book.service().readCatalog();
-    ASSERT_NE(root, nullptr);
-    EXPECT_TRUE(logged("EpubService::makeCatalog ncx parse fail\xE3\x80\x80: " + book.model()->getFilePrefix()));
-    EXPECT_FALSE(logged("None ncx file"));
-    EXPECT_EQ(root->getChildCount(), 0u);
-    EXPECT_TRUE(book.model()->getCatalogList().empty());
-    EXPECT_EQ(book.service().startParse(0), 0) << book.error();
-    EXPECT_GT(book.model()->getPageCount(), 0);
+    std::vector<ContentsRecord> records;
+    if (root == nullptr) {
+        ADD_FAILURE() << "no contents root";
+        return records;
+    }
+    for (const Catalog* entry : book.model()->getCatalogList()) {
+        records.push_back({entry->getId(), entry->getParentId(), entry->getLevel(), entry->getOrderNumber(),
+                           entry->getBlockIndex(), entry->getTitle(), entry->getHref()});
+    }
+    topLevelIds->clear();
+    if (const auto* children = root->getChildren()) {
+        for (const auto& child : *children) {
+            topLevelIds->push_back(child->getId());
+        }
+    }
+    return records;
+}
+
+// The book without its NCX: the spine names none, the manifest lists none and the archive holds none; the
+// EPUB 3 navigation document stays.
+EpubMembers withoutNcx(const std::string& relative)
+{
+    EpubMembers members = readTestBookMembers(relative);
+    const std::string container = memberContent(members, "META-INF/container.xml");
+    const std::size_t fullPath = container.find("full-path=\"") + 11;
+    const std::string opfName = container.substr(fullPath, container.find('"', fullPath) - fullPath);
+    const std::string opfFolder = opfName.substr(0, opfName.rfind('/') + 1);
+    std::string opf = memberContent(members, opfName);
+
+    const std::size_t spine = opf.find("<spine");
+    const std::size_t toc = opf.find(" toc=\"", spine);
+    EXPECT_LT(toc, opf.find('>', spine)) << relative;
+    const std::size_t idStart = toc + 6;
+    const std::string tocId = opf.substr(idStart, opf.find('"', idStart) - idStart);
+    opf.erase(toc, idStart + tocId.size() + 1 - toc);
+
+    const std::size_t idAttribute = opf.find("id=\"" + tocId + "\"");
+    const std::size_t item = opf.rfind("<item", idAttribute);
+    const std::size_t itemEnd = opf.find('>', item) + 1;
+    const std::string itemTag = opf.substr(item, itemEnd - item);
+    const std::size_t href = itemTag.find("href=\"") + 6;
+    const std::string ncxName = opfFolder + itemTag.substr(href, itemTag.find('"', href) - href);
+    opf.erase(item, itemEnd - item);
+    setMember(members, opfName, opf);
+    removeMember(members, ncxName);
+    return members;
+}
+
+// EPUB 3 books whose NCX is gone get the same contents from their navigation document: the same entries, ids,
+// parents, levels, reading order, blocks, titles and targets as the NCX gave (each of these books' two lists
+// agree entry for entry). The book still paginates.
+TEST_F(EpubServiceTest, BooksWithoutAnNcxTakeTheSameContentsFromTheNavigationDocument)
+{
+    const char* const books[] = {"wasteland.epub",     "page-blanche.epub",  "regime-anticancer-arabic.epub",
+                                 "israelsailing.epub", "internallinks.epub", "haruko-html-jpeg.epub"};
+    for (const char* file : books) {
+        SCOPED_TRACE(file);
+        const std::string relative = std::string("epub/") + file;
+        std::vector<int32_t> ncxTop;
+        std::vector<ContentsRecord> fromNcx;
+        {
+            OpenedBook original(nextId(), m_folder.copyTestBook(relative), m_folder.path() + "/cache-ncx-" + file);
+            ASSERT_TRUE(original.open()) << original.message();
+            fromNcx = contentsOf(original, &ncxTop);
+        }
+        ASSERT_FALSE(fromNcx.empty());
+
+        OpenedBook navOnly(nextId(), writeEpub(m_folder, std::string("nav-only-") + file, withoutNcx(relative)),
+                           m_folder.path() + "/cache-nav-" + file);
+        ASSERT_TRUE(navOnly.open()) << navOnly.message();
+        EXPECT_EQ(navOnly.prepared(), 0);
+        std::vector<int32_t> navTop;
+        m_log->clear();
+        EXPECT_EQ(contentsOf(navOnly, &navTop), fromNcx);
+        EXPECT_EQ(navTop, ncxTop);
+        EXPECT_TRUE(logged("EpubService::makeCatalog contents from the nav document : "));
+        // Built once: a second read adds nothing.
+        static_cast<void>(navOnly.service().readCatalog());
+        EXPECT_EQ(navOnly.model()->getCatalogList().size(), fromNcx.size());
+        if (std::string(file) == "wasteland.epub") {
+            EXPECT_EQ(navOnly.service().startParse(0), 0) << navOnly.error();
+            EXPECT_GT(navOnly.model()->getPageCount(), 0);
+        }
+    }
+}
+
+// Where a navigation document's list is shaped otherwise than the book's NCX, the contents follow the list: its
+// nesting, and headings without a link of their own (a span) that lead where their first entry leads.
+TEST_F(EpubServiceTest, NavigationDocumentContentsKeepTheListsNestingAndHeadings)
+{
+    struct Case
+    {
+        const char* file;
+        std::size_t entries;
+        std::size_t topLevel;
+        int32_t checkedId; // an entry to look at closely
+        const char* title;
+        int32_t parentId;
+        int32_t level;
+        const char* href;
+    };
+    const Case cases[] = {
+        // Ten sections below the title, where the NCX lists eleven entries side by side.
+        {"georgia-pls-ssml.epub", 10, 1, 10, "History", 1, 1, "EPUB/georgia.xhtml#d10e304"},
+        // Authors as span headings over their stories (the NCX leaves them out), a hidden list included.
+        {"childrens-literature.epub", 31, 1, 4, "Abram S. Isaacs", 1, 1, "EPUB/s04.xhtml#pgepubid00503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        OpenedBook book(nextId(), writeEpub(m_folder, std::string("nav-only-") + c.file, withoutNcx(std::string("epub/") + c.file)),
+                        m_folder.path() + "/cache-nav-" + c.file);
+        ASSERT_TRUE(book.open()) << book.message();
+        std::vector<int32_t> top;
+        const std::vector<ContentsRecord> records = contentsOf(book, &top);
+        EXPECT_EQ(records.size(), c.entries);
+        EXPECT_EQ(top.size(), c.topLevel);
+        const auto checked = std::find_if(records.begin(), records.end(),
+                                          [&c](const ContentsRecord& r) { return r.id == c.checkedId; });
+        ASSERT_NE(checked, records.end());
+        EXPECT_EQ(checked->title, c.title);
+        EXPECT_EQ(checked->parentId, c.parentId);
+        EXPECT_EQ(checked->level, c.level);
+        EXPECT_EQ(checked->href, c.href);
+        EXPECT_EQ(checked->block, EpubService::findHtmlIndex(*book.model(), c.href, 0));
+        EXPECT_GT(checked->block, 0);
+    }
 }
 
 // Fixture books whose spines name PNG pages: each page is read through its XHTML fallback; a page whose chain

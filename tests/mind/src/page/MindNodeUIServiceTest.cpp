@@ -1,10 +1,14 @@
 #include "mind/src/page/MindNodeUIService.h"
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -458,6 +462,168 @@ TEST_F(MindNodeUIServiceTest, ColourGoesToTheHoveredBranchAndEverythingBelowIt)
     EXPECT_NE(node(kA)->lineStyle->color, QStringLiteral("#123456"));
     EXPECT_NE(node(kA2)->lineStyle->color, QStringLiteral("#123456"));
     EXPECT_TRUE(m_bridge->needSave);
+}
+
+TEST_F(MindNodeUIServiceTest, AMapRepeatingIdsIsEditedNodeByNodeAndStillSaves)
+{
+    // Two branches with the same id, each with a child under one more shared id, and a branch with the root's id.
+    auto* root = new MindNode(-1);
+    root->nodeId = kRoot;
+    root->title = QStringLiteral("Main");
+    MindNode* a = MindTestBridge::addChild(root, 1, QStringLiteral("A"));
+    MindNode* x = MindTestBridge::addChild(a, 2, QStringLiteral("X"));
+    MindNode* b = MindTestBridge::addChild(root, 1, QStringLiteral("B"));
+    MindNode* y = MindTestBridge::addChild(b, 2, QStringLiteral("Y"));
+    MindNode* z = MindTestBridge::addChild(root, kRoot, QStringLiteral("Z"));
+    open(root);
+
+    ASSERT_EQ(node(kRoot), root);
+    QSet<qint64> ids;
+    for (MindNode* branch : {a, b, z}) {
+        EXPECT_EQ(branch->parentId, kRoot);
+        toggle(branch->nodeId);
+    }
+    for (MindNode* each : {a, x, b, y, z}) {
+        SCOPED_TRACE(each->title.toStdString());
+        EXPECT_FALSE(ids.contains(each->nodeId));
+        ids.insert(each->nodeId);
+        EXPECT_EQ(node(each->nodeId), each);
+        ASSERT_NE(text(each->nodeId), nullptr);
+        EXPECT_EQ(text(each->nodeId)->mindNode(), each);
+    }
+    EXPECT_EQ(x->parentId, a->nodeId);
+    EXPECT_EQ(y->parentId, b->nodeId);
+
+    // Removing X and dropping Y on Z (on Y's side of the root) act on those nodes only; the tree still saves whole.
+    hover(x->nodeId);
+    m_editor->decMindNode();
+    EXPECT_EQ(a->children->size(), 0);
+    ASSERT_EQ(y->orientation, z->orientation);
+    const qint64 yId = y->nodeId;
+    drag(yId, centreOf(z->nodeId) - centreOf(yId));
+    EXPECT_EQ(y->parentId, z->nodeId);
+    ASSERT_NE(z->children, nullptr);
+    EXPECT_EQ(z->children->size(), 1);
+    EXPECT_EQ(b->children->size(), 0);
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_TRUE(MindFile(folder.filePath(QStringLiteral("map.mind")), root).saveMindJsonFile(&error))
+        << error.toStdString();
+}
+
+// How many pairs of shown node texts overlap.
+int overlappingTexts(MindScence* scene)
+{
+    QList<QRectF> texts;
+    for (QGraphicsItem* item : scene->items()) {
+        if (dynamic_cast<GraphicsTextItem*>(item) && item->isVisible()) {
+            texts.append(item->sceneBoundingRect());
+        }
+    }
+    int pairs = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        for (int j = i + 1; j < texts.size(); ++j) {
+            pairs += texts[i].intersects(texts[j]) ? 1 : 0;
+        }
+    }
+    return pairs;
+}
+
+// A root with `fanOut` children per node, `count` nodes in all, breadth first; titles from `title(id)`.
+MindNode* bushyMap(int count, int fanOut, const std::function<QString(qint64)>& title)
+{
+    auto* root = new MindNode(-1);
+    root->nodeId = 0;
+    root->title = title(0);
+    QList<MindNode*> nodes {root};
+    for (qint64 id = 1; id < count; ++id) {
+        nodes.append(MindTestBridge::addChild(nodes.at(static_cast<int>((id - 1) / fanOut)), id, title(id)));
+    }
+    return root;
+}
+
+TEST_F(MindNodeUIServiceTest, ExpandedBranchesTakeTheRoomTheirSubtreesNeedSoNoTextsOverlap)
+{
+    const auto shortTitle = [](qint64 id) { return QStringLiteral("Idea %1").arg(id); };
+    const auto longTitle = [](qint64 id) {
+        return QStringLiteral("Idea %1 with a title long enough to wrap over three lines of the node").arg(id);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> build;
+    } cases[] = {
+        {"a 100-node map opened and expanded branch by branch",
+         [&] {
+             open(bushyMap(100, 4, shortTitle));
+             for (qint64 id = 1; id < 100; ++id) {
+                 if (node(id)->children && !node(id)->expand) {
+                     toggle(id);
+                 }
+             }
+         }},
+        {"a 16-node map built with the add button",
+         [&] {
+             open(bushyMap(1, 3, shortTitle));
+             for (qint64 id = 1; id < 16; ++id) {
+                 hover((id - 1) / 3);
+                 m_editor->addNewMindNode();
+             }
+         }},
+        {"multi-line titles", [&] {
+             open(bushyMap(40, 3, longTitle));
+             for (qint64 id = 1; id < 40; ++id) {
+                 if (node(id)->children && !node(id)->expand) {
+                     toggle(id);
+                 }
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.build();
+        int shownCount = 0;
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            shownCount += shown(each->nodeId) ? 1 : 0;
+        }
+        EXPECT_EQ(shownCount, m_editor->layout()->nodeMap.size()) << "every node is shown";
+        EXPECT_EQ(overlappingTexts(scene()), 0);
+        // Every text still stands on its line.
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            if (const GraphicsPathItem* branch = line(each->nodeId)) {
+                const QPoint anchor = each->orientation == MindNode::Right ? branch->endPoint() : branch->tailEnd();
+                EXPECT_EQ(each->rect.bottomLeft().toPoint() + QPoint(0, each->lineStyle->width), anchor);
+                EXPECT_EQ(text(each->nodeId)->pos(), each->rect.topLeft());
+            }
+        }
+    }
+}
+
+TEST_F(MindNodeUIServiceTest, AbsurdCoordinatesInAFileOpenAndEditWithoutOverflow)
+{
+    const char* const places[] = {
+        R"("x":2147483647,"y":2147483647,"w":2147483647,"h":2147483647)",
+        R"("x":-2147483648,"y":-2147483648,"w":2147483647,"h":2147483647)",
+        R"("x":2147483647,"y":-2147483648,"w":-2147483648,"h":-2147483648)",
+    };
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        const QByteArray json = QByteArray(R"({"nd":0,"t":"root",)") + place + R"(,"c":[{"nd":1,"t":"a",)" + place
+            + R"(,"c":[{"nd":2,"t":"b",)" + place + R"(}]},{"nd":3,"t":"c",)" + place + "}]}";
+        auto* root = new MindNode(-1);
+        MindFile reader(QString(), root);
+        ASSERT_TRUE(reader.jsonToMindNode(QJsonDocument::fromJson(json).object(), root));
+        open(root);
+        toggle(1);
+        hover(1);
+        m_editor->addNewMindNode();
+        drag(3, QPointF(40, 40));
+        drag(kRoot, QPointF(-40, 25));
+        for (MindNode* each : m_editor->layout()->nodeMap) {
+            EXPECT_LT(std::abs(each->rect.left()), 1e8);
+            EXPECT_LT(std::abs(each->rect.top()), 1e8);
+        }
+    }
 }
 
 } // namespace

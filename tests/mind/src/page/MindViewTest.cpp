@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,6 +127,13 @@ TEST_F(MindViewTest, SaveButtonShowsWhetherChangesWait)
     } cases[] = {
         {"a change", [this] { m_view->setNeedSave(); }, "save", "#FFF"},
         {"saved", [this] { m_view->saveFinish(); }, "save_finish", "#999"},
+        {"a save that ends after another change",
+         [this] {
+             m_bridge->needSave = true;
+             m_view->saveFinish();
+             m_bridge->needSave = false;
+         },
+         "save", "#FFF"},
         {"changed again", [this] { m_view->setNeedSave(); }, "save", "#FFF"},
         {"a failed save keeps the state",
          [this] {
@@ -146,7 +154,47 @@ TEST_F(MindViewTest, SaveButtonShowsWhetherChangesWait)
         EXPECT_EQ(m_view->saveImage(), QStringLiteral(":/mind/mind/%1.svg").arg(QLatin1String(c.image)));
         EXPECT_TRUE(child<IconTextButton>("mindSave")->label->styleSheet().contains(QLatin1String(c.labelColour)));
     }
-    EXPECT_TRUE(m_messages.isEmpty()) << "a failed save is only logged";
+    EXPECT_EQ(m_messages, QStringList({"The mind map was not saved: no space"})) << "a failed save is shown";
+}
+
+TEST_F(MindViewTest, ClosingAfterAFailedSaveAsksAgain)
+{
+    const struct
+    {
+        const char* name;
+        const char* failure;
+        bool changed;
+        int answer;
+        bool asked;
+        bool closes;
+    } cases[] = {
+        {"the save succeeded", "", true, QMessageBox::No, false, true},
+        {"the save failed, Yes drops the changes", "disk full", true, QMessageBox::Yes, true, true},
+        {"the save failed, No keeps the map open", "disk full", true, QMessageBox::No, true, false},
+        {"the save failed but nothing waits", "disk full", false, QMessageBox::No, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(MindView::EditorMode);
+        m_bridge->saveFailure = QString::fromLatin1(c.failure);
+        m_bridge->setNeedSave();
+        m_view->saveData();
+        m_bridge->needSave = c.changed;
+        QStringList asked;
+        m_view->setDialogRunner([&asked, &c](QDialog* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                asked << box->text();
+            }
+            dialog->done(c.answer);
+        });
+        EXPECT_EQ(m_view->confirmClose(), c.closes);
+        if (c.asked) {
+            EXPECT_EQ(asked,
+                      QStringList({"The mind map could not be saved (disk full). Close it and lose the changes?"}));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+        }
+    }
 }
 
 TEST_F(MindViewTest, ColoursFollowTheReadingThemeUnlessACustomBackgroundIsSet)
@@ -279,6 +327,43 @@ TEST_F(MindViewTest, AMapThatCouldNotBeOpenedIsReportedAndItsSaveRefusalShown)
     EXPECT_EQ(m_messages, QStringList({"damaged: /tmp/x.mindz"}));
     m_view->runSave();
     EXPECT_EQ(m_messages, QStringList({"damaged: /tmp/x.mindz", "damaged: /tmp/x.mindz"}));
+}
+
+TEST_F(MindViewTest, TheSceneGrowsSoThatEveryNodeCanBeReached)
+{
+    // 300 branches stand in two columns far taller than the starting square.
+    auto* root = new MindNode(-1);
+    root->nodeId = 0;
+    root->title = QStringLiteral("Main Mind");
+    for (qint64 id = 1; id <= 300; ++id) {
+        MindTestBridge::addChild(root, id, QStringLiteral("Branch %1").arg(id));
+    }
+    m_bridge = std::make_unique<MindTestBridge>(root);
+    m_view = std::make_unique<MindView>(m_bridge.get(), std::make_unique<MindTestHost>(&m_messages),
+                                        MindView::EditorMode);
+    m_view->resize(900, 600);
+    m_view->show();
+    QCoreApplication::processEvents();
+
+    const QRectF scene = m_view->sceneRect();
+    EXPECT_TRUE(scene.contains(QRectF(0, 0, MindView::kSceneSize, MindView::kSceneSize)));
+    int outside = 0;
+    for (qint64 id = 1; id <= 300; ++id) {
+        outside += scene.contains(m_view->nodeEditor()->textItem(id)->sceneBoundingRect()) ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0);
+    // The farthest branches can be scrolled into view.
+    for (qint64 id : {1, 150, 151, 300}) {
+        SCOPED_TRACE(id);
+        const QRectF place = m_view->nodeEditor()->textItem(id)->sceneBoundingRect();
+        m_view->centerOn(place.center());
+        EXPECT_TRUE(m_view->viewport()->rect().contains(m_view->mapFromScene(place.center())));
+    }
+    // A node dragged further out takes the scene along.
+    GraphicsTextItem* far = m_view->nodeEditor()->textItem(300);
+    far->moveBy(0, 20000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_view->sceneRect().contains(far->sceneBoundingRect()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mind/src/service/MindFile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -368,17 +369,20 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
          [](const MindNode& n, const MindFile&) { EXPECT_TRUE(n.nodeStyle->isDefault()); }},
         {"fractional coordinate reads 0", R"({"nd":1,"t":"","x":1.5,"y":2,"w":3,"h":4})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.rect, QRectF(0, 2, 3, 4)); }},
-        {"huge rectangle", R"({"nd":1,"t":"","x":2147483647,"y":2147483647,"w":2147483647,"h":2147483647})",
+        {"huge rectangle is pulled back within the coordinate bound",
+         R"({"nd":1,"t":"","x":2147483647,"y":-2147483648,"w":2147483647,"h":-5})",
          [](const MindNode& n, const MindFile&) {
-             EXPECT_EQ(n.rect.left(), 2147483647.0);
-             EXPECT_EQ(n.rect.width(), 2147483647.0);
+             EXPECT_EQ(n.rect.left(), MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.top(), -MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.width(), MindFile::kMaxCoordinate);
+             EXPECT_EQ(n.rect.height(), 0);
          }},
         {"position number out of range", R"({"nd":1,"t":"","number":1e300})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.number, 0); }},
         {"no x keeps a null rectangle", R"({"nd":1,"t":"","y":2,"w":3,"h":4})",
          [](const MindNode& n, const MindFile&) { EXPECT_TRUE(n.rect.isNull()); }},
-        {"id beyond 32 bits is lost", R"({"nd":5000000000,"t":""})",
-         [](const MindNode& n, const MindFile&) { EXPECT_NE(n.nodeId, 5000000000LL); }},
+        {"id keeps 64 bits", R"({"nd":5000000000,"t":""})",
+         [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.nodeId, 5000000000LL); }},
         {"position number keeps 64 bits", R"({"nd":1,"t":"","number":123456789012})",
          [](const MindNode& n, const MindFile&) { EXPECT_EQ(n.number, 123456789012LL); }},
         {"missing title is empty", R"({"nd":3})",
@@ -406,14 +410,112 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
     }
 }
 
-TEST_F(MindFileTest, IdBeyond32BitsDoesNotSurviveAWriteAndRead)
+// Collects what is logged while it lives.
+class LogCapture
 {
-    MindNode node(-1);
-    node.nodeId = 5000000000LL;
-    MindFile reader(QString(), nullptr);
-    MindNode* copy = writeAndRead(&node, "big.mind", &reader);
-    EXPECT_NE(copy->nodeId, node.nodeId);
-    deleteTree(copy);
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            s_lines->append(text);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_old);
+        s_lines = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool contains(const QString& part) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&part](const QString& line) { return line.contains(part); });
+    }
+
+private:
+    static QStringList* s_lines;
+    QStringList m_lines;
+    QtMessageHandler m_old = nullptr;
+};
+QStringList* LogCapture::s_lines = nullptr;
+
+// Every node of the tree as "id<parentId:title", depth first.
+QStringList idsOf(const MindNode* root)
+{
+    QStringList out;
+    std::vector<const MindNode*> stack {root};
+    while (!stack.empty()) {
+        const MindNode* node = stack.back();
+        stack.pop_back();
+        out << QStringLiteral("%1<%2:%3").arg(node->nodeId).arg(node->parentId).arg(node->title);
+        if (node->children) {
+            for (int i = node->children->size() - 1; i >= 0; --i) {
+                stack.push_back(node->children->at(i));
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(MindFileTest, IdsAreReadAs64BitAndRepeatedOrMissingOnesAreRenumbered)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray json;
+        QStringList ids;
+        bool logged;
+    } cases[] = {
+        {"13-digit ids, as clocks in milliseconds make them",
+         R"({"nd":1702345678901,"t":"r","c":[{"nd":1702345678902,"t":"a","c":[{"nd":1702345678903,"t":"a1"}]},
+             {"nd":1702345678904,"t":"b"}]})",
+         {"1702345678901<-1:r", "1702345678902<1702345678901:a", "1702345678903<1702345678902:a1",
+          "1702345678904<1702345678901:b"},
+         false},
+        {"a repeated id: the first keeps it, the later one and its children move",
+         R"({"nd":0,"t":"r","c":[{"nd":1,"t":"a","c":[{"nd":2,"t":"a1"}]},{"nd":1,"t":"b","c":[{"nd":3,"t":"b1"}]},
+             {"nd":2,"t":"c"}]})",
+         {"0<-1:r", "1<0:a", "2<1:a1", "4<0:b", "3<4:b1", "5<0:c"}, true},
+        {"a child repeating the root's id", R"({"nd":0,"t":"r","c":[{"nd":0,"t":"a","c":[{"nd":0,"t":"a1"}]}]})",
+         {"0<-1:r", "1<0:a", "2<1:a1"}, true},
+        {"missing, negative, fractional and text ids",
+         R"({"t":"r","c":[{"nd":-10,"t":"a"},{"nd":2.5,"t":"b"},{"nd":"7","t":"c"},{"nd":1e300,"t":"d"}]})",
+         {"0<-1:r", "1<0:a", "2<0:b", "3<0:c", "4<0:d"}, true},
+        {"ids past 2^53, where the next id would overflow",
+         R"({"nd":9223372036854775807,"t":"r","c":[{"nd":9223372036854775807,"t":"a"},
+             {"nd":9007199254740993,"t":"b"}]})",
+         {"0<-1:r", "1<0:a", "2<0:b"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path("ids.mind"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.json);
+        }
+        auto* root = new MindNode(-1);
+        MindFile reader(path("ids.mind"), root);
+        LogCapture log;
+        QString error;
+        ASSERT_TRUE(reader.readMindJsonFile(&error)) << error.toStdString();
+        EXPECT_EQ(idsOf(root), c.ids);
+        EXPECT_EQ(log.contains(QStringLiteral("node ids renumbered")), c.logged);
+        for (MindNode* holder : qAsConst(reader.nodeMap)) {
+            EXPECT_EQ(reader.nodeMap.value(holder->nodeId), holder);
+        }
+        // What was read saves and reads back unchanged.
+        MindFile writer(path("ids-again.mind"), root);
+        ASSERT_TRUE(writer.saveMindJsonFile(&error)) << error.toStdString();
+        auto* again = new MindNode(-1);
+        MindFile rereader(path("ids-again.mind"), again);
+        ASSERT_TRUE(rereader.readMindJsonFile(&error)) << error.toStdString();
+        EXPECT_EQ(idsOf(again), c.ids);
+        deleteTree(again);
+        deleteTree(root);
+    }
 }
 
 // A three-level map with every field away from its default.
@@ -506,6 +608,20 @@ TEST_F(MindFileTest, SavingAgainReplacesTheFileAndLeavesNothingElse)
     deleteTree(root);
 }
 
+// A map's text: a root with `children` nodes below it.
+std::string wideMap(int children)
+{
+    std::string text = "{\"nd\":0,\"t\":\"wide\",\"c\":[";
+    for (int i = 1; i <= children; ++i) {
+        text += "{\"nd\":" + std::to_string(i) + ",\"t\":\"n\"}";
+        if (i < children) {
+            text += ',';
+        }
+    }
+    text += "]}";
+    return text;
+}
+
 struct FailureCase
 {
     const char* name;
@@ -565,7 +681,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              deleteTree(root);
              return ok;
          },
-         "mind save file fail !! ", true},
+         "mind save file fail !! File too large, filePath : " + mind, false},
         {"archive that cannot be written whole", writeMind("{\"nd\": 0, \"t\": \"" + noise(4096) + "\"}"),
          [&](MindFileTest*, QString* error, bool*) {
              FileSizeLimit limit(100);
@@ -617,6 +733,24 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              return readInto(&root, error);
          },
          "mind file holds no JSON object, filePath : " + mind, false},
+        {".mind with one node more than allowed on read", writeMind(wideMap(MindFile::kMaxNodes)),
+         [&](MindFileTest*, QString* error, bool*) {
+             MindNode root(-1);
+             return readInto(&root, error);
+         },
+         QStringLiteral("mind tree holds more than %1 nodes, filePath : ").arg(MindFile::kMaxNodes) + mind, false},
+        {"save of a tree with one node more than allowed", nullptr,
+         [&](MindFileTest*, QString* error, bool*) {
+             MindNode* root = chain(1);
+             for (int i = 1; i <= MindFile::kMaxNodes; ++i) {
+                 addChild(root, i);
+             }
+             MindFile file(mind, root);
+             const bool ok = file.saveMindJsonFile(error);
+             deleteTree(root);
+             return ok;
+         },
+         QStringLiteral("mind tree holds more than %1 nodes").arg(MindFile::kMaxNodes), false},
         {"100000-level .mind on read", writeMind(nestedDocument(100000).toStdString()),
          [&](MindFileTest*, QString* error, bool*) {
              MindNode root(-1);
@@ -656,6 +790,59 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
     if (!skippedCases.isEmpty()) {
         GTEST_SKIP() << "no way to make a path unwritable here for: " << skippedCases.join(", ").toStdString();
     }
+}
+
+TEST_F(MindFileTest, UnpackingAndReadingStopAtTheSizeLimitAndLeaveNothingBehind)
+{
+    // One byte beyond the limit, made sparse so that the test writes next to nothing.
+    const auto oversize = [](const QString& file) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(MindFile::kMaxUnpackedBytes + 1));
+    };
+    QDir().mkpath(path("source"));
+    oversize(path("source/map.mind"));
+    ASSERT_TRUE(MindFile::compressMindFile(path("source/map.mind"), path("maps/map.mindz")));
+
+    QString error;
+    MindFile::ReadFault fault = MindFile::NoFault;
+    EXPECT_FALSE(MindFile::extractMindFile(path("maps/map.mindz"), {"map.mind"}, path("maps"), &error, &fault));
+    EXPECT_EQ(fault, MindFile::TooLarge);
+    EXPECT_EQ(error, QStringLiteral("mindz member map.mind unpacks to more than %1 bytes, filePath : ")
+                             .arg(MindFile::kMaxUnpackedBytes)
+                         + path("maps/map.mindz"));
+    EXPECT_EQ(QDir(path("maps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"map.mindz"}));
+
+    auto* root = new MindNode(-1);
+    MindFile reader(path("source/map.mind"), root);
+    EXPECT_FALSE(reader.readMindJsonFile(&error));
+    EXPECT_EQ(reader.lastFault, MindFile::TooLarge);
+    EXPECT_EQ(error,
+              QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(MindFile::kMaxUnpackedBytes)
+                  + path("source/map.mind"));
+    deleteTree(root);
+}
+
+TEST_F(MindFileTest, AnUnpackedMapIsWritableByItsOwnerOnlyWhateverTheArchiveRecorded)
+{
+    ASSERT_TRUE(QDir().mkpath(path("source")));
+    MindNode* root = fullMap();
+    ASSERT_TRUE(MindFile(path("source/map.mind"), root).saveMindJsonFile());
+    deleteTree(root);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path("source/map.mind"), everyone));
+    ASSERT_TRUE(MindFile::compressMindFile(path("source/map.mind"), path("maps/map.mindz")));
+    // The archive carries the world-writable mode along.
+    ASSERT_EQ(JlCompress::extractFile(path("maps/map.mindz"), "map.mind", path("plain/map.mind")),
+              path("plain/map.mind"));
+    ASSERT_TRUE(QFile::permissions(path("plain/map.mind")).testFlag(QFileDevice::WriteOther));
+
+    ASSERT_TRUE(MindFile::extractMindFile(path("maps/map.mindz"), {"map.mind"}, path("maps")));
+    EXPECT_EQ(QFile::permissions(path("maps/map.mind")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 TEST_F(MindFileTest, TreesDeeperThanTheBoundAreRefused)

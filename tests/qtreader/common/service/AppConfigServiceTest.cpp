@@ -5,15 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/BookPathStore.h"
 #include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/service/StorageLocationNotifier.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -184,6 +187,35 @@ TEST_F(AppConfigServiceTest, StorageLocationWithQuestionMarkIsRefused)
     next.loadSettings(74);
     EXPECT_EQ(AppConfigService::storageLocation(), root());
     EXPECT_EQ(appConfigFile().value("app/UserFilePathKey").toString(), root());
+}
+
+TEST_F(AppConfigServiceTest, ANewStorageLocationIsAnnouncedWithThePreviousOne)
+{
+    AppConfigService config;
+    config.loadSettings(74);
+    QStringList announced;
+    QObject holder;
+    QObject::connect(StorageLocationNotifier::instance(), &StorageLocationNotifier::storageLocationChanged, &holder,
+                     [&announced](const QString& previous, const QString& location) {
+                         announced << previous + QStringLiteral(" -> ") + location;
+                     });
+    const QString moved = home() + "/moved";
+    const struct
+    {
+        const char* name;
+        QString location;
+        bool accepted;
+    } kCases[] = {
+        {"a new location", moved, true},
+        {"the same location again", moved, true},
+        {"a refused location", home() + "/a?b", false},
+        {"back to the data root", root(), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(config.setStorageLocation(c.location), c.accepted);
+    }
+    EXPECT_EQ(announced, QStringList({root() + " -> " + moved, moved + " -> " + root()}));
 }
 
 TEST_F(AppConfigServiceTest, FirstStartRelativizesOnlyPathsBelowTheDataRoot)

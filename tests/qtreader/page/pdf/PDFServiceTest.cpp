@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
     std::unique_ptr<PDFPage> render(int pageIndex, int dpi) override
     {
         return pageIndex == m_failingPage ? nullptr : m_real->render(pageIndex, dpi);
+    }
+    std::unique_ptr<PDFPage> renderRegion(int pageIndex, int dpi, int x, int y, int width, int height) override
+    {
+        return pageIndex == m_failingPage ? nullptr : m_real->renderRegion(pageIndex, dpi, x, y, width, height);
     }
 
 private:
@@ -333,34 +338,17 @@ TEST_F(PDFServiceTest, BrokenFilesGiveOneMessageAndAnEmptyDocumentNeverACrash)
     }
 }
 
-TEST_F(PDFServiceTest, AFailedRenderOrCountClosesTheDocumentAndIsAnnouncedOnce)
+TEST_F(PDFServiceTest, AFailedCountClosesTheDocumentAFailedRenderOnlyListsThePage)
 {
-    struct Case
-    {
-        const char* name;
-        int failingPage;
-        bool failCount;
-        int expectedPages;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"render of page 2 fails", 1, false, testpdf::kPageCount, "page 2 cannot be drawn"},
-        {"count fails", -1, true, 0, "none of its pages can be read"},
-    };
     const std::string path = writeLetter(true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PDFService service(qPath(path), std::make_unique<FaultyBackend>(c.failingPage, c.failCount));
+    {
+        SCOPED_TRACE("count fails");
+        PDFService service(qPath(path), std::make_unique<FaultyBackend>(-1, true));
         QSignalSpy failures(&service, &PDFService::documentFailed);
         service.open();
-        EXPECT_EQ(service.countPages(), c.expectedPages);
-        if (c.expectedPages > 0) {
-            EXPECT_NE(service.loadPDFPage(0), nullptr);
-            EXPECT_EQ(service.loadPDFPage(c.failingPage), nullptr);
-        }
+        EXPECT_EQ(service.countPages(), 0);
         // From now on the document is closed for good.
         EXPECT_FALSE(service.isOpen());
-        EXPECT_EQ(service.countPages(), 0);
         for (int p = 0; p < testpdf::kPageCount; ++p) {
             EXPECT_EQ(service.loadPDFPage(p), nullptr);
             EXPECT_TRUE(service.pageSize(p).isEmpty());
@@ -369,7 +357,80 @@ TEST_F(PDFServiceTest, AFailedRenderOrCountClosesTheDocumentAndIsAnnouncedOnce)
         service.loadOutline(&root);
         EXPECT_EQ(root.getChildren(), nullptr);
         ASSERT_EQ(failures.count(), 1);
-        EXPECT_TRUE(failures.at(0).at(0).toString().contains(QString::fromLatin1(c.reason)));
+        EXPECT_TRUE(failures.at(0).at(0).toString().contains(QStringLiteral("none of its pages can be read")));
+    }
+    SCOPED_TRACE("render of page 2 fails");
+    PDFService service(qPath(path), std::make_unique<FaultyBackend>(1, false));
+    QSignalSpy failures(&service, &PDFService::documentFailed);
+    QSignalSpy failedPages(&service, &PDFService::pagesFailed);
+    service.open();
+    EXPECT_EQ(service.countPages(), testpdf::kPageCount);
+    EXPECT_EQ(service.loadPDFPage(1), nullptr);
+    EXPECT_EQ(service.loadPDFPage(1), nullptr);
+    // The other pages still draw.
+    EXPECT_TRUE(service.isOpen());
+    EXPECT_NE(service.loadPDFPage(0), nullptr);
+    EXPECT_NE(service.loadPDFPage(2), nullptr);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(failedPages.count(), 1);
+    EXPECT_EQ(service.failedPages(), std::set<int>({1}));
+}
+
+// A damaged file opens with its sound pages; the pages that cannot be loaded or are drawn with parts missing are
+// listed for one message, and the library's warnings stay out of the debug stream but for one count.
+TEST_F(PDFServiceTest, ADamagedFileKeepsItsSoundPagesAndListsTheOthers)
+{
+    const std::string long40 = testpdf::manyPagesPdf(40);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::set<int> failed;
+        const char* pagesText;
+    };
+    // Cut where the contents of page 25 (object 3 + 2 * 24) begin: pages 25 to 40 are gone, and so is the
+    // cross-reference table, which the library rebuilds.
+    const std::size_t cut = long40.find("\n51 0 obj") + 1;
+    std::set<int> lastPages;
+    for (int p = 24; p < 40; ++p) {
+        lastPages.insert(p);
+    }
+    const std::vector<Case> cases = {
+        {"cut.pdf", long40.substr(0, cut), lastPages, "25-40"},
+        {"missing-part.pdf", testpdf::manyPagesPdf(10, 6), {6}, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCapture capture;
+        {
+            PDFService service(qPath(m_folder.writeFile(c.name, c.bytes)));
+            QSignalSpy failures(&service, &PDFService::documentFailed);
+            service.open();
+            const int pages = service.countPages();
+            ASSERT_GT(pages, 0);
+            for (int p = 0; p < pages; ++p) {
+                EXPECT_EQ(service.pageSize(p), QSize(816, 1056)) << p;
+                const std::unique_ptr<PDFPage> page = service.loadPDFPage(p);
+                if (c.failed.count(p) == 0) {
+                    ASSERT_NE(page, nullptr) << p;
+                    EXPECT_TRUE(page->complete) << p;
+                }
+            }
+            EXPECT_TRUE(service.isOpen());
+            EXPECT_EQ(failures.count(), 0);
+            EXPECT_EQ(service.failedPages(), c.failed);
+            const QString message = service.failedPagesMessage();
+            EXPECT_TRUE(message.contains(QString::fromLatin1(c.name))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral(": %1.").arg(QLatin1String(c.pagesText))))
+                << message.toStdString();
+        }
+        int counts = 0;
+        for (const QString& line : MessageCapture::messages()) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("mupdf warning")) || line.startsWith(QStringLiteral("mupdf error")))
+                << line.toStdString();
+            counts += line.startsWith(QStringLiteral("mupdf reported ")) ? 1 : 0;
+        }
+        EXPECT_EQ(counts, 1);
     }
 }
 

@@ -120,6 +120,31 @@ std::string letterPdf(bool withOutline)
     return writer.write("");
 }
 
+std::string manyPagesPdf(int pageCount, int missingContents)
+{
+    PdfWriter writer;
+    writer.set(writer.reserve(), "<< /Type /Catalog /Pages 2 0 R >>");
+    const int pages = writer.reserve();
+    const int firstPage = pages + 1;
+    std::string kids;
+    for (int p = 0; p < pageCount; ++p) {
+        // Contents and page alternate: page p is object firstPage + 2p + 1.
+        kids += ref(firstPage + 2 * p + 1) + " ";
+    }
+    writer.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+    for (int p = 0; p < pageCount; ++p) {
+        const Rgb& c = kRectangleColor[p % kPageCount];
+        const std::string content = colour(c.red) + " " + colour(c.green) + " " + colour(c.blue) + " rg "
+            + std::to_string(kRectangleX) + " " + std::to_string(kRectangleY) + " " + std::to_string(kRectangleWidth)
+            + " " + std::to_string(kRectangleHeight) + " re f";
+        const int contents = writer.add(stream(content));
+        const std::string contentsRef = p == missingContents ? ref(100000) : ref(contents);
+        writer.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " + contentsRef
+                   + " /Resources << >> >>");
+    }
+    return writer.write("");
+}
+
 std::string passwordProtectedPdf()
 {
     PdfWriter writer;

@@ -34,6 +34,11 @@ constexpr const char* kWebsite = "https://example.org/";
 
 std::string letterPdf(bool withOutline);
 
+// `pageCount` US-Letter pages, page p holding one rectangle; the page tree comes first, then each page's contents
+// and page object in page order, so that a copy cut short loses the last pages. With `missingContents` >= 0, that
+// page's contents name an object the file does not have (the page loads, but draws with a part missing).
+std::string manyPagesPdf(int pageCount, int missingContents = -1);
+
 // The three pages of letterPdf without outline, encrypted with the standard security handler so that the empty
 // password does not open it.
 std::string passwordProtectedPdf();

@@ -402,7 +402,7 @@ TEST_F(BookNoteListUIServiceTest, ExportWritesTheChosenFormatAndOffersToOpenIt)
     {
         int format;
         const char* file;
-    } cases[] = {{0, "B.html"}, {1, "B.txt"}};
+    } cases[] = {{0, "B (42).html"}, {1, "B (42).txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         m_dialogs.clear();
@@ -509,7 +509,7 @@ TEST_F(BookNoteListUIServiceTest, ASecondExportWhileOneRunsIsNotStartedAndDeleti
 
     EXPECT_EQ(m_dialogs.size(), 1);
     EXPECT_FALSE(m_panel->isExporting());
-    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("B.txt")));
+    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("B (42).txt")));
     EXPECT_TRUE(written.contains(QStringLiteral("\tx\r\n")) && written.contains(QStringLiteral("\t\tz\r\n")));
 }
 

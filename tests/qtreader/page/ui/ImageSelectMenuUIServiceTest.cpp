@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
 #include <QMap>
 #include <QPushButton>
+#include <QTest>
+#include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -157,6 +160,67 @@ TEST_F(ImageSelectMenuUIServiceTest, RegistersForThePopupSweepWhichHidesIt)
     m_closer.runClose();
     EXPECT_FALSE(m_menu->dialog()->isVisible());
     EXPECT_TRUE(m_area.calls.contains(QStringLiteral("repaintReader")));
+}
+
+// An entry that is done with the picture, or Escape, closes the menu and takes its registration with it: a
+// registration left behind keeps the reading area refusing every page turn.
+TEST_F(ImageSelectMenuUIServiceTest, CopyDeleteAndEscapeCloseTheMenuAndItsRegistration)
+{
+    m_menu->showImageMenu(&m_element, nullptr, 10, 10);
+    QTest::keyClick(m_menu->dialog(), Qt::Key_Escape);
+    EXPECT_FALSE(m_menu->dialog()->isVisible());
+    EXPECT_FALSE(m_closer.hasCloseType());
+
+    auto* filed = new Stress(); // the mark owns it
+    filed->setStartNumber(Position(2, 3, 4).getCurrentNumber());
+    TextStress mark(filed);
+    m_area.marks.insert(filed->getStartNumber(), &mark);
+    for (const char* entry : {"copy", "delete"}) {
+        SCOPED_TRACE(entry);
+        m_menu->showImageMenu(&m_element, filed, 10, 10);
+        ASSERT_TRUE(button(entry)->isEnabled());
+        ASSERT_TRUE(m_closer.hasCloseType());
+        button(entry)->click();
+        EXPECT_FALSE(m_menu->dialog()->isVisible());
+        EXPECT_FALSE(m_closer.hasCloseType());
+    }
+}
+
+// The entries read as words in English and in Chinese, each whole on its button.
+TEST_F(ImageSelectMenuUIServiceTest, EntriesReadAsWordsInEveryLanguage)
+{
+    struct Case
+    {
+        const char* translation;
+        const char* note;
+        const char* copy;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {":/language/language/lang_English.qm", "Note", "Copy picture", "Delete note"},
+        {":/language/language/lang_Chinses.qm", "图片笔记", "复制图片", "删除笔记"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translation);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromUtf8(c.translation)));
+        QCoreApplication::installTranslator(&translator);
+        ImageSelectMenuUIService menu(&m_area, &m_closer, &m_parent);
+        menu.showImageMenu(&m_element, nullptr, 10, 10);
+        const struct
+        {
+            const char* name;
+            const char* text;
+        } entries[] = {{"note", c.note}, {"copy", c.copy}, {"delete", c.remove}};
+        for (const auto& entry : entries) {
+            auto* shown = menu.dialog()->findChild<QPushButton*>(QLatin1String(entry.name));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->text(), QString::fromUtf8(entry.text));
+            EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+        }
+        menu.hideMenu();
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(ImageSelectMenuUIServiceTest, ImageNoteMakesARecordOnlyWithoutANote)

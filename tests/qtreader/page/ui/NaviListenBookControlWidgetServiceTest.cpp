@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,12 @@ std::pair<int64_t, int64_t> playMarkOnSpread(HeadlessReadingArea& area, QMutex* 
 class NaviListenBookControlWidgetServiceTest : public ::testing::Test
 {
 protected:
-    explicit NaviListenBookControlWidgetServiceTest(int32_t pageMode = 1)
-        : m_book({{"Start", longChapter()}, {"Next", {"Six."}}, {"End", {"Seven, the last."}}},
-                 ReadAloudBook::Reader::ReadingCore, pageMode)
+    explicit NaviListenBookControlWidgetServiceTest(int32_t pageMode = 1,
+                                                    const std::vector<ReadAloudBook::Chapter>& chapters
+                                                    = {{"Start", longChapter()},
+                                                       {"Next", {"Six."}},
+                                                       {"End", {"Seven, the last."}}})
+        : m_book(chapters, ReadAloudBook::Reader::ReadingCore, pageMode)
         , m_area(*m_book.area())
         , m_record(std::make_shared<FakeSpeechEngine::Record>())
     {
@@ -266,7 +270,7 @@ TEST_F(NaviListenBookControlWidgetServiceTest, WithoutASpeechEngineThePlayButton
     EXPECT_FALSE(m_record->calls().contains(QStringLiteral("selectFirstVoice")));
 }
 
-TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudWithAMessage)
+TEST_F(NaviListenBookControlWidgetServiceTest, AtTheEndsOfTheBookReadingAloudRestsAndPlayStartsAgainAtTheShownPage)
 {
     const struct
     {
@@ -293,7 +297,16 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheEndsOfTheBookStopReadingAloudW
             }
         }
         ASSERT_TRUE(waitFor([&] { return messages(QString::fromLatin1(c.message)) == 1; }));
-        // Stopped: the speaking thread has released its engine.
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPlayFile));
+
+        // Play is not dead: it reads again from the start of the shown page (the book's first).
+        m_record->holdSpeak(true);
+        const int spoken = m_record->texts().size();
+        m_bar->play();
+        ASSERT_TRUE(waitFor([&] { return m_record->texts().size() > spoken; }));
+        EXPECT_EQ(m_record->texts().last(), QStringLiteral("Start"));
+        EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPauseFile));
+        m_bar.reset();
         EXPECT_EQ(m_record->calls().last(), QStringLiteral("release"));
         EXPECT_TRUE(m_record->usedProperly());
     }
@@ -344,6 +357,77 @@ TEST_F(NaviListenBookControlWidgetServiceTest, TheBarTakesEachThemesAccent)
         EXPECT_EQ(image.pixel(close->geometry().center().x(), image.height() - 1), theme.accent);
     }
 }
+
+// What lies between a short piece and the piece after it: one piece (no punctuation) over many pages, or pages
+// without any text (blank paragraphs).
+enum class Between { LongPiece, PagesWithoutText };
+
+struct FollowCase
+{
+    int32_t pageMode;
+    Between between;
+};
+
+std::ostream& operator<<(std::ostream& out, const FollowCase& c)
+{
+    return out << c.pageMode << (c.between == Between::LongPiece ? " page(s), a long piece" : " page(s), no text");
+}
+
+class ReadAloudFollowTest : public NaviListenBookControlWidgetServiceTest, public ::testing::WithParamInterface<FollowCase>
+{
+protected:
+    ReadAloudFollowTest()
+        : NaviListenBookControlWidgetServiceTest(GetParam().pageMode, {{"Start", firstChapter(GetParam().between)},
+                                                                       {"Next", {"Six."}},
+                                                                       {"End", {"Seven, the last."}}})
+    { }
+
+    static std::vector<std::string> firstChapter(Between between)
+    {
+        std::vector<std::string> paragraphs {"First, a short piece."};
+        if (between == Between::LongPiece) {
+            std::string words;
+            for (int i = 0; i < 2500; ++i) {
+                words += "word" + std::to_string(i) + " ";
+            }
+            paragraphs.push_back(words + "end");
+        } else {
+            // More blank lines than two spreads hold.
+            paragraphs.insert(paragraphs.end(), 150, "&#160;");
+        }
+        paragraphs.push_back("After the long one.");
+        return paragraphs;
+    }
+};
+
+TEST_P(ReadAloudFollowTest, ThePagesFollowTheVoiceToThePieceBeingRead)
+{
+    make();
+    const int64_t after = m_book.paragraphOf(QStringLiteral("After the long one.")).getCurrentNumber();
+    ASSERT_GT(after, shownEnd());
+    m_record->holdSpeak(true);
+    ASSERT_TRUE(m_record->waitForCall(QStringLiteral("rate 0")));
+    m_bar->playFromCurrentPageBegin();
+    // Every piece is let go once it is being spoken, up to the one after the long piece.
+    for (int speaks = 1;; ++speaks) {
+        ASSERT_TRUE(waitFor([&] { return m_record->texts().size() >= speaks; }));
+        if (m_record->texts().last().startsWith(QStringLiteral("After the long one"))) {
+            break;
+        }
+        ASSERT_LT(speaks, 20) << "the piece after the long one never came";
+        m_record->letSpeakFinish();
+    }
+
+    // The spread shows the piece being read, and marks it.
+    ASSERT_TRUE(waitFor([&] { return shownStart() <= after && after <= shownEnd(); }))
+        << "the pages stayed at " << shownStart();
+    EXPECT_EQ(paragraphNumber(playMarkOnSpread(m_area, m_book.lock()).first), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageModes, ReadAloudFollowTest,
+                         ::testing::Values(FollowCase {1, Between::LongPiece}, FollowCase {2, Between::LongPiece},
+                                           FollowCase {1, Between::PagesWithoutText},
+                                           FollowCase {2, Between::PagesWithoutText}));
 
 class NaviListenBookControlWidgetServicePageTest : public NaviListenBookControlWidgetServiceTest,
                                                    public ::testing::WithParamInterface<int32_t>

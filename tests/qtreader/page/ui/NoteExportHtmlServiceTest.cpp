@@ -90,7 +90,7 @@ protected:
         return finished.isEmpty() ? QStringLiteral("fail") : finished.first().first().toString();
     }
     QString exportNow() { return exportInto(QString::fromStdString(m_out.path()) + QStringLiteral("/")); }
-    QString page() const { return QString::fromStdString(readWholeFile(m_out.filePath("B.html"))); }
+    QString page() const { return QString::fromStdString(readWholeFile(m_out.filePath("B (42).html"))); }
 
     TempFolder m_folder;
     TempFolder m_out;
@@ -104,7 +104,7 @@ TEST_F(NoteExportHtmlServiceTest, WritesHeadBookChaptersNotesAndFooterWithoutClo
     m_host.note(1, 100, "x", "", 3, "0");
     m_host.note(1, 200, "y", "z", 2, "4");
 
-    EXPECT_EQ(exportNow(), QString::fromStdString(m_out.filePath("B.html")));
+    EXPECT_EQ(exportNow(), QString::fromStdString(m_out.filePath("B (42).html")));
 
     EXPECT_EQ(page(),
               headLines("B") + bookLines("B", "N") + chapterLines("C1") + noteLines("mark green", "x", "")
@@ -158,7 +158,7 @@ TEST_F(NoteExportHtmlServiceTest, ValuesAreEscapedOnceAndPlaceholdersInThemStayL
 
     exportInto(QString::fromStdString(m_out.path()));
 
-    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("Tom & Jerry.html")));
+    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("Tom & Jerry (42).html")));
     EXPECT_EQ(written,
               headLines("Tom &amp; Jerry") + bookLines("Tom &amp; Jerry", "&lt;me&gt;")
                   + chapterLines("&quot;C&quot; &lt;1&gt;") + noteLines("mark yellow", "&lt;b&gt;&amp;", "%1 %5 %6")

@@ -111,6 +111,8 @@ TEST_F(NoteExportServiceTest, BookNameBecomesOneSafeFileNameComponent)
         {QStringLiteral(".."), QStringLiteral("notes")},
         {QString(), QStringLiteral("notes")},
         {QStringLiteral("书名 v1.2"), QStringLiteral("书名 v1.2")},
+        {QStringLiteral("notes\u202Elmth.exe"), QStringLiteral("noteslmth.exe")},
+        {QStringLiteral("\u2067a\u200Fb\u2069\u061C"), QStringLiteral("ab")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -125,7 +127,7 @@ TEST_F(NoteExportServiceTest, FilesOfAnyBookNameLandInsideTheOutputFolder)
         const char* title;
         const char* file;
     } cases[]
-        = {{"../Documents/report", "_Documents_report.txt"}, {"a/b", "a_b.txt"}, {"/etc/passwd", "_etc_passwd.txt"}};
+        = {{"../Documents/report", "_Documents_report (42).txt"}, {"a/b", "a_b (42).txt"}, {"/etc/passwd", "_etc_passwd (42).txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         m_host.info.bookTitle = c.title;
@@ -142,12 +144,52 @@ TEST_F(NoteExportServiceTest, FilesOfAnyBookNameLandInsideTheOutputFolder)
               QStringList());
 }
 
+// Book titles as readers meet them: very long ones, ones that differ only in a character a file name cannot hold,
+// and ones carrying a direction mark.
+TEST_F(NoteExportServiceTest, EveryBookGetsAnExportNameOfItsOwnWithinTheLimit)
+{
+    QString longTitle;
+    for (int i = 0; i < 300; ++i) {
+        longTitle += QStringLiteral("书");
+    }
+    const struct
+    {
+        QString title;
+        const char* bookId;
+        QString file;
+    } cases[] = {
+        // 240 bytes at most: 77 whole characters of three bytes, then " (42).txt".
+        {longTitle, "42", longTitle.left(77) + QStringLiteral(" (42).txt")},
+        {QStringLiteral("Notes: Vol 1"), "42", QStringLiteral("Notes_ Vol 1 (42).txt")},
+        {QStringLiteral("Notes? Vol 1"), "43", QStringLiteral("Notes_ Vol 1 (43).txt")},
+        {QStringLiteral("evil\u202Etxt.exe"), "44", QStringLiteral("eviltxt.exe (44).txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_host.info.bookTitle = c.title.toStdString();
+        m_host.info.bookId = c.bookId;
+        NoteExportTxtService task(&m_host.chapters, outFolder(), &m_host, &m_contents);
+        QSignalSpy finished(&task, &NoteExportService::finish);
+
+        task.run();
+
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(QFileInfo(finished.first().first().toString()).fileName(), c.file);
+        EXPECT_LE(c.file.toUtf8().size(), NoteExportService::kMaxFileNameBytes);
+    }
+    // Each book's export is still there, with its own title.
+    for (const auto& c : cases) {
+        const QString written = QString::fromStdString(readWholeFile(m_out.filePath(c.file.toStdString())));
+        EXPECT_TRUE(written.contains(c.title)) << c.file.toStdString();
+    }
+}
+
 TEST_F(NoteExportServiceTest, ALockedFolderFailsAndKeepsTheOlderExport)
 {
-    const std::string older = m_out.writeFile("B.txt", "older export");
+    const std::string older = m_out.writeFile("B (42).txt", "older export");
     for (const bool html : {false, true}) {
         SCOPED_TRACE(html ? "html" : "txt");
-        const std::string keep = html ? m_out.writeFile("B.html", "older page") : older;
+        const std::string keep = html ? m_out.writeFile("B (42).html", "older page") : older;
         LockedFolder locked(QString::fromStdString(m_out.path()));
         if (locked.writable()) {
             GTEST_SKIP() << "this system lets the test write into a read-only folder";
@@ -172,12 +214,12 @@ TEST_F(NoteExportServiceTest, ALockedFolderFailsAndKeepsTheOlderExport)
 
 TEST_F(NoteExportServiceTest, SecondExportReplacesTheFileWhole)
 {
-    m_out.writeFile("B.txt", std::string(5000, 'o'));
+    m_out.writeFile("B (42).txt", std::string(5000, 'o'));
     NoteExportTxtService task(&m_host.chapters, outFolder(), &m_host, &m_contents);
 
     task.run();
 
-    const std::string written = readWholeFile(m_out.filePath("B.txt"));
+    const std::string written = readWholeFile(m_out.filePath("B (42).txt"));
     EXPECT_EQ(written.find('o'), std::string::npos);
     EXPECT_EQ(written.rfind("\r\nB\r\n", 0), 0U);
 }
@@ -195,7 +237,7 @@ TEST_F(NoteExportServiceTest, NotesFreedWhileTheTaskWaitsAreStillExported)
     m_host.release();
     m_host.threads.waitForDone();
 
-    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("B.txt")));
+    const QString written = QString::fromStdString(readWholeFile(m_out.filePath("B (42).txt")));
     EXPECT_TRUE(written.contains(QStringLiteral("\tx\r\n")));
     EXPECT_TRUE(written.contains(QStringLiteral("\t\tkept\r\n")));
 }

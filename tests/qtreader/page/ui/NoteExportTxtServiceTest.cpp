@@ -51,10 +51,10 @@ TEST_F(NoteExportTxtServiceTest, WritesTheBookItsChaptersAndNotesWithCrLfInUtf8W
 
     const QString path = exportNow();
 
-    EXPECT_EQ(path, QString::fromStdString(m_out.filePath("B.txt")));
+    EXPECT_EQ(path, QString::fromStdString(m_out.filePath("B (42).txt")));
     const QString golden
         = QStringLiteral("\r\nB\r\n作者:N\r\n\r\nC1\r\n\r\n\tx\r\n\r\n\r\n\ty\r\n\r\n\t\tz\r\n\r\n") + footer();
-    EXPECT_EQ(readWholeFile(m_out.filePath("B.txt")), golden.toStdString());
+    EXPECT_EQ(readWholeFile(m_out.filePath("B (42).txt")), golden.toStdString());
 }
 
 TEST_F(NoteExportTxtServiceTest, NotesOfAChapterWithoutContentsEntryFollowWithoutTitle)
@@ -69,7 +69,7 @@ TEST_F(NoteExportTxtServiceTest, NotesOfAChapterWithoutContentsEntryFollowWithou
     const QString golden = QStringLiteral("\r\nB\r\n作者:N\r\n\r\n\tbefore\r\n\r\n\r\nC1\r\n\r\n\tfirst\r\n\r\n\r\n"
                                           "\toutside\r\n\r\n\t\tnote\r\n\r\n")
         + footer();
-    EXPECT_EQ(readWholeFile(m_out.filePath("B.txt")), golden.toStdString());
+    EXPECT_EQ(readWholeFile(m_out.filePath("B (42).txt")), golden.toStdString());
 }
 
 TEST_F(NoteExportTxtServiceTest, TextValuesAreWrittenAsTheyAre)

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTranslator>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ThemeService.h"
 
@@ -85,6 +87,44 @@ TEST_F(ReadPositionInconformityServiceTest, TheDialogTakesTheThemeColours)
         });
         ReadPositionInconformityService question(2, 1);
         EXPECT_EQ(question.showDialog(QStringLiteral("Sans"), style), 1);
+    }
+}
+
+// In English and in Chinese the question reads as words, and each answer button is wide enough for its text.
+TEST_F(ReadPositionInconformityServiceTest, TheQuestionReadsAsWordsThatFitInBothLanguages)
+{
+    AppResourceService::initResources();
+    const struct
+    {
+        const char* translation;
+        const char* title;
+        const char* local;
+        const char* cloud;
+    } cases[] = {
+        {":/language/language/lang_English.qm", "Two reading positions", "This computer", "Your account"},
+        {":/language/language/lang_Chinses.qm", "阅读位置不一致", "本机位置", "云端位置"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromUtf8(c.translation)));
+        QCoreApplication::installTranslator(&translator);
+        ReadPositionInconformityService::setDialogRunner([&c](QDialog* dialog) {
+            dialog->show();
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 2);
+            EXPECT_EQ(labels[0]->text(), QString::fromUtf8(c.title));
+            EXPECT_GE(labels[0]->width(), labels[0]->sizeHint().width());
+            EXPECT_FALSE(labels[1]->text().contains(QStringLiteral("readPosition")));
+            for (const char* text : {c.local, c.cloud}) {
+                QPushButton* answer = button(dialog, QString::fromUtf8(text));
+                ASSERT_NE(answer, nullptr) << text;
+                EXPECT_GE(answer->width(), answer->fontMetrics().horizontalAdvance(answer->text()) + 8) << text;
+            }
+        });
+        ReadPositionInconformityService question(2, 1);
+        static_cast<void>(question.showDialog(QStringLiteral("Sans"), nullptr));
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 

@@ -3,13 +3,17 @@
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/BookInfo.h"
 #include "qtreader/src/page/ui/StressUIManager.h"
+#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
@@ -124,6 +128,36 @@ protected:
 
     QStringList messages() const { return m_handler.calls.filter(QStringLiteral("showMessage:")); }
 
+    // The note service's state of the mark at `start`: "extension|deleted".
+    QStringList serverNote(int64_t start)
+    {
+        std::vector<SqlRow> rows;
+        EXPECT_TRUE(m_note.server().database().run(
+            "SELECT extension, deleted FROM noteMark WHERE userId = '7' AND bookId = '42' AND startNumber = ?", {start},
+            &rows));
+        QStringList notes;
+        for (const SqlRow& row : rows) {
+            notes.append(QString::fromStdString(sqlText(row[0]) + "|" + sqlText(row[1])));
+        }
+        return notes;
+    }
+
+    // Another device changes the note of the mark at `start` on the note service, at `updateTime`.
+    void editElsewhere(int64_t start, const std::string& note, int64_t updateTime)
+    {
+        EXPECT_TRUE(m_note.server().database().run(
+            "UPDATE noteMark SET extension = ?, updateTime = ? WHERE userId = '7' AND bookId = '42' AND startNumber = ?",
+            {note, updateTime, start}));
+    }
+
+    // Waits until the push that follows a successful fetch has settled every row of the book.
+    bool waitForRowsPushed()
+    {
+        return processEventsUntil([this] {
+            return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")) == QStringList {"0"};
+        });
+    }
+
     BookInfo m_book;
     StoreReadService m_service;
     QMutex m_pageMutex;
@@ -205,7 +239,7 @@ TEST_F(StressUIServiceTest, EveryAnswerOfTheServiceLeavesTheMarkKnownLocally)
             if (!answer.fault) {
                 EXPECT_TRUE(m_probe.lastOk);
                 EXPECT_TRUE(newMessages.isEmpty()) << newMessages.join('\n').toStdString();
-                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
+                EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), watermark);
                 EXPECT_GE(mark->times, watermark);
                 if (action.action == Delete) {
                     EXPECT_TRUE(rowsAt(start).isEmpty());
@@ -237,10 +271,238 @@ TEST_F(StressUIServiceTest, ANewMarkIsInMemoryWhileTheServiceStallsItsAnswer)
     ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
     EXPECT_EQ(m_store->findTextStress(start)->stress.data(), mark.data());
     EXPECT_TRUE(m_marks.isExistStress(mark));
-    EXPECT_TRUE(rowsAt(start).isEmpty()) << "the table is written once the service has answered";
+    EXPECT_EQ(rowsAt(start), QStringList {"-1|0|0"}) << "on disk before the service answers";
     m_note.server().releaseHeld();
     ASSERT_TRUE(waitForResult());
-    EXPECT_EQ(rowsAt(start).size(), 1);
+    EXPECT_EQ(rowsAt(start), QStringList {QStringLiteral("%1|1|0").arg(mark->stressId)});
+}
+
+// A change made while the note service cannot be reached, then a fetch (which overlaps the last one by a day, so it
+// brings the mark's older state back), which then pushes the marks not pushed yet: the later change wins everywhere.
+TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
+{
+    enum Change { EditHere, DeleteHere };
+    const struct
+    {
+        const char* name;
+        Change change;
+        int64_t elsewhereAfterOwnPush; // > 0: another device edits, this many ms after the mark's push
+        int64_t elsewhereAfterChange; // > 0: another device edits, this many ms after the change here
+        const char* note; // the note here after the fetch; null: the mark is gone from memory
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
+        const char* server; // "extension|deleted" on the service at the end
+    } cases[] = {
+        {"offline edit", EditHere, 0, 0, "v2", "v2|1|0", "v2|0"},
+        {"offline delete", DeleteHere, 0, 0, nullptr, nullptr, "v1|1"},
+        {"an older online edit on another device", EditHere, 1, 0, "v2", "v2|1|0", "v2|0"},
+        {"a later online edit on another device", EditHere, 0, 1000, "other", "other|1|0", "other|0"},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(m_probe.lastOk);
+        const int64_t pushed = mark->times;
+        if (test.elsewhereAfterOwnPush > 0) {
+            editElsewhere(start, "other", pushed + test.elsewhereAfterOwnPush);
+            // The change here comes later than the other device's.
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return QDateTime::currentMSecsSinceEpoch() > pushed + test.elsewhereAfterOwnPush; }));
+        }
+
+        m_note.server().setFault(kPush, ServerFault::status(502, "offline"));
+        if (test.change == EditHere) {
+            mark->commentcontent = "v2";
+            m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+        } else {
+            m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+            m_marks.removeStressFromMemory(start);
+        }
+        ASSERT_TRUE(waitForResult());
+        ASSERT_FALSE(m_probe.lastOk);
+        m_note.server().clearFault(kPush);
+        if (test.elsewhereAfterChange > 0) {
+            editElsewhere(start, "other", mark->times + test.elsewhereAfterChange);
+        }
+
+        m_marks.loadUserStress();
+        ASSERT_TRUE(waitForPanels());
+        const QPointer<Stress> inMemory = m_store->findStress(start);
+        if (test.note != nullptr) {
+            ASSERT_FALSE(inMemory.isNull());
+            EXPECT_EQ(inMemory->commentcontent, test.note);
+        } else {
+            EXPECT_TRUE(inMemory.isNull()) << "a deleted mark came back";
+        }
+        ASSERT_TRUE(waitForRowsPushed());
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                            "WHERE startNumber = ?"),
+                             {static_cast<qlonglong>(start)}),
+                  test.row != nullptr ? QStringList {test.row} : QStringList());
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
+
+// A session killed after a change was written and before the note service answered: the next opening of the book
+// pushes the change once its fetch has merged.
+TEST_F(StressUIServiceTest, AChangeLeftByAKilledSessionIsPushedAtTheNextOpening)
+{
+    const struct
+    {
+        const char* name;
+        bool onTheServiceBefore; // the mark's older state reached the service before the change
+        bool deleted;
+        const char* server; // "extension|deleted" at the end
+    } cases[] = {
+        {"a new mark", false, false, "killed|0"},
+        {"an edit", true, false, "killed|0"},
+        {"a deletion", true, true, "killed|1"},
+    };
+    int64_t start = numberAt(10, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (test.onTheServiceBefore) {
+            m_note.seed("42", 2, start, start + 3, now - 60000, "text", 0, "before");
+        }
+        std::unique_ptr<Stress> change = makeStress("7", "42", start, start + 3, 2, "text");
+        change->commentcontent = "killed";
+        change->times = now;
+        change->upload = 0;
+        change->deleted = test.deleted ? 1 : 0;
+        ASSERT_TRUE(StressDBService().saveOrUpdateStress(*change));
+
+        m_marks.loadUserStress();
+        ASSERT_TRUE(waitForPanels());
+        ASSERT_TRUE(waitForRowsPushed());
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
+
+// A mark created and then edited before the note service has answered the first push.
+TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInOneRow)
+{
+    const int64_t start = numberAt(6, 0);
+    const auto notes = [this, start] {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, upload FROM StressStress WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    };
+    const QPointer<Stress> mark = markInMemory(start);
+    mark->commentcontent = "v1";
+    m_note.server().setFault(kPush, ServerFault::hold());
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    m_note.server().clearFault(kPush); // only the first push is held
+
+    mark->commentcontent = "v2";
+    m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    EXPECT_EQ(notes(), QStringList {"v2|0"}) << "the edit is on disk at once";
+    // A second push sent beside the held one would reach the service within this grace (and store v2 before the
+    // held v1); pushes of one mark wait for each other, so none comes.
+    EXPECT_FALSE(QTest::qWaitFor([this] { return m_note.server().requestCount(kPush) >= 2; }, 1000))
+        << "a second push of the mark went out while the first was held";
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(processEventsUntil([this] { return m_probe.results >= 2; }));
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(notes(), QStringList {"v2|1"});
+    EXPECT_EQ(serverNote(start), QStringList {"v2|0"});
+    EXPECT_EQ(mark->commentcontent, "v2");
+    EXPECT_EQ(mark->upload, 1);
+
+    // One mark on the service and one row here: a deletion removes the mark everywhere.
+    m_marks.deleteStress(start, "1deleteFinish(Stress*, bool, QString)", &m_probe);
+    m_marks.removeStressFromMemory(start);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_TRUE(notes().isEmpty());
+    EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
+}
+
+// A push of a list of marks (a page's bookmarks deleted, the marks not pushed yet of a closing book) while a push
+// of one of them is held: the list goes out after it, so the service ends with the newest change.
+TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
+{
+    enum Then { DeleteByList, EditAndCloseTheBook };
+    const struct
+    {
+        const char* name;
+        Then then;
+        const char* server; // "extension|deleted" at the end
+        const char* row; // "commentcontent|upload|deleted" at the end; null: no row
+    } cases[] = {
+        {"deleted by a list push", DeleteByList, "v1|1", nullptr},
+        {"edited, then the book closes", EditAndCloseTheBook, "v2|0", "v2|1|0"},
+    };
+    int64_t start = numberAt(6, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        // The tab of the book, closed in the middle of the second case.
+        auto tab = std::make_unique<StressUIService>(QStringLiteral("42"), &m_account, m_store.get(), m_config.get(),
+                                                     &m_handler, nullptr);
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_note.server().setFault(kPush, ServerFault::hold());
+        const int before = m_probe.results;
+        const int pushesBefore = m_note.server().requestCount(kPush);
+        tab->saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+        m_note.server().clearFault(kPush); // only the first push is held
+
+        ServiceReport report;
+        QList<QPointer<Stress>> list; // read when the push leaves
+        std::vector<std::unique_ptr<Stress>> rows;
+        if (test.then == DeleteByList) {
+            mark->deleted = 1;
+            list.append(mark);
+            tab->uploadStressList(&list, nullptr, nullptr);
+        } else {
+            mark->commentcontent = "v2";
+            tab->updateStress(mark, nullptr, nullptr);
+            tab.reset();
+            QList<Stress*> unsaved;
+            StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &unsaved);
+            for (Stress* row : unsaved) {
+                rows.emplace_back(row);
+                list.append(QPointer<Stress>(row));
+            }
+            ASSERT_EQ(list.size(), 1);
+            StressUIService::pushListWhenFree(QStringLiteral("42"), m_account, &list,
+                                              [&report](StressBatchSaveService* service) {
+                                                  QObject::connect(service, &StressBatchSaveService::finish, &report,
+                                                                   &ServiceReport::onFinishList);
+                                              });
+        }
+        // A list sent beside the held push would reach the service within this grace (and be overwritten by the held
+        // push's older state once that is released); the list waits, so none comes.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }, 1000))
+            << "the list went out while a push of its mark was held";
+        m_note.server().releaseHeld();
+        ASSERT_TRUE(processEventsUntil([&] { return m_probe.results > before; }));
+        if (test.then == EditAndCloseTheBook) {
+            ASSERT_TRUE(report.waitFor(1));
+            EXPECT_TRUE(report.only().ok);
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }));
+            // The list's answer is handled once the rows of its marks have settled.
+            ASSERT_TRUE(processEventsUntil([&] { return m_file.sql(QStringLiteral("SELECT upload FROM StressStress "
+                                                                                   "WHERE startNumber = ?"),
+                                                                    {static_cast<qlonglong>(start)})
+                                                            .isEmpty(); }));
+        }
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+        const QStringList expectedRow = test.row != nullptr ? QStringList {test.row} : QStringList();
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                            "WHERE startNumber = ?"),
+                             {static_cast<qlonglong>(start)}),
+                  expectedRow);
+        tab.reset();
+    }
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
@@ -288,6 +550,33 @@ TEST_F(StressUIServiceTest, AFailedFetchBuildsThePanelsFromTheLocalMarks)
     EXPECT_EQ(m_handler.calls, (QStringList {"makeNoteLists", "makeBookMarkList"}));
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 123456789);
     EXPECT_FALSE(m_store->findTextStress(numberAt(5, 0)).isNull());
+}
+
+// The watermark says up to when this book knows the note service's changes; a push says nothing about them.
+TEST_F(StressUIServiceTest, OnlyASuccessfulFetchMovesTheWatermark)
+{
+    const qint64 threeDaysAgo = QDateTime::currentMSecsSinceEpoch() - 3 * kOneDay;
+    m_note.seed("42", 2, numberAt(7, 0), numberAt(7, 3), threeDaysAgo);
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    ASSERT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    // Another device adds a mark; the next fetch fails, and a push of this device then succeeds.
+    m_note.seed("42", 2, numberAt(8, 0), numberAt(8, 3), threeDaysAgo + 1000);
+    m_note.server().setFault(kFetch, ServerFault::status(502, "bad gateway"));
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    m_note.server().clearFault(kFetch);
+    const QPointer<Stress> mark = markInMemory(numberAt(9, 0));
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(m_probe.lastOk);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo);
+
+    m_marks.loadUserStress();
+    ASSERT_TRUE(waitForPanels());
+    EXPECT_FALSE(m_store->findTextStress(numberAt(8, 0)).isNull()) << "the other device's mark was skipped";
+    EXPECT_GT(m_config->getStressLastUpdateTimes(QStringLiteral("42")), threeDaysAgo + 1000);
 }
 
 TEST_F(StressUIServiceTest, AnEmptyListPushStartsNothing)

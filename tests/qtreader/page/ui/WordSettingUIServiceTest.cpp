@@ -11,11 +11,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QLabel>
+#include <QListView>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/ButtonIconTextIcon.h"
 #include "qtreader/common/src/ui/IconSvgWidget.h"
@@ -328,6 +332,58 @@ TEST_F(WordSettingUIServiceTest, TheCloseButtonEndsTheDialogAndAddFontHints)
         EXPECT_EQ(m_handler->calls.last(), "showMessage:Please, Typeface file add to bookshelf !!");
     });
     EXPECT_FALSE(stillOpen);
+}
+
+// In English and in Chinese the panel's texts are words, and no title, button or entry of the font list is cut.
+TEST_F(WordSettingUIServiceTest, TextsAreWordsThatFitInBothLanguages)
+{
+    AppResourceService::initResources();
+    WordSettingUIService::setTypeFaceSourceMaker([](const QString&, QThreadPool*) {
+        return std::make_unique<ListTypeFaceSource>(
+            QList<TypeFaceEntry> {{"Noto Serif Display Condensed Light Italic", "Noto Serif"}});
+    });
+    const struct
+    {
+        const char* translation;
+        const char* margins;
+        const char* custom;
+    } cases[] = {
+        {":/language/language/lang_English.qm", "Page margins", "Custom background"},
+        {":/language/language/lang_Chinses.qm", "页边距", "自定义背景"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromUtf8(c.translation)));
+        QCoreApplication::installTranslator(&translator);
+        open([&c](WordSettingUIService& panel) {
+            QCoreApplication::processEvents();
+            bool marginsFound = false;
+            for (QLabel* label : panel.dialog()->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                    marginsFound = marginsFound || label->text() == QString::fromUtf8(c.margins);
+                }
+            }
+            EXPECT_TRUE(marginsFound);
+            QPushButton* custom = panel.customBackgroundButton();
+            EXPECT_EQ(custom->text(), QString::fromUtf8(c.custom));
+            for (QPushButton* button : panel.dialog()->findChildren<QPushButton*>()) {
+                if (!button->text().isEmpty()) {
+                    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                        << button->text().toStdString();
+                }
+            }
+            QComboBox* fonts = panel.fontComboBox();
+            ASSERT_EQ(fonts->count(), 2);
+            EXPECT_FALSE(fonts->itemText(0).contains(QStringLiteral("DefaultFamily")));
+            for (int i = 0; i < fonts->count(); ++i) {
+                EXPECT_GE(fonts->view()->minimumWidth(), fonts->fontMetrics().horizontalAdvance(fonts->itemText(i)))
+                    << fonts->itemText(i).toStdString();
+            }
+        });
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 } // namespace

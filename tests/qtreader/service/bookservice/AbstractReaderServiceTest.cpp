@@ -23,7 +23,7 @@ TEST_F(AbstractReaderServiceTest, EveryRequestCarriesTheCommonFieldsInKeyOrder)
 {
     QMap<QString, QString> fields;
     AbstractReaderService::addCommonParams(NoteServer::account(), fields);
-    EXPECT_EQ(fields.size(), 12);
+    EXPECT_EQ(fields.size(), 13);
     fields.insert(QStringLiteral("bookId"), QStringLiteral("42"));
     fields.insert(QStringLiteral("lastUpdateTimes"), QStringLiteral("0"));
 
@@ -43,12 +43,45 @@ TEST_F(AbstractReaderServiceTest, EveryRequestCarriesTheCommonFieldsInKeyOrder)
     EXPECT_EQ(request.headers.count("token"), 0u);
 
     const QStringList received = m_note.lastFields(kPath);
-    ASSERT_EQ(received.size(), 14);
+    ASSERT_EQ(received.size(), 15);
     const QString os = QStringLiteral("osVersion=") + QSysInfo::productVersion();
     EXPECT_EQ(received,
               (QStringList {QStringLiteral("appID=") + kNoteAppId, QStringLiteral("appKey=") + kNoteAppKey, "bookId=42",
                             "deviceBrand=123", "deviceID=123", "lastUpdateTimes=0", "osName=UnKnow", os, "platform=5",
-                            "sdkVersion=1.0.0", "systemLanguage=123", "systemModel=123", "uniqueID=123", "userId=7"}));
+                            "sdkVersion=1.0.0", "systemLanguage=123", "systemModel=123",
+                            QStringLiteral("token=") + NoteServer::account().token, "uniqueID=123", "userId=7"}));
+}
+
+// The application key is the same in every client: the session token is what shows whose notes a request may read.
+TEST_F(AbstractReaderServiceTest, OnlyTheUsersOwnTokenReachesTheirNotes)
+{
+    const struct
+    {
+        const char* name;
+        QString token;
+        const char* kind;
+        int code;
+    } cases[] = {
+        {"the user's own token", NoteServer::account().token, "success", 0},
+        {"another user's token", m_note.tokenOf("8"), "fail", 905},
+        {"an unknown token", QStringLiteral("0123456789abcdef"), "fail", 905},
+        {"no token", QString(), "fail", 905},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ReaderAccountInfo account = NoteServer::account();
+        account.token = test.token;
+        QMap<QString, QString> fields;
+        AbstractReaderService::addCommonParams(account, fields);
+        fields.insert(QStringLiteral("bookId"), QStringLiteral("42"));
+        fields.insert(QStringLiteral("lastUpdateTimes"), QStringLiteral("0"));
+        auto log = std::make_shared<ListenerLog>();
+        AbstractReaderService service;
+        service.post(service.noteBaseUrl() + QLatin1String(kPath), fields, new RecordingListener(log));
+        ASSERT_TRUE(waitUntilDeleted(*log));
+        EXPECT_EQ(onlyResult(*log).kind, test.kind);
+        EXPECT_EQ(onlyResult(*log).code, test.code);
+    }
 }
 
 TEST_F(AbstractReaderServiceTest, TheAppTakesTheNoteServiceTheServerWroteIntoItsSettings)

@@ -42,11 +42,19 @@ void NoteServer::start()
     }
     WebServiceConfig::setNoteService(QString::fromStdString(m_server->baseUrl()), QString::fromLatin1(kNoteAppId),
                                      QString::fromLatin1(kNoteAppKey));
+    s_token = tokenOf("7");
 }
 
 ReaderAccountInfo NoteServer::account()
 {
-    return ReaderAccountInfo(QStringLiteral("7"), QString::fromLatin1(kNoteAppId), QString::fromLatin1(kNoteAppKey));
+    ReaderAccountInfo account(QStringLiteral("7"), QString::fromLatin1(kNoteAppId), QString::fromLatin1(kNoteAppKey));
+    account.token = s_token;
+    return account;
+}
+
+QString NoteServer::tokenOf(const std::string& userId)
+{
+    return QString::fromStdString(m_server->createSession(userId));
 }
 
 int64_t NoteServer::seed(const std::string& bookId, int32_t type, int64_t start, int64_t end, int64_t updateTime,

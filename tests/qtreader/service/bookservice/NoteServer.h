@@ -35,8 +35,10 @@ public:
     // Starts it again on a new port with the same state, and points the app at it.
     void start();
 
-    // The account of user "7" with the test credentials.
+    // The account of user "7" with the test credentials and a session token of user 7 on the running server.
     static ReaderAccountInfo account();
+    // A new session token of `userId` on this server.
+    QString tokenOf(const std::string& userId);
 
     // Puts a mark straight into the server's state, with the given update time; returns its id.
     int64_t seed(const std::string& bookId, int32_t type, int64_t start, int64_t end, int64_t updateTime,
@@ -50,6 +52,8 @@ public:
 private:
     TempFolder m_folder;
     std::unique_ptr<LumivelServer> m_server;
+    // The token account() hands out: a session of user 7 on the server started last.
+    inline static QString s_token;
 };
 
 // What a service reported through its signal, received on the test thread (queued, as the interface thread

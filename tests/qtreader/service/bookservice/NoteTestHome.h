@@ -9,7 +9,7 @@
 #include "tests/qtreader/service/bookservice/NoteServer.h"
 
 // The home of the note-service tests: the highlight table's file, the stand-in server with its note endpoints,
-// and the debug stream captured; no line may hold the application key or a form body.
+// and the debug stream captured; no line may hold the application key, the session token or a form body.
 class NoteTestHome : public ::testing::Test
 {
 protected:
@@ -18,6 +18,7 @@ protected:
         HttpService::setTransferTimeout(0);
         for (const QString& line : LogCapture::lines()) {
             EXPECT_FALSE(line.contains(QString::fromLatin1(kNoteAppKey))) << "a line holds the application key";
+            EXPECT_FALSE(line.contains(NoteServer::account().token)) << "a line holds the session token";
             EXPECT_FALSE(line.contains(QStringLiteral("appID=")) || line.contains(QStringLiteral("marks=")))
                 << "a line holds a form body: " << line.toStdString();
         }

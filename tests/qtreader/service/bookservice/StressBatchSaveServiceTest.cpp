@@ -125,6 +125,77 @@ TEST_F(StressBatchSaveServiceTest, RepliesWithoutAnArrayOrFailuresWriteNothing)
     }
 }
 
+// However long the notes and however many marks: everything pushed reaches the service and is recorded.
+TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
+{
+    const struct
+    {
+        const char* name;
+        int count;
+        std::string note;
+        int requests;
+    } cases[] = {
+        {"a note of 1,000 CJK characters", 1, [] {
+             std::string note;
+             for (int i = 0; i < 1000; ++i) {
+                 note += "注";
+             }
+             return note;
+         }(), 1},
+        {"a closing batch of 30 marks", 30, "note", 1},
+        {"marks beyond one request's size", 3, std::string(400 * 1024, 'n'), 2},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<QPointer<Stress>> list;
+        for (int i = 0; i < test.count; ++i) {
+            start += 10;
+            list.append(mark(start, test.note));
+        }
+        const int before = m_note.server().requestCount(kPush);
+        const ServiceReport::Entry result = push(&list);
+        EXPECT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_EQ(m_note.server().requestCount(kPush) - before, test.requests);
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")), QStringList {"0"});
+        EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE commentcontent = ?"),
+                             {QString::fromStdString(test.note)}),
+                  QStringList {QString::number(test.count)});
+    }
+    EXPECT_EQ(m_note.marks("42").size(), 34);
+}
+
+// Short marks by the thousand fit in one request's size, but the service stores them one by one, each a write to
+// disk of its own: one request of them all is answered past the request's timeout and never settles. Requests
+// carry a bounded number of marks.
+TEST_F(StressBatchSaveServiceTest, ManyShortMarksGoInRequestsOfBoundedCount)
+{
+    QList<QPointer<Stress>> list;
+    for (int i = 0; i < StressBatchSaveService::kMaxBatchMarks + 10; ++i) {
+        list.append(mark(numberAt(1, 0) + 10 * i, "n", false));
+    }
+    const int before = m_note.server().requestCount(kPush);
+    const ServiceReport::Entry result = push(&list);
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(m_note.server().requestCount(kPush) - before, 2);
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 1")),
+              QStringList {QString::number(list.size())});
+    EXPECT_EQ(m_note.marks("42").size(), list.size());
+}
+
+// A mark beyond what the service accepts fails its own request only.
+TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheOthers)
+{
+    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(17 * 1024 * 1024, 'n'), false),
+                                  mark(numberAt(2, 0), "small")};
+    const ServiceReport::Entry result = push(&list);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT startNumber, upload FROM StressStress ORDER BY startNumber")),
+              QStringList {QStringLiteral("%1|1").arg(numberAt(2, 0))});
+    EXPECT_EQ(m_note.marks("42"), QStringList {QStringLiteral("%1|text|0").arg(numberAt(2, 0))});
+}
+
 // Edits made while the note service is out of reach stay in the table and reach the service with the next batch
 // push; another computer then fetches them.
 TEST_F(StressBatchSaveServiceTest, EditsMadeOfflineArePushedLaterAndFetchedElsewhere)

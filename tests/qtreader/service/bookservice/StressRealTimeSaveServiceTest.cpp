@@ -82,8 +82,6 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
         service, &StressRealTimeSaveService::finish, service, [&finished] { finished.set_value(); },
         Qt::DirectConnection);
     ASSERT_EQ(finished.get_future().wait_for(kWait), std::future_status::ready);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 1)
-        << "the settings are written on the interface thread only";
     EXPECT_EQ(mark->upload, 0) << "the caller's mark changes on the interface thread only";
 
     ASSERT_TRUE(m_report.waitFor(1));
@@ -94,11 +92,7 @@ TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
     EXPECT_GE(mark->stressId, 1);
     EXPECT_EQ(mark->upload, 1);
     EXPECT_GT(mark->times, 1000);
-    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), mark->times);
-    EXPECT_EQ(QSettings(m_settings.fileName(), QSettings::IniFormat)
-                  .value(QStringLiteral("7/StressLastUpdateTimes_7_42"))
-                  .toLongLong(),
-              mark->times);
+    EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 1) << "only a fetch moves the watermark";
     EXPECT_EQ(rowsAt(numberAt(1, 0)),
               QStringList {QStringLiteral("%1|note|%2|1|0").arg(mark->stressId).arg(mark->times)});
     EXPECT_EQ(m_note.marks("42"), QStringList {QStringLiteral("%1|text|0").arg(numberAt(1, 0))});
@@ -172,6 +166,36 @@ TEST_F(StressRealTimeSaveServiceTest, AnyFailureKeepsTheMarkWithUploadZero)
         EXPECT_EQ(rowsAt(start), QStringList {"-1|note|0|0|0"});
     }
     EXPECT_EQ(m_config->getStressLastUpdateTimes(QStringLiteral("42")), 0);
+}
+
+TEST_F(StressRealTimeSaveServiceTest, ALongNoteIsPushed)
+{
+    std::string note;
+    for (int i = 0; i < 1000; ++i) {
+        note += "长";
+    }
+    const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0), note);
+    const ServiceReport::Entry result = push(mark.get());
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(mark->upload, 1);
+    EXPECT_EQ(m_note.marks("42").size(), 1);
+}
+
+// What a crash or a kill while the service has not answered leaves behind: the file as another connection reads
+// it.
+TEST_F(StressRealTimeSaveServiceTest, TheRowIsOnDiskBeforeTheServiceAnswers)
+{
+    const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0));
+    m_note.server().setFault(kPush, ServerFault::hold());
+    start(mark.get(), false);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    EXPECT_EQ(rowsAt(numberAt(1, 0)), QStringList {"-1|note|0|0|0"});
+
+    m_note.server().releaseHeld();
+    ASSERT_TRUE(m_report.waitFor(1));
+    ASSERT_TRUE(m_report.only().ok);
+    EXPECT_EQ(rowsAt(numberAt(1, 0)),
+              QStringList {QStringLiteral("%1|note|%2|1|0").arg(mark->stressId).arg(mark->times)});
 }
 
 TEST_F(StressRealTimeSaveServiceTest, AMarkClosedWithItsBookWhileThePushIsHeldIsStillRecorded)

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QList>
 #include <QMutexLocker>
+#include <QObject>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -308,7 +312,7 @@ TEST_F(SeachHandlerTest, RelaysQueuedHitsInOrderThenFinishes)
     EXPECT_EQ(finished[0][1].toInt(), 3);
 }
 
-TEST_F(SeachHandlerTest, StoppingWithHitsQueuedFinishesWithTheRelayedCount)
+TEST_F(SeachHandlerTest, EveryHitQueuedSinceTheLastTickIsHandedOverInOneTick)
 {
     auto queue = std::make_shared<SearchHitQueue>();
     for (int i = 0; i < 50; ++i) {
@@ -319,19 +323,25 @@ TEST_F(SeachHandlerTest, StoppingWithHitsQueuedFinishesWithTheRelayedCount)
     handler.moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, &handler, &SeachHandler::run);
     QObject::connect(&thread, &QThread::started, &thread, &QThread::quit, Qt::DirectConnection);
-    QSignalSpy found(&handler, &SeachHandler::found);
+    // Queued to this thread, as to the search panel: each tick's hits arrive together.
+    QList<int> indexes;
+    QObject receiver;
+    QObject::connect(&handler, &SeachHandler::found, &receiver, [&indexes](qlonglong, Stress* relayed, int index) {
+        delete relayed;
+        indexes << index;
+    });
     QSignalSpy finished(&handler, &SeachHandler::finish);
     thread.start();
-    ASSERT_TRUE(found.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&indexes] { return !indexes.isEmpty(); }, 10000));
+    // Stopped right after the first tick: that tick held every hit queued before it.
     handler.stop();
     ASSERT_TRUE(finished.size() == 1 || finished.wait(10000));
     thread.wait();
-    for (const QList<QVariant>& arguments : found) {
-        delete arguments[1].value<Stress*>();
-    }
-    EXPECT_EQ(finished[0][1].toInt(), found.size());
-    EXPECT_EQ(queue->size(), 50 - found.size());
-    EXPECT_GT(queue->size(), 0);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(indexes.size(), 50);
+    EXPECT_EQ(indexes.last(), 49);
+    EXPECT_EQ(finished[0][1].toInt(), 50);
+    EXPECT_TRUE(queue->isEmpty());
 }
 
 // Whole searches as the search panel runs them, on their two threads.
