@@ -136,9 +136,6 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     }
     result.kept = count;
     result.nextElement = overflowing.element;
-    if (count <= kShortLine) {
-        return result;
-    }
     // Try the places between two items from the line's end backwards: after item j, before `next`.
     for (std::size_t kept = count; kept > 0; --kept) {
         const Item& last = line[kept - 1];

@@ -14,8 +14,7 @@
 // in the paragraph. When the next character (the overflowing one) does not fit, breakBefore() tells how many
 // items stay on the line and where the next line starts:
 //   - a blank that does not fit ends the line and is dropped;
-//   - on an empty line the character stays, alone (a line always advances); on a line of at most kShortLine
-//     items it starts the next line;
+//   - on an empty line the character stays, alone (a line always advances);
 //   - otherwise the line breaks at the last place, going back from its end, that lies after a word end (a blank,
 //     one of . , ! ? : ;), after or before a wide (CJK) character, or after a picture, as long as the next line
 //     does not start with a blank or a character that may not begin a line, and the line does not end with a
@@ -29,9 +28,6 @@
 class LineBreakRule
 {
 public:
-    // Lines of this many items or fewer never move a partial word to the next line.
-    static constexpr std::size_t kShortLine = 5;
-
     // What the rule knows of one character or picture.
     struct Item
     {

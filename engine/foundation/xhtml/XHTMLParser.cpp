@@ -449,15 +449,6 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
-            // An em (or per cent) font size is relative to the enclosing element's: it is kept in em of the
-            // reader's text size, so that the line breaking and the layout take it as it is.
-            const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
-            if (size != nullptr && size->value > 0 && tag != "body"
-                && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
-                const double em = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
-                entry.style->setLength(TextStyle::kLengthFontSize,
-                                       TextStyleLength {em * fontScaleBelow(styleStack.size()), TextStyle::kUnitEm});
-            }
         } catch (const std::exception& e) {
             // The element keeps an entry (its end pops one), only without a style of its own.
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());

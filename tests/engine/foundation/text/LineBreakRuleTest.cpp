@@ -57,7 +57,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"an overflowing comma takes its word along", "against your coming", ",", "against your ", false},
         {"a word after a full stop", "the end.Next", "x", "the end.", false},
         {"one word fills the line", "abcdefghij", "k", "abcdefghij", false},
-        {"five characters never back up", "ab cd", "e", "ab cd", false},
+        {"a short line moves its partial word too (a heading at a narrow width)", "ab cd", "e", "ab ", false},
         {"an empty line keeps the character", "", "W", "", true},
         {"a Latin word after CJK text", "中中中中中中ab", "c", "中中中中中中", false},
         {"a picture ends a word", "abc #defg", "h", "abc #", false},
