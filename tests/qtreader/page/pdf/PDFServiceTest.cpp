@@ -260,7 +260,7 @@ TEST_F(PDFServiceTest, RealManualsOpenWithTheirPagesAndOutline)
     };
     const Case cases[] = {
         {"pdf/libtasn1.pdf", 36, true},
-        {"pdf/shared-mime-info-spec.pdf", 17, true},
+        {"pdf/shared-mime-info-database.pdf", 17, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.book);
