@@ -517,8 +517,8 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
 void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
                                      int32_t rightLimit, int32_t fontPx, int32_t wideCount)
 {
-    if (x + 3 * fontPx <= m_config.readWidth) {
-        return; // room for three more characters: the line is the short last line of a paragraph
+    if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx)) {
+        return; // what follows would have fitted: the line ends short, as before a picture or a forced break
     }
     line->justified = true;
     line->wideCount = wideCount;
@@ -547,6 +547,62 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
     line->textElementAreaList.emplace_back(area);
     registerArea(area);
+}
+
+bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
+                                        int32_t fontPx)
+{
+    // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
+    // element that crosses the margin.
+    int32_t wideCount = 0;
+    const int32_t count = paragraph.getParagraphElementCount();
+    for (int32_t k = e; k < count; ++k) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(k);
+        if (element.isNull()) {
+            continue;
+        }
+        if (element->getKind() == TextElement::kImage) {
+            const ImageSize size = displaySize(*static_cast<const TextImageElement*>(element.data()));
+            if (size.width == 0 && size.height == 0) {
+                return false; // such a picture ends the line
+            }
+            if (paragraph.hasImage && !paragraph.hasText) {
+                return false;
+            }
+            if (x + size.width > m_config.readWidth) {
+                return true;
+            }
+            x += size.width;
+            continue;
+        }
+        if (element->getKind() == TextElement::kControl) {
+            if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
+                return false;
+            }
+            continue;
+        }
+        if (element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        const auto* word = static_cast<const TextWordElement*>(element.data());
+        const bool wide = word->charClass == TextWordElement::kWideChar;
+        if (!wide && !word->text.empty() && (word->text[0] == '\r' || word->text[0] == '\n')) {
+            return false;
+        }
+        int32_t wordPx = m_readService->getFontPixelSize(word->style);
+        if (wordPx <= 0) {
+            wordPx = fontPx;
+        }
+        const TextWordElement* following = wordAt(paragraph, k + 1);
+        const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
+        const int32_t width
+            = getWordWidth(*word, wordPx, &wideCount, nextIsWide, k > 0 ? wordAt(paragraph, k - 1) : nullptr);
+        if (x + width > rightLimit) {
+            return true;
+        }
+        x += width;
+    }
+    return false;
 }
 
 int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,

@@ -194,6 +194,11 @@ private:
     // The hyphen stands only where the line broke inside a word, and only when it fits before `rightLimit`.
     void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
                         int32_t fontPx, int32_t wideCount);
+    // Whether the text of the paragraph from element `e` on, laid out after `x`, would cross `rightLimit` before
+    // the line ends by itself (a forced break, a line feed, the paragraph's end): then a page that ends at `e`
+    // ends a full line.
+    bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
+                           int32_t fontPx);
     int32_t fontDescent(int32_t pixelSize) const;
     void log(const QString& text) const;
 

@@ -359,7 +359,8 @@ TEST_F(TextPageServiceTest, LineBreakEndsTheLineAndCountsTheTextSize)
 TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
 {
     // After the 38 px indent, 15 characters take 150 of the 200 px: less than three 18 px cells remain, and a
-    // 10 px hyphen still fits; after 16 it would cross the line's end.
+    // 10 px hyphen still fits; after 16 it would cross the line's end. A line the page ends before a word that
+    // would not have fitted is justified, however much room is left.
     const struct
     {
         const char* name;
@@ -377,6 +378,7 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"before a comma", repeat("a", 16) + ",bcd", 16, false, true},
         {"before a wide character", repeat("a", 16) + kHan + "b", 16, false, true},
         {"plenty of room", "abcdefgh", 5, false, false},
+        {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},
     };
     std::vector<std::string> paragraphs;
     for (const auto& test : cases) {

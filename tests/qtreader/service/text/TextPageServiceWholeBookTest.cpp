@@ -473,6 +473,10 @@ protected:
             m_lineStarts.add(where(number, last) + " ends the page; laid out freely it is \""
                              + (whole ? lineText(*whole) : std::string()) + "\"");
         }
+        // The page's last line is the line pagination broke: justified as it would be anywhere else on a page.
+        if (sameEnd && whole->justified && !last.justified) {
+            m_raggedEnds.add(where(number, last) + " ends the page unjustified");
+        }
         const int32_t room = m_config.upDownSpace + m_config.readHeight - last.height;
         if (room * 100 > 15 * m_config.readHeight) {
             m_shortPages.add(where(number, last) + " ends " + std::to_string(room) + " px short");
@@ -535,6 +539,7 @@ protected:
     Fault m_punctuationBreaks;
     Fault m_overMargin;
     Fault m_shortPages;
+    Fault m_raggedEnds;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -570,6 +575,8 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                      << " pages ending inside a paragraph:" << m_shortPages.seen.str();
+    EXPECT_EQ(m_raggedEnds.count, 0) << "of " << m_pageEnds
+                                     << " pages ending inside a paragraph:" << m_raggedEnds.seen.str();
 }
 
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
