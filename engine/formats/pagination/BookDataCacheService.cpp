@@ -193,6 +193,12 @@ BookDataCacheService::CheckResult BookDataCacheService::checkCache()
         m_logger->info(m_tag, "cache file None");
         return result;
     }
+    if (ByteOrderUtil::readUInt32LE(header + kVersionOffset) != kFormatVersion) {
+        // Written by a build that parsed books differently: its block files hold other paragraphs and styles.
+        m_logger->info(m_tag, "cache file stale : version " + intToString(static_cast<int32_t>(
+                                  ByteOrderUtil::readUInt32LE(header + kVersionOffset))));
+        return result;
+    }
     if (!headerMatchesBook(header)) {
         return result;
     }
@@ -296,7 +302,7 @@ bool BookDataCacheService::saveToCache()
         m_logger->info(m_tag, "saveToCache book file missing : " + m_bookModel->getBookInfo().bookPath);
     }
     ByteOrderUtil::writeUInt32LE(bytes.data() + kValidOffset, 1);
-    ByteOrderUtil::writeUInt32LE(bytes.data() + kVersionOffset, 1);
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kVersionOffset, kFormatVersion);
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBookSizeOffset, bookSize);
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBookModifiedOffset, bookModified);
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBlockCountOffset,

@@ -14,7 +14,7 @@ class BookModel;
 //
 //   offset  size   field
 //   0       4      u32 valid mark: 1 when the file is complete
-//   4       4      u32 1
+//   4       4      u32 format version (kFormatVersion)
 //   8       4      u32 size of the book file (low 32 bits) when the cache was written
 //   12      4      u32 modification time of the book file (seconds since 1970) when the cache was written
 //   16      4      u32 number of blocks of the book
@@ -23,8 +23,9 @@ class BookModel;
 //                  paragraph's first record in its block file; block by block in ascending order, each block's
 //                  paragraphs in ascending order
 //
-// A file is trusted (type kCacheFile) only when its mark is 1, the book file's size and modification time and
-// the block count match the header, and every block cache file (block folder + block index + ".cache") exists.
+// A file is trusted (type kCacheFile) only when its mark is 1, its version is kFormatVersion, the book file's size
+// and modification time and the block count match the header, and every block cache file (block folder + block
+// index + ".cache") exists.
 // Files are written whole under a temporary name and renamed over the cache file, so a cache file is either
 // complete or absent. A table that the format cannot hold exactly (a block of 100,000 paragraphs or more, a
 // block index whose keys pass 32 bits, an address of 2 GiB or more) is not written at all.
@@ -38,6 +39,11 @@ public:
     static constexpr int32_t kCacheNone = 0; // no usable file
     static constexpr int32_t kCacheFile = 1; // a valid file
     static constexpr int32_t kCacheMemory = 2; // the book model already holds the table
+
+    // The version this build writes and trusts. It grows whenever the parser's output for a book changes
+    // (paragraphs, elements or styles of the block files), so that block files of an earlier build, which the
+    // layout would read against pages counted anew, are made again. Version 1 is the first format.
+    static constexpr uint32_t kFormatVersion = 2;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
