@@ -283,6 +283,16 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
     return face;
 }
 
+int32_t BookParser::getFontSize(const TextStyle* style) const
+{
+    const TextStyleLength* size = style != nullptr ? style->getLength(TextStyle::kLengthFontSize) : nullptr;
+    if (size == nullptr || size->value < 0) {
+        return 0;
+    }
+    const int32_t pixels = TextStyle::fontSizeToPixel(size->value, size->unit, m_config.textSize);
+    return pixels < 1 ? 0 : pixels;
+}
+
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
 {
     if (style == nullptr) {
@@ -634,7 +644,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
     }
-    paragraphFontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    paragraphFontSize = getFontSize(style);
     if (paragraphFontSize <= 0) {
         paragraphFontSize = m_config.textSize;
     }
@@ -674,7 +684,7 @@ void BookParser::addStyle(const TextStyle* style)
     if (isContainer()) {
         return;
     }
-    fontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    fontSize = getFontSize(style);
     if (fontSize <= 0) {
         fontSize = paragraphFontSize;
     }

@@ -550,6 +550,42 @@ int32_t TextStyle::lengthToPixel(double value, int32_t unit, int32_t base, float
     }
 }
 
+int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
+{
+    const float size = toSingle(value);
+    if (size == 0.0f) {
+        return textSize;
+    }
+    const auto base = static_cast<float>(textSize);
+    switch (unit) {
+    case kUnitPx:
+        return truncateToPixels(size);
+    case kUnitPt:
+        return truncateToPixels((base - 10.0f) + size);
+    case kUnitEm:
+    case kUnitRem:
+        return truncateToPixels(base * size);
+    case kUnitEx:
+        return truncateToPixels(base * size * 0.5f);
+    case kUnitPercent:
+        return truncateToPixels(size / 100.0f * base);
+    case kUnitIn:
+        return truncateToPixels(size * 96.0f);
+    case kUnitCm:
+        return truncateToPixels(size * 37.8f);
+    case kUnitMm:
+        return truncateToPixels(size * 3.78f);
+    case kUnitQ:
+        return truncateToPixels(size * 0.945f);
+    case kUnitPc:
+        return truncateToPixels(size * 16.0f);
+    case kUnitCh:
+        return truncateToPixels(base * 0.5f);
+    default:
+        return 0;
+    }
+}
+
 int32_t TextStyle::textAlignCode(const std::string& text)
 {
     return lookUp(kTextAligns, text);

@@ -597,6 +597,49 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     }
 }
 
+// Pagination measures text at the pixel size the page layout draws it at: a font size is converted in single
+// precision and truncated, without the rounding step of other lengths, which would take a fractional em size one
+// pixel up and fit fewer characters on a line than the layout shows (wide characters take size + word space).
+TEST_F(BookParserTest, TextIsMeasuredAtTheSizeItIsDrawnAt)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {"a fractional em size is truncated", 0.87, TextStyle::kUnitEm, 17},
+        {"a nested em size", 0.85 * 0.8, TextStyle::kUnitEm, 13},
+        {"a whole em size", 1.8, TextStyle::kUnitEm, 36},
+        {"a subscript of the text size", static_cast<double>(0.7f), TextStyle::kUnitEm, 14},
+        {"per cent", 85, TextStyle::kUnitPercent, 17},
+        {"a fractional point size", 10.5, TextStyle::kUnitPt, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle sized;
+        sized.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.value, c.unit});
+        EXPECT_EQ(TextStyle::fontSizeToPixel(c.value, c.unit, m_config.textSize), c.pixels);
+        // As a paragraph's size.
+        start();
+        paragraph(0, &sized);
+        int32_t before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.pixels + 1);
+        // As a span's in a paragraph of the text size.
+        start();
+        paragraph(0);
+        m_parser->startTextType(28);
+        m_parser->addStyle(&sized);
+        before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        m_parser->endTextType();
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.pixels + 1);
+    }
+}
+
 // A character that follows another one of its run of text is measured after it, so that the font's kerning
 // between the two counts (the page layout measures it so): here "V" after "A" takes 5 pixels, not 10. A style
 // between the two ends the run; the end of a text kind does not, as it adds no element.
