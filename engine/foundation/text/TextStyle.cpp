@@ -550,40 +550,42 @@ int32_t TextStyle::lengthToPixel(double value, int32_t unit, int32_t base, float
     }
 }
 
-int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
+int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
 {
-    const float size = toSingle(value);
-    if (size == 0.0f) {
-        return textSize;
-    }
-    const auto base = static_cast<float>(textSize);
+    const float length = toSingle(value);
+    const auto size = static_cast<float>(base);
     switch (unit) {
     case kUnitPx:
-        return truncateToPixels(size);
+        return truncateToPixels(length);
     case kUnitPt:
-        return truncateToPixels((base - 10.0f) + size);
+        return truncateToPixels((size - 10.0f) + length);
     case kUnitEm:
     case kUnitRem:
-        return truncateToPixels(base * size);
+        return truncateToPixels(size * length);
     case kUnitEx:
-        return truncateToPixels(base * size * 0.5f);
+        return truncateToPixels(size * length * 0.5f);
     case kUnitPercent:
-        return truncateToPixels(size / 100.0f * base);
+        return truncateToPixels(length / 100.0f * size);
     case kUnitIn:
-        return truncateToPixels(size * 96.0f);
+        return truncateToPixels(length * 96.0f);
     case kUnitCm:
-        return truncateToPixels(size * 37.8f);
+        return truncateToPixels(length * 37.8f);
     case kUnitMm:
-        return truncateToPixels(size * 3.78f);
+        return truncateToPixels(length * 3.78f);
     case kUnitQ:
-        return truncateToPixels(size * 0.945f);
+        return truncateToPixels(length * 0.945f);
     case kUnitPc:
-        return truncateToPixels(size * 16.0f);
+        return truncateToPixels(length * 16.0f);
     case kUnitCh:
-        return truncateToPixels(base * 0.5f);
+        return truncateToPixels(size * 0.5f);
     default:
         return 0;
     }
+}
+
+int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
+{
+    return toSingle(value) == 0.0f ? textSize : layoutLengthToPixel(value, unit, textSize);
 }
 
 int32_t TextStyle::textAlignCode(const std::string& text)
