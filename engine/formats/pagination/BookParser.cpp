@@ -283,6 +283,25 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
     return face;
 }
 
+int32_t BookParser::getFontSize(const TextStyle* style) const
+{
+    const TextStyleLength* size = style != nullptr ? style->getLength(TextStyle::kLengthFontSize) : nullptr;
+    if (size == nullptr || size->value < 0) {
+        return 0;
+    }
+    const int32_t pixels = TextStyle::fontSizeToPixel(size->value, size->unit, m_config.textSize);
+    return pixels < 1 ? 0 : pixels;
+}
+
+int32_t BookParser::getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const
+{
+    const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
+    if (length == nullptr || !(length->value > 0)) {
+        return 0;
+    }
+    return TextStyle::layoutLengthToPixel(length->value, length->unit, base);
+}
+
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
 {
     if (style == nullptr) {
@@ -634,7 +653,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
     }
-    paragraphFontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    paragraphFontSize = getFontSize(style);
     if (paragraphFontSize <= 0) {
         paragraphFontSize = m_config.textSize;
     }
@@ -649,18 +668,18 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     // the page layout indents the first line.
     const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
     indentWidth = indent != nullptr && indent->value > 0 ? 2 * (wordSpace + m_config.textSize) : 0;
-    marginLeft = getStyleLength(style, TextStyle::kLengthMarginLeft, fontSize);
-    marginRight = getStyleLength(style, TextStyle::kLengthMarginRight, fontSize);
-    marginTop = getStyleLength(style, TextStyle::kLengthMarginTop, fontSize);
-    marginBottom = getStyleLength(style, TextStyle::kLengthMarginBottom, fontSize);
-    paddingLeft = getStyleLength(style, TextStyle::kLengthPaddingLeft, fontSize);
-    paddingRight = getStyleLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
+    marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
+    marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
+    marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
+    paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
+    paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
     currentOverplusHeight -= marginTop;
     nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
     if (currentOverplusHeight < lineFontSize) {
         newPage(); // the margin is not taken again on the new page
     }
-    const int32_t lineHeight = getStyleLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
+    const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
     styleLineSpace = lineHeight > paragraphFontSize ? (lineHeight - paragraphFontSize) / 2 : 0;
     isNullParagraph = true;
     firstLineHeight = newLine(0);
@@ -674,7 +693,7 @@ void BookParser::addStyle(const TextStyle* style)
     if (isContainer()) {
         return;
     }
-    fontSize = getStyleLength(style, TextStyle::kLengthFontSize, 0);
+    fontSize = getFontSize(style);
     if (fontSize <= 0) {
         fontSize = paragraphFontSize;
     }

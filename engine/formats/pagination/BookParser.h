@@ -111,6 +111,11 @@ public:
 private:
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
+    // A margin, padding or line height as the page layout converts it (TextStyle::layoutLengthToPixel) against
+    // `base`; 0 when the style does not set a positive one.
+    int32_t getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const;
+    // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel); 0 when the style sets none.
+    int32_t getFontSize(const TextStyle* style) const;
     // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
     int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character);
     // The character just laid out becomes the one the next is measured after, when both may kern.

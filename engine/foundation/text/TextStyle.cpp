@@ -550,6 +550,44 @@ int32_t TextStyle::lengthToPixel(double value, int32_t unit, int32_t base, float
     }
 }
 
+int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
+{
+    const float length = toSingle(value);
+    const auto size = static_cast<float>(base);
+    switch (unit) {
+    case kUnitPx:
+        return truncateToPixels(length);
+    case kUnitPt:
+        return truncateToPixels((size - 10.0f) + length);
+    case kUnitEm:
+    case kUnitRem:
+        return truncateToPixels(size * length);
+    case kUnitEx:
+        return truncateToPixels(size * length * 0.5f);
+    case kUnitPercent:
+        return truncateToPixels(length / 100.0f * size);
+    case kUnitIn:
+        return truncateToPixels(length * 96.0f);
+    case kUnitCm:
+        return truncateToPixels(length * 37.8f);
+    case kUnitMm:
+        return truncateToPixels(length * 3.78f);
+    case kUnitQ:
+        return truncateToPixels(length * 0.945f);
+    case kUnitPc:
+        return truncateToPixels(length * 16.0f);
+    case kUnitCh:
+        return truncateToPixels(size * 0.5f);
+    default:
+        return 0;
+    }
+}
+
+int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
+{
+    return toSingle(value) == 0.0f ? textSize : layoutLengthToPixel(value, unit, textSize);
+}
+
 int32_t TextStyle::textAlignCode(const std::string& text)
 {
     return lookUp(kTextAligns, text);

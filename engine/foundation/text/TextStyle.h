@@ -207,6 +207,16 @@ public:
     // A step below 1 means no rounding.
     static int32_t lengthToPixel(double value, int32_t unit, int32_t base, float step, int32_t defaultSize);
 
+    // A length as the page layout converts it: in single precision, truncated toward zero, with no rounding step:
+    // px the value, pt base - 10 + value, em and rem base * value, ex half of that, % value / 100 * base, in 96,
+    // cm 37.8, mm 3.78, q 0.945, pc 16 pixels per unit, ch base / 2; any other unit 0. Pagination converts the
+    // lengths the layout also converts (font sizes, margins, paddings, line heights) with it, so that a line holds
+    // what the layout draws on it: lengthToPixel() would take a fractional em length one pixel up.
+    static int32_t layoutLengthToPixel(double value, int32_t unit, int32_t base);
+    // The whole pixels text of a font size is drawn at: layoutLengthToPixel() of the reader's text size
+    // `textSize`; a value of 0 gives textSize.
+    static int32_t fontSizeToPixel(double value, int32_t unit, int32_t textSize);
+
     // Keyword codes; any text not listed gives 0.
     // "left" 1, "right" 2, "center" 3, "justify" 4.
     static int32_t textAlignCode(const std::string& text);

@@ -449,6 +449,15 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
+            // An em (or per cent) font size is relative to the enclosing element's: it is stored as that size
+            // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
+            // The style is the element's own (elementStyle() copies the rules into it).
+            const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
+            if (size != nullptr && size->value > 0 && tag != "body"
+                && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
+                const double factor = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
+                entry.style->setLength(TextStyle::kLengthFontSize, scaledFontSize(factor, styleStack.size()));
+            }
         } catch (const std::exception& e) {
             // The element keeps an entry (its end pops one), only without a style of its own.
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
@@ -658,12 +667,12 @@ TextStyle* XHTMLParser::topStyle()
     return styleStack.empty() ? nullptr : styleStack.back().style.get();
 }
 
-double XHTMLParser::parentFontScale() const
+TextStyleLength XHTMLParser::parentScaledFontSize(double factor) const
 {
-    return styleStack.empty() ? 1.0 : fontScaleBelow(styleStack.size() - 1);
+    return scaledFontSize(factor, styleStack.empty() ? 0 : styleStack.size() - 1);
 }
 
-double XHTMLParser::fontScaleBelow(std::size_t count) const
+TextStyleLength XHTMLParser::scaledFontSize(double factor, std::size_t count) const
 {
     const std::size_t lowest = count > kMaxAncestors ? count - kMaxAncestors : 0;
     for (std::size_t i = count; i > lowest; --i) {
@@ -672,11 +681,18 @@ double XHTMLParser::fontScaleBelow(std::size_t count) const
             continue;
         }
         const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
-        if (size != nullptr && size->value > 0 && size->unit == TextStyle::kUnitEm) {
-            return size->value;
+        if (size == nullptr || size->value <= 0) {
+            continue;
+        }
+        switch (size->unit) {
+        case TextStyle::kUnitPt:
+        case TextStyle::kUnitCh:
+            return TextStyleLength {factor, TextStyle::kUnitEm};
+        default:
+            return TextStyleLength {factor * size->value, size->unit};
         }
     }
-    return 1.0;
+    return TextStyleLength {factor, TextStyle::kUnitEm};
 }
 
 std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const

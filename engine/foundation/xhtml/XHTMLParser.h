@@ -181,9 +181,9 @@ public:
     std::vector<StyleStackEntry>& getStyleStack() { return styleStack; }
     // The style of the top stack entry (at doAtStart the element's own); null when there is none.
     TextStyle* topStyle();
-    // The font size, in em of the reader's text size, that the top entry's element takes its em sizes relative
-    // to: that of the nearest enclosing element with a font size in em (the body's is not used); 1 when none.
-    double parentFontScale() const;
+    // `factor` times the font size of the element enclosing the top entry's: the size an em (or `factor` * 100 %)
+    // font size of the top element stands for. See scaledFontSize().
+    TextStyleLength parentScaledFontSize(double factor) const;
     const std::vector<std::string>& getParentKeys() const { return parentKeys; }
     std::vector<const StyleMap*>& getLinkedStyleMaps() { return linkedStyleMaps; }
     std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
@@ -199,9 +199,11 @@ private:
     void fillTagTable();
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
-    // The em font size of the nearest of the first `count` stack entries that has one (the body's is not used);
-    // 1 when none.
-    double fontScaleBelow(std::size_t count) const;
+    // `factor` times the font size of the nearest of the first `count` stack entries that has one (the body's is
+    // not used), in that size's unit: em stays em of the reader's text size, px stays px, and so on. Without an
+    // enclosing size, or one that does not scale (pt counts from the reader's size, ch ignores its value), it is
+    // `factor` em.
+    TextStyleLength scaledFontSize(double factor, std::size_t count) const;
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.

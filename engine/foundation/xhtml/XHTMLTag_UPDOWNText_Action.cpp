@@ -11,8 +11,7 @@ void XHTMLTag_UPDOWNText_Action::doAtStart(XHTMLParser& parser, const char** /*a
         }
         // The single-precision 0.7 of the enclosing text's size (a heading's, say), as the page estimation has
         // always measured it.
-        style->setLength(TextStyle::kLengthFontSize,
-                         TextStyleLength {static_cast<double>(0.7f) * parser.parentFontScale(), TextStyle::kUnitEm});
+        style->setLength(TextStyle::kLengthFontSize, parser.parentScaledFontSize(static_cast<double>(0.7f)));
     }
     startInline(parser, kind);
 }

@@ -597,6 +597,83 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     }
 }
 
+// Pagination measures text at the pixel size the page layout draws it at: a font size is converted in single
+// precision and truncated, without the rounding step of other lengths, which would take a fractional em size one
+// pixel up and fit fewer characters on a line than the layout shows (wide characters take size + word space).
+TEST_F(BookParserTest, TextIsMeasuredAtTheSizeItIsDrawnAt)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {"a fractional em size is truncated", 0.87, TextStyle::kUnitEm, 17},
+        {"a nested em size", 0.85 * 0.8, TextStyle::kUnitEm, 13},
+        {"a whole em size", 1.8, TextStyle::kUnitEm, 36},
+        {"a subscript of the text size", static_cast<double>(0.7f), TextStyle::kUnitEm, 14},
+        {"per cent", 85, TextStyle::kUnitPercent, 17},
+        {"a fractional point size", 10.5, TextStyle::kUnitPt, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle sized;
+        sized.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.value, c.unit});
+        EXPECT_EQ(TextStyle::fontSizeToPixel(c.value, c.unit, m_config.textSize), c.pixels);
+        // As a paragraph's size.
+        start();
+        paragraph(0, &sized);
+        int32_t before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.pixels + 1);
+        // As a span's in a paragraph of the text size.
+        start();
+        paragraph(0);
+        m_parser->startTextType(28);
+        m_parser->addStyle(&sized);
+        before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        m_parser->endTextType();
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.pixels + 1);
+    }
+}
+
+// A paragraph's margins, paddings and line height take the room the page layout gives them: converted against the
+// paragraph's font size in single precision and truncated (a point length counts from that size, too).
+TEST_F(BookParserTest, ParagraphBoxesTakeTheRoomTheLayoutGivesThem)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        double value;
+        int32_t unit;
+        double fontSize; // of the paragraph, in em of the text size (20)
+        int32_t width; // taken from the line
+        int32_t height; // taken from the page by the first line
+    };
+    const Case cases[] = {
+        {"a whole em margin", TextStyle::kLengthMarginLeft, 2, TextStyle::kUnitEm, 1, 40, 20},
+        {"a fractional em margin", TextStyle::kLengthMarginLeft, 0.33, TextStyle::kUnitEm, 1, 6, 20},
+        {"a padding of a smaller paragraph", TextStyle::kLengthPaddingRight, 0.85, TextStyle::kUnitEm, 0.85, 14, 17},
+        {"a point margin of a smaller paragraph", TextStyle::kLengthMarginLeft, 12, TextStyle::kUnitPt, 0.85, 19, 17},
+        {"a fractional top margin", TextStyle::kLengthMarginTop, 0.33, TextStyle::kUnitEm, 1, 0, 6 + 20},
+        {"a fractional line height", TextStyle::kLengthLineHeight, 1.36, TextStyle::kUnitEm, 1, 0, 20 + 2 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle style;
+        style.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.fontSize, TextStyle::kUnitEm});
+        style.setLength(c.id, TextStyleLength {c.value, c.unit});
+        start();
+        paragraph(0, &style);
+        EXPECT_EQ(600 - m_parser->getCurrentOverplusWidth(), c.width);
+        EXPECT_EQ(800 - m_parser->getCurrentOverplusHeight(), c.height);
+    }
+}
+
 // A character that follows another one of its run of text is measured after it, so that the font's kerning
 // between the two counts (the page layout measures it so): here "V" after "A" takes 5 pixels, not 10. A style
 // between the two ends the run; the end of a text kind does not, as it adds no element.

@@ -1,5 +1,6 @@
 #include "engine/foundation/text/TextStyle.h"
 
+#include <cmath>
 #include <future>
 #include <memory>
 #include <string>
@@ -112,6 +113,41 @@ TEST(TextStyleTest, LengthToPixelConvertsEveryUnit)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextStyle::lengthToPixel(c.value, c.unit, c.base, c.step, c.defaultSize), c.pixels);
     }
+}
+
+// Lengths as the page layout takes them: no rounding step, single precision, truncated; pt counts from the base.
+TEST(TextStyleTest, LayoutLengthsAreTruncatedWithoutARoundingStep)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+        int32_t base;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {"fractional em", 0.85, TextStyle::kUnitEm, 18, 15},
+        {"whole em", 2, TextStyle::kUnitEm, 16, 32},
+        {"single-precision em", 0.7, TextStyle::kUnitEm, 20, 14},
+        {"pt from the base", 12, TextStyle::kUnitPt, 17, 19},
+        {"percent", 85, TextStyle::kUnitPercent, 18, 15},
+        {"ch ignores the value", 3, TextStyle::kUnitCh, 18, 9},
+        {"px", 12.9, TextStyle::kUnitPx, 18, 12},
+        {"unknown unit", 3, 12, 18, 0},
+        {"huge px saturates", 1e300, TextStyle::kUnitPx, 18, 2147483647},
+        {"not a number", std::nan(""), TextStyle::kUnitEm, 18, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextStyle::layoutLengthToPixel(c.value, c.unit, c.base), c.pixels);
+    }
+    // The rounding step of other lengths would take the fractional em a pixel up.
+    EXPECT_EQ(TextStyle::lengthToPixel(0.85, TextStyle::kUnitEm, 18, 1.0f, 18), 16);
+    // A font size of the reader's text size; 0 is that size.
+    EXPECT_EQ(TextStyle::fontSizeToPixel(0.85, TextStyle::kUnitEm, 18), 15);
+    EXPECT_EQ(TextStyle::fontSizeToPixel(12, TextStyle::kUnitPt, 18), 20);
+    EXPECT_EQ(TextStyle::fontSizeToPixel(0, TextStyle::kUnitEm, 18), 18);
 }
 
 TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)

@@ -424,29 +424,66 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     EXPECT_EQ(size->unit, TextStyle::kUnitEm);
 }
 
-TEST_F(XHTMLParserTest, TextInsideAHeadingTakesItsSizeAndWeight)
+TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosingOnes)
 {
     struct Case
     {
         const char* name;
+        const char* css;
         const char* body;
-        int32_t runKind; // the run whose style is checked: the first of this kind
-        double size; // its font size, in em of the reader's text size
+        int32_t runKind; // the run whose style is checked: the one after the first `skip` of this kind; 0: the
+                         // style of the paragraph after the first `skip` paragraphs
+        int skip;
+        double size; // its font size, in `unit` (em: of the reader's text size)
+        int32_t unit;
         bool bold;
     };
+    const double sub = static_cast<double>(0.7f);
     const Case cases[] = {
-        {"a span in a heading takes the heading's size and weight", "<h2>Lan<span>d</span></h2>", 25, 1.8, true},
-        {"a subscript is smaller than the text around it", "<h1>H<sub>2</sub>O</h1>", 20,
-         2.0 * static_cast<double>(0.7f), true},
+        {"a span in a heading takes the heading's size and weight", "", "<h2>Lan<span>d</span></h2>", 25, 0, 1.8,
+         TextStyle::kUnitEm, true},
+        {"a span's em size is the heading's times its own", "", "<h1><span style=\"font-size: 0.5em\">x</span></h1>",
+         25, 0, 1.0, TextStyle::kUnitEm, true},
+        {"a heading's sub-title", "",
+         "<h1 style=\"font-size: 2em\">Title <span style=\"font-size: 0.8em\">sub</span></h1>", 25, 0, 1.6,
+         TextStyle::kUnitEm, true},
+        {"per cent like em", "", "<div style=\"font-size: 1.5em\"><span style=\"font-size: 50%\">x</span></div>", 25, 0,
+         0.75, TextStyle::kUnitEm, false},
+        {"a paragraph in a larger block", "",
+         "<div style=\"font-size: 1.5em\"><p style=\"font-size: 1.2em\">x</p></div>", 0, 1, 1.8, TextStyle::kUnitEm,
+         false},
+        {"three levels, per cent between", "",
+         "<div style=\"font-size: 2em\"><div style=\"font-size: 50%\"><span style=\"font-size: 1.5em\">x</span></div>"
+         "</div>",
+         25, 0, 1.5, TextStyle::kUnitEm, false},
+        {"one class rule on nested elements scales each time", ".s { font-size: 0.5em; }",
+         "<div class=\"s\">a<span class=\"s\">b</span></div>", 25, 0, 0.25, TextStyle::kUnitEm, false},
+        {"the shared class rule is not changed by an earlier nested use", ".s { font-size: 0.5em; }",
+         "<div class=\"s\">a<span class=\"s\">b</span></div><p class=\"s\">c</p>", 0, 1, 0.5, TextStyle::kUnitEm,
+         false},
+        {"an em size in a block sized in inches is in inches", "",
+         "<div style=\"font-size: 0.25in\"><span style=\"font-size: 0.5em\">x</span></div>", 25, 0, 0.125,
+         TextStyle::kUnitIn, false},
+        {"a subscript is smaller than the text around it", "", "<h1>H<sub>2</sub>O</h1>", 20, 0, 2.0 * sub,
+         TextStyle::kUnitEm, true},
+        {"a subscript in a nested em block", "",
+         "<div style=\"font-size: 2em\"><p style=\"font-size: 0.75em\">H<sub>2</sub>O</p></div>", 20, 0, 1.5 * sub,
+         TextStyle::kUnitEm, false},
+        {"a subscript in a block sized in inches", "", "<p style=\"font-size: 0.25in\">H<sub>2</sub>O</p>", 20, 0,
+         0.25 * sub, TextStyle::kUnitIn, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, *c.css != '\0' ? std::string("<style>") + c.css + "</style>" : "")));
         const TextStyle* style = nullptr;
+        int seen = 0;
         for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (c.runKind == 0 && style == nullptr && seen++ == c.skip) {
+                style = paragraph.style.get();
+            }
             for (const RecordingBookReader::Run& run : paragraph.runs) {
-                if (style == nullptr && run.kind == c.runKind) {
+                if (c.runKind != 0 && style == nullptr && run.kind == c.runKind && seen++ == c.skip) {
                     style = run.style.get();
                 }
             }
@@ -454,7 +491,7 @@ TEST_F(XHTMLParserTest, TextInsideAHeadingTakesItsSizeAndWeight)
         ASSERT_NE(style, nullptr);
         const TextStyleLength* size = style->getLength(TextStyle::kLengthFontSize);
         ASSERT_NE(size, nullptr);
-        EXPECT_EQ(size->unit, TextStyle::kUnitEm);
+        EXPECT_EQ(size->unit, c.unit);
         EXPECT_NEAR(size->value, c.size, 1e-6);
         EXPECT_EQ(style->fontWeight() == TextStyle::fontWeightCode("bolder"), c.bold);
     }

@@ -394,4 +394,40 @@ TEST_F(LengthToPixelTest, TheReaderTextSizeComesFromTheCurrentConfiguration)
     EXPECT_EQ(lengthToPixel(0, 2, 0), 18);
 }
 
+// Pagination measures a line's characters at TextStyle::fontSizeToPixel and takes its margins, paddings and line
+// height at TextStyle::layoutLengthToPixel; the layout draws them at lengthToPixel and styleLengthToPixel. The two
+// sides give the same pixels for every length a book or the parser can produce, or the lines the engine counted
+// are not the lines drawn.
+TEST_F(LengthToPixelTest, PaginationConvertsLengthsAsTheLayoutDoes)
+{
+    const double sizes[] = {0.0,  0.5,  0.625, 0.68, 0.7, static_cast<double>(0.7f),
+                            0.8,  0.85, 0.87,  0.96, 1.0, 1.2,
+                            1.25, 1.4,  1.5,   1.6,  1.8, 1.8 * 0.7,
+                            2.0,  2.4,  10.5,  12,   50,  85,
+                            120};
+    const int32_t units[] = {TextStyle::kUnitPx, TextStyle::kUnitPt,      TextStyle::kUnitEm, TextStyle::kUnitRem,
+                             TextStyle::kUnitEx, TextStyle::kUnitPercent, TextStyle::kUnitIn, TextStyle::kUnitCm,
+                             TextStyle::kUnitMm, TextStyle::kUnitQ,       TextStyle::kUnitPc, TextStyle::kUnitCh};
+    for (const int textSize : {16, 18, 20, 23, 28}) {
+        const std::unique_ptr<ConfigCoreService> config = configWithTextSize(textSize);
+        for (const int32_t unit : units) {
+            for (const double size : sizes) {
+                SCOPED_TRACE(std::to_string(size) + " unit " + std::to_string(unit) + " text size "
+                             + std::to_string(textSize));
+                EXPECT_EQ(TextStyle::fontSizeToPixel(size, unit, textSize),
+                          lengthToPixel(static_cast<float>(size), unit, 0));
+            }
+        }
+    }
+    for (const int base : {13, 17, 20, 27, 36}) {
+        for (const int32_t unit : units) {
+            for (const double size : sizes) {
+                SCOPED_TRACE(std::to_string(size) + " unit " + std::to_string(unit) + " base " + std::to_string(base));
+                const QTTextLength length {size, unit};
+                EXPECT_EQ(TextStyle::layoutLengthToPixel(size, unit, base), styleLengthToPixel(&length, base));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -222,6 +222,46 @@ TEST(ReaderServiceTypesetTest, HeadingSpansListMarkersAndSubscriptsStandInPlace)
     EXPECT_LT(two.back()->baseline, x.back()->baseline);
 }
 
+// Em and per cent font sizes of nested elements are taken of the enclosing element's size, on the page as drawn:
+// a heading's sub-title is smaller than the heading but larger than the text, a paragraph in a larger block larger
+// still than the block.
+TEST(ReaderServiceTypesetTest, NestedFontSizesAreTakenOfTheEnclosingText)
+{
+    TempFolder folder;
+    EpubMembers members = smallBook(2);
+    const std::string heading = "\xE9\xA1\x8C"; // U+984C
+    const std::string subtitle = "\xE5\x89\xAF"; // U+526F
+    const std::string nested = "\xE6\x9C\xAC"; // U+672C
+    const std::string plain = "\xE6\x96\x87"; // U+6587
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Sizes</title></head><body><h1 style=\"font-size: 2em\">"
+                  + heading + "<span style=\"font-size: 0.8em\">" + subtitle
+                  + "</span></h1><div style=\"font-size: 1.5em\"><p style=\"font-size: 120%\">" + nested
+                  + "</p></div><p>" + plain + "</p></body></html>");
+    HeadlessReadingArea area(writeEpub(folder, "sizes.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+
+    QMutexLocker lock(&area.facade()->mutex);
+    AbstractReadPaintService& service = *area.readService();
+    const TextPage& page = service.getTextPagePair()->leftPage;
+    const auto textSize = static_cast<float>(area.readerConfig().getTextSize());
+    struct Case
+    {
+        const std::string& text;
+        float em; // of the reader's text size
+    };
+    const Case cases[] = {{heading, 2.0f}, {subtitle, 1.6f}, {nested, 1.8f}, {plain, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.em);
+        const std::vector<const ElementArea*> found = areasOf(page, c.text);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(service.getFontPixelSize(found.front()->getTextStyle()), static_cast<int>(c.em * textSize));
+    }
+}
+
 // Page turns inside one long paragraph find it decoded; a new layout of the book decodes it afresh.
 TEST(ReaderServiceParagraphCacheTest, DecodedParagraphsOutliveAPageTurnButNotANewLayout)
 {
