@@ -477,6 +477,19 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
         if (isfinishPart && !isPartRunFinish) {
             m_logger->info(m_tag, "finishPart isfinishPart == true && isPartRunFinish == false ");
             if (i == startFinishPartBlockIndex || startFinishPartBlockIndex > blockCount - 1) {
+                if (bookModel.getBlockPageCount(page.blockIndex) <= 0) {
+                    // The target lies in a block without pages: the first page after it shows it, once a block
+                    // with pages is laid out (the last block always has pages).
+                    int32_t shown = page.blockIndex + 1;
+                    while (shown <= i && bookModel.getBlockPageCount(shown) <= 0) {
+                        ++shown;
+                    }
+                    if (shown > i) {
+                        startFinishPartBlockIndex = i + 1;
+                        continue;
+                    }
+                    page = PageAddress(shown, 0);
+                }
                 if (bookModel.getOver()) {
                     m_logger->info(m_tag, "parseForward parameter->bookModel->getOver() == true");
                     return;
@@ -576,7 +589,12 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
             return false;
         }
         parameter->bookParser->endBlock();
-        bookModel.setBlockPageMap(blockIndex, parameter->bookParser->getBlockPageMap());
+        std::shared_ptr<const BlockPageMap> pageMap = parameter->bookParser->getBlockPageMap();
+        if (!parameter->bookParser->hasParagraphs() && static_cast<std::size_t>(blockIndex) + 1 < names.size()) {
+            // Nothing to show (a TXT book's opening chapter when the text opens with a title): no blank page.
+            pageMap = std::make_shared<const BlockPageMap>();
+        }
+        bookModel.setBlockPageMap(blockIndex, std::move(pageMap));
         return true;
     }
     m_logger->info(m_tag, "readFile parse file exception : " + fileName);
