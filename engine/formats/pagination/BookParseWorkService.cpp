@@ -461,9 +461,14 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
                 const int32_t result = checkPosition(i, &recordPageIndex, *parameter, *pageMap);
                 page.pageIndex = recordPageIndex;
                 if (recordPageIndex < 0) {
-                    // The target lies after the last page start of the previous block.
-                    const int32_t previousCount = bookModel.getBlockPageCount(i - 1);
-                    page = previousCount > 0 ? PageAddress(i - 1, previousCount - 1) : PageAddress(i, 0);
+                    // The target lies after the last page start of the previous block with pages (blocks without
+                    // pages that this direction laid out are passed over).
+                    int32_t previous = i - 1;
+                    while (previous > parameter->startBlockIndex && bookModel.getBlockPageCount(previous) <= 0) {
+                        --previous;
+                    }
+                    const int32_t previousCount = previous >= 0 ? bookModel.getBlockPageCount(previous) : 0;
+                    page = previousCount > 0 ? PageAddress(previous, previousCount - 1) : PageAddress(i, 0);
                 }
                 if (result != -1) {
                     startFinishPartBlockIndex = result;

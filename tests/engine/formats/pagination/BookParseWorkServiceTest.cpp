@@ -414,6 +414,10 @@ TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsSho
     EXPECT_EQ(m_starts[3].size(), 2u);
     EXPECT_EQ(m_starts[4], std::vector<int64_t> {Position(4, 0, 0).getCurrentNumber()});
     EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 5);
+    Position lastStart;
+    lastStart.setCurrentNumber(m_starts[1].back());
+    const int64_t afterLastStart
+        = Position(1, lastStart.getParagraphIndex(), lastStart.getElementIndex() + 1).getCurrentNumber();
 
     struct Case
     {
@@ -427,6 +431,10 @@ TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsSho
          [this] { return m_service->startParse(Position(2, 0, 0).getCurrentNumber()); }, PageAddress(3, 0)},
         {"to an anchor in a block without pages", [this] { return m_service->startParseFromFile("ch2.xhtml#top"); },
          PageAddress(3, 0)},
+        // A place on the last page of a block that a block without pages follows (stored under another text size):
+        // that last page, not the page after the block without pages.
+        {"from a place after the last page start of a block followed by a block without pages",
+         [this, afterLastStart] { return m_service->startParse(afterLastStart); }, PageAddress(1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
