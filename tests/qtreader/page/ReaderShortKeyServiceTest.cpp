@@ -2,6 +2,8 @@
 // pages and other keys pass on; the jump lands on the first page of a real book.
 #include "qtreader/src/page/ReaderShortKeyService.h"
 
+#include <string>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMutexLocker>
@@ -9,6 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -84,22 +87,30 @@ TEST_F(ReaderShortKeyServiceTest, HandledKeysTurnPagesOthersPassOn)
 }
 
 // The book's page 1: block 0's first page, or the first chapter's when block 0 shows nothing (a TXT book whose text
-// opens with a chapter title).
+// opens with a chapter title), also while the book is still being paginated (its pages not yet numbered).
 TEST(ReaderShortKeyFirstPageTest, HomeAndCtrlOneJumpToTheFirstPageOnce)
 {
     const struct
     {
         const char* book;
+        bool numbered;
         PageAddress first;
-    } kBooks[] = {{"epub/wasteland.epub", PageAddress(0, 0)}, {"txt/sanguo-utf8.txt", PageAddress(1, 0)}};
+    } kBooks[] = {{"epub/wasteland.epub", true, PageAddress(0, 0)},
+                  {"epub/wasteland.epub", false, PageAddress(0, 0)},
+                  {"txt/sanguo-utf8.txt", true, PageAddress(1, 0)},
+                  {"txt/sanguo-utf8.txt", false, PageAddress(1, 0)}};
     for (const auto& book : kBooks) {
-        SCOPED_TRACE(book.book);
+        SCOPED_TRACE(std::string(book.book) + (book.numbered ? " paginated" : " before its pages are numbered"));
         TempFolder folder;
         HeadlessReadingArea area(folder.copyTestBook(book.book), QString::fromStdString(folder.filePath("data")), 1,
                                  QSize(800, 600));
         area.openBook();
         ASSERT_TRUE(area.waitForBookParsed());
         ASSERT_TRUE(area.waitForPages(1));
+        if (!book.numbered) {
+            // Every block laid out, the pages not numbered yet: as in the last moments of a pagination.
+            getBookModel(area.bookInfo())->setPageNumbering({}, {}, 0);
+        }
 
         QWidget widget;
         widget.resize(400, 300);
