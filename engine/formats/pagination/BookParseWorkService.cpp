@@ -461,9 +461,14 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
                 const int32_t result = checkPosition(i, &recordPageIndex, *parameter, *pageMap);
                 page.pageIndex = recordPageIndex;
                 if (recordPageIndex < 0) {
-                    // The target lies after the last page start of the previous block.
-                    const int32_t previousCount = bookModel.getBlockPageCount(i - 1);
-                    page = previousCount > 0 ? PageAddress(i - 1, previousCount - 1) : PageAddress(i, 0);
+                    // The target lies after the last page start of the previous block with pages (blocks without
+                    // pages that this direction laid out are passed over).
+                    int32_t previous = i - 1;
+                    while (previous > parameter->startBlockIndex && bookModel.getBlockPageCount(previous) <= 0) {
+                        --previous;
+                    }
+                    const int32_t previousCount = previous >= 0 ? bookModel.getBlockPageCount(previous) : 0;
+                    page = previousCount > 0 ? PageAddress(previous, previousCount - 1) : PageAddress(i, 0);
                 }
                 if (result != -1) {
                     startFinishPartBlockIndex = result;
@@ -477,6 +482,19 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
         if (isfinishPart && !isPartRunFinish) {
             m_logger->info(m_tag, "finishPart isfinishPart == true && isPartRunFinish == false ");
             if (i == startFinishPartBlockIndex || startFinishPartBlockIndex > blockCount - 1) {
+                if (bookModel.getBlockPageCount(page.blockIndex) <= 0) {
+                    // The target lies in a block without pages: the first page after it shows it, once a block
+                    // with pages is laid out (the last block always has pages).
+                    int32_t shown = page.blockIndex + 1;
+                    while (shown <= i && bookModel.getBlockPageCount(shown) <= 0) {
+                        ++shown;
+                    }
+                    if (shown > i) {
+                        startFinishPartBlockIndex = i + 1;
+                        continue;
+                    }
+                    page = PageAddress(shown, 0);
+                }
                 if (bookModel.getOver()) {
                     m_logger->info(m_tag, "parseForward parameter->bookModel->getOver() == true");
                     return;
@@ -576,7 +594,12 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
             return false;
         }
         parameter->bookParser->endBlock();
-        bookModel.setBlockPageMap(blockIndex, parameter->bookParser->getBlockPageMap());
+        std::shared_ptr<const BlockPageMap> pageMap = parameter->bookParser->getBlockPageMap();
+        if (!parameter->bookParser->hasParagraphs() && static_cast<std::size_t>(blockIndex) + 1 < names.size()) {
+            // Nothing to show (a TXT book's opening chapter when the text opens with a title): no blank page.
+            pageMap = std::make_shared<const BlockPageMap>();
+        }
+        bookModel.setBlockPageMap(blockIndex, std::move(pageMap));
         return true;
     }
     m_logger->info(m_tag, "readFile parse file exception : " + fileName);

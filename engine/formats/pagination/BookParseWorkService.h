@@ -27,11 +27,16 @@ struct ParseParameter;
 //    direction with its own XHTML parser, book reader and book parser; a parse from the very beginning
 //    (number 0) runs the forward direction alone on the calling thread and starts no thread;
 // 3. calls ClientService::finishPart on the forward direction once the pages around the target exist: right
-//    after the block holding a link's anchor, or up to three blocks after the target's block;
+//    after the block holding a link's anchor, or up to three blocks after the target's block; a target in a
+//    block without pages is reported as the first page after it;
 // 4. joins both threads, merges the backward anchors into the forward maps, numbers all pages from 1, calls
 //    ClientService::finishParse and, when it recorded the text model and succeeded, saves the paragraph cache
 //    (not when a page start's paragraph or element index reached 100,000: position numbers cannot tell such
 //    places apart, so the book is recorded again at every opening).
+//
+// A block in which no paragraph began shows nothing and gets no page (an empty page map), unless it is the book's
+// last block: a book of nothing still opens on a page. Such a block is the opening chapter of a TXT book whose
+// text opens with a chapter title; its places and anchors are shown by the first page after it.
 //
 // Result codes: 0 paginated; 402 a direction failed (its error text goes to the owner's error text); 1000 the
 // book model's cancel flag was set (nothing merged, numbered or saved); -1 nothing could be paginated, for want

@@ -130,6 +130,7 @@ void BookParser::init()
     clearLineItems();
     m_previous.clear();
     blockIndex = 0;
+    m_blockHasParagraphs = false;
     paragraphIndex = 0;
     elementIndex = 0;
     pageIndex = 0;
@@ -193,6 +194,7 @@ void BookParser::init()
 void BookParser::startBlock(int32_t index)
 {
     blockIndex = index;
+    m_blockHasParagraphs = false;
     m_pageMap = std::make_shared<BlockPageMap>();
     paragraphIndex = 0;
     elementIndex = 0;
@@ -234,6 +236,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
             page->second = Position(blockIndex, index, 0);
         }
     }
+    m_blockHasParagraphs = true;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;

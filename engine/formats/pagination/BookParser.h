@@ -65,6 +65,9 @@ public:
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
     // The block is complete: a last page that no element reached is dropped.
     void endBlock();
+    // True when a paragraph began in the current block. A block without one shows nothing: its page 0 would be
+    // blank.
+    bool hasParagraphs() const { return m_blockHasParagraphs; }
 
     // A paragraph of text kind `kind` starts, numbered `paragraphIndex` in the block. A page that opened after
     // the previous paragraph's last element starts with this paragraph (element 0).
@@ -148,6 +151,7 @@ private:
     std::shared_ptr<BlockPageMap> m_pageMap; // the current block's pages, built here
 
     int32_t blockIndex = 0;
+    bool m_blockHasParagraphs = false;
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;

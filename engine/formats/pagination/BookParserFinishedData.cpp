@@ -142,6 +142,10 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
     Position target;
     target.setCurrentNumber(number);
     const int32_t blockCount = bookModel->getHtmlFileCount();
+    if (target.getBlockIndex() < 0) {
+        *page = PageAddress();
+        return;
+    }
     for (int32_t block = target.getBlockIndex(); block < blockCount; ++block) {
         page->blockIndex = block;
         const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
@@ -157,7 +161,9 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
                 break;
             }
             const Position& pageStart = start->second;
-            if (pageStart == target) {
+            // Only a place in a block without pages lies before the first page from its block on: the page after
+            // it shows it.
+            if (pageStart == target || target < pageStart) {
                 *page = PageAddress(block, index);
                 return;
             }
@@ -184,9 +190,17 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
 
 std::optional<PageAddress> BookParserFinishedData::getPageIndexByAddress(const std::string& address)
 {
+    const std::shared_ptr<BookModel> bookModel = model();
     PageAddress page;
-    if (!model()->getAddressPageIndex(address, &page)) {
+    if (!bookModel->getAddressPageIndex(address, &page)) {
         return std::nullopt;
+    }
+    // An anchor in a block without pages is shown by the first page after it.
+    if (bookModel->getBlockPageMap(page.blockIndex) && bookModel->getBlockPageCount(page.blockIndex) <= 0) {
+        PageAddress shown(page.blockIndex, -1);
+        if (nextPageAddress(&shown)) {
+            return shown;
+        }
     }
     return page;
 }
@@ -304,7 +318,9 @@ const Catalog* BookParserFinishedData::getCatalogByPageIndex(const PageAddress& 
     for (const Catalog* entry : entries) {
         pages.push_back(getPageIndexByAddress(entry->getHref()));
     }
-    if (pages[0] && key <= pageKey(*pages[0])) {
+    // Entries that start on the same page (a contents entry of a block without pages and the one after it):
+    // the page belongs to the last of them.
+    if (pages[0] && key < pageKey(*pages[0])) {
         return entries[0];
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -47,9 +47,11 @@ public:
     int32_t getTotalPageCount() override;
     // 6: (block, page) of a global page number; (-1, -1) when missing; nothing for a null output.
     void getPageAddressByPageIndex(int32_t globalPage, PageAddress* page) override;
-    // 7: the page that holds the position number `number`; (-1, -1) when none.
+    // 7: the page that holds the position number `number` (a place in a block without pages: the first page
+    // after it); (-1, -1) when none.
     void getPageAddressByNumber(int64_t number, PageAddress* page) override;
-    // 8: the page of an anchor address (exact key of the main address map).
+    // 8: the page of an anchor address (exact key of the main address map); for an anchor in a block without
+    // pages, the first page after it.
     std::optional<PageAddress> getPageIndexByAddress(const std::string& address) override;
     // 9: the position a link points to.
     std::optional<Position> getHyperlinkPosition(int32_t block, int32_t linkId) override;
@@ -82,7 +84,7 @@ public:
     int64_t getForwardPagePosition(int32_t index) override;
     // 23: the forward direction's image keys.
     std::vector<int64_t> getForwardPageList() override;
-    // 24: the contents entry a page belongs to; null when none.
+    // 24: the contents entry a page belongs to (of entries whose pages are the same, the last); null when none.
     const Catalog* getCatalogByPageIndex(const PageAddress& page) override;
     // 25: the contents entry a position number belongs to; null when none.
     const Catalog* getCatalogByNumber(int64_t number) override;

@@ -172,11 +172,9 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
     // time the string would grow.
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
     content = m_templateText;
-    if (start == end) {
-        content.append("<h4>");
-        appendXmlText(m_bookTitle, &content);
-        content.append("</h4>\n");
-    } else {
+    // Whether a line shows anything but blanks.
+    bool shown = false;
+    if (start < end) {
         std::string line;
         int32_t position = start;
         bool first = true;
@@ -191,6 +189,7 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
             }
             if (skip < line.size()) {
                 line.erase(0, skip);
+                shown = true;
             }
             if (first) {
                 // The title shows once, as the heading. Its paragraph stays, empty, so that every later
@@ -207,6 +206,17 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
             content.append("</p>\n");
             line.clear();
         }
+    }
+    if (!shown) {
+        content = m_templateText;
+        if (end >= m_textSize) {
+            // A book without text shows its title.
+            content.append("<h4>");
+            appendXmlText(m_bookTitle, &content);
+            content.append("</h4>\n");
+        }
+        // A chapter of blanks followed by text is the opening before the book's first title: no paragraph at all,
+        // so that it shows no blank page.
     }
     content.append(m_tail);
     if (!m_fileOperService.writeFile(content, path)) {

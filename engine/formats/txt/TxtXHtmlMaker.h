@@ -12,8 +12,10 @@ struct BookInfo;
 // Writes the XHTML chapter file of one chapter of a TXT book, just before a pagination direction parses it, or
 // keeps the file when an earlier pass completed it. A chapter file is the template text, the chapter's first
 // non-empty line as an h4 heading followed by an empty p paragraph (in place of that line, which shows once),
-// every further non-empty line as a p paragraph, and the closing tail. A chapter without text gets one heading
-// holding the book title instead.
+// every further non-empty line as a p paragraph, and the closing tail. A chapter whose lines are all blank
+// (empty, or white space and ideographic spaces only) has no paragraph at all when text follows it (the opening
+// before a first title on the book's first line), and one heading holding the book title when the book's text
+// ends with it (a book without text).
 //
 // Text goes into the file as well-formed XML character data whatever the book holds: "&", "<" and ">" become
 // entities, characters XML 1.0 forbids (C0 controls other than tab, line feed and carriage return; U+FFFE and

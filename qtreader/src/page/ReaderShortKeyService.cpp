@@ -6,7 +6,9 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
@@ -106,8 +108,26 @@ void ReaderShortKeyService::toFirstPage()
         if (m_pageLock != nullptr) {
             lock = std::make_unique<QMutexLocker>(m_pageLock);
         }
+        // The book's page 1, which need not be block 0's (a TXT book whose text opens with a chapter title has an
+        // opening block without pages). Before the pages are numbered: block 0's first page when it has one, else
+        // the page that shows the book's first place.
+        PageAddress first(0, 0);
+        ParseFinishData* results = m_readService->getParseFinishData();
+        if (results != nullptr && results->getTotalPageCount() > 0) {
+            results->getPageAddressByPageIndex(1, &first);
+        } else if (results != nullptr) {
+            Position start = kInvalidPosition;
+            results->getPageStartPosition(first, &start);
+            PageAddress shown;
+            if (start.isInvalid()) {
+                results->getPageAddressByNumber(Position(0, 0, 0).getCurrentNumber(), &shown);
+            }
+            if (shown.blockIndex >= 0 && shown.pageIndex >= 0) {
+                first = shown;
+            }
+        }
         m_readService->setUserSelectedCatalog(false);
-        m_readService->setPageIndex(PageAddress(0, 0));
+        m_readService->setPageIndex(first);
         m_readService->preparePageByPageIndex();
     }
     if (m_handler != nullptr) {

@@ -2,6 +2,8 @@
 // pages and other keys pass on; the jump lands on the first page of a real book.
 #include "qtreader/src/page/ReaderShortKeyService.h"
 
+#include <string>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMutexLocker>
@@ -9,10 +11,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
+#include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/support/HeadlessReadingArea.h"
 #include "tests/support/TestFiles.h"
 
@@ -82,47 +86,65 @@ TEST_F(ReaderShortKeyServiceTest, HandledKeysTurnPagesOthersPassOn)
     }
 }
 
+// The book's page 1: block 0's first page, or the first chapter's when block 0 shows nothing (a TXT book whose text
+// opens with a chapter title), also while the book is still being paginated (its pages not yet numbered).
 TEST(ReaderShortKeyFirstPageTest, HomeAndCtrlOneJumpToTheFirstPageOnce)
 {
-    TempFolder folder;
-    HeadlessReadingArea area(folder.copyTestBook("epub/wasteland.epub"),
-                             QString::fromStdString(folder.filePath("data")), 1, QSize(800, 600));
-    area.openBook();
-    ASSERT_TRUE(area.waitForBookParsed());
-    ASSERT_TRUE(area.waitForPages(1));
-
-    QWidget widget;
-    widget.resize(400, 300);
-    widget.show();
-    QApplication::setActiveWindow(&widget);
-    ReaderShortKeyService keys;
-    keys.initShortKeys(area.readService(), &area, &widget, &area.facade()->mutex);
-
     const struct
     {
-        const char* name;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-    } kCases[] = {{"Home", Qt::Key_Home, Qt::NoModifier}, {"ctrl+1", Qt::Key_1, Qt::ControlModifier}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        {
-            QMutexLocker lock(&area.facade()->mutex);
-            area.readService()->nextPageAndPrepare();
-            area.readService()->nextPageAndPrepare();
-            ASSERT_NE(area.readService()->getPageIndexRecord()->firstPage.pageIndex
-                          + area.readService()->getPageIndexRecord()->firstPage.blockIndex,
-                      0);
+        const char* book;
+        bool numbered;
+        PageAddress first;
+    } kBooks[] = {{"epub/wasteland.epub", true, PageAddress(0, 0)},
+                  {"epub/wasteland.epub", false, PageAddress(0, 0)},
+                  {"txt/sanguo-utf8.txt", true, PageAddress(1, 0)},
+                  {"txt/sanguo-utf8.txt", false, PageAddress(1, 0)}};
+    for (const auto& book : kBooks) {
+        SCOPED_TRACE(std::string(book.book) + (book.numbered ? " paginated" : " before its pages are numbered"));
+        TempFolder folder;
+        HeadlessReadingArea area(folder.copyTestBook(book.book), QString::fromStdString(folder.filePath("data")), 1,
+                                 QSize(800, 600));
+        area.openBook();
+        ASSERT_TRUE(area.waitForBookParsed());
+        ASSERT_TRUE(area.waitForPages(1));
+        if (!book.numbered) {
+            // Every block laid out, the pages not numbered yet: as in the last moments of a pagination.
+            getBookModel(area.bookInfo())->setPageNumbering({}, {}, 0);
         }
-        area.calls.clear();
-        pressKey(&widget, c.key, c.modifiers, false);
-        pressKey(&widget, c.key, c.modifiers, true);
-        const PageAddress first = area.readService()->getPageIndexRecord()->firstPage;
-        EXPECT_EQ(first.blockIndex, 0);
-        EXPECT_EQ(first.pageIndex, 0);
-        EXPECT_EQ(area.calls.count(QStringLiteral("repaintReader")), 1);
+
+        QWidget widget;
+        widget.resize(400, 300);
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        ReaderShortKeyService keys;
+        keys.initShortKeys(area.readService(), &area, &widget, &area.facade()->mutex);
+
+        const struct
+        {
+            const char* name;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+        } kCases[] = {{"Home", Qt::Key_Home, Qt::NoModifier}, {"ctrl+1", Qt::Key_1, Qt::ControlModifier}};
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.name);
+            {
+                QMutexLocker lock(&area.facade()->mutex);
+                area.readService()->nextPageAndPrepare();
+                area.readService()->nextPageAndPrepare();
+                ASSERT_FALSE(area.readService()->getPageIndexRecord()->firstPage == book.first);
+            }
+            area.calls.clear();
+            pressKey(&widget, c.key, c.modifiers, false);
+            pressKey(&widget, c.key, c.modifiers, true);
+            const PageAddress first = area.readService()->getPageIndexRecord()->firstPage;
+            EXPECT_EQ(first.blockIndex, book.first.blockIndex);
+            EXPECT_EQ(first.pageIndex, book.first.pageIndex);
+            EXPECT_EQ(area.calls.count(QStringLiteral("repaintReader")), 1);
+            QMutexLocker lock(&area.facade()->mutex);
+            EXPECT_FALSE(area.readService()->getTextPagePair()->leftPage.lines.empty());
+        }
+        area.closeReaderWindow();
     }
-    area.closeReaderWindow();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -393,6 +394,57 @@ TEST_F(BookParseWorkServiceTest, LinkParseReportsTheAnchorPageRightAfterItsBlock
     EXPECT_EQ(published, 3);
     // Anchors met by the backward direction are merged into the forward maps.
     EXPECT_TRUE(BookParserFinishedData(m_book).getPageIndexByAddress("ch1.xhtml").has_value());
+}
+
+// A block in which no paragraph begins shows nothing: it gets no page, unless it is the book's last block, and a
+// target in it (a place, a link's anchor) is reported as the first page after it.
+TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsShowOnTheNextPage)
+{
+    const std::string empty = FixtureBookService::chapter({});
+    std::string anchored = empty;
+    anchored.replace(anchored.find("<body>"), 6, "<body id=\"top\">");
+    writeBook({empty, FixtureBookService::chapter({words()}), anchored, FixtureBookService::chapter({words()}), empty});
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    m_starts = pageStarts();
+    ASSERT_EQ(m_starts.size(), 5u);
+    EXPECT_TRUE(m_starts[0].empty());
+    EXPECT_EQ(m_starts[1].size(), 2u);
+    EXPECT_TRUE(m_starts[2].empty());
+    EXPECT_EQ(m_starts[3].size(), 2u);
+    EXPECT_EQ(m_starts[4], std::vector<int64_t> {Position(4, 0, 0).getCurrentNumber()});
+    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 5);
+    Position lastStart;
+    lastStart.setCurrentNumber(m_starts[1].back());
+    const int64_t afterLastStart
+        = Position(1, lastStart.getParagraphIndex(), lastStart.getElementIndex() + 1).getCurrentNumber();
+
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> parse;
+        PageAddress page; // what finishPart reports
+    };
+    const std::vector<Case> cases = {
+        {"from the beginning", [this] { return m_service->startParse(0); }, PageAddress(1, 0)},
+        {"from a place in an inner block without pages",
+         [this] { return m_service->startParse(Position(2, 0, 0).getCurrentNumber()); }, PageAddress(3, 0)},
+        {"to an anchor in a block without pages", [this] { return m_service->startParseFromFile("ch2.xhtml#top"); },
+         PageAddress(3, 0)},
+        // A place on the last page of a block that a block without pages follows (stored under another text size):
+        // that last page, not the page after the block without pages.
+        {"from a place after the last page start of a block followed by a block without pages",
+         [this, afterLastStart] { return m_service->startParse(afterLastStart); }, PageAddress(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t partsBefore = m_client->finishedParts().size();
+        EXPECT_EQ(c.parse(), BookDataService::kParseSucceeded);
+        const std::vector<PageAddress> parts = m_client->finishedParts();
+        ASSERT_EQ(parts.size(), partsBefore + 1);
+        EXPECT_EQ(parts.back(), c.page) << text(parts.back());
+        EXPECT_EQ(pageStarts(), m_starts);
+    }
 }
 
 TEST_F(BookParseWorkServiceTest, EveryStartGivesTheSamePages)

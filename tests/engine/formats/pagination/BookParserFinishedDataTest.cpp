@@ -136,6 +136,7 @@ TEST_F(BookParserFinishedDataTest, PageOfAPositionNumber)
         {"inside the first page", Position(0, 2, 7).getCurrentNumber(), PageAddress(0, 0)},
         {"after the last page start of a block", Position(0, 9, 0).getCurrentNumber(), PageAddress(0, 1)},
         {"after the last page start of the book", Position(2, 99, 3).getCurrentNumber(), PageAddress(2, 2)},
+        {"in a block without pages: the page after it", Position(1, 2, 0).getCurrentNumber(), PageAddress(2, 0)},
         {"block beyond the book", Position(5, 0, 0).getCurrentNumber(), PageAddress()},
         {"invalid position", kInvalidPosition.getCurrentNumber(), PageAddress()},
     };
@@ -173,6 +174,41 @@ TEST_F(BookParserFinishedDataTest, ContentsEntryOfAPageAndOfAPositionNumber)
     // An entry whose target has no page ends the search by number.
     addContentsEntry(3, "ch9.xhtml");
     EXPECT_EQ(data.getCatalogByNumber(Position(2, 9, 0).getCurrentNumber()), nullptr);
+}
+
+// A block without pages shows nothing (a TXT book's opening before a title on its first line): the page after it
+// shows its anchors, and belongs to the last contents entry that leads to it.
+TEST_F(BookParserFinishedDataTest, AnchorsOfABlockWithoutPagesLeadToThePageAfterIt)
+{
+    m_model->recordAnchor(true, "ch0.xhtml", PageAddress(0, 0), Position(0, 0, 0));
+    m_model->recordAnchor(true, "ch1.xhtml", PageAddress(1, 0), Position(1, 0, 0));
+    m_model->recordAnchor(true, "ch2.xhtml", PageAddress(2, 0), Position(2, 0, 0));
+    BookParserFinishedData data(m_book);
+    EXPECT_EQ(data.getPageIndexByAddress("ch1.xhtml"), std::optional<PageAddress>(PageAddress(2, 0)));
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> contents; // entry i + 1 leads to contents[i]
+        PageAddress page;
+        int32_t entry;
+    } cases[] = {
+        {"the entry of the block without pages first", {"ch1.xhtml", "ch2.xhtml"}, PageAddress(2, 0), 2},
+        {"the entry of the block without pages first, a later page", {"ch1.xhtml", "ch2.xhtml"}, PageAddress(2, 2), 2},
+        {"between two entries", {"ch0.xhtml", "ch1.xhtml", "ch2.xhtml"}, PageAddress(2, 0), 3},
+        {"before them", {"ch0.xhtml", "ch1.xhtml", "ch2.xhtml"}, PageAddress(0, 1), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model->getCatalogIndexMap().clear();
+        m_model->getCatalogList().clear();
+        for (std::size_t i = 0; i < c.contents.size(); ++i) {
+            addContentsEntry(static_cast<int32_t>(i) + 1, c.contents[i]);
+        }
+        const Catalog* entry = data.getCatalogByPageIndex(c.page);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->getId(), c.entry);
+    }
 }
 
 TEST_F(BookParserFinishedDataTest, LinksParagraphsAndImagesGiveTheirNoneValuesWhenMissing)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
@@ -109,6 +111,7 @@ public:
     }
 
     int32_t pageCount() { return BookParserFinishedData(m_book).getTotalPageCount(); }
+    const BookInfo& book() const { return m_book; }
     std::shared_ptr<BookModel> model() { return getBookModel(m_book); }
     BookDataService& service() { return *m_service; }
     RecordingClientService& client() { return *m_client; }
@@ -346,22 +349,70 @@ TEST_F(TxtServiceTest, ScanWritesTheCatalogueAndReopeningLoadsIt)
     }
 }
 
-// Block 0 stays the "Start" chapter even when nothing precedes the first title: every chapter keeps the block
-// number it had, so reading positions, bookmarks and highlights stored (or synced from another device) before the
-// catalogue was scanned again still open at their place.
-TEST_F(TxtServiceTest, FirstLineTitleLeavesBlockZeroWithTheBookTitleAndShowsTheTitleOnce)
+// Block 0 stays the "Start" chapter even when nothing but blanks precede the first title: every chapter keeps the
+// block number it had, so reading positions, bookmarks and highlights stored (or synced from another device) before
+// the catalogue was scanned again still open at their place. It shows nothing, so it has no page: the book opens on
+// its first chapter, its title then its text, and the "Start" entry and places stored in block 0 lead there too.
+TEST_F(TxtServiceTest, BlankOpeningBeforeTheFirstTitleKeepsBlockZeroWithoutAPage)
 {
-    const std::string cache = cacheFolder("cache");
-    const std::string book = m_folder.writeFile("b.txt", "第一章 风起\nA&B\nc<d\n");
-    auto opened = reader(book, cache);
-    ASSERT_TRUE(opened->open()) << opened->error();
-    EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 风起", "/b_1.html"}}));
-    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-    EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
-    // The title's own paragraph stays, empty, so that the paragraphs after it keep their places.
-    EXPECT_EQ(readWholeFile(cache + "b_1.html"),
-              kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
-    EXPECT_EQ(blockText(cache, 1), "第一章 风起A&Bc<d");
+    const std::string ideographic = "\xE3\x80\x80";
+    const struct
+    {
+        const char* name;
+        std::string opening;
+    } cases[] = {
+        {"the title on the first line", ""},
+        {"blank lines before the title", "\n\r\n\n"},
+        {"lines of blanks before the title", "\t\n" + ideographic + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        const std::string book = folder.writeFile("b.txt", c.opening + "第一章 风起\nA&B\nc<d\n");
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 风起", "/b_1.html"}}));
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "</body></html>");
+        // The title's own paragraph stays, empty, so that the paragraphs after it keep their places.
+        EXPECT_EQ(readWholeFile(cache + "b_1.html"),
+                  kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
+        EXPECT_EQ(blockText(cache, 1), "第一章 风起A&Bc<d");
+
+        EXPECT_EQ(opened->model()->getBlockPageCount(0), 0);
+        const PageAddress first(1, 0);
+        EXPECT_EQ(opened->client().finishedParts(), std::vector<PageAddress> {first});
+        BookParserFinishedData results(opened->book());
+        PageAddress page;
+        results.getPageAddressByPageIndex(1, &page);
+        EXPECT_EQ(page, first);
+        EXPECT_EQ(results.getPageIndexByAddress("/b_0.html"), std::optional<PageAddress>(first));
+        results.getPageAddressByNumber(Position(0, 0, 0).getCurrentNumber(), &page);
+        EXPECT_EQ(page, first);
+        const Catalog* chapter = results.getCatalogByPageIndex(first);
+        ASSERT_NE(chapter, nullptr);
+        EXPECT_EQ(chapter->getTitle(), "第一章 风起");
+    }
+}
+
+// A book without text still opens, on one page showing the book's title.
+TEST_F(TxtServiceTest, BookWithoutTextOpensOnItsTitle)
+{
+    for (const std::string text : {"", "\n \t\n\n"}) {
+        SCOPED_TRACE("\"" + text + "\"");
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        auto opened = reader(folder.writeFile("b.txt", text), cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}}));
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
+        EXPECT_EQ(opened->pageCount(), 1);
+        EXPECT_EQ(opened->client().finishedParts(), std::vector<PageAddress> {PageAddress(0, 0)});
+    }
 }
 
 TEST_F(TxtServiceTest, UnusableCatalogueIsReplacedByANewScan)

@@ -94,9 +94,31 @@ TEST_F(TxtXHtmlMakerTest, ChapterFileHoldsTheTitleOnceAndParagraphsEscaped)
     EXPECT_EQ(parse("c.html"), std::vector<std::string>({"h4:A&B", "p:", "p:c<d"}));
 }
 
-TEST_F(TxtXHtmlMakerTest, EmptyBlockHoldsTheBookTitle)
+// A chapter that shows nothing is the opening before a title on the book's first line (no paragraph, so no blank
+// page) or a book without text (its title).
+TEST_F(TxtXHtmlMakerTest, BlankChapterHoldsNothingBeforeTextAndTheBookTitleWhenTheTextEnds)
 {
-    EXPECT_EQ(make("first line\n", 0, 0), kTemplate + "<h4>T&amp;x &lt;Book&gt;</h4>\n" + kTail);
+    const std::string ideographic = "\xE3\x80\x80";
+    const std::string opening = "\t\n" + ideographic + ideographic + "\n  \r\n\n";
+    const std::string title = "<h4>T&amp;x &lt;Book&gt;</h4>\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int32_t end; // -1: the whole text
+        std::string body;
+    };
+    const Case cases[] = {
+        {"nothing before the first title", "first line\n", 0, ""},
+        {"blank lines and blanks before the first title", opening + "first line\n",
+         static_cast<int32_t>(opening.size()), ""},
+        {"a book without text", "", -1, title},
+        {"a book of blank lines and blanks", opening, -1, title},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(make(c.text, 0, c.end, std::string(c.name) + ".html"), kTemplate + c.body + kTail);
+    }
 }
 
 TEST_F(TxtXHtmlMakerTest, LinesBecomeParagraphs)

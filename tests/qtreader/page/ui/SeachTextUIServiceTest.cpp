@@ -255,8 +255,8 @@ TEST_F(SeachTextUIServiceTest, AHitOnTheShownPageUpdatesIt)
         QString query;
         bool updated;
     };
-    // The book's first page is its title; the second opens the first chapter, with the first hit of the query.
-    m_area->entryPageByPageIndex(2);
+    // The book opens with its first chapter: the first page holds the first hit of the query.
+    m_area->entryPageByPageIndex(1);
     m_area->pages = m_area->readService()->getTextPagePair();
     for (const Case& c : {Case {kFirstPageHit, true}, Case {kThreeHits, false}}) {
         SCOPED_TRACE(c.query.toStdString());

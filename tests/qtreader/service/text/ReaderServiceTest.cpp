@@ -136,10 +136,10 @@ TEST_P(ReaderServiceFirstPageTest, FirstPageIsPreparedOnThePoolAndPaintedInsideT
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
-                         // The first page of a TXT book is its "Start" block, the book's title alone when the file
-                         // opens with a chapter title: the text of sanguo starts on the right page of the first spread.
+                         // sanguo opens with a chapter title: its first page is that chapter's, with text.
                          ::testing::Values(OpenedBook {"MobyDickOnePage", "epub/moby-dick-epub2-single-file.epub", 1},
                                            OpenedBook {"MobyDickTwoPages", "epub/moby-dick-epub2-single-file.epub", 2},
+                                           OpenedBook {"SanguoOnePage", "txt/sanguo-utf8.txt", 1},
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
 

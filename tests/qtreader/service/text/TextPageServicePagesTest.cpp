@@ -162,12 +162,13 @@ TEST_F(TextPageServicePagesTest, TheLastPageLaysOutTheLastElement)
 
 TEST_F(TextPageServicePagesTest, ThePaginationsOwnPagesOverChaptersWithoutText)
 {
-    // The engine gives a chapter without text a page of its own, which starts at a paragraph that does not exist.
+    // The engine gives a chapter without text no page, except the book's last chapter: that one gets a page of its
+    // own, which starts at a paragraph that does not exist.
     openChapters(
         {chapterOf("<div>abc</div>"), chapterOf(""), chapterOf("<div>def</div><div>ghi</div>"), chapterOf("")});
     ParseFinishData* results = m_service->getParseFinishData();
     const int32_t pages = results->getTotalPageCount();
-    ASSERT_EQ(pages, 4);
+    ASSERT_EQ(pages, 3);
     const auto address = [results](int32_t globalPage) {
         PageAddress page;
         if (globalPage <= results->getTotalPageCount()) {
@@ -191,7 +192,7 @@ TEST_F(TextPageServicePagesTest, ThePaginationsOwnPagesOverChaptersWithoutText)
                 laidOut += pageText(pair().rightPage) + QLatin1Char('|');
             }
         }
-        EXPECT_EQ(laidOut.toStdString(), "abc||defghi||");
+        EXPECT_EQ(laidOut.toStdString(), mode == 1 ? "abc|defghi||" : "abc|defghi|||");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -258,6 +259,23 @@ QSize pageSizeOf(int32_t pageMode)
     return pageMode == 1 ? QSize(800, 900) : QSize(640, 800);
 }
 
+// Paints a prepared spread in the reader's default theme and saves it at `path` (its folder is made).
+bool saveSpread(PaintingReadService& service, TextPagePair& spread, const QString& path)
+{
+    const ReadAreaConfig config = service.config().getReadAreaConfig();
+    QImage image(2 * config.screenWidth, config.screenHeight, QImage::Format_ARGB32);
+    image.fill(QColor(service.handler().pageStyle()->splitterColor)); // the page colour
+    QPainter painter(&image);
+    {
+        PainterService pages(&painter);
+        service.pagePaint().drawTextLines(&spread.leftPage, 0, &pages);
+        service.pagePaint().drawTextLines(&spread.rightPage, 0, &pages);
+    }
+    painter.end();
+    QDir().mkpath(QFileInfo(path).path());
+    return image.save(path);
+}
+
 const TextWordElement* wordIn(const ElementArea& area)
 {
     if (area.element.isNull() || area.element->getKind() != TextElement::kWord) {
@@ -502,19 +520,9 @@ protected:
         TextPagePair& spread = *m_service->getTextPagePair();
         spread.clear();
         ASSERT_TRUE(m_layout->prepareDoublePage(&spread));
-        QImage image(2 * m_config.screenWidth, m_config.screenHeight, QImage::Format_ARGB32);
-        image.fill(QColor(m_service->handler().pageStyle()->splitterColor)); // the page colour
-        QPainter painter(&image);
-        {
-            PainterService pages(&painter);
-            m_service->pagePaint().drawTextLines(&spread.leftPage, 0, &pages);
-            m_service->pagePaint().drawTextLines(&spread.rightPage, 0, &pages);
-        }
-        painter.end();
+        const QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
         spread.clear();
-        QDir().mkpath(shots);
-        QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-        EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
     }
 
     void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
@@ -581,5 +589,161 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
 
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
+
+// A TXT book as the reader opens it, and the text its first chapter opens with.
+struct OpeningCase
+{
+    const char* name;
+    int32_t pageMode;
+    const char* text; // the book's text, or null for the test book `book`
+    const char* book;
+    const char* title; // the first chapter's title
+    const char* opening; // what stands before the title ("": nothing but blanks)
+};
+
+void PrintTo(const OpeningCase& test, std::ostream* out)
+{
+    *out << test.name << " in page mode " << test.pageMode;
+}
+
+const char kChapterText[] = "第一回 宴桃园豪杰三结义\n"
+                            "　　滚滚长江东逝水，浪花淘尽英雄。是非成败转头空。青山依旧在，几度夕阳红。\n"
+                            "　　话说天下大势，分久必合，合久必分。\n"
+                            "第二回 张翼德怒鞭督邮\n"
+                            "　　且说董卓字仲颖，陇西临洮人也。\n";
+
+std::vector<OpeningCase> openingCases()
+{
+    const OpeningCase books[] = {
+        {"TitleOnTheFirstLine", 0, "", nullptr, "第一回 宴桃园豪杰三结义", ""},
+        {"BlankLinesBeforeTheTitle", 0, "\r\n\r\n", nullptr, "第一回 宴桃园豪杰三结义", ""},
+        {"BlanksBeforeTheTitle", 0, "　　\n\t\n", nullptr, "第一回 宴桃园豪杰三结义", ""},
+        {"TextBeforeTheTitle", 0, "三国演义\n", nullptr, "第一回 宴桃园豪杰三结义", "三国演义"},
+        {"Sanguo", 0, nullptr, "txt/sanguo-utf8.txt", "第1章 宴桃园豪杰三结义 斩黄巾英雄首立功", ""},
+    };
+    std::vector<OpeningCase> cases;
+    for (const OpeningCase& book : books) {
+        for (const int32_t mode : {1, 2}) {
+            OpeningCase test = book;
+            test.pageMode = mode;
+            cases.push_back(test);
+        }
+    }
+    return cases;
+}
+
+// A TXT book opened and laid out in the reader's fonts and geometry, read from its first page: the first page is
+// never blank, and the first chapter shows its title then its text on one page (the first one, unless text stands
+// before the title). A text that opens with a chapter title (after blank lines at most) leaves block 0 empty; that
+// block shows no page of its own.
+class TextPageServiceOpeningTest : public ::testing::TestWithParam<OpeningCase>
+{
+protected:
+    void SetUp() override
+    {
+        installEngineTestPlatform();
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
+                                                 QSettings::IniFormat);
+        m_service = std::make_unique<PaintingReadService>(m_settings.get());
+        ConfigCoreService& config = m_service->config();
+        config.setReaderAreaSize(pageSizeOf(GetParam().pageMode));
+        const std::string path = GetParam().text != nullptr
+            ? m_folder.writeFile("opening.txt", std::string(GetParam().text) + kChapterText)
+            : m_folder.copyTestBook(GetParam().book);
+        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(),
+                                                 "opening-book");
+        TextWidthCache* widths = &m_service->widths();
+        const QString family = config.getFontName();
+        m_book->useLocalServices(
+            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+        std::string error;
+        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
+        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
+        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
+        m_service->attachBook(m_results.get(), m_builder.get(), path);
+        m_layout = std::make_unique<TextPageService>(m_service.get());
+    }
+
+    void TearDown() override
+    {
+        m_service->getTextPagePair()->clear();
+        m_layout.reset();
+        m_service->attachBook(nullptr, nullptr, std::string());
+        m_builder.reset();
+        m_results.reset();
+        m_book.reset();
+        m_service.reset();
+    }
+
+    PageAddress address(int32_t globalPage)
+    {
+        PageAddress page;
+        if (globalPage <= m_results->getTotalPageCount()) {
+            m_results->getPageAddressByPageIndex(globalPage, &page);
+        }
+        return page;
+    }
+
+    // Prepares the page (one-page mode) or the spread (two-page mode) that begins with page `first`.
+    bool prepare(int32_t first)
+    {
+        PageIndexRecord& record = *m_service->getPageIndexRecord();
+        record.setFirstPage(address(first));
+        record.setSecondPage(address(first + 1));
+        record.setThirdPage(address(first + 2));
+        TextPagePair& spread = *m_service->getTextPagePair();
+        spread.clear();
+        return GetParam().pageMode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<PaintingReadService> m_service;
+    std::unique_ptr<PaginatedBook> m_book;
+    std::unique_ptr<QTBookParseFinishData> m_results;
+    std::unique_ptr<ParagraphBuilder> m_builder;
+    std::unique_ptr<TextPageService> m_layout;
+};
+
+TEST_P(TextPageServiceOpeningTest, FirstChapterShowsItsTitleThenItsTextOnTheFirstPageAfterWhatStandsBefore)
+{
+    const OpeningCase& test = GetParam();
+    ASSERT_GE(m_results->getTotalPageCount(), 2);
+    // The first two pages as the reader shows them: page by page, or as the first spread.
+    QString pages[2];
+    TextPagePair& spread = *m_service->getTextPagePair();
+    if (test.pageMode == 1) {
+        for (int32_t page = 1; page <= 2; ++page) {
+            ASSERT_TRUE(prepare(page)) << "page " << page;
+            pages[page - 1] = nonBlank(pageText(spread.leftPage));
+        }
+    } else {
+        ASSERT_TRUE(prepare(1));
+        pages[0] = nonBlank(pageText(spread.leftPage));
+        pages[1] = nonBlank(pageText(spread.rightPage));
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty() && std::string(test.name) == "Sanguo") {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of sanguo's first spread ("opening-sanguo.png").
+            EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("opening-sanguo.png"))));
+        }
+    }
+    spread.clear();
+
+    const QString title = nonBlank(QString::fromUtf8(test.title));
+    const QString opening = nonBlank(QString::fromUtf8(test.opening));
+    const QString& chapterPage = opening.isEmpty() ? pages[0] : pages[1];
+    EXPECT_FALSE(pages[0].isEmpty()) << "the first page is blank";
+    if (!opening.isEmpty()) {
+        EXPECT_EQ(pages[0].toStdString(), opening.toStdString());
+    }
+    // The title, then the text that follows it.
+    EXPECT_TRUE(chapterPage.startsWith(title)) << chapterPage.left(40).toStdString();
+    EXPECT_GT(chapterPage.size(), title.size() + 20) << chapterPage.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceOpeningTest, ::testing::ValuesIn(openingCases()),
+                         [](const ::testing::TestParamInfo<OpeningCase>& info) {
+                             return std::string(info.param.name) + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
+                         });
 
 } // namespace
