@@ -29,7 +29,10 @@
 
 namespace {
 
-const std::string kTail = "</body></html>";
+// A chapter file is complete when it ends with this tail. The comment names the way the file was made: a chapter
+// file an earlier build made (the title twice, a page of the book's name before a first title) ends otherwise
+// and is made again.
+const std::string kTail = "</body></html>\n<!-- chapter file 2 -->\n";
 // The style sheet the reader places beside the chapter files.
 const std::string kStyleSheetName = "Txt.css";
 constexpr int32_t kMaxTitleBytes = 60;

@@ -38,6 +38,8 @@ const std::string kTemplate = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html x
                               "xml:lang=\"zh-CN\"><head><meta http-equiv=\"Content-Type\" "
                               "content=\"application/xhtml+xml; charset=utf-8\" /><link href=\"Txt.css\" "
                               "rel=\"stylesheet\" type=\"text/css\"/></head><body>";
+// How the reader ends a chapter file it made.
+const std::string kChapterTail = "</body></html>\n<!-- chapter file 2 -->\n";
 const std::string kStyleSheet = "p {\n    font-size: 1.0em;\n    text-indent: 2em;\n    line-height: 1.5em;\n"
                                 "    text-align: justify;\n}\n";
 // The chapter words of the reader's configuration.
@@ -375,10 +377,10 @@ TEST_F(TxtServiceTest, BlankOpeningBeforeTheFirstTitleKeepsBlockZeroWithoutAPage
         ASSERT_TRUE(opened->open()) << opened->error();
         EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}, {"第一章 风起", "/b_1.html"}}));
         ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "</body></html>");
+        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + kChapterTail);
         // The title's own paragraph stays, empty, so that the paragraphs after it keep their places.
         EXPECT_EQ(readWholeFile(cache + "b_1.html"),
-                  kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n</body></html>");
+                  kTemplate + "<h4>第一章 风起</h4>\n<p></p>\n<p>A&amp;B</p>\n<p>c&lt;d</p>\n" + kChapterTail);
         EXPECT_EQ(blockText(cache, 1), "第一章 风起A&Bc<d");
 
         EXPECT_EQ(opened->model()->getBlockPageCount(0), 0);
@@ -397,6 +399,31 @@ TEST_F(TxtServiceTest, BlankOpeningBeforeTheFirstTitleKeepsBlockZeroWithoutAPage
     }
 }
 
+// Chapter files of an earlier build end with the bare closing tags: when the book is parsed anew (its paragraph
+// cache is of that build too), they are made again, so that the book opens as this build makes it.
+TEST_F(TxtServiceTest, ChapterFilesOfAnEarlierBuildAreMadeAgain)
+{
+    const std::string cache = cacheFolder("cache");
+    const std::string book = m_folder.writeFile("b.txt", "第一章 风起\nA&B\n");
+    {
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        ASSERT_EQ(opened->model()->getBlockPageCount(0), 0);
+        // As an earlier build left them: the book's name on the opening, the title twice, no paragraph cache.
+        m_folder.writeFile("cache/b_0.html", kTemplate + "<h4>The Book</h4>\n</body></html>");
+        m_folder.writeFile("cache/b_1.html",
+                           kTemplate + "<h4>第一章 风起</h4>\n<p>第一章 风起</p>\n<p>A&amp;B</p>\n</body></html>");
+        fs::remove(opened->client().getParagraphCachePath());
+    }
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + kChapterTail);
+    EXPECT_EQ(blockText(cache, 1), "第一章 风起A&B");
+    EXPECT_EQ(opened->model()->getBlockPageCount(0), 0);
+}
+
 // A book without text still opens, on one page showing the book's title.
 TEST_F(TxtServiceTest, BookWithoutTextOpensOnItsTitle)
 {
@@ -409,7 +436,7 @@ TEST_F(TxtServiceTest, BookWithoutTextOpensOnItsTitle)
         ASSERT_TRUE(opened->open()) << opened->error();
         EXPECT_EQ(opened->contents(), std::vector<Entry>({{"Start", "/b_0.html"}}));
         ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n</body></html>");
+        EXPECT_EQ(readWholeFile(cache + "b_0.html"), kTemplate + "<h4>The Book</h4>\n" + kChapterTail);
         EXPECT_EQ(opened->pageCount(), 1);
         EXPECT_EQ(opened->client().finishedParts(), std::vector<PageAddress> {PageAddress(0, 0)});
     }
