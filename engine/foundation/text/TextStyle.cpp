@@ -585,7 +585,10 @@ int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
 
 int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
 {
-    return toSingle(value) == 0.0f ? textSize : layoutLengthToPixel(value, unit, textSize);
+    if (toSingle(value) == 0.0f) {
+        return textSize;
+    }
+    return std::min(layoutLengthToPixel(value, unit, textSize), kMaxFontPixels);
 }
 
 int32_t TextStyle::textAlignCode(const std::string& text)

@@ -213,8 +213,11 @@ public:
     // lengths the layout also converts (font sizes, margins, paddings, line heights) with it, so that a line holds
     // what the layout draws on it: lengthToPixel() would take a fractional em length one pixel up.
     static int32_t layoutLengthToPixel(double value, int32_t unit, int32_t base);
+    // The largest pixel size text is drawn at. Sizes nested in sizes multiply (twenty levels of 200% pass a
+    // million em); capped, the heights and widths counted from them stay far inside the int range.
+    static constexpr int32_t kMaxFontPixels = 2048;
     // The whole pixels text of a font size is drawn at: layoutLengthToPixel() of the reader's text size
-    // `textSize`; a value of 0 gives textSize.
+    // `textSize`, at most kMaxFontPixels; a value of 0 gives textSize.
     static int32_t fontSizeToPixel(double value, int32_t unit, int32_t textSize);
 
     // Keyword codes; any text not listed gives 0.

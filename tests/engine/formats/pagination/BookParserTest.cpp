@@ -640,6 +640,49 @@ TEST_F(BookParserTest, TextIsMeasuredAtTheSizeItIsDrawnAt)
     }
 }
 
+// Font sizes nested in font sizes multiply past any page (or past the int range): text is measured at
+// TextStyle::kMaxFontPixels at most, each such character takes a page of its own, and the text after it goes on.
+TEST_F(BookParserTest, HugeFontSizesAreMeasuredAtTheLargestSize)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"a billion em", 1e9, TextStyle::kUnitEm},
+        {"twenty levels of 200%", 100.0 * 1048576, TextStyle::kUnitPercent},
+        {"past the single-precision range", 1e300, TextStyle::kUnitEm},
+        {"a huge point size", 1e12, TextStyle::kUnitPt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextStyle::fontSizeToPixel(c.value, c.unit, m_config.textSize), TextStyle::kMaxFontPixels);
+        TextStyle huge;
+        huge.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.value, c.unit});
+        for (const bool asParagraph : {false, true}) {
+            SCOPED_TRACE(asParagraph ? "as the paragraph's size" : "as a span's");
+            start();
+            paragraph(0, asParagraph ? &huge : nullptr);
+            m_parser->addData(kCjk);
+            m_parser->startTextType(28);
+            m_parser->addStyle(&huge);
+            m_parser->addData(kCjk + kCjk);
+            m_parser->endTextType();
+            m_parser->addData(kCjk);
+            paragraph(1);
+            m_parser->addData(repeat(kCjk, 10));
+            m_parser->endParagraph();
+            // Four characters at most that size, each on a page or two of its own, and a last page of text.
+            EXPECT_GE(m_parser->getPageCount(), 3);
+            EXPECT_LE(m_parser->getPageCount(), 12);
+            EXPECT_GE(m_parser->getCurrentOverplusHeight(), 0);
+            EXPECT_LE(m_parser->getCurrentOverplusHeight(), m_config.readHeight);
+        }
+    }
+}
+
 // A paragraph's margins, paddings and line height take the room the page layout gives them: converted against the
 // paragraph's font size in single precision and truncated (a point length counts from that size, too).
 TEST_F(BookParserTest, ParagraphBoxesTakeTheRoomTheLayoutGivesThem)
