@@ -640,6 +640,51 @@ TEST_F(BookParserTest, TextIsMeasuredAtTheSizeItIsDrawnAt)
     }
 }
 
+// The layout reads a style's lengths back from the block file, as six-decimal text plus 0.00001: a nested size
+// such as 1.4em in 1.5em (2.0999999999999996 em) is drawn at 2.1 em, and pagination must count it so, or the lines
+// counted are a pixel per character narrower than the lines drawn. A size set below a pixel is drawn at the text
+// size, whatever the paragraph's.
+TEST_F(BookParserTest, LengthsAreCountedAsTheLayoutReadsThemBack)
+{
+    m_config.textSize = 30;
+    struct Case
+    {
+        const char* name;
+        double paragraphEm; // the paragraph's font size
+        double spanEm; // the span's font size (0: no span)
+        double marginEm; // the paragraph's left margin
+        int32_t charWidth; // of a CJK character: its pixel size and the word space
+        int32_t margin;
+    };
+    const Case cases[] = {
+        {"a nested size drawn at 2.1 em", 1.4 * 1.5, 0, 0, 63 + 1, 0},
+        {"a nested size drawn at 4.2 em", 1.4 * 3, 0, 0, 126 + 1, 0},
+        {"a span of a nested size", 1, 1.2 * 1.75, 0, 63 + 1, 0},
+        {"a nested margin", 1, 0, 1.4 * 1.5, 30 + 1, 63},
+        {"a span below a pixel in a larger paragraph", 2, 0.02, 0, 30 + 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle paragraphStyle;
+        paragraphStyle.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.paragraphEm, TextStyle::kUnitEm});
+        if (c.marginEm > 0) {
+            paragraphStyle.setLength(TextStyle::kLengthMarginLeft, TextStyleLength {c.marginEm, TextStyle::kUnitEm});
+        }
+        TextStyle span;
+        span.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.spanEm, TextStyle::kUnitEm});
+        start();
+        paragraph(0, &paragraphStyle);
+        EXPECT_EQ(600 - m_parser->getCurrentOverplusWidth(), c.margin);
+        if (c.spanEm > 0) {
+            m_parser->startTextType(28);
+            m_parser->addStyle(&span);
+        }
+        const int32_t before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.charWidth);
+    }
+}
+
 // Font sizes nested in font sizes multiply past any page (or past the int range): text is measured at
 // TextStyle::kMaxFontPixels at most, each such character takes a page of its own, and the text after it goes on.
 TEST_F(BookParserTest, HugeFontSizesAreMeasuredAtTheLargestSize)
