@@ -292,8 +292,10 @@ int32_t BookParser::getFontSize(const TextStyle* style) const
     if (size == nullptr || size->value < 0) {
         return 0;
     }
-    const int32_t pixels = TextStyle::fontSizeToPixel(size->value, size->unit, m_config.textSize);
-    return pixels < 1 ? 0 : pixels;
+    // As the layout reads the size back from the block file; below a pixel it draws the text at the text size.
+    const int32_t pixels
+        = TextStyle::fontSizeToPixel(TextStyle::layoutReadValue(size->value), size->unit, m_config.textSize);
+    return pixels < 1 ? m_config.textSize : pixels;
 }
 
 int32_t BookParser::getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const
@@ -302,7 +304,7 @@ int32_t BookParser::getLayoutLength(const TextStyle* style, int32_t id, int32_t 
     if (length == nullptr || !(length->value > 0)) {
         return 0;
     }
-    return TextStyle::layoutLengthToPixel(length->value, length->unit, base);
+    return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(length->value), length->unit, base);
 }
 
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const

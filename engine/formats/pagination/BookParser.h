@@ -114,10 +114,12 @@ public:
 private:
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
-    // A margin, padding or line height as the page layout converts it (TextStyle::layoutLengthToPixel) against
-    // `base`; 0 when the style does not set a positive one.
+    // A margin, padding or line height as the page layout reads it back and converts it
+    // (TextStyle::layoutReadValue, TextStyle::layoutLengthToPixel) against `base`; 0 when the style does not set a
+    // positive one.
     int32_t getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const;
-    // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel); 0 when the style sets none.
+    // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
+    // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
     // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
     int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character);

@@ -398,7 +398,11 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
     if (!fontSize.empty() && fontSize[0] == '.') {
         fontSize.insert(0, "0");
     } else if (!fontSize.empty() && !isDigit(fontSize[0])) {
-        fontSize = TextStyle::fontSizeScale(fontSize) + "em";
+        // A size keyword ("small", "x-large") stands for a size of its own, whatever the enclosing element's: it
+        // is kept in rem, of the reader's text size. Any other word keeps the enclosing size (1em).
+        const std::string factor = TextStyle::fontSizeScale(fontSize);
+        const bool sizeKeyword = fontSize == "medium" || factor != TextStyle::fontSizeScale("medium");
+        fontSize = factor + (sizeKeyword ? "rem" : "em");
     }
     TextStyleLength fontLength = TextStyle::parseLength(fontSize);
     if (fontLength.unit == TextStyle::kUnitPx) {

@@ -583,9 +583,29 @@ int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
     }
 }
 
+double TextStyle::layoutReadValue(double value)
+{
+    char text[400];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+    if (printed.ec != std::errc()) {
+        return 0;
+    }
+    double number = 0;
+    const std::from_chars_result read = std::from_chars(text, printed.ptr, number);
+    if (read.ec == std::errc::result_out_of_range) {
+        number = std::numeric_limits<double>::infinity();
+    } else if (read.ec != std::errc()) {
+        return 0;
+    }
+    return static_cast<double>(toSingle(number + 0.00001));
+}
+
 int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
 {
-    return toSingle(value) == 0.0f ? textSize : layoutLengthToPixel(value, unit, textSize);
+    if (toSingle(value) == 0.0f) {
+        return textSize;
+    }
+    return std::min(layoutLengthToPixel(value, unit, textSize), kMaxFontPixels);
 }
 
 int32_t TextStyle::textAlignCode(const std::string& text)

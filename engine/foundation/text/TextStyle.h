@@ -213,8 +213,16 @@ public:
     // lengths the layout also converts (font sizes, margins, paddings, line heights) with it, so that a line holds
     // what the layout draws on it: lengthToPixel() would take a fractional em length one pixel up.
     static int32_t layoutLengthToPixel(double value, int32_t unit, int32_t base);
+    // A length's value as the page layout reads it back from a block file: the six-decimal text the text model
+    // writes, plus 0.00001 (the layout's guard against 1.4 reading as 1.39999...), in single precision. A product
+    // such as 1.4 * 1.5 (2.0999999999999996) converts a pixel lower than the 2.100000 the layout reads; converted
+    // from this value, pagination counts the pixels the layout draws. Values the text cannot hold give 0.
+    static double layoutReadValue(double value);
+    // The largest pixel size text is drawn at. Sizes nested in sizes multiply (twenty levels of 200% pass a
+    // million em); capped, the heights and widths counted from them stay far inside the int range.
+    static constexpr int32_t kMaxFontPixels = 2048;
     // The whole pixels text of a font size is drawn at: layoutLengthToPixel() of the reader's text size
-    // `textSize`; a value of 0 gives textSize.
+    // `textSize`, at most kMaxFontPixels; a value of 0 gives textSize.
     static int32_t fontSizeToPixel(double value, int32_t unit, int32_t textSize);
 
     // Keyword codes; any text not listed gives 0.

@@ -28,7 +28,7 @@ int32_t fontHeightOf(const ElementArea& area)
     if (style.isNull()) {
         return lengthToPixel(0.0f, -1, 0); // a zero length reads as the reader's text size
     }
-    return lengthToPixel(static_cast<float>(style->fontSize.value), style->fontSize.unit, 0);
+    return fontSizeToPixel(style->fontSize);
 }
 
 QRect rectangleOf(const TextLine& line, const ElementArea& first, const ElementArea& last)

@@ -254,7 +254,7 @@ int32_t PagePaintService::getFontPixelSize(const QPointer<QTTextStyle>& style) c
     if (style.isNull()) {
         return textSize;
     }
-    const int32_t size = lengthToPixel(static_cast<float>(style->fontSize.value), style->fontSize.unit, 0);
+    const int32_t size = fontSizeToPixel(style->fontSize);
     return size < 1 ? textSize : size;
 }
 

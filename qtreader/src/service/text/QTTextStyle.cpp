@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <QList>
 
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace {
@@ -365,6 +367,11 @@ int lengthToPixel(float value, int unit, int base)
         return textSize;
     }
     return convert(value, unit, base == 0 ? textSize : base);
+}
+
+int fontSizeToPixel(const QTTextLength& size)
+{
+    return std::min(lengthToPixel(static_cast<float>(size.value), size.unit, 0), TextStyle::kMaxFontPixels);
 }
 
 int styleLengthToPixel(const QTTextLength* record, int base)

@@ -105,6 +105,10 @@ private:
 // Thread-safety: any thread.
 int lengthToPixel(float value, int unit, int base);
 
+// The pixel size text of font size `size` is drawn at: lengthToPixel() of its value, at most
+// TextStyle::kMaxFontPixels, as pagination counts it. Thread-safety: any thread.
+int fontSizeToPixel(const QTTextLength& size);
+
 // `record` in whole pixels as lengthToPixel computes it, but without the rule for value 0: an unset length
 // gives 0. A null record gives 0; base 0 means the reader's text size.
 int styleLengthToPixel(const QTTextLength* record, int base);

@@ -13,6 +13,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -1354,7 +1355,7 @@ void TextPageService::handleWordSpace(TextLine* line)
     }
     int32_t inset = 0;
     if (const QTTextStyle* style = line->style.data()) {
-        const int32_t base = positiveLengthToPixel(style->fontSize, m_config.textSize);
+        const int32_t base = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
         inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
     }
     const auto isBlank = [](const ElementArea* area) {

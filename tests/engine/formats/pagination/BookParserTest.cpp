@@ -640,6 +640,94 @@ TEST_F(BookParserTest, TextIsMeasuredAtTheSizeItIsDrawnAt)
     }
 }
 
+// The layout reads a style's lengths back from the block file, as six-decimal text plus 0.00001: a nested size
+// such as 1.4em in 1.5em (2.0999999999999996 em) is drawn at 2.1 em, and pagination must count it so, or the lines
+// counted are a pixel per character narrower than the lines drawn. A size set below a pixel is drawn at the text
+// size, whatever the paragraph's.
+TEST_F(BookParserTest, LengthsAreCountedAsTheLayoutReadsThemBack)
+{
+    m_config.textSize = 30;
+    struct Case
+    {
+        const char* name;
+        double paragraphEm; // the paragraph's font size
+        double spanEm; // the span's font size (0: no span)
+        double marginEm; // the paragraph's left margin
+        int32_t charWidth; // of a CJK character: its pixel size and the word space
+        int32_t margin;
+    };
+    const Case cases[] = {
+        {"a nested size drawn at 2.1 em", 1.4 * 1.5, 0, 0, 63 + 1, 0},
+        {"a nested size drawn at 4.2 em", 1.4 * 3, 0, 0, 126 + 1, 0},
+        {"a span of a nested size", 1, 1.2 * 1.75, 0, 63 + 1, 0},
+        {"a nested margin", 1, 0, 1.4 * 1.5, 30 + 1, 63},
+        {"a span below a pixel in a larger paragraph", 2, 0.02, 0, 30 + 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle paragraphStyle;
+        paragraphStyle.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.paragraphEm, TextStyle::kUnitEm});
+        if (c.marginEm > 0) {
+            paragraphStyle.setLength(TextStyle::kLengthMarginLeft, TextStyleLength {c.marginEm, TextStyle::kUnitEm});
+        }
+        TextStyle span;
+        span.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.spanEm, TextStyle::kUnitEm});
+        start();
+        paragraph(0, &paragraphStyle);
+        EXPECT_EQ(600 - m_parser->getCurrentOverplusWidth(), c.margin);
+        if (c.spanEm > 0) {
+            m_parser->startTextType(28);
+            m_parser->addStyle(&span);
+        }
+        const int32_t before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData(kCjk);
+        EXPECT_EQ(before - m_parser->getCurrentOverplusWidth(), c.charWidth);
+    }
+}
+
+// Font sizes nested in font sizes multiply past any page (or past the int range): text is measured at
+// TextStyle::kMaxFontPixels at most, each such character takes a page of its own, and the text after it goes on.
+TEST_F(BookParserTest, HugeFontSizesAreMeasuredAtTheLargestSize)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"a billion em", 1e9, TextStyle::kUnitEm},
+        {"twenty levels of 200%", 100.0 * 1048576, TextStyle::kUnitPercent},
+        {"past the single-precision range", 1e300, TextStyle::kUnitEm},
+        {"a huge point size", 1e12, TextStyle::kUnitPt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextStyle::fontSizeToPixel(c.value, c.unit, m_config.textSize), TextStyle::kMaxFontPixels);
+        TextStyle huge;
+        huge.setLength(TextStyle::kLengthFontSize, TextStyleLength {c.value, c.unit});
+        for (const bool asParagraph : {false, true}) {
+            SCOPED_TRACE(asParagraph ? "as the paragraph's size" : "as a span's");
+            start();
+            paragraph(0, asParagraph ? &huge : nullptr);
+            m_parser->addData(kCjk);
+            m_parser->startTextType(28);
+            m_parser->addStyle(&huge);
+            m_parser->addData(kCjk + kCjk);
+            m_parser->endTextType();
+            m_parser->addData(kCjk);
+            paragraph(1);
+            m_parser->addData(repeat(kCjk, 10));
+            m_parser->endParagraph();
+            // Four characters at most that size, each on a page or two of its own, and a last page of text.
+            EXPECT_GE(m_parser->getPageCount(), 3);
+            EXPECT_LE(m_parser->getPageCount(), 12);
+            EXPECT_GE(m_parser->getCurrentOverplusHeight(), 0);
+            EXPECT_LE(m_parser->getCurrentOverplusHeight(), m_config.readHeight);
+        }
+    }
+}
+
 // A paragraph's margins, paddings and line height take the room the page layout gives them: converted against the
 // paragraph's font size in single precision and truncated (a point length counts from that size, too).
 TEST_F(BookParserTest, ParagraphBoxesTakeTheRoomTheLayoutGivesThem)

@@ -121,20 +121,22 @@ QByteArray lengthEntry(int key, const char* digits, int unit)
     return bytes + units({unit, ';'});
 }
 
+// The payload of the style record the engine's text model writes for `style` (into a file in `folder`).
+QByteArray styleTextWritten(const TempFolder& folder, const TextStyle& style)
+{
+    TextBlockWriter writer(nullptr, folder.filePath("style.cache"), 0);
+    writer.style(style);
+    const std::string record = writer.finish();
+    EXPECT_GE(record.size(), 4u);
+    return QByteArray(record.data() + 4, static_cast<int>(record.size()) - 4);
+}
+
 class QTTextStyleTest : public ::testing::Test
 {
 protected:
     void SetUp() override { installEngineTestPlatform(); }
 
-    // The payload of the style record the engine's text model writes for `style`.
-    QByteArray engineStyleText(const TextStyle& style)
-    {
-        TextBlockWriter writer(nullptr, m_folder.filePath("style.cache"), 0);
-        writer.style(style);
-        const std::string record = writer.finish();
-        EXPECT_GE(record.size(), 4u);
-        return QByteArray(record.data() + 4, static_cast<int>(record.size()) - 4);
-    }
+    QByteArray engineStyleText(const TextStyle& style) { return styleTextWritten(m_folder, style); }
 
     TempFolder m_folder;
 };
@@ -395,7 +397,7 @@ TEST_F(LengthToPixelTest, TheReaderTextSizeComesFromTheCurrentConfiguration)
 }
 
 // Pagination measures a line's characters at TextStyle::fontSizeToPixel and takes its margins, paddings and line
-// height at TextStyle::layoutLengthToPixel; the layout draws them at lengthToPixel and styleLengthToPixel. The two
+// height at TextStyle::layoutLengthToPixel; the layout draws them at fontSizeToPixel and styleLengthToPixel. The two
 // sides give the same pixels for every length a book or the parser can produce, or the lines the engine counted
 // are not the lines drawn.
 TEST_F(LengthToPixelTest, PaginationConvertsLengthsAsTheLayoutDoes)
@@ -414,8 +416,7 @@ TEST_F(LengthToPixelTest, PaginationConvertsLengthsAsTheLayoutDoes)
             for (const double size : sizes) {
                 SCOPED_TRACE(std::to_string(size) + " unit " + std::to_string(unit) + " text size "
                              + std::to_string(textSize));
-                EXPECT_EQ(TextStyle::fontSizeToPixel(size, unit, textSize),
-                          lengthToPixel(static_cast<float>(size), unit, 0));
+                EXPECT_EQ(TextStyle::fontSizeToPixel(size, unit, textSize), fontSizeToPixel(QTTextLength {size, unit}));
             }
         }
     }
@@ -425,6 +426,34 @@ TEST_F(LengthToPixelTest, PaginationConvertsLengthsAsTheLayoutDoes)
                 SCOPED_TRACE(std::to_string(size) + " unit " + std::to_string(unit) + " base " + std::to_string(base));
                 const QTTextLength length {size, unit};
                 EXPECT_EQ(TextStyle::layoutLengthToPixel(size, unit, base), styleLengthToPixel(&length, base));
+            }
+        }
+    }
+}
+
+// Pagination converts a length from the value the layout reads back from the block file (TextStyle::
+// layoutReadValue): for products of nested sizes, whose doubles sit just below the six-decimal text written, the
+// engine's pixels are the layout's, as a font size and as a margin.
+TEST_F(LengthToPixelTest, PaginationCountsLengthsAsTheLayoutReadsThemBack)
+{
+    installEngineTestPlatform(); // the text model writes the style record through the engine's files
+    const double values[] = {1.4 * 1.5, 1.4 * 3, 1.2 * 1.75, 0.7 * 3, 0.85 * 0.8, 1.3 * 2, 2.5 / 6 * 2, 0.02, 1e9};
+    for (const int textSize : {15, 18, 25, 30, 45, 60}) {
+        const std::unique_ptr<ConfigCoreService> config = configWithTextSize(textSize);
+        for (const double value : values) {
+            for (const int32_t unit : {TextStyle::kUnitEm, TextStyle::kUnitPercent, TextStyle::kUnitPx}) {
+                SCOPED_TRACE(std::to_string(value) + " unit " + std::to_string(unit) + " text size "
+                             + std::to_string(textSize));
+                TextStyle engineStyle;
+                engineStyle.setLength(TextStyle::kLengthFontSize, {value, unit});
+                engineStyle.setLength(TextStyle::kLengthMarginLeft, {value, unit});
+                const QByteArray text = styleTextWritten(m_folder, engineStyle);
+                QTTextStyle style;
+                style.parseData(text.constData(), 0, text.size());
+                const double read = TextStyle::layoutReadValue(value);
+                EXPECT_EQ(TextStyle::fontSizeToPixel(read, unit, textSize), fontSizeToPixel(style.fontSize));
+                EXPECT_EQ(TextStyle::layoutLengthToPixel(read, unit, textSize),
+                          styleLengthToPixel(&style.marginLeft, textSize));
             }
         }
     }

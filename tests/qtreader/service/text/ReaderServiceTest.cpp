@@ -20,6 +20,7 @@
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -260,6 +261,50 @@ TEST(ReaderServiceTypesetTest, NestedFontSizesAreTakenOfTheEnclosingText)
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(service.getFontPixelSize(found.front()->getTextStyle()), static_cast<int>(c.em * textSize));
     }
+}
+
+// Sizes nested in sizes multiply: forty levels of 200% pass the int range in pixels. The book still opens and
+// paginates, every page is drawn, and the character stands at the largest size on both sides.
+TEST(ReaderServiceTypesetTest, DeeplyNestedFontSizesStopAtTheLargestSize)
+{
+    TempFolder folder;
+    EpubMembers members = smallBook(2);
+    const std::string deep = "\xE6\xB7\xB1"; // U+6DF1
+    std::string nested;
+    for (int i = 0; i < 40; ++i) {
+        nested += "<span style=\"font-size: 200%\">";
+    }
+    nested += deep;
+    for (int i = 0; i < 40; ++i) {
+        nested += "</span>";
+    }
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Deep</title></head><body><p>"
+                  + nested + "</p><p>After</p></body></html>");
+    HeadlessReadingArea area(writeEpub(folder, "deep.epub", members), QString::fromStdString(folder.filePath("data")),
+                             1, QSize(800, 900));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    ASSERT_TRUE(area.waitForBookParsed());
+    int32_t total = 0;
+    {
+        QMutexLocker lock(&area.facade()->mutex);
+        total = area.readService()->getParseFinishData()->getTotalPageCount();
+    }
+    EXPECT_GE(total, 2);
+    int32_t shown = 0;
+    for (int32_t page = 1; page <= total; ++page) {
+        SCOPED_TRACE(page);
+        area.entryPageByPageIndex(page);
+        EXPECT_FALSE(area.paint().isNull());
+        QMutexLocker lock(&area.facade()->mutex);
+        for (const ElementArea* found : areasOf(area.readService()->getTextPagePair()->leftPage, deep)) {
+            ++shown;
+            EXPECT_EQ(area.readService()->getFontPixelSize(found->getTextStyle()), TextStyle::kMaxFontPixels);
+        }
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 // Page turns inside one long paragraph find it decoded; a new layout of the book decodes it afresh.
