@@ -647,6 +647,10 @@ protected:
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         ConfigCoreService& config = m_service->config();
         config.setReaderAreaSize(pageSizeOf(GetParam().pageMode));
+        // The reader hands its punctuation lists to the engine before it paginates.
+        BookDataClient::setLineBreakPunctuation(
+            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
+            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
         const std::string path = GetParam().text != nullptr
             ? m_folder.writeFile("opening.txt", std::string(GetParam().text) + kChapterText)
             : m_folder.copyTestBook(GetParam().book);
