@@ -310,12 +310,92 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
     return false;
 }
 
+// A book paginated by the engine with the reader's fonts, geometry and punctuation lists (handed to the engine
+// before it paginates, as the reader does), ready to be laid out page by page or spread by spread.
+template <typename Case>
+class ReaderFontBookTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    void openBook(const std::string& path, int32_t pageMode, const std::string& name)
+    {
+        installEngineTestPlatform();
+        m_pageMode = pageMode;
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
+                                                 QSettings::IniFormat);
+        m_service = std::make_unique<PaintingReadService>(m_settings.get());
+        ConfigCoreService& config = m_service->config();
+        config.setReaderAreaSize(pageSizeOf(pageMode));
+        BookDataClient::setLineBreakPunctuation(
+            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
+            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
+        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(), name);
+        TextWidthCache* widths = &m_service->widths();
+        const QString family = config.getFontName();
+        m_book->useLocalServices(
+            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+        std::string error;
+        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
+        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
+        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
+        m_service->attachBook(m_results.get(), m_builder.get(), path);
+        m_layout = std::make_unique<TextPageService>(m_service.get());
+        m_config = config.getReadAreaConfig();
+    }
+
+    void TearDown() override
+    {
+        if (m_service != nullptr) {
+            m_service->getTextPagePair()->clear();
+        }
+        m_layout.reset();
+        if (m_service != nullptr) {
+            m_service->attachBook(nullptr, nullptr, std::string());
+        }
+        m_builder.reset();
+        m_results.reset();
+        m_book.reset();
+        m_service.reset();
+        EngineSettings::setLineBreakPunctuation({}, {});
+    }
+
+    PageAddress address(int32_t globalPage)
+    {
+        PageAddress page;
+        if (globalPage <= m_results->getTotalPageCount()) {
+            m_results->getPageAddressByPageIndex(globalPage, &page);
+        }
+        return page;
+    }
+
+    // Prepares the page (one-page mode) or the spread (two-page mode) that begins with page `first`.
+    bool prepare(int32_t first)
+    {
+        PageIndexRecord& record = *m_service->getPageIndexRecord();
+        record.setFirstPage(address(first));
+        record.setSecondPage(address(first + 1));
+        record.setThirdPage(address(first + 2));
+        TextPagePair& spread = *m_service->getTextPagePair();
+        spread.clear();
+        return m_pageMode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
+    }
+
+    TempFolder m_folder;
+    int32_t m_pageMode = 1;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<PaintingReadService> m_service;
+    std::unique_ptr<PaginatedBook> m_book;
+    std::unique_ptr<QTBookParseFinishData> m_results;
+    std::unique_ptr<ParagraphBuilder> m_builder;
+    std::unique_ptr<TextPageService> m_layout;
+    ReadAreaConfig m_config;
+};
+
 // A real book paginated by the engine with the reader's fonts, geometry and punctuation lists, and laid out page
 // by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
 // inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
 // with a blank or a closing mark, nor does the line before it end with an opening mark; no character crosses the
 // right margin.
-class TextPageServiceTypesetTest : public ::testing::TestWithParam<TypesetCase>
+class TextPageServiceTypesetTest : public ReaderFontBookTest<TypesetCase>
 {
 protected:
     // A fault and the first few places it was seen.
@@ -333,51 +413,7 @@ protected:
 
     void SetUp() override
     {
-        installEngineTestPlatform();
-        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
-                                                 QSettings::IniFormat);
-        m_service = std::make_unique<PaintingReadService>(m_settings.get());
-        ConfigCoreService& config = m_service->config();
-        config.setReaderAreaSize(pageSizeOf(GetParam().pageMode));
-        // The reader hands its punctuation lists to the engine before it paginates.
-        BookDataClient::setLineBreakPunctuation(
-            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
-            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
-        const std::string path = m_folder.copyTestBook(GetParam().book);
-        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(),
-                                                 "typeset-book");
-        TextWidthCache* widths = &m_service->widths();
-        const QString family = config.getFontName();
-        m_book->useLocalServices(
-            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
-        std::string error;
-        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
-        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
-        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
-        m_service->attachBook(m_results.get(), m_builder.get(), path);
-        m_layout = std::make_unique<TextPageService>(m_service.get());
-        m_config = config.getReadAreaConfig();
-    }
-
-    void TearDown() override
-    {
-        m_service->getTextPagePair()->clear();
-        m_layout.reset();
-        m_service->attachBook(nullptr, nullptr, std::string());
-        m_builder.reset();
-        m_results.reset();
-        m_book.reset();
-        m_service.reset();
-        EngineSettings::setLineBreakPunctuation({}, {});
-    }
-
-    PageAddress address(int32_t globalPage)
-    {
-        PageAddress page;
-        if (globalPage <= m_results->getTotalPageCount()) {
-            m_results->getPageAddressByPageIndex(globalPage, &page);
-        }
-        return page;
+        openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book");
     }
 
     static std::string lineText(const TextLine& line) { return line.getText().toStdString(); }
@@ -513,13 +549,8 @@ protected:
         if (shots.isEmpty() || first == 0 || GetParam().pageMode != 2 || GetParam().part != 0) {
             return;
         }
-        PageIndexRecord& record = *m_service->getPageIndexRecord();
-        record.setFirstPage(address(first));
-        record.setSecondPage(address(first + 1));
-        record.setThirdPage(address(first + 2));
+        ASSERT_TRUE(prepare(first));
         TextPagePair& spread = *m_service->getTextPagePair();
-        spread.clear();
-        ASSERT_TRUE(m_layout->prepareDoublePage(&spread));
         const QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
         spread.clear();
@@ -530,15 +561,6 @@ protected:
         readLines(number, page, xOffset);
         readPageEnd(number, page, next);
     }
-
-    TempFolder m_folder;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<PaintingReadService> m_service;
-    std::unique_ptr<PaginatedBook> m_book;
-    std::unique_ptr<QTBookParseFinishData> m_results;
-    std::unique_ptr<ParagraphBuilder> m_builder;
-    std::unique_ptr<TextPageService> m_layout;
-    ReadAreaConfig m_config;
 
     int m_wrappedLines = 0;
     int m_pageEnds = 0;
@@ -636,77 +658,16 @@ std::vector<OpeningCase> openingCases()
 // never blank, and the first chapter shows its title then its text on one page (the first one, unless text stands
 // before the title). A text that opens with a chapter title (after blank lines at most) leaves block 0 empty; that
 // block shows no page of its own.
-class TextPageServiceOpeningTest : public ::testing::TestWithParam<OpeningCase>
+class TextPageServiceOpeningTest : public ReaderFontBookTest<OpeningCase>
 {
 protected:
     void SetUp() override
     {
-        installEngineTestPlatform();
-        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_folder.filePath("ReaderConfig.ini")),
-                                                 QSettings::IniFormat);
-        m_service = std::make_unique<PaintingReadService>(m_settings.get());
-        ConfigCoreService& config = m_service->config();
-        config.setReaderAreaSize(pageSizeOf(GetParam().pageMode));
-        // The reader hands its punctuation lists to the engine before it paginates.
-        BookDataClient::setLineBreakPunctuation(
-            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
-            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
         const std::string path = GetParam().text != nullptr
             ? m_folder.writeFile("opening.txt", std::string(GetParam().text) + kChapterText)
             : m_folder.copyTestBook(GetParam().book);
-        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(),
-                                                 "opening-book");
-        TextWidthCache* widths = &m_service->widths();
-        const QString family = config.getFontName();
-        m_book->useLocalServices(
-            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
-        std::string error;
-        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
-        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
-        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
-        m_service->attachBook(m_results.get(), m_builder.get(), path);
-        m_layout = std::make_unique<TextPageService>(m_service.get());
+        openBook(path, GetParam().pageMode, "opening-book");
     }
-
-    void TearDown() override
-    {
-        m_service->getTextPagePair()->clear();
-        m_layout.reset();
-        m_service->attachBook(nullptr, nullptr, std::string());
-        m_builder.reset();
-        m_results.reset();
-        m_book.reset();
-        m_service.reset();
-    }
-
-    PageAddress address(int32_t globalPage)
-    {
-        PageAddress page;
-        if (globalPage <= m_results->getTotalPageCount()) {
-            m_results->getPageAddressByPageIndex(globalPage, &page);
-        }
-        return page;
-    }
-
-    // Prepares the page (one-page mode) or the spread (two-page mode) that begins with page `first`.
-    bool prepare(int32_t first)
-    {
-        PageIndexRecord& record = *m_service->getPageIndexRecord();
-        record.setFirstPage(address(first));
-        record.setSecondPage(address(first + 1));
-        record.setThirdPage(address(first + 2));
-        TextPagePair& spread = *m_service->getTextPagePair();
-        spread.clear();
-        return GetParam().pageMode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
-    }
-
-    TempFolder m_folder;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<PaintingReadService> m_service;
-    std::unique_ptr<PaginatedBook> m_book;
-    std::unique_ptr<QTBookParseFinishData> m_results;
-    std::unique_ptr<ParagraphBuilder> m_builder;
-    std::unique_ptr<TextPageService> m_layout;
 };
 
 TEST_P(TextPageServiceOpeningTest, FirstChapterShowsItsTitleThenItsTextOnTheFirstPageAfterWhatStandsBefore)
