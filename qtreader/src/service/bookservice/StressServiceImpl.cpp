@@ -7,6 +7,7 @@
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/bookservice/PageBookMarkBuilder.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
@@ -225,6 +226,15 @@ void StressServiceImpl::loadStress(const QString& bookId, const QString& userId)
         return;
     }
     qDebug().noquote() << m_tag + QStringLiteral(" list size : ") << records.size();
+    // The table gives the rows by start number; a start past element 99,999 of a paragraph has a number above every
+    // other, so the rows are put in reading order by position (rows of one start keep the table's order).
+    const auto startOf = [](const Stress* record) {
+        Position start;
+        start.setCurrentNumber(record->getStartNumber());
+        return start;
+    };
+    std::stable_sort(records.begin(), records.end(),
+                     [&startOf](const Stress* a, const Stress* b) { return startOf(a) < startOf(b); });
     for (Stress* record : records) {
         if (record->stressType == kNoType) {
             delete record;

@@ -182,6 +182,20 @@ TEST_F(StressServiceImplTest, LoadingMapsOneOverlayPerStartAndFilesByKind)
     EXPECT_EQ(m_store->bookMarkTextStressList().size(), 2);
 }
 
+// A mark past element 99,999 of a paragraph has a start number above every other (see Position): it is listed
+// where it stands in the book, not after every other mark of its chapter.
+TEST_F(StressServiceImplTest, MarksAreFiledInReadingOrder)
+{
+    saveRow(mark(kNote, numberAt(2, 3), numberAt(2, 4), 5, "next paragraph"));
+    saveRow(mark(kUnderline, numberAt(1, 150000), numberAt(1, 150002), 5, "far into the paragraph"));
+    saveRow(mark(kBackground, numberAt(1, 5), numberAt(1, 6), 5, "near its start"));
+
+    m_store->loadStress("42", "7");
+
+    EXPECT_EQ(contentsOf(m_store->catalogIdToTextStressesMap().value(5)),
+              (Contents {"near its start", "far into the paragraph", "next paragraph"}));
+}
+
 TEST_F(StressServiceImplTest, AnAddedBookmarkStandsFirstAndIsFiled)
 {
     saveRow(mark(kBookMark, numberAt(1, 0), numberAt(1, 9), -1, "loaded"));
