@@ -221,6 +221,7 @@ std::vector<TypesetCase> typesetCases()
         {"epub/regime-anticancer-arabic.epub", 1},
         {"txt/moby-dick.txt", 8},
         {"txt/sanguo-utf8.txt", 1},
+        {"txt/sanguo-full-utf8.txt", 10},
     };
     std::vector<TypesetCase> cases;
     for (const auto& book : books) {
