@@ -93,7 +93,8 @@ endfunction()
 # QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
 # THREADED marks tests that also run under ThreadSanitizer (label "threaded"). FAST_UNWIND lets AddressSanitizer
 # take allocation stacks with its fast unwinder: for tests that make hundreds of thousands of small allocations and
-# load no Qt plugin (the slow unwinder is there for leak stacks through Qt's plugins, built without frame pointers).
+# load no Qt plugin, or only plugins the leak suppressions name (the slow unwinder is there for full leak stacks
+# through Qt's plugins, built without frame pointers; the fast one still records a plugin's own top frames).
 function(lumivel_add_test name)
     cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
