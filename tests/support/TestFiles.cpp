@@ -79,3 +79,16 @@ std::string readWholeFile(const std::string& path)
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string billionLaughsDoctype()
+{
+    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    return dtd + "]>";
+}

@@ -39,4 +39,8 @@ private:
 // Reads a whole file as bytes; an empty string when it cannot be read.
 std::string readWholeFile(const std::string& path);
 
+// A DOCTYPE (ending in "]>") whose entities l1 to l9 each stand for ten of the level below, l0 being "lol":
+// a document using &l9; asks its parser for a billion "lol" from a kilobyte of text.
+std::string billionLaughsDoctype();
+
 #endif // READCORE_TESTS_SUPPORT_TESTFILES_H

@@ -338,15 +338,7 @@ TEST_F(ReaderWidgetTest, ABookOfExpandingEntitiesIsGivenUpWithTheEnginesMessage)
     // The Waste Land with a billion laughs in its content document.
     EpubMembers members = readTestBookMembers("epub/wasteland.epub");
     std::string content = memberContent(members, "EPUB/wasteland-content.xhtml");
-    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i) {
-            dtd += "&l" + std::to_string(level - 1) + ";";
-        }
-        dtd += "\">";
-    }
-    content.insert(content.find("<html"), dtd + "]>\n");
+    content.insert(content.find("<html"), billionLaughsDoctype() + "\n");
     content.insert(content.find("<body>") + 6, "<p>&l9;</p>");
     setMember(members, "EPUB/wasteland-content.xhtml", content);
     TempFolder built;

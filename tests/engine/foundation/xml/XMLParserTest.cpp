@@ -275,15 +275,7 @@ TEST_F(XMLParserTest, MalformedXmlKeepsTheEventsBeforeTheFaultAndLogsIt)
 TEST_F(XMLParserTest, ADocumentWhoseEntitiesExpandWithoutEndIsRefused)
 {
     // A billion laughs: ten times ten ... "lol" from a document of a kilobyte.
-    std::string dtd = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i) {
-            dtd += "&l" + std::to_string(level - 1) + ";";
-        }
-        dtd += "\">";
-    }
-    dtd += "]>";
+    const std::string dtd = billionLaughsDoctype();
     RecordingParser parser;
     EXPECT_FALSE(parse(parser, dtd + "<html><body><p>&l9;</p></body></html>", "laughs.xhtml"));
     EXPECT_NE(parser.refusalReason().find("amplification"), std::string::npos) << parser.refusalReason();
