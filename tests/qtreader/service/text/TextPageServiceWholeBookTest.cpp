@@ -580,15 +580,9 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     const int32_t pages = m_results->getTotalPageCount();
     ASSERT_GT(pages, 2);
     TextPagePair& spread = *m_service->getTextPagePair();
-    PageIndexRecord& record = *m_service->getPageIndexRecord();
     int32_t read = 0;
     for (int32_t page = 1 + test.part * mode; page <= pages; page += test.parts * mode) {
-        record.setFirstPage(address(page));
-        record.setSecondPage(address(page + 1));
-        record.setThirdPage(address(page + 2));
-        spread.clear();
-        const bool prepared = mode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
-        ASSERT_TRUE(prepared) << "page " << page;
+        ASSERT_TRUE(prepare(page)) << "page " << page;
         readPage(page, spread.leftPage, 0, address(page + 1));
         if (mode == 2 && page < pages) {
             readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
