@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
 #include <QMutexLocker>
 #include <QThread>
@@ -151,6 +152,7 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     }
     qint64 latest = 0;
     std::vector<MarkMerge> merges;
+    QHash<int64_t, size_t> firstOfKey; // index in `merges` of each start
     for (int i = 0; i < data.size(); ++i) {
         if (!data.at(i).isObject()) {
             qDebug().noquote() << "index : " << i << "  is no mark object ";
@@ -162,6 +164,17 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
             continue;
         }
         latest = std::max<qint64>(latest, mark->times);
+        // A key named twice in one reply is merged once, with its later state: two marks of one key would each
+        // find no row and both be written.
+        const auto seen = firstOfKey.constFind(mark->getStartNumber());
+        if (seen != firstOfKey.constEnd()) {
+            std::unique_ptr<Stress>& kept = merges[*seen].received;
+            if (mark->times >= kept->times) {
+                kept = std::move(mark);
+            }
+            continue;
+        }
+        firstOfKey.insert(mark->getStartNumber(), merges.size());
         MarkMerge merge;
         merge.received = std::move(mark);
         merges.push_back(std::move(merge));
