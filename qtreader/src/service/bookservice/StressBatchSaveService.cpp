@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
 
 #include "qtreader/common/src/service/JsonService.h"
@@ -141,9 +142,10 @@ bool StressBatchSaveService::chunkDone(const QString* failure)
 
 void StressBatchSaveService::handleUploadResult(const QString& userId, const QJsonArray& data)
 {
-    StressDBService table;
-    std::vector<std::unique_ptr<Stress>> owned;
-    QList<QPointer<Stress>> saves;
+    // A key named twice in the answer is settled once, with its later state: two marks of a key without a row
+    // would both be written.
+    std::vector<std::unique_ptr<Stress>> answered;
+    QHash<int64_t, size_t> firstOfKey; // index in `answered` of each start
     for (const QJsonValue& value : data) {
         if (!value.isObject()) {
             continue;
@@ -152,6 +154,18 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
         if (mark->stressType == kNoType) {
             continue;
         }
+        const auto seen = firstOfKey.constFind(mark->getStartNumber());
+        if (seen == firstOfKey.constEnd()) {
+            firstOfKey.insert(mark->getStartNumber(), answered.size());
+            answered.push_back(std::move(mark));
+        } else if (mark->times >= answered[*seen]->times) {
+            answered[*seen] = std::move(mark);
+        }
+    }
+
+    StressDBService table;
+    QList<QPointer<Stress>> saves; // of marks `answered` owns
+    for (std::unique_ptr<Stress>& mark : answered) {
         mark->userId = userId.toStdString();
         if (mark->deleted == 1) {
             qDebug().noquote() << "handleUploadResult deleted deleteStressFromLocal";
@@ -162,7 +176,6 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
                 mark->upload = 1;
                 mark->deleted = 0;
                 saves.append(QPointer<Stress>(mark.get()));
-                owned.push_back(std::move(mark));
             }
             continue;
         }
