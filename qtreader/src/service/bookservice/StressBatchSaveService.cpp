@@ -4,18 +4,11 @@
 #include <vector>
 
 #include <QDebug>
-#include <QHash>
 #include <QJsonValue>
 
 #include "qtreader/common/src/service/JsonService.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
-
-namespace {
-
-constexpr int32_t kNoType = -1;
-
-} // namespace
 
 // The listener of one request: hands the answer to the service and, unless the service sent its next request
 // (which then owns it), deletes the service once the answer is handled.
@@ -144,25 +137,7 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
 {
     // A key named twice in the answer is settled once, with its later state: two marks of a key without a row
     // would both be written.
-    std::vector<std::unique_ptr<Stress>> answered;
-    QHash<int64_t, size_t> firstOfKey; // index in `answered` of each start
-    for (const QJsonValue& value : data) {
-        if (!value.isObject()) {
-            continue;
-        }
-        std::unique_ptr<Stress> mark(parseCloudStress(value.toObject()).data());
-        if (mark->stressType == kNoType) {
-            continue;
-        }
-        const auto seen = firstOfKey.constFind(mark->getStartNumber());
-        if (seen == firstOfKey.constEnd()) {
-            firstOfKey.insert(mark->getStartNumber(), answered.size());
-            answered.push_back(std::move(mark));
-        } else if (mark->times >= answered[*seen]->times) {
-            answered[*seen] = std::move(mark);
-        }
-    }
-
+    std::vector<std::unique_ptr<Stress>> answered = parseCloudMarks(data);
     StressDBService table;
     QList<QPointer<Stress>> saves; // of marks `answered` owns
     for (std::unique_ptr<Stress>& mark : answered) {

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QHash>
 #include <QJsonValue>
 #include <QMutexLocker>
 #include <QThread>
@@ -19,8 +18,6 @@
 #include "qtreader/src/service/bookservice/StressService.h"
 
 namespace {
-
-constexpr int32_t kNoType = -1;
 
 // What the merge does with one fetched mark.
 enum class Outcome {
@@ -150,31 +147,12 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     if (data.isEmpty()) {
         return -1;
     }
+    // A key named twice in one reply is merged once, with its later state: two marks of one key would each find no
+    // row and both be written.
     qint64 latest = 0;
     std::vector<MarkMerge> merges;
-    QHash<int64_t, size_t> firstOfKey; // index in `merges` of each start
-    for (int i = 0; i < data.size(); ++i) {
-        if (!data.at(i).isObject()) {
-            qDebug().noquote() << "index : " << i << "  is no mark object ";
-            continue;
-        }
-        std::unique_ptr<Stress> mark(parseCloudStress(data.at(i).toObject()).data());
-        if (mark->stressType == kNoType) {
-            qDebug().noquote() << "index : " << i << "  cloudStress->stressType == StressType::SelectionMark ";
-            continue;
-        }
+    for (std::unique_ptr<Stress>& mark : parseCloudMarks(data)) {
         latest = std::max<qint64>(latest, mark->times);
-        // A key named twice in one reply is merged once, with its later state: two marks of one key would each
-        // find no row and both be written.
-        const auto seen = firstOfKey.constFind(mark->getStartNumber());
-        if (seen != firstOfKey.constEnd()) {
-            std::unique_ptr<Stress>& kept = merges[*seen].received;
-            if (mark->times >= kept->times) {
-                kept = std::move(mark);
-            }
-            continue;
-        }
-        firstOfKey.insert(mark->getStartNumber(), merges.size());
         MarkMerge merge;
         merge.received = std::move(mark);
         merges.push_back(std::move(merge));
