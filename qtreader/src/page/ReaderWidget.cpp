@@ -64,7 +64,6 @@
 #include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
-#include "qtreader/src/service/bookservice/StressBatchSaveService.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
@@ -1163,29 +1162,10 @@ bool ReaderWidget::hasUnsavedData()
 
 void ReaderWidget::saveData()
 {
-    QList<Stress*> marks;
-    StressDBService().loadStressesNoneUpload(QString::number(bookId()), userId(), &marks);
-    if (marks.isEmpty()) {
-        return;
-    }
-    // The push outlives the tab when the window closes it right after: the records and the list go with the
-    // push's answer, whoever is left to hear it.
-    auto* list = new QList<QPointer<Stress>>();
-    for (Stress* mark : marks) {
-        list->append(QPointer<Stress>(mark));
-    }
-    // A push of one of these marks still running (a held edit, say) is answered first: this push carries the newer
-    // state and must reach the note service after it.
-    StressUIService::pushListWhenFree(QString::number(bookId()), *m_accountInfo, list,
-                                      [list](StressBatchSaveService* service) {
-                                          QObject::connect(
-                                              service, &StressBatchSaveService::finish, qApp,
-                                              [list](QList<QPointer<Stress>>*, bool, QString) {
-                                                  qDeleteAll(*list);
-                                                  delete list;
-                                              },
-                                              Qt::QueuedConnection);
-                                      });
+    // The push outlives the tab when the window closes it right after. A push of one of these marks still running
+    // (a held edit, say) is answered first: this push carries the newer state and must reach the note service
+    // after it.
+    StressUIService::pushRowsNotPushed(QString::number(bookId()), *m_accountInfo);
 }
 
 bool ReaderWidget::isTraditional()

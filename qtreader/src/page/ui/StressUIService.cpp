@@ -252,8 +252,13 @@ void StressUIService::pushNotPushed()
     if (isGuest()) {
         return;
     }
+    pushRowsNotPushed(m_bookId, *m_account);
+}
+
+void StressUIService::pushRowsNotPushed(const QString& bookId, const ReaderAccountInfo& account)
+{
     QList<Stress*> rows;
-    StressDBService().loadStressesNoneUpload(m_bookId, m_account->userId, &rows);
+    StressDBService().loadStressesNoneUpload(bookId, account.userId, &rows);
     if (rows.isEmpty()) {
         return;
     }
@@ -262,7 +267,7 @@ void StressUIService::pushNotPushed()
     for (Stress* row : rows) {
         list->append(QPointer<Stress>(row));
     }
-    pushListWhenFree(m_bookId, *m_account, list, [list](StressBatchSaveService* service) {
+    pushListWhenFree(bookId, account, list, [list](StressBatchSaveService* service) {
         QObject::connect(
             service, &StressBatchSaveService::finish, qApp,
             [list](QList<QPointer<Stress>>*, bool, QString) {

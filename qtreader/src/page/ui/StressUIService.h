@@ -87,6 +87,9 @@ public:
     static void pushListWhenFree(const QString& bookId, const ReaderAccountInfo& account,
                                  QList<QPointer<Stress>>* list,
                                  const std::function<void(StressBatchSaveService*)>& prepare);
+    // Pushes the rows of `bookId` and the account's user not pushed yet (upload 0), if any, through
+    // pushListWhenFree; the records go with the push's answer, whoever is left to hear it. Interface thread only.
+    static void pushRowsNotPushed(const QString& bookId, const ReaderAccountInfo& account);
 
 public slots:
     void manualUploadStress();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QHash>
 #include <QJsonValue>
 
 #include "qtreader/common/src/service/JsonService.h"
@@ -145,4 +146,28 @@ std::unique_ptr<Stress> copyOfStress(const Stress& stress)
     copy->ext2 = stress.ext2;
     copy->ext3 = stress.ext3;
     return copy;
+}
+
+std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks)
+{
+    constexpr int32_t kNoType = -1;
+    std::vector<std::unique_ptr<Stress>> parsed;
+    QHash<int64_t, size_t> firstOfStart; // index in `parsed` of each start
+    for (const QJsonValue& value : marks) {
+        if (!value.isObject()) {
+            continue;
+        }
+        std::unique_ptr<Stress> mark(parseCloudStress(value.toObject()).data());
+        if (mark->stressType == kNoType) {
+            continue;
+        }
+        const auto seen = firstOfStart.constFind(mark->getStartNumber());
+        if (seen == firstOfStart.constEnd()) {
+            firstOfStart.insert(mark->getStartNumber(), parsed.size());
+            parsed.push_back(std::move(mark));
+        } else if (mark->times >= parsed[*seen]->times) {
+            parsed[*seen] = std::move(mark);
+        }
+    }
+    return parsed;
 }

@@ -2,7 +2,9 @@
 #define READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_NOTEMARKS_H
 
 #include <memory>
+#include <vector>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -31,6 +33,11 @@ QString stressToMarkJson(const Stress& stress);
 // a JSON null leaves the field at its default. A translation mark (type 6) takes its pronunciations from ext2 and
 // ext3.
 QPointer<Stress> parseCloudStress(const QJsonObject& mark);
+
+// New records, owned by the caller, from the marks of a reply (parseCloudStress), in reply order; entries that are
+// no object and marks without a type (-1) are left out. A start named twice gives one record: the later (greater
+// times; on a tie the one coming later), at the place of the first.
+std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks);
 
 // A new record with every field of `stress`; owned by the caller and belonging to the calling thread.
 std::unique_ptr<Stress> copyOfStress(const Stress& stress);

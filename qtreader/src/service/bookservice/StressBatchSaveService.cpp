@@ -10,12 +10,6 @@
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 
-namespace {
-
-constexpr int32_t kNoType = -1;
-
-} // namespace
-
 // The listener of one request: hands the answer to the service and, unless the service sent its next request
 // (which then owns it), deletes the service once the answer is handled.
 class StressBatchSaveService::ChunkReply : public BusinessResultListener
@@ -141,17 +135,12 @@ bool StressBatchSaveService::chunkDone(const QString* failure)
 
 void StressBatchSaveService::handleUploadResult(const QString& userId, const QJsonArray& data)
 {
+    // A key named twice in the answer is settled once, with its later state: two marks of a key without a row
+    // would both be written.
+    std::vector<std::unique_ptr<Stress>> answered = parseCloudMarks(data);
     StressDBService table;
-    std::vector<std::unique_ptr<Stress>> owned;
-    QList<QPointer<Stress>> saves;
-    for (const QJsonValue& value : data) {
-        if (!value.isObject()) {
-            continue;
-        }
-        std::unique_ptr<Stress> mark(parseCloudStress(value.toObject()).data());
-        if (mark->stressType == kNoType) {
-            continue;
-        }
+    QList<QPointer<Stress>> saves; // of marks `answered` owns
+    for (std::unique_ptr<Stress>& mark : answered) {
         mark->userId = userId.toStdString();
         if (mark->deleted == 1) {
             qDebug().noquote() << "handleUploadResult deleted deleteStressFromLocal";
@@ -162,7 +151,6 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
                 mark->upload = 1;
                 mark->deleted = 0;
                 saves.append(QPointer<Stress>(mark.get()));
-                owned.push_back(std::move(mark));
             }
             continue;
         }

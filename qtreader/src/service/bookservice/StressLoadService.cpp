@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kNoType = -1;
-
 // What the merge does with one fetched mark.
 enum class Outcome {
     Keep, // the local state wins: nothing is written
@@ -149,18 +147,11 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     if (data.isEmpty()) {
         return -1;
     }
+    // A key named twice in one reply is merged once, with its later state: two marks of one key would each find no
+    // row and both be written.
     qint64 latest = 0;
     std::vector<MarkMerge> merges;
-    for (int i = 0; i < data.size(); ++i) {
-        if (!data.at(i).isObject()) {
-            qDebug().noquote() << "index : " << i << "  is no mark object ";
-            continue;
-        }
-        std::unique_ptr<Stress> mark(parseCloudStress(data.at(i).toObject()).data());
-        if (mark->stressType == kNoType) {
-            qDebug().noquote() << "index : " << i << "  cloudStress->stressType == StressType::SelectionMark ";
-            continue;
-        }
+    for (std::unique_ptr<Stress>& mark : parseCloudMarks(data)) {
         latest = std::max<qint64>(latest, mark->times);
         MarkMerge merge;
         merge.received = std::move(mark);

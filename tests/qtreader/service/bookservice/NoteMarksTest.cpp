@@ -136,6 +136,26 @@ TEST(NoteMarksTest, ReadsTheMarksOfAReply)
     EXPECT_EQ(translation->getSourceSoundUrl(), QStringLiteral("http://s.mp3"));
 }
 
+// A reply's marks: what is no mark is left out, and a start named twice gives one record, the later one.
+TEST(NoteMarksTest, AReplysMarksKeepTheLaterStateOfAStartNamedTwice)
+{
+    const auto mark = [](qint64 start, int type, const char* note, qint64 times) {
+        return QJsonObject {{"type", type}, {"startNumber", start}, {"extension", note}, {"updateTime", times}};
+    };
+    const QJsonArray reply {mark(10, 2, "a newer", 300), QJsonValue(7),       mark(20, -1, "selection", 900),
+                            mark(30, 3, "b", 50),         mark(10, 2, "a older", 100), mark(30, 3, "b again", 50)};
+    const std::vector<std::unique_ptr<Stress>> marks = parseCloudMarks(reply);
+    QStringList seen;
+    for (const std::unique_ptr<Stress>& stress : marks) {
+        seen.append(QStringLiteral("%1|%2|%3")
+                        .arg(stress->getStartNumber())
+                        .arg(QString::fromStdString(stress->commentcontent))
+                        .arg(stress->times));
+    }
+    EXPECT_EQ(seen, (QStringList {"10|a newer|300", "30|b again|50"}));
+    EXPECT_TRUE(parseCloudMarks(QJsonArray()).empty());
+}
+
 TEST(NoteMarksTest, ACopyHasEveryField)
 {
     std::unique_ptr<Stress> original = underline();

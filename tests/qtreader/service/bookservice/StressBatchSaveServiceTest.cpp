@@ -125,6 +125,23 @@ TEST_F(StressBatchSaveServiceTest, RepliesWithoutAnArrayOrFailuresWriteNothing)
     }
 }
 
+// An answer naming one mark twice (the stand-in server never does; another service may) leaves one row: the later.
+TEST_F(StressBatchSaveServiceTest, AnAnswerNamingAMarkTwiceLeavesOneRow)
+{
+    const int64_t start = numberAt(1, 0);
+    QList<QPointer<Stress>> list {mark(start, "new here", false)};
+    const QString entry = QStringLiteral(R"({"id":%1,"type":3,"userID":"7","bookID":"42","startNumber":%2,)"
+                                         R"("endNumber":%3,"content":"text","extension":"%4","updateTime":%5})");
+    const QString answer = QStringLiteral(R"({"code":200,"data":[%1,%2]})")
+                               .arg(entry.arg(9).arg(start).arg(start + 2).arg(QStringLiteral("newer")).arg(300),
+                                    entry.arg(8).arg(start).arg(start + 2).arg(QStringLiteral("older")).arg(100));
+    m_note.server().setFault(kPush, ServerFault::raw("application/json", answer.toStdString()));
+
+    EXPECT_TRUE(push(&list).ok);
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, stressId, times, upload FROM StressStress")),
+              QStringList {"newer|9|300|1"});
+}
+
 // However long the notes and however many marks: everything pushed reaches the service and is recorded.
 TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
 {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -229,6 +230,41 @@ TEST_F(StressLoadServiceTest, AFetchedMarkTheStoreLacksUpdatesItsRowInsteadOfDou
         EXPECT_EQ(rowsAt(start), QStringList {test.row});
         EXPECT_EQ(m_store->isExistTextStress(start), test.inStore);
     }
+}
+
+// A reply naming one key twice (the stand-in server never does; another service may) leaves one row and one mark:
+// the later of the two, whichever comes first.
+TEST_F(StressLoadServiceTest, AKeyFetchedTwiceKeepsOneRowAndOneMarkOfTheLaterState)
+{
+    const int64_t start = numberAt(1, 0);
+    const auto fetched = [start](int id, const char* note, qint64 times) {
+        return QJsonObject {{"id", id},
+                            {"type", 2},
+                            {"userID", "7"},
+                            {"bookID", "42"},
+                            {"startNumber", static_cast<qint64>(start)},
+                            {"endNumber", static_cast<qint64>(start + 2)},
+                            {"content", "text"},
+                            {"extension", note},
+                            {"updateTime", times}};
+    };
+    // The book closed: the rows alone decide.
+    {
+        StressLoadService closed(QStringLiteral("42"), 0, NoteServer::account(), nullptr);
+        EXPECT_EQ(closed.saveCloudStress(QJsonArray {fetched(9, "newer", 300), fetched(8, "older", 100)}), 300);
+        EXPECT_EQ(rowsAt(start), QStringList {"newer|0|300|1|0"});
+    }
+    ASSERT_TRUE(StressDBService().deleteStress(*makeStress("7", "42", start, start + 2, 2, "text")));
+    ASSERT_EQ(rowsAt(start), QStringList());
+
+    // The book open: its store decides too.
+    StressLoadService service(QStringLiteral("42"), 0, NoteServer::account(), m_store.get());
+    EXPECT_EQ(service.saveCloudStress(QJsonArray {fetched(9, "newer", 300), fetched(8, "older", 100)}), 300);
+    EXPECT_EQ(rowsAt(start), QStringList {"newer|0|300|1|0"});
+    EXPECT_EQ(m_store->textStressCount(), 1);
+    const QPointer<Stress> mark = m_store->findStress(start);
+    ASSERT_FALSE(mark.isNull());
+    EXPECT_EQ(mark->commentcontent, "newer");
 }
 
 TEST_F(StressLoadServiceTest, ABookClosedWhileTheReplyIsHeldIsNeverTouched)
