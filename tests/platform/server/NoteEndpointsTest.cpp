@@ -176,6 +176,23 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// A push whose marks cannot all be stored stores none of them: the client, told of the failure, pushes them all
+// again, and meanwhile no other device syncs half of them.
+TEST_F(NoteEndpointsTest, APushThatFailsPartWayStoresNoneOfItsMarks)
+{
+    // The database refuses the second mark of the push.
+    ASSERT_TRUE(m_server.database().run("CREATE TEMP TRIGGER refuseMark BEFORE INSERT ON noteMark"
+                                        " WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QJsonObject reply
+        = post(kPush, {{"marks", "[" + mark(-1, 300000700003, "first") + "," + mark(-1, 300000800000, "refused") + "]"}});
+    EXPECT_EQ(codeOf(reply), 500);
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(sqlText(rows.front().front()), "0");
+    EXPECT_TRUE(dataOf(post(kFetch, {{"lastUpdateTimes", "0"}})).isEmpty());
+}
+
 // A stale or foreign id (a peer's mark re-made at another start, a mark of another book) never clashes with the
 // mark that holds the pushed start: the push changes that mark, and every other mark stays as it was.
 TEST_F(NoteEndpointsTest, AnIdNamingAnotherMarkChangesTheMarkAtThePushedStart)
