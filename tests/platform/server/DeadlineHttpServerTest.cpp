@@ -18,18 +18,29 @@
 
 namespace {
 
-// A client that sends a request's headers one line at a time, a line every `pauseMilliseconds` (well within the
-// read timeout), for at most `lines` lines. True when the server closed the connection before the client was
-// done.
-bool sendSlowly(int port, int lines, int pauseMilliseconds, std::atomic<int>* started)
+// A socket connected to `port` on the loopback address; -1 when it could not connect.
+int connectToLoopback(int port)
 {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+// A client that sends a request's headers one line at a time, a line every `pauseMilliseconds` (well within the
+// read timeout), for at most `lines` lines. True when the server closed the connection before the client was
+// done.
+bool sendSlowly(int port, int lines, int pauseMilliseconds, std::atomic<int>* started)
+{
+    const int sock = connectToLoopback(port);
     bool cut = false;
-    if (sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    if (sock >= 0) {
         std::string line = "GET /ping HTTP/1.1\r\n";
         ++*started;
         for (int i = 0; i < lines && !cut; ++i) {
@@ -45,11 +56,9 @@ bool sendSlowly(int port, int lines, int pauseMilliseconds, std::atomic<int>* st
             }
             line = "X-Slow-" + std::to_string(i) + ": still sending\r\n";
         }
+        ::close(sock);
     } else {
         ++*started;
-    }
-    if (sock >= 0) {
-        ::close(sock);
     }
     return cut;
 }
@@ -110,13 +119,8 @@ TEST(DeadlineHttpServerTest, RequestsSentTogetherOnOneConnectionAreAllAnswered)
     server.addPlainEndpoint("/ping", [](const PlainRequest&) { return PlainReply(200, "text/plain", "pong"); });
     ASSERT_TRUE(server.start(0));
 
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int sock = connectToLoopback(server.port());
     ASSERT_GE(sock, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     // A guard against a server that never closes; the assertions below do not depend on it.
     timeval guard {30, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
