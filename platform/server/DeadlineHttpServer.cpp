@@ -62,8 +62,11 @@ public:
     { }
 
     void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+    // True when bytes already read from the socket are still to be taken: the start of a request sent right
+    // behind the last one.
+    bool hasBuffered() const { return m_begin < m_end; }
 
-    bool is_readable() const override { return m_begin < m_end || waitFor(m_sock, POLLIN, readWait()); }
+    bool is_readable() const override { return hasBuffered() || waitFor(m_sock, POLLIN, readWait()); }
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_writeMilliseconds); }
 
     ssize_t read(char* ptr, size_t size) override
@@ -154,7 +157,8 @@ bool DeadlineHttpServer::process_and_close_socket(socket_t sock)
     DeadlineStream stream(sock, toMilliseconds(read_timeout_sec_, read_timeout_usec_),
                           toMilliseconds(write_timeout_sec_, write_timeout_usec_));
     bool ok = true;
-    for (std::size_t left = keep_alive_max_count_; left > 0 && waitForRequest(sock); --left) {
+    for (std::size_t left = keep_alive_max_count_; left > 0 && (stream.hasBuffered() || waitForRequest(sock));
+         --left) {
         stream.setDeadline(Clock::now() + std::chrono::milliseconds(m_requestMilliseconds));
         bool closed = false;
         ok = process_request(stream, left == 1, closed, [&stream](httplib::Request& request) {

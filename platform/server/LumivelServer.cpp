@@ -252,7 +252,7 @@ bool LumivelServer::start(int port, std::string* error)
                                                       const httplib::ContentReader& reader) {
             std::string body;
             bool tooLong = false;
-            reader([&](const char* data, std::size_t length) {
+            const bool whole = reader([&](const char* data, std::size_t length) {
                 if (body.size() + length > limit) {
                     tooLong = true;
                     return false;
@@ -265,9 +265,15 @@ bool LumivelServer::start(int port, std::string* error)
                 response.set_content("request body too large", "text/plain");
                 return;
             }
-            httplib::Request whole = request;
-            whole.body = std::move(body);
-            handle(whole, response);
+            // A sender that dropped part-way: the part that came is not the request, even when it reads as one.
+            if (!whole) {
+                response.status = 400;
+                response.set_content("request body cut short", "text/plain");
+                return;
+            }
+            httplib::Request complete = request;
+            complete.body = std::move(body);
+            handle(complete, response);
         });
     }
     m_http->Post(".*", handler);

@@ -311,13 +311,20 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
             return envelope(kCodeBadField, QStringLiteral("a number of a mark is not a whole number within 64 bits"));
         }
     }
+    // One transaction for the whole push: the marks are stored all or none, with one commit rather than one a mark.
     QJsonArray data;
-    for (const QJsonValue& mark : marks.array()) {
-        SqlRow stored;
-        if (!storeMark(server.database(), field(form, "userId"), field(form, "bookId"), mark.toObject(), &stored)) {
-            return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
+    const bool stored = server.database().transaction([&] {
+        for (const QJsonValue& mark : marks.array()) {
+            SqlRow row;
+            if (!storeMark(server.database(), field(form, "userId"), field(form, "bookId"), mark.toObject(), &row)) {
+                return false;
+            }
+            data.append(markJson(row));
         }
-        data.append(markJson(stored));
+        return true;
+    });
+    if (!stored) {
+        return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
     }
     return envelope(kCodeSuccess, QString(), &data);
 }

@@ -183,6 +183,20 @@ protected:
                          {QStringLiteral("pwd"), password}});
     }
 
+    // Logs in to `phone` with the text-message code `code`; the status of the answer.
+    int codeLogin(const std::string& phone, const std::string& code)
+    {
+        return status(postBody("/api/user/v1/login", codeLoginBody(phone, QString::fromStdString(code))));
+    }
+
+    QByteArray codeLoginBody(const std::string& phone, const QString& code)
+    {
+        return envelope({{QStringLiteral("checkCode"), code},
+                         {QStringLiteral("loginType"), QStringLiteral("2")},
+                         {QStringLiteral("phone"), QString::fromStdString(phone)},
+                         {QStringLiteral("pwd"), QString()}});
+    }
+
     std::vector<SqlRow> rows(const std::string& sql, const std::vector<SqlValue>& values = {})
     {
         std::vector<SqlRow> result;
@@ -268,29 +282,17 @@ TEST_F(AccountEndpointsTest, PasswordsAreStoredSaltedAndHashedAndCheckedAtLogin)
 TEST_F(AccountEndpointsTest, VerificationCodesAreUsedOnceAndVoidAfterFiveWrongTries)
 {
     registerUser(kPhone);
-    const auto codeLogin = [this](const std::string& code) {
-        return status(post("/api/user/v1/login",
-                           {{QStringLiteral("checkCode"), QString::fromStdString(code)},
-                            {QStringLiteral("loginType"), QStringLiteral("2")},
-                            {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
-                            {QStringLiteral("pwd"), QString()}}));
-    };
     std::string code = sendCode(kPhone);
-    EXPECT_EQ(codeLogin(code), 900);
-    EXPECT_EQ(codeLogin(code), 912) << "used up";
+    EXPECT_EQ(codeLogin(kPhone, code), 900);
+    EXPECT_EQ(codeLogin(kPhone, code), 912) << "used up";
 
     code = sendCode(kPhone);
     const std::string wrong = code == "000000" ? "111111" : "000000";
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(codeLogin(wrong), 912);
+        EXPECT_EQ(codeLogin(kPhone, wrong), 912);
     }
-    EXPECT_EQ(codeLogin(code), 912) << "void after five wrong tries";
-    EXPECT_EQ(status(post("/api/user/v1/login",
-                          {{QStringLiteral("checkCode"), QString::fromStdString(code)},
-                           {QStringLiteral("loginType"), QStringLiteral("2")},
-                           {QStringLiteral("phone"), QStringLiteral("13700000000")},
-                           {QStringLiteral("pwd"), QString()}})),
-              913);
+    EXPECT_EQ(codeLogin(kPhone, code), 912) << "void after five wrong tries";
+    EXPECT_EQ(codeLogin("13700000000", code), 913);
 }
 
 TEST_F(AccountEndpointsTest, ExpiredCodesAndSpentOrUnknownTemporaryTokensAreRefused)
@@ -587,30 +589,23 @@ TEST_F(AccountEndpointsTest, GuessesSentAtOnceGetNoMoreTriesThanTheLimit)
 TEST_F(AccountEndpointsTest, WrongCodesCountPerPhoneForAnHourWhateverCodesAreSent)
 {
     registerUser(kPhone);
-    const auto codeLogin = [this](const std::string& code) {
-        return status(post("/api/user/v1/login",
-                           {{QStringLiteral("checkCode"), QString::fromStdString(code)},
-                            {QStringLiteral("loginType"), QStringLiteral("2")},
-                            {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
-                            {QStringLiteral("pwd"), QString()}}));
-    };
     const auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : "000000"; };
     // Three wrong tries of one code, two of the next: a fresh code does not start the count again.
     std::string code = sendCode(kPhone);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(codeLogin(wrongFor(code)), 912);
+        EXPECT_EQ(codeLogin(kPhone, wrongFor(code)), 912);
     }
     code = sendCode(kPhone);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(codeLogin(wrongFor(code)), 912);
+        EXPECT_EQ(codeLogin(kPhone, wrongFor(code)), 912);
     }
-    EXPECT_EQ(codeLogin(code), 912) << "five wrong codes within the hour";
+    EXPECT_EQ(codeLogin(kPhone, code), 912) << "five wrong codes within the hour";
     code = sendCode(kPhone);
-    EXPECT_EQ(codeLogin(code), 912) << "a newer code as well";
+    EXPECT_EQ(codeLogin(kPhone, code), 912) << "a newer code as well";
 
     m_now += 61 * 60 * 1000;
     code = sendCode(kPhone);
-    EXPECT_EQ(codeLogin(code), 900);
+    EXPECT_EQ(codeLogin(kPhone, code), 900);
 }
 
 // Wrong codes sent all at once are each checked and counted in one step, so together they get no more tries than
@@ -623,10 +618,7 @@ TEST_F(AccountEndpointsTest, CodesSentAtOnceGetNoMoreTriesThanTheLimit)
     std::vector<QByteArray> bodies;
     for (int i = 0; i < kGuesses; ++i) {
         const QString guess = QStringLiteral("%1").arg((std::stoi(code) + 1 + i) % 1000000, 6, 10, QLatin1Char('0'));
-        bodies.push_back(envelope({{QStringLiteral("checkCode"), guess},
-                                   {QStringLiteral("loginType"), QStringLiteral("2")},
-                                   {QStringLiteral("phone"), QString::fromLatin1(kPhone)},
-                                   {QStringLiteral("pwd"), QString()}}));
+        bodies.push_back(codeLoginBody(kPhone, guess));
     }
     std::vector<int> answers(kGuesses, 0);
     std::vector<std::thread> guessers;

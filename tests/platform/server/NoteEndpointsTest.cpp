@@ -4,13 +4,17 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "platform/server/LumivelServer.h"
 
@@ -50,6 +54,20 @@ protected:
     // returns the reply.
     QJsonObject post(const char* path, std::map<std::string, std::string> fields)
     {
+        const std::string body = form(std::move(fields));
+        httplib::Client client("127.0.0.1", m_server.port());
+        auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(reply);
+        if (!reply) {
+            return QJsonObject();
+        }
+        EXPECT_EQ(reply->status, 200);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+    }
+
+    // The form post() sends for `fields`.
+    std::string form(std::map<std::string, std::string> fields) const
+    {
         fields.emplace("appID", kAppId);
         fields.emplace("appKey", kAppKey);
         fields.emplace("token", fields.count("userId") != 0 && fields.at("userId") == "8" ? m_otherToken : m_token);
@@ -60,14 +78,7 @@ protected:
             body += field.first + "=" + QUrl::toPercentEncoding(QString::fromStdString(field.second)).toStdString()
                 + "&";
         }
-        httplib::Client client("127.0.0.1", m_server.port());
-        auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
-        EXPECT_TRUE(reply);
-        if (!reply) {
-            return QJsonObject();
-        }
-        EXPECT_EQ(reply->status, 200);
-        return QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+        return body;
     }
 
     static std::string mark(int64_t id, int64_t start, const char* content, int deleted = 0)
@@ -176,6 +187,23 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// A push whose marks cannot all be stored stores none of them: the client, told of the failure, pushes them all
+// again, and meanwhile no other device syncs half of them.
+TEST_F(NoteEndpointsTest, APushThatFailsPartWayStoresNoneOfItsMarks)
+{
+    // The database refuses the second mark of the push.
+    ASSERT_TRUE(m_server.database().run("CREATE TEMP TRIGGER refuseMark BEFORE INSERT ON noteMark"
+                                        " WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QJsonObject reply
+        = post(kPush, {{"marks", "[" + mark(-1, 300000700003, "first") + "," + mark(-1, 300000800000, "refused") + "]"}});
+    EXPECT_EQ(codeOf(reply), 500);
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(sqlText(rows.front().front()), "0");
+    EXPECT_TRUE(dataOf(post(kFetch, {{"lastUpdateTimes", "0"}})).isEmpty());
+}
+
 // A stale or foreign id (a peer's mark re-made at another start, a mark of another book) never clashes with the
 // mark that holds the pushed start: the push changes that mark, and every other mark stays as it was.
 TEST_F(NoteEndpointsTest, AnIdNamingAnotherMarkChangesTheMarkAtThePushedStart)
@@ -260,6 +288,35 @@ TEST_F(NoteEndpointsTest, APushBodyMayHoldUpToSixteenMebibytes)
     auto refused = client.Post(kPush, tooLong, "application/x-www-form-urlencoded");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 413);
+}
+
+// A client that drops part-way through sending a push stores nothing: the part that came is not taken for the
+// whole, even when it reads as a complete form.
+TEST_F(NoteEndpointsTest, APushWhoseSenderDropsPartWayStoresNothing)
+{
+    const std::string body = form({{"marks", "[" + mark(-1, 100, "cut short") + "]"}});
+    const std::string request = std::string("POST ") + kPush + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size() + 100)
+        + "\r\n\r\n" + body;
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(sock, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ::shutdown(sock, SHUT_WR);
+    // The server is done with the request once it has closed the connection.
+    char buffer[4096];
+    while (::recv(sock, buffer, sizeof(buffer), 0) > 0) {
+    }
+    ::close(sock);
+
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(sqlText(rows.front().front()), "0");
 }
 
 TEST_F(NoteEndpointsTest, FetchGivesTheBooksMarksChangedAfterTheTimeOldestFirst)
