@@ -49,19 +49,6 @@ double peakRssMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
-void deleteTree(MindNode* root)
-{
-    std::vector<MindNode*> stack {root};
-    while (!stack.empty()) {
-        MindNode* node = stack.back();
-        stack.pop_back();
-        if (node->children) {
-            stack.insert(stack.end(), node->children->begin(), node->children->end());
-        }
-        delete node;
-    }
-}
-
 // The generated map: breadth first, `kFanOut` children per node, placed in columns by depth and rows by order.
 MindNode* generateMap(int count)
 {
@@ -156,7 +143,7 @@ bool runOnce(int count)
     timer.start();
     const bool saved = MindFile(mind, generated).saveMindJsonFile(&error) && MindFile::compressMindFile(mind, mindz);
     const double saveMs = timer.nsecsElapsed() / 1e6;
-    deleteTree(generated);
+    MindNode::deleteTree(generated);
     if (!saved) {
         std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
         return false;
@@ -173,7 +160,7 @@ bool runOnce(int count)
     const double openMs = timer.nsecsElapsed() / 1e6;
     if (!read || countNodes(root) != count) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-        deleteTree(root);
+        MindNode::deleteTree(root);
         return false;
     }
 

@@ -1,7 +1,6 @@
 #include "VidivuVO/ui/MindNodeFileBridge.h"
 
 #include <utility>
-#include <vector>
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -110,17 +109,7 @@ MindNodeFileBridge::~MindNodeFileBridge()
     if (m_upload) {
         m_upload->deleteLater();
     }
-    if (m_root) {
-        std::vector<MindNode*> stack {m_root.data()};
-        while (!stack.empty()) {
-            MindNode* node = stack.back();
-            stack.pop_back();
-            if (node->children) {
-                stack.insert(stack.end(), node->children->begin(), node->children->end());
-            }
-            delete node;
-        }
-    }
+    MindNode::deleteTree(m_root.data());
 }
 
 MindReaderArea* MindNodeFileBridge::createReaderArea(FileEntity* entity, User* user, const QString& storageFolder,

@@ -27,6 +27,9 @@ public:
     explicit MindNode(qint64 parentId, QObject* parent = nullptr);
     ~MindNode() override;
 
+    // Deletes `top` and every node below it, without recursion. Null does nothing.
+    static void deleteTree(MindNode* top);
+
     // NodeOrientation; Center for a root.
     int orientation = Right;
     // -10 until an id is assigned.

@@ -1,7 +1,5 @@
 #include "tests/mind/src/page/MindTestBridge.h"
 
-#include <vector>
-
 #include "qtreader/common/src/service/ThemeService.h"
 
 MindTestBridge::MindTestBridge(MindNode* root)
@@ -10,18 +8,7 @@ MindTestBridge::MindTestBridge(MindNode* root)
 
 MindTestBridge::~MindTestBridge()
 {
-    if (!m_root) {
-        return;
-    }
-    std::vector<MindNode*> stack {m_root.data()};
-    while (!stack.empty()) {
-        MindNode* node = stack.back();
-        stack.pop_back();
-        if (node->children) {
-            stack.insert(stack.end(), node->children->begin(), node->children->end());
-        }
-        delete node;
-    }
+    MindNode::deleteTree(m_root.data());
 }
 
 MindNode* MindTestBridge::addChild(MindNode* parent, qint64 id, const QString& title, bool onlyRead)

@@ -29,22 +29,6 @@
 
 namespace {
 
-// Deletes a tree read or built by a test, without recursion (nodes do not delete their children).
-void deleteTree(MindNode* root)
-{
-    std::vector<MindNode*> stack {root};
-    while (!stack.empty()) {
-        MindNode* node = stack.back();
-        stack.pop_back();
-        if (node->children) {
-            for (MindNode* child : *node->children) {
-                stack.push_back(child);
-            }
-        }
-        delete node;
-    }
-}
-
 MindNode* addChild(MindNode* parent, qint64 id)
 {
     if (!parent->children) {
@@ -406,7 +390,7 @@ TEST_F(MindFileTest, ReadingTakesEachKeyAndIgnoresWrongTypes)
         QString error;
         ASSERT_TRUE(file.jsonToMindNode(QJsonDocument::fromJson(c.json).object(), root, &error)) << error.toStdString();
         c.check(*root, file);
-        deleteTree(root);
+        MindNode::deleteTree(root);
     }
 }
 
@@ -513,8 +497,8 @@ TEST_F(MindFileTest, IdsAreReadAs64BitAndRepeatedOrMissingOnesAreRenumbered)
         MindFile rereader(path("ids-again.mind"), again);
         ASSERT_TRUE(rereader.readMindJsonFile(&error)) << error.toStdString();
         EXPECT_EQ(idsOf(again), c.ids);
-        deleteTree(again);
-        deleteTree(root);
+        MindNode::deleteTree(again);
+        MindNode::deleteTree(root);
     }
 }
 
@@ -589,8 +573,8 @@ TEST_F(MindFileTest, ThreeLevelMapSurvivesTheArchiveRoundTrip)
     EXPECT_EQ(readWholeFile(path("out/trip.mind").toStdString()), readWholeFile(path("maps/trip.mind").toStdString()));
     // Nodes with a child list are entered by id: the root, "left" and the leaf with its empty list.
     EXPECT_EQ(reader.nodeMap.keys(), QList<qint64>({0, 1, 2}));
-    deleteTree(copy);
-    deleteTree(original);
+    MindNode::deleteTree(copy);
+    MindNode::deleteTree(original);
 }
 
 TEST_F(MindFileTest, SavingAgainReplacesTheFileAndLeavesNothingElse)
@@ -605,7 +589,7 @@ TEST_F(MindFileTest, SavingAgainReplacesTheFileAndLeavesNothingElse)
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"again.mind", "again.mindz"}));
     EXPECT_EQ(readJson("again.mind").value("t").toString(), "changed");
-    deleteTree(root);
+    MindNode::deleteTree(root);
 }
 
 // A map's text: a root with `children` nodes below it.
@@ -664,7 +648,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              Frozen frozen(test->folder());
              *skipped = frozen.writable();
              const bool ok = *skipped || file.saveMindJsonFile(error);
-             deleteTree(root);
+             MindNode::deleteTree(root);
              return ok;
          },
          "mind save file open fail, filePath : " + mind, false},
@@ -678,7 +662,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
                  FileSizeLimit limit(100);
                  ok = file.saveMindJsonFile(error);
              }
-             deleteTree(root);
+             MindNode::deleteTree(root);
              return ok;
          },
          "mind save file fail !! File too large, filePath : " + mind, false},
@@ -747,7 +731,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
              }
              MindFile file(mind, root);
              const bool ok = file.saveMindJsonFile(error);
-             deleteTree(root);
+             MindNode::deleteTree(root);
              return ok;
          },
          QStringLiteral("mind tree holds more than %1 nodes").arg(MindFile::kMaxNodes), false},
@@ -766,7 +750,7 @@ TEST_F(MindFileTest, EachFailureLeavesTheOldFilesByteForByte)
         MindFile file(mind, root);
         ASSERT_TRUE(file.saveMindJsonFile());
         ASSERT_TRUE(MindFile::compressMindFile(mind, mindz));
-        deleteTree(root);
+        MindNode::deleteTree(root);
         if (c.prepare) {
             c.prepare(this);
         }
@@ -821,7 +805,7 @@ TEST_F(MindFileTest, UnpackingAndReadingStopAtTheSizeLimitAndLeaveNothingBehind)
     EXPECT_EQ(error,
               QStringLiteral("mind file is larger than %1 bytes, filePath : ").arg(MindFile::kMaxUnpackedBytes)
                   + path("source/map.mind"));
-    deleteTree(root);
+    MindNode::deleteTree(root);
 }
 
 TEST_F(MindFileTest, AnUnpackedMapIsWritableByItsOwnerOnlyWhateverTheArchiveRecorded)
@@ -829,7 +813,7 @@ TEST_F(MindFileTest, AnUnpackedMapIsWritableByItsOwnerOnlyWhateverTheArchiveReco
     ASSERT_TRUE(QDir().mkpath(path("source")));
     MindNode* root = fullMap();
     ASSERT_TRUE(MindFile(path("source/map.mind"), root).saveMindJsonFile());
-    deleteTree(root);
+    MindNode::deleteTree(root);
     const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
         | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -865,7 +849,7 @@ TEST_F(MindFileTest, TreesDeeperThanTheBoundAreRefused)
             EXPECT_EQ(error, QString("mind tree is deeper than %1 levels").arg(MindFile::kMaxDepth));
             EXPECT_EQ(readWholeFile(path("deep.mind").toStdString()), "old");
         }
-        deleteTree(root);
+        MindNode::deleteTree(root);
 
         // Reading: what was saved at the bound reads back; a deeper document leaves the root untouched.
         if (!c.accepted) {
@@ -882,7 +866,7 @@ TEST_F(MindFileTest, TreesDeeperThanTheBoundAreRefused)
             }
             EXPECT_EQ(depth, c.levels);
             for (MindNode* child : *target.children) {
-                deleteTree(child);
+                MindNode::deleteTree(child);
             }
         } else {
             EXPECT_EQ(target.children, nullptr);
@@ -903,7 +887,7 @@ TEST_F(MindFileTest, NodeThatAppearsTwiceIsNotSaved)
     EXPECT_EQ(error, "mind tree holds node 1 twice");
     EXPECT_FALSE(QFileInfo::exists(path("cycle.mind")));
     middle->children->at(0)->children->clear();
-    deleteTree(root);
+    MindNode::deleteTree(root);
 }
 
 } // namespace
