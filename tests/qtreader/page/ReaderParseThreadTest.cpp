@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
+
 namespace {
 
 struct MessageCase
@@ -35,8 +37,12 @@ TEST(ReaderParseThreadTest, EveryFailedParseSaysWhatWentWrongInTheReadersLanguag
          QStringLiteral("无法解析电子书内容（错误码：402）。") + contactZh},
         {450, QStringLiteral("The book could not be prepared for reading (error code 450)."),
          QStringLiteral("解析时无法建立线程（错误码：450）。")},
-        {-1, QStringLiteral("The book cannot be opened (error code -1)."), QStringLiteral("无法打开这本书（错误码：-1）。")},
+        {-1, QStringLiteral("The book cannot be opened (error code -1)."),
+         QStringLiteral("无法打开这本书（错误码：-1）。")},
     };
+    // Registers the compiled-in translations also where the resources come from a static library that nothing
+    // else in this program pulls in; the font file it may not find is of no concern here.
+    static_cast<void>(AppResourceService::initResources());
     for (const bool chinese : {false, true}) {
         QTranslator translator;
         ASSERT_TRUE(translator.load(chinese ? QStringLiteral(":/language/language/lang_Chinses.qm")

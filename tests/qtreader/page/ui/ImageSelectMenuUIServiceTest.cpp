@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "VidivuVO/resources/AppResourceService.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/qt/PlatformSingletons.h"
@@ -200,6 +201,9 @@ TEST_F(ImageSelectMenuUIServiceTest, EntriesReadAsWordsInEveryLanguage)
         {":/language/language/lang_English.qm", "Note", "Copy picture", "Delete note"},
         {":/language/language/lang_Chinses.qm", "图片笔记", "复制图片", "删除笔记"},
     };
+    // Registers the compiled-in translations also where the resources come from a static library that nothing
+    // else in this program pulls in; the font file it may not find is of no concern here.
+    static_cast<void>(AppResourceService::initResources());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.translation);
         QTranslator translator;
