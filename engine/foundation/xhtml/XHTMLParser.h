@@ -114,7 +114,8 @@ public:
     // followed by it, its page is stored in *targetPageIndex (when not null).
     // True when the document was read to its end (a document that is not well-formed is read on leniently from
     // its fault, see XMLParser). False when the file has no stream or does not open, when the parse was
-    // cancelled, and when a document that is not well-formed could not be read on.
+    // cancelled, and when a document that is not well-formed could not be read on. A file named "*.svg" (an SVG
+    // document of the spine) is shown as a picture page: it is read as an XHTML body holding only an img of it.
     bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
                   const std::string& address, int32_t* targetPageIndex);
 
