@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the XML reader as a document: through the encoding sniff, the conversions and expat,
 // with namespace tracking, tag and attribute tests in the handlers, and an interrupt after a number of events
 // that the input picks. The same parser then reads the document a second time without interrupt, and the bytes
-// also go through the reference helpers. Aborts when the reader breaks one of its promises (handlers called
-// after an interrupt, text that is not UTF-8, a result that disagrees with the interrupt).
+// also go through the reference helpers. The input also picks whether the document is read as HTML content
+// (HTML named entities, a document that is not well-formed read on leniently). Aborts when the reader breaks one
+// of its promises (handlers called after an interrupt, text that is not UTF-8, an end without its start, a result
+// that disagrees with the interrupt).
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,7 @@ public:
     void startElementHandler(const char* tag, const char** attributes) override
     {
         event();
+        ++m_depth;
         const std::string full = tag;
         const std::size_t colon = full.find(':');
         const std::string local = colon == std::string::npos ? full : full.substr(colon + 1);
@@ -30,7 +33,13 @@ public:
             m_accepted += urlDecode(href).size() > 0 ? 1 : 0;
         }
     }
-    void endElementHandler(const char*) override { event(); }
+    void endElementHandler(const char*) override
+    {
+        event();
+        if (--m_depth < 0) {
+            std::abort();
+        }
+    }
     void characterDataHandler(const char* text, int length) override
     {
         event();
@@ -39,10 +48,13 @@ public:
         }
     }
     bool processNamespaces() override { return true; }
+    bool readsHtml() const override { return m_html; }
 
     long m_interruptAt = -1;
     long m_events = 0;
     long m_accepted = 0;
+    long m_depth = 0; // open elements
+    bool m_html = false;
 
 private:
     void event()
@@ -66,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size > 0 && (data[0] & 1) != 0) {
         parser.m_interruptAt = size > 1 ? data[1] : 1;
     }
+    parser.m_html = size > 0 && (data[0] & 2) != 0;
     MemoryStream stream(reinterpret_cast<const char*>(data), size);
     const bool read = parser.readDocument(&stream);
     if (read && parser.isInterrupted()) {
@@ -74,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     parser.m_interruptAt = -1;
     parser.m_events = 0;
+    parser.m_depth = 0;
     MemoryStream again(reinterpret_cast<const char*>(data), size);
     parser.readDocument(&again);
     if (parser.isInterrupted()) {

@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libexpat1-dev zlib1g-dev
+    # HTML content that is not well-formed XML is read on by libxml2's HTML parser
+    libxml2-dev
     libcpp-httplib-dev libssl-dev
     libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev

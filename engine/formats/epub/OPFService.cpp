@@ -82,11 +82,20 @@ std::string OPFService::readableItem(const std::string& idref) const
     }
     std::set<std::string> visited;
     std::string id = idref;
+    std::string picture; // the first SVG document along the chain
     while (idHrefMap.find(id) != idHrefMap.end() && visited.insert(id).second) {
-        if (readable(idMediaTypeMap.at(id))) {
+        const std::string& mediaType = idMediaTypeMap.at(id);
+        if (readable(mediaType)) {
             return id;
         }
+        if (picture.empty() && mediaType == "image/svg+xml") {
+            picture = id;
+        }
         id = idFallbackMap.at(id);
+    }
+    if (!picture.empty()) {
+        // Shown as a picture page.
+        return picture;
     }
     m_logger->warn(m_tag, "OPFService spine item without XHTML content : " + idref);
     return std::string();

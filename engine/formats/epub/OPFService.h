@@ -66,8 +66,9 @@ private:
     // The entry name of `href` resolved against the OPF's folder; empty when it names no member.
     std::string entryNameOf(const std::string& href) const;
     // The manifest id of the content a spine item `idref` is read from: the item itself when the XHTML reader
-    // can page it, else the first such item along its fallback chain. Empty for an unknown id (silently) and
-    // for a chain without XHTML content or running in a circle (with a warning).
+    // can page it, else the first such item along its fallback chain; without one, the first SVG document
+    // (image/svg+xml) along the chain, which is shown as a picture page. Empty for an unknown id (silently) and
+    // for a chain without XHTML or SVG content (with a warning).
     std::string readableItem(const std::string& idref) const;
 
     AppLogger* const m_logger; // process-wide, not owned

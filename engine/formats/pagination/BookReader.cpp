@@ -12,7 +12,9 @@
 #include "engine/formats/pagination/BookParser.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/base/SystemError.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -270,7 +272,9 @@ std::optional<ImageSize> BookReader::readImageSize(const std::string& archivePat
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.get());
     const auto length = static_cast<std::size_t>(bytesRead);
     const int32_t type = m_imageHeaderReader.getImageType(bytes, length);
-    if (type == ImageHeaderReader::kJpegImage) {
+    // An SVG picture has no header with a size: the platform's reader renders it to learn its size.
+    const bool svg = type == ImageHeaderReader::kUnknownImage && endsWith(UnicodeUtil::toLower(memberPath), ".svg");
+    if (type == ImageHeaderReader::kJpegImage || svg) {
         if (m_localService == nullptr) {
             return std::nullopt;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -12,6 +14,7 @@
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/FilePath.h"
+#include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
@@ -133,6 +136,52 @@ void XHTMLParser::ListState::reset()
     bufferedImages.clear();
 }
 
+namespace {
+
+// An SVG document of the spine, by its name.
+bool isSvgDocument(const std::string& path)
+{
+    return endsWith(UnicodeUtil::toLower(path), ".svg");
+}
+
+// Hands `parser` the events of an XHTML body that holds only an img of `file` (an SVG document), as if the
+// document were that. False when the file cannot be read, as for any content file, or when the parse was
+// cancelled.
+bool readPicturePage(XHTMLParser& parser, const File& file, const std::string& directory)
+{
+    File document(file);
+    const std::unique_ptr<InputStream> stream = document.inputStream();
+    if (stream == nullptr || !stream->open()) {
+        return false;
+    }
+    stream->close();
+    // The reference is relative to the document's folder, and percent-decoded by the image action.
+    std::string source;
+    const std::string& path = document.path();
+    const std::string name = startsWith(path, directory) ? path.substr(directory.size()) : document.name();
+    for (const char c : name) {
+        source += c == '%' ? std::string("%25") : std::string(1, c);
+    }
+    parser.initialize(nullptr);
+    const char* none[] = {nullptr};
+    const char* image[] = {"src", source.c_str(), nullptr};
+    const std::vector<std::pair<const char*, const char**>> events
+        = {{"html", none}, {"body", none}, {"img", image}, {"img", nullptr}, {"body", nullptr}, {"html", nullptr}};
+    for (const auto& [tag, attributes] : events) {
+        if (parser.isInterrupted()) {
+            break;
+        }
+        if (attributes != nullptr) {
+            parser.startElementHandler(tag, attributes);
+        } else {
+            parser.endElementHandler(tag);
+        }
+    }
+    return !parser.isInterrupted();
+}
+
+} // namespace
+
 XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool trace)
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
     , m_tag("BookParser")
@@ -231,7 +280,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     if (traceOn) {
         m_logger->info(m_tag, "start parse xhtml......");
     }
-    bool read = readDocument(file);
+    bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
@@ -410,10 +459,9 @@ void XHTMLParser::addBodyText(const char* text, int length)
     std::string piece(text + start, size - start);
     // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
     // blank. Between CJK characters it was only a line end in the source.
-    const bool afterText
-        = m_lastCharacter != 0 && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
-    if (afterText
-        && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
+    const bool afterText = m_lastCharacter != 0
+        && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
+    if (afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
         piece.insert(piece.begin(), ' ');
     }
     m_pendingSpace = false;

@@ -112,8 +112,10 @@ public:
     // `filePrefix` the prefix of the book's content file paths, `address` the link target of the parse
     // ("file#anchor"; empty for a parse by position). When an anchor key equals `address`, or ends with "/"
     // followed by it, its page is stored in *targetPageIndex (when not null).
-    // True when the document was read to its end (a malformed document counts as read up to its fault). False
-    // when the file has no stream or does not open, and when the parse was cancelled.
+    // True when the document was read to its end (a document that is not well-formed is read on leniently from
+    // its fault, see XMLParser). False when the file has no stream or does not open, when the parse was
+    // cancelled, and when a document that is not well-formed could not be read on. A file named "*.svg" (an SVG
+    // document of the spine) is shown as a picture page: it is read as an XHTML body holding only an img of it.
     bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
                   const std::string& address, int32_t* targetPageIndex);
 
@@ -124,6 +126,7 @@ public:
     void endElementHandler(const char* tag) override;
     void characterDataHandler(const char* text, int length) override;
     bool processNamespaces() override { return true; }
+    bool readsHtml() const override { return true; }
     void reservedHandler(void* /*argument*/) override { }
 
     // --- shared steps of the tag actions ---

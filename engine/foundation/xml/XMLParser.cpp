@@ -162,6 +162,11 @@ bool XMLParser::processNamespaces()
 
 void XMLParser::reservedHandler(void*) { }
 
+bool XMLParser::readsHtml() const
+{
+    return false;
+}
+
 bool XMLParser::readDocument(const File& file)
 {
     File document(file);
@@ -231,9 +236,11 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
         }
     }
     stream->close();
+    // HTML content that is not well-formed is read on from its fault.
+    const bool finished = m_interrupted || m_internal->finish();
     m_namespaces.clear();
     // A document that expands its entities without end is hostile: nothing of it counts.
-    return !m_interrupted && m_internal->refusal().empty();
+    return !m_interrupted && m_internal->refusal().empty() && finished;
 }
 
 const std::string& XMLParser::refusalReason() const
@@ -300,7 +307,7 @@ bool XMLParser::testTag(const std::string& namespaceUri, const std::string& name
 
 void XMLParser::initialize(const char* encoding)
 {
-    m_internal->init(encoding != nullptr ? encoding : "utf-8");
+    m_internal->init(encoding != nullptr ? encoding : "utf-8", readsHtml());
     m_interrupted = false;
     m_namespaces.clear();
     m_namespaces.push_back(std::make_shared<NamespaceScope>());

@@ -27,6 +27,14 @@ class XMLReaderInternal;
 // the document still counts as read; the fault is logged with the document, line and expat's error code (tag
 // "XMLReaderInternal").
 //
+// HTML content (readsHtml() answers true): the named character references of HTML 4 and XHTML 1.x ("&mdash;",
+// "&nbsp;") that the document does not declare arrive as their characters. A document that is not well-formed
+// is read on from its fault to its end by libxml2's HTML parser, which recovers as browsers do (a stray "&" is
+// text, void elements such as br, img, meta are closed, mismatched end tags close what they close), and the
+// handlers receive its events as they would expat's: the elements the fault found open stay open, and each end
+// they get closes one the handlers saw start. The fault is logged as above, with a line saying the document was
+// read on leniently. What lies after the document's root element is not read.
+//
 // Namespaces: when processNamespaces() answers true, every element's namespace declarations ("xmlns",
 // "xmlns:p") are in force for testTag() and FullNamePredicate from its start tag to its end tag.
 //
@@ -86,6 +94,8 @@ public:
     virtual bool processNamespaces();
     // Not called by anything; empty.
     virtual void reservedHandler(void* argument);
+    // True when the documents this parser reads are HTML content (see above). False in the base.
+    virtual bool readsHtml() const;
 
     // Reads the document `file` names (File::inputStream). Returns what the stream overload returns; false when
     // the file has no stream.
@@ -95,8 +105,9 @@ public:
     // `documentName` names the document in log lines (a path, or empty).
     // Returns true when the document was read, also when it turned out malformed (see above). False, with one
     // log line (tag "XMLParser::readDocument"), when `stream` is null, does not open, or starts with a prolog
-    // that is not UTF-8 although it selects no other encoding; false also when a handler called interrupt(), and
-    // when expat refused the document for expanding its entities far beyond its size (refusalReason()).
+    // that is not UTF-8 although it selects no other encoding; false also when a handler called interrupt(), when
+    // expat refused the document for expanding its entities far beyond its size (refusalReason()), and when HTML
+    // content that is not well-formed could not be read on (logged, tag "XMLReaderInternal").
     bool readDocument(InputStream* stream, const std::string& documentName = std::string());
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;

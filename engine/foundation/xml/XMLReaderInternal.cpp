@@ -1,10 +1,14 @@
 #include "engine/foundation/xml/XMLReaderInternal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/xml/HtmlEntityTable.h"
+#include "engine/foundation/xml/LenientHtmlReader.h"
+#include "engine/foundation/xml/Utf8Transcoder.h"
 #include "engine/foundation/xml/XMLParser.h"
 
 namespace {
@@ -29,6 +33,91 @@ bool equalsIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
+uint32_t windows1252(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? static_cast<uint32_t>(kWindows1252High[byte - 0x80]) : byte;
+}
+
+void appendUtf8(std::string& text, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | (codePoint >> 6));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += static_cast<char>(0xE0 | (codePoint >> 12));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (codePoint >> 18));
+        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// The length of the well-formed UTF-8 character at `at` (no overlong form, surrogate or code point beyond
+// U+10FFFF), or 0.
+std::size_t utf8CharacterLength(const std::string& text, std::size_t at)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// `text` as well-formed UTF-8: a byte that starts no well-formed character is taken as windows-1252, as
+// browsers read undeclared bytes; NUL bytes, which no document holds as text, are dropped.
+std::string wellFormedUtf8(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length = utf8CharacterLength(text, at);
+        if (length == 0) {
+            appendUtf8(result, windows1252(static_cast<unsigned char>(text[at])));
+            ++at;
+        } else {
+            if (text[at] != '\0') {
+                result.append(text, at, length);
+            }
+            at += length;
+        }
+    }
+    return result;
+}
+
+// A document's bytes are kept for lenient reading; a buffer this large is given back after its document.
+constexpr std::size_t kKeptCapacity = 1024 * 1024;
+
 } // namespace
 
 XMLReaderInternal::XMLReaderInternal(XMLParser& owner, const char* encoding)
@@ -45,8 +134,18 @@ XMLReaderInternal::~XMLReaderInternal()
     }
 }
 
-void XMLReaderInternal::init(const char* encoding)
+void XMLReaderInternal::init(const char* encoding, bool html)
 {
+    m_html = html;
+    m_recovering = false;
+    m_rootEnded = false;
+    m_eventEnd = 0;
+    m_openElements.clear();
+    if (m_document.capacity() > kKeptCapacity) {
+        std::string().swap(m_document);
+    }
+    m_document.clear();
+    m_encoding = encoding != nullptr ? encoding : "utf-8";
     if (m_parser == nullptr) {
         return;
     }
@@ -66,10 +165,20 @@ void XMLReaderInternal::init(const char* encoding)
     XML_SetElementHandler(m_parser, &XMLReaderInternal::onStartElement, &XMLReaderInternal::onEndElement);
     XML_SetCharacterDataHandler(m_parser, &XMLReaderInternal::onCharacterData);
     XML_SetUnknownEncodingHandler(m_parser, &XMLReaderInternal::onUnknownEncoding, nullptr);
+    if (html) {
+        XML_SetSkippedEntityHandler(m_parser, &XMLReaderInternal::onSkippedEntity);
+        XML_SetCdataSectionHandler(m_parser, &XMLReaderInternal::onCdataBoundary, &XMLReaderInternal::onCdataBoundary);
+    }
 }
 
 bool XMLReaderInternal::parseBuffer(const char* data, int length)
 {
+    if (m_html && length > 0) {
+        m_document.append(data, static_cast<std::size_t>(length));
+    }
+    if (m_recovering) {
+        return true;
+    }
     if (m_parser == nullptr) {
         return false;
     }
@@ -88,11 +197,81 @@ bool XMLReaderInternal::parseBuffer(const char* data, int length)
                     "expat error in " + m_documentName + " line " + std::to_string(XML_GetCurrentLineNumber(m_parser))
                         + " column " + std::to_string(XML_GetCurrentColumnNumber(m_parser)) + " code "
                         + std::to_string(static_cast<int>(code)) + " : " + (text != nullptr ? text : ""));
-    return false;
+    if (!m_html || !m_refusal.empty() || m_rootEnded) {
+        return false;
+    }
+    m_recovering = true;
+    m_logger->info(m_tag,
+                   m_documentName + " : not well-formed from line " + std::to_string(XML_GetCurrentLineNumber(m_parser))
+                       + ", read on leniently");
+    return true;
+}
+
+bool XMLReaderInternal::finish()
+{
+    if (!m_recovering) {
+        return true;
+    }
+    m_recovering = false;
+    LenientHtmlReader reader(m_owner);
+    m_lenient = &reader;
+    const bool read = reader.read(remainderAsUtf8(), m_openElements);
+    m_lenient = nullptr;
+    m_openElements.clear();
+    if (!read) {
+        m_logger->error(m_tag, m_documentName + " : the HTML parser could not start, the document ends at its fault");
+    }
+    return read;
+}
+
+std::string XMLReaderInternal::remainderAsUtf8() const
+{
+    const auto start = static_cast<std::size_t>(std::min<int64_t>(m_eventEnd, static_cast<int64_t>(m_document.size())));
+    const std::string rest = m_document.substr(start);
+    std::string encoding;
+    for (const char c : m_encoding) {
+        encoding += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    std::string text;
+    if (encoding == "WINDOWS-1252") {
+        for (const char c : rest) {
+            appendUtf8(text, windows1252(static_cast<unsigned char>(c)));
+        }
+    } else if (encoding.rfind("UTF-16", 0) == 0) {
+        // A byte-order mark (it leads the document) names the byte order; without one the encoding does.
+        std::string from = encoding;
+        if (encoding == "UTF-16") {
+            from = m_document.rfind("\xFE\xFF", 0) == 0 ? "UTF-16BE" : "UTF-16LE";
+        }
+        std::size_t skip = 0;
+        if (start == 0 && (m_document.rfind("\xFE\xFF", 0) == 0 || m_document.rfind("\xFF\xFE", 0) == 0)) {
+            skip = 2;
+        }
+        Utf8Transcoder transcoder(from.c_str());
+        transcoder.convert(rest.data() + skip, rest.size() - skip, true, text);
+    } else {
+        text = rest;
+        if (start == 0 && text.rfind("\xEF\xBB\xBF", 0) == 0) {
+            text.erase(0, 3);
+        }
+    }
+    return wellFormedUtf8(text);
+}
+
+void XMLReaderInternal::noteEvent()
+{
+    const XML_Index at = XML_GetCurrentByteIndex(m_parser);
+    if (at >= 0) {
+        m_eventEnd = std::max<int64_t>(m_eventEnd, static_cast<int64_t>(at) + XML_GetCurrentByteCount(m_parser));
+    }
 }
 
 void XMLReaderInternal::stop()
 {
+    if (m_lenient != nullptr) {
+        m_lenient->stop();
+        return;
+    }
     if (m_parser != nullptr && !m_stopped) {
         m_stopped = true;
         XML_StopParser(m_parser, XML_FALSE);
@@ -115,9 +294,64 @@ int XMLCALL XMLReaderInternal::onUnknownEncoding(void*, const XML_Char* name, XM
     return XML_STATUS_OK;
 }
 
+void XMLCALL XMLReaderInternal::onSkippedEntity(void* userData, const XML_Char* name, int isParameterEntity)
+{
+    XMLParser& parser = *static_cast<XMLParser*>(userData);
+    XMLReaderInternal& internal = *parser.m_internal;
+    if (isParameterEntity != 0 || name == nullptr) {
+        return;
+    }
+    internal.noteEvent();
+    const uint32_t codePoint = HtmlEntityTable::codePoint(name);
+    if (codePoint != 0) {
+        std::string text;
+        appendUtf8(text, codePoint);
+        deliverText(parser, text.data(), static_cast<int>(text.size()));
+    }
+}
+
+void XMLCALL XMLReaderInternal::onCdataBoundary(void* userData)
+{
+    static_cast<XMLParser*>(userData)->m_internal->noteEvent();
+}
+
 void XMLCALL XMLReaderInternal::onStartElement(void* userData, const XML_Char* tag, const XML_Char** attributes)
 {
     XMLParser& parser = *static_cast<XMLParser*>(userData);
+    XMLReaderInternal& internal = *parser.m_internal;
+    if (internal.m_html) {
+        internal.noteEvent();
+        internal.m_openElements.emplace_back(tag);
+    }
+    deliverStart(parser, tag, attributes);
+}
+
+void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag)
+{
+    XMLParser& parser = *static_cast<XMLParser*>(userData);
+    XMLReaderInternal& internal = *parser.m_internal;
+    if (internal.m_html) {
+        internal.noteEvent();
+        if (!internal.m_openElements.empty()) {
+            internal.m_openElements.pop_back();
+        }
+        internal.m_rootEnded = internal.m_openElements.empty();
+    }
+    deliverEnd(parser, tag);
+}
+
+void XMLCALL XMLReaderInternal::onCharacterData(void* userData, const XML_Char* text, int length)
+{
+    XMLParser& parser = *static_cast<XMLParser*>(userData);
+    XMLReaderInternal& internal = *parser.m_internal;
+    if (internal.m_html) {
+        internal.noteEvent();
+    }
+    deliverText(parser, text, length);
+}
+
+void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const char** attributes)
+{
     if (parser.m_interrupted) {
         return;
     }
@@ -150,9 +384,8 @@ void XMLCALL XMLReaderInternal::onStartElement(void* userData, const XML_Char* t
     parser.startElementHandler(tag, attributes);
 }
 
-void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag)
+void XMLReaderInternal::deliverEnd(XMLParser& parser, const char* tag)
 {
-    XMLParser& parser = *static_cast<XMLParser*>(userData);
     if (parser.m_interrupted) {
         return;
     }
@@ -162,9 +395,8 @@ void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag
     }
 }
 
-void XMLCALL XMLReaderInternal::onCharacterData(void* userData, const XML_Char* text, int length)
+void XMLReaderInternal::deliverText(XMLParser& parser, const char* text, int length)
 {
-    XMLParser& parser = *static_cast<XMLParser*>(userData);
     if (parser.m_interrupted) {
         return;
     }

@@ -1,14 +1,20 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XML_XMLREADERINTERNAL_H
 #define READCORE_ENGINE_FOUNDATION_XML_XMLREADERINTERNAL_H
 
+#include <cstdint>
 #include <expat.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 class AppLogger;
+class LenientHtmlReader;
 class XMLParser;
 
 // The expat side of an XMLParser: owns the expat parser, sets it up for each document and forwards expat's
-// callbacks to the owning XMLParser (its user data). Log tag "XMLReaderInternal".
+// callbacks to the owning XMLParser (its user data). For HTML content it also decodes the HTML named entities
+// expat skips, keeps the document's bytes, the elements open and where the last event ended, and when expat
+// finds a fault, reads the rest of the document with a LenientHtmlReader instead. Log tag "XMLReaderInternal".
 // Thread-safety: that of its owner.
 class XMLReaderInternal
 {
@@ -21,15 +27,21 @@ public:
 
     // Prepares expat for a new document read in `encoding` (overriding the document's declaration):
     // undeclared entities are dropped instead of ending the parse, and the windows-1252 encoding that expat
-    // does not know itself is supplied as a table.
-    void init(const char* encoding);
+    // does not know itself is supplied as a table. With `html`, the document is HTML content (see
+    // XMLParser::readsHtml()).
+    void init(const char* encoding, bool html);
 
     // Names the document in the log lines of errors (a path, or empty).
     void setDocumentName(const std::string& name) { m_documentName = name; }
 
     // Hands `length` bytes to expat (never as the final chunk). False when expat reports an error; the error
-    // is logged with the document's name, line, column and expat's code.
+    // is logged with the document's name, line, column and expat's code. In HTML content an error before the
+    // root element ends switches to lenient reading instead (logged too): this call and every later one keep the
+    // bytes for finish() and return true.
     bool parseBuffer(const char* data, int length);
+    // Ends the document: after a fault in HTML content, reads the rest of the document leniently (see
+    // XMLParser). False when that reading could not start (logged); true otherwise.
+    bool finish();
     // Expat's text when it gave up on the current document because its entities expand far beyond its size (a
     // "billion laughs" document); empty otherwise.
     const std::string& refusal() const { return m_refusal; }
@@ -43,8 +55,21 @@ public:
     static void XMLCALL onEndElement(void* userData, const XML_Char* tag);
     static void XMLCALL onCharacterData(void* userData, const XML_Char* text, int length);
 
+    // Hand one event to `parser`'s handlers, keeping its namespace declarations; nothing once it is interrupted.
+    // Both expat's callbacks and the lenient reader's go through them.
+    static void deliverStart(XMLParser& parser, const char* tag, const char** attributes);
+    static void deliverEnd(XMLParser& parser, const char* tag);
+    static void deliverText(XMLParser& parser, const char* text, int length);
+
 private:
     static int XMLCALL onUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
+    static void XMLCALL onSkippedEntity(void* userData, const XML_Char* name, int isParameterEntity);
+    static void XMLCALL onCdataBoundary(void* userData);
+
+    // HTML content: an event ends where expat is now.
+    void noteEvent();
+    // The document's bytes from where the last event ended, as UTF-8.
+    std::string remainderAsUtf8() const;
 
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
@@ -54,6 +79,16 @@ private:
     bool m_stopped = false; // stop() was called for the current document
     std::string m_documentName;
     std::string m_refusal;
+    std::string m_encoding; // the current document's, as handed to expat
+
+    // HTML content only.
+    bool m_html = false;
+    bool m_recovering = false; // expat found a fault: the rest is read leniently
+    bool m_rootEnded = false; // the root element has ended: nothing after it is content
+    std::string m_document; // the bytes handed to expat
+    int64_t m_eventEnd = 0; // the offset in m_document after the last event delivered
+    std::vector<std::string> m_openElements; // outermost first
+    LenientHtmlReader* m_lenient = nullptr; // while finish() reads leniently
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XML_XMLREADERINTERNAL_H

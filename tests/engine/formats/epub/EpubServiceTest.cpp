@@ -17,11 +17,13 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
+#include "tests/support/FixedWidthLocalService.h"
 #include "tests/support/RecordingClientService.h"
 #include "tests/support/TestFiles.h"
 
@@ -509,8 +511,8 @@ struct ContentsRecord
 
 std::ostream& operator<<(std::ostream& out, const ContentsRecord& r)
 {
-    return out << "{" << r.id << " parent " << r.parentId << " level " << r.level << " order " << r.order
-               << " block " << r.block << " \"" << r.title << "\" " << r.href << "}";
+    return out << "{" << r.id << " parent " << r.parentId << " level " << r.level << " order " << r.order << " block "
+               << r.block << " \"" << r.title << "\" " << r.href << "}";
 }
 
 // The contents in reading order, then the ids of the root's children in the order the panel shows them.
@@ -626,8 +628,9 @@ TEST_F(EpubServiceTest, NavigationDocumentContentsKeepTheListsNestingAndHeadings
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        OpenedBook book(nextId(), writeEpub(m_folder, std::string("nav-only-") + c.file, withoutNcx(std::string("epub/") + c.file)),
-                        m_folder.path() + "/cache-nav-" + c.file);
+        OpenedBook book(
+            nextId(), writeEpub(m_folder, std::string("nav-only-") + c.file, withoutNcx(std::string("epub/") + c.file)),
+            m_folder.path() + "/cache-nav-" + c.file);
         ASSERT_TRUE(book.open()) << book.message();
         std::vector<int32_t> top;
         const std::vector<ContentsRecord> records = contentsOf(book, &top);
@@ -696,6 +699,73 @@ TEST_F(EpubServiceTest, ImageSpineItemsAreReadThroughTheirXhtmlFallbacks)
         EXPECT_EQ(book.model()->getHtmlFileNames(), c.names);
         EXPECT_EQ(book.service().startParse(0), 0) << book.error();
         EXPECT_GT(book.model()->getPageCount(), 0);
+    }
+}
+
+// SVG documents of the spine are picture pages: a book of SVG pages only is read (it had "no content file"),
+// and in a book that mixes them with XHTML chapters each keeps its place. The picture's size comes from the
+// platform, as a JPEG's does.
+TEST_F(EpubServiceTest, SvgSpineItemsAreShownAsPicturePages)
+{
+    const std::string svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                            "height=\"400\"><text x=\"10\" y=\"20\">Title</text></svg>";
+    const auto svgItem = [](const std::string& id) {
+        return "<item id=\"" + id + "\" href=\"Images/" + id + ".svg\" media-type=\"image/svg+xml\"/>";
+    };
+    const auto itemref = [](const std::string& id) { return "<itemref idref=\"" + id + "\"/>"; };
+    struct Case
+    {
+        const char* name;
+        std::string spine;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"SVG pages only", itemref("s1") + itemref("s2"), {"OEBPS/Images/s1.svg", "OEBPS/Images/s2.svg"}},
+        {"SVG among XHTML chapters",
+         itemref("s1") + itemref("ch2") + itemref("s2"),
+         {"OEBPS/Images/s1.svg", "OEBPS/Text/ch2.xhtml", "OEBPS/Images/s2.svg"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpubMembers members = smallBook();
+        std::string manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+            + svgItem("s1") + svgItem("s2");
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            const std::string id = "ch" + std::to_string(chapter);
+            manifest += "<item id=\"" + id + "\" href=\"Text/" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        }
+        setMember(members, "OEBPS/Images/s1.svg", svg);
+        setMember(members, "OEBPS/Images/s2.svg", svg);
+        setMember(members, "OEBPS/content.opf",
+                  opfDocument("<dc:title>Pictures</dc:title>", manifest, " toc=\"ncx\"", c.spine));
+        const std::string number = std::to_string(++n);
+        OpenedBook book(nextId(), writeEpub(m_folder, "svg" + number + ".epub", members),
+                        m_folder.path() + "/cache-svg" + number);
+        book.client().setLocalServiceFactory([] {
+            auto service = std::make_unique<FixedWidthLocalService>();
+            service->setImageSize("OEBPS/Images/s1.svg", ImageSize {300, 400});
+            service->setImageSize("OEBPS/Images/s2.svg", ImageSize {300, 400});
+            return service;
+        });
+        ASSERT_TRUE(book.open()) << book.message();
+        EXPECT_EQ(book.prepared(), 0);
+        EXPECT_EQ(book.model()->getHtmlFileNames(), c.names);
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        for (std::size_t block = 0; block < c.names.size(); ++block) {
+            SCOPED_TRACE(c.names[block]);
+            const auto index = static_cast<int32_t>(block);
+            ASSERT_NE(book.model()->getBlockPageMap(index), nullptr);
+            EXPECT_GT(book.model()->getBlockPageMap(index)->pageCount, 0);
+            if (c.names[block].find(".svg") != std::string::npos) {
+                EXPECT_NE(book.model()->getImagePath(index, 0).find(c.names[block]), std::string::npos)
+                    << book.model()->getImagePath(index, 0);
+                ImageSize size;
+                ASSERT_TRUE(book.model()->getImageOriginalSize(index, 0, &size));
+                EXPECT_EQ(size.width, 300);
+                EXPECT_EQ(size.height, 400);
+            }
+        }
     }
 }
 

@@ -133,7 +133,8 @@ TEST_F(OPFServiceTest, SpineBecomesTheReadingOrderOfEntryNames)
 }
 
 // A spine item the XHTML reader cannot page (an image, a foreign type) is read through its manifest fallbacks
-// until an XHTML item comes; one whose chain has none, or runs in a circle, is left out with a warning.
+// until an XHTML item comes, else from the first SVG document of the chain; one whose chain has neither, or runs
+// in a circle, is left out with a warning.
 TEST_F(OPFServiceTest, SpineItemsThatAreNoXhtmlAreReadThroughTheirFallbacks)
 {
     struct Case
@@ -177,9 +178,30 @@ TEST_F(OPFServiceTest, SpineItemsThatAreNoXhtmlAreReadThroughTheirFallbacks)
          itemref("x"),
          {"OEBPS/ch.xhtml"},
          false},
+        // SVG documents are shown as picture pages, in books of SVG only as among XHTML chapters.
+        {"SVG documents only",
+         item("s1", "s1.svg", "image/svg+xml") + item("s2", "s2.svg", "image/svg+xml"),
+         itemref("s1") + itemref("s2"),
+         {"OEBPS/s1.svg", "OEBPS/s2.svg"},
+         false},
+        {"SVG among XHTML",
+         item("s1", "s1.svg", "image/svg+xml") + chapter,
+         itemref("s1") + itemref("ch"),
+         {"OEBPS/s1.svg", "OEBPS/ch.xhtml"},
+         false},
+        {"an XHTML fallback wins over SVG",
+         fallbackItem("s1", "s1.svg", "image/svg+xml", "x1") + item("x1", "p1.xhtml"),
+         itemref("s1"),
+         {"OEBPS/p1.xhtml"},
+         false},
+        {"SVG as the fallback of an image",
+         fallbackItem("p1", "p1.png", "image/png", "s1") + item("s1", "s1.svg", "image/svg+xml"),
+         itemref("p1"),
+         {"OEBPS/s1.svg"},
+         false},
     };
-    const std::vector<std::string> files
-        = {"OEBPS/ch.xhtml", "OEBPS/p1.xhtml", "OEBPS/p1.png", "OEBPS/p1.foo", "OEBPS/a.png", "OEBPS/b.png"};
+    const std::vector<std::string> files = {"OEBPS/ch.xhtml", "OEBPS/p1.xhtml", "OEBPS/p1.png", "OEBPS/p1.foo",
+                                            "OEBPS/a.png",    "OEBPS/b.png",    "OEBPS/s1.svg", "OEBPS/s2.svg"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_log->clear();

@@ -77,13 +77,16 @@ TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
         std::vector<std::string> paragraphs;
     };
     const Case cases[] = {
-        {"cells without white space between them", "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
-                                                    "<tr><th>A2</th><td>B2</td></tr></table>",
+        {"cells without white space between them",
+         "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
+         "<tr><th>A2</th><td>B2</td></tr></table>",
          {"note1.", "Cell A1 Cell B1", "A2 B2"}},
         {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
-        {"CJK cells keep the blank", "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
+        {"CJK cells keep the blank",
+         "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
          {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
-        {"source line ends between cells give one blank", "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
+        {"source line ends between cells give one blank",
+         "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
          {"a b"}},
         {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
     };
@@ -471,8 +474,8 @@ TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosing
          "<h1 style=\"font-size: 2em\"><span style=\"font-size: medium\">x</span></h1>", 25, 0, 1.0,
          TextStyle::kUnitRem, true},
         {"an em size in a block of a size keyword", ".k { font-size: small; }",
-         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25,
-         0, 0.4, TextStyle::kUnitRem, false},
+         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25, 0,
+         0.4, TextStyle::kUnitRem, false},
         {"another word keeps the enclosing size", "",
          "<div style=\"font-size: 2em\"><span style=\"font-size: inherit\">x</span></div>", 25, 0, 2.0,
          TextStyle::kUnitEm, false},
@@ -677,6 +680,86 @@ TEST_F(XHTMLParserTest, ExceptionsInTagActionsAreLoggedAndTheDocumentGoesOn)
         EXPECT_EQ(lines[0].message, test.message);
         EXPECT_EQ(m_reader->paragraphTexts().back(), "b");
     }
+}
+
+TEST_F(XHTMLParserTest, HtmlNamedEntitiesReachTheParagraphs)
+{
+    const std::string doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                                "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n";
+    const std::string body = "<p>Alpha &mdash; Beta &rsquo;s &copy; Gamma&nbsp;Delta &hellip;</p>";
+    for (const std::string& document :
+         {xhtmlDocument(body),
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + doctype
+              + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body>" + body + "</body></html>"}) {
+        SCOPED_TRACE(document);
+        resetReader();
+        ASSERT_TRUE(parse(document));
+        EXPECT_THAT(m_reader->paragraphTexts(),
+                    ElementsAre("Alpha \xE2\x80\x94 Beta \xE2\x80\x99s \xC2\xA9 "
+                                "Gamma\xC2\xA0"
+                                "Delta \xE2\x80\xA6"));
+    }
+}
+
+// A document that is not well-formed is read to its end, into the paragraphs of its well-formed equivalent, and
+// the log names the file and the line of the fault.
+TEST_F(XHTMLParserTest, MalformedDocumentIsReadLenientlyToItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string wellFormed;
+        int line;
+    };
+    const Case cases[] = {
+        {"a stray ampersand", "<p>Beta AT&T Gamma.</p><p>Delta</p>", "<p>Beta AT&amp;T Gamma.</p><p>Delta</p>", 4},
+        {"an unclosed br", "<p>One</p>\n<p>Two<br>three</p>\n<p>Four</p>\n<p>Five</p>",
+         "<p>One</p>\n<p>Two<br/>three</p>\n<p>Four</p>\n<p>Five</p>", 5},
+        {"a mismatched end tag", "<div><p>One <i>two</div><p>Three</p>", "<div><p>One <i>two</i></p></div><p>Three</p>",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.wellFormed)));
+        const std::vector<std::string> expected = m_reader->paragraphTexts();
+        resetReader();
+        m_log->clear();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        EXPECT_EQ(m_reader->paragraphTexts(), expected);
+        const std::vector<LogLine> lines = m_log->linesWithTag("XMLReaderInternal");
+        ASSERT_FALSE(lines.empty());
+        const std::string logged = "ch1.xhtml : not well-formed from line " + std::to_string(c.line);
+        EXPECT_NE(lines.back().message.find(logged), std::string::npos) << lines.back().message;
+    }
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("", "One two", "Three")); // the div's, then its p's
+}
+
+// After a fault in the head, linked sheets, style elements, ids and classes work as in a well-formed document.
+TEST_F(XHTMLParserTest, LenientReadingKeepsStylesAndAnchors)
+{
+    const std::string sheet = m_folder.writeFile("s.css", "p.c { color: #000021; }");
+    StyleMap map;
+    CSSService service;
+    std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+    ASSERT_NE(list, nullptr);
+    m_reader->model()->getStyleFileCache().emplace(sheet, map);
+    m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+    ASSERT_TRUE(parse("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                      "<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">"
+                      "<style>p.d { margin-left: 3em; }</style></head>"
+                      "<body><p>a</p><p id=\"n\" class=\"c\">b</p><p class=d>c</p></body></html>"));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("a", "b", "c"));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(styles[0]->colour(), "");
+    EXPECT_EQ(styles[1]->colour(), "#000021");
+    ASSERT_NE(styles[2]->getLength(TextStyle::kLengthMarginLeft), nullptr);
+    EXPECT_EQ(styles[2]->getLength(TextStyle::kLengthMarginLeft)->value, 3.0);
+    Position position;
+    ASSERT_TRUE(m_reader->model()->getAddressPosition("ch1.xhtml#n", &position));
+    EXPECT_EQ(position.getParagraphIndex(), 1);
 }
 
 TEST_F(XHTMLParserTest, MalformedDocumentKeepsWhatWasRead)

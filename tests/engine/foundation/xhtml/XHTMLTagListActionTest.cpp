@@ -235,7 +235,10 @@ TEST_F(XHTMLTagListActionTest, ItemsOutsideListsUseTheUnorderedDefaults)
 
 TEST_F(XHTMLTagListActionTest, ListStateStartsAfreshInEveryFile)
 {
-    items("<ol><li>a<ol><li>b");
+    // A document that breaks off inside two lists (one that closes them wrongly is read on to its end).
+    m_reader = std::make_unique<RecordingBookReader>();
+    m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+    ASSERT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", "<html><body><ol><li>a<ol><li>b"));
     const XHTMLParser::ListState& open = m_parser->getListState();
     EXPECT_EQ(open.listDepth, 2);
     ASSERT_TRUE(parseXhtml(*m_parser, m_folder, "ch2.xhtml", xhtmlDocument("<p>c</p>")));

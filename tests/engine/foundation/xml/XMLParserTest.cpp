@@ -50,10 +50,12 @@ public:
     }
 
     bool processNamespaces() override { return m_namespaces; }
+    bool readsHtml() const override { return m_html; }
 
     std::vector<std::string> m_events;
     std::string m_text; // all character data
     bool m_namespaces = false;
+    bool m_html = false;
     std::function<void(const char*, const char**)> m_onStart;
 };
 
@@ -270,6 +272,133 @@ TEST_F(XMLParserTest, MalformedXmlKeepsTheEventsBeforeTheFaultAndLogsIt)
     EXPECT_NE(lines[0].message.find(m_folder.filePath("broken.xhtml")), std::string::npos) << lines[0].message;
     EXPECT_NE(lines[0].message.find("line 4"), std::string::npos) << lines[0].message;
     EXPECT_NE(lines[0].message.find("code 7"), std::string::npos) << lines[0].message; // tag mismatch
+}
+
+TEST_F(XMLParserTest, HtmlContentDecodesTheHtmlNamedEntities)
+{
+    const std::string xhtml11 = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                                "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">";
+    const std::string body = "<html><body><p>Alpha &mdash; Beta &rsquo;s &copy; Gamma&nbsp;Delta &hellip;"
+                             "&Yuml;&yuml;&thetasym;&euro;&apos;&amp;&#x41;&unknown;&MDASH;</p></body></html>";
+    const std::string expected = "Alpha \xE2\x80\x94 Beta \xE2\x80\x99s \xC2\xA9 Gamma\xC2\xA0"
+                                 "Delta \xE2\x80\xA6\xC5\xB8\xC3\xBF\xCF\x91\xE2\x82\xAC'&A";
+    for (const std::string& prolog : {std::string(), xhtml11, "<?xml version=\"1.0\"?>\n" + xhtml11}) {
+        SCOPED_TRACE(prolog);
+        RecordingParser parser;
+        parser.m_html = true;
+        EXPECT_TRUE(parse(parser, prolog + body));
+        EXPECT_EQ(parser.m_text, expected);
+        EXPECT_EQ(parser.m_events.back(), "</html");
+    }
+    // An entity the document declares keeps its own text.
+    RecordingParser parser;
+    parser.m_html = true;
+    EXPECT_TRUE(parse(parser, "<!DOCTYPE p [<!ENTITY mdash \"--\">]><p>a&mdash;b</p>"));
+    EXPECT_EQ(parser.m_text, "a--b");
+    EXPECT_TRUE(errors().empty());
+}
+
+// HTML content that is not well-formed is read on from the fault by a lenient parser: the handlers get the same
+// kind of events, every element they saw start and that the rest of the document closes gets its end, and the
+// fault is logged with the document and line.
+TEST_F(XMLParserTest, HtmlContentThatIsNotWellFormedIsReadOnLeniently)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        std::vector<std::string> events;
+    };
+    const std::string html = "<html><body>";
+    const std::string end = "</body></html>";
+    const Case cases[] = {
+        {"a stray ampersand is text",
+         html + "<p>Beta AT&T Gamma.</p><p>Delta</p>" + end,
+         {"<html", "<body", "<p", "Beta AT&T Gamma.", "</p", "<p", "Delta", "</p", "</body", "</html"}},
+        {"an unclosed br ends at once",
+         html + "<p>A<br>B</p>\n<p>C</p>" + end,
+         {"<html", "<body", "<p", "A", "<br", "B", "</br", "</p", "\n", "<p", "C", "</p", "</body", "</html"}},
+        {"an unclosed img, an unquoted attribute",
+         html + "<p>x<img src=a.png alt=\"\">t</p><p hidden>u&mdash;caf\xE9</p>" + end,
+         {"<html", "<body", "<p", "x", "<img", "</img", "t", "</p", "<p",
+          "u\xE2\x80\x94"
+          "caf\xC3\xA9",
+          "</p", "</body", "</html"}},
+        {"a mismatched end tag closes what it closes",
+         html + "<div><p>x<i>y</div><p>z</p></p>" + end,
+         {"<html", "<body", "<div", "<p", "x", "<i", "y", "</i", "</p", "</div", "<p", "z", "</p", "</body", "</html"}},
+        {"an unclosed meta in the head",
+         "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"s.css\"/><title>T</title></head>"
+         "<body><p id=\"a\">x</p></body></html>",
+         {"<html", "<head", "<meta", "<link", "</link", "<title", "T", "</title", "</meta", "</head", "<body", "<p",
+          "x", "</p", "</body", "</html"}},
+        {"a fault before the root element",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><p>a & b</p>",
+         {"<html", "<body", "<p", "a & b", "</p", "</body", "</html"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log->clear();
+        RecordingParser parser;
+        parser.m_html = true;
+        EXPECT_TRUE(parse(parser, c.document, "broken.xhtml"));
+        EXPECT_EQ(parser.m_events, c.events);
+        const std::vector<LogLine> lines = errors();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].message.find(m_folder.filePath("broken.xhtml") + " : not well-formed from line 1"),
+                  std::string::npos)
+            << lines[1].message;
+    }
+}
+
+TEST_F(XMLParserTest, LenientReadingKeepsAttributesEncodingsAndInterrupts)
+{
+    // Attributes of elements after the fault, values decoded, one without value empty.
+    RecordingParser parser;
+    parser.m_html = true;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    parser.m_onStart = [&attributes](const char* tag, const char** list) {
+        if (std::string(tag) == "img") {
+            for (const char** attribute = list; attribute[0] != nullptr; attribute += 2) {
+                attributes.emplace_back(attribute[0], attribute[1]);
+            }
+        }
+    };
+    EXPECT_TRUE(parse(parser, "<html><body><p>a<br></p><img SRC=\"a&amp;b.png\" alt=x&copy; ismap></body></html>"));
+    EXPECT_EQ(
+        attributes,
+        (std::vector<std::pair<std::string, std::string>> {{"src", "a&b.png"}, {"alt", "x\xC2\xA9"}, {"ismap", ""}}));
+
+    // The rest of a document in another encoding arrives as UTF-8.
+    const std::string text = "<html><body><p>a<br>\xC3\xA9</p><p>\xE2\x82\xAC</p></body></html>";
+    for (const char* encoding : {"UTF-16LE", "UTF-16BE"}) {
+        SCOPED_TRACE(encoding);
+        RecordingParser other;
+        other.m_html = true;
+        EXPECT_TRUE(parse(other, encode("\xEF\xBB\xBF<?xml version=\"1.0\"?>" + text, encoding)));
+        EXPECT_EQ(other.m_text, "a\xC3\xA9\xE2\x82\xAC");
+    }
+    RecordingParser latin;
+    latin.m_html = true;
+    EXPECT_TRUE(parse(latin, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><p>a<br>\xE9</p><p>\x80</p>"));
+    EXPECT_EQ(latin.m_text, "a\xC3\xA9\xE2\x82\xAC");
+
+    // An interrupt during lenient reading stops every later event; the document is not read.
+    RecordingParser stopped;
+    stopped.m_html = true;
+    stopped.m_onStart = [&stopped](const char* tag, const char**) {
+        if (std::string(tag) == "i") {
+            stopped.interrupt();
+        }
+    };
+    EXPECT_FALSE(parse(stopped, "<html><body><p>a<br></p><p>b</p><i>c</i><p>d</p></body></html>"));
+    EXPECT_EQ(stopped.m_text, "ab");
+
+    // What follows the root element is not read, as in other documents.
+    RecordingParser junk;
+    junk.m_html = true;
+    EXPECT_TRUE(parse(junk, "<html><body><p>a</p></body></html><p>b & c</p>"));
+    EXPECT_EQ(junk.m_text, "a");
 }
 
 TEST_F(XMLParserTest, ADocumentWhoseEntitiesExpandWithoutEndIsRefused)

@@ -1,0 +1,212 @@
+#include "engine/foundation/xml/LenientHtmlReader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlmemory.h>
+
+#include "engine/foundation/xml/XMLReaderInternal.h"
+
+namespace {
+
+htmlParserCtxtPtr parserContext(void* context)
+{
+    return static_cast<htmlParserCtxtPtr>(context);
+}
+
+const char* text(const xmlChar* value)
+{
+    return reinterpret_cast<const char*>(value);
+}
+
+} // namespace
+
+LenientHtmlReader::LenientHtmlReader(XMLParser& owner)
+    : m_owner(owner)
+{ }
+
+bool LenientHtmlReader::read(const std::string& document, const std::vector<std::string>& openElements)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    std::string all;
+    for (const std::string& name : openElements) {
+        all.append("<").append(name).append(">");
+    }
+    m_prefixSize = all.size();
+    m_inPrefix = m_prefixSize > 0;
+    m_handed = openElements;
+    m_prefixStack.clear();
+    m_open.clear();
+    m_stopped = false;
+    all += document;
+    if (all.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return false;
+    }
+
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(all.data(), static_cast<int>(all.size()));
+    if (context == nullptr) {
+        return false;
+    }
+    auto* handler = static_cast<htmlSAXHandler*>(xmlMalloc(sizeof(htmlSAXHandler)));
+    if (handler == nullptr) {
+        htmlFreeParserCtxt(context);
+        return false;
+    }
+    std::memset(handler, 0, sizeof(htmlSAXHandler));
+    handler->startElement = &LenientHtmlReader::onStart;
+    handler->endElement = &LenientHtmlReader::onEnd;
+    handler->characters = &LenientHtmlReader::onText;
+    handler->ignorableWhitespace = &LenientHtmlReader::onText;
+    handler->cdataBlock = &LenientHtmlReader::onText; // the text of script and style elements
+    xmlFree(context->sax);
+    context->sax = handler;
+    context->userData = this;
+    htmlCtxtUseOptions(context,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                           | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC);
+    // The text is UTF-8 whatever the document declares (without this the parser guesses ISO-8859-1).
+    static_cast<void>(xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8));
+    m_context = context;
+    // The result only says whether the document was well-formed HTML; what it held has been delivered.
+    static_cast<void>(htmlParseDocument(context));
+    if (m_inPrefix && !m_stopped) {
+        pastPrefix();
+    }
+    m_context = nullptr;
+    htmlFreeParserCtxt(context);
+    return true;
+}
+
+void LenientHtmlReader::stop()
+{
+    if (m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    if (m_context != nullptr) {
+        xmlStopParser(parserContext(m_context));
+    }
+}
+
+std::size_t LenientHtmlReader::position() const
+{
+    const htmlParserCtxtPtr context = parserContext(m_context);
+    if (context == nullptr || context->input == nullptr) {
+        return 0;
+    }
+    return static_cast<std::size_t>(context->input->consumed)
+        + static_cast<std::size_t>(context->input->cur - context->input->base);
+}
+
+bool LenientHtmlReader::pastPrefix()
+{
+    if (!m_inPrefix) {
+        return true;
+    }
+    if (m_context != nullptr && position() < m_prefixSize) {
+        return false;
+    }
+    m_inPrefix = false;
+    std::size_t common = 0;
+    while (common < m_handed.size() && common < m_prefixStack.size() && m_handed[common] == m_prefixStack[common]) {
+        ++common;
+    }
+    // The handlers' elements the parser's rules closed (or never opened) end here, innermost first.
+    for (std::size_t i = m_handed.size(); i > common && !m_stopped; --i) {
+        XMLReaderInternal::deliverEnd(m_owner, m_handed[i - 1].c_str());
+    }
+    for (std::size_t i = 0; i < m_prefixStack.size(); ++i) {
+        m_open.push_back(OpenElement {m_prefixStack[i], i < common});
+    }
+    m_prefixStack.clear();
+    return true;
+}
+
+void LenientHtmlReader::closeDownTo(const std::string& name)
+{
+    std::size_t found = m_open.size();
+    while (found > 0 && m_open[found - 1].name != name) {
+        --found;
+    }
+    if (found == 0) {
+        return; // an end tag of no open element
+    }
+    while (m_open.size() >= found && !m_stopped) {
+        const OpenElement element = std::move(m_open.back());
+        m_open.pop_back();
+        if (element.delivered) {
+            XMLReaderInternal::deliverEnd(m_owner, element.name.c_str());
+        }
+    }
+}
+
+void LenientHtmlReader::onStart(void* context, const xmlChar* name, const xmlChar** attributes)
+{
+    auto& reader = *static_cast<LenientHtmlReader*>(context);
+    if (reader.m_stopped || name == nullptr) {
+        return;
+    }
+    if (!reader.pastPrefix()) {
+        reader.m_prefixStack.emplace_back(text(name));
+        return;
+    }
+    // Nothing may propagate through libxml2's C callbacks.
+    try {
+        std::vector<const char*> list;
+        if (attributes != nullptr) {
+            for (const xmlChar** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+                list.push_back(text(attribute[0]));
+                list.push_back(attribute[1] != nullptr ? text(attribute[1]) : "");
+            }
+        }
+        list.push_back(nullptr);
+        reader.m_open.push_back(OpenElement {text(name), true});
+        XMLReaderInternal::deliverStart(reader.m_owner, text(name), list.data());
+    } catch (...) {
+        reader.stop();
+    }
+}
+
+void LenientHtmlReader::onEnd(void* context, const xmlChar* name)
+{
+    auto& reader = *static_cast<LenientHtmlReader*>(context);
+    if (reader.m_stopped || name == nullptr) {
+        return;
+    }
+    try {
+        if (!reader.pastPrefix()) {
+            std::vector<std::string>& stack = reader.m_prefixStack;
+            for (std::size_t i = stack.size(); i > 0; --i) {
+                if (stack[i - 1] == text(name)) {
+                    stack.resize(i - 1);
+                    break;
+                }
+            }
+            return;
+        }
+        reader.closeDownTo(text(name));
+    } catch (...) {
+        reader.stop();
+    }
+}
+
+void LenientHtmlReader::onText(void* context, const xmlChar* characters, int length)
+{
+    auto& reader = *static_cast<LenientHtmlReader*>(context);
+    if (reader.m_stopped || characters == nullptr || length <= 0) {
+        return;
+    }
+    try {
+        if (reader.pastPrefix()) {
+            XMLReaderInternal::deliverText(reader.m_owner, text(characters), length);
+        }
+    } catch (...) {
+        reader.stop();
+    }
+}

@@ -1,0 +1,67 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XML_LENIENTHTMLREADER_H
+#define READCORE_ENGINE_FOUNDATION_XML_LENIENTHTMLREADER_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class XMLParser;
+
+// Reads the rest of an HTML document that expat found not well-formed, with libxml2's HTML parser (which recovers
+// from a stray "&", unclosed void elements, mismatched and missing end tags as browsers do), and hands its events
+// to an XMLParser's handlers the way expat's are handed (XMLReaderInternal::deliverStart and its siblings).
+//
+// The handlers have seen the starts of the elements still open at the fault; the parser is first given those
+// elements' start tags, which deliver nothing. Where its rules close some of them at once (a void element such as
+// br, a p that cannot hold the element inside it), the handlers get those ends before the rest. From then on every
+// start is delivered, and an end tag closes the innermost open element of its name together with every element
+// inside it, each with an end event; an end tag of no open element delivers nothing. Elements the parser implies
+// (html, body, head around a document without them) start and end like written ones.
+//
+// Attributes without a value ("hidden") arrive with an empty value; element and attribute names arrive in lower
+// case; entities, HTML named ones included, arrive decoded. The document's own encoding declarations are ignored:
+// the text given is UTF-8.
+//
+// Thread-safety: one reader per thread; libxml2 is initialised once for the process.
+class LenientHtmlReader
+{
+public:
+    explicit LenientHtmlReader(XMLParser& owner); // `owner` must outlive the reader
+    LenientHtmlReader(const LenientHtmlReader&) = delete;
+    LenientHtmlReader& operator=(const LenientHtmlReader&) = delete;
+
+    // Reads `text` (well-formed UTF-8) as the rest of a document inside `openElements` (outermost first). False
+    // when libxml2 could not set up a parse (nothing was delivered); true otherwise.
+    bool read(const std::string& text, const std::vector<std::string>& openElements);
+    // Ends the reading at the current event (called from a handler): nothing further is delivered.
+    void stop();
+
+private:
+    struct OpenElement
+    {
+        std::string name;
+        bool delivered; // the handlers saw its start
+    };
+
+    static void onStart(void* context, const unsigned char* name, const unsigned char** attributes);
+    static void onEnd(void* context, const unsigned char* name);
+    static void onText(void* context, const unsigned char* text, int length);
+
+    // The parser's position in the text given to it.
+    std::size_t position() const;
+    // Called before each event: once the parser is past the open elements' start tags, the handlers' elements
+    // that the parser closed meanwhile are ended.
+    bool pastPrefix();
+    void closeDownTo(const std::string& name);
+
+    XMLParser& m_owner;
+    void* m_context = nullptr; // libxml2's parser context while read() runs
+    bool m_stopped = false;
+    std::size_t m_prefixSize = 0;
+    bool m_inPrefix = false;
+    std::vector<std::string> m_handed; // the elements the handlers saw open, outermost first
+    std::vector<std::string> m_prefixStack; // the parser's open elements while it reads the prefix
+    std::vector<OpenElement> m_open; // after the prefix: the parser's open elements, outermost first
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XML_LENIENTHTMLREADER_H
