@@ -43,7 +43,8 @@ public:
     // The version this build writes and trusts. It grows whenever the parser's output for a book changes
     // (paragraphs, elements or styles of the block files), so that block files of an earlier build, which the
     // layout would read against pages counted anew, are made again. Version 1 is the first format; version 3
-    // keeps HTML named entities and the text after a fault of a document that is not well-formed.
+    // keeps HTML named entities, the text after a fault of a document that is not well-formed, bare text beside
+    // blocks and the blocks that had no tag action of their own.
     static constexpr uint32_t kFormatVersion = 3;
 
     static constexpr int64_t kHeaderSize = 40;

@@ -8,6 +8,7 @@
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/css/CSSInputStream.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -375,6 +376,10 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
     style->setFontWeight(TextStyle::fontWeightCode(value("font-weight")));
     style->setFontStyle(TextStyle::fontStyleCode(value("font-style")));
     style->setListStyleType(TextStyle::listStyleTypeCode(value("list-style-type")));
+    const std::string display = UnicodeUtil::toLower(value("display"));
+    if (!display.empty()) {
+        style->setDisplay(display.rfind("none", 0) == 0 ? TextStyle::kDisplayNone : TextStyle::kDisplayShown);
+    }
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string prefix = std::string("border-") + kSideNames[i];
         style->setBorderStyle(kSides[i], TextStyle::borderStyleCode(value(prefix + "-style")));

@@ -336,6 +336,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_fontStyle = m_fontStyle;
     copy->m_fontWeight = m_fontWeight;
     copy->m_listStyleType = m_listStyleType;
+    copy->m_display = m_display;
     copy->m_listItemNumber = m_listItemNumber;
     copy->m_fontFamily = m_fontFamily;
     copy->m_lineHeight = m_lineHeight;
@@ -412,6 +413,10 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     }
     if (takeListStyle && m_listStyleType == 0) {
         m_listStyleType = other.m_listStyleType;
+    }
+    // Like the list style, display is the element's own and never inherited.
+    if (takeListStyle && m_display == 0) {
+        m_display = other.m_display;
     }
     // A copy, never a reference into `other`: the styles of an XHTML parser's stack die when their element ends.
     if (!m_lineHeight && other.m_lineHeight) {

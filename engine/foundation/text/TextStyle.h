@@ -154,6 +154,12 @@ public:
     void setFontWeight(int32_t code) { m_fontWeight = code; }
     int32_t listStyleType() const { return m_listStyleType; }
     void setListStyleType(int32_t code) { m_listStyleType = code; }
+    // The CSS display: 0 when not set, kDisplayNone for "none", kDisplayShown for any other value. Taken by
+    // merge(), never by inherit(); not part of the text model's style records.
+    static constexpr int32_t kDisplayNone = 1;
+    static constexpr int32_t kDisplayShown = 2;
+    int32_t display() const { return m_display; }
+    void setDisplay(int32_t code) { m_display = code; }
     // -1 when not set; 0 is a valid number.
     int32_t listItemNumber() const { return m_listItemNumber; }
     void setListItemNumber(int32_t number) { m_listItemNumber = number; }
@@ -263,6 +269,7 @@ private:
     int32_t m_fontStyle = 0;
     int32_t m_fontWeight = 0;
     int32_t m_listStyleType = 0;
+    int32_t m_display = 0;
     int32_t m_listItemNumber = -1;
     std::string m_fontFamily;
     std::optional<TextStyleLength> m_lineHeight;

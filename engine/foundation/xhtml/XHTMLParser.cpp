@@ -20,6 +20,7 @@
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBlockAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBoldAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
@@ -233,6 +234,14 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("tr", std::make_unique<XHTMLTagParagraphAction>(51, false));
     tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>());
     tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>());
+    // Block elements without a paragraph of their own: what they hold is set apart from what comes before and
+    // after them.
+    for (const char* block : {"dl", "aside", "address", "section", "article", "header", "footer", "nav", "figure",
+                              "main", "details", "summary", "hgroup"}) {
+        tagTable.emplace(block, std::make_unique<XHTMLTagBlockAction>(XHTMLTagBlockAction::Role::Plain));
+    }
+    tagTable.emplace("dt", std::make_unique<XHTMLTagBlockAction>(XHTMLTagBlockAction::Role::Term));
+    tagTable.emplace("dd", std::make_unique<XHTMLTagBlockAction>(XHTMLTagBlockAction::Role::Definition));
 }
 
 bool XHTMLParser::readFile(const File& file, const std::string& name, const std::string& prefix,
@@ -269,8 +278,11 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_cellStarted = false;
     m_interruptLogged = false;
     m_scriptDepth = 0;
-
-    recordAnchorKey(fileName);
+    m_hiddenDepth = 0;
+    m_looseParagraph = false;
+    m_pendingAnchors.clear();
+    // The start of the file leads to its first text.
+    m_pendingAnchors.push_back(fileName);
 
     if (bookReader->getBookModel()->getOver()) {
         m_logger->info(m_tag, "interrupt");
@@ -288,6 +300,8 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
         checkCancellation();
         read = !isInterrupted();
     }
+    // Targets after the last content of the document lead to its end.
+    placePendingAnchors();
     targetPageIndex = nullptr;
     return read;
 }
@@ -349,19 +363,29 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
+        if (tag == "body") {
+            inBody = true;
+        }
+        if (inBody) {
+            recordAnchor(attributes);
+        }
         if (tag == "table") {
             return;
         }
         if (traceOn) {
             m_logger->debug(name, "-----------------------------startElementHandler tag =>  " + tag);
         }
-        if (tag == "body") {
-            inBody = true;
-        } else if (tag == "script") {
+        if (tag == "script") {
             ++m_scriptDepth;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);
+            if (m_hiddenDepth == 0 && tag != "body" && hidesContent(attributes, topStyle())) {
+                m_hiddenDepth = m_openElements;
+            }
+        }
+        if (m_hiddenDepth != 0) {
+            return;
         }
         runAction(tag, attributes, true);
     } catch (const std::exception& e) {
@@ -373,6 +397,7 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
 
 void XHTMLParser::endElementHandler(const char* name)
 {
+    const std::size_t level = m_openElements;
     if (m_openElements > 0) {
         --m_openElements;
     }
@@ -403,6 +428,12 @@ void XHTMLParser::endElementHandler(const char* name)
         } else if (tag == "script" && m_scriptDepth > 0) {
             --m_scriptDepth;
         }
+        if (m_hiddenDepth != 0) {
+            if (level <= m_hiddenDepth) {
+                m_hiddenDepth = 0; // the hidden element ends; its own end does nothing either
+            }
+            return;
+        }
         runAction(tag, nullptr, false);
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string("endElementHandler exception what : ") + e.what());
@@ -422,7 +453,7 @@ void XHTMLParser::characterDataHandler(const char* text, int length)
             styleText.append(text, static_cast<std::size_t>(length));
             break;
         case kReadBody:
-            if (m_scriptDepth == 0) {
+            if (m_scriptDepth == 0 && m_hiddenDepth == 0) {
                 addBodyText(text, length);
             }
             break;
@@ -788,8 +819,41 @@ void XHTMLParser::recordAnchor(const char** attributes)
 {
     const char* id = attributeValue(attributes, "id");
     if (id != nullptr && *id != '\0') {
-        recordAnchorKey(fileName + "#" + id);
+        m_pendingAnchors.push_back(fileName + "#" + id);
     }
+}
+
+void XHTMLParser::placePendingAnchors()
+{
+    if (m_pendingAnchors.empty()) {
+        return;
+    }
+    std::vector<std::string> anchors;
+    anchors.swap(m_pendingAnchors);
+    for (const std::string& key : anchors) {
+        recordAnchorKey(key);
+    }
+}
+
+void XHTMLParser::beginContent()
+{
+    if (paragraphClosed && !m_looseParagraph) {
+        bookReader->passDataToParser();
+        bookReader->endParagraph();
+        bookReader->beginParagraph(kAnonymousParagraphKind);
+        setParagraphClosed(false);
+        bookReader->startTextType(kAnonymousParagraphKind);
+        addParagraphStyle(nullptr, false);
+    }
+    placePendingAnchors();
+}
+
+bool XHTMLParser::hidesContent(const char** attributes, const TextStyle* style)
+{
+    if (attributeValue(attributes, "hidden") != nullptr) {
+        return true;
+    }
+    return style != nullptr && style->display() == TextStyle::kDisplayNone;
 }
 
 void XHTMLParser::recordAnchorKey(const std::string& key)
@@ -811,9 +875,14 @@ void XHTMLParser::addText(const std::string& text)
     std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
     if (elements != nullptr) {
         addTextElement(*elements, text);
-    } else {
-        bookReader->addData(text);
+        return;
     }
+    const bool blank
+        = std::all_of(text.begin(), text.end(), [](char c) { return isAsciiSpace(static_cast<unsigned char>(c)); });
+    if (!blank) {
+        beginContent();
+    }
+    bookReader->addData(text);
 }
 
 void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)
@@ -869,6 +938,9 @@ void XHTMLParser::flushElements(std::vector<HtmlElement>& elements)
             paragraphClosed = false;
             reader.startTextType(-1);
             addParagraphStyle(std::move(element.style));
+            if (!element.data.empty()) {
+                placePendingAnchors();
+            }
             reader.addData(element.data);
             reader.passDataToParser();
             reader.flushData();
@@ -885,6 +957,9 @@ void XHTMLParser::flushElements(std::vector<HtmlElement>& elements)
             std::unique_ptr<TextStyle> style = std::move(element.style);
             if (style == nullptr) {
                 style = currentTextStyle();
+            }
+            if (element.kind == 10 || !element.data.empty()) {
+                placePendingAnchors();
             }
             reader.startTextType(element.kind);
             if (element.kind == 10) {

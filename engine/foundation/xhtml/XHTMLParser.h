@@ -42,7 +42,14 @@ struct StyleStackEntry
 // boundary) becomes one blank when the characters on both sides of it, in the same paragraph, are not CJK
 // (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. Inside pre every character is kept.
 // "table" is ignored as if absent; each table row (tr) is a paragraph, and its cells (td, th) are set off from
-// one another by a blank. The text of script elements is dropped.
+// one another by a blank. The text of script elements is dropped, and so is everything inside an element that
+// is hidden (the hidden attribute, or display: none in its style attribute or the document's style sheets).
+// Text that no open paragraph holds (bare text before the first block, text after a block that ended inside an
+// element that goes on, the text of block elements without an action of their own such as section, dl, dd or
+// aside) starts an anonymous paragraph of its own.
+//
+// Anchors: every element of the body with an id is a link target, recorded where the document's next content
+// lands (see recordAnchor()).
 //
 // Cancellation: the book model's cancel flag is checked around every tag action and text piece; when it is set
 // the document is interrupted and readFile() returns false.
@@ -67,6 +74,8 @@ public:
     static constexpr int32_t kReadOutside = 0;
     static constexpr int32_t kReadStyle = 1;
     static constexpr int32_t kReadBody = 2;
+    // The text kind of an anonymous paragraph (see beginContent()).
+    static constexpr int32_t kAnonymousParagraphKind = 51;
 
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
@@ -137,11 +146,21 @@ public:
     // paragraph gets a text-indent of 2 em unless the style has a positive one; without it (headings, table
     // rows) the style's own indent stays.
     void addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine = true);
-    // Records the element's "id" (when present) as the anchor fileName + "#" + id.
+    // Takes the element's "id" (when present) as the anchor fileName + "#" + id. The anchor is recorded where the
+    // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
+    // its own (a section, an empty a element before a heading) leads to the text that follows it; anchors still
+    // waiting at the end of the document are recorded there.
     void recordAnchor(const char** attributes);
     // Records `key` at the current place: its position (the first record of a key wins) and its page (the
     // last record wins), in the book model's maps of this direction.
     void recordAnchorKey(const std::string& key);
+    // Records the anchors waiting for content at the current place (see recordAnchor).
+    void placePendingAnchors();
+    // Content (text or a picture) is about to be handed to the book reader outside any buffered list item: when
+    // no paragraph is open (before the first block of the document, after a block closed inside an element
+    // that goes on, after a block element without a paragraph of its own) an anonymous paragraph of kind 51
+    // starts with the current style; then the waiting anchors are recorded.
+    void beginContent();
     // Character data: buffered while a list item is collected, else handed to the book reader.
     void addText(const std::string& text);
     // Buffers text into `elements`.
@@ -175,7 +194,14 @@ public:
     bool isPreformatted() const { return preformatted; }
     void setPreformatted(bool value) { preformatted = value; }
     bool isParagraphClosed() const { return paragraphClosed; }
-    void setParagraphClosed(bool value) { paragraphClosed = value; }
+    void setParagraphClosed(bool value)
+    {
+        paragraphClosed = value;
+        m_looseParagraph = false;
+    }
+    // A paragraph was begun for loose content (a picture after a closed paragraph) without being opened: later
+    // text goes into it. Cleared by setParagraphClosed().
+    void setLooseParagraph() { m_looseParagraph = true; }
     std::string& getStyleText() { return styleText; }
     const std::string& getDocumentDirectory() const { return documentDirectory; }
     const std::string& getFileName() const { return fileName; }
@@ -220,6 +246,9 @@ private:
     // building the keys no style sheet holds.
     void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
     void addBodyText(const char* text, int length);
+    // Whether the element starting with `attributes` hides itself and all it holds: the hidden attribute or a
+    // display of none from its style attribute or the style sheets (`style`, its own computed style, may be null).
+    static bool hidesContent(const char** attributes, const TextStyle* style);
 
     std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up twice per element
     AppLogger* const m_logger; // process-wide, not owned
@@ -267,6 +296,11 @@ private:
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;
     std::size_t m_openElements = 0; // in the document
+    // The element count m_openElements had inside the outermost hidden element open; 0 when none is open. Nothing
+    // inside a hidden element reaches the book reader.
+    std::size_t m_hiddenDepth = 0;
+    bool m_looseParagraph = false; // see setLooseParagraph()
+    std::vector<std::string> m_pendingAnchors; // anchor keys waiting for the next content (see recordAnchor)
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

@@ -5,9 +5,8 @@
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    parser.recordAnchor(attributes);
     parser.setReadState(XHTMLParser::kReadBody);
     parser.setInBody(true);
     if (const TextStyle* bodyStyle = parser.topStyle()) {
@@ -22,6 +21,7 @@ void XHTMLTagBodyAction::doAtEnd(XHTMLParser& parser)
 {
     // Text after the last closed paragraph (loose text, table cells) has nothing else to close it.
     parser.flushPendingText();
+    parser.placePendingAnchors();
     parser.setReadState(XHTMLParser::kReadOutside);
     parser.breakTextRun();
 }

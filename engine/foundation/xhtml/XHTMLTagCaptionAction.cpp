@@ -6,13 +6,13 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagCaptionAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagCaptionAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
     std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     if (style->textAlign() == 0) {
         style->setTextAlign(TextStyle::textAlignCode("center"));
     }
-    unbufferedParagraphStart(parser, attributes, std::move(style));
+    unbufferedParagraphStart(parser, std::move(style));
 }
 
 void XHTMLTagCaptionAction::doAtEnd(XHTMLParser& parser)

@@ -5,10 +5,9 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagHRAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagHRAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
     paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
     std::unique_ptr<TextStyle> style = parser.currentTextStyle();
 
     const TextStyleLength* height = style->getLength(TextStyle::kLengthHeight);

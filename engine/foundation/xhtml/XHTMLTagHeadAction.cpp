@@ -6,7 +6,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
     static constexpr double kSizes[] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0};
     const double size = kind >= 31 && kind <= 36 ? kSizes[kind - 31] : 1.0;
@@ -19,7 +19,7 @@ void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** attributes)
     style->setFontWeight(TextStyle::fontWeightCode("bolder"));
     style->setLength(TextStyle::kLengthFontSize, TextStyleLength {size, TextStyle::kUnitEm});
     // A heading's first line is not indented.
-    unbufferedParagraphStart(parser, attributes, std::move(style), false);
+    unbufferedParagraphStart(parser, std::move(style), false);
 }
 
 void XHTMLTagHeadAction::doAtEnd(XHTMLParser& parser)

@@ -127,7 +127,9 @@ bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
         parser.flushPendingText();
         reader.beginParagraph(10);
         reader.startTextType(10);
+        parser.setLooseParagraph();
     }
+    parser.placePendingAnchors();
     reader.passDataToParser();
     reader.flushData();
     reader.addStyle(*style, true);

@@ -37,9 +37,8 @@ int32_t effectiveDepth(const XHTMLParser::ListState& list)
 
 } // namespace
 
-void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    parser.recordAnchor(attributes);
     XHTMLParser::ListState& list = parser.getListState();
     if (list.detachedItem) {
         // An li directly inside another li outside any list: the first one's content so far is written first.

@@ -6,7 +6,7 @@
 #include "engine/foundation/xhtml/HtmlElement.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagParagraphAction::doAtStart(XHTMLParser& parser, const char** attributes)
+void XHTMLTagParagraphAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
@@ -19,7 +19,6 @@ void XHTMLTagParagraphAction::doAtStart(XHTMLParser& parser, const char** attrib
         return;
     }
     paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
     parser.addParagraphStyle(nullptr, m_indentFirstLine);
 }
 

@@ -4,8 +4,8 @@
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
 // p, div and figcaption (kind 51), blockquote (54), the paragraph inside pre (9) and a table row (51, first line
-// not indented): a paragraph with the element's anchor and style. Inside a list item the paragraph is buffered
-// instead (no anchor is recorded).
+// not indented): a paragraph with the element's style. Inside a list item the paragraph is buffered
+// instead.
 class XHTMLTagParagraphAction : public XHTMLTagParagraphBaseAction
 {
 public:

@@ -45,12 +45,11 @@ void XHTMLTagParagraphBaseAction::resumeItem(XHTMLParser& parser)
     list.suspendedItems.pop_back();
 }
 
-void XHTMLTagParagraphBaseAction::unbufferedParagraphStart(XHTMLParser& parser, const char** attributes,
-                                                           std::unique_ptr<TextStyle> style, bool indentFirstLine) const
+void XHTMLTagParagraphBaseAction::unbufferedParagraphStart(XHTMLParser& parser, std::unique_ptr<TextStyle> style,
+                                                           bool indentFirstLine) const
 {
     suspendItem(parser);
     paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
     parser.addParagraphStyle(std::move(style), indentFirstLine);
 }
 

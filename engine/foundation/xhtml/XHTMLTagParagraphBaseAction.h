@@ -30,9 +30,9 @@ protected:
     static void resumeItem(XHTMLParser& parser);
 
     // The start of a paragraph that is never buffered: suspends the list item, starts a paragraph of this
-    // action's kind, records the element's anchor and applies `style` to the paragraph (its first line indented
-    // as XHTMLParser::addParagraphStyle says).
-    void unbufferedParagraphStart(XHTMLParser& parser, const char** attributes, std::unique_ptr<TextStyle> style,
+    // action's kind and applies `style` to the paragraph (its first line indented as
+    // XHTMLParser::addParagraphStyle says).
+    void unbufferedParagraphStart(XHTMLParser& parser, std::unique_ptr<TextStyle> style,
                                   bool indentFirstLine = true) const;
     // Its end: ends the paragraph and lets the list item collect again.
     static void unbufferedParagraphEnd(XHTMLParser& parser);

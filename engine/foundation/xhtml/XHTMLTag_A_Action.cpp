@@ -102,7 +102,6 @@ int32_t XHTMLTag_A_Action::startLink(XHTMLParser& parser, const std::string& hre
 
 void XHTMLTag_A_Action::doAtStart(XHTMLParser& parser, const char** attributes)
 {
-    parser.recordAnchor(attributes);
     const char* href = XMLParser::attributeValue(attributes, "href");
     if (href == nullptr || *href == '\0') {
         parser.getLinkTypes().push_back(-1);

@@ -5,7 +5,7 @@
 
 #include "engine/foundation/xhtml/XHTMLTextModeTagAction.h"
 
-// a (kind 53): records the element's anchor; with an href, a hyperlink run carrying the attributes 1 (block),
+// a (kind 53): with an href, a hyperlink run carrying the attributes 1 (block),
 // 2 (link number in the block) and 3 (link type: 37 for "http://", "https://", "ftp://" and "mailto:"
 // references, exact case, else 15), coloured "#034fcd" unless the CSS gives a colour. The link's target is
 // entered in the book model's link targets of the block: an external href as written, an internal one as the

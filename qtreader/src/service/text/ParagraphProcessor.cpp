@@ -150,12 +150,21 @@ void ParagraphProcessor::decodeRecords(int32_t paragraphCode)
             break;
         }
         case kEndRecord:
-            if (regions.size() == 1) {
-                return; // the paragraph's own end record
-            }
             if (offset + 4 > m_endOffset) {
+                if (regions.size() == 1) {
+                    return;
+                }
                 logCorrupt(QStringLiteral("end record crosses the paragraph end"), offset);
                 return;
+            }
+            if (regions.size() == 1) {
+                if (static_cast<uint8_t>(bytes[offset + 2]) == paragraphCode) {
+                    return; // the paragraph's own end record
+                }
+                // The end of an inline element that began in an earlier paragraph (it held a block, which
+                // started this one): what follows is still this paragraph's text.
+                offset += 4;
+                break;
             }
             regions.pop_back();
             offset += 4;

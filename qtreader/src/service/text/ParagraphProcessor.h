@@ -21,7 +21,8 @@ struct ParagraphData;
 // its style element (element 1), then one word element per UTF-16 unit of text, one image element per image,
 // one style element per style record and one control element per region that begins inside it. Regions nest;
 // a region starts without a style, and the characters and images inside a link region share one
-// TextHyperlink.
+// TextHyperlink. Decoding ends at an end record of the paragraph's own code outside any region; an end record
+// of another code there (an inline element that began in an earlier paragraph and held a block) is skipped.
 //
 // The paragraph's bytes come from a block cache file, outside input: every record is checked against the
 // paragraph's end, and decoding stops, with a log line, at a range that does not lie inside the block or at a

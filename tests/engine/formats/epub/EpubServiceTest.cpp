@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,13 @@
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
+#include "tests/support/BookTextProbe.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/FixedWidthLocalService.h"
 #include "tests/support/RecordingClientService.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextRecordDecoder.h"
 
 namespace fs = std::filesystem;
 
@@ -982,6 +987,220 @@ TEST_P(EpubRealBookTest, OpensBuildsContentsAndPaginatesTheSameFromStartAndMiddl
     EXPECT_EQ(reopened.model()->getPageCount(), pageCount);
     ASSERT_FALSE(reopened.client().finishedParts().empty());
     EXPECT_EQ(reopened.client().finishedParts().front(), middlePage);
+}
+
+// The folder part of a member path ("OEBPS/Text/a.xhtml" -> "OEBPS/Text/").
+std::string memberFolder(const std::string& member)
+{
+    const std::size_t slash = member.rfind('/');
+    return slash == std::string::npos ? std::string() : member.substr(0, slash + 1);
+}
+
+// `href` (no "../" above the archive root) read from `folder`.
+std::string resolveMember(const std::string& folder, const std::string& href)
+{
+    std::vector<std::string> parts;
+    std::string path = folder + href;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : "/") + part;
+    }
+    return joined;
+}
+
+// A test book parsed from its start, with what the comparisons of its text need.
+class ParsedRealBook
+{
+public:
+    ParsedRealBook(const RealBook& book, TempFolder& folder, const std::string& bookId)
+        : m_members(readTestBookMembers(std::string("epub/") + book.file))
+        , m_opened(bookId, folder.copyTestBook(std::string("epub/") + book.file), folder.path() + "/cache-text")
+    { }
+
+    // Opens and parses the book; false (with a failure) when either fails.
+    bool parse()
+    {
+        if (!m_opened.open()) {
+            ADD_FAILURE() << m_opened.message();
+            return false;
+        }
+        if (m_opened.model()->getHtmlFileCount() == 0) {
+            return true;
+        }
+        if (m_opened.service().startParse(0) != 0) {
+            ADD_FAILURE() << m_opened.error();
+            return false;
+        }
+        return true;
+    }
+
+    OpenedBook& opened() { return m_opened; }
+
+    // The content of a member, or "" when the archive holds none of that name.
+    std::string member(const std::string& name) const { return memberContent(m_members, name); }
+
+    // The engine's paragraphs of a block, white space removed.
+    std::vector<std::u16string> paragraphs(int32_t block)
+    {
+        const std::shared_ptr<BookModel> model = m_opened.model();
+        std::vector<int64_t> addresses;
+        for (int32_t p = 0; p < model->getParagraphCount(block); ++p) {
+            addresses.push_back(model->getParagraphAddress(block, p));
+        }
+        return BookTextProbe::paragraphTexts(
+            readWholeFile(m_opened.client().getCachePath() + std::to_string(block) + ".cache"), addresses);
+    }
+
+    // The visible text of a content document, with the selectors its linked sheets and style elements hide; false
+    // (with the reason in *error) when the document is not well-formed.
+    bool visibleText(const std::string& memberPath, BookTextProbe::VisibleText* visible, std::string* error) const
+    {
+        const std::string xhtml = member(memberPath);
+        BookTextProbe::DocumentStyles styles;
+        if (!BookTextProbe::documentStyles(xhtml, &styles, error)) {
+            return false;
+        }
+        std::set<std::string> hidden = BookTextProbe::hiddenSelectors(styles.styleText);
+        for (const std::string& sheet : styles.linkedSheets) {
+            const std::set<std::string> more
+                = BookTextProbe::hiddenSelectors(member(resolveMember(memberFolder(memberPath), sheet)));
+            hidden.insert(more.begin(), more.end());
+        }
+        return BookTextProbe::visibleText(xhtml, hidden, visible, error);
+    }
+
+private:
+    EpubMembers m_members;
+    OpenedBook m_opened;
+};
+
+std::string utf8(const std::u16string& units)
+{
+    return TextRecordDecoder::toUtf8(units);
+}
+
+// Every character a content document shows, read outside the engine, is in the paragraphs the engine recorded
+// for it, in order, and nothing else is: white space aside, the two texts are equal for every document of every
+// test book.
+TEST_P(EpubRealBookTest, EveryVisibleCharacterReachesTheParagraphs)
+{
+    ParsedRealBook book(GetParam(), m_folder, nextId());
+    ASSERT_TRUE(book.parse());
+    const std::shared_ptr<BookModel> model = book.opened().model();
+    for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+        const std::string& fileName = model->getHtmlFileNames()[block];
+        SCOPED_TRACE(fileName);
+        if (book.member(fileName).empty()) {
+            continue; // a preview lists chapters it does not hold
+        }
+        BookTextProbe::VisibleText visible;
+        std::string error;
+        if (!book.visibleText(fileName, &visible, &error)) {
+            // Documents that are not well-formed (HTML entities, unclosed void elements) are read only up to
+            // their fault until their lenient reading lands; they are compared again then.
+            std::cout << "not compared, not well-formed: " << fileName << ": " << error << std::endl;
+            continue;
+        }
+        std::u16string engine;
+        for (const std::u16string& paragraph : book.paragraphs(block)) {
+            engine += paragraph;
+        }
+        const std::u16string expected = BookTextProbe::nonBlank(visible.text);
+        if (engine != expected) {
+            std::size_t at = 0;
+            while (at < engine.size() && at < expected.size() && engine[at] == expected[at]) {
+                ++at;
+            }
+            const std::size_t from = at > 40 ? at - 40 : 0;
+            ADD_FAILURE() << "the paragraphs part from the document after " << at << " of " << expected.size()
+                          << " characters (paragraphs hold " << engine.size()
+                          << ")\n  document:   " << utf8(expected.substr(from, 120))
+                          << "\n  paragraphs: " << utf8(engine.substr(from, 120));
+        }
+    }
+}
+
+// A contents entry leads to a page and a position whose paragraph holds the text that follows the entry's target
+// in its document (the start of the document's text for an entry without a fragment).
+TEST_P(EpubRealBookTest, EveryContentsEntryLandsOnItsText)
+{
+    ParsedRealBook book(GetParam(), m_folder, nextId());
+    ASSERT_TRUE(book.parse());
+    const std::shared_ptr<BookModel> model = book.opened().model();
+    if (model->getHtmlFileCount() == 0) {
+        return;
+    }
+    ASSERT_NE(book.opened().service().readCatalog(), nullptr);
+    int entries = 0;
+    std::map<int32_t, std::vector<std::u16string>> blocks; // the paragraphs of the blocks landed in
+    std::map<std::string, BookTextProbe::VisibleText> documents; // by member path
+    for (const Catalog* entry : model->getCatalogList()) {
+        const std::string& href = entry->getHref();
+        SCOPED_TRACE(entry->getTitle() + " -> " + href);
+        const std::size_t hash = href.find('#');
+        const std::string file = href.substr(0, hash);
+        const std::string id = hash == std::string::npos ? std::string() : href.substr(hash + 1);
+        PageAddress page;
+        Position position;
+        ASSERT_TRUE(model->getAddressPageIndex(href, &page));
+        ASSERT_TRUE(model->getAddressPosition(href, &position));
+        EXPECT_EQ(page.blockIndex, position.getBlockIndex());
+
+        ++entries;
+        auto read = documents.find(file);
+        if (read == documents.end()) {
+            BookTextProbe::VisibleText visible;
+            std::string error;
+            if (!book.visibleText(file, &visible, &error)) {
+                visible.text.clear(); // see EveryVisibleCharacterReachesTheParagraphs
+            }
+            read = documents.emplace(file, std::move(visible)).first;
+        }
+        const BookTextProbe::VisibleText& visible = read->second;
+        if (visible.text.empty()) {
+            continue; // a document of pictures only, or one not compared
+        }
+        std::size_t offset = 0;
+        if (!id.empty()) {
+            const auto target = std::find_if(visible.targets.begin(), visible.targets.end(),
+                                             [&id](const auto& t) { return t.first == id; });
+            ASSERT_NE(target, visible.targets.end()) << "the document has no element " << id;
+            offset = target->second;
+        }
+        const std::u16string text = BookTextProbe::nonBlankFrom(visible.text, offset, 6);
+        if (text.empty()) {
+            continue; // nothing but pictures follow
+        }
+        std::vector<std::u16string>& paragraphs = blocks[position.getBlockIndex()];
+        if (paragraphs.empty()) {
+            paragraphs = book.paragraphs(position.getBlockIndex());
+        }
+        const auto index = static_cast<std::size_t>(position.getParagraphIndex());
+        ASSERT_LT(index, paragraphs.size());
+        // The text starts in the paragraph landed on (it may go on into the next one).
+        const std::u16string& landedOn = paragraphs[index];
+        std::u16string reach = landedOn;
+        for (std::size_t next = index + 1; next < paragraphs.size() && reach.size() < landedOn.size() + text.size();
+             ++next) {
+            reach += paragraphs[next];
+        }
+        EXPECT_LT(reach.find(text), landedOn.size())
+            << "expected \"" << utf8(text) << "\" in paragraph " << index << ": " << utf8(landedOn.substr(0, 80));
+    }
+    EXPECT_GT(entries, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedBooks, EpubRealBookTest, ::testing::ValuesIn(kRealBooks),

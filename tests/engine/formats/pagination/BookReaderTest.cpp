@@ -23,6 +23,7 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xml/XMLParser.h"
 #include "tests/engine/foundation/zip/ZipTestArchive.h"
+#include "tests/support/BookTextProbe.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/FixedWidthLocalService.h"
@@ -478,17 +479,103 @@ TEST_F(BookReaderTest, LooseTextAndListItemsStartingWithImagesReachThePages)
     }
 }
 
-// The text content of a document's body, in document order, without the text of script and style elements:
-// what a reader of the book should find on its pages. Read with expat on its own, outside the XHTML parser.
+// Shapes of markup whose text went missing, was glued to the wrong paragraph or was shown though hidden, and
+// links that led nowhere: each document's paragraphs (white space removed, read the way the reader's paragraph
+// decoder reads them) and where its anchors lead.
+TEST_F(BookReaderTest, EveryWordOfAShapeReachesAParagraphOfItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        std::vector<std::u16string> paragraphs;
+        std::vector<std::pair<const char*, int32_t>> anchors; // id, the paragraph it leads to
+    };
+    const Case cases[] = {
+        {"bare text before the first block", "Once upon a time<p>there was</p>", {u"Onceuponatime", u"therewas"}, {}},
+        {"a body of bare text and line breaks", "One<br/>Two<br/>Three", {u"OneTwoThree"}, {}},
+        {"text after a leading line break", "<br/>After<p>p</p>", {u"After", u"p"}, {}},
+        {"bare text in a section", "<section>Intro<p>p</p></section>", {u"Intro", u"p"}, {}},
+        {"a block inside a span", "<p>A <span>B<div>C</div> D</span> E</p>", {u"AB", u"C", u"DE"}, {}},
+        {"a paragraph inside em", "<em><p>Inner</p></em> tail<p>next</p>", {u"Inner", u"tail", u"next"}, {}},
+        {"a link around a div",
+         "<p>Go <a href=\"#x\">to <div>there</div> now</a> end</p>",
+         {u"Goto", u"there", u"nowend"},
+         {}},
+        {"a definition list after a heading",
+         "<h2>Title</h2><dl><dt>Term</dt><dd>Definition</dd></dl>",
+         {u"Title", u"Term", u"Definition"},
+         {}},
+        {"an aside after a paragraph", "<p>Text</p><aside>Note</aside><p>More</p>", {u"Text", u"Note", u"More"}, {}},
+        {"blocks without a paragraph of their own",
+         "<article><header>Head</header><main>Body<figure>F<figcaption>Cap</figcaption></figure></main>"
+         "<footer>Foot</footer></article>",
+         {u"Head", u"Body", u"F", u"Cap", u"Foot"},
+         {}},
+        {"hidden content",
+         "<p>Shown</p><nav hidden=\"\"><p>Landmarks</p></nav><p style=\"display: none\">Gone</p>"
+         "<div class=\"off\">Off</div><p>End</p>",
+         {u"Shown", u"End"},
+         {}},
+        {"targets without text of their own",
+         "<p>a</p><section id=\"s\"><h2 id=\"h\">Heading</h2><p>b <span id=\"n\">c</span></p></section>"
+         "<a id=\"e\"/><div id=\"d\"><p>d</p></div><p>last</p><span id=\"end\"/>",
+         {u"a", u"Heading", u"bc", u"", u"d", u"last"},
+         {{"s", 1}, {"h", 1}, {"n", 2}, {"e", 4}, {"d", 4}, {"end", 5}}},
+    };
+    ZipTestArchive archive;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        archive.add(zipMember("s" + std::to_string(i) + ".xhtml",
+                              std::string("<html><head><style>.off { display: none }</style></head><body>")
+                                  + cases[i].body + "</body></html>",
+                              8));
+    }
+    const std::string bookPath = m_folder.writeFile("shapes.epub", archive.finish());
+    m_model->initBlockEntries(static_cast<int32_t>(std::size(cases)));
+    reader().init(true);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto block = static_cast<int32_t>(i);
+        const std::string name = "s" + std::to_string(i) + ".xhtml";
+        ASSERT_TRUE(m_direction->readBlock(block, bookPath + "?", name));
+        std::vector<int64_t> addresses;
+        for (int32_t p = 0; p < m_model->getParagraphCount(block); ++p) {
+            addresses.push_back(m_model->getParagraphAddress(block, p));
+        }
+        const std::vector<std::u16string> paragraphs
+            = BookTextProbe::paragraphTexts(readWholeFile(blockFile(block)), addresses);
+        std::vector<std::string> texts;
+        for (const std::u16string& paragraph : paragraphs) {
+            texts.push_back(TextRecordDecoder::toUtf8(paragraph));
+        }
+        std::vector<std::string> expected;
+        for (const std::u16string& paragraph : c.paragraphs) {
+            expected.push_back(TextRecordDecoder::toUtf8(paragraph));
+        }
+        EXPECT_EQ(texts, expected);
+        for (const auto& [id, paragraph] : c.anchors) {
+            Position position;
+            ASSERT_TRUE(m_model->getAddressPosition(name + "#" + id, &position)) << id;
+            EXPECT_EQ(position.getParagraphIndex(), paragraph) << id;
+        }
+    }
+}
+
+// The text content of a document's body, in document order, without the text of script and style elements
+// and of elements with the hidden attribute: what a reader of the book should find on its pages. Read with expat
+// on its own, outside the XHTML parser.
 class BodyTextReader : public XMLParser
 {
 public:
-    void startElementHandler(const char* tag, const char** /*attributes*/) override
+    void startElementHandler(const char* tag, const char** attributes) override
     {
         const std::string name = UnicodeUtil::toLower(tag);
         if (name == "body") {
             m_inBody = true;
-        } else if (m_inBody && (name == "script" || name == "style")) {
+        } else if (m_inBody
+                   && (m_excluded > 0 || name == "script" || name == "style"
+                       || attributeValue(attributes, "hidden") != nullptr)) {
             ++m_excluded;
         }
     }
@@ -497,7 +584,7 @@ public:
         const std::string name = UnicodeUtil::toLower(tag);
         if (name == "body") {
             m_inBody = false;
-        } else if (m_inBody && m_excluded > 0 && (name == "script" || name == "style")) {
+        } else if (m_inBody && m_excluded > 0) {
             --m_excluded;
         }
     }

@@ -1,9 +1,11 @@
 #include "engine/formats/txt/TxtService.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@
 #include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
+#include "tests/support/BookTextProbe.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/RecordingClientService.h"
@@ -745,6 +748,177 @@ TEST_F(TxtServiceTest, Gb18030BookGivenDirectlyShowsReplacementCharacters)
     EXPECT_NE(readWholeFile(cache + "sanguo-gb18030_0.html").find(kReplacement), std::string::npos);
     EXPECT_GT(opened->pageCount(), 0);
 }
+
+// A TXT book as the shelf stores it on import: UTF-8 without byte-order mark. A UTF-8 file is copied as it is;
+// a file in another encoding is decoded (with iconv here, not the shelf's code) and each line trimmed of white
+// space, full-width spaces included, at both ends.
+std::string importedText(const std::string& original, const char* encoding)
+{
+    if (encoding == nullptr) {
+        return original.rfind("\xEF\xBB\xBF", 0) == 0 ? original.substr(3) : original;
+    }
+    std::string decoded;
+    iconv_t converter = iconv_open("UTF-8", encoding);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string input = original;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    std::string output(input.size() * 2 + 16, '\0');
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    while (inLeft > 0) {
+        if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            // A byte that does not decode becomes U+FFFD.
+            const std::size_t used = output.size() - outLeft;
+            output.resize(used);
+            output += "\xEF\xBF\xBD";
+            output.resize(output.size() + inLeft * 2 + 16, '\0');
+            out = output.data() + used + 3;
+            outLeft = output.size() - used - 3;
+            ++in;
+            --inLeft;
+        }
+    }
+    output.resize(output.size() - outLeft);
+    iconv_close(converter);
+    if (output.rfind("\xEF\xBB\xBF", 0) == 0) {
+        output.erase(0, 3);
+    }
+    const auto isEdgeSpace = [](const std::string& line, std::size_t at) {
+        return std::isspace(static_cast<unsigned char>(line[at])) != 0;
+    };
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        std::string line = output.substr(start, end - start);
+        bool trimmed = true;
+        while (trimmed && !line.empty()) {
+            trimmed = false;
+            if (isEdgeSpace(line, 0)) {
+                line.erase(0, 1);
+                trimmed = true;
+            } else if (line.rfind("\xE3\x80\x80", 0) == 0) {
+                line.erase(0, 3);
+                trimmed = true;
+            }
+            if (!line.empty() && isEdgeSpace(line, line.size() - 1)) {
+                line.pop_back();
+                trimmed = true;
+            } else if (line.size() >= 3 && line.compare(line.size() - 3, 3, "\xE3\x80\x80") == 0) {
+                line.resize(line.size() - 3);
+                trimmed = true;
+            }
+        }
+        decoded += line + "\n";
+        start = end + 1;
+    }
+    return decoded;
+}
+
+struct TxtBook
+{
+    const char* file;
+    const char* encoding; // null for UTF-8
+    // A long book is compared in `parts` parts cut at line ends (each a book of its own, parsed in a few seconds);
+    // this is part `part` (from 0).
+    int part = 0;
+    int parts = 1;
+};
+
+// Part `part` of `parts` of a text, cut after the line end nearest each share.
+std::string textPart(const std::string& text, int part, int parts)
+{
+    const auto cut = [&text, parts](int index) {
+        if (index <= 0) {
+            return std::size_t {0};
+        }
+        if (index >= parts) {
+            return text.size();
+        }
+        const std::size_t lineEnd
+            = text.find('\n', text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(index));
+        return lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    };
+    const std::size_t from = cut(part);
+    return text.substr(from, cut(part + 1) - from);
+}
+
+class TxtBookTextTest : public TxtServiceTest, public ::testing::WithParamInterface<TxtBook>
+{
+};
+
+// Every character of a TXT book, imported as the shelf imports it, is in the paragraphs of its chapters, in
+// order, and nothing else is (white space aside).
+TEST_P(TxtBookTextTest, EveryCharacterReachesTheParagraphs)
+{
+    const TxtBook& param = GetParam();
+    const std::string text
+        = textPart(importedText(readWholeFile(testDataPath(std::string("txt/") + param.file)), param.encoding),
+                   param.part, param.parts);
+    const std::string book = m_folder.writeFile("book.txt", text);
+    const std::string cache = cacheFolder("cache");
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    const std::shared_ptr<BookModel> model = opened->model();
+    std::u16string engine;
+    for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+        std::vector<int64_t> addresses;
+        for (int32_t p = 0; p < model->getParagraphCount(block); ++p) {
+            addresses.push_back(model->getParagraphAddress(block, p));
+        }
+        for (const std::u16string& paragraph :
+             BookTextProbe::paragraphTexts(readWholeFile(cache + std::to_string(block) + ".cache"), addresses)) {
+            engine += paragraph;
+        }
+    }
+    const std::u16string expected = BookTextProbe::nonBlank(text);
+    if (engine != expected) {
+        std::size_t at = 0;
+        while (at < engine.size() && at < expected.size() && engine[at] == expected[at]) {
+            ++at;
+        }
+        const std::size_t from = at > 40 ? at - 40 : 0;
+        ADD_FAILURE() << "the paragraphs part from the book after " << at << " of " << expected.size()
+                      << " characters (paragraphs hold " << engine.size()
+                      << ")\n  book:       " << TextRecordDecoder::toUtf8(expected.substr(from, 120))
+                      << "\n  paragraphs: " << TextRecordDecoder::toUtf8(engine.substr(from, 120));
+    }
+}
+
+const TxtBook kTxtBooks[] = {
+    {"moby-dick.txt", nullptr, 0, 6},
+    {"moby-dick.txt", nullptr, 1, 6},
+    {"moby-dick.txt", nullptr, 2, 6},
+    {"moby-dick.txt", nullptr, 3, 6},
+    {"moby-dick.txt", nullptr, 4, 6},
+    {"moby-dick.txt", nullptr, 5, 6},
+    {"sanguo-full-utf8.txt", nullptr, 0, 2},
+    {"sanguo-full-utf8.txt", nullptr, 1, 2},
+    {"sanguo-gb18030.txt", "GB18030"},
+    {"sanguo-utf16be-bom.txt", "UTF-16"},
+    {"sanguo-utf16le-bom.txt", "UTF-16"},
+    {"sanguo-utf8-bom.txt", nullptr},
+    {"sanguo-utf8.txt", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(SharedBooks, TxtBookTextTest, ::testing::ValuesIn(kTxtBooks),
+                         [](const ::testing::TestParamInfo<TxtBook>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.rfind('.'));
+                             if (info.param.parts > 1) {
+                                 name += "_part" + std::to_string(info.param.part + 1);
+                             }
+                             for (char& c : name) {
+                                 if (c == '-') {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 // The files the reader will build into its resources hold what the engine expects of them.
 TEST(TxtServiceResources, ProductCopiesMatchWhatTheEngineExpects)

@@ -588,7 +588,8 @@ TEST_F(XHTMLParserTest, AnchorsRecordFirstPositionAndLastPage)
     EXPECT_EQ(position.getParagraphIndex(), 1);
     ASSERT_TRUE(model.getAddressPosition("ch1.xhtml", &position)); // the start of the file
     EXPECT_EQ(position.getParagraphIndex(), 0);
-    EXPECT_FALSE(model.getAddressPosition("ch1.xhtml#s", &position)); // a span's id is no anchor
+    ASSERT_TRUE(model.getAddressPosition("ch1.xhtml#s", &position)); // a span's id is an anchor too
+    EXPECT_EQ(position.getParagraphIndex(), 4); // of the paragraph its text starts
     EXPECT_FALSE(model.getAddressPosition("ch1.xhtml#n", &position, false)); // the backward maps stay empty
 }
 

@@ -157,9 +157,10 @@ TEST_F(XHTMLTagListActionTest, ItemWithParagraphsAndInlineRuns)
     EXPECT_EQ(first.runs[1].style->fontWeight(), 2);
     EXPECT_EQ(first.runs[2].kind, 25);
     EXPECT_EQ(first.runs[2].text, "c");
-    // A paragraph id inside an item is no anchor.
+    // A paragraph id inside an item is an anchor of the item's paragraph.
     Position position;
-    EXPECT_FALSE(m_reader->model()->getAddressPosition("ch1.xhtml#inner", &position));
+    ASSERT_TRUE(m_reader->model()->getAddressPosition("ch1.xhtml#inner", &position));
+    EXPECT_EQ(position.getParagraphIndex(), 0);
 }
 
 TEST_F(XHTMLTagListActionTest, ItemIdIsAnAnchorAndLinksInItemsAreNumbered)
@@ -212,10 +213,11 @@ TEST_F(XHTMLTagListActionTest, ItemsOutsideListsUseTheUnorderedDefaults)
     const Case cases[] = {
         {"<li>a</li><li>b</li>", {{"a", 2, 1, 2.0}, {"b", 2, 2, 2.0}}},
         // The first item's text so far is written when the second starts; what follows the inner item is
-        // plain text after it.
-        {"<li>a<li>b</li>c</li>", {{"a", 2, 1, 2.0}, {"bc", 2, 2, 2.0}}},
+        // plain text after it, in a paragraph of its own.
+        {"<li>a<li>b</li>c</li>", {{"a", 2, 1, 2.0}, {"b", 2, 2, 2.0}, {"c", 0, -1, -1.0}}},
         // Flushed when the nested list starts, the first part takes that list's kind.
-        {"<li>a<ol><li>b</li></ol>c</li><li>d</li>", {{"a", 5, 1, 2.0}, {"bc", 5, 1, 2.0}, {"d", 2, 2, 2.0}}},
+        {"<li>a<ol><li>b</li></ol>c</li><li>d</li>",
+         {{"a", 5, 1, 2.0}, {"b", 5, 1, 2.0}, {"c", 0, -1, -1.0}, {"d", 2, 2, 2.0}}},
         {"<ul><li>a</li></ul><li>b</li>", {{"a", 2, 1, 2.0}, {"b", 2, 1, 2.0}}},
         {"<li></li><li>a</li>", {{"a", 2, 1, 2.0}}},
     };

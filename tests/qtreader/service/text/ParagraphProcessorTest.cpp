@@ -305,6 +305,15 @@ TEST_F(ParagraphProcessorTest, DecodesWhatTheEngineWrites)
              w.endParagraph(kP);
          },
          "[51] {s1} [53] <7:OEBPS/images/fig 1.png>/L1", false, true},
+        // <p>A <span>B<div>C</div> D</span> E</p>: the span's end lands in the div's paragraph.
+        {"the end of an inline element begun in an earlier paragraph does not end this one",
+         [](TextBlockWriter& w) {
+             w.beginParagraph(kP);
+             w.text("D");
+             w.endRegion(kSpan);
+             w.text("E");
+         },
+         "[51] {s1} D/51/s1 E/51/s1", true, false},
         {"decoding ends at the paragraph's own end record",
          [](TextBlockWriter& w) {
              w.paragraph(kP, "a");
