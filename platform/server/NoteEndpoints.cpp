@@ -226,15 +226,17 @@ std::int64_t numberOf(const QJsonObject& mark, const char* key)
 }
 
 // Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
-// with the pushed "id" in the book named when there is one and the pushed start is free for it, else the mark of its key (user, book,
-// start): each step is one statement, so two pushes of one new mark at once make one mark (the key is unique; the
-// second push updates the first's), and an id that names a mark at another start never clashes with the key.
+// with the pushed "id" in the book named when there is one and the pushed start is free for it, else the mark of its
+// key (user, book, start): each step is one statement, so two pushes of one new mark at once make one mark (the key is
+// unique; the second push updates the first's), and an id that names a mark at another start never clashes with the
+// key.
 bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
                SqlRow* stored)
 {
     const std::int64_t startNumber = numberOf(mark, "startNumber");
+    const std::int64_t type = numberOf(mark, "type");
     const std::vector<SqlValue> values = {
-        numberOf(mark, "type"),
+        type,
         numberOf(mark, "dataType"),
         textOf(mark, "extension"),
         textOf(mark, "content"),
@@ -255,14 +257,17 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
         update.push_back(id);
         update.push_back(userId);
         update.push_back(bookId);
+        update.push_back(type);
         update.push_back(startNumber);
+        update.push_back(type);
         // The mark named by the id moves to the pushed start only while no other mark of its book holds that start:
         // otherwise the push is the change of the mark at that start (the upsert below), not a clash of keys.
         if (!database.run(std::string("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, "
                                       "color = ?, background = ?, startNumber = ?, endNumber = ?, deleted = ?, "
                                       "updateTime = ?, ext1 = ?, ext2 = ?, ext3 = ? WHERE id = ? AND userId = ? "
-                                      "AND bookId = ? AND NOT EXISTS (SELECT 1 FROM noteMark AS other WHERE other.userId = "
-                                      "noteMark.userId AND other.bookId = noteMark.bookId AND other.startNumber = ? "
+                                      "AND bookId = ? AND (noteMark.type = 1) = (? = 1) AND NOT EXISTS (SELECT 1 FROM "
+                                      "noteMark AS other WHERE other.userId = noteMark.userId AND other.bookId = "
+                                      "noteMark.bookId AND other.startNumber = ? AND (other.type = 1) = (? = 1) "
                                       "AND other.id <> noteMark.id) RETURNING ")
                               + kMarkColumns,
                           update, &rows)) {
@@ -272,17 +277,19 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
     if (rows.empty()) {
         std::vector<SqlValue> upsert = {userId, bookId};
         upsert.insert(upsert.end(), values.begin(), values.end());
-        if (!database.run(std::string("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
-                                      "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                      "ON CONFLICT (userId, bookId, startNumber) DO UPDATE SET type = excluded.type, "
-                                      "dataType = excluded.dataType, extension = excluded.extension, "
-                                      "content = excluded.content, color = excluded.color, "
-                                      "background = excluded.background, endNumber = excluded.endNumber, "
-                                      "deleted = excluded.deleted, updateTime = excluded.updateTime, "
-                                      "ext1 = excluded.ext1, ext2 = excluded.ext2, ext3 = excluded.ext3 RETURNING ")
-                              + kMarkColumns,
-                          upsert, &rows)
+        if (!database.run(
+                std::string("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
+                            "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                            "ON CONFLICT (userId, bookId, startNumber, (type = 1)) DO UPDATE SET "
+                            "type = excluded.type, "
+                            "dataType = excluded.dataType, extension = excluded.extension, "
+                            "content = excluded.content, color = excluded.color, "
+                            "background = excluded.background, endNumber = excluded.endNumber, "
+                            "deleted = excluded.deleted, updateTime = excluded.updateTime, "
+                            "ext1 = excluded.ext1, ext2 = excluded.ext2, ext3 = excluded.ext3 RETURNING ")
+                    + kMarkColumns,
+                upsert, &rows)
             || rows.empty()) {
             return false;
         }
@@ -351,13 +358,18 @@ void addNoteEndpoints(LumivelServer& server)
                       " ext2 TEXT NOT NULL DEFAULT '',"
                       " ext3 TEXT NOT NULL DEFAULT '')",
                       "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)",
-                      // A mark is one row per user, book and start. Files of earlier versions may hold several:
-                      // the latest change of each stays.
+                      // A mark is one row per user, book, start and kind (a page bookmark, type 1, or another
+                      // mark): a bookmark and a note may start at the same word. Files of earlier versions may hold
+                      // several rows of a key: the latest change of each stays.
                       "DELETE FROM noteMark WHERE EXISTS (SELECT 1 FROM noteMark AS newer"
                       " WHERE newer.userId = noteMark.userId AND newer.bookId = noteMark.bookId"
-                      " AND newer.startNumber = noteMark.startNumber AND (newer.updateTime > noteMark.updateTime"
+                      " AND newer.startNumber = noteMark.startNumber AND (newer.type = 1) = (noteMark.type = 1)"
+                      " AND (newer.updateTime > noteMark.updateTime"
                       " OR (newer.updateTime = noteMark.updateTime AND newer.id > noteMark.id)))",
-                      "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKey ON noteMark (userId, bookId, startNumber)"});
+                      // The key of earlier versions (without the kind) would refuse the second mark of a start.
+                      "DROP INDEX IF EXISTS noteMarkKey",
+                      "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKindKey ON noteMark (userId, bookId, startNumber,"
+                      " (type = 1))"});
     LumivelServer* const host = &server;
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {

@@ -12,11 +12,12 @@ class LumivelServer;
 //                                       updateTime is later, oldest change first (deleted ones too)
 //   /reader/bookmark/pushMark_new.shtml marks (a JSON array of mark objects) -> the marks as stored, in order
 //
-// A pushed mark is the mark with the same "id" of the user when there is one, else the user's mark of the book
-// with the same "startNumber" (user, book and start are a unique key), else a new mark, each decided and stored in
-// one statement, so concurrent pushes of one new mark make one mark; storing it gives it its "id" (from 1 on) and a new "updateTime"
-// (ms, later than every earlier one). A deleted mark (deleted 1) is kept with its flag, so that other devices
-// learn of the deletion.
+// A pushed mark is the mark with the same "id" of the user and kind when there is one, else the user's mark of the
+// book with the same "startNumber" and kind (user, book, start and kind are a unique key; the kind is whether the
+// mark is a page bookmark, type 1, so a bookmark and a note may start at the same word), else a new mark, each decided
+// and stored in one statement, so concurrent pushes of one new mark make one mark; storing it gives it its "id" (from 1
+// on) and a new "updateTime" (ms, later than every earlier one). A deleted mark (deleted 1) is kept with its flag, so
+// that other devices learn of the deletion.
 //
 // A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
 //
@@ -29,7 +30,8 @@ class LumivelServer;
 // another user's.
 //
 // Table "noteMark" (id INTEGER PRIMARY KEY AUTOINCREMENT, userId, bookId, the mark's fields, updateTime; unique
-// on userId, bookId and startNumber: a file of an earlier version keeps the latest change of each key). Request
+// on userId, bookId, startNumber and type = 1: a file of an earlier version keeps its rows, and the latest change
+// of each key where it holds several). Request
 // bodies are never logged: they hold the application key.
 void addNoteEndpoints(LumivelServer& server);
 
