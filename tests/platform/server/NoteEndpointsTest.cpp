@@ -1,7 +1,9 @@
 #include "platform/server/NoteEndpoints.h"
 
+#include <atomic>
 #include <future>
 #include <httplib.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +225,145 @@ TEST_F(NoteEndpointsTest, ABookmarkAndANoteAtOneStartAreTwoMarks)
     }
     stored.sort();
     EXPECT_EQ(stored, (QStringList {"100|1|changed", "100|5|note", "200|1|bookmark", "200|5|changed"}));
+}
+
+// The note endpoints of a server whose state is a file and whose clock the test sets; stopped and started again
+// at will, as the app's run command restarts it.
+class RestartedNoteServer
+{
+public:
+    RestartedNoteServer() { start(); }
+
+    void start()
+    {
+        m_server.reset();
+        ServerConfig config;
+        config.noteAppId = kAppId;
+        config.noteAppKey = kAppKey;
+        config.databasePath = m_folder.filePath("server.db");
+        config.clock = [this] { return clock.load(); };
+        m_server = std::make_unique<LumivelServer>(config);
+        addNoteEndpoints(*m_server);
+        std::string error;
+        ASSERT_TRUE(m_server->start(0, &error)) << error;
+    }
+
+    // Posts `fields` as user `userId` in book 42 and returns the reply.
+    QJsonObject post(const char* path, const std::string& userId, const std::map<std::string, std::string>& fields)
+    {
+        std::string body = "appID=" + std::string(kAppId) + "&appKey=" + kAppKey
+            + "&token=" + m_server->createSession(userId) + "&userId=" + userId + "&bookId=42";
+        for (const auto& field : fields) {
+            body += "&" + field.first + "="
+                + QUrl::toPercentEncoding(QString::fromStdString(field.second)).toStdString();
+        }
+        httplib::Client client("127.0.0.1", m_server->port());
+        auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(reply);
+        return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+    }
+
+    // Pushes one mark at `start` with `content` as user `userId`; the mark's change time when `changeTime` > 0.
+    QJsonObject push(const std::string& userId, int64_t start, const char* content, int deleted = 0,
+                     int64_t changeTime = 0)
+    {
+        QString mark = QStringLiteral(R"({"id" : -1, "startNumber" : %1, "type" : 2, "content" : "%2", "deleted" : %3)")
+                           .arg(start)
+                           .arg(QString::fromUtf8(content))
+                           .arg(deleted);
+        if (changeTime > 0) {
+            mark += QStringLiteral(R"(, "changeTime" : %1)").arg(changeTime);
+        }
+        const QJsonObject reply = post(kPush, userId, {{"marks", "[" + mark.toStdString() + "}]"}});
+        EXPECT_EQ(reply.value("code").toInt(), 200);
+        return reply.value("data").toArray().at(0).toObject();
+    }
+
+    // The contents of the marks fetched after `since`.
+    QStringList fetch(const std::string& userId, qint64 since)
+    {
+        QStringList contents;
+        const QJsonObject reply = post(kFetch, userId, {{"lastUpdateTimes", std::to_string(since)}});
+        for (const QJsonValue& value : reply.value("data").toArray()) {
+            contents.append(value.toObject().value("content").toString());
+        }
+        return contents;
+    }
+
+    std::atomic<std::int64_t> clock {1000000};
+
+private:
+    TempFolder m_folder;
+    std::unique_ptr<LumivelServer> m_server;
+};
+
+// A mark's update time comes from the user's own stamp counter in the server's file: another account's big push
+// does not move it, and after a restart with the clock where it was, a later change still has a later stamp, so a
+// device fetching after the newest stamp it saw gets it.
+TEST(NoteEndpointsFileTest, StampsComeFromTheUsersCounterAndGoOnAfterARestart)
+{
+    RestartedNoteServer server;
+    std::string many;
+    for (int i = 0; i < 200; ++i) {
+        many += (many.empty() ? "[" : ",") + std::string(R"({"startNumber" : )") + std::to_string(1000 + i) + "}";
+    }
+    ASSERT_EQ(server.post(kPush, "8", {{"marks", many + "]"}}).value("data").toArray().size(), 200);
+    const QJsonObject first = server.push("7", 100, "device A");
+    EXPECT_EQ(first.value("updateTime").toDouble(), 1000000.0) << "another account's marks moved this one's stamps";
+    const qint64 seen = static_cast<qint64>(server.push("7", 200, "device A again").value("updateTime").toDouble());
+
+    server.start();
+    EXPECT_GT(server.push("7", 300, "device B").value("updateTime").toDouble(), static_cast<double>(seen));
+    EXPECT_EQ(server.fetch("7", seen), QStringList {"device B"});
+}
+
+// Two devices change one mark offline, and their pushes come in either order: the later change is held, whatever
+// came last, and a push of an older change is answered with the later one.
+TEST(NoteEndpointsFileTest, TheLaterChangeWinsWhicheverPushComesLast)
+{
+    const struct
+    {
+        const char* name;
+        const char* older;
+        int olderDeleted;
+        const char* later;
+        int laterDeleted;
+    } cases[] = {
+        {"edit then edit", "older edit", 0, "later edit", 0},
+        {"edit then delete", "older edit", 0, "later deletion", 1},
+        {"delete then edit", "older deletion", 1, "later edit", 0},
+    };
+    RestartedNoteServer server;
+    int64_t start = 100;
+    for (const auto& test : cases) {
+        for (const bool olderLast : {false, true}) {
+            SCOPED_TRACE(std::string(test.name) + (olderLast ? ", older pushed last" : ", later pushed last"));
+            start += 100;
+            server.push("7", start, "made before", 0, 500);
+            const auto pushOlder = [&] { return server.push("7", start, test.older, test.olderDeleted, 1000); };
+            const auto pushLater = [&] { return server.push("7", start, test.later, test.laterDeleted, 2000); };
+            QJsonObject answer;
+            if (olderLast) {
+                pushLater();
+                answer = pushOlder();
+            } else {
+                pushOlder();
+                answer = pushLater();
+            }
+            EXPECT_EQ(answer.value("content").toString(), QString::fromUtf8(test.later)) << "the answer";
+            EXPECT_EQ(answer.value("deleted").toInt(), test.laterDeleted);
+            EXPECT_EQ(answer.value("changeTime").toDouble(), 2000.0);
+            const QJsonObject held
+                = server.post(kFetch, "7", {{"lastUpdateTimes", "0"}}).value("data").toArray().last().toObject();
+            EXPECT_EQ(held.value("startNumber").toInt(), start);
+            EXPECT_EQ(held.value("content").toString(), QString::fromUtf8(test.later)) << "what the server holds";
+            EXPECT_EQ(held.value("deleted").toInt(), test.laterDeleted);
+        }
+    }
+    // A peer that sends no change time changes at the moment its push is stored.
+    const QJsonObject plain = server.push("7", start, "a peer's edit");
+    EXPECT_EQ(plain.value("content").toString(), QStringLiteral("a peer's edit"));
+    EXPECT_EQ(plain.value("changeTime").toDouble(), plain.value("updateTime").toDouble());
 }
 
 // A file of an earlier version (one mark per user, book and start) keeps its marks, and takes a bookmark beside a
