@@ -1,8 +1,6 @@
 #include "platform/server/NoteEndpoints.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -36,26 +34,29 @@ const int kCodeNotPost = 405;
 const int kCodeBadToken = LumivelServer::kStatusBadToken;
 const int kCodeDatabase = 500;
 
-// The columns of a mark row, in the order markJson() reads them.
-const char* const kMarkColumns = "id, type, dataType, userId, bookId, extension, content, color, background, "
-                                 "startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3";
+// The columns of a mark row, in the order markJson() reads them, and the tables they come from: the change time of
+// a mark is its row in noteChange, or (for a mark stored before change times were kept) its updateTime.
+const char* const kMarkColumns = "noteMark.id, type, dataType, userId, bookId, extension, content, color, background, "
+                                 "startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3, "
+                                 "coalesce(noteChange.changeTime, updateTime)";
+const char* const kMarkTables = " FROM noteMark LEFT JOIN noteChange ON noteChange.markId = noteMark.id";
 
 using Form = std::map<std::string, std::string>;
 
-// The time of a change in milliseconds since the epoch, later than every earlier one: a fetch asks for what
-// changed after the latest time it saw, so two changes must never share a time.
-std::int64_t nowMilliseconds()
+// The user's next change stamp, from the counter per user in the server's database that books and categories use
+// too: max(`now`, the user's last stamp + 1). Taken inside the transaction that writes it, so a fetch that has seen
+// a stamp never misses a change written later, also across a restart of the server.
+bool nextStamp(ServerDatabase& database, const std::string& userId, std::int64_t now, std::int64_t* stamp)
 {
-    static std::atomic<std::int64_t> last {0};
-    const std::int64_t clock
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    std::int64_t previous = last.load();
-    std::int64_t next = 0;
-    do {
-        next = std::max(clock, previous + 1);
-    } while (!last.compare_exchange_weak(previous, next));
-    return next;
+    std::vector<SqlRow> rows;
+    if (!database.run("INSERT INTO changeStamp (userId, last) VALUES (?, ?) ON CONFLICT(userId) DO UPDATE SET "
+                      "last = MAX(excluded.last, changeStamp.last + 1) RETURNING last",
+                      {userId, now}, &rows)
+        || rows.empty() || rows.front().empty() || !std::holds_alternative<std::int64_t>(rows.front().front())) {
+        return false;
+    }
+    *stamp = std::get<std::int64_t>(rows.front().front());
+    return true;
 }
 
 PlainReply envelope(int code, const QString& message, const QJsonArray* data = nullptr)
@@ -129,6 +130,7 @@ QJsonObject markJson(const SqlRow& row)
         {QStringLiteral("ext1"), text(13)},
         {QStringLiteral("ext2"), text(14)},
         {QStringLiteral("ext3"), text(15)},
+        {QStringLiteral("changeTime"), static_cast<qint64>(integerOf(row[16]))},
     };
 }
 
@@ -165,8 +167,8 @@ PlainReply fetch(LumivelServer& server, const PlainRequest& request)
         return envelope(kCodeBadField, QStringLiteral("lastUpdateTimes is not a number"));
     }
     std::vector<SqlRow> rows;
-    if (!server.database().run(std::string("SELECT ") + kMarkColumns
-                                   + " FROM noteMark WHERE userId = ? AND bookId = ? AND updateTime > ?"
+    if (!server.database().run(std::string("SELECT ") + kMarkColumns + kMarkTables
+                                   + " WHERE userId = ? AND bookId = ? AND updateTime > ?"
                                      " ORDER BY updateTime ASC",
                                {field(form, "userId"), field(form, "bookId"), *since}, &rows)) {
         return envelope(kCodeDatabase, QStringLiteral("the marks could not be read"));
@@ -207,7 +209,7 @@ std::optional<std::int64_t> wholeNumber(const QJsonValue& value)
 }
 
 // The numbers of a mark that push() stores; each, when present, must be a whole number within 64 bits.
-const char* const kMarkNumbers[] = {"id", "startNumber", "endNumber", "type", "dataType", "deleted"};
+const char* const kMarkNumbers[] = {"id", "startNumber", "endNumber", "type", "dataType", "deleted", "changeTime"};
 
 bool numbersFit(const QJsonObject& mark)
 {
@@ -225,16 +227,83 @@ std::int64_t numberOf(const QJsonObject& mark, const char* key)
     return wholeNumber(mark.value(QLatin1String(key))).value_or(0);
 }
 
-// Stores one pushed mark of the user and returns its row; false when the database failed. A mark is the user's mark
-// with the pushed "id" in the book named when there is one and the pushed start is free for it, else the mark of its key (user, book,
-// start): each step is one statement, so two pushes of one new mark at once make one mark (the key is unique; the
-// second push updates the first's), and an id that names a mark at another start never clashes with the key.
-bool storeMark(ServerDatabase& database, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
+std::optional<std::int64_t> firstInteger(const std::vector<SqlRow>& rows)
+{
+    if (rows.empty() || rows.front().empty() || !std::holds_alternative<std::int64_t>(rows.front().front())) {
+        return std::nullopt;
+    }
+    return std::get<std::int64_t>(rows.front().front());
+}
+
+// Stores one pushed mark of the user and returns its row as the server holds it afterwards; false when the database
+// failed. Runs inside the push's transaction.
+//
+// The mark pushed is the user's mark with the pushed "id" in the book named, of the pushed kind, when the pushed
+// start is free for it; else the mark of its key (user, book, start, kind); else a new mark. The later change wins:
+// the push carries the time of its change ("changeTime", in the server's time; a peer that sends none changes at
+// the moment the push is stored), and a held mark whose change time is later stays as it is (a deletion included).
+// On a tie the push wins, so a push repeated after a lost answer stores the same. A mark written gets the user's
+// next change stamp as its updateTime (what fetches ask after) and keeps the pushed change time.
+bool storeMark(LumivelServer& server, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
                SqlRow* stored)
 {
+    ServerDatabase& database = server.database();
     const std::int64_t startNumber = numberOf(mark, "startNumber");
+    const std::int64_t type = numberOf(mark, "type");
+    const std::int64_t bookMark = type == 1 ? 1 : 0;
+    std::optional<std::int64_t> target;
+    std::vector<SqlRow> rows;
+    const std::int64_t id = numberOf(mark, "id");
+    if (id > 0) {
+        // The mark named by the id moves to the pushed start only while no other mark of its book and kind holds
+        // that start: otherwise the push is the change of the mark at that start, not a clash of keys.
+        if (!database.run("SELECT id FROM noteMark WHERE id = ? AND userId = ? AND bookId = ? AND (type = 1) = ? "
+                          "AND NOT EXISTS (SELECT 1 FROM noteMark AS other WHERE other.userId = noteMark.userId "
+                          "AND other.bookId = noteMark.bookId AND other.startNumber = ? AND (other.type = 1) = ? "
+                          "AND other.id <> noteMark.id)",
+                          {id, userId, bookId, bookMark, startNumber, bookMark}, &rows)) {
+            return false;
+        }
+        target = firstInteger(rows);
+    }
+    if (!target) {
+        rows.clear();
+        if (!database.run("SELECT id FROM noteMark WHERE userId = ? AND bookId = ? AND startNumber = ? "
+                          "AND (type = 1) = ?",
+                          {userId, bookId, startNumber, bookMark}, &rows)) {
+            return false;
+        }
+        target = firstInteger(rows);
+    }
+    const auto read = [&database, stored](std::int64_t markId) {
+        std::vector<SqlRow> found;
+        if (!database.run(std::string("SELECT ") + kMarkColumns + kMarkTables + " WHERE noteMark.id = ?", {markId},
+                          &found)
+            || found.empty()) {
+            return false;
+        }
+        *stored = found.front();
+        return true;
+    };
+
+    std::int64_t stamp = 0;
+    if (!nextStamp(database, userId, server.nowMilliseconds(), &stamp)) {
+        return false;
+    }
+    const std::int64_t changeTime = wholeNumber(mark.value(QLatin1String("changeTime"))).value_or(stamp);
+    if (target) {
+        rows.clear();
+        if (!database.run(std::string("SELECT coalesce(noteChange.changeTime, updateTime)") + kMarkTables
+                              + " WHERE noteMark.id = ?",
+                          {*target}, &rows)) {
+            return false;
+        }
+        if (firstInteger(rows).value_or(0) > changeTime) {
+            return read(*target); // a later change is held: it stays, and the answer tells the device
+        }
+    }
     const std::vector<SqlValue> values = {
-        numberOf(mark, "type"),
+        type,
         numberOf(mark, "dataType"),
         textOf(mark, "extension"),
         textOf(mark, "content"),
@@ -243,52 +312,41 @@ bool storeMark(ServerDatabase& database, const std::string& userId, const std::s
         startNumber,
         numberOf(mark, "endNumber"),
         numberOf(mark, "deleted"),
-        nowMilliseconds(),
+        stamp,
         textOf(mark, "ext1"),
         textOf(mark, "ext2"),
         textOf(mark, "ext3"),
     };
-    std::vector<SqlRow> rows;
-    const std::int64_t id = numberOf(mark, "id");
-    if (id > 0) {
+    rows.clear();
+    if (target) {
         std::vector<SqlValue> update = values;
-        update.push_back(id);
-        update.push_back(userId);
-        update.push_back(bookId);
-        update.push_back(startNumber);
-        // The mark named by the id moves to the pushed start only while no other mark of its book holds that start:
-        // otherwise the push is the change of the mark at that start (the upsert below), not a clash of keys.
-        if (!database.run(std::string("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, "
-                                      "color = ?, background = ?, startNumber = ?, endNumber = ?, deleted = ?, "
-                                      "updateTime = ?, ext1 = ?, ext2 = ?, ext3 = ? WHERE id = ? AND userId = ? "
-                                      "AND bookId = ? AND NOT EXISTS (SELECT 1 FROM noteMark AS other WHERE other.userId = "
-                                      "noteMark.userId AND other.bookId = noteMark.bookId AND other.startNumber = ? "
-                                      "AND other.id <> noteMark.id) RETURNING ")
-                              + kMarkColumns,
-                          update, &rows)) {
+        update.push_back(*target);
+        if (!database.run("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, color = ?, "
+                          "background = ?, startNumber = ?, endNumber = ?, deleted = ?, updateTime = ?, ext1 = ?, "
+                          "ext2 = ?, ext3 = ? WHERE id = ?",
+                          update)) {
+            return false;
+        }
+    } else {
+        std::vector<SqlValue> insert = {userId, bookId};
+        insert.insert(insert.end(), values.begin(), values.end());
+        if (!database.run("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
+                          "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                          insert, &rows)) {
+            return false;
+        }
+        target = firstInteger(rows);
+        if (!target) {
             return false;
         }
     }
-    if (rows.empty()) {
-        std::vector<SqlValue> upsert = {userId, bookId};
-        upsert.insert(upsert.end(), values.begin(), values.end());
-        if (!database.run(std::string("INSERT INTO noteMark (userId, bookId, type, dataType, extension, content, color, "
-                                      "background, startNumber, endNumber, deleted, updateTime, ext1, ext2, ext3) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                      "ON CONFLICT (userId, bookId, startNumber) DO UPDATE SET type = excluded.type, "
-                                      "dataType = excluded.dataType, extension = excluded.extension, "
-                                      "content = excluded.content, color = excluded.color, "
-                                      "background = excluded.background, endNumber = excluded.endNumber, "
-                                      "deleted = excluded.deleted, updateTime = excluded.updateTime, "
-                                      "ext1 = excluded.ext1, ext2 = excluded.ext2, ext3 = excluded.ext3 RETURNING ")
-                              + kMarkColumns,
-                          upsert, &rows)
-            || rows.empty()) {
-            return false;
-        }
+    if (!database.run("INSERT INTO noteChange (markId, changeTime) VALUES (?, ?) ON CONFLICT(markId) DO UPDATE SET "
+                      "changeTime = excluded.changeTime",
+                      {*target, changeTime})) {
+        return false;
     }
-    *stored = rows.front();
-    return true;
+    return read(*target);
 }
 
 PlainReply push(LumivelServer& server, const PlainRequest& request)
@@ -316,7 +374,7 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
     const bool stored = server.database().transaction([&] {
         for (const QJsonValue& mark : marks.array()) {
             SqlRow row;
-            if (!storeMark(server.database(), field(form, "userId"), field(form, "bookId"), mark.toObject(), &row)) {
+            if (!storeMark(server, field(form, "userId"), field(form, "bookId"), mark.toObject(), &row)) {
                 return false;
             }
             data.append(markJson(row));
@@ -333,31 +391,43 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
 
 void addNoteEndpoints(LumivelServer& server)
 {
-    server.addTables({"CREATE TABLE IF NOT EXISTS noteMark ("
-                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                      " userId TEXT NOT NULL,"
-                      " bookId TEXT NOT NULL,"
-                      " type INTEGER NOT NULL DEFAULT 0,"
-                      " dataType INTEGER NOT NULL DEFAULT 1,"
-                      " extension TEXT NOT NULL DEFAULT '',"
-                      " content TEXT NOT NULL DEFAULT '',"
-                      " color TEXT NOT NULL DEFAULT '',"
-                      " background TEXT NOT NULL DEFAULT '',"
-                      " startNumber INTEGER NOT NULL,"
-                      " endNumber INTEGER NOT NULL DEFAULT 0,"
-                      " deleted INTEGER NOT NULL DEFAULT 0,"
-                      " updateTime INTEGER NOT NULL,"
-                      " ext1 TEXT NOT NULL DEFAULT '',"
-                      " ext2 TEXT NOT NULL DEFAULT '',"
-                      " ext3 TEXT NOT NULL DEFAULT '')",
-                      "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)",
-                      // A mark is one row per user, book and start. Files of earlier versions may hold several:
-                      // the latest change of each stays.
-                      "DELETE FROM noteMark WHERE EXISTS (SELECT 1 FROM noteMark AS newer"
-                      " WHERE newer.userId = noteMark.userId AND newer.bookId = noteMark.bookId"
-                      " AND newer.startNumber = noteMark.startNumber AND (newer.updateTime > noteMark.updateTime"
-                      " OR (newer.updateTime = noteMark.updateTime AND newer.id > noteMark.id)))",
-                      "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKey ON noteMark (userId, bookId, startNumber)"});
+    server.addTables(
+        {"CREATE TABLE IF NOT EXISTS noteMark ("
+         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " userId TEXT NOT NULL,"
+         " bookId TEXT NOT NULL,"
+         " type INTEGER NOT NULL DEFAULT 0,"
+         " dataType INTEGER NOT NULL DEFAULT 1,"
+         " extension TEXT NOT NULL DEFAULT '',"
+         " content TEXT NOT NULL DEFAULT '',"
+         " color TEXT NOT NULL DEFAULT '',"
+         " background TEXT NOT NULL DEFAULT '',"
+         " startNumber INTEGER NOT NULL,"
+         " endNumber INTEGER NOT NULL DEFAULT 0,"
+         " deleted INTEGER NOT NULL DEFAULT 0,"
+         " updateTime INTEGER NOT NULL,"
+         " ext1 TEXT NOT NULL DEFAULT '',"
+         " ext2 TEXT NOT NULL DEFAULT '',"
+         " ext3 TEXT NOT NULL DEFAULT '')",
+         "CREATE INDEX IF NOT EXISTS noteMarkOfBook ON noteMark (userId, bookId, updateTime)",
+         // A mark is one row per user, book, start and kind (a page bookmark, type 1, or another
+         // mark): a bookmark and a note may start at the same word. Files of earlier versions may hold
+         // several rows of a key: the latest change of each stays.
+         "DELETE FROM noteMark WHERE EXISTS (SELECT 1 FROM noteMark AS newer"
+         " WHERE newer.userId = noteMark.userId AND newer.bookId = noteMark.bookId"
+         " AND newer.startNumber = noteMark.startNumber AND (newer.type = 1) = (noteMark.type = 1)"
+         " AND (newer.updateTime > noteMark.updateTime"
+         " OR (newer.updateTime = noteMark.updateTime AND newer.id > noteMark.id)))",
+         // The key of earlier versions (without the kind) would refuse the second mark of a start.
+         "DROP INDEX IF EXISTS noteMarkKey",
+         "CREATE UNIQUE INDEX IF NOT EXISTS noteMarkKindKey ON noteMark (userId, bookId, startNumber,"
+         " (type = 1))",
+         // The time of each mark's change, as the device that made it stamped it (server time).
+         "CREATE TABLE IF NOT EXISTS noteChange (markId INTEGER PRIMARY KEY, changeTime INTEGER NOT NULL)",
+         // A file of an earlier version stamped marks with one clock for everyone: each user's stamps go
+         // on from the user's newest mark, so no fetch misses a later change.
+         "INSERT INTO changeStamp (userId, last) SELECT userId, max(updateTime) FROM noteMark WHERE true"
+         " GROUP BY userId ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)"});
     LumivelServer* const host = &server;
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {

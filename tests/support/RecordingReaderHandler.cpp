@@ -182,6 +182,12 @@ QPointer<TextStress> RecordingReaderHandler::findTextStress(int64_t startNumber)
     return nullptr;
 }
 
+QPointer<TextStress> RecordingReaderHandler::findBookMark(int64_t startNumber)
+{
+    calls.append(QStringLiteral("findBookMark:") + QString::number(startNumber));
+    return nullptr;
+}
+
 void RecordingReaderHandler::entryPageByNumber(int64_t number)
 {
     record(QStringLiteral("entryPageByNumber:") + QString::number(number));
@@ -317,6 +323,11 @@ void RecordingReaderHandler::updateStress(const QPointer<Stress>& stress, const 
 void RecordingReaderHandler::deleteStress(int64_t startNumber, const char* /*slot*/, QObject* /*receiver*/)
 {
     calls.append(QStringLiteral("deleteStress:") + QString::number(startNumber));
+}
+
+void RecordingReaderHandler::deleteBookMark(int64_t startNumber)
+{
+    calls.append(QStringLiteral("deleteBookMark:") + QString::number(startNumber));
 }
 
 void RecordingReaderHandler::saveLocalStress(const QPointer<Stress>& stress)

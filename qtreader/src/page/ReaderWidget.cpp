@@ -1386,6 +1386,11 @@ QPointer<TextStress> ReaderWidget::findTextStress(int64_t startNumber)
     return m_readService != nullptr ? m_readService->getStressService()->findTextStress(startNumber) : nullptr;
 }
 
+QPointer<TextStress> ReaderWidget::findBookMark(int64_t startNumber)
+{
+    return m_readService != nullptr ? m_readService->getStressService()->findBookMark(startNumber) : nullptr;
+}
+
 QPixmap ReaderWidget::loadBookPixmap(const QString& name)
 {
     if (m_readService == nullptr) {
@@ -1660,6 +1665,15 @@ void ReaderWidget::deleteStress(int64_t startNumber, const char* slot, QObject* 
         m_stressUIService->deleteStress(startNumber, slot, receiver);
     }
     removeStressFromMemory(startNumber);
+    repaintReader();
+}
+
+void ReaderWidget::deleteBookMark(int64_t startNumber)
+{
+    if (m_stressUIService != nullptr) {
+        m_stressUIService->deleteStress(startNumber, nullptr, nullptr, true);
+        m_stressUIService->removeStressFromMemory(startNumber, true);
+    }
     repaintReader();
 }
 
@@ -2094,7 +2108,7 @@ void ReaderWidget::toggleBookMark(int page)
             const QPointer<Stress> stress = overlay->stress;
             stress->deleted = 1;
             list->append(stress);
-            m_stressUIService->removeStressFromMemory(stress->getStartNumber());
+            m_stressUIService->removeStressFromMemory(stress->getStartNumber(), true);
         }
         repaintReader();
         if (list->isEmpty()) {

@@ -227,6 +227,7 @@ public:
     int32_t pageMode() override;
     void setPageMode(int32_t mode) override;
     QPointer<TextStress> findTextStress(int64_t startNumber) override;
+    QPointer<TextStress> findBookMark(int64_t startNumber) override;
     QPixmap loadBookPixmap(const QString& name) override;
     QString buttonStyleSheet(const QString& prefix, bool hover, const QString& name) override;
     QString iconPath(const QString& prefix, bool selected, const QString& name) override;
@@ -248,6 +249,7 @@ public:
     void saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
     void updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) override;
     void deleteStress(int64_t startNumber, const char* slot, QObject* receiver) override;
+    void deleteBookMark(int64_t startNumber) override;
     void saveLocalStress(const QPointer<Stress>& stress) override;
     void updateLocalStress(const QPointer<Stress>& stress) override;
     void deleteLocalStress(int64_t startNumber) override;

@@ -1,7 +1,9 @@
 #include "platform/server/NoteEndpoints.h"
 
-#include <httplib.h>
+#include <atomic>
 #include <future>
+#include <httplib.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <sys/socket.h>
 
 #include "platform/server/LumivelServer.h"
+#include "platform/server/ServerDatabase.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -81,16 +85,17 @@ protected:
         return body;
     }
 
-    static std::string mark(int64_t id, int64_t start, const char* content, int deleted = 0)
+    static std::string mark(int64_t id, int64_t start, const char* content, int deleted = 0, int type = 2)
     {
         return QString::fromLatin1(R"({"id" : %1,"content" : "%2","extension" : "note","startNumber" : %3,)"
-                                   R"("endNumber" : %4,"type" : 2,"dataType" : 1,"color" : "", "background" : "3", )"
+                                   R"("endNumber" : %4,"type" : %6,"dataType" : 1,"color" : "", "background" : "3", )"
                                    R"("deleted" : %5, "ext1" : "4","ext2" : "","ext3" : ""})")
             .arg(id)
             .arg(QString::fromUtf8(content))
             .arg(start)
             .arg(start + 2)
             .arg(deleted)
+            .arg(type)
             .toStdString();
     }
 
@@ -122,15 +127,19 @@ TEST_F(NoteEndpointsTest, RefusesRequestsWithoutCredentialsOrFields)
         {"a start beyond 64 bits", kPush, {{"marks", R"([{"id" : -1, "startNumber" : 1e300, "type" : 2}])"}}, 400},
         {"an id beyond 64 bits", kPush, {{"marks", R"([{"id" : 9.3e18, "startNumber" : 5, "type" : 2}])"}}, 400},
         {"an end below 64 bits", kPush, {{"marks", R"([{"startNumber" : 5, "endNumber" : -1e19}])"}}, 400},
-        {"a kind beyond 64 bits as text", kPush,
-         {{"marks", R"([{"startNumber" : 5, "type" : "99999999999999999999"}])"}}, 400},
+        {"a kind beyond 64 bits as text",
+         kPush,
+         {{"marks", R"([{"startNumber" : 5, "type" : "99999999999999999999"}])"}},
+         400},
         {"a start that is no whole number", kPush, {{"marks", R"([{"startNumber" : 5.5, "type" : 2}])"}}, 400},
         {"a time beyond 64 bits", kFetch, {{"lastUpdateTimes", "1e300"}}, 400},
         {"no token", kFetch, {{"token", ""}, {"lastUpdateTimes", "0"}}, 905},
         {"an unknown token", kPush, {{"token", "feedface"}, {"marks", "[]"}}, 905},
         {"another user's token: reading", kFetch, {{"userId", "8"}, {"token", "$7"}, {"lastUpdateTimes", "0"}}, 905},
-        {"another user's token: deleting", kPush,
-         {{"userId", "8"}, {"token", "$7"}, {"marks", "[" + mark(-1, 100, "gone", 1) + "]"}}, 905},
+        {"another user's token: deleting",
+         kPush,
+         {{"userId", "8"}, {"token", "$7"}, {"marks", "[" + mark(-1, 100, "gone", 1) + "]"}},
+         905},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -187,6 +196,224 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// A page bookmark (type 1) starts at a page's first word, where a note may start too: they are two marks, in
+// either order, and an id never moves a mark onto the other kind's place.
+TEST_F(NoteEndpointsTest, ABookmarkAndANoteAtOneStartAreTwoMarks)
+{
+    for (const bool bookMarkFirst : {false, true}) {
+        SCOPED_TRACE(bookMarkFirst ? "bookmark first" : "note first");
+        const int64_t start = bookMarkFirst ? 200 : 100;
+        const std::string note = mark(-1, start, "note", 0, 5);
+        const std::string bookMark = mark(-1, start, "bookmark", 0, 1);
+        const QJsonObject first = post(kPush, {{"marks", "[" + (bookMarkFirst ? bookMark : note) + "]"}});
+        const QJsonObject second = post(kPush, {{"marks", "[" + (bookMarkFirst ? note : bookMark) + "]"}});
+        ASSERT_EQ(codeOf(second), 200);
+        const int firstId = dataOf(first)[0].toObject().value("id").toInt();
+        EXPECT_NE(dataOf(second)[0].toObject().value("id").toInt(), firstId);
+        // The first mark's id with the other kind changes the other kind's mark, not the first.
+        const QJsonObject byId
+            = post(kPush, {{"marks", "[" + mark(firstId, start, "changed", 0, bookMarkFirst ? 5 : 1) + "]"}});
+        EXPECT_NE(dataOf(byId)[0].toObject().value("id").toInt(), firstId);
+    }
+    QStringList stored;
+    for (const QJsonValue& value : dataOf(post(kFetch, {{"lastUpdateTimes", "0"}}))) {
+        const QJsonObject m = value.toObject();
+        stored.append(QStringLiteral("%1|%2|%3")
+                          .arg(m.value("startNumber").toInt())
+                          .arg(m.value("type").toInt())
+                          .arg(m.value("content").toString()));
+    }
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList {"100|1|changed", "100|5|note", "200|1|bookmark", "200|5|changed"}));
+}
+
+// The note endpoints of a server whose state is a file and whose clock the test sets; stopped and started again
+// at will, as the app's run command restarts it.
+class RestartedNoteServer
+{
+public:
+    RestartedNoteServer() { start(); }
+
+    void start()
+    {
+        m_server.reset();
+        ServerConfig config;
+        config.noteAppId = kAppId;
+        config.noteAppKey = kAppKey;
+        config.databasePath = m_folder.filePath("server.db");
+        config.clock = [this] { return clock.load(); };
+        m_server = std::make_unique<LumivelServer>(config);
+        addNoteEndpoints(*m_server);
+        std::string error;
+        ASSERT_TRUE(m_server->start(0, &error)) << error;
+    }
+
+    // Posts `fields` as user `userId` in book 42 and returns the reply.
+    QJsonObject post(const char* path, const std::string& userId, const std::map<std::string, std::string>& fields)
+    {
+        std::string body = "appID=" + std::string(kAppId) + "&appKey=" + kAppKey
+            + "&token=" + m_server->createSession(userId) + "&userId=" + userId + "&bookId=42";
+        for (const auto& field : fields) {
+            body += "&" + field.first + "="
+                + QUrl::toPercentEncoding(QString::fromStdString(field.second)).toStdString();
+        }
+        httplib::Client client("127.0.0.1", m_server->port());
+        auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(reply);
+        return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+    }
+
+    // Pushes one mark at `start` with `content` as user `userId`; the mark's change time when `changeTime` > 0.
+    QJsonObject push(const std::string& userId, int64_t start, const char* content, int deleted = 0,
+                     int64_t changeTime = 0)
+    {
+        QString mark = QStringLiteral(R"({"id" : -1, "startNumber" : %1, "type" : 2, "content" : "%2", "deleted" : %3)")
+                           .arg(start)
+                           .arg(QString::fromUtf8(content))
+                           .arg(deleted);
+        if (changeTime > 0) {
+            mark += QStringLiteral(R"(, "changeTime" : %1)").arg(changeTime);
+        }
+        const QJsonObject reply = post(kPush, userId, {{"marks", "[" + mark.toStdString() + "}]"}});
+        EXPECT_EQ(reply.value("code").toInt(), 200);
+        return reply.value("data").toArray().at(0).toObject();
+    }
+
+    // The contents of the marks fetched after `since`.
+    QStringList fetch(const std::string& userId, qint64 since)
+    {
+        QStringList contents;
+        const QJsonObject reply = post(kFetch, userId, {{"lastUpdateTimes", std::to_string(since)}});
+        for (const QJsonValue& value : reply.value("data").toArray()) {
+            contents.append(value.toObject().value("content").toString());
+        }
+        return contents;
+    }
+
+    std::atomic<std::int64_t> clock {1000000};
+
+private:
+    TempFolder m_folder;
+    std::unique_ptr<LumivelServer> m_server;
+};
+
+// A mark's update time comes from the user's own stamp counter in the server's file: another account's big push
+// does not move it, and after a restart with the clock where it was, a later change still has a later stamp, so a
+// device fetching after the newest stamp it saw gets it.
+TEST(NoteEndpointsFileTest, StampsComeFromTheUsersCounterAndGoOnAfterARestart)
+{
+    RestartedNoteServer server;
+    std::string many;
+    for (int i = 0; i < 200; ++i) {
+        many += (many.empty() ? "[" : ",") + std::string(R"({"startNumber" : )") + std::to_string(1000 + i) + "}";
+    }
+    ASSERT_EQ(server.post(kPush, "8", {{"marks", many + "]"}}).value("data").toArray().size(), 200);
+    const QJsonObject first = server.push("7", 100, "device A");
+    EXPECT_EQ(first.value("updateTime").toDouble(), 1000000.0) << "another account's marks moved this one's stamps";
+    const qint64 seen = static_cast<qint64>(server.push("7", 200, "device A again").value("updateTime").toDouble());
+
+    server.start();
+    EXPECT_GT(server.push("7", 300, "device B").value("updateTime").toDouble(), static_cast<double>(seen));
+    EXPECT_EQ(server.fetch("7", seen), QStringList {"device B"});
+}
+
+// Two devices change one mark offline, and their pushes come in either order: the later change is held, whatever
+// came last, and a push of an older change is answered with the later one.
+TEST(NoteEndpointsFileTest, TheLaterChangeWinsWhicheverPushComesLast)
+{
+    const struct
+    {
+        const char* name;
+        const char* older;
+        int olderDeleted;
+        const char* later;
+        int laterDeleted;
+    } cases[] = {
+        {"edit then edit", "older edit", 0, "later edit", 0},
+        {"edit then delete", "older edit", 0, "later deletion", 1},
+        {"delete then edit", "older deletion", 1, "later edit", 0},
+    };
+    RestartedNoteServer server;
+    int64_t start = 100;
+    for (const auto& test : cases) {
+        for (const bool olderLast : {false, true}) {
+            SCOPED_TRACE(std::string(test.name) + (olderLast ? ", older pushed last" : ", later pushed last"));
+            start += 100;
+            server.push("7", start, "made before", 0, 500);
+            const auto pushOlder = [&] { return server.push("7", start, test.older, test.olderDeleted, 1000); };
+            const auto pushLater = [&] { return server.push("7", start, test.later, test.laterDeleted, 2000); };
+            QJsonObject answer;
+            if (olderLast) {
+                pushLater();
+                answer = pushOlder();
+            } else {
+                pushOlder();
+                answer = pushLater();
+            }
+            EXPECT_EQ(answer.value("content").toString(), QString::fromUtf8(test.later)) << "the answer";
+            EXPECT_EQ(answer.value("deleted").toInt(), test.laterDeleted);
+            EXPECT_EQ(answer.value("changeTime").toDouble(), 2000.0);
+            const QJsonObject held
+                = server.post(kFetch, "7", {{"lastUpdateTimes", "0"}}).value("data").toArray().last().toObject();
+            EXPECT_EQ(held.value("startNumber").toInt(), start);
+            EXPECT_EQ(held.value("content").toString(), QString::fromUtf8(test.later)) << "what the server holds";
+            EXPECT_EQ(held.value("deleted").toInt(), test.laterDeleted);
+        }
+    }
+    // A peer that sends no change time changes at the moment its push is stored.
+    const QJsonObject plain = server.push("7", start, "a peer's edit");
+    EXPECT_EQ(plain.value("content").toString(), QStringLiteral("a peer's edit"));
+    EXPECT_EQ(plain.value("changeTime").toDouble(), plain.value("updateTime").toDouble());
+}
+
+// A file of an earlier version (one mark per user, book and start) keeps its marks, and takes a bookmark beside a
+// note from then on.
+TEST(NoteEndpointsFileTest, AnEarlierFileKeepsItsMarksAndTakesBothKindsAtOneStart)
+{
+    TempFolder folder;
+    const std::string path = folder.filePath("server.db");
+    {
+        ServerDatabase earlier;
+        ASSERT_TRUE(earlier.open(path));
+        ASSERT_TRUE(earlier.run("CREATE TABLE noteMark (id INTEGER PRIMARY KEY AUTOINCREMENT, userId TEXT NOT NULL,"
+                                " bookId TEXT NOT NULL, type INTEGER NOT NULL DEFAULT 0, dataType INTEGER NOT NULL"
+                                " DEFAULT 1, extension TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '',"
+                                " color TEXT NOT NULL DEFAULT '', background TEXT NOT NULL DEFAULT '', startNumber"
+                                " INTEGER NOT NULL, endNumber INTEGER NOT NULL DEFAULT 0, deleted INTEGER NOT NULL"
+                                " DEFAULT 0, updateTime INTEGER NOT NULL, ext1 TEXT NOT NULL DEFAULT '', ext2 TEXT NOT"
+                                " NULL DEFAULT '', ext3 TEXT NOT NULL DEFAULT '')"));
+        ASSERT_TRUE(earlier.run("CREATE UNIQUE INDEX noteMarkKey ON noteMark (userId, bookId, startNumber)"));
+        ASSERT_TRUE(earlier.run("INSERT INTO noteMark (userId, bookId, type, content, startNumber, updateTime) VALUES"
+                                " ('7', '42', 5, 'old note', 100, 1000), ('7', '42', 1, 'old bookmark', 200, 2000)"));
+    }
+    ServerConfig config;
+    config.noteAppId = kAppId;
+    config.noteAppKey = kAppKey;
+    config.databasePath = path;
+    LumivelServer server(config);
+    addNoteEndpoints(server);
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    const std::string token = server.createSession("7");
+    httplib::Client client("127.0.0.1", server.port());
+    const auto push = [&](const std::string& marks) {
+        const std::string body = "appID=" + std::string(kAppId) + "&appKey=" + kAppKey + "&token=" + token
+            + "&userId=7&bookId=42&marks=" + QUrl::toPercentEncoding(QString::fromStdString(marks)).toStdString();
+        auto reply = client.Post(kPush, body, "application/x-www-form-urlencoded");
+        return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+    };
+    EXPECT_EQ(push(R"([{"startNumber" : 100, "type" : 1, "content" : "new bookmark"}])").value("code").toInt(), 200);
+    EXPECT_EQ(push(R"([{"startNumber" : 200, "type" : 5, "content" : "new note"}])").value("code").toInt(), 200);
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(
+        server.database().run("SELECT startNumber, type, content FROM noteMark ORDER BY startNumber, type", {}, &rows));
+    QStringList stored;
+    for (const SqlRow& row : rows) {
+        stored.append(QString::fromStdString(sqlText(row[0]) + "|" + sqlText(row[1]) + "|" + sqlText(row[2])));
+    }
+    EXPECT_EQ(stored, (QStringList {"100|1|new bookmark", "100|5|old note", "200|1|old bookmark", "200|5|new note"}));
+}
+
 // A push whose marks cannot all be stored stores none of them: the client, told of the failure, pushes them all
 // again, and meanwhile no other device syncs half of them.
 TEST_F(NoteEndpointsTest, APushThatFailsPartWayStoresNoneOfItsMarks)
@@ -194,8 +421,8 @@ TEST_F(NoteEndpointsTest, APushThatFailsPartWayStoresNoneOfItsMarks)
     // The database refuses the second mark of the push.
     ASSERT_TRUE(m_server.database().run("CREATE TEMP TRIGGER refuseMark BEFORE INSERT ON noteMark"
                                         " WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    const QJsonObject reply
-        = post(kPush, {{"marks", "[" + mark(-1, 300000700003, "first") + "," + mark(-1, 300000800000, "refused") + "]"}});
+    const QJsonObject reply = post(
+        kPush, {{"marks", "[" + mark(-1, 300000700003, "first") + "," + mark(-1, 300000800000, "refused") + "]"}});
     EXPECT_EQ(codeOf(reply), 500);
     std::vector<SqlRow> rows;
     ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark", {}, &rows));
@@ -212,8 +439,10 @@ TEST_F(NoteEndpointsTest, AnIdNamingAnotherMarkChangesTheMarkAtThePushedStart)
     ASSERT_EQ(made.size(), 2);
     const int a = made[0].toObject().value("id").toInt();
     const int b = made[1].toObject().value("id").toInt();
-    const int elsewhere
-        = dataOf(post(kPush, {{"bookId", "43"}, {"marks", "[" + mark(-1, 300, "c") + "]"}}))[0].toObject().value("id").toInt();
+    const int elsewhere = dataOf(post(kPush, {{"bookId", "43"}, {"marks", "[" + mark(-1, 300, "c") + "]"}}))[0]
+                              .toObject()
+                              .value("id")
+                              .toInt();
 
     const struct
     {
@@ -309,8 +538,7 @@ TEST_F(NoteEndpointsTest, APushWhoseSenderDropsPartWayStoresNothing)
     ::shutdown(sock, SHUT_WR);
     // The server is done with the request once it has closed the connection.
     char buffer[4096];
-    while (::recv(sock, buffer, sizeof(buffer), 0) > 0) {
-    }
+    while (::recv(sock, buffer, sizeof(buffer), 0) > 0) { }
     ::close(sock);
 
     std::vector<SqlRow> rows;

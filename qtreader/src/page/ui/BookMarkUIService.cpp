@@ -457,7 +457,7 @@ void BookMarkUIService::doubleClick(QString name, qlonglong id, QWidget* widget,
     if (event != nullptr && event->button() == Qt::RightButton) {
         return;
     }
-    const QPointer<TextStress> overlay = m_handler->findTextStress(id);
+    const QPointer<TextStress> overlay = m_handler->findBookMark(id);
     if (overlay.isNull() || overlay->stress.isNull()) {
         return;
     }
@@ -513,7 +513,7 @@ void BookMarkUIService::deleteBookMark(QVariant data, SvgWidget* widget)
     Q_UNUSED(widget)
     const qint64 key = data.toLongLong();
     removeBookMarkItem(key);
-    m_handler->deleteStress(key, nullptr, nullptr);
+    m_handler->deleteBookMark(key);
     m_handler->repaintReader();
 }
 

@@ -115,16 +115,18 @@ void leaveGate(const QStringList& keys)
 // Has leaveGate(keys) called once the interface thread is back in its event loop.
 void leaveGateLater(const QStringList& keys)
 {
-    QMetaObject::invokeMethod(qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
 }
 
 // Runs `start` now when no push of `keys` runs or waits, else once the pushes before it are answered.
 void runWhenFree(const QStringList& keys, std::function<void()> start)
 {
     PushGate& gate = pushGate();
-    const bool behindWaiting = std::any_of(gate.waiting.cbegin(), gate.waiting.cend(), [&keys](const PushGate::Waiting& w) {
-        return std::any_of(keys.cbegin(), keys.cend(), [&w](const QString& key) { return w.keys.contains(key); });
-    });
+    const bool behindWaiting
+        = std::any_of(gate.waiting.cbegin(), gate.waiting.cend(), [&keys](const PushGate::Waiting& w) {
+              return std::any_of(keys.cbegin(), keys.cend(), [&w](const QString& key) { return w.keys.contains(key); });
+          });
     if (!behindWaiting && isFree(keys)) {
         enterGate(keys);
         start();
@@ -297,13 +299,14 @@ QPointer<TextStress> StressUIService::addStressToMemory(const QPointer<Stress>& 
     return m_store->addTextStress(stress);
 }
 
-QPointer<Stress> StressUIService::removeStressFromMemory(int64_t startNumber)
+QPointer<Stress> StressUIService::removeStressFromMemory(int64_t startNumber, bool bookMark)
 {
     if (m_store.isNull()) {
         return nullptr;
     }
     StoreLock lock(m_store);
-    const QPointer<TextStress> overlay = m_store->findTextStress(startNumber);
+    const QPointer<TextStress> overlay
+        = bookMark ? m_store->findBookMark(startNumber) : m_store->findTextStress(startNumber);
     if (overlay.isNull() || overlay->stress.isNull()) {
         return nullptr;
     }
@@ -321,7 +324,7 @@ bool StressUIService::isExistStress(const QPointer<Stress>& stress)
     if (m_store.isNull() || stress.isNull()) {
         return false;
     }
-    return !m_store->findTextStress(stress->getStartNumber()).isNull();
+    return !m_store->findStressOfKind(stress->getStartNumber(), *stress).isNull();
 }
 
 void StressUIService::saveStress(const QPointer<Stress>& stress, const char* member, QObject* receiver)
@@ -334,12 +337,13 @@ void StressUIService::updateStress(const QPointer<Stress>& stress, const char* m
     pushStress(stress, 1, member, receiver);
 }
 
-void StressUIService::deleteStress(int64_t startNumber, const char* member, QObject* receiver)
+void StressUIService::deleteStress(int64_t startNumber, const char* member, QObject* receiver, bool bookMark)
 {
     if (m_store.isNull()) {
         return;
     }
-    const QPointer<TextStress> overlay = m_store->findTextStress(startNumber);
+    const QPointer<TextStress> overlay
+        = bookMark ? m_store->findBookMark(startNumber) : m_store->findTextStress(startNumber);
     if (overlay.isNull() || overlay->stress.isNull()) {
         return;
     }
@@ -392,7 +396,8 @@ void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const 
             // The tab or the mark has gone: the change is on disk with upload 0 for the next push of the book.
             leaveGateLater(keys);
             if (!self.isNull()) {
-                QMetaObject::invokeMethod(self.data(), [self, key] { self->pushAnswered(key); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self.data(), [self, key] { self->pushAnswered(key); }, Qt::QueuedConnection);
             }
             return;
         }

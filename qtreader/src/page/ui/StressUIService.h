@@ -9,8 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextStress.h"
@@ -62,14 +62,16 @@ public:
     void loadUserStress();
 
     QPointer<TextStress> addStressToMemory(const QPointer<Stress>& stress);
-    // The mark taken out of memory at `startNumber` (now this service's child); null when none was there.
-    QPointer<Stress> removeStressFromMemory(int64_t startNumber);
+    // The mark taken out of memory at `startNumber` (now this service's child); null when none was there. A
+    // bookmark and another mark may share a start: `bookMark` chooses which.
+    QPointer<Stress> removeStressFromMemory(int64_t startNumber, bool bookMark = false);
     bool isExistStress(const QPointer<Stress>& stress);
 
     void saveStress(const QPointer<Stress>& stress, const char* member, QObject* receiver);
     void updateStress(const QPointer<Stress>& stress, const char* member, QObject* receiver);
-    // Marks the mark at `startNumber` deleted and pushes that as an update; nothing when there is none.
-    void deleteStress(int64_t startNumber, const char* member, QObject* receiver);
+    // Marks the mark at `startNumber` (the bookmark there when `bookMark`) deleted and pushes that as an update;
+    // nothing when there is none.
+    void deleteStress(int64_t startNumber, const char* member, QObject* receiver, bool bookMark = false);
 
     void deleteLocalStress(int64_t startNumber);
     void saveLocalStress(const QPointer<Stress>& stress);
@@ -84,8 +86,7 @@ public:
     // until it is answered: the note service ends with the newest change of each mark. `prepare` gets the service
     // before it is started, to connect to its finish. The wait outlives the tab that asked (a closing book's push).
     // Interface thread only.
-    static void pushListWhenFree(const QString& bookId, const ReaderAccountInfo& account,
-                                 QList<QPointer<Stress>>* list,
+    static void pushListWhenFree(const QString& bookId, const ReaderAccountInfo& account, QList<QPointer<Stress>>* list,
                                  const std::function<void(StressBatchSaveService*)>& prepare);
     // Pushes the rows of `bookId` and the account's user not pushed yet (upload 0), if any, through
     // pushListWhenFree; the records go with the push's answer, whoever is left to hear it. Interface thread only.

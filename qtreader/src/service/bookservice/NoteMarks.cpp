@@ -152,7 +152,7 @@ std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks)
 {
     constexpr int32_t kNoType = -1;
     std::vector<std::unique_ptr<Stress>> parsed;
-    QHash<int64_t, size_t> firstOfStart; // index in `parsed` of each start
+    QHash<QPair<qint64, bool>, size_t> firstOfKey; // index in `parsed` of each start and kind (bookmark or not)
     for (const QJsonValue& value : marks) {
         if (!value.isObject()) {
             continue;
@@ -161,9 +161,10 @@ std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks)
         if (mark->stressType == kNoType) {
             continue;
         }
-        const auto seen = firstOfStart.constFind(mark->getStartNumber());
-        if (seen == firstOfStart.constEnd()) {
-            firstOfStart.insert(mark->getStartNumber(), parsed.size());
+        const QPair<qint64, bool> key(mark->getStartNumber(), mark->isBookMark());
+        const auto seen = firstOfKey.constFind(key);
+        if (seen == firstOfKey.constEnd()) {
+            firstOfKey.insert(key, parsed.size());
             parsed.push_back(std::move(mark));
         } else if (mark->times >= parsed[*seen]->times) {
             parsed[*seen] = std::move(mark);

@@ -35,8 +35,8 @@ QString stressToMarkJson(const Stress& stress);
 QPointer<Stress> parseCloudStress(const QJsonObject& mark);
 
 // New records, owned by the caller, from the marks of a reply (parseCloudStress), in reply order; entries that are
-// no object and marks without a type (-1) are left out. A start named twice gives one record: the later (greater
-// times; on a tie the one coming later), at the place of the first.
+// no object and marks without a type (-1) are left out. A key (start, and bookmark or not) named twice gives one
+// record: the later (greater times; on a tie the one coming later), at the place of the first.
 std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks);
 
 // A new record with every field of `stress`; owned by the caller and belonging to the calling thread.

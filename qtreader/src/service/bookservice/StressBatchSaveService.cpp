@@ -10,6 +10,16 @@
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 
+namespace {
+
+// A mark's key among the pushed ones: its start number and whether it is a bookmark.
+QPair<qint64, bool> pushKey(const Stress& mark)
+{
+    return qMakePair(static_cast<qint64>(mark.getStartNumber()), mark.isBookMark());
+}
+
+} // namespace
+
 // The listener of one request: hands the answer to the service and, unless the service sent its next request
 // (which then owns it), deletes the service once the answer is handled.
 class StressBatchSaveService::ChunkReply : public BusinessResultListener
@@ -59,7 +69,7 @@ void StressBatchSaveService::save()
         if (stress.isNull()) {
             continue;
         }
-        m_pushed.insert(stress->getStartNumber(), qMakePair(stress->times, stress->deleted));
+        m_pushed.insert(pushKey(*stress), qMakePair(stress->times, stress->deleted));
         const int bytes = stressToMarkJson(*stress).toUtf8().size() + 1;
         if (!chunk.isEmpty() && (chunkBytes + bytes > kMaxBatchBytes || chunk.size() >= kMaxBatchMarks)) {
             m_chunks.append(makeMarksJson(chunk));
@@ -100,10 +110,9 @@ bool StressBatchSaveService::answerChunk(const QByteArray& reply)
         handleUploadResult(m_account.userId, data.toArray());
         return chunkDone(nullptr);
     }
-    const QString failure = data.isNull() ? QStringLiteral("StressBatchSaveService onSuccess ")
-            + QStringLiteral(" Stress is fail, data is null !!")
-                                          : QStringLiteral("StressBatchSaveService onSuccess ")
-            + QStringLiteral(" Stress is fail, data format error·");
+    const QString failure = data.isNull()
+        ? QStringLiteral("StressBatchSaveService onSuccess ") + QStringLiteral(" Stress is fail, data is null !!")
+        : QStringLiteral("StressBatchSaveService onSuccess ") + QStringLiteral(" Stress is fail, data format error·");
     return chunkDone(&failure);
 }
 
@@ -160,14 +169,16 @@ void StressBatchSaveService::handleUploadResult(const QString& userId, const QJs
         pushed.userId = mark->userId;
         pushed.bookId = mark->bookId;
         pushed.setStartNumber(mark->getStartNumber());
-        const auto stamp = m_pushed.constFind(mark->getStartNumber());
+        pushed.stressType = mark->stressType;
+        const auto stamp = m_pushed.constFind(pushKey(*mark));
         if (stamp != m_pushed.constEnd()) {
             pushed.times = stamp->first;
             pushed.deleted = stamp->second;
         } else {
             const std::unique_ptr<Stress> row(table
                                                   .isExistStressByNumber(mark->getStartNumber(),
-                                                                         QString::fromStdString(mark->bookId), userId)
+                                                                         QString::fromStdString(mark->bookId), userId,
+                                                                         mark->isBookMark())
                                                   .data());
             pushed.times = row != nullptr ? row->times : 0;
             pushed.deleted = row != nullptr ? row->deleted : 0;

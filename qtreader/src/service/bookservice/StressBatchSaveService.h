@@ -7,8 +7,8 @@
 #include <QJsonArray>
 #include <QList>
 #include <QMetaType>
-#include <QPointer>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +24,9 @@
 // that is not listed keeps its row as it was (upload 0), so a later push sends it again.
 //
 // Any number of marks goes out: the list is sent in consecutive requests of at most kMaxBatchMarks marks and
-// kMaxBatchBytes of marks each (one request for a mark beyond that alone), each answer recorded before the next request leaves. finish reports
-// once, after the last request: ok when every request succeeded, else false with the first failure's message (a
-// failed request does not hold back the others; its marks keep upload 0).
+// kMaxBatchBytes of marks each (one request for a mark beyond that alone), each answer recorded before the next request
+// leaves. finish reports once, after the last request: ok when every request succeeded, else false with the first
+// failure's message (a failed request does not hold back the others; its marks keep upload 0).
 //
 // Made on the interface thread, without a parent. save() with an empty list answers at once and sends nothing; the
 // service then stays with its creator. Otherwise the requests delete the service on a pool thread once it has
@@ -81,8 +81,9 @@ private:
     int m_next = 0; // the request to send next
     bool m_failed = false; // a request failed; m_failure is the first one's message
     QString m_failure;
-    // The pushed times and deleted flag of each mark, by start number: what a row must still hold to be settled.
-    QHash<int64_t, QPair<qint64, int32_t>> m_pushed;
+    // The pushed times and deleted flag of each mark, by start number and kind (bookmark or not): what a row must
+    // still hold to be settled.
+    QHash<QPair<qint64, bool>, QPair<qint64, int32_t>> m_pushed;
 };
 
 Q_DECLARE_METATYPE(QList<QPointer<Stress>>*)

@@ -75,16 +75,25 @@ void bindFields(QSqlQuery& query, const Stress& stress)
     query.bindValue(QStringLiteral(":ext3"), stress.ext3);
 }
 
-void bindKey(QSqlQuery& query, int64_t startNumber, const QString& userId, const QString& bookId)
+// The condition on a mark's key: its start, user and book, and whether it is a bookmark (a bookmark and a highlight
+// may start at the same word). Rows of every version carry the kind already in stressType.
+QString keyCondition()
+{
+    return QStringLiteral(" startNumber = :startNumber AND userId = :userId AND bookId = :bookId"
+                          " AND (ifnull(stressType, 0) = 1) = :bookMark");
+}
+
+void bindKey(QSqlQuery& query, int64_t startNumber, const QString& userId, const QString& bookId, bool bookMark)
 {
     query.bindValue(QStringLiteral(":startNumber"), static_cast<qlonglong>(startNumber));
     query.bindValue(QStringLiteral(":userId"), userId);
     query.bindValue(QStringLiteral(":bookId"), bookId);
+    query.bindValue(QStringLiteral(":bookMark"), bookMark ? 1 : 0);
 }
 
 void bindKey(QSqlQuery& query, const Stress& stress)
 {
-    bindKey(query, stress.getStartNumber(), text(stress.userId), text(stress.bookId));
+    bindKey(query, stress.getStartNumber(), text(stress.userId), text(stress.bookId), stress.isBookMark());
 }
 
 void logRowError(const char* prefix, const QSqlQuery& query)
@@ -271,14 +280,13 @@ void StressDBService::loadAllTranslate(QList<Stress*>* list, const QString& user
 }
 
 QPointer<Stress> StressDBService::isExistStressByNumber(int64_t startNumber, const QString& bookId,
-                                                        const QString& userId)
+                                                        const QString& userId, bool bookMark)
 {
     QList<Stress*> rows;
     runOperation(QStringLiteral("StressDBService::isExistStressByNumber"), [&](QSqlDatabase& database) {
         QSqlQuery query(database);
-        query.prepare(selectFrom(tableName)
-                      + QStringLiteral("startNumber=:startNumber AND userId=:userId AND bookId=:bookId"));
-        bindKey(query, startNumber, userId, bookId);
+        query.prepare(selectFrom(tableName) + keyCondition());
+        bindKey(query, startNumber, userId, bookId, bookMark);
         queryList(query, &rows);
     });
     if (rows.isEmpty()) {
@@ -294,8 +302,7 @@ bool StressDBService::isExistStressByNumber(const Stress& stress)
     QList<Stress*> rows;
     runOperation(QStringLiteral("StressDBService::isExistStressByNumber"), [&](QSqlDatabase& database) {
         QSqlQuery query(database);
-        query.prepare(selectFrom(tableName)
-                      + QStringLiteral("startNumber=:startNumber AND userId=:userId AND bookId=:bookId"));
+        query.prepare(selectFrom(tableName) + keyCondition());
         bindKey(query, stress);
         queryList(query, &rows);
     });
@@ -334,7 +341,7 @@ bool StressDBService::updateStress(const QList<QPointer<Stress>>& list)
     return runOperation(QStringLiteral("StressDBService::updateStress"), [&](QSqlDatabase& database) {
         return catchAnyException(QStringLiteral("StressDBService::updateStress error : "), [&] {
             const QString statement = QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
-                + QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId");
+                + QStringLiteral(" where") + keyCondition();
             return writeEach(database, list,
                              "updateStressListToLocal error : ", [&](QSqlQuery& query, const Stress& stress) {
                                  if (!query.prepare(statement)) {
@@ -363,7 +370,7 @@ bool StressDBService::saveOrUpdateStress(const Stress& stress)
             }
             QSqlQuery update(database);
             update.prepare(QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
-                           + QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId"));
+                           + QStringLiteral(" where") + keyCondition());
             bindFields(update, stress);
             bindKey(update, stress);
             bool ok = update.exec();
@@ -396,7 +403,7 @@ bool StressDBService::settlePush(const Stress& pushed, const Stress& answer)
                 qDebug().noquote() << "StressDBService::settlePush error : " + database.lastError().text();
                 return false;
             }
-            const QString key = QStringLiteral(" where startNumber = :startNumber AND userId = :userId AND bookId = :bookId");
+            const QString key = QStringLiteral(" where") + keyCondition();
             // The pushed change is still the row's when the row carries its stamp (a later change stamps anew).
             const QString unchanged = QStringLiteral(" AND times = :pushedTimes AND deleted = :pushedDeleted");
             QSqlQuery settle(database);
@@ -442,8 +449,7 @@ bool StressDBService::deleteStress(const Stress& stress)
     return runOperation(QStringLiteral("StressDBService::deleteStress"), [&](QSqlDatabase& database) {
         return catchAnyException(QStringLiteral("StressDBService::deleteStress error : "), [&] {
             QSqlQuery query(database);
-            query.prepare(QStringLiteral("delete from ") + tableName
-                          + QStringLiteral(" where startNumber=:startNumber AND userId=:userId AND bookId=:bookId"));
+            query.prepare(QStringLiteral("delete from ") + tableName + QStringLiteral(" where") + keyCondition());
             bindKey(query, stress);
             return query.exec();
         });
@@ -454,8 +460,8 @@ bool StressDBService::deleteStressList(const QList<QPointer<Stress>>& list)
 {
     return runOperation(QStringLiteral("StressDBService::deleteStressList"), [&](QSqlDatabase& database) {
         return catchAnyException(QStringLiteral("StressDBService::deleteStress error : "), [&] {
-            const QString statement = QStringLiteral("delete from ") + tableName
-                + QStringLiteral(" where startNumber = :startNumber AND userId=:userId AND bookId=:bookId");
+            const QString statement
+                = QStringLiteral("delete from ") + tableName + QStringLiteral(" where") + keyCondition();
             return writeEach(database, list, "deleteStressList error : ", [&](QSqlQuery& query, const Stress& stress) {
                 if (!query.prepare(statement)) {
                     return false;

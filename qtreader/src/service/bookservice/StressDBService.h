@@ -13,8 +13,9 @@
 struct StressQuery;
 
 // The table "StressStress": every highlight, note, bookmark and translation mark (Stress) of every user and book.
-// Twenty columns, no key and no index; a row is addressed by startNumber, userId and bookId together, and every
-// delete removes all rows of such a triple. Ids and times are 64-bit; userId, bookId and the texts are bound as
+// Twenty columns, no key and no index; a row is addressed by its key: startNumber, userId, bookId and whether it is
+// a page bookmark (stressType 1), so a bookmark and a highlight or note at the same start are two marks; every
+// delete removes all rows of a key. Ids and times are 64-bit; userId, bookId and the texts are bound as
 // text (bookId has integer affinity, so a numeric book id is stored as a number).
 //
 // Every operation opens its own connection (named after the operation and made unique per call), runs its
@@ -48,10 +49,11 @@ public:
     // Appends the user's records of every book that are not deleted, newest first, whatever their type.
     void loadAllTranslate(QList<Stress*>* list, const QString& userId);
 
-    // The first row with this start number, book id and user id as a new record owned by the caller; null when
-    // there is none or the query fails.
-    QPointer<Stress> isExistStressByNumber(int64_t startNumber, const QString& bookId, const QString& userId);
-    // Whether a row with the record's start number, user id and book id exists.
+    // The first row of this key (start number, book id, user id, bookmark or not) as a new record owned by the
+    // caller; null when there is none or the query fails.
+    QPointer<Stress> isExistStressByNumber(int64_t startNumber, const QString& bookId, const QString& userId,
+                                           bool bookMark = false);
+    // Whether a row of the record's key exists.
     bool isExistStressByNumber(const Stress& stress);
 
     // Inserts one row per live record, in list order, in one transaction; a failed row is logged and the others

@@ -162,8 +162,9 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     StressDBService table;
     for (MarkMerge& merge : merges) {
         const Stress& mark = *merge.received;
-        const QPointer<Stress> row = table.isExistStressByNumber(
-            mark.getStartNumber(), QString::fromStdString(mark.bookId), QString::fromStdString(mark.userId));
+        const QPointer<Stress> row
+            = table.isExistStressByNumber(mark.getStartNumber(), QString::fromStdString(mark.bookId),
+                                          QString::fromStdString(mark.userId), mark.isBookMark());
         if (!row.isNull()) {
             merge.rowExists = true;
             merge.rowTimes = row->times;
@@ -183,7 +184,7 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
         QMutexLocker lock(store->pageMutex());
         for (MarkMerge& merge : merges) {
             Stress& received = *merge.received;
-            const QPointer<Stress> local = store->findStress(received.getStartNumber());
+            const QPointer<Stress> local = store->findStressOfKind(received.getStartNumber(), received);
             if (local.isNull()) {
                 decideByRow(&merge);
                 if (merge.outcome == Outcome::WriteReceived) {

@@ -40,11 +40,23 @@ public:
     explicit StressService(QObject* parent = nullptr);
     ~StressService() override;
 
+    // A page bookmark and a highlight, note or translation mark may start at the same word: the store maps one mark
+    // of each kind per start number. The lookups by start number alone find the mark that is not a bookmark.
+    //
     // The record of the overlay mapped at `startNumber`; null when none.
     virtual QPointer<Stress> findStress(int64_t startNumber) = 0;
     // The overlay mapped at `startNumber`; null when none.
     virtual QPointer<TextStress> findTextStress(int64_t startNumber) = 0;
-    // The number of mapped start numbers.
+    // The bookmark overlay mapped at `startNumber`; null when none.
+    virtual QPointer<TextStress> findBookMark(int64_t startNumber) = 0;
+    // The record mapped at `startNumber` with the kind of `like` (a bookmark or not); null when none.
+    QPointer<Stress> findStressOfKind(int64_t startNumber, const Stress& like)
+    {
+        const QPointer<TextStress> overlay
+            = like.isBookMark() ? findBookMark(startNumber) : findTextStress(startNumber);
+        return overlay.isNull() ? QPointer<Stress>() : overlay->stress;
+    }
+    // The number of mapped marks.
     virtual int textStressCount() = 0;
     virtual bool isExistTextStress(int64_t startNumber) = 0;
     // The highlight overlay on the spread that covers the area's position, ends included (left page first; search
@@ -64,11 +76,11 @@ public:
     // Replaces the record of the overlay at the record's start number by `stress` (which the overlay then owns)
     // and destroys the previous one; nothing happens for a record without a service id (-1) or an unmapped start.
     virtual void updateTextStress(const QPointer<Stress>& stress) = 0;
-    // Maps a new overlay that takes ownership of `stress`, files it and places it on the spread; when its start
-    // number is mapped already, returns the mapped overlay and changes nothing.
+    // Maps a new overlay that takes ownership of `stress`, files it and places it on the spread; when a mark of its
+    // kind (bookmark or not) is mapped at its start number already, returns the mapped overlay and changes nothing.
     virtual QPointer<TextStress> addTextStress(const QPointer<Stress>& stress) = 0;
-    // Unmaps the overlay at the record's start number, takes it off the spread and the lists and frees it; the
-    // record itself is left to the caller. -1 when the start number is not mapped.
+    // Unmaps the overlay of the record's kind at the record's start number, takes it off the spread and the lists and
+    // frees it; the record itself is left to the caller. -1 when the start number is not mapped.
     virtual int deleteStressFromMemory(const QPointer<Stress>& stress) = 0;
     // Table writes; each returns whether the table took every row (see StressDBService).
     virtual bool deleteStress(const QPointer<Stress>& stress) = 0;

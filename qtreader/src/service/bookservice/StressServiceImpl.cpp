@@ -145,7 +145,17 @@ QPointer<Stress> StressServiceImpl::findStress(int64_t startNumber)
 
 QPointer<TextStress> StressServiceImpl::findTextStress(int64_t startNumber)
 {
-    const auto found = m_textStresses.find(startNumber);
+    return findMapped(startNumber, false);
+}
+
+QPointer<TextStress> StressServiceImpl::findBookMark(int64_t startNumber)
+{
+    return findMapped(startNumber, true);
+}
+
+QPointer<TextStress> StressServiceImpl::findMapped(int64_t startNumber, bool bookMark) const
+{
+    const auto found = m_textStresses.find(MarkKey {startNumber, bookMark});
     return found == m_textStresses.end() ? QPointer<TextStress>() : found->second;
 }
 
@@ -156,7 +166,7 @@ int StressServiceImpl::textStressCount()
 
 bool StressServiceImpl::isExistTextStress(int64_t startNumber)
 {
-    return m_textStresses.count(startNumber) != 0;
+    return m_textStresses.count(MarkKey {startNumber, false}) != 0;
 }
 
 QPointer<TextStress> StressServiceImpl::findTextStressAt(const QPointer<ElementArea>& area)
@@ -241,7 +251,7 @@ void StressServiceImpl::loadStress(const QString& bookId, const QString& userId)
             continue;
         }
         auto* overlay = new TextStress(record);
-        QPointer<TextStress>& mapped = m_textStresses[record->getStartNumber()];
+        QPointer<TextStress>& mapped = m_textStresses[MarkKey {record->getStartNumber(), record->isBookMark()}];
         if (!mapped.isNull()) {
             // Two rows share a start: the later one is shown, and both stay filed, so the earlier overlay (and
             // its record) stays with the store.
@@ -298,7 +308,7 @@ void StressServiceImpl::updateTextStress(const QPointer<Stress>& stress)
     if (stress.isNull() || stress->stressId == -1) {
         return;
     }
-    const QPointer<TextStress> overlay = findTextStress(stress->getStartNumber());
+    const QPointer<TextStress> overlay = findMapped(stress->getStartNumber(), stress->isBookMark());
     if (overlay.isNull()) {
         return;
     }
@@ -328,13 +338,13 @@ QPointer<TextStress> StressServiceImpl::addTextStress(const QPointer<Stress>& st
     if (stress.isNull()) {
         return QPointer<TextStress>();
     }
-    const int64_t start = stress->getStartNumber();
-    const QPointer<TextStress> mapped = findTextStress(start);
+    const MarkKey key {stress->getStartNumber(), stress->isBookMark()};
+    const QPointer<TextStress> mapped = findMapped(key.first, key.second);
     if (!mapped.isNull()) {
         return mapped;
     }
     auto* overlay = new TextStress(stress.data());
-    m_textStresses[start] = overlay;
+    m_textStresses[key] = overlay;
     if (stress->stressType == kTranslateMark) {
         addTranslateStressToCatalogTranslateList(stress);
     } else {
@@ -353,7 +363,7 @@ int StressServiceImpl::deleteStressFromMemory(const QPointer<Stress>& stress)
     qDebug().noquote() << QStringLiteral("deleteStressFromMemory : ") + QString::fromStdString(stress->content)
             + QStringLiteral(" number ")
                        << start;
-    const auto found = m_textStresses.find(start);
+    const auto found = m_textStresses.find(MarkKey {start, stress->isBookMark()});
     if (found == m_textStresses.end()) {
         return -1;
     }

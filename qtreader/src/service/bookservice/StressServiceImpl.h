@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QList>
@@ -21,10 +22,10 @@ class StressDBService;
 struct BookInfo;
 struct ReaderAccountInfo;
 
-// The highlight store of one open book (see StressService). It keeps one overlay per start position number, the
-// bookmark overlays, the highlights and translation marks per contents entry, the user's translation marks of all
-// books with a word map, and the search hits; it owns a StressDBService and creates the highlight table when it is
-// made.
+// The highlight store of one open book (see StressService). It keeps one overlay per start position number and kind
+// (bookmark or not), the bookmark overlays, the highlights and translation marks per contents entry, the user's
+// translation marks of all books with a word map, and the search hits; it owns a StressDBService and creates the
+// highlight table when it is made.
 //
 // Ownership: besides the mapped overlays it owns the overlays a load replaced (their records stay filed), the
 // records loadAllTranslate read, the search-hit records and the search-hit overlays it puts on pages; all are
@@ -43,6 +44,7 @@ public:
 
     QPointer<Stress> findStress(int64_t startNumber) override;
     QPointer<TextStress> findTextStress(int64_t startNumber) override;
+    QPointer<TextStress> findBookMark(int64_t startNumber) override;
     int textStressCount() override;
     bool isExistTextStress(int64_t startNumber) override;
     QPointer<TextStress> findTextStressAt(const QPointer<ElementArea>& area) override;
@@ -105,7 +107,11 @@ private:
     const BookInfo* const m_bookInfo; // not owned
     ReaderAccountInfo* const m_accountInfo; // not owned
     const std::unique_ptr<StressDBService> m_database;
-    std::map<int64_t, QPointer<TextStress>> m_textStresses; // owned overlays, by start number
+    // A mark's place in the page map: its start number, and whether it is a bookmark.
+    using MarkKey = std::pair<int64_t, bool>;
+    QPointer<TextStress> findMapped(int64_t startNumber, bool bookMark) const;
+
+    std::map<MarkKey, QPointer<TextStress>> m_textStresses; // owned overlays, by start number and kind
     std::vector<QPointer<TextStress>> m_replacedTextStresses; // owned: overlays a load replaced in the map
     QList<QPointer<TextStress>> m_bookMarks;
     QMap<int32_t, QList<QPointer<Stress>>> m_textCatalogs;

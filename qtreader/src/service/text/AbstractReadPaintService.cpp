@@ -641,7 +641,8 @@ QPointer<ElementArea> AbstractReadPaintService::getStressStartArea(const QPointe
     if (stress.isNull()) {
         return QPointer<ElementArea>();
     }
-    const QPointer<TextStress> overlay = stressService->findTextStress(stress->getStartNumber());
+    const QPointer<TextStress> overlay = stress->isBookMark() ? stressService->findBookMark(stress->getStartNumber())
+                                                              : stressService->findTextStress(stress->getStartNumber());
     return overlay.isNull() ? QPointer<ElementArea>() : spreadArea(overlay->getStartPosition());
 }
 
@@ -650,7 +651,8 @@ QPointer<ElementArea> AbstractReadPaintService::getStressEndArea(const QPointer<
     if (stress.isNull()) {
         return QPointer<ElementArea>();
     }
-    const QPointer<TextStress> overlay = stressService->findTextStress(stress->getStartNumber());
+    const QPointer<TextStress> overlay = stress->isBookMark() ? stressService->findBookMark(stress->getStartNumber())
+                                                              : stressService->findTextStress(stress->getStartNumber());
     return overlay.isNull() ? QPointer<ElementArea>() : spreadArea(overlay->getEndPosition());
 }
 

@@ -97,8 +97,12 @@ public:
     virtual int32_t pageMode() = 0;
     // Sets the page mode (1 or 2) of the reading core's page record.
     virtual void setPageMode(int32_t mode) = 0;
-    // The highlight store's overlay of the record starting at `startNumber`; null when there is none.
+    // The highlight store's overlay of the record starting at `startNumber` that is not a bookmark; null when there
+    // is none.
     virtual QPointer<TextStress> findTextStress(int64_t startNumber) = 0;
+    // The highlight store's bookmark overlay at `startNumber` (a bookmark and a highlight may share a start); null
+    // when there is none.
+    virtual QPointer<TextStress> findBookMark(int64_t startNumber) = 0;
     // Closes the popups and shows the page holding position `number`, repainting when there is one.
     virtual void entryPageByNumber(int64_t number) = 0;
     // A picture of the book's archive by entry name; a null picture while no book is open.
@@ -147,6 +151,8 @@ public:
     virtual void saveStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) = 0;
     virtual void updateStress(const QPointer<Stress>& stress, const char* slot, QObject* receiver) = 0;
     virtual void deleteStress(int64_t startNumber, const char* slot, QObject* receiver) = 0;
+    // Deletes the bookmark at `startNumber` as deleteStress does other marks (a highlight there stays).
+    virtual void deleteBookMark(int64_t startNumber) = 0;
     // Marks to the local table only.
     virtual void saveLocalStress(const QPointer<Stress>& stress) = 0;
     virtual void updateLocalStress(const QPointer<Stress>& stress) = 0;

@@ -31,6 +31,9 @@ public:
     // Set the start or the end from a position number.
     void setStartNumber(int64_t number) { startPosition.setCurrentNumber(number); }
     void setEndNumber(int64_t number) { endPosition.setCurrentNumber(number); }
+    // Whether this is a page bookmark. A bookmark and a highlight or note may start at the same word: they are
+    // two marks, told apart by this (a mark is kept under its start and this flag).
+    bool isBookMark() const { return stressType == 1; }
 
     QString getExt1() const { return ext1; }
     QString getExt2() const { return ext2; }

@@ -24,9 +24,9 @@ namespace {
 class BookMarkHost : public RecordingReaderHandler
 {
 public:
-    QPointer<TextStress> findTextStress(int64_t startNumber) override
+    QPointer<TextStress> findBookMark(int64_t startNumber) override
     {
-        RecordingReaderHandler::findTextStress(startNumber);
+        RecordingReaderHandler::findBookMark(startNumber);
         const auto found = overlays.find(startNumber);
         return found != overlays.end() ? QPointer<TextStress>(found->second.get()) : nullptr;
     }
@@ -169,7 +169,7 @@ TEST_F(BookMarkUIServiceTest, DeletingRemovesTheRowRepaintsAndClosesTheEditor)
     m_panel.deleteBookMark(QVariant::fromValue<qlonglong>(100), m_panel.deleteButton(100));
     EXPECT_EQ(m_panel.rowOrder(), QList<qint64> {200});
     EXPECT_TRUE(m_panel.editorBox()->isHidden());
-    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("deleteStress:100")));
+    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("deleteBookMark:100")));
     EXPECT_TRUE(m_host.calls.contains(QStringLiteral("repaintReader")));
     EXPECT_EQ(m_panel.row(100), nullptr);
 

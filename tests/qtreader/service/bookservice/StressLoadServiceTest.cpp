@@ -1,6 +1,7 @@
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 
 #include <memory>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 
 #include "engine/foundation/text/BookInfo.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
+#include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
@@ -84,12 +86,77 @@ protected:
                           {static_cast<qlonglong>(start)});
     }
 
+    void checkBookmarkAndNoteAtOneStart(bool bookMarkFirst);
+
     BookInfo m_book;
     StoreReadService m_service;
     QMutex m_pageMutex;
     std::unique_ptr<StressServiceImpl> m_store;
     ServiceReport m_report;
 };
+
+// A page bookmark starts at the page's first word, where a note may start too: the two are two marks in the store,
+// the table and the note service, whichever came first, after reopening and on a device that fetches them.
+void StressLoadServiceTest::checkBookmarkAndNoteAtOneStart(bool bookMarkFirst)
+{
+    const int64_t start = numberAt(1, 0);
+    Stress* note = makeStress("7", "42", start, start + 5, 5, "note text").release();
+    note->commentcontent = "my note";
+    Stress* bookMark = makeStress("7", "42", start, start + 9, 1, "first line").release();
+    bookMark->commentcontent = "1";
+    for (Stress* mark : bookMarkFirst ? std::vector<Stress*> {bookMark, note} : std::vector<Stress*> {note, bookMark}) {
+        ASSERT_EQ(m_store->addTextStress(mark)->stress.data(), mark) << "the store maps a mark of each kind";
+        auto* push = new StressRealTimeSaveService(mark, false, nullptr, QStringLiteral("42"), NoteServer::account());
+        QObject::connect(push, &StressRealTimeSaveService::finish, &m_report, &ServiceReport::onFinishMark);
+        const int before = m_report.entries().size();
+        push->save();
+        ASSERT_TRUE(m_report.waitFor(before + 1));
+        EXPECT_TRUE(m_report.entries().last().ok);
+    }
+    EXPECT_EQ(m_store->findStress(start)->commentcontent, "my note");
+    EXPECT_EQ(m_store->findBookMark(start)->stress->content, "first line");
+    const QString server = QString::number(start);
+    QStringList onServer = m_note.marks("42");
+    onServer.sort();
+    EXPECT_EQ(onServer,
+              (QStringList {server + QStringLiteral("|first line|0"), server + QStringLiteral("|note text|0")}));
+    EXPECT_EQ(
+        m_file.sql(QStringLiteral("SELECT stressType, commentcontent, upload FROM StressStress ORDER BY stressType")),
+        (QStringList {"1|1|1", "5|my note|1"}));
+
+    // Reopened: both marks are back.
+    {
+        StressServiceImpl reopened(&m_book, m_service.getReaderAccountInfo(), &m_service);
+        reopened.loadStress(QStringLiteral("42"), QStringLiteral("7"));
+        ASSERT_FALSE(reopened.findStress(start).isNull());
+        EXPECT_EQ(reopened.findStress(start)->commentcontent, "my note");
+        ASSERT_FALSE(reopened.findBookMark(start).isNull());
+        EXPECT_EQ(reopened.findBookMark(start)->stress->content, "first line");
+        EXPECT_EQ(reopened.bookMarkTextStressList().size(), 1);
+    }
+
+    // Another device: an empty table and store fetch both marks.
+    m_store = std::make_unique<StressServiceImpl>(&m_book, m_service.getReaderAccountInfo(), &m_service);
+    m_store->setPageMutex(&m_pageMutex);
+    m_file.sql(QStringLiteral("DELETE FROM StressStress"));
+    EXPECT_GT(fetch().latest, 0);
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT stressType, commentcontent FROM StressStress ORDER BY stressType")),
+              (QStringList {"1|1", "5|my note"}));
+    ASSERT_FALSE(m_store->findStress(start).isNull());
+    EXPECT_EQ(m_store->findStress(start)->commentcontent, "my note");
+    ASSERT_FALSE(m_store->findBookMark(start).isNull());
+    EXPECT_EQ(m_store->findBookMark(start)->stress->content, "first line");
+}
+
+TEST_F(StressLoadServiceTest, ANoteAndThenABookmarkAtItsStartAreTwoMarksEverywhere)
+{
+    checkBookmarkAndNoteAtOneStart(false);
+}
+
+TEST_F(StressLoadServiceTest, ABookmarkAndThenANoteAtItsStartAreTwoMarksEverywhere)
+{
+    checkBookmarkAndNoteAtOneStart(true);
+}
 
 TEST_F(StressLoadServiceTest, NoChangedMarksGiveMinusOne)
 {
