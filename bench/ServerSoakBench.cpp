@@ -6,12 +6,16 @@
 //
 // --hostile     malformed, forged, stale, replayed, oversized, wrong-content and abandoned requests (default 20000)
 // --clients     clients at once, each with --requests requests (default 64 and 200), while --slow clients send a
-//               header line a second on connections of their own (default 32)
+//               header line a second on connections of their own (default 192, each reconnecting once cut off)
+//               and --attackers clients send requests built to exhaust memory (default 4): 200 MiB chunked bodies,
+//               compressed bodies inflating to 128 MiB, 100 MiB of header lines, 2000 overlapping ranges and a
+//               64 MiB text to translate
 // --writers     devices writing reading positions and new books (default 8) while --devices devices synchronise
 //               incrementally (default 4) and the server is killed with SIGKILL and restarted --restarts times
 //               (default 5), one kill every --restart-ms (default 1500)
-// Prints one JSON object of figures. Exits with 1 when any answer was a 5xx, an acknowledged write is missing after
-// the restarts, or a device never saw a change.
+// Prints one JSON object of figures, the server's peak memory (VmHWM) among them. Exits with 1 when any answer was a
+// 5xx, an honest request went unanswered, an acknowledged write is missing after the restarts, or a device never
+// saw a change.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +42,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
@@ -138,6 +143,20 @@ public:
     }
 
     int port() const { return m_port; }
+    // The most memory the program has held at once (VmHWM), in KiB; 0 when it cannot be read.
+    long peakKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').front().toLong();
+            }
+        }
+        return 0;
+    }
     QString outbox() const { return m_folder + QStringLiteral("/data/sms-outbox.txt"); }
 
 private:
@@ -301,17 +320,118 @@ void hostile(httplib::Client& client, const std::string& token, long i, Tally* t
     }
 }
 
-// A client that sends one header line a second on its own connection until `stop`; true when the server closed
-// the connection first.
-bool slowClient(int port, const std::atomic<bool>& stop)
+int connectTo(int port)
 {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    timeval guard {30, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof(guard));
+    return sock;
+}
+
+bool sendAll(int sock, const std::string& bytes)
+{
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Sends `head`, then `filler` until `total` bytes went out or the server stopped taking them, then `tail`; the
+// answer's HTTP status, 0 when the server closed without one.
+int flood(int port, const std::string& head, const std::string& filler, std::size_t total, const std::string& tail,
+          const std::atomic<bool>& stop)
+{
+    const int sock = connectTo(port);
+    if (sock < 0) {
+        return 0;
+    }
+    bool taken = sendAll(sock, head);
+    for (std::size_t sent = head.size(); taken && sent < total && !stop.load(); sent += filler.size()) {
+        taken = sendAll(sock, filler);
+    }
+    if (taken) {
+        sendAll(sock, tail);
+    }
+    std::string answer;
+    char buffer[4096];
+    while (answer.find("\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(sock, buffer, sizeof(buffer), 0);
+        if (got <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(sock);
+    return answer.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+// One request of kind `i` (of five) built to make the server hold far more memory than it should; its status
+// counted (0, a connection closed without an answer, counts as refused).
+void memoryAttack(int port, long i, const std::string& deflated, const std::atomic<bool>& stop, Tally* tally)
+{
+    const std::size_t kMiB = 1024 * 1024;
+    int status = 0;
+    switch (i % 5) {
+    case 0:
+        status = flood(port, "POST /nowhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       "100000\r\n" + std::string(kMiB, 'c') + "\r\n", 200 * kMiB, "0\r\n\r\n", stop);
+        break;
+    case 1:
+        status = flood(port,
+                       "POST /api/user/v1/login HTTP/1.1\r\nHost: a\r\nContent-Encoding: gzip\r\nContent-Length: "
+                           + std::to_string(deflated.size()) + "\r\n\r\n" + deflated,
+                       std::string(), 0, std::string(), stop);
+        break;
+    case 2:
+        status = flood(port, "GET /api/user/v1/info HTTP/1.1\r\nHost: a\r\n",
+                       "X-Flood: " + std::string(1000, 'h') + "\r\n", 100 * kMiB, "\r\n", stop);
+        break;
+    case 3: {
+        std::string ranges = "bytes=0-";
+        for (int r = 1; r < 2000; ++r) {
+            ranges += ",0-";
+        }
+        status = flood(port, "GET /api/trans/tts?text=hello HTTP/1.1\r\nHost: a\r\nRange: " + ranges + "\r\n\r\n",
+                       std::string(), 0, std::string(), stop);
+        break;
+    }
+    default:
+        status = flood(port,
+                       "POST /api/trans/vip/translate HTTP/1.1\r\nHost: a\r\nContent-Type: text/plain\r\n"
+                       "Content-Length: "
+                           + std::to_string(64 * kMiB + 2) + "\r\n\r\nq=",
+                       std::string(kMiB, 't'), 64 * kMiB, std::string(), stop);
+        break;
+    }
+    ++tally->requests;
+    if (status >= 500) {
+        ++tally->serverErrors;
+        std::fprintf(stderr, "server_soak_bench: HTTP %d to a memory attack\n", status);
+    } else {
+        ++tally->refused;
+    }
+}
+
+// A client that sends one header line a second on its own connection until `stop`; true when the server closed
+// the connection first.
+bool slowClient(int port, const std::atomic<bool>& stop)
+{
+    const int sock = connectTo(port);
     bool cut = false;
-    if (sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    if (sock >= 0) {
         std::string line = "GET /api/user/v1/info HTTP/1.1\r\n";
         for (int i = 0; !stop.load() && !cut; ++i) {
             cut = ::send(sock, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size());
@@ -337,7 +457,8 @@ int main(int argc, char** argv)
     const int hostileCount = option(argc, argv, "--hostile", 20000);
     const int clients = option(argc, argv, "--clients", 64);
     const int requestsEach = option(argc, argv, "--requests", 200);
-    const int slowCount = option(argc, argv, "--slow", 32);
+    const int slowCount = option(argc, argv, "--slow", 192);
+    const int attackers = option(argc, argv, "--attackers", 4);
     const int writers = option(argc, argv, "--writers", 8);
     const int devices = option(argc, argv, "--devices", 4);
     const int restarts = option(argc, argv, "--restarts", 5);
@@ -373,15 +494,32 @@ int main(int argc, char** argv)
         }
     }
 
-    // Concurrent clients while slow clients hold connections.
+    // Concurrent clients while slow clients hold connections and attackers try to exhaust the server's memory.
     Tally concurrentTally;
     concurrentTally.reportRefusals = true;
+    Tally attackTally;
     std::atomic<int> slowCut {0};
+    std::atomic<long> slowestMs {0};
+    const std::string deflated = qCompress(QByteArray(128 * 1024 * 1024, '\0'), 9).mid(4).toStdString();
     {
         std::atomic<bool> stop {false};
         std::vector<std::thread> slow;
         for (int s = 0; s < slowCount; ++s) {
-            slow.emplace_back([&] { slowCut += slowClient(server.port(), stop) ? 1 : 0; });
+            // Cut off, a slow client comes back with a new connection.
+            slow.emplace_back([&] {
+                while (!stop.load()) {
+                    slowCut += slowClient(server.port(), stop) ? 1 : 0;
+                }
+            });
+        }
+        std::vector<std::thread> attacks;
+        std::atomic<long> nextAttack {0};
+        for (int a = 0; a < attackers; ++a) {
+            attacks.emplace_back([&] {
+                while (!stop.load()) {
+                    memoryAttack(server.port(), nextAttack++, deflated, stop, &attackTally);
+                }
+            });
         }
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
@@ -389,6 +527,7 @@ int main(int argc, char** argv)
                 auto client = clientOf(server.port());
                 for (int r = 0; r < requestsEach; ++r) {
                     const QString id = QString::number(100000 + c * requestsEach + r);
+                    const auto started = std::chrono::steady_clock::now();
                     if (r % 2 == 0) {
                         concurrentTally.count(post(*client, "/api/book/v1/savePageIndex",
                                                    envelope({{"bookId", id}, {"pageIndex", id}}), token));
@@ -396,6 +535,10 @@ int main(int argc, char** argv)
                         concurrentTally.count(post(*client, "/api/book/v1/sync",
                                                    envelope({{"lastSyncDate", "0"}, {"syncType", "2"}}), token));
                     }
+                    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - started)
+                                                          .count());
+                    for (long seen = slowestMs.load(); ms > seen && !slowestMs.compare_exchange_weak(seen, ms);) { }
                 }
             });
         }
@@ -406,7 +549,11 @@ int main(int argc, char** argv)
         for (std::thread& thread : slow) {
             thread.join();
         }
+        for (std::thread& thread : attacks) {
+            thread.join();
+        }
     }
+    const long peakKiB = server.peakKiB();
 
     // Writers and incremental syncers while the server is killed and restarted.
     std::mutex ackMutex;
@@ -502,19 +649,21 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("{\"hostile_requests\": %ld, \"hostile_refused\": %ld, \"hostile_5xx\": %ld, "
-                "\"hostile_transport_failures\": %ld, \"concurrent_clients\": %d, \"slow_clients\": %d, "
-                "\"slow_clients_cut\": %d, \"concurrent_requests\": %ld, \"concurrent_5xx\": %ld, "
-                "\"concurrent_failures\": %ld, \"kill9_restarts\": %d, \"acknowledged_writes\": %zu, "
-                "\"writes_refused_while_down\": %ld, \"lost_writes\": %ld, \"devices\": %d, "
-                "\"changes_missed_by_devices\": %ld}\n",
-                hostileTally.requests.load(), hostileTally.refused.load(), hostileTally.serverErrors.load(),
-                hostileTally.transportFailures.load(), clients, slowCount, slowCut.load(),
-                concurrentTally.requests.load(), concurrentTally.serverErrors.load(),
-                concurrentTally.transportFailures.load() + concurrentTally.refused.load(), restarted,
-                acknowledged.size(), failedWrites.load(), lost, devices, missed);
+    std::printf(
+        "{\"hostile_requests\": %ld, \"hostile_refused\": %ld, \"hostile_5xx\": %ld, "
+        "\"hostile_transport_failures\": %ld, \"concurrent_clients\": %d, \"slow_clients\": %d, "
+        "\"slow_clients_cut\": %d, \"concurrent_requests\": %ld, \"concurrent_5xx\": %ld, "
+        "\"concurrent_failures\": %ld, \"kill9_restarts\": %d, \"acknowledged_writes\": %zu, "
+        "\"writes_refused_while_down\": %ld, \"lost_writes\": %ld, \"devices\": %d, "
+        "\"changes_missed_by_devices\": %ld, \"memory_attackers\": %d, \"memory_attacks\": %ld, "
+        "\"memory_attacks_5xx\": %ld, \"slowest_concurrent_request_ms\": %ld, \"server_peak_memory_kib\": %ld}\n",
+        hostileTally.requests.load(), hostileTally.refused.load(), hostileTally.serverErrors.load(),
+        hostileTally.transportFailures.load(), clients, slowCount, slowCut.load(), concurrentTally.requests.load(),
+        concurrentTally.serverErrors.load(), concurrentTally.transportFailures.load() + concurrentTally.refused.load(),
+        restarted, acknowledged.size(), failedWrites.load(), lost, devices, missed, attackers,
+        attackTally.requests.load(), attackTally.serverErrors.load(), slowestMs.load(), peakKiB);
     const bool sound = hostileTally.serverErrors == 0 && concurrentTally.serverErrors == 0
-        && concurrentTally.transportFailures == 0 && concurrentTally.refused == 0 && lost == 0 && missed == 0
-        && restarted == restarts && !acknowledged.empty();
+        && attackTally.serverErrors == 0 && concurrentTally.transportFailures == 0 && concurrentTally.refused == 0
+        && lost == 0 && missed == 0 && restarted == restarts && !acknowledged.empty();
     return sound ? 0 : 1;
 }

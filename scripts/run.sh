@@ -57,7 +57,15 @@ if [ -x "$build/platform/server/lumivel-server" ]; then
         sleep 0.1
     done
     if ! grep -q "listening" "$server_log" 2>/dev/null; then
-        echo "lumivel-server did not start (see $server_log); the app runs without it" >&2
+        # The server never shares its port: with another program (an earlier lumivel-server, say) on 8090 it
+        # stops at once and says so in its log.
+        if grep -q "already in use" "$server_log" 2>/dev/null; then
+            echo "lumivel-server did not start: port 8090 is already in use (is another lumivel-server running?" \
+                "stop it first); the app runs without it" >&2
+        else
+            echo "lumivel-server did not start (see $server_log); the app runs without it" >&2
+        fi
+        server_pid=""
     fi
 fi
 

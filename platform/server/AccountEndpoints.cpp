@@ -131,6 +131,14 @@ bool isPhoneNumber(const QString& phone)
     return kPhone.match(phone).hasMatch();
 }
 
+// A country calling code as the app sends it ("0086", "+86"), or none: digits after an optional "+", never
+// anything that could break the outbox's lines or columns.
+bool isCountryCode(const QString& countryCode)
+{
+    static const QRegularExpression kCountryCode(QStringLiteral("^\\+?[0-9]{1,6}$"));
+    return countryCode.isEmpty() || kCountryCode.match(countryCode).hasMatch();
+}
+
 struct Account
 {
     std::int64_t uid = 0;
@@ -489,8 +497,8 @@ void addAccountEndpoints(LumivelServer& server)
     server.addApiEndpoint("/api/user/v1/register", false, [self](const ApiRequest& request) {
         const QString phone = paramOf(request, "phone");
         const QString nickName = paramOf(request, "nickName");
-        if (!isPhoneNumber(phone) || nickName.trimmed().isEmpty()) {
-            return failure(kStatusBadParameter, "phone number or nick name missing or malformed");
+        if (!isPhoneNumber(phone) || nickName.trimmed().isEmpty() || !isCountryCode(paramOf(request, "countryCode"))) {
+            return failure(kStatusBadParameter, "phone number, country code or nick name missing or malformed");
         }
         if (const std::optional<ApiReply> refused = staleOrReplayed(*self, request)) {
             return *refused;
@@ -682,8 +690,8 @@ void addAccountEndpoints(LumivelServer& server)
             return failure(LumivelServer::kStatusBadToken, "token missing or expired");
         }
         const QString phone = paramOf(request, "phone");
-        if (!isPhoneNumber(phone)) {
-            return failure(kStatusBadParameter, "phone number missing or malformed");
+        if (!isPhoneNumber(phone) || !isCountryCode(paramOf(request, "countryCode"))) {
+            return failure(kStatusBadParameter, "phone number or country code missing or malformed");
         }
         const std::string code = randomDigits(6);
         if (!database.run("INSERT OR REPLACE INTO smsCode (phone, code, expires, failures) "

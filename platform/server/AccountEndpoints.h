@@ -28,6 +28,7 @@ class LumivelServer;
 // until they are an hour old, however many new codes are sent. A code is never logged and never part of a reply:
 // it is appended to the outbox file (ServerConfig::smsOutboxPath), the stand-in of the text message, as one line
 //   <UTC time, ISO 8601>\t<country code>\t<phone>\t<code>\n
+// where the country code is empty or digits after an optional "+" (at most 6; anything else answers 903).
 // The SMS request needs a temporary token from "/api/token/v1/temp" in its "token" header; each temporary token
 // sends one message. Unknown tokens answer 905 (LumivelServer::kStatusBadToken).
 //

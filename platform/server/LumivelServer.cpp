@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "platform/server/DeadlineHttpServer.h"
 
@@ -206,9 +211,49 @@ ServerFault ServerFault::hold()
     return fault;
 }
 
+namespace {
+
+DeadlineHttpServer::Limits limitsOf(const ServerConfig& config)
+{
+    DeadlineHttpServer::Limits limits;
+    limits.workers = static_cast<std::size_t>(std::max(config.workerThreads, 1));
+    limits.requestMilliseconds = config.requestMilliseconds;
+    limits.headMilliseconds = config.headMilliseconds;
+    limits.maxConnections = static_cast<std::size_t>(std::max(config.maxConnections, 1));
+    return limits;
+}
+
+// Listening sockets may take a port whose last connections linger, but never share it with another listener.
+void listeningSocketOptions(socket_t sock)
+{
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof(yes));
+}
+
+// True when another socket listens on 127.0.0.1:`port`.
+bool portIsTaken(int port)
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) {
+        return false;
+    }
+    listeningSocketOptions(sock);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken
+        = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 && errno == EADDRINUSE;
+    ::close(sock);
+    return taken;
+}
+
+} // namespace
+
 LumivelServer::LumivelServer(ServerConfig config)
     : m_config(std::move(config))
-    , m_http(std::make_unique<DeadlineHttpServer>(m_config.requestMilliseconds))
+    , m_http(std::make_unique<DeadlineHttpServer>(
+          limitsOf(m_config), [this](const httplib::Request& request) { return bodyLimitOf(request.path); }))
 { }
 
 LumivelServer::~LumivelServer()
@@ -235,10 +280,15 @@ bool LumivelServer::start(int port, std::string* error)
     m_http->set_keep_alive_timeout(2);
     m_http->set_read_timeout(std::max(m_config.readTimeoutSeconds, 1), 0);
     m_http->set_write_timeout(std::max(m_config.writeTimeoutSeconds, 1), 0);
-    const std::size_t workers = static_cast<std::size_t>(std::max(m_config.workerThreads, 1));
-    m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     m_http->set_tcp_nodelay(true);
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    m_http->set_socket_options(listeningSocketOptions);
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+        // The library cuts the asked ranges out of the answer: it is partial content.
+        if (response.status == 200 && !request.ranges.empty()) {
+            response.status = 206;
+        }
+    };
     m_http->Get(".*", handler);
     std::map<std::string, std::size_t> largeForms;
     {
@@ -248,33 +298,35 @@ bool LumivelServer::start(int port, std::string* error)
     for (const auto& [path, maxBody] : largeForms) {
         // Read through a content reader: the library's own form reading stops at 8 KiB.
         const std::size_t limit = maxBody;
-        m_http->Post(regexOfPath(path), [this, limit](const httplib::Request& request, httplib::Response& response,
-                                                      const httplib::ContentReader& reader) {
-            std::string body;
-            bool tooLong = false;
-            const bool whole = reader([&](const char* data, std::size_t length) {
-                if (body.size() + length > limit) {
-                    tooLong = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            if (tooLong) {
-                response.status = 413;
-                response.set_content("request body too large", "text/plain");
-                return;
-            }
-            // A sender that dropped part-way: the part that came is not the request, even when it reads as one.
-            if (!whole) {
-                response.status = 400;
-                response.set_content("request body cut short", "text/plain");
-                return;
-            }
-            httplib::Request complete = request;
-            complete.body = std::move(body);
-            handle(complete, response);
-        });
+        m_http->Post(regexOfPath(path),
+                     [handler, limit](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& reader) {
+                         std::string body;
+                         bool tooLong = false;
+                         const bool whole = reader([&](const char* data, std::size_t length) {
+                             if (body.size() + length > limit) {
+                                 tooLong = true;
+                                 return false;
+                             }
+                             body.append(data, length);
+                             return true;
+                         });
+                         if (tooLong) {
+                             response.status = 413;
+                             response.set_content("request body too large", "text/plain");
+                             return;
+                         }
+                         // A sender that dropped part-way: the part that came is not the request, even when it reads as
+                         // one.
+                         if (!whole) {
+                             response.status = 400;
+                             response.set_content("request body cut short", "text/plain");
+                             return;
+                         }
+                         httplib::Request complete = request;
+                         complete.body = std::move(body);
+                         handler(complete, response);
+                     });
     }
     m_http->Post(".*", handler);
     m_http->Put(".*", handler);
@@ -309,8 +361,15 @@ bool LumivelServer::start(int port, std::string* error)
     if (bound <= 0) {
         if (error != nullptr) {
             *error = "cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port);
+            if (port != 0 && portIsTaken(port)) {
+                *error += ": the port is already in use (another lumivel-server?)";
+            }
         }
         return false;
+    }
+    // A burst of connections queues in the kernel until the accept loop takes them.
+    if (!m_http->setBacklog(std::max(m_config.maxConnections, 128))) {
+        qWarning() << "lumivel-server keeps the HTTP library's short listen queue";
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -369,16 +428,30 @@ void LumivelServer::addApiEndpoint(const std::string& path, bool requiresToken, 
     m_apiEndpoints[path] = ApiEndpoint {requiresToken, std::move(handler)};
 }
 
-void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handler)
+void LumivelServer::addPlainEndpoint(const std::string& path, PlainHandler handler, std::size_t maxBody)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_plainEndpoints[path] = std::move(handler);
+    m_bodyLimits[path] = maxBody;
+}
+
+std::size_t LumivelServer::bodyLimitOf(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_largeForms.find(path); it != m_largeForms.end()) {
+        return it->second;
+    }
+    if (const auto it = m_bodyLimits.find(path); it != m_bodyLimits.end()) {
+        return it->second;
+    }
+    return m_apiEndpoints.count(path) != 0 ? kMaxApiBody : kSmallBody;
 }
 
 void LumivelServer::addLargeFormEndpoint(const std::string& path, std::size_t maxBody, PlainHandler handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_plainEndpoints[path] = std::move(handler);
+    m_bodyLimits[path] = maxBody;
     m_largeForms[path] = maxBody;
 }
 
@@ -484,6 +557,12 @@ std::string LumivelServer::signatureOf(const std::string& salt, const QByteArray
 void LumivelServer::handle(const httplib::Request& request, httplib::Response& response)
 {
     const std::string& path = request.path;
+    // The body was cut off at its limit as it came in (chunk framing aside): hold it to the limit exactly.
+    if (request.body.size() > bodyLimitOf(path)) {
+        response.status = 413;
+        response.set_content("request body too large", "text/plain");
+        return;
+    }
     std::optional<ServerFault> fault;
     std::optional<ApiEndpoint> api;
     PlainHandler plain;

@@ -23,6 +23,7 @@
 #include "platform/server/ServerConfig.h"
 #include "platform/server/ServerDatabase.h"
 
+class DeadlineHttpServer;
 namespace httplib {
 class Server;
 struct Request;
@@ -122,8 +123,8 @@ struct RecordedRequest
 // and answers with the reply envelope. Its own codes: 901 bad signature, 902 body not a JSON object, 905 token
 // missing or unknown (the app logs the user out on 905), 906 a text of the envelope longer than its member's limit
 // (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "categoryName", 1024 for paths,
-// book names and members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers HTTP
-// 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
+// book names and members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers
+// HTTP 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
 // are offered by GET under "/files/<relative path>".
 //
 // Adding an endpoint is one call of addApiEndpoint or addPlainEndpoint (see ServerEndpoints.h).
@@ -141,6 +142,10 @@ public:
     static constexpr int kStatusBadEnvelope = 902;
     static constexpr int kStatusBadToken = 905;
     static constexpr int kStatusTooLong = 906;
+    // The longest body of a request to a plain endpoint (unless it says otherwise) or to an unknown path, and of
+    // an API envelope (lists of ids included).
+    static constexpr std::size_t kSmallBody = 64u * 1024u;
+    static constexpr std::size_t kMaxApiBody = 2u * 1024u * 1024u;
 
     explicit LumivelServer(ServerConfig config);
     ~LumivelServer(); // stops the server
@@ -162,8 +167,9 @@ public:
 
     // Registers an API endpoint for POSTs to `path` (exact match), replacing an earlier one.
     void addApiEndpoint(const std::string& path, bool requiresToken, ApiHandler handler);
-    // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one.
-    void addPlainEndpoint(const std::string& path, PlainHandler handler);
+    // Registers a plain endpoint for any method on `path` (exact match), replacing an earlier one. Its bodies may
+    // hold up to `maxBody` bytes; a longer one is refused with HTTP 413 before it is read whole.
+    void addPlainEndpoint(const std::string& path, PlainHandler handler, std::size_t maxBody = kSmallBody);
     // The same for an endpoint whose form-encoded POST bodies may hold up to `maxBody` bytes (the HTTP library
     // refuses form bodies beyond 8 KiB by itself); a longer body is refused with HTTP 413 before the handler runs.
     // REQUIRES: called before start().
@@ -207,6 +213,8 @@ public:
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
+    // The longest body a request to `path` may carry.
+    std::size_t bodyLimitOf(const std::string& path) const;
     void handleApi(const std::string& path, bool requiresToken, const ApiHandler& handler,
                    const httplib::Request& request, httplib::Response& response);
     void handleFile(const std::string& relative, std::optional<std::size_t> closeAfter, httplib::Response& response);
@@ -224,7 +232,7 @@ private:
     };
 
     const ServerConfig m_config; // fixed after construction
-    const std::unique_ptr<httplib::Server> m_http;
+    const std::unique_ptr<DeadlineHttpServer> m_http;
     ServerDatabase m_database;
     std::thread m_thread; // the serving thread; touched only by start() and stop()
 
@@ -236,6 +244,7 @@ private:
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
     std::map<std::string, std::size_t> m_largeForms; // path -> largest body; Guarded by m_mutex.
+    std::map<std::string, std::size_t> m_bodyLimits; // plain endpoints' path -> largest body; Guarded by m_mutex.
     std::vector<std::string> m_tables; // Guarded by m_mutex.
     std::map<std::string, ServerFault> m_faults; // Guarded by m_mutex.
     std::map<std::string, int> m_requestCounts; // Guarded by m_mutex.

@@ -18,6 +18,8 @@ struct NumberSetting
 const NumberSetting kNumberSettings[] = {
     {"server/workerThreads", &ServerConfig::workerThreads, 1},
     {"server/requestMilliseconds", &ServerConfig::requestMilliseconds, 1},
+    {"server/headMilliseconds", &ServerConfig::headMilliseconds, 1},
+    {"server/maxConnections", &ServerConfig::maxConnections, 1},
     {"server/readTimeoutSeconds", &ServerConfig::readTimeoutSeconds, 1},
     {"server/writeTimeoutSeconds", &ServerConfig::writeTimeoutSeconds, 1},
     {"storage/uploadIdleSeconds", &ServerConfig::uploadIdleSeconds, 1},

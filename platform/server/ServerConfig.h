@@ -49,12 +49,17 @@ struct ServerConfig
     // long a QR page and the one-time code its confirmation issues stay valid, in seconds.
     std::string weChatAppId = "wx4c6e8a0b2d1f3957";
     int weChatCodeLifetimeSeconds = 300;
-    // Connections. Worker threads serve connections one at a time each (more wait for a free one); a request must
-    // arrive whole within requestMilliseconds of its first byte, each read of it waits at most readTimeoutSeconds
-    // and each write of an answer at most writeTimeoutSeconds; past any of them the connection is closed, so a
-    // slow or stalled client never holds a worker longer than that.
+    // Connections. Worker threads serve requests whose request line and headers are in, one at a time each (more
+    // wait for a free one); a request must arrive whole within requestMilliseconds of its first byte, each read of
+    // it waits at most readTimeoutSeconds and each write of an answer at most writeTimeoutSeconds; past any of them
+    // the connection is closed, so a slow or stalled client never holds a worker longer than that.
     int workerThreads = 64;
     int requestMilliseconds = 30000;
+    // A connection waits for no worker until its request line and headers are in: it must send them within
+    // headMilliseconds (of its opening, or of the next request's first byte on a kept-alive connection). At most
+    // maxConnections are open at once; beyond that the one that has waited longest for its headers is closed.
+    int headMilliseconds = 5000;
+    int maxConnections = 512;
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 10;
     // Accounts. A session not used for this long ends (30 days).
@@ -83,7 +88,8 @@ struct ServerConfig
     // "storage/accessKey", "storage/secretKey", "note/appId", "note/appKey", "translate/appId" and
     // "translate/secret" (each pair only when both are there), "upgrade/newestVersionCode" (a whole number) and
     // "upgrade/description", and the connection, upload and account settings: "server/workerThreads",
-    // "server/requestMilliseconds", "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
+    // "server/requestMilliseconds", "server/headMilliseconds", "server/maxConnections",
+    // "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
     // "storage/uploadIdleSeconds", "account/sessionIdleSeconds", "account/requestWindowSeconds",
     // "account/loginFailuresPerAccount", "account/loginFailuresPerAddress", "account/loginFailureWindowSeconds",
     // "account/codeFailuresPerHour", "account/passwordIterations" and "feedback/perAddressPerHour" (each a whole

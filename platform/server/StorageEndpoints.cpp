@@ -441,12 +441,15 @@ void addStorageEndpoints(LumivelServer& server)
         };
     };
     LumivelServer* const host = &server;
+    // A chunk is at most a whole block.
     server.addPlainEndpoint(kBlockPath, postOnly([host, pending](const PlainRequest& request) {
                                 return startBlock(*host, *pending, request);
-                            }));
+                            }),
+                            static_cast<std::size_t>(kMaxBlockSize));
     server.addPlainEndpoint(kChunkPath, postOnly([host, pending](const PlainRequest& request) {
                                 return continueBlock(*host, *pending, request);
-                            }));
+                            }),
+                            static_cast<std::size_t>(kMaxBlockSize));
     server.addPlainEndpoint(kFilePath, postOnly([host, pending](const PlainRequest& request) {
                                 return makeFile(*host, *pending, request);
                             }));

@@ -21,6 +21,8 @@ namespace {
 
 const char* const kTranslatePath = "/api/trans/vip/translate";
 const char* const kTtsPath = "/api/trans/tts";
+// A translation request is a few paragraphs at most: its form body (q percent-encoded) takes no more than this.
+const std::size_t kMaxTranslateBody = 256u * 1024u;
 
 using Form = std::map<std::string, std::string>;
 
@@ -290,6 +292,7 @@ PlainReply tts(const PlainRequest& request)
 void addTranslateEndpoints(LumivelServer& server)
 {
     const LumivelServer* host = &server;
-    server.addPlainEndpoint(kTranslatePath, [host](const PlainRequest& request) { return translate(*host, request); });
+    server.addPlainEndpoint(
+        kTranslatePath, [host](const PlainRequest& request) { return translate(*host, request); }, kMaxTranslateBody);
     server.addPlainEndpoint(kTtsPath, [](const PlainRequest& request) { return tts(request); });
 }

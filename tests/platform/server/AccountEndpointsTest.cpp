@@ -340,6 +340,45 @@ TEST_F(AccountEndpointsTest, ExpiredCodesAndSpentOrUnknownTemporaryTokensAreRefu
     EXPECT_EQ(status(signedPost("/api/user/v1/register", registration, "")), 912) << "the code had expired";
 }
 
+// The country code goes into the outbox's line as a column of its own: one that would break the line or its
+// columns is refused, on the message request and on the registration alike.
+TEST_F(AccountEndpointsTest, CountryCodesAreDigitsAfterAnOptionalPlus)
+{
+    const struct
+    {
+        const char* countryCode;
+        int status;
+    } cases[] = {
+        {"0086", 900},  {"+86", 900},  {"", 900},        {"86\n2026-01-01T00:00:00Z\t0086", 906},
+        {"86\nX", 903}, {"8\t6", 903}, {"86 ", 903},     {"++86", 903},
+        {"+", 903},     {"8a6", 903},  {"1234567", 903},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.countryCode);
+        const QJsonObject temp = post("/api/token/v1/temp", {{QStringLiteral("data"), QStringLiteral("123")}});
+        const std::string token = temp.value(QStringLiteral("data")).toString().toStdString();
+        const QJsonObject sms = post("/api/sms/v1/sendrigstersms",
+                                     {{QStringLiteral("countryCode"), QString::fromLatin1(c.countryCode)},
+                                      {QStringLiteral("phone"), QString::fromLatin1(kPhone)}},
+                                     token);
+        EXPECT_EQ(status(sms), c.status);
+        const QJsonObject registration = post("/api/user/v1/register",
+                                              {{QStringLiteral("countryCode"), QString::fromLatin1(c.countryCode)},
+                                               {QStringLiteral("nickName"), QStringLiteral("Nick")},
+                                               {QStringLiteral("phone"), QStringLiteral("13900000001")},
+                                               {QStringLiteral("smsCode"), QStringLiteral("000000")}});
+        // A well-formed registration fails only on its made-up code.
+        EXPECT_EQ(status(registration), c.status == 900 ? 912 : c.status);
+    }
+    // Every line of the outbox still has its four columns.
+    const QStringList lines
+        = QString::fromStdString(readWholeFile(outboxPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 3);
+    for (const QString& line : lines) {
+        EXPECT_EQ(line.count(QLatin1Char('\t')), 3) << line.toStdString();
+    }
+}
+
 TEST_F(AccountEndpointsTest, TokenEndpointsAnswer905ForUnknownTokensAndLogoutEndsTheSession)
 {
     const QJsonObject user = registerUser(kPhone);

@@ -212,7 +212,7 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
-        {"/api/book/v1/edit", {{"bookName", QString(4 * 1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
+        {"/api/book/v1/edit", {{"bookName", QString(1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
         {"/api/book/v1/add/batch",
          {{"bookList", QJsonArray {book(1, QString(1025, QLatin1Char('x')), "ccc")}}},
          m_token,

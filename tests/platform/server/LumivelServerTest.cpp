@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <future>
 #include <httplib.h>
+#include <memory>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,7 +18,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include "tests/support/TestFiles.h"
 
@@ -417,6 +425,284 @@ TEST(LumivelServerProcessTest, TheProgramRefusesToStartWithoutASalt)
     ASSERT_TRUE(server.waitForFinished(30000));
     EXPECT_EQ(server.exitCode(), 1);
     EXPECT_TRUE(server.readAllStandardError().contains("signSalt"));
+}
+
+} // namespace
+
+namespace {
+
+// The server program as a child process, on a port of its own choosing (or the one given), with a data folder
+// holding "files/hello.txt".
+class ServerProcess
+{
+public:
+    // Starts the program with `serverSettings` added to its "[server]" group; false when it did not report that
+    // it listens (its exit code and output then tell why).
+    bool start(const std::string& serverSettings, int port = 0)
+    {
+        const std::string configPath
+            = m_folder.writeFile("server.ini",
+                                 std::string("[server]\nsignSalt=") + kSalt + "\n" + serverSettings
+                                     + "[storage]\nbucket=books\naccessKey=" + kAccessKey + "\nsecretKey=" + kSecretKey
+                                     + "\n[translate]\nappId=20240101000000001\nsecret=abcdefghij0123456789\n");
+        m_folder.writeFile("data/files/hello.txt", "hello");
+        m_process.start(QStringLiteral(LUMIVEL_SERVER_PATH),
+                        {QStringLiteral("--config"), QString::fromStdString(configPath), QStringLiteral("--port"),
+                         QString::number(port), QStringLiteral("--data"),
+                         QString::fromStdString(m_folder.filePath("data"))});
+        if (!m_process.waitForStarted(30000) || !m_process.waitForReadyRead(30000)) {
+            return false;
+        }
+        const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        m_port = line.startsWith(QStringLiteral("lumivel-server listening"))
+            ? line.section(QLatin1Char(' '), -1).toInt()
+            : 0;
+        return m_port > 0;
+    }
+
+    ~ServerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    int port() const { return m_port; }
+    QProcess& process() { return m_process; }
+
+    // The most memory the program has held at once (VmHWM), in KiB; 0 when it cannot be read.
+    long peakKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').front().toLong();
+            }
+        }
+        return 0;
+    }
+
+    httplib::Client client() const
+    {
+        httplib::Client c("127.0.0.1", m_port);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+
+private:
+    TempFolder m_folder;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A raw connection to the loopback port, for requests no well-behaved client would send.
+class RawConnection
+{
+public:
+    explicit RawConnection(int port)
+        : m_sock(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_sock >= 0 && ::connect(m_sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(m_sock);
+            m_sock = -1;
+        }
+        // A guard against a server that never answers; no assertion depends on it.
+        timeval guard {20, 0};
+        ::setsockopt(m_sock, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+        ::setsockopt(m_sock, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof(guard));
+    }
+    ~RawConnection()
+    {
+        if (m_sock >= 0) {
+            ::close(m_sock);
+        }
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    int socket() const { return m_sock; }
+    bool connected() const { return m_sock >= 0; }
+
+    // Sends all of `bytes`; false once the server no longer takes them.
+    bool send(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // The status of the answer that comes next; 0 when the connection ends without one.
+    int answerStatus()
+    {
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(m_sock, buffer, sizeof(buffer), 0);
+            if (got <= 0) {
+                return 0;
+            }
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        return answer.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    }
+
+private:
+    int m_sock = -1;
+};
+
+// Sends `head`, then `filler` again and again until `total` bytes went out or the server stopped taking them,
+// and reads the answer's status (0 when the server closed without one).
+int flood(int port, const std::string& head, const std::string& filler, std::size_t total,
+          const std::string& tail = std::string())
+{
+    RawConnection connection(port);
+    if (!connection.connected()) {
+        return -1;
+    }
+    bool taken = connection.send(head);
+    for (std::size_t sent = head.size(); taken && sent < total; sent += filler.size()) {
+        taken = connection.send(filler);
+    }
+    if (taken) {
+        connection.send(tail);
+    }
+    return connection.answerStatus();
+}
+
+// Requests built to make the server hold far more memory than they carry, or to hold all they send: each is
+// refused before its body is read whole or inflated, and the program's peak memory stays close to where it was.
+TEST(LumivelServerProcessTest, HostileRequestsDoNotGrowTheProgramsMemory)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.start("workerThreads=8\n")) << server.process().readAllStandardError().toStdString();
+    const int port = server.port();
+    auto hello = server.client().Get("/files/hello.txt");
+    ASSERT_TRUE(hello);
+    const long before = server.peakKiB();
+    ASSERT_GT(before, 0);
+
+    const std::size_t kMiB = 1024 * 1024;
+    // A chunked body of 48 MiB to a path that takes none.
+    const std::string chunk = "100000\r\n" + std::string(kMiB, 'c') + "\r\n";
+    const int chunked = flood(port, "POST /nowhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n", chunk,
+                              48 * kMiB, "0\r\n\r\n");
+    // 40 MiB of zeros, deflated to a few dozen KiB.
+    const QByteArray zeros(40 * static_cast<int>(kMiB), '\0');
+    const std::string deflated = qCompress(zeros, 9).mid(4).toStdString();
+    const int compressed = flood(port,
+                                 "POST /api/user/v1/login HTTP/1.1\r\nHost: a\r\nContent-Encoding: deflate\r\n"
+                                 "Content-Type: application/json\r\nContent-Length: "
+                                     + std::to_string(deflated.size()) + "\r\n\r\n" + deflated,
+                                 std::string(), 0);
+    // 24 MiB of header lines.
+    const int headers = flood(port, "GET /files/hello.txt HTTP/1.1\r\nHost: a\r\n",
+                              "X-Flood: " + std::string(1000, 'h') + "\r\n", 24 * kMiB, "\r\n");
+    // A text to translate of 24 MiB.
+    const int translation
+        = flood(port,
+                "POST /api/trans/vip/translate HTTP/1.1\r\nHost: a\r\nContent-Type: text/plain\r\nContent-Length: "
+                    + std::to_string(24 * kMiB + 2) + "\r\n\r\nq=",
+                std::string(kMiB, 't'), 24 * kMiB);
+    // Two thousand ranges, each the whole of a sound clip, asked again and again.
+    std::string ranges = "bytes=0-";
+    for (int i = 1; i < 2000; ++i) {
+        ranges += ",0-";
+    }
+    std::vector<int> rangeStatuses;
+    for (int i = 0; i < 6; ++i) {
+        auto clip = server.client().Get("/api/trans/tts?text=hello", {{"Range", ranges}});
+        rangeStatuses.push_back(clip ? clip->status : 0);
+    }
+    const long after = server.peakKiB();
+    ::testing::Test::RecordProperty("peakBeforeKiB", std::to_string(before));
+    ::testing::Test::RecordProperty("peakAfterKiB", std::to_string(after));
+
+    for (const int status : {chunked, compressed, headers, translation}) {
+        EXPECT_TRUE(status == 0 || (status >= 400 && status < 500)) << status;
+    }
+    EXPECT_EQ(compressed, 415);
+    for (const int status : rangeStatuses) {
+        EXPECT_EQ(status, 416);
+    }
+    // A request may still ask for a few ranges apart from each other.
+    auto few = server.client().Get("/api/trans/tts?text=hello", {{"Range", "bytes=0-9,20-29"}});
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->status, 206);
+    EXPECT_LT(after - before, 32L * 1024) << "peak before the attacks " << before << " KiB, after " << after << " KiB";
+    auto again = server.client().Get("/files/hello.txt");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "hello");
+}
+
+// Senders that dribble their headers a byte at a time hold no worker: with far more of them than the program has
+// workers, a request sent whole is answered while every one of them is still connected, and each of them is
+// answered 408 and closed once the few seconds for its request line and headers are over.
+TEST(LumivelServerProcessTest, SlowSendersHoldNoWorkerAndAreCutOffAfterAFewSeconds)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.start("workerThreads=4\nrequestMilliseconds=20000\nheadMilliseconds=3000\n"));
+    const int kSlowSenders = 192;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < kSlowSenders; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(slow.back()->connected());
+        ASSERT_TRUE(slow.back()->send("GET /files/hello.txt HTTP/1.1\r\nX-Slow: "));
+    }
+    auto honest = std::async(std::launch::async, [&server] {
+        httplib::Client client = server.client();
+        client.set_read_timeout(8, 0);
+        auto answer = client.Get("/files/hello.txt");
+        return answer && answer->body == "hello";
+    });
+    // Every slow sender goes on sending, a byte at a time, until the honest request has its answer.
+    int cutBeforeTheAnswer = 0;
+    std::vector<bool> cut(kSlowSenders, false);
+    while (honest.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+        for (int i = 0; i < kSlowSenders; ++i) {
+            pollfd entry {slow[i]->socket(), POLLIN, 0};
+            if (!cut[i] && (::poll(&entry, 1, 0) > 0 || !slow[i]->send("a"))) {
+                cut[i] = true;
+                ++cutBeforeTheAnswer;
+            }
+        }
+    }
+    ASSERT_TRUE(honest.get());
+    ASSERT_EQ(cutBeforeTheAnswer, 0) << "the request waited until slow senders were cut off";
+    int timedOut = 0;
+    for (const auto& connection : slow) {
+        timedOut += connection->answerStatus() == 408 ? 1 : 0;
+    }
+    EXPECT_EQ(timedOut, kSlowSenders);
+}
+
+// A port in use is not shared: a second program asked for it stops at once and says why, and the first goes on.
+TEST(LumivelServerProcessTest, ASecondProgramOnATakenPortStopsWithAClearMessage)
+{
+    ServerProcess first;
+    ASSERT_TRUE(first.start(std::string()));
+    ServerProcess second;
+    EXPECT_FALSE(second.start(std::string(), first.port()));
+    ASSERT_TRUE(second.process().state() == QProcess::NotRunning || second.process().waitForFinished(30000));
+    EXPECT_EQ(second.process().exitCode(), 1);
+    const QByteArray message = second.process().readAllStandardError();
+    EXPECT_TRUE(message.contains("already in use")) << message.toStdString();
+    auto hello = first.client().Get("/files/hello.txt");
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->body, "hello");
 }
 
 } // namespace
