@@ -777,9 +777,10 @@ TEST_F(BookParserTest, CharactersAreMeasuredAfterTheOneBeforeThem)
             : FixedWidthLocalService(10)
         { }
         int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
-                                 const std::string& fontFamily, bool bold, bool italic) override
+                                 const std::string& fontFamily, bool bold, bool italic, bool latinFace) override
         {
-            return previous == "A" && text == "V" ? 5 : measureText(fontSize, text, fontFamily, bold, italic);
+            return previous == "A" && text == "V" ? 5
+                                                  : measureText(fontSize, text, fontFamily, bold, italic, latinFace);
         }
     };
     struct Case
