@@ -112,11 +112,24 @@ std::optional<ImageSize> BenchClientService::CountingLocalService::getImageSize(
 }
 
 int32_t BenchClientService::CountingLocalService::measureText(int32_t fontSize, const std::string& text,
-                                                              const std::string& fontFamily, bool bold, bool italic)
+                                                              const std::string& fontFamily, bool bold, bool italic,
+                                                              bool latinFace)
 {
     ++m_measured;
     if (m_onMeasure) {
         m_onMeasure(m_measured);
     }
-    return m_service->measureText(fontSize, text, fontFamily, bold, italic);
+    return m_service->measureText(fontSize, text, fontFamily, bold, italic, latinFace);
+}
+
+int32_t BenchClientService::CountingLocalService::measureTextAfter(int32_t fontSize, const std::string& previous,
+                                                                   const std::string& text,
+                                                                   const std::string& fontFamily, bool bold,
+                                                                   bool italic, bool latinFace)
+{
+    ++m_measured;
+    if (m_onMeasure) {
+        m_onMeasure(m_measured);
+    }
+    return m_service->measureTextAfter(fontSize, previous, text, fontFamily, bold, italic, latinFace);
 }

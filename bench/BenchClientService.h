@@ -66,7 +66,10 @@ private:
         std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
                                               const std::string& memberPath) override;
         int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
-                            bool italic = false) override;
+                            bool italic = false, bool latinFace = false) override;
+        int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
+                                 const std::string& fontFamily, bool bold = false, bool italic = false,
+                                 bool latinFace = false) override;
         int32_t reserved3() override { return m_service->reserved3(); }
         bool reserved4(const std::string& a, const std::string& b) override { return m_service->reserved4(a, b); }
         void setMultiThreadMode(bool on) override { m_service->setMultiThreadMode(on); }

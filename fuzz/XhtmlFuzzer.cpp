@@ -189,7 +189,8 @@ public:
     {
         return ImageSize(40, 30);
     }
-    int32_t measureText(int32_t fontSize, const std::string&, const std::string&, bool = false, bool = false) override
+    int32_t measureText(int32_t fontSize, const std::string&, const std::string&, bool = false, bool = false,
+                        bool = false) override
     {
         if (cancelAfter > 0 && ++measured == cancelAfter && model != nullptr) {
             model->setOver(true);

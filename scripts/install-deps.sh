@@ -16,7 +16,7 @@ packages=(
     libsqlite3-0
     fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp fonts-cwtex-fs
     qtwebengine5-dev libqt5webchannel5-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth
     mupdf-tools
     # PDF books: MuPDF and what its static library needs at link time

@@ -33,7 +33,8 @@ void FixedWidthLocalService::widenFaces(int32_t boldExtra, int32_t italicExtra)
 }
 
 int32_t FixedWidthLocalService::measureText(int32_t fontSize, const std::string& text,
-                                            const std::string& /*fontFamily*/, bool bold, bool italic)
+                                            const std::string& /*fontFamily*/, bool bold, bool italic,
+                                            bool /*latinFace*/)
 {
     MutexLock lock(&m_mutex);
     m_measured.push_back(text);

@@ -26,7 +26,7 @@ public:
     std::optional<ImageSize> getImageSize(const BookInfo& book, const std::string& archivePath,
                                           const std::string& memberPath) override;
     int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
-                        bool italic = false) override;
+                        bool italic = false, bool latinFace = false) override;
     int32_t reserved3() override { return 20; }
     bool reserved4(const std::string&, const std::string&) override { return false; }
     void setMultiThreadMode(bool on) override;

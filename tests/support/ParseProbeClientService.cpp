@@ -19,7 +19,7 @@ public:
     { }
 
     int32_t measureText(int32_t fontSize, const std::string& /*text*/, const std::string& /*fontFamily*/,
-                        bool /*bold*/ = false, bool /*italic*/ = false) override
+                        bool /*bold*/ = false, bool /*italic*/ = false, bool /*latinFace*/ = false) override
     {
         m_client->measured(m_index);
         return m_width >= 0 ? m_width : fontSize / 2;

@@ -30,19 +30,22 @@ public:
 
     // The width in pixels of `text` (one character, UTF-8) at `fontSize` pixels in the CSS `fontFamily` (possibly
     // empty: the reader's default font), in the bold weight and the italic style when asked: the face the reader
-    // paints the text in. Any value is used as it is. Every implementation keeps the same defaults.
+    // paints the text in. `latinFace`: the character is set in the Latin partner of that family, not in the family
+    // itself (ScriptFaceRule). Any value is used as it is. Every implementation keeps the same defaults.
     virtual int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily,
-                                bool bold = false, bool italic = false)
+                                bool bold = false, bool italic = false, bool latinFace = false)
         = 0;
 
     // The width of `text` (one character) when it follows `previous` (the character before it in the same run of
-    // text, UTF-8) in the same font: the reader's side answers the advance of both less that of `previous`, so that
-    // the font's kerning between the two is kept. By default the width of `text` alone (no kerning).
+    // text, UTF-8, set in the same face) in the same font: the reader's side answers the advance of both less that of
+    // `previous`, so that the font's kerning between the two is kept. By default the width of `text` alone (no
+    // kerning).
     virtual int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
-                                     const std::string& fontFamily, bool bold = false, bool italic = false)
+                                     const std::string& fontFamily, bool bold = false, bool italic = false,
+                                     bool latinFace = false)
     {
         static_cast<void>(previous); // no kerning by default
-        return measureText(fontSize, text, fontFamily, bold, italic);
+        return measureText(fontSize, text, fontFamily, bold, italic, latinFace);
     }
 
     // Not called by the engine; the reader side answers 20.

@@ -10,6 +10,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TextStyle.h"
 
 namespace {
@@ -128,7 +129,7 @@ void BookParser::init()
     m_pageMap = std::make_shared<BlockPageMap>();
 
     clearLineItems();
-    m_previous.clear();
+    breakRun();
     blockIndex = 0;
     m_blockHasParagraphs = false;
     paragraphIndex = 0;
@@ -226,7 +227,7 @@ void BookParser::endBlock()
 
 void BookParser::beginParagraph(int32_t index, int32_t kind)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     // A page that opened after the last element of the previous paragraph (a line break that filled the page)
     // was recorded at that paragraph's end, which names no element: the page starts with this paragraph.
     if (m_pageMap && elementIndex > 0 && index != paragraphIndex) {
@@ -322,7 +323,7 @@ int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t b
                                     m_config.textSize);
 }
 
-void BookParser::setPrevious(std::string_view character, int32_t charClass)
+void BookParser::setPrevious(std::string_view character, int32_t charClass, bool latin)
 {
     // Kerning only between two characters of alphabetic text of a run: wide ones take cells, a line end ends the
     // run, and the letters of scripts that join (Hebrew, Arabic and beyond) take other shapes in pairs.
@@ -331,6 +332,50 @@ void BookParser::setPrevious(std::string_view character, int32_t charClass)
         return;
     }
     m_previous.assign(character.data(), character.size());
+    m_previousLatin = latin;
+}
+
+void BookParser::breakRun()
+{
+    m_previous.clear();
+    m_runSide = ScriptFaceRule::kNone;
+}
+
+bool BookParser::latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide)
+{
+    const auto sideAt = [&text](std::size_t at, std::size_t bytes) {
+        return ScriptFaceRule::sideOf(std::string_view(text).substr(at, bytes));
+    };
+    const ScriptFaceRule::Side self = sideAt(position, size);
+    if (self != ScriptFaceRule::kEither) {
+        return self == ScriptFaceRule::kLatin;
+    }
+    // The nearest character of one script before it: in the piece, else before the piece in the run.
+    auto before = static_cast<ScriptFaceRule::Side>(runSide);
+    for (std::size_t end = position; end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
+            --begin;
+        }
+        const ScriptFaceRule::Side side = sideAt(begin, end - begin);
+        if (side != ScriptFaceRule::kEither) {
+            before = side; // a line end (kNone) ends the run
+            break;
+        }
+        end = begin;
+    }
+    // And after it, in the piece: the run ends with the piece.
+    ScriptFaceRule::Side after = ScriptFaceRule::kNone;
+    for (std::size_t at = position + size; at < text.size();) {
+        const std::size_t bytes = std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[at]))), text.size() - at);
+        const ScriptFaceRule::Side side = sideAt(at, bytes);
+        if (side != ScriptFaceRule::kEither) {
+            after = side;
+            break;
+        }
+        at += bytes;
+    }
+    return ScriptFaceRule::latinFace(self, before, after);
 }
 
 void BookParser::clearLineItems()
@@ -438,7 +483,8 @@ void BookParser::traceLine(const char* kind)
     m_traceText.clear();
 }
 
-int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character)
+int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
+                              bool latin)
 {
     const bool android = m_platformType == PlatformType::Android;
     auto measure = [&]() {
@@ -452,10 +498,12 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
         for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
             m_character[i] = character[i];
         }
-        return charClass != kFourBytes && !m_previous.empty() && UnicodeUtil::isKerningCharacter(character)
+        // Kerning only between two characters set in the same face.
+        return charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
+                && UnicodeUtil::isKerningCharacter(character)
             ? m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
-                                               fontFace.italic)
-            : m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic);
+                                               fontFace.italic, latin)
+            : m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic, latin);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -500,6 +548,21 @@ void BookParser::addData(const std::string& text)
     imageSizeVector.clear();
 
     const std::string runPrevious = m_previous;
+    const bool runPreviousLatin = m_previousLatin;
+    // The side of one script the run carries into this piece, and the one it carries out of it.
+    const uint8_t runSide = m_runSide;
+    for (std::size_t end = text.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
+            --begin;
+        }
+        const ScriptFaceRule::Side side = ScriptFaceRule::sideOf(std::string_view(text).substr(begin, end - begin));
+        if (side != ScriptFaceRule::kEither) {
+            m_runSide = side;
+            break;
+        }
+        end = begin;
+    }
 
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();
@@ -518,13 +581,15 @@ void BookParser::addData(const std::string& text)
         // The character before `start` is the one the next is measured after (kerning): in this piece, or at its
         // start the last one of the piece before when no element stands between the two.
         m_previous = runPrevious;
+        m_previousLatin = runPreviousLatin;
         if (start > 0) {
             std::size_t before = start - 1;
             while (before > 0 && (static_cast<uint8_t>(text[before]) & 0xC0) == 0x80) {
                 --before;
             }
             std::string_view character(text.data() + before, start - before);
-            setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, layoutClassOf(character));
+            setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, layoutClassOf(character),
+                        latinFaceAt(text, before, start - before, runSide));
         }
         while (pos < length) {
             if (isLineEnd(text[pos])) {
@@ -555,28 +620,32 @@ void BookParser::addData(const std::string& text)
             }
             const int32_t charClass = layoutClassOf(character);
             // The two common cases of charWidth() without the call: a CJK character takes a cell of the font size
-            // without measuring, a one-byte character is measured.
+            // without measuring, a one-byte character (of the Latin side) is measured in the Latin face.
             int32_t width = 0;
+            bool latin = false;
             if (charClass == kThreeBytes) {
                 width = fontSize + wordSpace;
             } else if (charClass == kSingleByte && measuresSingleBytes) {
+                latin = true;
                 if (m_character.size() != 1) {
                     m_character.resize(1);
                 }
                 m_character[0] = character[0];
-                width = m_previous.empty()
-                    ? m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic)
+                width = m_previous.empty() || !m_previousLatin
+                    ? m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic,
+                                                  true)
                     : m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
-                                                       fontFace.italic);
+                                                       fontFace.italic, true);
                 if (spacedBefore(text, pos + size)) {
                     width += wordSpace;
                 }
             } else {
-                width = charWidth(text, pos + size, charClass, character);
+                latin = latinFaceAt(text, pos, size, runSide);
+                width = charWidth(text, pos + size, charClass, character, latin);
             }
             const LineBreakRule::Item item
                 = LineBreakRule::character(elementIndex, character, charClass == kThreeBytes, width);
-            setPrevious(character, charClass);
+            setPrevious(character, charClass, latin);
             pos += size;
             ++elementIndex;
             isFirstContentElement = false;
@@ -645,7 +714,7 @@ void BookParser::addData(const std::string& text)
 
 void BookParser::addParagraphStyle(const TextStyle* style)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -694,7 +763,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 
 void BookParser::addStyle(const TextStyle* style)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -732,7 +801,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -792,7 +861,7 @@ void BookParser::endParagraph()
 
 void BookParser::addImage(const ImageSize& size)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (isContainer()) {
         return;
     }
@@ -816,7 +885,7 @@ void BookParser::addImage(const ImageSize& size)
 
 void BookParser::singleLineImage(const ImageSize& size)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (isFirstContentElement) {
         ++elementIndex;
         newPage();
@@ -848,7 +917,7 @@ void BookParser::singleLineImage(const ImageSize& size)
 
 void BookParser::textImage(ImageSize& size)
 {
-    m_previous.clear(); // an element stands between the characters before and after
+    breakRun(); // an element stands between the characters before and after
     if (styleWidth > 0) {
         size.width = styleWidth;
     }

@@ -122,9 +122,17 @@ private:
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
     // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
-    int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character);
-    // The character just laid out becomes the one the next is measured after, when both may kern.
-    void setPrevious(std::string_view character, int32_t charClass);
+    // `latin`: the character is set in the Latin face.
+    int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
+                      bool latin);
+    // Whether the character of `size` bytes at `position` of `text` is set in the Latin face (ScriptFaceRule): its
+    // sides are found in `text`, and before it in the run the piece continues (`runSide`).
+    static bool latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide);
+    // The character just laid out (set in the Latin face when `latin`) becomes the one the next is measured after,
+    // when both may kern.
+    void setPrevious(std::string_view character, int32_t charClass, bool latin);
+    // An element other than a character stands here: the run of text ends (no kerning, no face side across it).
+    void breakRun();
     // The line is empty again: no item of it can move to the next line.
     void clearLineItems();
 
@@ -214,6 +222,10 @@ private:
     // The narrow character laid out before the current one in the same run of text (UTF-8), which the current one
     // is measured after so that the font's kerning between them counts; empty when there is none.
     std::string m_previous;
+    bool m_previousLatin = false; // m_previous is set in the Latin face (ScriptFaceRule)
+    // The side (ScriptFaceRule::Side) of the nearest character before the current piece in its run of text that
+    // belongs to one script; kNone where the run began with the piece or holds only marks of both scripts.
+    uint8_t m_runSide = 0;
     const BookModel* m_cancelSource = nullptr; // borrowed
     uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;

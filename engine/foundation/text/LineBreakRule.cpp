@@ -20,6 +20,11 @@ bool isWordStop(uint32_t codePoint)
     }
 }
 
+bool isDigit(const LineBreakRule::Item& item)
+{
+    return item.codePoint >= '0' && item.codePoint <= '9' && (item.flags & LineBreakRule::kPicture) == 0;
+}
+
 bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
 {
     return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
@@ -142,12 +147,26 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary
             = (last.flags & (kWordEnd | kWide | kPicture)) != 0 || (next.flags & (kWide | kPicture)) != 0;
-        if (!boundary || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)) {
+        // A separator between two digits ("100,000", "3.15") is no word end: the number stays whole.
+        const bool inNumber = (last.flags & kBlank) == 0 && kept >= 2 && isDigit(line[kept - 2]) && isDigit(next);
+        if (!boundary || inNumber || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)) {
             continue;
         }
         result.kept = kept;
         result.nextElement = next.element;
         return result;
+    }
+    // No place to break: a word longer than the line is cut. A mark that ends words ("." after a heading's last
+    // word) takes the character before it along rather than start the next line alone.
+    if ((overflowing.flags & kWordEnd) != 0 || mayNotStartLine(overflowing)) {
+        for (std::size_t kept = count - 1; kept > 0; --kept) {
+            const Item& next = line[kept];
+            if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)) {
+                result.kept = kept;
+                result.nextElement = next.element;
+                return result;
+            }
+        }
     }
     return result;
 }

@@ -20,8 +20,10 @@
 //     does not start with a blank or a character that may not begin a line, and the line does not end with a
 //     character that may not end one. So a Latin word moves whole with the punctuation that touches it, a CJK
 //     closing mark that does not fit pulls the character before it along, and an opening mark moves on with the
-//     character it opens;
-//   - when there is no such place, the overflowing character starts the next line.
+//     character it opens. A separator between two digits (the "," of "100,000", the "." of "3.15") is no word end;
+//   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
+//     words or may not begin a line, the last character before it that may begin a line starts the next line
+//     with it instead (a word longer than the line is cut before its last letter, not before its full stop).
 // No character that stays crosses the line's end: nothing hangs beyond it.
 //
 // Thread-safety: immutable after construction; any thread may use it.

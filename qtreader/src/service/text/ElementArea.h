@@ -52,6 +52,10 @@ public:
     int32_t lineTop = 0;
     QPointer<TextElement> element;
     bool wide = false; // a wide (CJK) character
+    bool latinFace = false; // a word set in the Latin face of the reading pair (ScriptFaceRule)
+    // A word measured after the character before it: the kerning between the two (0 or negative), which moves its
+    // glyph that much to the left of `left`.
+    int8_t kerning = 0;
     uint8_t stressMark = 0; // set for background highlights and notes when they are attached to the page
 };
 

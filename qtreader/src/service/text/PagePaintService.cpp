@@ -29,6 +29,7 @@
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextTable.h"
 #include "qtreader/src/service/text/TextTableCell.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 
 namespace {
@@ -367,21 +368,7 @@ int32_t PagePaintService::kerningBefore(const ElementArea& area) const
         || before->element.isNull() || before->element->getKind() != TextElement::kWord || area.element.isNull()) {
         return 0;
     }
-    const auto* previous = static_cast<const TextWordElement*>(before->element.data());
-    const auto* word = static_cast<const TextWordElement*>(area.element.data());
-    if (!UnicodeUtil::isKerningCharacter(previous->text) || !UnicodeUtil::isKerningCharacter(word->text)) {
-        return 0;
-    }
-    const QPointer<QTTextStyle> style = area.getTextStyle();
-    const int32_t pixelSize = readService->getFontPixelSize(style);
-    const QString family = readService->getFontFamily(style);
-    const bool bold = !style.isNull() && style->bold;
-    const bool italic = !style.isNull() && style->italic;
-    const QString text = QString::fromStdString(word->text);
-    const int32_t kerning
-        = readService->getTextWidthAfter(pixelSize, QString::fromStdString(previous->text), text, family, bold, italic)
-        - readService->getTextWidth(pixelSize, text, family, bold, italic);
-    return std::min(kerning, 0);
+    return area.kerning; // as the layout measured it
 }
 
 std::string PagePaintService::displayText(const ElementArea& area, const std::string& text)
@@ -446,6 +433,9 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     QString family = readService->getFontFamily(wordStyle);
     if (family.isEmpty() && config != nullptr) {
         family = config->getFontName();
+    }
+    if (area->latinFace) {
+        family = TextWidthCache::latinPartnerOf(family);
     }
     const bool bold = !wordStyle.isNull() && wordStyle->bold;
     const bool underline = !wordStyle.isNull() && wordStyle->decoration;

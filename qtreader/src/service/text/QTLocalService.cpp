@@ -60,18 +60,19 @@ std::optional<ImageSize> QTLocalService::getImageSize(const BookInfo& book, cons
 }
 
 int32_t QTLocalService::measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
-                                    bool italic)
+                                    bool italic, bool latinFace)
 {
-    return TextWidthCache::textWidth(fontOf(fontSize, fontFamily, bold, italic), text);
+    return TextWidthCache::textWidth(fontOf(fontSize, fontFamily, bold, italic, latinFace), text);
 }
 
 int32_t QTLocalService::measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
-                                         const std::string& fontFamily, bool bold, bool italic)
+                                         const std::string& fontFamily, bool bold, bool italic, bool latinFace)
 {
-    return TextWidthCache::textWidthAfter(fontOf(fontSize, fontFamily, bold, italic), previous, text);
+    return TextWidthCache::textWidthAfter(fontOf(fontSize, fontFamily, bold, italic, latinFace), previous, text);
 }
 
-TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic)
+TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic,
+                                             bool latin)
 {
     if (fontSize < 1) {
         qDebug().noquote().nospace() << "QTLocalService::measureText fontSize : " << fontSize;
@@ -84,12 +85,20 @@ TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string
         if (family.isEmpty()) {
             family = m_defaultFamily;
         }
+        m_lastFamily = family;
         m_lastFont = m_widths->font(fontSize, family, bold, italic);
+        m_lastLatinFont = nullptr;
         m_lastSize = fontSize;
         m_lastCssFamily = fontFamily;
         m_lastBold = bold;
         m_lastItalic = italic;
         m_hasLastFont = true;
     }
-    return m_lastFont;
+    if (!latin) {
+        return m_lastFont;
+    }
+    if (m_lastLatinFont == nullptr) {
+        m_lastLatinFont = m_widths->font(fontSize, TextWidthCache::latinPartnerOf(m_lastFamily), bold, italic);
+    }
+    return m_lastLatinFont;
 }

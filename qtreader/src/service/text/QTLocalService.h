@@ -38,11 +38,13 @@ public:
     // The width of `text` (UTF-8) at `fontSize` pixels in the family `fontFamily` (CSS text, UTF-8) stands for,
     // bold and italic as asked. A size below 1 is logged ("QTLocalService::measureText fontSize : " and the size)
     // and measured anyway.
+    // `latinFace`: in the Latin partner of that family (TextWidthCache::latinPartnerOf).
     int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold = false,
-                        bool italic = false) override;
+                        bool italic = false, bool latinFace = false) override;
     // The same font; the width of the pair less that of `previous` (TextWidthCache::textWidthAfter).
     int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
-                             const std::string& fontFamily, bool bold = false, bool italic = false) override;
+                             const std::string& fontFamily, bool bold = false, bool italic = false,
+                             bool latinFace = false) override;
     // 20, whatever the engine asks.
     int32_t reserved3() override { return 20; }
     // false for any two texts.
@@ -52,7 +54,7 @@ public:
 
 private:
     // The font of a measuring: that of the last one while the size, CSS family and face stay the same.
-    TextWidthCache::Font* fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic);
+    TextWidthCache::Font* fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic, bool latin);
 
     TextWidthCache* const m_widths;
     ParseFinishData* const m_parseResults;
@@ -64,7 +66,9 @@ private:
     std::string m_lastCssFamily;
     bool m_lastBold = false;
     bool m_lastItalic = false;
+    QString m_lastFamily; // the family the CSS family stands for
     TextWidthCache::Font* m_lastFont = nullptr;
+    TextWidthCache::Font* m_lastLatinFont = nullptr; // its Latin partner's, made on first use
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H

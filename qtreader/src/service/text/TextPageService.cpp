@@ -13,6 +13,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -21,6 +22,7 @@
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 
 namespace {
@@ -32,6 +34,9 @@ constexpr int32_t kFontSizeKey = 110;
 constexpr int32_t kAlignLeft = 1;
 constexpr int32_t kAlignRight = 2;
 constexpr int32_t kAlignCenter = 3;
+// The paragraph kinds of headings (h1 to h6).
+constexpr int32_t kFirstHeading = 31;
+constexpr int32_t kLastHeading = 36;
 constexpr int32_t kSubscript = 2;
 constexpr int32_t kSuperscript = 3;
 // A line without areas that is neither a table row nor a line break (a rule, say) stands this much lower.
@@ -237,29 +242,93 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
-int32_t TextPageService::getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide,
-                                      const TextWordElement* previous)
+int32_t TextPageService::getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
+                                      int32_t fontPx, int32_t* wideCount, bool nextIsWide, WordMeasure* how)
 {
     if (word.charClass == TextWordElement::kWideChar) {
         ++*wideCount;
+        if (how != nullptr) {
+            *how = WordMeasure();
+        }
         return m_config.wordSpace + fontPx;
     }
-    const int32_t width = measureWord(word, fontPx, previous);
+    const int32_t width = measureWord(paragraph, e, word, fontPx, how);
     return nextIsWide ? width + m_config.wordSpace : width;
 }
 
-int32_t TextPageService::measureWord(const TextWordElement& word, int32_t fontPx, const TextWordElement* previous)
+bool TextPageService::latinFaceAt(const TextParagraphService& paragraph, int32_t e)
+{
+    const TextWordElement* word = wordAt(paragraph, e);
+    if (word == nullptr) {
+        return false;
+    }
+    const ScriptFaceRule::Side self = ScriptFaceRule::sideOf(word->text);
+    if (self != ScriptFaceRule::kEither) {
+        return self == ScriptFaceRule::kLatin;
+    }
+    ScriptFaceRule::Side before = ScriptFaceRule::kNone;
+    for (int32_t i = e - 1; i >= 0; --i) {
+        const TextWordElement* other = wordAt(paragraph, i);
+        const ScriptFaceRule::Side side
+            = other != nullptr ? ScriptFaceRule::sideOf(other->text) : ScriptFaceRule::kNone;
+        if (side != ScriptFaceRule::kEither) {
+            before = side;
+            break;
+        }
+    }
+    ScriptFaceRule::Side after = ScriptFaceRule::kNone;
+    const int32_t count = paragraph.getParagraphElementCount();
+    for (int32_t i = e + 1; i < count; ++i) {
+        const TextWordElement* other = wordAt(paragraph, i);
+        if (other == nullptr || other->textKind != wordAt(paragraph, i - 1)->textKind) {
+            break;
+        }
+        const ScriptFaceRule::Side side = ScriptFaceRule::sideOf(other->text);
+        if (side != ScriptFaceRule::kEither) {
+            after = side;
+            break;
+        }
+    }
+    return ScriptFaceRule::latinFace(self, before, after);
+}
+
+QString TextPageService::familyOf(const QPointer<QTTextStyle>& style, bool latinFace) const
+{
+    const QString family = m_readService->getFontFamily(style);
+    if (!latinFace) {
+        return family; // empty: the reader's font
+    }
+    if (!family.isEmpty()) {
+        return TextWidthCache::latinPartnerOf(family);
+    }
+    ConfigCoreService* config = m_readService->getConfigCoreService();
+    return TextWidthCache::latinPartnerOf(config != nullptr ? config->getFontName() : QString());
+}
+
+int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
+                                     int32_t fontPx, WordMeasure* how)
 {
     const bool bold = !word.style.isNull() && word.style->bold;
     const bool italic = !word.style.isNull() && word.style->italic;
-    const QString family = m_readService->getFontFamily(word.style);
+    const bool latin = latinFaceAt(paragraph, e);
+    const QString family = familyOf(word.style, latin);
     const QString text = QString::fromStdString(word.text);
+    const TextWordElement* previous = e > 0 ? wordAt(paragraph, e - 1) : nullptr;
+    int32_t width = 0;
+    int32_t kerning = 0;
     if (previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
-        && UnicodeUtil::isKerningCharacter(word.text)) {
-        return m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
-                                                italic);
+        && UnicodeUtil::isKerningCharacter(word.text) && latinFaceAt(paragraph, e - 1) == latin) {
+        width = m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
+                                                 italic);
+        kerning = std::min(0, width - m_readService->getTextWidth(fontPx, text, family, bold, italic));
+    } else {
+        width = m_readService->getTextWidth(fontPx, text, family, bold, italic);
     }
-    return m_readService->getTextWidth(fontPx, text, family, bold, italic);
+    if (how != nullptr) {
+        how->latinFace = latin;
+        how->kerning = kerning;
+    }
+    return width;
 }
 
 std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointer<ElementArea> lastArea,
@@ -418,8 +487,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
         // Measured after the character before it in the same run of text, so that the font's kerning counts, as
         // pagination measures it.
-        const int32_t width
-            = getWordWidth(*word, wordPx, &wideCount, nextIsWide, e > 0 ? wordAt(*paragraph, e - 1) : nullptr);
+        WordMeasure how;
+        const int32_t width = getWordWidth(*paragraph, e, *word, wordPx, &wideCount, nextIsWide, &how);
         lineMax = std::max(lineMax, wordPx);
         // The first word of a line stays on it even when it does not fit (a deep indent), as the engine keeps it:
         // otherwise it would be dropped.
@@ -432,6 +501,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         auto* area = new ElementArea;
         area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
         area->wide = wide;
+        area->latinFace = how.latinFace;
+        area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
         line->textElementAreaList.emplace_back(area);
         registerArea(area);
         link(previous, area);
@@ -534,11 +605,12 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
         || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)) {
         return;
     }
-    // In the reader's font, but in the weight and slant of the word it ends, as it is painted.
+    // In the Latin face of the word it ends, in its weight and slant, as it is painted.
     const bool bold = !lastWord->style.isNull() && lastWord->style->bold;
     const bool italic = !lastWord->style.isNull() && lastWord->style->italic;
-    const int32_t width = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style),
-                                                      QStringLiteral("-"), QString(), bold, italic);
+    const int32_t width
+        = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style), QStringLiteral("-"),
+                                      familyOf(lastWord->style, true), bold, italic);
     if (last->right + width > rightLimit) {
         return; // a hyphen never stands beyond the line's end
     }
@@ -546,6 +618,7 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     auto* area = new ElementArea;
     hyphen->setParent(area); // the area owns the hyphen it shows
     area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), hyphen, last->right, last->right + width);
+    area->latinFace = true;
     line->textElementAreaList.emplace_back(area);
     registerArea(area);
 }
@@ -596,8 +669,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
         }
         const TextWordElement* following = wordAt(paragraph, k + 1);
         const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
-        const int32_t width
-            = getWordWidth(*word, wordPx, &wideCount, nextIsWide, k > 0 ? wordAt(paragraph, k - 1) : nullptr);
+        const int32_t width = getWordWidth(paragraph, k, *word, wordPx, &wideCount, nextIsWide);
         if (x + width > rightLimit) {
             return true;
         }
@@ -866,11 +938,12 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const int32_t wordPx = m_readService->getFontPixelSize(word->style);
         const bool wide = word->charClass == TextWordElement::kWideChar;
         int32_t width = 0;
+        WordMeasure how;
         if (wide) {
             width = wordPx;
             h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
         } else {
-            width = measureWord(*word, wordPx, wordAt(*row, i - 1));
+            width = measureWord(*row, i, *word, wordPx, &how);
             h = std::max(h, wordPx);
         }
         if (p + width > room) {
@@ -879,6 +952,8 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         auto* area = new ElementArea;
         area->init(position, word, x + p, x + p + width);
         area->wide = wide;
+        area->latinFace = how.latinFace;
+        area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
         cell->lines.back().emplace_back(area);
         p += width;
         if (wide) {
@@ -1309,34 +1384,53 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             continue;
         }
         handleAlignment(line.data());
-        if (line->justified) {
+        if (line->justified && isStretched(*line)) {
             handleWordSpace(line.data());
         }
     }
 }
 
+bool TextPageService::isStretched(const TextLine& line)
+{
+    if (!line.style.isNull() && (line.style->textAlign == kAlignCenter || line.style->textAlign == kAlignRight)) {
+        return false;
+    }
+    const int32_t kind = line.paragraph.isNull() ? -1 : controlCodeAt(*line.paragraph, 0);
+    return kind < kFirstHeading || kind > kLastHeading;
+}
+
 void TextPageService::handleAlignment(TextLine* line)
 {
-    if (line == nullptr || line->style.isNull()) {
+    if (line == nullptr || line->style.isNull()
+        || (line->style->textAlign != kAlignCenter && line->style->textAlign != kAlignRight)) {
         return;
     }
-    const QPointer<ElementArea> last = line->lastArea();
-    if (last.isNull()) {
+    // The text from its first area to its last one with ink (blanks at its end show nothing), set in the column
+    // the paragraph's margins and paddings leave: a first-line indent does not count.
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    std::size_t shown = areas.size();
+    while (shown > 0 && wordOf(*areas[shown - 1]) != nullptr && !areas[shown - 1]->wide
+           && wordOf(*areas[shown - 1])->text == " ") {
+        --shown;
+    }
+    if (shown == 0) {
         return;
     }
-    int32_t shift = 0;
-    if (line->style->textAlign == kAlignCenter) {
-        shift = (m_config.readWidth - last->right) / 2;
-    } else if (line->style->textAlign == kAlignRight) {
-        shift = m_config.readWidth - last->right;
-    }
+    const QTTextStyle& style = *line->style;
+    const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+    const int32_t columnLeft
+        = positiveLengthToPixel(style.marginLeft, base) + positiveLengthToPixel(style.paddingLeft, base);
+    const int32_t columnRight = m_config.readWidth - positiveLengthToPixel(style.marginRight, base)
+        - positiveLengthToPixel(style.paddingRight, base);
+    const int32_t left = areas.front()->left;
+    const int32_t right = areas[shown - 1]->right;
+    const int32_t shift
+        = style.textAlign == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
     if (shift == 0) {
         return;
     }
-    for (const QPointer<ElementArea>& area : line->textElementAreaList) {
-        if (!area.isNull()) {
-            shiftArea(area.data(), shift);
-        }
+    for (ElementArea* area : areas) {
+        shiftArea(area, shift);
     }
 }
 
@@ -1355,7 +1449,8 @@ void TextPageService::handleWordSpace(TextLine* line)
     }
     int32_t inset = 0;
     if (const QTTextStyle* style = line->style.data()) {
-        const int32_t base = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+        const int32_t base
+            = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
         inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
     }
     const auto isBlank = [](const ElementArea* area) {

@@ -107,8 +107,11 @@ public:
     // of each line in text-area coordinates; the vertical place of each line; the screen coordinates of the
     // areas (the page shifted right by `xOffset`); the paragraph boxes at x.
     void arrangeTextLines(int32_t xOffset, const std::vector<QPointer<TextLine>>& lines);
-    // Centred lines move right by half their free width, right-aligned lines by all of it.
+    // A centred line's text (from its first area to its last one with ink) is centred on the column its
+    // paragraph's margins and paddings leave; a right-aligned line's text ends at the column's right edge.
     void handleAlignment(TextLine* line);
+    // Whether a full line is justified (handleWordSpace): never a centred or right-aligned line, nor a heading's.
+    static bool isStretched(const TextLine& line);
     // Spreads a full line's free width over the gaps before its blanks and after its wide characters, so that its
     // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
     // take the remainder one pixel each.
@@ -131,16 +134,32 @@ public:
                                             TextParagraphService* paragraph, const ParagraphPosition& limit,
                                             int32_t startElement);
 
-    // The width of one word element at `fontPx`: a wide character is wordSpace + fontPx and counts one more in
-    // *wideCount; another is measured in its style's family (after `previous`, see measureWord) and gets
-    // wordSpace more when a wide character follows it.
-    int32_t getWordWidth(const TextWordElement& word, int32_t fontPx, int32_t* wideCount, bool nextIsWide,
-                         const TextWordElement* previous = nullptr);
-    // The measured width of a word that is not wide, at `fontPx` in the family, weight and slant its style is
-    // painted in: measured in another face, bold and italic words would overlap their neighbours. When
-    // `previous` (the element right before it, null when that is no word) is a narrow character, the word is
+    // How a word was measured: its face of the reading pair, and the kerning after the character before it.
+    struct WordMeasure
+    {
+        bool latinFace = false;
+        int32_t kerning = 0;
+    };
+
+    // The width of the word element `word` at element `e` of `paragraph`, at `fontPx`: a wide character is
+    // wordSpace + fontPx and counts one more in *wideCount; another is measured (see measureWord) and gets
+    // wordSpace more when a wide character follows it. `how` (may be null) receives how it was measured.
+    int32_t getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word, int32_t fontPx,
+                         int32_t* wideCount, bool nextIsWide, WordMeasure* how = nullptr);
+    // The measured width of a word that is not wide (element `e` of `paragraph`), at `fontPx` in the family,
+    // weight and slant its style is painted in: measured in another face, bold and italic words would overlap
+    // their neighbours. The family is the style's, or its Latin partner for a character set in the Latin face
+    // (latinFaceAt). When the element right before it is a narrow character set in the same face, the word is
     // measured after it: the font's own advance with the kerning between the two.
-    int32_t measureWord(const TextWordElement& word, int32_t fontPx, const TextWordElement* previous = nullptr);
+    int32_t measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word, int32_t fontPx,
+                        WordMeasure* how = nullptr);
+    // Whether the word at element `e` of `paragraph` is set in the Latin face (ScriptFaceRule). Its run of text,
+    // as pagination sees it, ends at an element other than a word and at a line end, and after it also where the
+    // text kind changes (pagination's text piece ends there).
+    static bool latinFaceAt(const TextParagraphService& paragraph, int32_t e);
+    // The family a word of `style` is measured and painted in: the style's (or the reader's font), or its Latin
+    // partner.
+    QString familyOf(const QPointer<QTTextStyle>& style, bool latinFace) const;
 
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are

@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
@@ -255,6 +256,26 @@ int TextWidthCache::textWidthAfter(int pixelSize, const QString& previous, const
 int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)
 {
     return textWidth(font(pixelSize, family, bold, italic), text);
+}
+
+QString TextWidthCache::latinPartnerOf(const QString& family)
+{
+    static Mutex mutex;
+    static QHash<QString, QString>* partners = new QHash<QString, QString>; // never destroyed: threads may ask late
+    MutexLock lock(&mutex);
+    const auto known = partners->constFind(family);
+    if (known != partners->constEnd()) {
+        return known.value();
+    }
+    const QString face = family.isEmpty() ? QGuiApplication::font().family() : family;
+    bool cjk = false;
+    for (const QFontDatabase::WritingSystem system : QFontDatabase().writingSystems(face)) {
+        cjk = cjk || system == QFontDatabase::SimplifiedChinese || system == QFontDatabase::TraditionalChinese
+            || system == QFontDatabase::Japanese || system == QFontDatabase::Korean;
+    }
+    const QString partner = cjk ? QString::fromLatin1(kLatinFamily) : face;
+    partners->insert(family, partner);
+    return partner;
 }
 
 int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)

@@ -58,6 +58,14 @@ public:
     // textWidth(font(pixelSize, family, bold, italic), text).
     int textWidth(int pixelSize, const QString& text, const QString& family, bool bold = false, bool italic = false);
 
+    // The Latin face of the reading pair that goes with `family` (empty: the application font's family): the
+    // family itself when it is a Latin face (one that covers no CJK writing system, or one this machine does not
+    // have), else kLatinFamily. Latin letters, digits and the punctuation touching them are measured and painted in
+    // it (ScriptFaceRule). Looked up once per family.
+    static QString latinPartnerOf(const QString& family);
+    // The Latin face paired with a CJK reading face.
+    static constexpr const char* kLatinFamily = "DejaVu Serif";
+
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
     // cached width equals.
     static int measureUncached(int pixelSize, const QString& text, const QString& family, bool bold = false,

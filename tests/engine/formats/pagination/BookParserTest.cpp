@@ -139,7 +139,10 @@ TEST_F(BookParserTest, LatinWordsMoveWholeToTheNextLine)
         // Nothing hangs beyond the line's end: punctuation that does not fit takes its word along.
         {"overflowing comma takes its word along", repeat("a", 50) + " " + repeat("b", 9) + ",cd", 2 + 51},
         {"overflowing full stop takes its word along", repeat("a", 50) + " " + repeat("b", 9) + ".cd", 2 + 51},
-        {"a comma after a word that fills the line starts the next", repeat("a", 60) + ",bcd", 2 + 60},
+        // A word longer than the line is cut before its last letter, so that its comma (a heading's full stop) does
+        // not start the next line alone.
+        {"a comma after a word that fills the line takes its last letter along", repeat("a", 60) + ",bcd", 2 + 59},
+        {"a number keeps its thousands separator", repeat("a", 50) + " 12345678,000", 2 + 51},
         {"the line breaks after a comma and a blank", repeat("a", 50) + ", " + repeat("b", 10), 2 + 52},
         {"overflowing space ends the line", repeat("a", 60) + " bcd", 2 + 61},
         {"CJK character before the word stays", repeat("a", 50) + kCjk + repeat("b", 20), 2 + 51},
@@ -774,9 +777,10 @@ TEST_F(BookParserTest, CharactersAreMeasuredAfterTheOneBeforeThem)
             : FixedWidthLocalService(10)
         { }
         int32_t measureTextAfter(int32_t fontSize, const std::string& previous, const std::string& text,
-                                 const std::string& fontFamily, bool bold, bool italic) override
+                                 const std::string& fontFamily, bool bold, bool italic, bool latinFace) override
         {
-            return previous == "A" && text == "V" ? 5 : measureText(fontSize, text, fontFamily, bold, italic);
+            return previous == "A" && text == "V" ? 5
+                                                  : measureText(fontSize, text, fontFamily, bold, italic, latinFace);
         }
     };
     struct Case

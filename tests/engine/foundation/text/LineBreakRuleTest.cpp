@@ -66,6 +66,11 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"two closing marks pull one character along", "中中中中国。", "”", "中中中中", false},
         {"an opening mark moves with what it opens", "中中中中中「", "中", "中中中中中", false},
         {"an opening quote after a colon moves on", "中中中中曰：“", "中", "中中中中曰：", false},
+        {"a number keeps its thousands separator", "cost 100,", "0", "cost ", false},
+        {"a number keeps its decimal point", "Fig. 3.", "1", "Fig. ", false},
+        {"a comma before a digit after a word still ends the word", "items,", "2", "items,", false},
+        {"a full stop takes the last letter of a word longer than the line along", "Chapter", ".", "Chapte", false},
+        {"a comma too", "1000", ",", "100", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

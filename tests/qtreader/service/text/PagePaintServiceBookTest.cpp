@@ -73,6 +73,11 @@ std::vector<TextLine*> wordyLines(const TextPage& page)
 class PagePaintServiceBookTest : public ::testing::Test
 {
 protected:
+    // The reader's font.
+    virtual QString readingFont() const { return QStringLiteral("DejaVu Serif"); }
+
+    void expectCharactersPaintedInTheirRoom();
+
     void SetUp() override
     {
         installEngineTestPlatform();
@@ -80,7 +85,7 @@ protected:
                                                  QSettings::IniFormat);
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         m_service->config().setReaderAreaSize(QSize(kScreenWidth, kScreenHeight));
-        m_service->config().setFontName(QStringLiteral("DejaVu Serif"));
+        m_service->config().setFontName(readingFont());
         m_service->config().setTextSize(20);
         const std::string path = m_folder.copyTestBook("epub/wasteland.epub");
         m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
@@ -334,7 +339,7 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
 // Every character is laid out as wide as the font it is painted in advances it: after the character before it in
 // its run of text, with the kerning between the two. Bold headings, italic lines and the precomposed letters of
 // the Greek epigraph included, painted words neither run into each other nor open gaps ("T his").
-TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
+void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
 {
     m_service->handler().useStyle(QStringLiteral("1"));
     int checked = 0;
@@ -414,6 +419,23 @@ TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
     EXPECT_GT(italic, 100);
     EXPECT_TRUE(boldText.contains(QLatin1String("BURIAL"))) << "the first section's heading";
     EXPECT_GE(precomposed, 2) << "the polytonic Greek of the epigraph is measured, not given wide cells";
+}
+
+TEST_F(PagePaintServiceBookTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
+{
+    expectCharactersPaintedInTheirRoom();
+}
+
+// The reader's default font, a CJK face: Latin text is measured and painted in its Latin partner.
+class PagePaintServiceBookDefaultFaceTest : public PagePaintServiceBookTest
+{
+protected:
+    QString readingFont() const override { return QStringLiteral("WenQuanYi Micro Hei"); }
+};
+
+TEST_F(PagePaintServiceBookDefaultFaceTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
+{
+    expectCharactersPaintedInTheirRoom();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -34,6 +36,7 @@
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextPageService.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/qtreader/service/text/FixedWidthReadService.h"
 #include "tests/qtreader/service/text/PageLayoutTest.h"
@@ -82,8 +85,8 @@ protected:
                                                  QSettings::IniFormat);
         m_service = std::make_unique<FixedWidthReadService>(m_settings.get(), 9);
         m_service->config().setReaderAreaSize(QSize(600, 800));
-        const std::string path
-            = GetParam().oneLine != 0 ? oneLineCopy(m_folder, GetParam().book, GetParam().oneLine) : m_folder.copyTestBook(GetParam().book);
+        const std::string path = GetParam().oneLine != 0 ? oneLineCopy(m_folder, GetParam().book, GetParam().oneLine)
+                                                         : m_folder.copyTestBook(GetParam().book);
         m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
                                                  m_service->config().getReadAreaConfig(), "whole-book");
         std::string error;
@@ -168,24 +171,22 @@ TEST_P(TextPageServiceWholeBookTest, PagesShowEveryParagraphOnceInOrder)
     expectSameText(expected, laidOut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceWholeBookTest,
-                         ::testing::Values(WholeBookCase {"epub/wasteland.epub", 1},
-                                           WholeBookCase {"epub/wasteland.epub", 2},
-                                           WholeBookCase {"epub/childrens-literature.epub", 1},
-                                           WholeBookCase {"epub/childrens-literature.epub", 2},
-                                           WholeBookCase {"txt/sanguo-utf8.txt", 1},
-                                           WholeBookCase {"txt/sanguo-utf8.txt", 2},
-                                           WholeBookCase {"txt/moby-dick.txt", 1, 160000}),
-                         [](const ::testing::TestParamInfo<WholeBookCase>& info) {
-                             std::string name = info.param.book;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name + (info.param.oneLine != 0 ? "_oneLine" : "")
-                                 + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Books, TextPageServiceWholeBookTest,
+    ::testing::Values(WholeBookCase {"epub/wasteland.epub", 1}, WholeBookCase {"epub/wasteland.epub", 2},
+                      WholeBookCase {"epub/childrens-literature.epub", 1},
+                      WholeBookCase {"epub/childrens-literature.epub", 2}, WholeBookCase {"txt/sanguo-utf8.txt", 1},
+                      WholeBookCase {"txt/sanguo-utf8.txt", 2}, WholeBookCase {"txt/moby-dick.txt", 1, 160000}),
+    [](const ::testing::TestParamInfo<WholeBookCase>& info) {
+        std::string name = info.param.book;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name + (info.param.oneLine != 0 ? "_oneLine" : "")
+            + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
+    });
 
 // A part of a book read by the typesetting test: every `parts`-th page (or spread) from the `part`-th on, so
 // that the pages of a long book are read by several tests of a few seconds each.
@@ -195,14 +196,20 @@ struct TypesetCase
     int32_t pageMode;
     int32_t part;
     int32_t parts;
+    const char* family = ""; // the reader's font; empty: the application font
 };
+
+// The reader's font when none is chosen: a CJK face.
+constexpr const char* kDefaultReadingFace = "WenQuanYi Micro Hei";
 
 void PrintTo(const TypesetCase& test, std::ostream* out)
 {
-    *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts;
+    *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts
+         << (*test.family != '\0' ? std::string(" in ") + test.family : std::string());
 }
 
-// Every book of the test data, in both page modes, long books in parts.
+// Every book of the test data, in both page modes, long books in parts; English and Chinese books also in the
+// reader's default font.
 std::vector<TypesetCase> typesetCases()
 {
     const struct
@@ -223,11 +230,27 @@ std::vector<TypesetCase> typesetCases()
         {"txt/sanguo-utf8.txt", 1},
         {"txt/sanguo-full-utf8.txt", 10},
     };
+    const struct
+    {
+        const char* book;
+        int32_t parts;
+    } defaultFaceBooks[] = {
+        {"epub/moby-dick-epub2-single-file.epub", 8},
+        {"epub/childrens-literature.epub", 2},
+        {"txt/sanguo-utf8.txt", 1},
+    };
     std::vector<TypesetCase> cases;
     for (const auto& book : books) {
         for (const int32_t mode : {1, 2}) {
             for (int32_t part = 0; part < book.parts; ++part) {
                 cases.push_back({book.book, mode, part, book.parts});
+            }
+        }
+    }
+    for (const auto& book : defaultFaceBooks) {
+        for (const int32_t mode : {1, 2}) {
+            for (int32_t part = 0; part < book.parts; ++part) {
+                cases.push_back({book.book, mode, part, book.parts, kDefaultReadingFace});
             }
         }
     }
@@ -245,6 +268,9 @@ std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
     name += info.param.pageMode == 1 ? "_onePage" : "_spreads";
     if (info.param.parts > 1) {
         name += "_part" + std::to_string(info.param.part + 1);
+    }
+    if (*info.param.family != '\0') {
+        name += "_defaultFace";
     }
     return name;
 }
@@ -313,11 +339,13 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
 
 // A book paginated by the engine with the reader's fonts, geometry and punctuation lists (handed to the engine
 // before it paginates, as the reader does), ready to be laid out page by page or spread by spread.
-template <typename Case>
+template<typename Case>
 class ReaderFontBookTest : public ::testing::TestWithParam<Case>
 {
 protected:
-    void openBook(const std::string& path, int32_t pageMode, const std::string& name)
+    // `readingFont`: the reader's font (empty: the application font).
+    void openBook(const std::string& path, int32_t pageMode, const std::string& name,
+                  const QString& readingFont = QString())
     {
         installEngineTestPlatform();
         m_pageMode = pageMode;
@@ -325,6 +353,7 @@ protected:
                                                  QSettings::IniFormat);
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         ConfigCoreService& config = m_service->config();
+        config.setFontName(readingFont);
         config.setReaderAreaSize(pageSizeOf(pageMode));
         BookDataClient::setLineBreakPunctuation(
             config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
@@ -414,7 +443,103 @@ protected:
 
     void SetUp() override
     {
-        openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book");
+        openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book",
+                 QString::fromUtf8(GetParam().family));
+        // Latin text is set in a Latin face: the reader's font when it is one, its Latin partner when it is CJK.
+        m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    static bool isDigit(const TextWordElement* word)
+    {
+        return word != nullptr && word->text.size() == 1 && word->text[0] >= '0' && word->text[0] <= '9';
+    }
+
+    // Centred and right-aligned lines, and the lines of headings, are never stretched: their areas follow one another
+    // without gaps. A centred line of a paragraph without side margins is centred on the text column.
+    void readAlignment(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                       int32_t xOffset)
+    {
+        constexpr int32_t kAlignRight = 2;
+        constexpr int32_t kAlignCenter = 3;
+        const QTTextStyle* style = line.style.data();
+        const int32_t align = style != nullptr ? style->textAlign : 0;
+        const QPointer<TextElement> first = line.paragraph->getParagraphElement(0);
+        const int32_t kind = !first.isNull() && first->getKind() == TextElement::kControl
+            ? static_cast<const TextControlElement*>(first.data())->code
+            : -1;
+        const bool heading = kind >= 31 && kind <= 36;
+        if ((align != kAlignCenter && align != kAlignRight && !heading) || areas.empty()) {
+            return;
+        }
+        ++m_setLines;
+        for (std::size_t i = 1; i < areas.size(); ++i) {
+            if (areas[i]->left != areas[i - 1]->right) {
+                m_stretchedLines.add(where(number, line) + (heading ? " (a heading)" : " (centred or right-aligned)"));
+                break;
+            }
+        }
+        const auto unset = [](const QTTextLength& length) { return !(length.value > 0.0); };
+        std::size_t shown = areas.size();
+        while (shown > 1 && wordIn(*areas[shown - 1]) != nullptr && wordIn(*areas[shown - 1])->text == " ") {
+            --shown;
+        }
+        if (align == kAlignCenter && unset(style->marginLeft) && unset(style->marginRight) && unset(style->paddingLeft)
+            && unset(style->paddingRight)) {
+            const int32_t left = areas.front()->left - (xOffset + m_config.leftRightSpace);
+            const int32_t right = xOffset + m_config.leftRightSpace + m_config.readWidth - areas[shown - 1]->right;
+            if (std::abs(left - right) > 1) {
+                m_offCentre.add(where(number, line) + ": " + std::to_string(left) + " px on the left, "
+                                + std::to_string(right) + " px on the right");
+            }
+        }
+    }
+
+    // Whether `word` is a letter of Latin text.
+    static bool isLatinLetter(const TextWordElement* word)
+    {
+        if (word == nullptr || word->text.empty()) {
+            return false;
+        }
+        const QString text = QString::fromStdString(word->text);
+        return text.size() == 1 && text.at(0).isLetter() && text.at(0).unicode() < 0x250;
+    }
+
+    // Quotes, apostrophes and dashes of Latin text that touch a Latin letter are no wider than the Latin face draws
+    // them (and the word space before a wide character that follows).
+    void readLatinMarks(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
+    {
+        static const std::vector<std::string> marks = {"’", "‘", "“", "”", "'", "\"", "-", "–", "—", "‐", "‑"};
+        for (const ElementArea* area : areas) {
+            const TextWordElement* word = wordIn(*area);
+            if (word == nullptr || !isIn(marks, word->text) || line.paragraph.isNull()) {
+                continue;
+            }
+            const TextParagraphService& paragraph = *line.paragraph;
+            const int32_t e = area->getElementIndex();
+            const auto wordAt = [&paragraph](int32_t i) -> const TextWordElement* {
+                const QPointer<TextElement> element = paragraph.getParagraphElement(i);
+                return !element.isNull() && element->getKind() == TextElement::kWord
+                    ? static_cast<const TextWordElement*>(element.data())
+                    : nullptr;
+            };
+            const TextWordElement* after = wordAt(e + 1);
+            if (!isLatinLetter(e > 0 ? wordAt(e - 1) : nullptr) && !isLatinLetter(after)) {
+                continue;
+            }
+            ++m_latinMarks;
+            const QPointer<QTTextStyle> style = word->style;
+            const bool bold = !style.isNull() && style->bold;
+            const bool italic = !style.isNull() && style->italic;
+            const int32_t drawn = TextWidthCache::measureUncached(
+                m_service->getFontPixelSize(style), QString::fromStdString(word->text), m_latinFace, bold, italic);
+            const int32_t room = drawn + 1
+                + (after != nullptr && after->charClass == TextWordElement::kWideChar ? m_config.wordSpace : 0);
+            if (area->right - area->left > room) {
+                m_wideMarks.add(where(number, line) + ": \"" + word->text + "\" is "
+                                + std::to_string(area->right - area->left) + " px wide, the Latin face draws it in "
+                                + std::to_string(drawn));
+            }
+        }
     }
 
     static std::string lineText(const TextLine& line) { return line.getText().toStdString(); }
@@ -464,7 +589,18 @@ protected:
                 if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
+                // A number stays whole: no break between two digits, nor after a separator between two.
+                const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
+                const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
+                    ? nullptr
+                    : wordIn(*previous->textElementAreaList[before - 2]);
+                if (isDigit(first) && ending != nullptr
+                    && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
+                    m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
+                }
             }
+            readLatinMarks(number, *line, areas);
+            readAlignment(number, *line, areas, xOffset);
             // A character wider than a whole line stands alone on it, whatever its width.
             for (const ElementArea* area : areas.size() > 1 ? areas : std::vector<const ElementArea*>()) {
                 const TextWordElement* word = wordIn(*area);
@@ -539,7 +675,8 @@ protected:
     }
 
     // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick and of sanguo in the reader's default theme
-    // ("typeset-<book>.png"; in the first part of the two-page cases).
+    // ("typeset-<book>.png", "typeset-<book>-default-face.png" in the reader's default font; in the first part of
+    // the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -552,7 +689,10 @@ protected:
         }
         ASSERT_TRUE(prepare(first));
         TextPagePair& spread = *m_service->getTextPagePair();
-        const QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        if (*GetParam().family != '\0') {
+            name += QStringLiteral("-default-face");
+        }
         EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
         spread.clear();
     }
@@ -563,8 +703,15 @@ protected:
         readPageEnd(number, page, next);
     }
 
+    QString m_latinFace;
+    int m_latinMarks = 0;
     int m_wrappedLines = 0;
     int m_pageEnds = 0;
+    Fault m_wideMarks;
+    int m_setLines = 0;
+    Fault m_stretchedLines;
+    Fault m_offCentre;
+    Fault m_splitNumbers;
     Fault m_lineStarts;
     Fault m_blankStarts;
     Fault m_punctuationBreaks;
@@ -602,6 +749,13 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
                                      << " pages ending inside a paragraph:" << m_shortPages.seen.str();
     EXPECT_EQ(m_raggedEnds.count, 0) << "of " << m_pageEnds
                                      << " pages ending inside a paragraph:" << m_raggedEnds.seen.str();
+    EXPECT_EQ(m_stretchedLines.count, 0) << "of " << m_setLines
+                                         << " centred, right-aligned and heading lines:" << m_stretchedLines.seen.str();
+    EXPECT_EQ(m_offCentre.count, 0) << m_offCentre.seen.str();
+    EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_splitNumbers.seen.str();
+    EXPECT_EQ(m_wideMarks.count, 0) << "of " << m_latinMarks
+                                    << " quotes, apostrophes and dashes touching a Latin letter:"
+                                    << m_wideMarks.seen.str();
 }
 
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
