@@ -1,5 +1,7 @@
 #include "tests/support/FakeReaderMainWindow.h"
 
+#include <QTimer>
+
 #include "qtreader/common/src/service/ThemeService.h"
 
 FakeReaderMainWindow::FakeReaderMainWindow(const QString& storage, const QString& styleKey)
@@ -26,4 +28,31 @@ void FakeReaderMainWindow::saveReadPosition(qint64 bookId, qint64 position)
 {
     localPositions.insert(bookId, position);
     cloudPositions.insert(bookId, position);
+}
+
+void FakeReaderMainWindow::startLoading()
+{
+    ++loadingStarts;
+    if (!modalLoading || m_loadingLoop != nullptr) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [this, &loop]() {
+        loadingGaveUp = true;
+        loop.quit();
+    });
+    limit.start(modalLoadingLimitMs);
+    m_loadingLoop = &loop;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_loadingLoop = nullptr;
+}
+
+void FakeReaderMainWindow::stopLoading()
+{
+    ++loadingStops;
+    if (m_loadingLoop != nullptr) {
+        m_loadingLoop->quit();
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef READCORE_TESTS_SUPPORT_FAKEREADERMAINWINDOW_H
 #define READCORE_TESTS_SUPPORT_FAKEREADERMAINWINDOW_H
 
+#include <QEventLoop>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,11 @@ public:
     void saveReadPosition(qint64 bookId, qint64 position) override;
     qint64 readPosition(qint64 bookId) override { return cloudPositions.value(bookId, 0); }
     qint64 localReadPosition(qint64 bookId) override { return localPositions.value(bookId, 0); }
-    void startLoading() override { ++loadingStarts; }
-    void stopLoading() override { ++loadingStops; }
+    // With `modalLoading` the animation blocks as the real window's does: startLoading() runs an event loop until
+    // stopLoading() (or, so a test of a load that never reports ends, until `modalLoadingLimitMs` passed, which
+    // sets `loadingGaveUp`).
+    void startLoading() override;
+    void stopLoading() override;
     void showMessage(const QString& text) override { messages.append(text); }
 
     // The reader settings the window hands out; none until the test sets them.
@@ -54,10 +58,14 @@ public:
     int readerStyleChanges = 0;
     int loadingStarts = 0;
     int loadingStops = 0;
+    bool modalLoading = false;
+    int modalLoadingLimitMs = 60000;
+    bool loadingGaveUp = false;
 
 private:
     const QString m_storage;
     PageStyle* m_pageStyle = nullptr;
+    QEventLoop* m_loadingLoop = nullptr;
 };
 
 #endif // READCORE_TESTS_SUPPORT_FAKEREADERMAINWINDOW_H

@@ -87,6 +87,8 @@ void ReaderInputService::pressAt(Qt::MouseButton button, const QPoint& point)
     }
     if (button == Qt::LeftButton) {
         m_pressPoint = point;
+        m_pressHeld = true;
+        m_dragStarted = false;
         if (m_actions.press) {
             m_actions.press(point.x(), point.y());
         }
@@ -120,7 +122,11 @@ void ReaderInputService::releaseAt(Qt::MouseButton button, const QPoint& point)
         m_doubleClicked = false;
         return;
     }
-    if (button != Qt::LeftButton || !interactionOn()) {
+    if (button != Qt::LeftButton) {
+        return;
+    }
+    m_pressHeld = false;
+    if (!interactionOn()) {
         return;
     }
     if (withinSlop(point, m_pressPoint)) {
@@ -137,9 +143,15 @@ void ReaderInputService::moveTo(const QPoint& point)
     if (!interactionOn() || withinSlop(point, m_pressPoint)) {
         return;
     }
-    if (m_actions.move) {
-        m_actions.move(point.x(), point.y());
+    if (!m_actions.move) {
+        return;
     }
+    // A drag begins where the button went down: the reading core anchors a selection at the first move it sees.
+    if (m_pressHeld && !m_dragStarted) {
+        m_dragStarted = true;
+        m_actions.move(m_pressPoint.x(), m_pressPoint.y());
+    }
+    m_actions.move(point.x(), point.y());
 }
 
 void ReaderInputService::doubleClickAt(const QPoint& point)

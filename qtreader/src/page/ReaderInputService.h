@@ -23,8 +23,10 @@ class QWheelEvent;
 //
 // Pointer rules: a left press remembers its point; a release within 5 px of it in both directions is a click,
 // farther a selection end; a double click reaches the reading core always and swallows the release that follows;
-// moves within 5 px of the last press are ignored. A wheel step of 20 or more (eighths of a degree) turns back, of
-// -20 or less forward; smaller steps do nothing. Input other than double clicks is ignored while interaction is off.
+// moves within 5 px of the last press are ignored; the first move beyond them while the left button is held reaches
+// the reading core at the press point first, so that a selection starts where the button went down. A wheel step of 20
+// or more (eighths of a degree) turns back, of -20 or less forward; smaller steps do nothing. Input other than double
+// clicks is ignored while interaction is off.
 //
 // The calls go through Actions, so that the reading area hands in its reading core (forReadService) and tests a
 // record.
@@ -100,6 +102,8 @@ private:
     Actions m_actions;
     ConfigCoreService* const m_config;
     QPoint m_pressPoint;
+    bool m_pressHeld = false;
+    bool m_dragStarted = false;
     bool m_doubleClicked = false;
 };
 

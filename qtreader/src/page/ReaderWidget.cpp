@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -80,6 +81,9 @@ namespace {
 
 constexpr int kLeftColumnMaxWidth = 500;
 constexpr int kLeftColumnMinWidth = 150;
+// A mind map in the left column: its narrowest, and what it leaves the page at least.
+constexpr int kMindMinWidth = 100;
+constexpr int kMindPageMinWidth = 500;
 constexpr int kColumnWidth = 240;
 constexpr int kTwoPages = 2;
 // Narrower reading areas show one page whatever the settings say.
@@ -465,7 +469,7 @@ void ReaderWidget::resizeEvent(QResizeEvent* event)
     isNeedUpdateContent = true;
     const QSize size = event->size();
     const ReaderInputService::ResizeDecision decision
-        = ReaderInputService::decideResize(size, m_config->getPageNum(), m_config->getReadAreaConfig(),
+        = ReaderInputService::decideResize(size, layoutPageNum(), m_config->getReadAreaConfig(),
                                            AppConfigService::systemType(), needWindowSizeChangeReaderSize);
     {
         QMutexLocker lock(&m_facade->mutex);
@@ -515,7 +519,7 @@ void ReaderWidget::prepareReader()
 {
     qDebug().noquote() << m_tag << "prepareReader size : " << width() << "x" << height();
     // As on every later resize: a spread needs room for two pages, a narrower area shows one page.
-    const int pageNum = width() >= kTwoPageMinWidth ? m_config->getPageNum() : 1;
+    const int pageNum = width() >= kTwoPageMinWidth ? layoutPageNum() : 1;
     {
         QMutexLocker lock(&m_facade->mutex);
         m_readService->getPageIndexRecord()->setPageMode(pageNum);
@@ -982,16 +986,52 @@ void ReaderWidget::releaseHandlerMouse(QMouseEvent* event)
     }
 }
 
-void ReaderWidget::relayoutPanels()
+bool ReaderWidget::isMindShown() const
+{
+    return m_mindPanel != nullptr && !m_mindPanel->isHidden() && m_leftColumn != nullptr && !m_leftColumn->isHidden();
+}
+
+int ReaderWidget::layoutPageNum() const
+{
+    if (m_config == nullptr) {
+        return 1;
+    }
+    // Beside a mind map the page is too narrow for a spread.
+    return isMindShown() ? 1 : m_config->getPageNum();
+}
+
+void ReaderWidget::relayoutPanels(int leftWidth)
 {
     if (m_splitter == nullptr) {
         return;
     }
     QSplitter* split = splitter();
-    const int left = m_leftColumn != nullptr && !m_leftColumn->isHidden() ? m_leftColumn->width() : 0;
-    const int right = m_rightColumn != nullptr && !m_rightColumn->isHidden() ? m_rightColumn->width() : 0;
-    const int page = split->width() - left - right - split->handleWidth();
-    split->setSizes({kColumnWidth, page, kColumnWidth});
+    // A column shown or hidden just now has not reached the splitter's handles yet.
+    split->refresh();
+    const bool leftShown = m_leftColumn != nullptr && !m_leftColumn->isHidden();
+    const bool rightShown = m_rightColumn != nullptr && !m_rightColumn->isHidden();
+    const int right = rightShown ? kColumnWidth : 0;
+    const int handles = split->handleWidth() * ((leftShown ? 1 : 0) + (rightShown ? 1 : 0));
+    const int room = std::max(0, split->width() - right - handles);
+    int left = 0;
+    if (leftShown) {
+        if (isMindShown()) {
+            // The map takes what the page and the open panel leave: the page keeps kMindPageMinWidth.
+            const int most = std::max(kMindMinWidth, room - kMindPageMinWidth);
+            m_leftColumn->setMinimumWidth(kMindMinWidth);
+            m_leftColumn->setMaximumWidth(most);
+            setMinimumWidth(std::max(0, std::min(kMindPageMinWidth, room - kMindMinWidth)));
+            setMaximumWidth(std::max(minimumWidth(), room - kMindMinWidth));
+            left = std::clamp(leftWidth >= 0 ? leftWidth : m_leftColumn->width(), kMindMinWidth, most);
+        } else {
+            left = std::clamp(leftWidth >= 0 ? leftWidth : kColumnWidth, kLeftColumnMinWidth, kLeftColumnMaxWidth);
+        }
+    }
+    split->setSizes({left, std::max(0, room - left), right});
+    // The page gets the width the splitter gave it, and the page mode that width allows.
+    const int page = split->sizes().value(1);
+    const int mode = page >= kTwoPageMinWidth ? layoutPageNum() : 1;
+    setPageMode(mode);
     needWindowSizeChangeReaderSize = true;
     QSize area(page, split->height());
     readerSizeChangeConfig(&area);
@@ -1341,8 +1381,9 @@ void ReaderWidget::convertTraditional()
     loader->setAutoDelete(true);
     connect(loader, &DictLoader::finish, this, qOverload<bool>(&ReaderWidget::convertTraditional),
             Qt::QueuedConnection);
-    m_mainWindow->startLoading();
+    // The window's loading animation is modal and only the load's report ends it: start the load first.
     m_poolA.start(loader);
+    m_mainWindow->startLoading();
 }
 
 void ReaderWidget::convertTraditional(bool loaded)
@@ -1991,27 +2032,17 @@ void ReaderWidget::showMind(MindBridge* bridge)
     if (m_mindUIService == nullptr || m_container == nullptr || bridge == nullptr || m_closing) {
         return;
     }
-    m_catalogPanel->hide();
-    needWindowSizeChangeReaderSize = true;
-    const int width = m_container->width();
     if (m_leftWidthBeforeMind < 0) {
         m_leftWidthBeforeMind = m_leftColumn->isHidden() ? kColumnWidth : m_leftColumn->width();
     }
-    m_leftColumn->setMaximumWidth(width - 500);
-    m_leftColumn->setMinimumWidth(100);
-    setMaximumWidth(width - 100);
-    setMinimumWidth(500);
-    const int mindWidth = m_config->getShowMindWidth(width / 2);
-    qDebug().noquote() << m_tag << "mind width showMind : " << mindWidth;
-    m_leftColumn->show();
-    QSplitter* split = splitter();
-    split->setSizes({mindWidth, width - mindWidth, m_rightColumn->isHidden() ? 0 : kColumnWidth});
-    qDebug().noquote() << m_tag << "leftWidth : " << width / 2 << " readerAreaWidth : " << width - mindWidth;
-    split->setStretchFactor(1, 1);
+    m_catalogPanel->hide();
     m_mindPanel->show();
+    m_leftColumn->show();
+    const int mindWidth = m_config->getShowMindWidth(splitter()->width() / 2);
+    qDebug().noquote() << m_tag << "mind width showMind : " << mindWidth;
+    splitter()->setStretchFactor(1, 1);
     m_mindUIService->showMind(bridge);
-    setPageMode(1);
-    readerSizeChangeConfig();
+    relayoutPanels(mindWidth);
 }
 
 void ReaderWidget::exitMind()
@@ -2021,17 +2052,14 @@ void ReaderWidget::exitMind()
     }
     m_mindPanel->hide();
     m_catalogPanel->show();
-    const int width = m_container->width();
-    m_leftColumn->setMaximumWidth(width - 500);
-    m_leftColumn->setMinimumWidth(100);
-    setMaximumWidth(width - 100);
-    setMinimumWidth(500);
-    splitter()->setSizes(
-        {m_leftWidthBeforeMind, width - m_leftWidthBeforeMind, m_rightColumn->isHidden() ? 0 : kColumnWidth});
+    m_leftColumn->setMaximumWidth(kLeftColumnMaxWidth);
+    m_leftColumn->setMinimumWidth(kLeftColumnMinWidth);
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
     splitter()->setStretchFactor(1, 1);
+    const int left = m_leftWidthBeforeMind;
     m_leftWidthBeforeMind = -1;
-    setPageMode(m_config->getPageNum());
-    readerSizeChangeConfig();
+    relayoutPanels(left);
 }
 
 void ReaderWidget::showHelpPanel() { }

@@ -387,7 +387,13 @@ private:
     void paintBackground(QPainter& painter);
     // The decimal colour index of new marks: StressBackgroundName, or 0 outside the theme's mark colours.
     QString selectionColorIndex();
-    void relayoutPanels();
+    // Gives the page the width beside the open columns (the left one `leftWidth` wide, or as wide as it is when a
+    // map fills it, else the panels' width), then the page mode that width allows, and lays the book out again.
+    void relayoutPanels(int leftWidth = -1);
+    // Whether a mind map fills the (shown) left column.
+    bool isMindShown() const;
+    // The page mode the setting asks for, one page beside a mind map.
+    int layoutPageNum() const;
     QString panelColor() const;
     QSplitter* splitter() const;
 

@@ -116,14 +116,22 @@ TEST_F(ReaderInputServiceTest, WithInteractionOffOnlyDoubleClicksGetThrough)
     EXPECT_EQ(m_calls, QStringList({"doubleClick(10,100)"}));
 }
 
-TEST_F(ReaderInputServiceTest, SmallMovesNearThePressAreIgnored)
+TEST_F(ReaderInputServiceTest, SmallMovesNearThePressAreIgnoredAndADragStartsAtThePress)
 {
     ReaderInputService input(recording(), &m_config);
+    input.moveTo(QPoint(300, 300)); // hovering before any press
     input.pressAt(Qt::LeftButton, QPoint(100, 100));
     input.moveTo(QPoint(104, 105));
     input.moveTo(QPoint(106, 100));
+    input.moveTo(QPoint(140, 100));
+    input.releaseAt(Qt::LeftButton, QPoint(140, 100));
+    input.moveTo(QPoint(200, 100)); // hovering after the release
 
-    EXPECT_EQ(m_calls, QStringList({"press(100,100)", "move(106,100)"}));
+    // The first move that counts reaches the reading core at the press point first: a selection is anchored
+    // where the button went down, not a few letters later.
+    EXPECT_EQ(m_calls,
+              QStringList({"move(300,300)", "press(100,100)", "move(100,100)", "move(106,100)", "move(140,100)",
+                           "finishSelection(140,100)", "move(200,100)"}));
 }
 
 TEST_F(ReaderInputServiceTest, ARightClickInTheTopMarginTogglesThePagesBookmark)

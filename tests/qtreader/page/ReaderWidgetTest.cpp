@@ -18,6 +18,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSettings>
@@ -62,7 +63,9 @@
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/TextElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextSelection.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/common/http/LoopbackServer.h"
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
@@ -321,7 +324,8 @@ TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabS
         ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
         const QString message = m_window->messages.first();
         EXPECT_TRUE(message.startsWith(QStringLiteral("\"Test book\" cannot be opened: "))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("it is not a complete EPUB book; the file may be damaged."))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("it is not a complete EPUB book; the file may be damaged.")))
+            << message.toStdString();
         EXPECT_FALSE(message.contains(QStringLiteral("EpubService"))) << message.toStdString();
         // Everything the opening started has ended; nothing was laid out.
         area->closeReaderWindow();
@@ -718,9 +722,8 @@ TEST_F(ReaderWidgetTest, TheColumnsStartAsTheSettingsSayAndShowTheirPanels)
         bool right;
         const char* panel; // the one right-column panel shown, if any
     } cases[] = {
-        {0, true, false, nullptr},         {1, false, true, "bookMarkPanel"},
-        {2, false, false, nullptr},        {3, false, true, "noteListPanel"},
-        {4, false, true, "bookMarkPanel"}, {5, false, true, "newWordPanel"},
+        {0, true, false, nullptr},         {1, false, true, "bookMarkPanel"}, {2, false, false, nullptr},
+        {3, false, true, "noteListPanel"}, {4, false, true, "bookMarkPanel"}, {5, false, true, "newWordPanel"},
         {6, false, true, "searchPanel"},
     };
     const char* const panels[] = {"bookMarkPanel", "noteListPanel", "newWordPanel", "searchPanel"};
@@ -987,6 +990,30 @@ TEST_F(ReaderWidgetTraditionalTest, TheButtonLoadsTheTableOnceThenTogglesThePage
     EXPECT_EQ(counter.reads, loadedBefore ? 0 : 1);
 }
 
+TEST_F(ReaderWidgetTraditionalTest, TheFirstPressUnderTheBlockingAnimationLoadsTheTableAndEndsTheAnimation)
+{
+    if (isCharsDataLoaded()) {
+        GTEST_SKIP() << "the table is loaded in this process already; run this test alone";
+    }
+    // The real window's animation is modal: the load has to be under way before it shows, or nothing ends it.
+    m_window->modalLoading = true;
+    m_window->modalLoadingLimitMs = 8000;
+    CountingCharsReader counter;
+    placeBook("txt/sanguo-utf8.txt");
+    ReaderWidget* area = makeArea();
+    area->setCharsDataReaderForTest(counter.reader());
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+
+    area->showPanel(NaviMenuAction::SimpleTraditional);
+    EXPECT_FALSE(m_window->loadingGaveUp) << "the animation waited for a load that never started";
+    EXPECT_EQ(m_window->loadingStarts, 1);
+    EXPECT_EQ(m_window->loadingStops, 1);
+    ASSERT_TRUE(waitForCharsData(area));
+    EXPECT_TRUE(area->isTraditional());
+    EXPECT_EQ(counter.reads, 1);
+}
+
 TEST_F(ReaderWidgetTraditionalTest, TwoAreasSwitchingAtOnceShareOneLoad)
 {
     const bool loadedBefore = isCharsDataLoaded();
@@ -1102,6 +1129,45 @@ TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndCloses
         EXPECT_FALSE(area->isShowSelectMenu());
         close(area);
     }
+}
+
+TEST_F(ReaderWidgetTest, ADraggedSelectionStartsAtTheWordWhereTheButtonWentDown)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    // Two words of one line, far enough apart that the first move lands on the second.
+    QPointer<ElementArea> pressed;
+    QPointer<ElementArea> reached;
+    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
+        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        if (pressed.isNull()) {
+            pressed = word;
+        } else if (word->top == pressed->top && word->left > pressed->right + 20) {
+            reached = word;
+            break;
+        }
+    }
+    ASSERT_FALSE(pressed.isNull());
+    ASSERT_FALSE(reached.isNull());
+    const QPoint down((pressed->left + pressed->right) / 2, (pressed->top + pressed->bottom) / 2);
+    const QPoint over((reached->left + reached->right) / 2, (reached->top + reached->bottom) / 2);
+
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
+    QMouseEvent move(QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &move);
+    {
+        QMutexLocker lock(&area->readerService()->mutex);
+        const TextSelection* selection = area->readerService()->getReaderServiceFinal()->getTextSelection();
+        ASSERT_NE(selection->getStartPosition(), nullptr);
+        EXPECT_EQ(*selection->getStartPosition(), static_cast<const Position&>(*pressed));
+        ASSERT_NE(selection->getEndPosition(), nullptr);
+        EXPECT_EQ(*selection->getEndPosition(), static_cast<const Position&>(*reached));
+    }
+    close(area);
 }
 
 TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
@@ -1283,6 +1349,78 @@ TEST_F(ReaderWidgetTest, AMindMapTakesTheLeftColumnBesideOnePageAndGivesItBack)
         }
         ASSERT_TRUE(waitForFirstPage(area));
         close(area);
+    }
+}
+
+TEST_F(ReaderWidgetTest, BesideAMindMapAndAPanelThePageTakesTheWidthLeftAndOnePage)
+{
+    placeBook("epub/wasteland.epub");
+    for (const int mode : {1, 2}) {
+        for (const bool panelFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << mode << "-page mode, panel " << (panelFirst ? "first" : "second"));
+            m_config->setShowMindWidth(0);
+            m_config->setLeftPanelStatus(true);
+            ReaderWidget* area = makeArea(mode, QSize(1300, 800));
+            show(area);
+            ASSERT_TRUE(waitForFirstPage(area));
+            ASSERT_TRUE(
+                QTest::qWaitFor([area]() { return area->catalogService()->catalogList() != nullptr; }, kWaitMs));
+            auto* split = qobject_cast<QSplitter*>(area->parentWidget());
+            ASSERT_NE(split, nullptr);
+            QWidget* right = containerOf(area)->findChild<QWidget*>(QStringLiteral("readerRightColumn"));
+            ASSERT_NE(right, nullptr);
+
+            // The page fills exactly what the columns leave, and is laid out for that width on one page.
+            const auto expectPageBesideColumns = [&](int pages) {
+                const QList<int> sizes = split->sizes();
+                const int handles = split->handleWidth() * ((sizes[0] > 0 ? 1 : 0) + (sizes[2] > 0 ? 1 : 0));
+                EXPECT_EQ(sizes[0] + sizes[1] + sizes[2] + handles, split->width())
+                    << sizes[0] << " " << sizes[1] << " " << sizes[2] << " handles " << handles;
+                EXPECT_EQ(area->width(), sizes[1]);
+                if (right->isVisible()) {
+                    EXPECT_EQ(sizes[2], right->width());
+                    EXPECT_LE(area->geometry().right(), right->geometry().left()) << "no text under the panel";
+                }
+                QMutexLocker lock(&area->readerService()->mutex);
+                EXPECT_EQ(area->readerService()->getReaderServiceFinal()->getPageIndexRecord()->pageMode, pages);
+                EXPECT_EQ(m_config->getReadAreaConfig().screenWidth, area->width() / pages);
+            };
+            const auto openPanel = [&]() {
+                area->showPanel(NaviMenuAction::BookMark);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(right->isVisible());
+            };
+            const auto openMap = [&]() {
+                area->catalogUIService()->showCatalogMind();
+                QCoreApplication::processEvents();
+            };
+            if (panelFirst) {
+                openPanel();
+                expectPageBesideColumns(mode);
+                openMap();
+            } else {
+                openMap();
+                expectPageBesideColumns(1);
+                openPanel();
+            }
+            expectPageBesideColumns(1);
+            EXPECT_GE(area->width(), 400) << "the map gives way to keep a page readable";
+            ASSERT_TRUE(waitForPagination(area));
+            expectPageBesideColumns(1);
+            if (const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR"); !shots.isEmpty()) {
+                EXPECT_TRUE(QTest::qWaitFor([&]() { return grab(area).ink(); }, kWaitMs));
+                containerOf(area)->grab().save(
+                    shots + QStringLiteral("/reader-mind-panel-%1-%2.png").arg(mode).arg(panelFirst ? 1 : 0));
+            }
+
+            // Back without the map, the page takes the setting's mode again beside the panel.
+            area->exitMind();
+            expectPageBesideColumns(mode);
+            area->hidePanel(NaviMenuAction::RightPanel);
+            expectPageBesideColumns(mode);
+            ASSERT_TRUE(waitForFirstPage(area));
+            close(area);
+        }
     }
 }
 
