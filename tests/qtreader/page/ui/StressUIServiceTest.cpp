@@ -4,8 +4,11 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QDir>
 #include <QMutex>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -591,6 +594,46 @@ TEST_F(StressUIServiceTest, AChangeParkedBehindAListPushIsOnDiskAtOnce)
         ASSERT_TRUE(waitForRowsPushed());
         EXPECT_EQ(serverNote(start), QStringList {test.server});
     }
+}
+
+// The session of a book (a child process) is killed right after a change parked behind a list push of its mark:
+// the file holds the change, not pushed yet.
+TEST_F(StressUIServiceTest, AKillDuringAListPushLeavesTheParkedChangeOnDisk)
+{
+    const int64_t start = numberAt(14, 0);
+    const QString folder = QString::fromStdString(m_file.folder().filePath("child"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_note.server().setFault(kPush, ServerFault::hold());
+    const int pushesBefore = m_note.server().requestCount(kPush);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_ID"), QString::fromLatin1(kNoteAppId));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_KEY"), QString::fromLatin1(kNoteAppKey));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_TOKEN"), m_account.token);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(LUMIVEL_STRESS_PARKED_EDIT_CHILD),
+                {m_file.path(), QString::fromStdString(m_note.server().baseUrl()), folder,
+                 QString::number(static_cast<qlonglong>(start))});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // The list push of the rows not pushed is held by the service.
+    ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+    child.write("edit\n");
+    QByteArray output;
+    while (!output.contains("edited\n") && child.waitForReadyRead(30000)) {
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("edited\n"));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    m_note.server().releaseHeld();
+
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                        "WHERE startNumber = ?"),
+                         {static_cast<qlonglong>(start)}),
+              QStringList {"v2|0|0"});
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)
