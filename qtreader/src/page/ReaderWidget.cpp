@@ -2111,6 +2111,11 @@ void ReaderWidget::toggleBookMark(int page)
     if (m_stressUIService == nullptr || m_closing) {
         return;
     }
+    if (!isLoggedIn()) {
+        // A guest's marks are neither kept nor pushed: as for a highlight, the bookmark asks to log in.
+        showMessage(tr("Please, login first"));
+        return;
+    }
     QMutexLocker guard(&m_bookMarkMutex);
     if (!m_bookMarkIdle) {
         return;

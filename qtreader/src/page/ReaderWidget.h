@@ -119,7 +119,7 @@ public:
     // The mark road of the note editor and the translation popup; null without a reading core.
     StressUIManager* stressUIManager() const;
     // The bookmark of the left (1) or right (0) page of the spread: removed when the page has any, else made.
-    // Nothing while the previous toggle's push is under way.
+    // Nothing while the previous toggle's push is under way; a guest is asked to log in instead.
     void toggleBookMark(int page);
     // The bookmark panel in the right column; null without a reading core.
     BookMarkUIService* bookMarkUIService() const { return m_bookMarkUIService.get(); }

@@ -645,6 +645,23 @@ TEST_F(ReaderWidgetMarksTest, AGuestLoadsNoMarksAndHasNothingToSave)
     EXPECT_FALSE(area->hasUnsavedData());
 }
 
+// A guest's marks are neither kept nor pushed: a page bookmark asks to log in, as a highlight does.
+TEST_F(ReaderWidgetMarksTest, AGuestsPageBookmarkAsksToLogIn)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(2, QSize(1300, 800));
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    m_window->messages.clear();
+    area->toggleBookMark(1);
+    ASSERT_TRUE(waitForIdle(area));
+    EXPECT_EQ(m_window->messages, QStringList {"Please, login first"});
+    EXPECT_FALSE(leftPageHasBookMark(area));
+    EXPECT_TRUE(area->bookMarkUIService()->rowOrder().isEmpty());
+    EXPECT_EQ(m_table.sql(QStringLiteral("SELECT count(*) FROM StressStress")), QStringList {"0"});
+    EXPECT_EQ(m_note.server().requestCount("/reader/bookmark/pushMark_new.shtml"), 0);
+}
+
 TEST_F(ReaderWidgetMarksTest, PageBookmarksToggleAndWaitForTheServiceWhenItIsAway)
 {
     placeBook("epub/wasteland.epub");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -17,6 +18,9 @@
 namespace {
 
 std::atomic<int> s_transferTimeout {HttpService::kDefaultTransferTimeout};
+
+// How often a request under way checks that the application object still exists.
+constexpr int kApplicationWatchInterval = 100;
 
 } // namespace
 
@@ -48,6 +52,15 @@ bool HttpService::isTruncated(const QNetworkReply* reply, qint64 received)
 
 void HttpService::post(HttpRequest& request, DataEncryptionService* signer, ResultListener* listener)
 {
+    if (QCoreApplication::instance() == nullptr) {
+        // The application object has gone (the process is ending, its pool finishing what was queued): the network
+        // layer cannot run without it, and a request would wait for nothing.
+        qDebug().noquote() << "url : " << logPathOf(request.url) << " not sent: the application has ended";
+        if (listener != nullptr) {
+            listener->onFail(HttpErrorMessage::getErrorMessage(QNetworkReply::OperationCanceledError).toUtf8());
+        }
+        return;
+    }
     QNetworkRequest networkRequest(QUrl(request.url, QUrl::TolerantMode));
     if (signer != nullptr) {
         signer->encrypt(request);
@@ -76,7 +89,8 @@ void HttpService::post(HttpRequest& request, DataEncryptionService* signer, Resu
     idle.setInterval(transferTimeout());
     bool timedOut = false;
     bool tooLarge = false;
-    connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    bool ended = false;
+    connect(&manager, &QNetworkAccessManager::finished, &loop, [&ended] { ended = true; });
     connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle] { idle.start(); });
     connect(reply, &QNetworkReply::downloadProgress, &idle, [&idle, &tooLarge, reply](qint64 received, qint64 total) {
         idle.start();
@@ -91,12 +105,26 @@ void HttpService::post(HttpRequest& request, DataEncryptionService* signer, Resu
         reply->abort();
     });
     idle.start();
-    if (!reply->isFinished()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // This thread's events run until the reply has ended; the watch wakes the wait at least every
+    // kApplicationWatchInterval. Once the application object has gone (the process is ending and waits for this
+    // thread), no event is delivered any more: the request is cancelled rather than waited for.
+    QTimer applicationWatch;
+    applicationWatch.start(kApplicationWatchInterval);
+    bool cancelled = false;
+    while (!ended && !reply->isFinished()) {
+        if (QCoreApplication::instance() == nullptr) {
+            cancelled = true;
+            reply->abort();
+            break;
+        }
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
+    applicationWatch.stop();
     idle.stop();
 
-    QNetworkReply::NetworkError error = timedOut ? QNetworkReply::TimeoutError : reply->error();
+    QNetworkReply::NetworkError error = cancelled ? QNetworkReply::OperationCanceledError
+        : timedOut                                ? QNetworkReply::TimeoutError
+                                                  : reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray replyBytes = error == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     if (error == QNetworkReply::NoError && isTruncated(reply, replyBytes.size())) {

@@ -30,7 +30,9 @@ public:
     explicit HttpService(QObject* parent = nullptr);
 
     // Signs (when `signer` is given), sends and waits; then calls the listener exactly once: onSuccess with the
-    // whole reply body, or onFail with HttpErrorMessage's error text. A null listener hears nothing. The request
+    // whole reply body, or onFail with HttpErrorMessage's error text. Without the application object (the process
+    // is ending) nothing is sent, and a request under way when it goes is cancelled: both fail with
+    // OperationCanceledError. A null listener hears nothing. The request
     // may gain headers from the signer. Neither the signer nor the listener is deleted here.
     void post(HttpRequest& request, DataEncryptionService* signer, ResultListener* listener);
 

@@ -364,6 +364,9 @@ void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const
         return;
     }
     stampChange(stress.data());
+    // On disk (upload 0) before anything else: the push may have to wait for another push of the mark, a list's
+    // that takes many seconds say, and a tab closed or a process killed meanwhile must find the change in the table.
+    StressDBService().saveOrUpdateStress(*stress);
     QList<ResultSlot> results;
     if (member != nullptr && receiver != nullptr) {
         results.append(ResultSlot {QByteArray(member), QPointer<QObject>(receiver)});
@@ -374,8 +377,7 @@ void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const
         startPush(stress, mode, results);
         return;
     }
-    // Waits for the running push of the same mark, on disk already.
-    StressDBService().saveOrUpdateStress(*stress);
+    // Waits for the running push of the same mark.
     if (pushes.waiting) {
         results = pushes.results + results;
     }

@@ -31,11 +31,11 @@ class StressBatchSaveService;
 // pushed yet (what the merge kept, a session killed before an answer); a failed fetch rebuilds the panels from the
 // local marks alone.
 //
-// Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0) and push one
-// mark at once; the push task writes the row first, records the outcome in the table (upload 1 with the service's
-// id, or upload 0 so that the reading area's saveData sends it later) and then calls the receiver's result slot
-// with the mark, the outcome and the error text. The pushes of one mark never overlap: a change made while a push
-// of the same mark runs is written at once and pushed once that push is answered (the newest waiting change
+// Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0), write its row
+// at once, whatever push runs or waits, and push one mark; the push task records the outcome in the table (upload 1
+// with the service's id, or upload 0 so that the reading area's saveData sends it later) and then calls the
+// receiver's result slot with the mark, the outcome and the error text. The pushes of one mark never overlap: a
+// change made while a push of the same mark runs is pushed once that push is answered (the newest waiting change
 // replaces an older waiting one), so the service and the table end with the newest change and one row and one
 // mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and writes each
 // mark of the list before it pushes them together. Across the process, a push of a list and a push of one mark

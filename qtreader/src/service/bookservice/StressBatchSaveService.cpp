@@ -1,10 +1,13 @@
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonValue>
+#include <QPointer>
 
 #include "qtreader/common/src/service/JsonService.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
@@ -16,6 +19,35 @@ namespace {
 QPair<qint64, bool> pushKey(const Stress& mark)
 {
     return qMakePair(static_cast<qint64>(mark.getStartNumber()), mark.isBookMark());
+}
+
+// Set once the application quits (its event loop has ended, or its object is being destroyed); read on pool threads.
+std::atomic<bool> s_applicationEnding {false};
+
+void markApplicationEnding()
+{
+    s_applicationEnding.store(true);
+}
+
+// Watches the application object for its end, once per application object. Interface thread only.
+void watchApplicationEnd()
+{
+    static QPointer<QCoreApplication> s_watched;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || s_watched.data() == application) {
+        return;
+    }
+    s_watched = application;
+    s_applicationEnding.store(QCoreApplication::closingDown());
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, &markApplicationEnding,
+                     Qt::DirectConnection);
+    // Runs at the start of the application object's destruction, before it waits for the pool's threads.
+    qAddPostRoutine(&markApplicationEnding);
+}
+
+bool applicationEnding()
+{
+    return s_applicationEnding.load() || QCoreApplication::instance() == nullptr;
 }
 
 } // namespace
@@ -80,6 +112,7 @@ void StressBatchSaveService::save()
         chunkBytes += bytes;
     }
     m_chunks.append(makeMarksJson(chunk));
+    watchApplicationEnd();
     postChunk(0);
 }
 
@@ -132,6 +165,13 @@ bool StressBatchSaveService::chunkDone(const QString* failure)
     if (failure != nullptr && !m_failed) {
         m_failed = true;
         m_failure = *failure;
+    }
+    if (m_next < m_chunks.size() && applicationEnding()) {
+        // The application is going, and with it the interface thread that would hear finish: the requests not
+        // sent leave their rows as they are (upload 0) for the push after the next opening of the book.
+        qDebug().noquote() << "StressBatchSaveService the application quits:" << m_chunks.size() - m_next
+                           << "requests not sent";
+        return false;
     }
     // A request that failed (a mark the service refuses, say) does not hold back the marks of the others.
     if (m_next < m_chunks.size()) {

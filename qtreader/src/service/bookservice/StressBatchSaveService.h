@@ -28,6 +28,11 @@
 // leaves. finish reports once, after the last request: ok when every request succeeded, else false with the first
 // failure's message (a failed request does not hold back the others; its marks keep upload 0).
 //
+// Quitting: once the application quits (its event loop has ended, or its object is being destroyed), no further
+// request leaves: the one under way is answered and recorded, the service is deleted without finish, and the marks
+// of the requests not sent keep their rows as they were (upload 0) for the next start. The process then ends
+// without waiting for the rest of the push.
+//
 // Made on the interface thread, without a parent. save() with an empty list answers at once and sends nothing; the
 // service then stays with its creator. Otherwise the requests delete the service on a pool thread once it has
 // emitted finish. The list is the caller's: it is read by save() only, on the calling thread, and handed back
@@ -70,7 +75,8 @@ private:
     bool answerChunk(const QByteArray& reply);
     bool failChunk(int code, const QString& message);
     // After one request: posts the next one (true), or emits finish after the last one (false), with ok false and
-    // the first failure's message when any request failed (`failure` non-null for this one).
+    // the first failure's message when any request failed (`failure` non-null for this one); false without finish
+    // when the application quits before the last one (see the class).
     bool chunkDone(const QString* failure);
     void postChunk(int index);
 

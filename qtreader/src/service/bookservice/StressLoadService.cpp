@@ -19,6 +19,44 @@
 
 namespace {
 
+constexpr int32_t kBookMark = 1;
+constexpr int32_t kTranslateMark = 6;
+
+// The store files a mark by its kind (bookmarks, translation marks, the other marks) and its contents entry.
+bool filedElsewhere(const Stress& local, const Stress& received)
+{
+    const auto shelf = [](int32_t kind) { return kind == kBookMark || kind == kTranslateMark ? kind : 0; };
+    return shelf(local.stressType) != shelf(received.stressType)
+        || (received.catalogId > 0 && received.catalogId != local.catalogId);
+}
+
+// A fetched mark that wins replaces every field of `local` that the note service carries: kind, format, text,
+// note, colours, end, contents entry (unless the fetched one is 0 or less), pronunciations, service id and stamp.
+// What only this device keeps stays: the key (user, book, start), the mind-map places and ext1.
+void takeFetchedState(Stress* local, const Stress& received)
+{
+    if (received.stressId > 0) {
+        local->stressId = received.stressId;
+    }
+    local->stressType = received.stressType;
+    local->dataType = received.dataType;
+    if (received.catalogId > 0) {
+        local->catalogId = received.catalogId;
+    }
+    local->content = received.content;
+    local->commentcontent = received.commentcontent;
+    local->color = received.color;
+    local->background = received.background;
+    local->endPosition.setPosition(received.endPosition);
+    local->ext2 = received.ext2;
+    local->ext3 = received.ext3;
+    local->destSoundUrl = received.destSoundUrl;
+    local->sourceSoundUrl = received.sourceSoundUrl;
+    local->times = received.times;
+    local->upload = 1;
+    local->deleted = 0;
+}
+
 // What the merge does with one fetched mark.
 enum class Outcome {
     Keep, // the local state wins: nothing is written
@@ -202,15 +240,16 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
                 merge.outcome = Outcome::Delete;
                 continue;
             }
-            // Only what the note service may change of a mark is taken: its text, colour and kind stay.
-            if (received.catalogId > 0) {
-                local->catalogId = received.catalogId;
+            // The fetched state replaces the mark's whole state: half of it would show one thing here and another
+            // elsewhere, and this device's next push would send the untaken half back. The record stays (panels
+            // and pushes hold it); it changes its place in the store when its kind or contents entry moves it.
+            if (filedElsewhere(*local, received)) {
+                store->deleteStressFromMemory(local);
+                takeFetchedState(local.data(), received);
+                store->addTextStress(local);
+            } else {
+                takeFetchedState(local.data(), received);
             }
-            local->commentcontent = received.commentcontent;
-            local->background = received.background;
-            local->times = received.times;
-            local->upload = 1;
-            local->deleted = 0;
             merge.localCopy = copyOfStress(*local);
             merge.outcome = Outcome::WriteLocal;
         }

@@ -19,9 +19,10 @@ class StressService;
 // local state of a key is the store's mark, or, when the store lacks it (a local deletion, a closed book), the row
 // of the key. A local state not pushed yet (upload 0) keeps its change against a fetched mark that is not later
 // than it, and is pushed later; a pushed one takes a fetched mark that is not older. When the fetched mark wins:
-// a deletion removes the mark from the store and its rows from the table; a mark the store holds takes the note,
-// background, contents entry (when above 0) and time, and upload 1; any other is written over the row of its key
-// (never beside it) with upload 1 and added to the store.
+// a deletion removes the mark from the store and its rows from the table; a mark the store holds takes every field
+// the service carries (kind, text, note, colours, end, contents entry when above 0, pronunciations, id and time)
+// and upload 1, so both devices hold one state; any other is written over the row of its key (never beside it)
+// with upload 1 and added to the store.
 //
 // Made on the interface thread, without a parent; load() posts the request, and the request deletes the service
 // on its pool thread once it has emitted success or fail (the creator must not delete a service it has started).

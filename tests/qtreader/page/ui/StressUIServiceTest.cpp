@@ -4,8 +4,11 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QDir>
 #include <QMutex>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -503,6 +506,134 @@ TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
                   expectedRow);
         tab.reset();
     }
+}
+
+// A change made while a list push holding its mark runs (the push of the rows not pushed after the opening fetch,
+// or a closing book's) waits for that push; the change itself is on disk at once: a kill then leaves it in the file,
+// and the tab closed before the list is answered loses nothing. The next push of the rows not pushed sends it.
+TEST_F(StressUIServiceTest, AChangeParkedBehindAListPushIsOnDiskAtOnce)
+{
+    enum Change { Edit, Delete };
+    const struct
+    {
+        const char* name;
+        Change change;
+        const char* row; // "commentcontent|upload|deleted" while parked and after the list's answer
+        const char* server; // "extension|deleted" after the next push of the rows not pushed
+    } cases[] = {
+        {"edited", Edit, "v2|0|0", "v2|0"},
+        {"deleted", Delete, "v1|0|1", "v1|1"},
+    };
+    const auto rowOf = [this](int64_t start) {
+        return m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                         "WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    };
+    int64_t start = numberAt(12, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 10;
+        auto tab = std::make_unique<StressUIService>(QStringLiteral("42"), &m_account, m_store.get(), m_config.get(),
+                                                     &m_handler, nullptr);
+        // A change not pushed yet, and the list push of the rows not pushed, held by the service.
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        mark->times = QDateTime::currentMSecsSinceEpoch() - 1000;
+        ASSERT_TRUE(StressDBService().saveOrUpdateStress(*mark));
+        QList<Stress*> unsaved;
+        StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &unsaved);
+        std::vector<std::unique_ptr<Stress>> rows(unsaved.begin(), unsaved.end());
+        QList<QPointer<Stress>> list;
+        for (const auto& row : rows) {
+            list.append(QPointer<Stress>(row.get()));
+        }
+        ASSERT_EQ(list.size(), 1);
+        m_note.server().setFault(kPush, ServerFault::hold());
+        const int pushesBefore = m_note.server().requestCount(kPush);
+        ServiceReport report;
+        StressUIService::pushListWhenFree(
+            QStringLiteral("42"), m_account, &list, [&report](StressBatchSaveService* service) {
+                QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
+            });
+        ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+        m_note.server().clearFault(kPush);
+
+        if (test.change == Edit) {
+            mark->commentcontent = "v2";
+            tab->updateStress(mark, nullptr, nullptr);
+        } else {
+            tab->deleteStress(start, nullptr, nullptr);
+            tab->removeStressFromMemory(start);
+        }
+        // What a kill now would leave: the file read through a connection of its own.
+        EXPECT_EQ(rowOf(start), QStringList {test.row}) << "the change lives only in memory";
+
+        tab.reset(); // the tab closes before the list push is answered
+        m_note.server().releaseHeld();
+        ASSERT_TRUE(report.waitFor(1));
+        EXPECT_TRUE(report.only().ok);
+        EXPECT_EQ(serverNote(start), QStringList {"v1|0"});
+        EXPECT_EQ(rowOf(start), QStringList {test.row}) << "the list's answer settled the older state over the change";
+        EXPECT_EQ(m_note.server().requestCount(kPush), pushesBefore + 1) << "the parked push went out";
+
+        // The next opening pushes the rows not pushed.
+        QList<Stress*> left;
+        StressDBService().loadStressesNoneUpload(QStringLiteral("42"), QStringLiteral("7"), &left);
+        std::vector<std::unique_ptr<Stress>> leftRows(left.begin(), left.end());
+        QList<QPointer<Stress>> next;
+        for (const auto& row : leftRows) {
+            next.append(QPointer<Stress>(row.get()));
+        }
+        ASSERT_EQ(next.size(), 1);
+        StressUIService::pushListWhenFree(
+            QStringLiteral("42"), m_account, &next, [&report](StressBatchSaveService* service) {
+                QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
+            });
+        ASSERT_TRUE(report.waitFor(2));
+        EXPECT_TRUE(report.entries().last().ok);
+        ASSERT_TRUE(waitForRowsPushed());
+        EXPECT_EQ(serverNote(start), QStringList {test.server});
+    }
+}
+
+// The session of a book (a child process) is killed right after a change parked behind a list push of its mark:
+// the file holds the change, not pushed yet.
+TEST_F(StressUIServiceTest, AKillDuringAListPushLeavesTheParkedChangeOnDisk)
+{
+    const int64_t start = numberAt(14, 0);
+    const QString folder = QString::fromStdString(m_file.folder().filePath("child"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_note.server().setFault(kPush, ServerFault::hold());
+    const int pushesBefore = m_note.server().requestCount(kPush);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_ID"), QString::fromLatin1(kNoteAppId));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_KEY"), QString::fromLatin1(kNoteAppKey));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_TOKEN"), m_account.token);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(LUMIVEL_STRESS_PARKED_EDIT_CHILD),
+                {m_file.path(), QString::fromStdString(m_note.server().baseUrl()), folder,
+                 QString::number(static_cast<qlonglong>(start))});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // The list push of the rows not pushed is held by the service.
+    ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore; }));
+    child.write("edit\n");
+    QByteArray output;
+    while (!output.contains("edited\n") && child.waitForReadyRead(30000)) {
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("edited\n"));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    m_note.server().releaseHeld();
+
+    EXPECT_EQ(m_file.sql(QStringLiteral("SELECT commentcontent, upload, deleted FROM StressStress "
+                                        "WHERE startNumber = ?"),
+                         {static_cast<qlonglong>(start)}),
+              QStringList {"v2|0|0"});
 }
 
 TEST_F(StressUIServiceTest, FetchesOverlapByADayAndEachBookKeepsItsWatermark)

@@ -1,8 +1,10 @@
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -76,6 +79,17 @@ protected:
         Stress* mark = stress.release();
         m_store->addTextStress(mark);
         return QPointer<Stress>(mark);
+    }
+
+    // Pushes one mark of the device whose table is the reader database now, and waits for the answer.
+    bool pushMark(Stress* mark, bool update)
+    {
+        auto* service
+            = new StressRealTimeSaveService(mark, update, nullptr, QStringLiteral("42"), NoteServer::account());
+        QObject::connect(service, &StressRealTimeSaveService::finish, &m_report, &ServiceReport::onFinishMark);
+        const int before = m_report.entries().size();
+        service->save();
+        return m_report.waitFor(before + 1) && m_report.entries().last().ok;
     }
 
     // The rows of a start: "commentcontent|catalogId|times|upload|deleted".
@@ -243,10 +257,95 @@ TEST_F(StressLoadServiceTest, AStoredMarkTakesTheFetchedStateUnlessItIsNewer)
     EXPECT_EQ(rowsAt(numberAt(2, 0)), QStringList {"remote|3|200|1|0"});
     EXPECT_EQ(takesEntry->catalogId, 5);
     EXPECT_EQ(rowsAt(numberAt(3, 0)), QStringList {"remote|5|300|1|0"});
-    // Text and kind are not taken from the service.
-    EXPECT_EQ(takesEntry->content, "text");
-    EXPECT_EQ(takesEntry->stressType, 2);
+    // The whole fetched state is taken, text and kind too.
+    EXPECT_EQ(takesEntry->content, "remote text");
+    EXPECT_EQ(takesEntry->stressType, 10);
     EXPECT_EQ(m_store->textStressCount(), 3);
+}
+
+// Another device turns an underline into a wavy line with another colour and note: this device takes the whole
+// change, in its store and its table, and its next edit pushes the wavy line on, not the underline back.
+TEST_F(StressLoadServiceTest, AKindChangeOnAnotherDeviceIsTakenWhole)
+{
+    const int64_t start = numberAt(1, 0);
+    const QPointer<Stress> mark = local(start, 100);
+    mark->background = "1";
+    ASSERT_TRUE(pushMark(mark.data(), false));
+    const auto stateHere = [this, start] {
+        return m_file.sql(QStringLiteral("SELECT stressType, content, commentcontent, background FROM StressStress "
+                                         "WHERE startNumber = ?"),
+                          {static_cast<qlonglong>(start)});
+    };
+    const auto stateOnTheService = [this, start] {
+        std::vector<SqlRow> rows;
+        EXPECT_TRUE(m_note.server().database().run(
+            "SELECT type, content, extension, background FROM noteMark WHERE userId = '7' AND bookId = '42' AND "
+            "startNumber = ?",
+            {start}, &rows));
+        QStringList states;
+        for (const SqlRow& row : rows) {
+            states.append(QString::fromStdString(sqlText(row[0]) + "|" + sqlText(row[1]) + "|" + sqlText(row[2]) + "|"
+                                                 + sqlText(row[3])));
+        }
+        return states;
+    };
+
+    {
+        // The other device: its own table and the book open there.
+        HighlightTable elsewhere;
+        BookInfo book = book42();
+        StoreReadService reading(elsewhere.folder().path());
+        StressServiceImpl store(&book, reading.getReaderAccountInfo(), &reading);
+        QMutex pageMutex;
+        store.setPageMutex(&pageMutex);
+        auto* fetchThere = new StressLoadService(QStringLiteral("42"), 0, NoteServer::account(), &store);
+        QObject::connect(fetchThere, &StressLoadService::success, &m_report, &ServiceReport::onSuccess);
+        const int before = m_report.entries().size();
+        fetchThere->load();
+        ASSERT_TRUE(m_report.waitFor(before + 1));
+        const QPointer<Stress> there = store.findStress(start);
+        ASSERT_FALSE(there.isNull());
+        there->stressType = 10;
+        there->content = "text, wavy";
+        there->commentcontent = "wavy there";
+        there->background = "4";
+        there->times = std::max<int64_t>(QDateTime::currentMSecsSinceEpoch(), there->times + 1);
+        ASSERT_TRUE(pushMark(there.data(), true));
+    }
+    DataBase::setReaderDataBasePath(m_file.path());
+    ASSERT_EQ(stateOnTheService(), QStringList {"10|text, wavy|wavy there|4"});
+
+    fetch();
+    EXPECT_EQ(mark->stressType, 10);
+    EXPECT_EQ(mark->content, "text, wavy");
+    EXPECT_EQ(mark->commentcontent, "wavy there");
+    EXPECT_EQ(mark->background, "4");
+    EXPECT_EQ(stateHere(), QStringList {"10|text, wavy|wavy there|4"});
+
+    // The next edit here sends the wavy line on.
+    mark->commentcontent = "edited here";
+    mark->times = std::max<int64_t>(QDateTime::currentMSecsSinceEpoch(), mark->times + 1);
+    ASSERT_TRUE(pushMark(mark.data(), true));
+    EXPECT_EQ(stateOnTheService(), QStringList {"10|text, wavy|edited here|4"});
+    EXPECT_EQ(stateHere(), QStringList {"10|text, wavy|edited here|4"});
+}
+
+// A fetched mark that moves to another place in the store (a highlight that became a translation mark, another
+// contents entry) is filed there, and leaves its old place.
+TEST_F(StressLoadServiceTest, AFetchedKindOrEntryChangeRefilesTheMark)
+{
+    const QPointer<Stress> moved = local(numberAt(1, 0), 100);
+    m_note.seed("42", 2, numberAt(1, 0), numberAt(1, 2), 200, "text", 0, "remote", "5");
+    fetch();
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(moved->catalogId, 5);
+    EXPECT_EQ(contentsOfList(m_store->catalogIdToTextStressesMap().value(3)), QStringList());
+    EXPECT_EQ(contentsOfList(m_store->catalogIdToTextStressesMap().value(5)), QStringList {"text"});
+
+    // Later removed from memory, it leaves every list.
+    m_store->deleteStressFromMemory(moved);
+    EXPECT_EQ(contentsOfList(m_store->catalogIdToTextStressesMap().value(5)), QStringList());
+    delete moved.data();
 }
 
 TEST_F(StressLoadServiceTest, ARemoteDeletionLeavesThePageTheStoreAndTheTable)
