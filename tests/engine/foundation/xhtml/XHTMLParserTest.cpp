@@ -77,13 +77,16 @@ TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
         std::vector<std::string> paragraphs;
     };
     const Case cases[] = {
-        {"cells without white space between them", "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
-                                                    "<tr><th>A2</th><td>B2</td></tr></table>",
+        {"cells without white space between them",
+         "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
+         "<tr><th>A2</th><td>B2</td></tr></table>",
          {"note1.", "Cell A1 Cell B1", "A2 B2"}},
         {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
-        {"CJK cells keep the blank", "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
+        {"CJK cells keep the blank",
+         "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
          {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
-        {"source line ends between cells give one blank", "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
+        {"source line ends between cells give one blank",
+         "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
          {"a b"}},
         {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
     };
@@ -471,8 +474,8 @@ TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosing
          "<h1 style=\"font-size: 2em\"><span style=\"font-size: medium\">x</span></h1>", 25, 0, 1.0,
          TextStyle::kUnitRem, true},
         {"an em size in a block of a size keyword", ".k { font-size: small; }",
-         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25,
-         0, 0.4, TextStyle::kUnitRem, false},
+         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25, 0,
+         0.4, TextStyle::kUnitRem, false},
         {"another word keeps the enclosing size", "",
          "<div style=\"font-size: 2em\"><span style=\"font-size: inherit\">x</span></div>", 25, 0, 2.0,
          TextStyle::kUnitEm, false},
@@ -521,6 +524,43 @@ TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
     EXPECT_EQ(indent(paragraphs[0]), 0.0);
     EXPECT_EQ(indent(paragraphs[1]), 2.0);
     EXPECT_EQ(indent(paragraphs[2]), 0.0);
+}
+
+// A definition list's terms are bold and its definitions indented unless the book's CSS sets the weight or the
+// left margin.
+TEST_F(XHTMLParserTest, TermsAreBoldAndDefinitionsIndentedUnlessTheCssSaysOtherwise)
+{
+    struct Case
+    {
+        const char* css;
+        int32_t termWeight;
+        double definitionMargin; // em; 0 when none
+    };
+    const Case cases[] = {
+        {"", TextStyle::fontWeightCode("bold"), 2.0},
+        {"dt { font-weight: lighter } dd { margin-left: 0.5em }", TextStyle::fontWeightCode("lighter"), 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        resetReader();
+        ASSERT_TRUE(parse(
+            xhtmlDocument("<dl><dt>Term</dt><dd>Definition</dd></dl>", std::string("<style>") + c.css + "</style>")));
+        ASSERT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"Term", "Definition"}));
+        const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
+        EXPECT_EQ(paragraphs[0].style->fontWeight(), c.termWeight);
+        const TextStyleLength* margin = paragraphs[1].style->getLength(TextStyle::kLengthMarginLeft);
+        EXPECT_EQ(margin == nullptr ? 0.0 : margin->value, c.definitionMargin);
+    }
+}
+
+// display: none hides an element and all it holds, from its style attribute or a rule; the first rule that sets
+// display wins as for any property, and display is never inherited.
+TEST_F(XHTMLParserTest, ElementsWithDisplayNoneAreNotShown)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><p class=\"x\">b<span>c</span></p><p class=\"x\" id=\"y\">d</p>"
+                                    "<div style=\"display: None !important\"><p>e</p></div><p>f</p>",
+                                    "<style>#y { display: block } .x { display: none }</style>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "d", "f"}));
 }
 
 TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
