@@ -526,6 +526,43 @@ TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
     EXPECT_EQ(indent(paragraphs[2]), 0.0);
 }
 
+// A definition list's terms are bold and its definitions indented unless the book's CSS sets the weight or the
+// left margin.
+TEST_F(XHTMLParserTest, TermsAreBoldAndDefinitionsIndentedUnlessTheCssSaysOtherwise)
+{
+    struct Case
+    {
+        const char* css;
+        int32_t termWeight;
+        double definitionMargin; // em; 0 when none
+    };
+    const Case cases[] = {
+        {"", TextStyle::fontWeightCode("bold"), 2.0},
+        {"dt { font-weight: lighter } dd { margin-left: 0.5em }", TextStyle::fontWeightCode("lighter"), 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        resetReader();
+        ASSERT_TRUE(parse(
+            xhtmlDocument("<dl><dt>Term</dt><dd>Definition</dd></dl>", std::string("<style>") + c.css + "</style>")));
+        ASSERT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"Term", "Definition"}));
+        const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
+        EXPECT_EQ(paragraphs[0].style->fontWeight(), c.termWeight);
+        const TextStyleLength* margin = paragraphs[1].style->getLength(TextStyle::kLengthMarginLeft);
+        EXPECT_EQ(margin == nullptr ? 0.0 : margin->value, c.definitionMargin);
+    }
+}
+
+// display: none hides an element and all it holds, from its style attribute or a rule; the first rule that sets
+// display wins as for any property, and display is never inherited.
+TEST_F(XHTMLParserTest, ElementsWithDisplayNoneAreNotShown)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><p class=\"x\">b<span>c</span></p><p class=\"x\" id=\"y\">d</p>"
+                                    "<div style=\"display: None !important\"><p>e</p></div><p>f</p>",
+                                    "<style>#y { display: block } .x { display: none }</style>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "d", "f"}));
+}
+
 TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
 {
     struct Case
