@@ -348,6 +348,16 @@ TEST_F(XHTMLTagActionTest, ImageOutsideAParagraphOpensOne)
     ASSERT_EQ(m_reader->images().size(), 1u);
 }
 
+// An img left open (HTML style) in a document that is therefore not well-formed is shown, and the text after it
+// is kept.
+TEST_F(XHTMLTagActionTest, AnUnclosedImageIsShownAndTheTextAfterItKept)
+{
+    ASSERT_TRUE(parseInBook(xhtmlDocument("<p>x<img src=\"../Images/a.png\" width=\"50\">y</p><p>z</p>")));
+    ASSERT_EQ(m_reader->images().size(), 1u);
+    EXPECT_EQ(m_reader->images()[0].memberPath, "OEBPS/Images/a.png");
+    EXPECT_EQ(m_reader->paragraphTexts().back(), "z");
+}
+
 TEST_F(XHTMLTagActionTest, ImagesThatAreMissingOrOutsideAnArchiveAreDropped)
 {
     ASSERT_TRUE(parseInBook(xhtmlDocument("<p><img src=\"../Images/missing.png\"/><img alt=\"no source\"/></p>")));

@@ -21,6 +21,7 @@
 #include "qtreader/src/service/text/TextTable.h"
 #include "qtreader/src/service/text/TextTableCell.h"
 #include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
 #include "tests/qtreader/service/text/HandBuiltPage.h"
 #include "tests/qtreader/service/text/PaintingReadService.h"
 #include "tests/support/RecordingPainterService.h"
@@ -206,14 +207,10 @@ TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
         const char* marker;
         QColor colour;
     } cases[] = {
-        {5, 3, nullptr, "3.", QColor(theme().textColor)},
-        {5, 9, nullptr, "9.", QColor(theme().textColor)},
-        {5, 10, nullptr, "10.", QColor(theme().textColor)},
-        {5, 12, nullptr, "12.", QColor(theme().textColor)},
-        {6, 12, nullptr, "012.", QColor(theme().textColor)},
-        {7, 4, red, "iv.", QColor(QStringLiteral("#AA0000"))},
-        {8, 8, nullptr, "VIII.", QColor(theme().textColor)},
-        {17, 3, nullptr, "三", QColor(theme().textColor)},
+        {5, 3, nullptr, "3.", QColor(theme().textColor)},    {5, 9, nullptr, "9.", QColor(theme().textColor)},
+        {5, 10, nullptr, "10.", QColor(theme().textColor)},  {5, 12, nullptr, "12.", QColor(theme().textColor)},
+        {6, 12, nullptr, "012.", QColor(theme().textColor)}, {7, 4, red, "iv.", QColor(QStringLiteral("#AA0000"))},
+        {8, 8, nullptr, "VIII.", QColor(theme().textColor)}, {17, 3, nullptr, "三", QColor(theme().textColor)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.marker);
@@ -693,6 +690,26 @@ TEST_F(PagePaintServicePictureTest, PicturesKeepTheirColoursInOtherThemes)
     service.handler().useStyle(QStringLiteral("2"));
     paint().drawTextLines(&left(), 0, recorder.get());
     EXPECT_FALSE(allGrey(finishedImage()));
+}
+
+// An SVG picture (the page of an SVG document of the spine) fills its area like any other.
+TEST_F(PagePaintServicePictureTest, SvgPicturesFillTheirArea)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/page.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
+                          "<rect width=\"8\" height=\"6\" fill=\"#ff0000\"/></svg>",
+                          8));
+    const std::string book = folder.writeFile("svg.epub", archive.finish());
+    left().clear();
+    text.addImage(&left(), book, "OEBPS/page.svg", Position(0, 1, 2), 60, 100, 80, 60);
+    service.handler().useStyle(QStringLiteral("2"));
+    paint().drawTextLines(&left(), 0, recorder.get());
+    ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawPixmap")).size(), 1u);
+    const QImage painted = finishedImage();
+    for (const QPoint point : {QPoint(61, 101), QPoint(100, 130), QPoint(138, 158)}) {
+        EXPECT_EQ(QColor(painted.pixel(point)), QColor(Qt::red)) << point.x() << "," << point.y();
+    }
 }
 
 TEST_F(PagePaintServicePictureTest, AMissingPictureDrawsNothing)

@@ -124,6 +124,11 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
     }
     ZipTestArchive archive;
     archive.add(zipMember("late.jpg", late, 0));
+    // An SVG page of the spine: its size is what it declares.
+    archive.add(zipMember("page.svg",
+                          "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                          "height=\"400\" viewBox=\"0 0 30 40\"><rect width=\"30\" height=\"40\"/></svg>",
+                          8));
     const std::string lateArchive = m_folder.writeFile("late.zip", archive.finish());
 
     struct Case
@@ -138,6 +143,7 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
         {book, "OEBPS/israelsailing.jpg", ImageSize {598, 800}},
         {book, "OEBPS/logo_ccbysa.png", ImageSize {250, 100}},
         {lateArchive, "late.jpg", ImageSize {624, 401}},
+        {lateArchive, "page.svg", ImageSize {300, 400}},
         {book, "OEBPS/missing.jpg", std::nullopt},
         {book, "OEBPS/content.opf", std::nullopt}, // no picture
         {m_folder.filePath("none.epub"), "OEBPS/p7.jpg", std::nullopt},
