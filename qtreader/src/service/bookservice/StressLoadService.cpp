@@ -152,7 +152,7 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     qint64 latest = 0;
     std::vector<MarkMerge> merges;
     for (std::unique_ptr<Stress>& mark : parseCloudMarks(data)) {
-        latest = std::max<qint64>(latest, mark->times);
+        latest = std::max<qint64>(latest, mark->updateTime);
         MarkMerge merge;
         merge.received = std::move(mark);
         merges.push_back(std::move(merge));
