@@ -70,6 +70,16 @@ PlainReply envelope(int code, const QString& message, const QJsonArray* data = n
     return reply;
 }
 
+// A success reply with the server's clock at its making ("serverTime", ms): devices stamp their changes of marks in
+// the server's time, from the offset between their clocks and this.
+PlainReply withServerTime(LumivelServer& server, PlainReply reply)
+{
+    QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
+    body.insert(QStringLiteral("serverTime"), static_cast<qint64>(server.nowMilliseconds()));
+    reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+    return reply;
+}
+
 // A form body "key=value&..." with percent-encoded values ("+" is a blank).
 Form parseForm(const std::string& body)
 {
@@ -177,7 +187,7 @@ PlainReply fetch(LumivelServer& server, const PlainRequest& request)
     for (const SqlRow& row : rows) {
         data.append(markJson(row));
     }
-    return envelope(kCodeSuccess, QString(), &data);
+    return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
 }
 
 std::string textOf(const QJsonObject& mark, const char* key)
@@ -384,7 +394,7 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
     if (!stored) {
         return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
     }
-    return envelope(kCodeSuccess, QString(), &data);
+    return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
 }
 
 } // namespace

@@ -25,11 +25,11 @@ class LumivelServer;
 //
 // A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
 //
-// Replies are {"code": 200, "errMsg": "", "data": [mark, ...]}, where a mark is {"id", "type", "dataType",
-// "userID", "bookID", "extension", "content", "color", "background", "startNumber", "endNumber", "deleted",
-// "updateTime", "ext1", "ext2", "ext3", "changeTime"} (ids, numbers and times as JSON numbers; userID, bookID and the
-// texts as strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed (a mark's
-// numbers must be whole and within 64 bits, or nothing of the push is stored), 401 wrong
+// Replies are {"code": 200, "errMsg": "", "data": [mark, ...], "serverTime": the server's clock in ms}, where a mark is
+// {"id", "type", "dataType", "userID", "bookID", "extension", "content", "color", "background", "startNumber",
+// "endNumber", "deleted", "updateTime", "ext1", "ext2", "ext3", "changeTime"} (ids, numbers and times as JSON numbers;
+// userID, bookID and the texts as strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing
+// or malformed (a mark's numbers must be whole and within 64 bits, or nothing of the push is stored), 401 wrong
 // application credentials, 405 not a POST, 500 the server's database failed, 905 the token is missing, unknown or
 // another user's.
 //

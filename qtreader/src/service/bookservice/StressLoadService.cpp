@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressService.h"
@@ -126,6 +127,7 @@ void StressLoadService::onSuccess(const QByteArray& reply)
 {
     JsonService json;
     json.parse(reply);
+    NoteClock::observeServerTime(json.getValue(QStringLiteral("serverTime")));
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isArray()) {
         emit success(saveCloudStress(data.toArray()));

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 
@@ -61,6 +62,7 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
 {
     JsonService json;
     json.parse(reply);
+    NoteClock::observeServerTime(json.getValue(QStringLiteral("serverTime")));
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isNull()) {
         finishFailed(QStringLiteral("StressRealTimeSaveService Stress is fail, data is null !!"));
