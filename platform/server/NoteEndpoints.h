@@ -23,6 +23,12 @@ class LumivelServer;
 // restart. A deleted mark (deleted 1) is kept with its flag, so that other devices learn of the deletion. The pushes
 // of one user are stored one after the other.
 //
+// A push is stored all or none, in transactions of at most 200 marks so that a huge push never holds the database
+// for other accounts: a push record (table "notePush") and the earlier state of every mark it touched
+// ("notePushUndo") are kept until its last transaction. A push that fails part-way puts back the marks it changed
+// (with new update times, so devices that fetched the partial state learn of it) and removes those it made; the next
+// start of the server does the same for a push it did not finish. Meanwhile a fetch may see part of a push.
+//
 // A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
 //
 // Replies are {"code": 200, "errMsg": "", "data": [mark, ...], "serverTime": the server's clock in ms}, where a mark is
