@@ -1,14 +1,20 @@
 #include "platform/server/NoteEndpoints.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +49,50 @@ const char* const kMarkTables = " FROM noteMark LEFT JOIN noteChange ON noteChan
 
 using Form = std::map<std::string, std::string>;
 
+// A push stores this many marks per transaction at most.
+const int kMarksPerTransaction = 200;
+
+// Puts back the marks of unfinished pushes (those of push `?`, or all with "1 = 1" for the condition): a mark the
+// push changed gets its earlier state with `stamp`-based update times, a mark it made goes. Then the push is
+// forgotten. The same statements run at every start for the pushes a stopped server left.
+const char* const kUndoChanged
+    = "UPDATE noteMark SET type = u.type, dataType = u.dataType, extension = u.extension, content = u.content, "
+      "color = u.color, background = u.background, startNumber = u.startNumber, endNumber = u.endNumber, "
+      "deleted = u.deleted, ext1 = u.ext1, ext2 = u.ext2, ext3 = u.ext3, updateTime = max(noteMark.updateTime + 1, "
+      "(SELECT last + 1 FROM changeStamp WHERE changeStamp.userId = noteMark.userId)) FROM notePushUndo AS u "
+      "WHERE u.markId = noteMark.id AND u.existed = 1 AND u.pushId IN (SELECT id FROM notePush WHERE %s)";
+const char* const kUndoChangeTimes = "INSERT OR REPLACE INTO noteChange (markId, changeTime) SELECT markId, changeTime "
+                                     "FROM notePushUndo WHERE existed = 1 AND pushId IN (SELECT id FROM notePush WHERE "
+                                     "%s)";
+const char* const kUndoMade = "DELETE FROM noteMark WHERE id IN (SELECT markId FROM notePushUndo WHERE existed = 0 AND "
+                              "pushId IN (SELECT id FROM notePush WHERE %s))";
+const char* const kUndoMadeTimes = "DELETE FROM noteChange WHERE markId IN (SELECT markId FROM notePushUndo WHERE "
+                                   "existed = 0 AND pushId IN (SELECT id FROM notePush WHERE %s))";
+// The users' counters go past the update times given back.
+const char* const kUndoStamps = "INSERT INTO changeStamp (userId, last) SELECT userId, max(updateTime) FROM noteMark "
+                                "WHERE id IN (SELECT markId FROM notePushUndo WHERE pushId IN (SELECT id FROM notePush "
+                                "WHERE %s)) GROUP BY userId ON CONFLICT(userId) DO UPDATE SET last = "
+                                "MAX(changeStamp.last, excluded.last)";
+const char* const kUndoForget = "DELETE FROM notePushUndo WHERE pushId IN (SELECT id FROM notePush WHERE %s)";
+const char* const kUndoForgetPush = "DELETE FROM notePush WHERE %s";
+
+std::string undoStatement(const char* pattern, const char* condition)
+{
+    std::string statement(pattern);
+    statement.replace(statement.find("%s"), 2, condition);
+    return statement;
+}
+
+std::vector<std::string> undoStatements(const char* condition)
+{
+    std::vector<std::string> statements;
+    for (const char* pattern :
+         {kUndoChanged, kUndoChangeTimes, kUndoMadeTimes, kUndoMade, kUndoStamps, kUndoForget, kUndoForgetPush}) {
+        statements.push_back(undoStatement(pattern, condition));
+    }
+    return statements;
+}
+
 // The user's next change stamp, from the counter per user in the server's database that books and categories use
 // too: max(`now`, the user's last stamp + 1). Taken inside the transaction that writes it, so a fetch that has seen
 // a stamp never misses a change written later, also across a restart of the server.
@@ -66,6 +116,16 @@ PlainReply envelope(int code, const QString& message, const QJsonArray* data = n
         body.insert(QStringLiteral("data"), *data);
     }
     PlainReply reply;
+    reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+    return reply;
+}
+
+// A success reply with the server's clock at its making ("serverTime", ms): devices stamp their changes of marks in
+// the server's time, from the offset between their clocks and this.
+PlainReply withServerTime(LumivelServer& server, PlainReply reply)
+{
+    QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
+    body.insert(QStringLiteral("serverTime"), static_cast<qint64>(server.nowMilliseconds()));
     reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
     return reply;
 }
@@ -177,7 +237,7 @@ PlainReply fetch(LumivelServer& server, const PlainRequest& request)
     for (const SqlRow& row : rows) {
         data.append(markJson(row));
     }
-    return envelope(kCodeSuccess, QString(), &data);
+    return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
 }
 
 std::string textOf(const QJsonObject& mark, const char* key)
@@ -227,6 +287,23 @@ std::int64_t numberOf(const QJsonObject& mark, const char* key)
     return wholeNumber(mark.value(QLatin1String(key))).value_or(0);
 }
 
+// The lock that puts one user's pushes one after the other (their marks may meet, and each undoes only its own).
+std::shared_ptr<std::mutex> pushLockOf(const std::string& userId)
+{
+    static std::mutex guard;
+    static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<std::mutex> found = locks[userId].lock();
+    if (found == nullptr) {
+        found = std::make_shared<std::mutex>();
+        locks[userId] = found;
+    }
+    for (auto it = locks.begin(); it != locks.end();) {
+        it = it->second.expired() ? locks.erase(it) : std::next(it);
+    }
+    return found;
+}
+
 std::optional<std::int64_t> firstInteger(const std::vector<SqlRow>& rows)
 {
     if (rows.empty() || rows.front().empty() || !std::holds_alternative<std::int64_t>(rows.front().front())) {
@@ -244,8 +321,8 @@ std::optional<std::int64_t> firstInteger(const std::vector<SqlRow>& rows)
 // the moment the push is stored), and a held mark whose change time is later stays as it is (a deletion included).
 // On a tie the push wins, so a push repeated after a lost answer stores the same. A mark written gets the user's
 // next change stamp as its updateTime (what fetches ask after) and keeps the pushed change time.
-bool storeMark(LumivelServer& server, const std::string& userId, const std::string& bookId, const QJsonObject& mark,
-               SqlRow* stored)
+bool storeMark(LumivelServer& server, std::int64_t pushId, const std::string& userId, const std::string& bookId,
+               const QJsonObject& mark, SqlRow* stored)
 {
     ServerDatabase& database = server.database();
     const std::int64_t startNumber = numberOf(mark, "startNumber");
@@ -319,6 +396,16 @@ bool storeMark(LumivelServer& server, const std::string& userId, const std::stri
     };
     rows.clear();
     if (target) {
+        // The mark's state before this push, kept once per push: a push that fails later puts it back.
+        if (!database.run(std::string("INSERT OR IGNORE INTO notePushUndo (pushId, markId, existed, type, dataType, "
+                                      "extension, content, color, background, startNumber, endNumber, deleted, "
+                                      "changeTime, ext1, ext2, ext3) SELECT ?, noteMark.id, 1, type, dataType, "
+                                      "extension, content, color, background, startNumber, endNumber, deleted, "
+                                      "coalesce(noteChange.changeTime, updateTime), ext1, ext2, ext3")
+                              + kMarkTables + " WHERE noteMark.id = ?",
+                          {pushId, *target})) {
+            return false;
+        }
         std::vector<SqlValue> update = values;
         update.push_back(*target);
         if (!database.run("UPDATE noteMark SET type = ?, dataType = ?, extension = ?, content = ?, color = ?, "
@@ -337,7 +424,9 @@ bool storeMark(LumivelServer& server, const std::string& userId, const std::stri
             return false;
         }
         target = firstInteger(rows);
-        if (!target) {
+        if (!target
+            || !database.run("INSERT OR IGNORE INTO notePushUndo (pushId, markId, existed) VALUES (?, ?, 0)",
+                             {pushId, *target})) {
             return false;
         }
     }
@@ -347,6 +436,25 @@ bool storeMark(LumivelServer& server, const std::string& userId, const std::stri
         return false;
     }
     return read(*target);
+}
+
+// Undoes the push `pushId` of `userId` in one transaction (see kUndoChanged); false when the database failed.
+bool undoPush(ServerDatabase& database, const std::string& userId, std::int64_t pushId, std::int64_t now)
+{
+    return database.transaction([&] {
+        std::int64_t stamp = 0;
+        if (!nextStamp(database, userId, now, &stamp)) {
+            return false;
+        }
+        for (const std::string& statement : undoStatements("id = ?")) {
+            const std::size_t placeholders
+                = static_cast<std::size_t>(std::count(statement.begin(), statement.end(), '?'));
+            if (!database.run(statement, std::vector<SqlValue>(placeholders, pushId))) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 PlainReply push(LumivelServer& server, const PlainRequest& request)
@@ -369,22 +477,50 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
             return envelope(kCodeBadField, QStringLiteral("a number of a mark is not a whole number within 64 bits"));
         }
     }
-    // One transaction for the whole push: the marks are stored all or none, with one commit rather than one a mark.
-    QJsonArray data;
-    const bool stored = server.database().transaction([&] {
-        for (const QJsonValue& mark : marks.array()) {
-            SqlRow row;
-            if (!storeMark(server, field(form, "userId"), field(form, "bookId"), mark.toObject(), &row)) {
-                return false;
-            }
-            data.append(markJson(row));
-        }
-        return true;
-    });
-    if (!stored) {
+    // The marks are stored all or none, in transactions of a bounded number of marks, so that other accounts'
+    // requests are served in between. A push record (the rollback marker) and the state each mark had before are
+    // kept until the last transaction: a push that fails puts every mark back, and so does the next start of the
+    // server after a push it did not finish. One user's pushes are stored one after the other.
+    const std::string userId = field(form, "userId");
+    const std::string bookId = field(form, "bookId");
+    const std::shared_ptr<std::mutex> userLock = pushLockOf(userId);
+    std::lock_guard<std::mutex> pushing(*userLock);
+    ServerDatabase& database = server.database();
+    std::vector<SqlRow> rows;
+    if (!database.run("INSERT INTO notePush (userId) VALUES (?) RETURNING id", {userId}, &rows)
+        || !firstInteger(rows)) {
         return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
     }
-    return envelope(kCodeSuccess, QString(), &data);
+    const std::int64_t pushId = *firstInteger(rows);
+    const QJsonArray list = marks.array();
+    QJsonArray data;
+    bool stored = true;
+    for (int first = 0; stored && first < list.size(); first += kMarksPerTransaction) {
+        if (first > 0) {
+            // The database's lock is not fair: a moment without it lets the requests waiting for it in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stored = database.transaction([&] {
+            for (int i = first; i < std::min(first + kMarksPerTransaction, list.size()); ++i) {
+                SqlRow row;
+                if (!storeMark(server, pushId, userId, bookId, list.at(i).toObject(), &row)) {
+                    return false;
+                }
+                data.append(markJson(row));
+            }
+            return true;
+        });
+    }
+    // The push counts as stored once its record is gone; what it kept to undo goes afterwards.
+    if (stored && database.run("DELETE FROM notePush WHERE id = ?", {pushId})) {
+        static_cast<void>(database.run("DELETE FROM notePushUndo WHERE pushId = ?", {pushId}));
+        return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
+    }
+    if (!undoPush(database, userId, pushId, server.nowMilliseconds())) {
+        qWarning().noquote() << "lumivel-server: a failed note push could not be undone yet; the next start does it";
+    }
+    return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
+    return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
 }
 
 } // namespace
@@ -427,7 +563,15 @@ void addNoteEndpoints(LumivelServer& server)
          // A file of an earlier version stamped marks with one clock for everyone: each user's stamps go
          // on from the user's newest mark, so no fetch misses a later change.
          "INSERT INTO changeStamp (userId, last) SELECT userId, max(updateTime) FROM noteMark WHERE true"
-         " GROUP BY userId ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)"});
+         " GROUP BY userId ON CONFLICT(userId) DO UPDATE SET last = MAX(changeStamp.last, excluded.last)",
+         // The pushes being stored (the rollback markers), and the state before of each mark they touched.
+         "CREATE TABLE IF NOT EXISTS notePush (id INTEGER PRIMARY KEY AUTOINCREMENT, userId TEXT NOT NULL)",
+         "CREATE TABLE IF NOT EXISTS notePushUndo (pushId INTEGER NOT NULL, markId INTEGER NOT NULL,"
+         " existed INTEGER NOT NULL, type INTEGER, dataType INTEGER, extension TEXT, content TEXT, color TEXT,"
+         " background TEXT, startNumber INTEGER, endNumber INTEGER, deleted INTEGER, changeTime INTEGER, ext1 TEXT,"
+         " ext2 TEXT, ext3 TEXT, PRIMARY KEY (pushId, markId))"});
+    // A push the server did not finish (it stopped or failed meanwhile) is undone at the next start.
+    server.addTables(undoStatements("1 = 1"));
     LumivelServer* const host = &server;
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {

@@ -23,13 +23,19 @@ class LumivelServer;
 // restart. A deleted mark (deleted 1) is kept with its flag, so that other devices learn of the deletion. The pushes
 // of one user are stored one after the other.
 //
+// A push is stored all or none, in transactions of at most 200 marks so that a huge push never holds the database
+// for other accounts: a push record (table "notePush") and the earlier state of every mark it touched
+// ("notePushUndo") are kept until its last transaction. A push that fails part-way puts back the marks it changed
+// (with new update times, so devices that fetched the partial state learn of it) and removes those it made; the next
+// start of the server does the same for a push it did not finish. Meanwhile a fetch may see part of a push.
+//
 // A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
 //
-// Replies are {"code": 200, "errMsg": "", "data": [mark, ...]}, where a mark is {"id", "type", "dataType",
-// "userID", "bookID", "extension", "content", "color", "background", "startNumber", "endNumber", "deleted",
-// "updateTime", "ext1", "ext2", "ext3", "changeTime"} (ids, numbers and times as JSON numbers; userID, bookID and the
-// texts as strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing or malformed (a mark's
-// numbers must be whole and within 64 bits, or nothing of the push is stored), 401 wrong
+// Replies are {"code": 200, "errMsg": "", "data": [mark, ...], "serverTime": the server's clock in ms}, where a mark is
+// {"id", "type", "dataType", "userID", "bookID", "extension", "content", "color", "background", "startNumber",
+// "endNumber", "deleted", "updateTime", "ext1", "ext2", "ext3", "changeTime"} (ids, numbers and times as JSON numbers;
+// userID, bookID and the texts as strings). Failures keep HTTP 200 and carry {"code", "errMsg"}: 400 a field is missing
+// or malformed (a mark's numbers must be whole and within 64 bits, or nothing of the push is stored), 401 wrong
 // application credentials, 405 not a POST, 500 the server's database failed, 905 the token is missing, unknown or
 // another user's.
 //

@@ -65,6 +65,7 @@
 #include "qtreader/src/page/ui/WordSettingUIService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/page/widget/ReaderMainWindow.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
@@ -2162,7 +2163,7 @@ void ReaderWidget::toggleBookMark(int page)
         return;
     }
     // Made now: the panel shows when, also while the note service cannot be reached.
-    bookMark->times = QDateTime::currentMSecsSinceEpoch();
+    bookMark->times = NoteClock::now();
     saveStress(bookMark, "1saveBookMarkFinish(Stress* , bool, QString)", this);
 }
 

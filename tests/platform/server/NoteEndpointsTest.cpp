@@ -1,8 +1,10 @@
 #include "platform/server/NoteEndpoints.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <httplib.h>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -196,6 +198,64 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
+// A huge push is stored in transactions of a bounded number of marks: another account's requests are served in
+// between, while the push's marks are only partly stored.
+TEST_F(NoteEndpointsTest, AHugePushLetsAnotherAccountBeServedMeanwhile)
+{
+    const int count = 1200;
+    std::string marks;
+    for (int i = 0; i < count; ++i) {
+        marks += (marks.empty() ? "[" : ",") + std::string(R"({"startNumber" : )") + std::to_string(i) + "}";
+    }
+    marks += "]";
+    const std::string body = form({{"userId", "8"}, {"marks", marks}});
+    std::future<QJsonObject> pushed = std::async(std::launch::async, [&] {
+        httplib::Client client("127.0.0.1", m_server.port());
+        client.set_read_timeout(120, 0);
+        auto reply = client.Post(kPush, body, "application/x-www-form-urlencoded");
+        return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+    });
+    bool servedMeanwhile = false;
+    qint64 longestWait = 0;
+    while (pushed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(codeOf(post(kFetch, {{"lastUpdateTimes", "0"}})), 200);
+        longestWait = std::max<qint64>(
+            longestWait,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+        std::vector<SqlRow> rows;
+        ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark WHERE userId = '8'", {}, &rows));
+        const std::string stored = sqlText(rows.front().front());
+        servedMeanwhile = servedMeanwhile || (stored != "0" && stored != std::to_string(count));
+    }
+    EXPECT_TRUE(servedMeanwhile) << "no request of another account was served while the push was stored";
+    EXPECT_EQ(dataOf(pushed.get()).size(), count);
+    std::cout << "longest wait of another account's fetch during the push: " << longestWait << " ms" << std::endl;
+}
+
+// A push that fails in a later transaction puts back every mark it had stored or changed, with update times later
+// than what a device may have fetched meanwhile, and leaves nothing to undo.
+TEST_F(NoteEndpointsTest, APushFailingInALaterTransactionPutsEveryMarkBack)
+{
+    const QJsonObject before = dataOf(post(kPush, {{"marks", "[" + mark(-1, 5, "before") + "]"}}))[0].toObject();
+    ASSERT_TRUE(m_server.database().run("CREATE TEMP TRIGGER refuseMark BEFORE INSERT ON noteMark"
+                                        " WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::string marks = "[" + mark(-1, 5, "after");
+    for (int i = 0; i < 1200; ++i) {
+        marks += "," + mark(-1, 1000 + i, i == 1199 ? "refused" : "new");
+    }
+    EXPECT_EQ(codeOf(post(kPush, {{"marks", marks + "]"}})), 500);
+
+    const QJsonArray held = dataOf(post(kFetch, {{"lastUpdateTimes", "0"}}));
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].toObject().value("content").toString(), QStringLiteral("before"));
+    EXPECT_GT(held[0].toObject().value("updateTime").toDouble(), before.value("updateTime").toDouble());
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_server.database().run("SELECT (SELECT count(*) FROM notePush) + (SELECT count(*) FROM notePushUndo)",
+                                        {}, &rows));
+    EXPECT_EQ(sqlText(rows.front().front()), "0");
+}
+
 // A page bookmark (type 1) starts at a page's first word, where a note may start too: they are two marks, in
 // either order, and an id never moves a mark onto the other kind's place.
 TEST_F(NoteEndpointsTest, ABookmarkAndANoteAtOneStartAreTwoMarks)
@@ -233,6 +293,9 @@ class RestartedNoteServer
 {
 public:
     RestartedNoteServer() { start(); }
+
+    void stop() { m_server.reset(); }
+    std::string databasePath() const { return m_folder.filePath("server.db"); }
 
     void start()
     {
@@ -364,6 +427,32 @@ TEST(NoteEndpointsFileTest, TheLaterChangeWinsWhicheverPushComesLast)
     const QJsonObject plain = server.push("7", start, "a peer's edit");
     EXPECT_EQ(plain.value("content").toString(), QStringLiteral("a peer's edit"));
     EXPECT_EQ(plain.value("changeTime").toDouble(), plain.value("updateTime").toDouble());
+}
+
+// A server stopped while it stored a push puts the push's marks back at its next start.
+TEST(NoteEndpointsFileTest, APushLeftUnfinishedIsUndoneAtTheNextStart)
+{
+    RestartedNoteServer server;
+    server.push("7", 100, "before");
+    const std::string file = server.databasePath();
+    server.stop();
+    {
+        // What a push stopped part-way leaves: its record, the earlier state of the mark it changed, a mark it made.
+        ServerDatabase left;
+        ASSERT_TRUE(left.open(file));
+        ASSERT_TRUE(left.run("INSERT INTO notePush (id, userId) VALUES (9, '7')"));
+        ASSERT_TRUE(left.run("INSERT INTO notePushUndo (pushId, markId, existed, type, dataType, extension, content, "
+                             "color, background, startNumber, endNumber, deleted, changeTime, ext1, ext2, ext3) "
+                             "SELECT 9, id, 1, type, dataType, extension, content, color, background, startNumber, "
+                             "endNumber, deleted, updateTime, ext1, ext2, ext3 FROM noteMark"));
+        ASSERT_TRUE(left.run("UPDATE noteMark SET content = 'partial', updateTime = updateTime + 5"));
+        ASSERT_TRUE(left.run("INSERT INTO noteMark (userId, bookId, type, startNumber, updateTime, content) VALUES "
+                             "('7', '42', 2, 200, 1, 'made')"));
+        ASSERT_TRUE(left.run("INSERT INTO notePushUndo (pushId, markId, existed) SELECT 9, id, 0 FROM noteMark "
+                             "WHERE content = 'made'"));
+    }
+    server.start();
+    EXPECT_EQ(server.fetch("7", 0), QStringList {"before"});
 }
 
 // A file of an earlier version (one mark per user, book and start) keeps its marks, and takes a bookmark beside a

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "qtreader/common/src/service/User.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
@@ -353,8 +354,9 @@ void StressUIService::deleteStress(int64_t startNumber, const char* member, QObj
 
 void StressUIService::stampChange(Stress* stress)
 {
-    // Strictly later than the mark's previous stamp, so two changes in one millisecond stay apart.
-    stress->times = std::max<qint64>(QDateTime::currentMSecsSinceEpoch(), stress->times + 1);
+    // In the note service's time, and strictly later than the mark's previous stamp, so two changes in one
+    // millisecond stay apart and a change is later than every state of the mark seen here.
+    stress->times = NoteClock::stampAfter(stress->times);
     stress->upload = 0;
 }
 

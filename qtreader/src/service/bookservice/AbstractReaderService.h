@@ -14,8 +14,8 @@ struct ReaderAccountInfo;
 // user is named by the form fields and proven by the session token among them. Replies are read by
 // StressJsonResultListener.
 //
-// The form body carries the application key and the token: they are never logged (the request layer logs path, kind and size).
-// Thread-safety: holds only the base address, fixed at construction; requests run on the global pool.
+// The form body carries the application key and the token: they are never logged (the request layer logs path, kind and
+// size). Thread-safety: holds only the base address, fixed at construction; requests run on the global pool.
 class AbstractReaderService : public BusinessService
 {
     Q_OBJECT

@@ -84,6 +84,10 @@ QString stressToMarkJson(const Stress& stress)
     json += member("ext1", quoted(ext1)) + QLatin1Char(',');
     json += member("ext2", quoted(stress.ext2)) + QLatin1Char(',');
     json += member("ext3", quoted(stress.ext3));
+    if (stress.times > 0) {
+        // The time of the change: the note service keeps the later change of a mark, whichever push comes last.
+        json += QLatin1Char(',') + member("changeTime", QString::number(stress.times));
+    }
     json += QLatin1Char('}');
     return json;
 }
@@ -110,7 +114,12 @@ QPointer<Stress> parseCloudStress(const QJsonObject& mark)
     read("startNumber", [&](const QJsonValue& v) { stress->setStartNumber(toInt64(v)); });
     read("endNumber", [&](const QJsonValue& v) { stress->setEndNumber(toInt64(v)); });
     read("deleted", [&](const QJsonValue& v) { stress->deleted = toInt32(v); });
-    read("updateTime", [&](const QJsonValue& v) { stress->times = toInt64(v); });
+    read("updateTime", [&](const QJsonValue& v) { stress->updateTime = toInt64(v); });
+    stress->times = stress->updateTime;
+    // The time of the mark's change; a service that keeps none changed it when it stored it.
+    if (mark.contains(QLatin1String("changeTime"))) {
+        read("changeTime", [&](const QJsonValue& v) { stress->times = toInt64(v); });
+    }
     read("ext1", [&](const QJsonValue& v) { stress->catalogId = toInt32(v); });
     read("ext2", [&](const QJsonValue& v) { stress->ext2 = toText(v); });
     read("ext3", [&](const QJsonValue& v) { stress->ext3 = toText(v); });
@@ -142,6 +151,7 @@ std::unique_ptr<Stress> copyOfStress(const Stress& stress)
     copy->upload = stress.upload;
     copy->deleted = stress.deleted;
     copy->times = stress.times;
+    copy->updateTime = stress.updateTime;
     copy->ext1 = stress.ext1;
     copy->ext2 = stress.ext2;
     copy->ext3 = stress.ext3;

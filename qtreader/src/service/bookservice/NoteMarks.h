@@ -23,11 +23,13 @@ QString makeMarksJson(const QList<QPointer<Stress>>& list);
 //   {"id" : -1,"content" : "x","extension" : "","startNumber" : 300000700003,"endNumber" : 300000700005,
 //    "type" : 2,"dataType" : 1,"color" : "", "background" : "3", "deleted" : 0, "ext1" : "0","ext2" : "",
 //    "ext3" : ""}
-// (one line); "ext1" is the catalogId in decimal when it is 0 or more, else the ext1 text.
+// (one line); "ext1" is the catalogId in decimal when it is 0 or more, else the ext1 text. A mark with a change time
+// (times above 0) ends in `,"changeTime" : <times>` before the brace: the note service keeps the later change.
 QString stressToMarkJson(const Stress& stress);
 
-// A new record, owned by the caller, from a mark of a reply: "id", "startNumber", "endNumber" and "updateTime"
-// (times) as 64-bit numbers (numeric texts convert too), "type", "dataType" and "deleted" as ints, "userID",
+// A new record, owned by the caller, from a mark of a reply: "id", "startNumber", "endNumber", "updateTime" and
+// "changeTime" (times: the change time, else the update time of a service that keeps none) as 64-bit numbers
+// (numeric texts convert too), "type", "dataType" and "deleted" as ints, "userID",
 // "bookID", "extension" (commentcontent), "content", "color", "background", "ext2" and "ext3" as texts, and "ext1"
 // as the catalogId (a numeric text converts; any other text gives 0). A missing key reads as 0 or the empty text;
 // a JSON null leaves the field at its default. A translation mark (type 6) takes its pronunciations from ext2 and

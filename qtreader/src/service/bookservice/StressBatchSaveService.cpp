@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 
@@ -138,6 +139,7 @@ bool StressBatchSaveService::answerChunk(const QByteArray& reply)
     qDebug().noquote() << "StressBatchSaveService onSuccess ";
     JsonService json;
     json.parse(reply);
+    NoteClock::observeServerTime(json.getValue(QStringLiteral("serverTime")));
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isArray()) {
         handleUploadResult(m_account.userId, data.toArray());

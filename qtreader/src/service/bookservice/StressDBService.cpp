@@ -409,6 +409,31 @@ bool StressDBService::settlePush(const Stress& pushed, const Stress& answer)
             QSqlQuery settle(database);
             if (answer.deleted == 1) {
                 settle.prepare(QStringLiteral("delete from ") + tableName + key + unchanged);
+            } else if (answer.times > pushed.times) {
+                // The service holds a later change than the one pushed: the row takes it whole.
+                settle.prepare(
+                    QStringLiteral("update ") + tableName
+                    + QStringLiteral(" set stressId = :stressId, times = :times, upload = 1, deleted = 0,"
+                                     " content = :content, commentcontent = :commentcontent, stressType = :stressType,"
+                                     " dataType = :dataType, color = :color, background = :background,"
+                                     " endNumber = :endNumber, ext2 = :ext2, ext3 = :ext3")
+                    + (answer.catalogId > 0 ? QStringLiteral(", catalogId = :catalogId") : QString()) + key
+                    + unchanged);
+                settle.bindValue(QStringLiteral(":stressId"), static_cast<qlonglong>(answer.stressId));
+                settle.bindValue(QStringLiteral(":times"), static_cast<qlonglong>(answer.times));
+                settle.bindValue(QStringLiteral(":content"), text(answer.content));
+                settle.bindValue(QStringLiteral(":commentcontent"), text(answer.commentcontent));
+                settle.bindValue(QStringLiteral(":stressType"), answer.stressType);
+                settle.bindValue(QStringLiteral(":dataType"), answer.dataType);
+                settle.bindValue(QStringLiteral(":color"), text(answer.color));
+                settle.bindValue(QStringLiteral(":background"), text(answer.background));
+                settle.bindValue(QStringLiteral(":endNumber"),
+                                 static_cast<qlonglong>(answer.endPosition.getCurrentNumber()));
+                settle.bindValue(QStringLiteral(":ext2"), answer.ext2);
+                settle.bindValue(QStringLiteral(":ext3"), answer.ext3);
+                if (answer.catalogId > 0) {
+                    settle.bindValue(QStringLiteral(":catalogId"), answer.catalogId);
+                }
             } else {
                 settle.prepare(QStringLiteral("update ") + tableName
                                + QStringLiteral(" set stressId = :stressId, times = :times, upload = 1, deleted = 0")

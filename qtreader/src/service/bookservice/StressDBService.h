@@ -71,8 +71,10 @@ public:
     bool saveOrUpdateStress(const Stress& stress);
     // Records the note service's answer `answer` to a push of `pushed`, in one transaction. The rows of the key
     // take the service's id. When they still hold the pushed change (the same times and deleted flag as
-    // `pushed`), that change is settled: a deletion the service confirms removes them, any other answer marks them
-    // uploaded (upload 1, deleted 0) with the service's time. A row changed since the push keeps upload 0, for a
+    // `pushed`), that change is settled: a deletion the service answers removes them, any other answer marks them
+    // uploaded (upload 1, deleted 0) with the answer's change time; an answer with a later change than the pushed one
+    // (the service kept it) also gives them its text, note, kind, colour, end, contents entry (when above 0) and
+    // ext2/ext3. A row changed since the push keeps upload 0, for a
     // push of its own. True when the pushed change was settled.
     bool settlePush(const Stress& pushed, const Stress& answer);
     // Deletes every row of the record's key, without a transaction; true when the statement succeeded.

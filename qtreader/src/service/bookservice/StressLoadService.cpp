@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressService.h"
@@ -164,6 +165,7 @@ void StressLoadService::onSuccess(const QByteArray& reply)
 {
     JsonService json;
     json.parse(reply);
+    NoteClock::observeServerTime(json.getValue(QStringLiteral("serverTime")));
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isArray()) {
         emit success(saveCloudStress(data.toArray()));
@@ -190,7 +192,7 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
     qint64 latest = 0;
     std::vector<MarkMerge> merges;
     for (std::unique_ptr<Stress>& mark : parseCloudMarks(data)) {
-        latest = std::max<qint64>(latest, mark->times);
+        latest = std::max<qint64>(latest, mark->updateTime);
         MarkMerge merge;
         merge.received = std::move(mark);
         merges.push_back(std::move(merge));

@@ -14,15 +14,15 @@ class StressService;
 // Fetches the user's marks of a book that changed on the note service after a given time and merges them into the
 // highlight table and, while the book is open, into its highlight store.
 //
-// The merge rule: every change of a mark, a deletion included, carries its stamp (times: the service's update time
-// for what came from the service, the moment of the change for a change made here), and the later stamp wins. The
-// local state of a key is the store's mark, or, when the store lacks it (a local deletion, a closed book), the row
-// of the key. A local state not pushed yet (upload 0) keeps its change against a fetched mark that is not later
-// than it, and is pushed later; a pushed one takes a fetched mark that is not older. When the fetched mark wins:
-// a deletion removes the mark from the store and its rows from the table; a mark the store holds takes every field
-// the service carries (kind, text, note, colours, end, contents entry when above 0, pronunciations, id and time)
-// and upload 1, so both devices hold one state; any other is written over the row of its key (never beside it)
-// with upload 1 and added to the store.
+// The merge rule: every change of a mark, a deletion included, carries its stamp (times: the moment of the change,
+// as the device that made it stamped it; a service that keeps no change time gives its update time), and the later
+// stamp wins. A key is user, book, start and kind (a bookmark or another mark). The local state of a key is the
+// store's mark, or, when the store lacks it (a local deletion, a closed book), the row of the key. A local state not
+// pushed yet (upload 0) keeps its change against a fetched mark that is not later than it, and is pushed later; a
+// pushed one takes a fetched mark that is not older. When the fetched mark wins: a deletion removes the mark from the
+// store and its rows from the table; a mark the store holds takes every field the service carries (kind, text, note,
+// colours, end, contents entry when above 0, pronunciations, id and time) and upload 1, so both devices hold one
+// state; any other is written over the row of its key (never beside it) with upload 1 and added to the store.
 //
 // Made on the interface thread, without a parent; load() posts the request, and the request deletes the service
 // on its pool thread once it has emitted success or fail (the creator must not delete a service it has started).
@@ -49,9 +49,10 @@ public:
     // Logs the failure and gives fail(message); nothing is written.
     void onFail(int code, const QString& message) override;
 
-    // Merges the marks of `data` (see the class) and returns the greatest update time among the marks that were
-    // not skipped (marks without a kind are), 0 when none counts, or -1 for an empty array. Blocks while the
-    // interface thread merges into the store: call it on another thread (or on the interface thread itself).
+    // Merges the marks of `data` (see the class) and returns the greatest update time ("updateTime", the service's
+    // stamp, which the next fetch asks after) among the marks that were not skipped (marks without a kind are), 0 when
+    // none counts, or -1 for an empty array. Blocks while the interface thread merges into the store: call it on
+    // another thread (or on the interface thread itself).
     qint64 saveCloudStress(const QJsonArray& data);
 
 signals:

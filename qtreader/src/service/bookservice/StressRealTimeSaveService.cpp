@@ -1,11 +1,14 @@
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
 
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 
@@ -59,6 +62,7 @@ void StressRealTimeSaveService::onSuccess(const QByteArray& reply)
 {
     JsonService json;
     json.parse(reply);
+    NoteClock::observeServerTime(json.getValue(QStringLiteral("serverTime")));
     const QJsonValue data = json.getValue(QStringLiteral("data"));
     if (data.isNull()) {
         finishFailed(QStringLiteral("StressRealTimeSaveService Stress is fail, data is null !!"));
@@ -110,11 +114,16 @@ void StressRealTimeSaveService::updateCallersMark(const Stress& outcome)
 {
     const qint64 pushedTimes = m_mark->times;
     const int32_t pushedDeleted = m_mark->deleted;
+    // The service kept a later change than the one pushed: the mark takes it whole.
+    std::shared_ptr<Stress> later;
+    if (outcome.times > pushedTimes) {
+        later = copyOfStress(outcome);
+    }
     const qint64 stressId = outcome.stressId;
     const qint64 times = outcome.times;
     const int32_t upload = outcome.upload;
     const int32_t deleted = outcome.deleted;
-    queueOnInterfaceThread([mark = m_callersMark, pushedTimes, pushedDeleted, stressId, times, upload, deleted] {
+    queueOnInterfaceThread([mark = m_callersMark, pushedTimes, pushedDeleted, stressId, times, upload, deleted, later] {
         if (mark.isNull()) {
             return;
         }
@@ -126,6 +135,20 @@ void StressRealTimeSaveService::updateCallersMark(const Stress& outcome)
             mark->times = times;
             mark->upload = upload;
             mark->deleted = deleted;
+            if (later != nullptr) {
+                mark->content = later->content;
+                mark->commentcontent = later->commentcontent;
+                mark->stressType = later->stressType;
+                mark->dataType = later->dataType;
+                mark->color = later->color;
+                mark->background = later->background;
+                mark->setEndNumber(later->endPosition.getCurrentNumber());
+                if (later->catalogId > 0) {
+                    mark->catalogId = later->catalogId;
+                }
+                mark->ext2 = later->ext2;
+                mark->ext3 = later->ext3;
+            }
         }
     });
 }

@@ -36,15 +36,15 @@ class StressRealTimeSaveService : public AbstractReaderService, public BusinessR
 {
     Q_OBJECT
 public:
-    // `mark` is watched, not owned; `config` is not used (the watermark is the fetch's). The mark may change while the push runs: a change stamps a new
-    // time and goes out with a push of its own.
+    // `mark` is watched, not owned; `config` is not used (the watermark is the fetch's). The mark may change while the
+    // push runs: a change stamps a new time and goes out with a push of its own.
     StressRealTimeSaveService(Stress* mark, bool update, ConfigCoreService* config, const QString& bookId,
                               const ReaderAccountInfo& account);
     ~StressRealTimeSaveService() override;
     Q_DISABLE_COPY(StressRealTimeSaveService)
 
-    // Writes the mark's row with upload 0, then posts "/reader/bookmark/pushMark_new.shtml" with the common fields, "bookId", "userId" and "marks" (the JSON
-    // of the mark alone).
+    // Writes the mark's row with upload 0, then posts "/reader/bookmark/pushMark_new.shtml" with the common fields,
+    // "bookId", "userId" and "marks" (the JSON of the mark alone).
     void save();
 
     void onSuccess(const QByteArray& reply) override;

@@ -66,7 +66,8 @@ public:
     QString chapterMindNodePos;
     int32_t upload = 0; // 1 when the note service has the current state
     int32_t deleted = 0; // 1 when the mark has been deleted
-    int64_t times = 0; // the last change
+    int64_t times = 0; // the last change: when it was made, in the note service's time as far as known
+    int64_t updateTime = 0; // of a mark read from the note service: the service's stamp of it (a fetch's watermark)
     QString ext1;
     QString ext2;
     QString ext3;

@@ -145,19 +145,25 @@ protected:
         return notes;
     }
 
-    // Another device changes the note of the mark at `start` on the note service, at `updateTime`.
+    // Another device changes the note of the mark at `start` on the note service, at `updateTime` (its change time
+    // too).
     void editElsewhere(int64_t start, const std::string& note, int64_t updateTime)
     {
+        EXPECT_TRUE(m_note.server().database().run("UPDATE noteMark SET extension = ?, updateTime = ? WHERE userId = "
+                                                   "'7' AND bookId = '42' AND startNumber = ?",
+                                                   {note, updateTime, start}));
         EXPECT_TRUE(m_note.server().database().run(
-            "UPDATE noteMark SET extension = ?, updateTime = ? WHERE userId = '7' AND bookId = '42' AND startNumber = ?",
-            {note, updateTime, start}));
+            "INSERT OR REPLACE INTO noteChange (markId, changeTime) SELECT id, ? FROM noteMark WHERE userId = '7' AND "
+            "bookId = '42' AND startNumber = ?",
+            {updateTime, start}));
     }
 
     // Waits until the push that follows a successful fetch has settled every row of the book.
     bool waitForRowsPushed()
     {
         return processEventsUntil([this] {
-            return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")) == QStringList {"0"};
+            return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0"))
+                == QStringList {"0"};
         });
     }
 
@@ -475,11 +481,10 @@ TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
                 list.append(QPointer<Stress>(row));
             }
             ASSERT_EQ(list.size(), 1);
-            StressUIService::pushListWhenFree(QStringLiteral("42"), m_account, &list,
-                                              [&report](StressBatchSaveService* service) {
-                                                  QObject::connect(service, &StressBatchSaveService::finish, &report,
-                                                                   &ServiceReport::onFinishList);
-                                              });
+            StressUIService::pushListWhenFree(
+                QStringLiteral("42"), m_account, &list, [&report](StressBatchSaveService* service) {
+                    QObject::connect(service, &StressBatchSaveService::finish, &report, &ServiceReport::onFinishList);
+                });
         }
         // A list sent beside the held push would reach the service within this grace (and be overwritten by the held
         // push's older state once that is released); the list waits, so none comes.
@@ -493,10 +498,13 @@ TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
         } else {
             ASSERT_TRUE(processEventsUntil([&] { return m_note.server().requestCount(kPush) > pushesBefore + 1; }));
             // The list's answer is handled once the rows of its marks have settled.
-            ASSERT_TRUE(processEventsUntil([&] { return m_file.sql(QStringLiteral("SELECT upload FROM StressStress "
-                                                                                   "WHERE startNumber = ?"),
-                                                                    {static_cast<qlonglong>(start)})
-                                                            .isEmpty(); }));
+            ASSERT_TRUE(processEventsUntil([&] {
+                return m_file
+                    .sql(QStringLiteral("SELECT upload FROM StressStress "
+                                        "WHERE startNumber = ?"),
+                         {static_cast<qlonglong>(start)})
+                    .isEmpty();
+            }));
         }
         EXPECT_EQ(serverNote(start), QStringList {test.server});
         const QStringList expectedRow = test.row != nullptr ? QStringList {test.row} : QStringList();

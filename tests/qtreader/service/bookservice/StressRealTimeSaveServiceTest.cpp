@@ -70,6 +70,47 @@ protected:
     ServiceReport m_report;
 };
 
+// Two devices changed one mark offline; this one pushes last. The service keeps the later change, whichever came
+// last, and this device takes what the service holds: its row and its mark.
+TEST_F(StressRealTimeSaveServiceTest, APushOfAnOlderChangeTakesTheLaterOneTheServiceHolds)
+{
+    const struct
+    {
+        const char* name;
+        int heldDeleted; // the other device's change, at 5000
+        int64_t times; // this device's change
+        int deleted;
+        const char* row; // "commentcontent|times|upload|deleted", empty when the row goes
+        const char* server; // "content|deleted"
+    } cases[] = {
+        {"an older edit after a later edit", 0, 1000, 0, "held|5000|1|0", "held text|0"},
+        {"a later edit after an older edit", 0, 9000, 0, "mine|9000|1|0", "text|0"},
+        {"an older deletion after a later edit", 0, 1000, 1, "held|5000|1|0", "held text|0"},
+        {"a later deletion after an older edit", 0, 9000, 1, "", "text|1"},
+        {"an older edit after a later deletion", 1, 1000, 0, "", "held text|1"},
+        {"a later edit after an older deletion", 1, 9000, 0, "mine|9000|1|0", "text|0"},
+    };
+    int64_t start = numberAt(1, 0);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start += 100;
+        m_note.seed("42", 2, start, start + 3, 5000, "held text", test.heldDeleted, "held");
+        const std::unique_ptr<Stress> mark = newMark(start, "mine");
+        mark->times = test.times;
+        mark->deleted = test.deleted;
+        EXPECT_TRUE(push(mark.get(), true).ok);
+
+        EXPECT_EQ(rowsAt(start).join(QString()).section(QLatin1Char('|'), 1), QString::fromLatin1(test.row));
+        EXPECT_EQ(m_note.marks("42").filter(QString::number(start)).join(QString()).section(QLatin1Char('|'), 1),
+                  QString::fromLatin1(test.server));
+        if (test.row[0] != '\0') {
+            EXPECT_EQ(mark->commentcontent,
+                      QString::fromLatin1(test.row).section(QLatin1Char('|'), 0, 0).toStdString());
+            EXPECT_EQ(mark->times, QString::fromLatin1(test.row).section(QLatin1Char('|'), 1, 1).toLongLong());
+        }
+    }
+}
+
 TEST_F(StressRealTimeSaveServiceTest, AnAnsweredPushRecordsTheServicesIdAndTime)
 {
     const std::unique_ptr<Stress> mark = newMark(numberAt(1, 0));
