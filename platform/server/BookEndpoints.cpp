@@ -23,6 +23,7 @@ const int kStatusDatabase = 904;
 const int kStatusNoBook = 920;
 const int kStatusNotStored = 921;
 const int kStatusNoCategory = 930;
+const int kStatusNoSpace = 922;
 // More books than this in one add-batch request are refused.
 const int kMaxBooksPerBatch = 1000;
 
@@ -420,13 +421,28 @@ ApiReply confirm(LumivelServer& server, const ApiRequest& request)
         return badParameter("fileSize");
     }
     StorageFigures figures;
-    if (!stamped(server, request.userId,
-                 [&](std::int64_t stamp) {
-                     return server.database().run("UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE "
-                                                  "userId = ? AND bookId = ?",
-                                                  {*fileSize, stamp, request.userId, *bookId});
-                 })
-        || !storageFigures(server, request.userId, &figures)) {
+    if (!storageFigures(server, request.userId, &figures)) {
+        return databaseFailure();
+    }
+    // The book counts with its new size in place of what it counted before; the sum is taken in the statement
+    // itself, so two confirms at once cannot both squeeze past the quota.
+    bool noSpace = false;
+    if (!stamped(server, request.userId, [&](std::int64_t stamp) {
+            std::vector<SqlRow> updated;
+            if (!server.database().run(
+                    "UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE userId = ? AND bookId = ? AND "
+                    "(SELECT COALESCE(SUM(fileSize), 0) FROM book WHERE userId = ? AND isUpload = 1 AND isDel = 0 "
+                    "AND bookId != ?) + ? <= ? RETURNING bookId",
+                    {*fileSize, stamp, request.userId, *bookId, request.userId, *bookId, *fileSize, figures.totalSize},
+                    &updated)) {
+                return false;
+            }
+            noSpace = updated.empty();
+            return !noSpace;
+        })) {
+        return noSpace ? failure(kStatusNoSpace, "not enough storage space") : databaseFailure();
+    }
+    if (!storageFigures(server, request.userId, &figures)) {
         return databaseFailure();
     }
     QJsonObject data = figuresJson(figures);
