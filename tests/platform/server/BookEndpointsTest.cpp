@@ -212,6 +212,10 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
+        // Another user's books, alone or beside the user's own: nothing moves or goes.
+        {"/api/book/v1/del/batch", {{"data", id}}, m_otherToken, 920},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_otherToken, 920},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id + ",999999"}, {"categoryId", "10"}}, m_otherToken, 920},
         {"/api/book/v1/edit", {{"bookName", QString(1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
         {"/api/book/v1/add/batch",
          {{"bookList", QJsonArray {book(1, QString(1025, QLatin1Char('x')), "ccc")}}},
@@ -224,6 +228,8 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
     }
     EXPECT_EQ(sync(m_token).size(), 2) << "nothing of the refused requests was stored";
     EXPECT_EQ(sync(m_token)[0].toObject().value("bookName").toString(), "New");
+    EXPECT_FALSE(sync(m_token)[0].toObject().value("isDel").toBool());
+    EXPECT_EQ(sync(m_token)[0].toObject().value("categoryId").toInt(), 9);
 }
 
 TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
