@@ -1,5 +1,6 @@
 #include "platform/server/AccountEndpoints.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -364,7 +365,9 @@ QJsonObject storageOf(const Account& account)
     return QJsonObject {
         {QStringLiteral("totalSize"), static_cast<qint64>(account.totalSize)},
         {QStringLiteral("usedSize"), static_cast<qint64>(account.usedSize)},
-        {QStringLiteral("freeSize"), static_cast<qint64>(account.totalSize - account.usedSize)},
+        // As the book replies have it: never below 0.
+        {QStringLiteral("freeSize"),
+         static_cast<qint64>(std::max<std::int64_t>(0, account.totalSize - account.usedSize))},
     };
 }
 

@@ -23,6 +23,7 @@ const int kStatusDatabase = 904;
 const int kStatusNoBook = 920;
 const int kStatusNotStored = 921;
 const int kStatusNoCategory = 930;
+const int kStatusNoSpace = 922;
 // More books than this in one add-batch request are refused.
 const int kMaxBooksPerBatch = 1000;
 
@@ -271,6 +272,22 @@ bool userHasBook(LumivelServer& server, const std::string& userId, std::int64_t 
     return true;
 }
 
+// True when some of `ids` are books of another user; false too when the database fails (*failed then set).
+bool namesOthersBooks(LumivelServer& server, const std::string& userId, const std::vector<std::int64_t>& ids,
+                      bool* failed)
+{
+    std::vector<SqlValue> values {userId};
+    values.insert(values.end(), ids.begin(), ids.end());
+    std::vector<SqlRow> rows;
+    if (!server.database().run("SELECT 1 FROM book WHERE userId != ? AND bookId IN (" + placeholders(ids.size())
+                                   + ") LIMIT 1",
+                               values, &rows)) {
+        *failed = true;
+        return false;
+    }
+    return !rows.empty();
+}
+
 ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
 {
     const QJsonValue list = request.param.value(QStringLiteral("bookList"));
@@ -337,6 +354,7 @@ ApiReply changeCategory(LumivelServer& server, const ApiRequest& request)
     // Books move only into a live category of their user (the category table belongs to the account and
     // category endpoints).
     bool noCategory = false;
+    bool othersBooks = false;
     const bool stored = stamped(server, request.userId, [&](std::int64_t stamp) {
         std::vector<SqlRow> target;
         if (!server.database().run("SELECT 1 FROM category WHERE userId = ? AND categoryId = ? AND isDel = 0",
@@ -345,6 +363,12 @@ ApiReply changeCategory(LumivelServer& server, const ApiRequest& request)
         }
         if (target.empty()) {
             noCategory = true;
+            return false;
+        }
+        // Another user's books are not moved, and not answered as moved either: the request changes nothing.
+        bool failed = false;
+        if (namesOthersBooks(server, request.userId, *ids, &failed) || failed) {
+            othersBooks = !failed;
             return false;
         }
         std::vector<SqlValue> values {*categoryId, stamp, request.userId};
@@ -356,6 +380,9 @@ ApiReply changeCategory(LumivelServer& server, const ApiRequest& request)
     });
     if (noCategory) {
         return failure(kStatusNoCategory, "no such category");
+    }
+    if (othersBooks) {
+        return failure(kStatusNoBook, "no such book");
     }
     if (!stored) {
         return databaseFailure();
@@ -420,13 +447,28 @@ ApiReply confirm(LumivelServer& server, const ApiRequest& request)
         return badParameter("fileSize");
     }
     StorageFigures figures;
-    if (!stamped(server, request.userId,
-                 [&](std::int64_t stamp) {
-                     return server.database().run("UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE "
-                                                  "userId = ? AND bookId = ?",
-                                                  {*fileSize, stamp, request.userId, *bookId});
-                 })
-        || !storageFigures(server, request.userId, &figures)) {
+    if (!storageFigures(server, request.userId, &figures)) {
+        return databaseFailure();
+    }
+    // The book counts with its new size in place of what it counted before; the sum is taken in the statement
+    // itself, so two confirms at once cannot both squeeze past the quota.
+    bool noSpace = false;
+    if (!stamped(server, request.userId, [&](std::int64_t stamp) {
+            std::vector<SqlRow> updated;
+            if (!server.database().run(
+                    "UPDATE book SET isUpload = 1, fileSize = ?, updateDate = ? WHERE userId = ? AND bookId = ? AND "
+                    "(SELECT COALESCE(SUM(fileSize), 0) FROM book WHERE userId = ? AND isUpload = 1 AND isDel = 0 "
+                    "AND bookId != ?) + ? <= ? RETURNING bookId",
+                    {*fileSize, stamp, request.userId, *bookId, request.userId, *bookId, *fileSize, figures.totalSize},
+                    &updated)) {
+                return false;
+            }
+            noSpace = updated.empty();
+            return !noSpace;
+        })) {
+        return noSpace ? failure(kStatusNoSpace, "not enough storage space") : databaseFailure();
+    }
+    if (!storageFigures(server, request.userId, &figures)) {
         return databaseFailure();
     }
     QJsonObject data = figuresJson(figures);
@@ -441,8 +483,15 @@ ApiReply deleteBooks(LumivelServer& server, const ApiRequest& request)
         return badParameter("data");
     }
     StorageFigures figures;
+    bool othersBooks = false;
     if (!stamped(server, request.userId,
                  [&](std::int64_t stamp) {
+                     // Another user's books are not deleted, and not answered as deleted either.
+                     bool failed = false;
+                     if (namesOthersBooks(server, request.userId, *ids, &failed) || failed) {
+                         othersBooks = !failed;
+                         return false;
+                     }
                      std::vector<SqlValue> values {stamp, request.userId};
                      values.insert(values.end(), ids->begin(), ids->end());
                      return server.database().run("UPDATE book SET isDel = 1, updateDate = ? WHERE userId = ? AND "
@@ -451,7 +500,7 @@ ApiReply deleteBooks(LumivelServer& server, const ApiRequest& request)
                                                   values);
                  })
         || !storageFigures(server, request.userId, &figures)) {
-        return databaseFailure();
+        return othersBooks ? failure(kStatusNoBook, "no such book") : databaseFailure();
     }
     return success(figuresJson(figures));
 }

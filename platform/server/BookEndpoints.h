@@ -49,7 +49,9 @@ class LumivelServer;
 // (never below 0).
 //
 // Codes besides the server's own (901, 902, 905): 903 a parameter is missing or malformed, 904 the server's
-// database failed, 920 no such book of the user, 921 the object is not stored, 930 no such category of the user.
+// database failed, 920 no such book of the user (also for a move or deletion naming another user's book: nothing
+// changes), 921 the object is not stored, 922 a confirm that would take the
+// user past the storage quota (nothing changes), 930 no such category of the user.
 //
 // Tables: "book" (bookId INTEGER PRIMARY KEY AUTOINCREMENT, userId, categoryId, bookName, author, source,
 // fileType, bookPath, md5FileName, coverPath, coverIsUpload, isUpload, fileSize, isDel, createDate, updateDate),

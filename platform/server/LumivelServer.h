@@ -125,7 +125,10 @@ struct RecordedRequest
 // (msg "text too long: <member> (at most <n> characters)"; 255 for names such as "categoryName", 1024 for paths,
 // book names and members without a limit of their own, see kTextLimits in LumivelServer.cpp). An unknown path answers
 // HTTP 404. Plain endpoints take any request unchecked (the form-posting services). Files below ServerConfig::filesRoot
-// are offered by GET under "/files/<relative path>".
+// are offered by GET under "/files/<relative path>". A request body may hold up to kMaxApiBody bytes for an API
+// endpoint, what addPlainEndpoint or addLargeFormEndpoint gave for a plain one and kSmallBody elsewhere; a longer one
+// is refused with HTTP 413 before it is read whole (DeadlineHttpServer also refuses compressed bodies, too many or
+// overlapping ranges and oversized headers).
 //
 // Adding an endpoint is one call of addApiEndpoint or addPlainEndpoint (see ServerEndpoints.h).
 //

@@ -23,6 +23,7 @@ const NumberSetting kNumberSettings[] = {
     {"server/readTimeoutSeconds", &ServerConfig::readTimeoutSeconds, 1},
     {"server/writeTimeoutSeconds", &ServerConfig::writeTimeoutSeconds, 1},
     {"storage/uploadIdleSeconds", &ServerConfig::uploadIdleSeconds, 1},
+    {"storage/uploadPoolKiB", &ServerConfig::uploadPoolKiB, 1},
     {"account/sessionIdleSeconds", &ServerConfig::sessionIdleSeconds, 1},
     {"account/requestWindowSeconds", &ServerConfig::requestWindowSeconds, 1},
     {"account/loginFailuresPerAccount", &ServerConfig::loginFailuresPerAccount, 1},

@@ -27,6 +27,8 @@ struct ServerConfig
     std::string translateSecret;
     // An upload's blocks that have not grown for this long count as abandoned: their reserved space is freed.
     int uploadIdleSeconds = 3600;
+    // The bytes of all uploads' pending blocks together, held in memory until their objects are made.
+    int uploadPoolKiB = 256 * 1024;
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
@@ -90,12 +92,12 @@ struct ServerConfig
     // "upgrade/description", and the connection, upload and account settings: "server/workerThreads",
     // "server/requestMilliseconds", "server/headMilliseconds", "server/maxConnections",
     // "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
-    // "storage/uploadIdleSeconds", "account/sessionIdleSeconds", "account/requestWindowSeconds",
-    // "account/loginFailuresPerAccount", "account/loginFailuresPerAddress", "account/loginFailureWindowSeconds",
-    // "account/codeFailuresPerHour", "account/passwordIterations" and "feedback/perAddressPerHour" (each a whole
-    // number of at least 1). Other fields stay as they are.
-    // Returns false and fills *error when the file cannot be read, holds no salt or gives one of those settings a
-    // value that is not such a number.
+    // "storage/uploadIdleSeconds", "storage/uploadPoolKiB", "account/sessionIdleSeconds",
+    // "account/requestWindowSeconds", "account/loginFailuresPerAccount", "account/loginFailuresPerAddress",
+    // "account/loginFailureWindowSeconds", "account/codeFailuresPerHour", "account/passwordIterations" and
+    // "feedback/perAddressPerHour" (each a whole number of at least 1). Other fields stay as they are. Returns false
+    // and fills *error when the file cannot be read, holds no salt or gives one of those settings a value that is not
+    // such a number.
     [[nodiscard]] static bool load(const std::string& path, ServerConfig* config, std::string* error = nullptr);
 
     // Writes the app's side of the deployment into the app's INI settings file at `path` (group "app"): the API

@@ -28,8 +28,6 @@ const char* const kBlockPath = "/upload/block";
 const char* const kChunkPath = "/upload/chunk";
 const char* const kFilePath = "/upload/file";
 const std::int64_t kMaxBlockSize = 16LL * 1024 * 1024;
-// Blocks not yet joined into an object are held in memory; beyond this much the host refuses new blocks.
-const std::int64_t kMaxPendingBytes = 256LL * 1024 * 1024;
 const std::size_t kMaxKeyBytes = 255;
 
 struct PendingBlock
@@ -45,7 +43,7 @@ struct PendingBlocks
 {
     std::mutex mutex;
     std::map<std::string, PendingBlock> blocks; // by context; Guarded by mutex.
-    std::int64_t reservedBytes = 0; // the sizes of every pending block; Guarded by mutex.
+    std::int64_t reservedBytes = 0; // the bytes received of every pending block; Guarded by mutex.
     // Held while an object is looked up and written, so that two uploads of one key never both write it.
     std::mutex storing;
 
@@ -55,7 +53,7 @@ struct PendingBlocks
     {
         for (auto it = blocks.begin(); it != blocks.end();) {
             if (now - it->second.lastActive > idleMilliseconds) {
-                reservedBytes -= it->second.blockSize;
+                reservedBytes -= static_cast<std::int64_t>(it->second.bytes.size());
                 it = blocks.erase(it);
             } else {
                 ++it;
@@ -63,6 +61,12 @@ struct PendingBlocks
         }
     }
 };
+
+// Blocks not yet joined into an object are held in memory; beyond this many bytes the host refuses more.
+std::int64_t poolBytes(const ServerConfig& config)
+{
+    return static_cast<std::int64_t>(config.uploadPoolKiB) * 1024;
+}
 
 std::int64_t idleLimit(const ServerConfig& config)
 {
@@ -275,10 +279,12 @@ PlainReply startBlock(const LumivelServer& server, PendingBlocks& pending, const
     const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.dropIdle(now, idleLimit(config));
-    if (pending.reservedBytes + blockSize > kMaxPendingBytes) {
+    // A block holds what has arrived of it, never what it says it will be.
+    const std::int64_t arrived = static_cast<std::int64_t>(request.body.size());
+    if (pending.reservedBytes + arrived > poolBytes(config)) {
         return errorReply(413, "too many pending blocks");
     }
-    pending.reservedBytes += blockSize;
+    pending.reservedBytes += arrived;
     pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body, now};
     return blockProgress(context, static_cast<std::int64_t>(request.body.size()));
 }
@@ -309,6 +315,10 @@ PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, co
     if (offset + static_cast<std::int64_t>(request.body.size()) > block.blockSize) {
         return errorReply(400, "chunk beyond the block");
     }
+    if (pending.reservedBytes + static_cast<std::int64_t>(request.body.size()) > poolBytes(config)) {
+        return errorReply(413, "too many pending blocks");
+    }
+    pending.reservedBytes += static_cast<std::int64_t>(request.body.size());
     block.bytes += request.body;
     block.lastActive = now;
     return blockProgress(context, static_cast<std::int64_t>(block.bytes.size()));
@@ -379,7 +389,7 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
         }
         for (const std::string& context : contexts) {
             auto node = pending.blocks.extract(context);
-            pending.reservedBytes -= node.mapped().blockSize;
+            pending.reservedBytes -= static_cast<std::int64_t>(node.mapped().bytes.size());
             blocks.push_back(std::move(node.mapped()));
         }
     }

@@ -33,9 +33,10 @@ class ServerDatabase;
 //   /upload/file   "File-Size": the object's size; "Object-Key": the URL-safe Base64 of the key's UTF-8 bytes;
 //                  body: the contexts of the object's blocks in order, joined with ","; every block must be
 //                  complete and named once -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
-// Every block reserves its whole "Block-Size" until its object is made (or refused) by "/upload/file", or until it
-// has not grown for ServerConfig::uploadIdleSeconds (an abandoned upload); together the reservations stay within
-// 256 MiB.
+// Every block holds the bytes that have arrived of it (never the "Block-Size" it announces) until its object is
+// made (or refused) by "/upload/file", or until it has not grown for ServerConfig::uploadIdleSeconds (an abandoned
+// upload); together the pending bytes stay within ServerConfig::uploadPoolKiB (256 MiB): a block or chunk beyond
+// that is refused with 413.
 // A failure answers an HTTP error status with {"error": "<reason>"}: 400 a malformed request, 401 a bad or
 // expired token (or no storage account configured), 404 an unknown context, 405 not a POST, 413 a block too
 // large or too many pending bytes, 500 the object could not be written, 503 no storage folder.

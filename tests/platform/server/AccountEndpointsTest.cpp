@@ -440,6 +440,17 @@ TEST_F(AccountEndpointsTest, InformationSignInFeedbackAndWeChatReplies)
                   .toVariant()
                   .toLongLong(),
               grown);
+    // Stored books beyond the quota (one confirmed before the quota shrank, say): no reply shows negative free
+    // space, the information no more than the book replies.
+    ASSERT_TRUE(m_server.database().run(
+        "INSERT INTO book (userId, categoryId, bookName, fileType, bookPath, md5FileName, isUpload, fileSize, "
+        "createDate, updateDate) VALUES (?, 1, 'Big', 1, '/b.epub', 'b', 1, ?, 1, 1)",
+        {std::to_string(user.value(QStringLiteral("uid")).toVariant().toLongLong()), grown + 5}));
+    const QJsonObject over = data(post("/api/user/v1/info", {{QStringLiteral("nba"), QStringLiteral("cba")}}, token))
+                                 .value(QStringLiteral("userStorageVo"))
+                                 .toObject();
+    EXPECT_EQ(over.value(QStringLiteral("usedSize")).toVariant().toLongLong(), grown + 5);
+    EXPECT_EQ(over.value(QStringLiteral("freeSize")).toVariant().toLongLong(), 0);
 
     EXPECT_EQ(status(post("/api/feedback/v1/add",
                           {{QStringLiteral("phone"), QStringLiteral("me@example.org")},

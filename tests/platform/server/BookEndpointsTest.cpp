@@ -212,6 +212,10 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_token, 930},
         {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "11"}}, m_token, 930},
         {"/api/book/v1/del/batch", {{"data", ""}}, m_token, 903},
+        // Another user's books, alone or beside the user's own: nothing moves or goes.
+        {"/api/book/v1/del/batch", {{"data", id}}, m_otherToken, 920},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id}, {"categoryId", "10"}}, m_otherToken, 920},
+        {"/api/book/v1/batchChangeCategory", {{"bookIds", id + ",999999"}, {"categoryId", "10"}}, m_otherToken, 920},
         {"/api/book/v1/edit", {{"bookName", QString(1024 * 1024, QLatin1Char('x'))}, {"id", id}}, m_token, 906},
         {"/api/book/v1/add/batch",
          {{"bookList", QJsonArray {book(1, QString(1025, QLatin1Char('x')), "ccc")}}},
@@ -224,6 +228,8 @@ TEST_F(BookEndpointsTest, RenamesMovesAndDeletionsReachTheNextSync)
     }
     EXPECT_EQ(sync(m_token).size(), 2) << "nothing of the refused requests was stored";
     EXPECT_EQ(sync(m_token)[0].toObject().value("bookName").toString(), "New");
+    EXPECT_FALSE(sync(m_token)[0].toObject().value("isDel").toBool());
+    EXPECT_EQ(sync(m_token)[0].toObject().value("categoryId").toInt(), 9);
 }
 
 TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
@@ -279,8 +285,29 @@ TEST_F(BookEndpointsTest, StorageChecksConfirmsAndCoversFollowTheUsersQuota)
     EXPECT_TRUE(row.value("coverIsUpload").toBool());
     EXPECT_EQ(row.value("coverPath").toString().toStdString(), m_host.baseUrl() + "/files/aaa.jpg");
 
+    // A confirm past the quota is refused and changes nothing, however many books name one stored object; a
+    // book confirmed again counts once.
+    const QJsonArray more = add({book(1, "B", "aaa"), book(1, "C", "aaa")});
+    const QString second = QString::number(more[0].toObject().value("bookId").toInt());
+    EXPECT_EQ(
+        codeOf(call("/api/book/v1/confirm", {{"bookId", second}, {"fileSize", "600"}, {"md5FileName", "aaa.epub"}})),
+        922);
+    EXPECT_EQ(codeOf(call("/api/book/v1/confirm", {{"bookId", id}, {"fileSize", "600"}, {"md5FileName", "aaa.epub"}})),
+              900);
+    storeObject("small.epub", 400);
+    const QString third = QString::number(more[1].toObject().value("bookId").toInt());
+    const QJsonObject exact
+        = dataOf(call("/api/book/v1/confirm", {{"bookId", third}, {"fileSize", "400"}, {"md5FileName", "small.epub"}}))
+              .toObject();
+    EXPECT_EQ(exact.value("usedSize").toInt(), 1000);
+    EXPECT_EQ(exact.value("freeSize").toInt(), 0);
+    EXPECT_FALSE(storageOk(1));
+    for (const QJsonValue& row : sync(m_token)) {
+        EXPECT_EQ(row.toObject().value("isUpload").toInt(), row.toObject().value("bookName").toString() == "B" ? 0 : 1);
+    }
+
     // A deleted book frees its space.
-    call("/api/book/v1/del/batch", {{QStringLiteral("data"), id}});
+    call("/api/book/v1/del/batch", {{QStringLiteral("data"), id + "," + third}});
     EXPECT_TRUE(storageOk(1000));
 }
 

@@ -74,7 +74,12 @@ protected:
 
     // The server's clock, which the tests move on.
     std::atomic<std::int64_t> m_now {QDateTime::currentMSecsSinceEpoch()};
-    CloudTestServer m_host {[this](ServerConfig& config) { config.clock = [this] { return m_now.load(); }; }};
+    // A small pool, so that filling it takes little.
+    static constexpr std::int64_t kPoolBytes = 64 * 1024;
+    CloudTestServer m_host {[this](ServerConfig& config) {
+        config.clock = [this] { return m_now.load(); };
+        config.uploadPoolKiB = static_cast<int>(kPoolBytes / 1024);
+    }};
 };
 
 TEST_F(StorageEndpointsTest, BlocksGrowByChunksAndJoinIntoOneObject)
@@ -286,9 +291,11 @@ TEST_F(StorageEndpointsTest, ObjectsNamedByADigestHoldThatContentAndAreNeverRepl
     }
 }
 
-// Each started block reserves its whole size. Uploads that were interrupted give their space back once they have
-// been idle for the set time, and a finished upload at once; until then the host refuses blocks beyond its limit.
-TEST_F(StorageEndpointsTest, InterruptedUploadsHoldTheirSpaceOnlyUntilTheyGoIdle)
+// A pending block holds the bytes that have arrived of it, not the size it announces: blocks of the largest size
+// started with a byte each leave room for everyone else. Bytes that did arrive count until their upload is
+// finished, or until it has been idle for the set time; meanwhile the host refuses blocks and chunks beyond its
+// pool.
+TEST_F(StorageEndpointsTest, PendingBlocksHoldTheBytesThatArrivedOnlyUntilTheyGoIdle)
 {
     const std::int64_t kLargest = 16LL * 1024 * 1024;
     const std::int64_t kHour = 3600LL * 1000;
@@ -296,30 +303,29 @@ TEST_F(StorageEndpointsTest, InterruptedUploadsHoldTheirSpaceOnlyUntilTheyGoIdle
     for (int i = 0; i < 16; ++i) {
         interrupted.push_back(startBlock(kLargest, "x"));
     }
-    const Answer full = post("/upload/block", {{"Block-Size", "2"}}, "ab");
-    EXPECT_EQ(full.status, 413);
-    EXPECT_EQ(reason(full), "too many pending blocks");
-
-    // A block that grows stays; the others go idle.
-    m_now += kHour - 60000;
-    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "1"}}, "y").status, 200);
-    EXPECT_EQ(post("/upload/block", {{"Block-Size", "2"}}, "ab").status, 413);
-    m_now += 120000;
-
-    // A finished upload gives its space back at once: the same small upload fits again and again.
+    // A finished upload gives its bytes back at once: the same small upload fits again and again.
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(makeFile("small.txt", 2, startBlock(2, "ab")).status, 200);
     }
-    for (int i = 1; i < 16; ++i) {
-        startBlock(kLargest, "x");
-    }
-    EXPECT_EQ(post("/upload/block", {{"Block-Size", std::to_string(kLargest)}}, "x").status, 413)
-        << "the growing block still holds its space";
+
+    // Fill the pool up to its last byte.
+    const std::string filler(static_cast<std::size_t>(kPoolBytes) - 16 - 1, 'f');
+    const std::string full = startBlock(kPoolBytes, filler);
+    const Answer refused = post("/upload/block", {{"Block-Size", "2"}}, "ab");
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(reason(refused), "too many pending blocks");
+    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "1"}}, "y").status, 200);
+    EXPECT_EQ(
+        post("/upload/chunk", {{"Block-Context", full}, {"Block-Offset", std::to_string(filler.size())}}, "g").status,
+        413);
+
+    // Idle for the set time, every pending block is gone and its bytes with it.
+    m_now += kHour + 1;
+    EXPECT_EQ(makeFile("small.txt", 2, startBlock(2, "ab")).status, 200);
     const Answer gone = post("/upload/chunk", {{"Block-Context", interrupted[1]}, {"Block-Offset", "1"}}, "y");
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(reason(gone), "unknown block");
-    EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "2"}}, "z").status, 200);
 }
 
 TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)
