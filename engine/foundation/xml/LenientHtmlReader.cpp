@@ -23,6 +23,17 @@ const char* text(const xmlChar* value)
     return reinterpret_cast<const char*>(value);
 }
 
+// A name the handlers saw as the parser names it: HTML names are not case-sensitive, the parser's are lower case.
+std::string lowerCase(std::string name)
+{
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 LenientHtmlReader::LenientHtmlReader(XMLParser& owner)
@@ -114,7 +125,8 @@ bool LenientHtmlReader::pastPrefix()
     }
     m_inPrefix = false;
     std::size_t common = 0;
-    while (common < m_handed.size() && common < m_prefixStack.size() && m_handed[common] == m_prefixStack[common]) {
+    while (common < m_handed.size() && common < m_prefixStack.size()
+           && lowerCase(m_handed[common]) == m_prefixStack[common]) {
         ++common;
     }
     // The handlers' elements the parser's rules closed (or never opened) end here, innermost first.
