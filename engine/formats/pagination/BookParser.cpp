@@ -307,6 +307,18 @@ int32_t BookParser::getLayoutLength(const TextStyle* style, int32_t id, int32_t 
     return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(length->value), length->unit, base);
 }
 
+int32_t BookParser::getIndentLength(const TextStyle* style, int32_t base) const
+{
+    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
+    if (indent == nullptr || !TextStyle::isSetIndent(*indent)) {
+        return 0;
+    }
+    if (indent->unit == TextStyle::kUnitCell) {
+        return static_cast<int32_t>(indent->value) * (wordSpace + m_config.textSize);
+    }
+    return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(indent->value), indent->unit, base);
+}
+
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
 {
     if (style == nullptr) {
@@ -669,16 +681,15 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
-    // The indent is two character cells of the reader's text size whatever positive length the style asks for, as
-    // the page layout indents the first line.
-    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
-    indentWidth = indent != nullptr && indent->value > 0 ? 2 * (wordSpace + m_config.textSize) : 0;
     marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
     marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
     marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
     marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
     paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
     paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
+    // indent goes back at most to the text area's left edge.
+    indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
     currentOverplusHeight -= marginTop;
     nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
     if (currentOverplusHeight < lineFontSize) {

@@ -118,6 +118,9 @@ private:
     // (TextStyle::layoutReadValue, TextStyle::layoutLengthToPixel) against `base`; 0 when the style does not set a
     // positive one.
     int32_t getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const;
+    // The first-line indent as the page layout reads it: the book's own length against `base` (negative for a
+    // hanging indent), or the reader's character cells (TextStyle::kUnitCell); 0 when the style sets none.
+    int32_t getIndentLength(const TextStyle* style, int32_t base) const;
     // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;

@@ -17,6 +17,7 @@
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBlockquoteAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBoldAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
@@ -153,7 +154,7 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("p", std::make_unique<XHTMLTagParagraphAction>(51));
     tagTable.emplace("figcaption", std::make_unique<XHTMLTagParagraphAction>(51));
     tagTable.emplace("div", std::make_unique<XHTMLTagParagraphAction>(51));
-    tagTable.emplace("blockquote", std::make_unique<XHTMLTagParagraphAction>(54));
+    tagTable.emplace("blockquote", std::make_unique<XHTMLTagBlockquoteAction>());
     const char* const headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
     for (int32_t level = 0; level < 6; ++level) {
         tagTable.emplace(headings[level], std::make_unique<XHTMLTagHeadAction>(31 + level));
@@ -218,6 +219,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_lastCharacter = 0;
     m_pendingSpace = false;
     m_cellStarted = false;
+    m_emptyParagraphTop.reset();
     m_interruptLogged = false;
     m_scriptDepth = 0;
 
@@ -410,10 +412,9 @@ void XHTMLParser::addBodyText(const char* text, int length)
     std::string piece(text + start, size - start);
     // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
     // blank. Between CJK characters it was only a line end in the source.
-    const bool afterText
-        = m_lastCharacter != 0 && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
-    if (afterText
-        && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
+    const bool afterText = m_lastCharacter != 0
+        && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
+    if (afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
         piece.insert(piece.begin(), ' ');
     }
     m_pendingSpace = false;
@@ -729,9 +730,20 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
     if (style == nullptr) {
         style = currentTextStyle();
     }
+    // A paragraph right after one that held no text (the container it opens) takes the container's top margin
+    // when it has no larger one of its own.
+    const TextStyleLength* top = style->getLength(TextStyle::kLengthMarginTop);
+    if (m_emptyParagraphTop.has_value() && m_emptyParagraphTop->value > 0
+        && (top == nullptr || !(top->value > 0)
+            || (top->unit == m_emptyParagraphTop->unit && top->value < m_emptyParagraphTop->value))) {
+        style->setLength(TextStyle::kLengthMarginTop, *m_emptyParagraphTop);
+        top = style->getLength(TextStyle::kLengthMarginTop);
+    }
+    m_emptyParagraphTop = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
+    // The book's own indent (0 and hanging ones too) wins; the reader's two cells stand where it sets none.
     const TextStyleLength* indent = style->getLength(TextStyle::kLengthTextIndent);
-    if (indentFirstLine && (indent == nullptr || indent->value <= 0)) {
-        style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitEm});
+    if (indentFirstLine && (indent == nullptr || !TextStyle::isSetIndent(*indent))) {
+        style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitCell});
     }
     bookReader->addParagraphStyle(*style);
 }
@@ -760,6 +772,9 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
 
 void XHTMLParser::addText(const std::string& text)
 {
+    if (!text.empty()) {
+        m_emptyParagraphTop.reset();
+    }
     std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
     if (elements != nullptr) {
         addTextElement(*elements, text);

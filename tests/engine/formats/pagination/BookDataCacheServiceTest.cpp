@@ -98,8 +98,9 @@ protected:
     {
         struct stat status = {};
         EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
-        return u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion) + u32Bytes(static_cast<uint32_t>(status.st_size))
-            + u32Bytes(static_cast<uint32_t>(status.st_mtime)) + u32Bytes(blockCount) + std::string(20, '\0');
+        return u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
+            + u32Bytes(static_cast<uint32_t>(status.st_size)) + u32Bytes(static_cast<uint32_t>(status.st_mtime))
+            + u32Bytes(blockCount) + std::string(20, '\0');
     }
 
     TempFolder m_folder;
@@ -117,7 +118,7 @@ TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytes
     const std::string bytes = readWholeFile(m_cachePath);
     ASSERT_EQ(bytes.size(), 80u);
     EXPECT_EQ(u32At(bytes, 0), 1u);
-    EXPECT_EQ(u32At(bytes, 4), 2u);
+    EXPECT_EQ(u32At(bytes, 4), BookDataCacheService::kFormatVersion);
     EXPECT_EQ(bytes.substr(8, 32), validHeader(2).substr(8, 32)); // book size, time, block count, zeros
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 120}, {2, 260}, {100000, 0}, {100001, 64}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -132,7 +133,7 @@ TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytes
     makeModel(2);
     const BookDataCacheService::CheckResult check = service().checkCache();
     EXPECT_EQ(check.type, BookDataCacheService::kCacheFile);
-    EXPECT_EQ(check.version, 2u);
+    EXPECT_EQ(check.version, BookDataCacheService::kFormatVersion);
     ASSERT_TRUE(service().loadCache());
     EXPECT_EQ(m_model->getAddressTable(), saved);
 
@@ -155,9 +156,11 @@ TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
          BookDataCacheService::kCacheNone, true},
         {"exactly the header", validHeader(2), BookDataCacheService::kCacheFile, true},
         // Block files of a build that parsed books differently would be laid out against pages counted anew.
-        {"an earlier build's version", validHeader(2).substr(0, 4) + u32Bytes(1) + validHeader(2).substr(8),
+        {"an earlier build's version",
+         validHeader(2).substr(0, 4) + u32Bytes(BookDataCacheService::kFormatVersion - 1) + validHeader(2).substr(8),
          BookDataCacheService::kCacheNone, true},
-        {"a later build's version", validHeader(2).substr(0, 4) + u32Bytes(3) + validHeader(2).substr(8),
+        {"a later build's version",
+         validHeader(2).substr(0, 4) + u32Bytes(BookDataCacheService::kFormatVersion + 1) + validHeader(2).substr(8),
          BookDataCacheService::kCacheNone, true},
     };
     for (const Case& c : cases) {

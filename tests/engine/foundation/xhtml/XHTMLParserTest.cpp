@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,13 +78,16 @@ TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
         std::vector<std::string> paragraphs;
     };
     const Case cases[] = {
-        {"cells without white space between them", "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
-                                                    "<tr><th>A2</th><td>B2</td></tr></table>",
+        {"cells without white space between them",
+         "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
+         "<tr><th>A2</th><td>B2</td></tr></table>",
          {"note1.", "Cell A1 Cell B1", "A2 B2"}},
         {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
-        {"CJK cells keep the blank", "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
+        {"CJK cells keep the blank",
+         "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
          {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
-        {"source line ends between cells give one blank", "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
+        {"source line ends between cells give one blank",
+         "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
          {"a b"}},
         {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
     };
@@ -374,32 +378,104 @@ TEST_F(XHTMLParserTest, BodyFontFamilyHasNoEffect)
     EXPECT_EQ(styles[2]->fontFamily(), "sans");
 }
 
-TEST_F(XHTMLParserTest, ParagraphsAreIndentedUnlessTheirIndentIsPositive)
+TEST_F(XHTMLParserTest, ParagraphsTakeTheReadersIndentWhereTheBookSetsNone)
 {
     struct Case
     {
         const char* css;
+        const char* body;
         double value;
         int32_t unit;
     };
     const Case cases[] = {
-        {"", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: 0; }", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: -1em; }", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: 3em; }", 3.0, TextStyle::kUnitEm},
-        {"p { text-indent: 12px; }", 12.0, TextStyle::kUnitPx},
+        {"", "<p>t</p>", 2.0, TextStyle::kUnitCell},
+        {"p { text-indent: 0; }", "<p>t</p>", 0.0, TextStyle::kUnitPx},
+        {"p { text-indent: -1em; margin-left: 2em }", "<p>t</p>", -1.0, TextStyle::kUnitEm},
+        {"p { text-indent: 3em; }", "<p>t</p>", 3.0, TextStyle::kUnitEm},
+        {"p { text-indent: 12px; }", "<p>t</p>", 12.0, TextStyle::kUnitPx},
+        {"p.a { text-indent: 0 } p { text-indent: 1em }", "<p class=\"a\">t</p>", 0.0, TextStyle::kUnitPx},
+        {"div { text-indent: -2em }", "<div><p>t</p></div>", -2.0, TextStyle::kUnitEm},
+        {"p { text-indent: auto }", "<p>t</p>", 2.0, TextStyle::kUnitCell},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.css);
         resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", std::string("<style>") + test.css + "</style>")));
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
         const std::vector<const TextStyle*> styles = paragraphStyles();
-        ASSERT_EQ(styles.size(), 1u);
-        const TextStyleLength* indent = styles[0]->getLength(TextStyle::kLengthTextIndent);
+        ASSERT_GE(styles.size(), 1u);
+        const TextStyleLength* indent = styles.back()->getLength(TextStyle::kLengthTextIndent);
         ASSERT_NE(indent, nullptr);
         EXPECT_DOUBLE_EQ(indent->value, test.value);
         EXPECT_EQ(indent->unit, test.unit);
     }
+}
+
+TEST_F(XHTMLParserTest, AContainersTopMarginGoesToItsFirstParagraphOnly)
+{
+    // Verse lines in groups: the group's margin stands before its first line, never before every line.
+    ASSERT_TRUE(parse(xhtmlDocument("<div class=\"group\"><div>a</div><div>b</div></div>"
+                                    "<div class=\"group\"><div class=\"own\">c</div><div>d</div></div>"
+                                    "<div class=\"group\"><div class=\"big\">e</div></div>",
+                                    "<style>.group { margin-top: 1.6em; margin-bottom: 3em } .own { margin-top: 1em }"
+                                    " .big { margin-top: 2em }</style>")));
+    std::vector<std::string> tops;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.text.empty()) {
+            continue; // a group
+        }
+        const TextStyleLength* top = paragraph.style->getLength(TextStyle::kLengthMarginTop);
+        const TextStyleLength* bottom = paragraph.style->getLength(TextStyle::kLengthMarginBottom);
+        EXPECT_EQ(bottom, nullptr) << paragraph.text;
+        tops.push_back(paragraph.text + (top == nullptr ? std::string() : "=" + std::to_string(top->value)));
+    }
+    EXPECT_EQ(tops, (std::vector<std::string> {"a=1.600000", "b", "c=1.600000", "d", "e=2.000000"}));
+}
+
+TEST_F(XHTMLParserTest, BlockQuotationsAreSetInUnlessTheBookSaysOtherwise)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<blockquote><div>a</div></blockquote><blockquote class=\"flat\"><p>b</p>"
+                                    "</blockquote>",
+                                    "<style>.flat { margin-left: 0 }</style>")));
+    std::map<std::string, std::pair<double, double>> margins; // text -> left, right in em
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        const TextStyleLength* left = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
+        const TextStyleLength* right = paragraph.style->getLength(TextStyle::kLengthMarginRight);
+        if (!paragraph.text.empty()) {
+            margins[paragraph.text] = {left != nullptr ? left->value : -1, right != nullptr ? right->value : -1};
+        }
+    }
+    EXPECT_EQ(margins["a"], std::make_pair(2.0, 2.0));
+    EXPECT_EQ(margins["b"], std::make_pair(0.0, 2.0));
+}
+
+TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">30</span></div>"
+                                    "<div>home<span style=\"text-align: right\">40</span></div>"
+                                    "<div>in<span>side</span></div>",
+                                    "<style>span.lnum { float: right }</style>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"dust. 30", "home 40", "inside"}));
+}
+
+TEST_F(XHTMLParserTest, PreformattedTextAndCodeAreSetInTheMonospaceFaceUnindented)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<pre>int  a;\n    b();</pre><p>say <code>x</code></p>",
+                                    "<style>p { text-align: justify } pre { text-indent: 3em }</style>")));
+    const auto& paragraphs = m_reader->paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[0].kind, 9);
+    EXPECT_EQ(paragraphs[0].text, "int  a;\n    b();");
+    EXPECT_EQ(paragraphs[0].style->fontFamily(), "DejaVu Sans Mono, monospace");
+    const TextStyleLength* indent = paragraphs[0].style->getLength(TextStyle::kLengthTextIndent);
+    ASSERT_NE(indent, nullptr);
+    EXPECT_EQ(indent->value, 0.0);
+    EXPECT_EQ(paragraphs[0].style->textAlign(), TextStyle::textAlignCode("left"));
+    bool codeInMonospace = false;
+    for (const RecordingBookReader::Run& run : paragraphs[1].runs) {
+        codeInMonospace = codeInMonospace
+            || (run.text == "x" && run.style != nullptr && run.style->fontFamily() == "DejaVu Sans Mono, monospace");
+    }
+    EXPECT_TRUE(codeInMonospace);
 }
 
 TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
@@ -471,8 +547,8 @@ TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosing
          "<h1 style=\"font-size: 2em\"><span style=\"font-size: medium\">x</span></h1>", 25, 0, 1.0,
          TextStyle::kUnitRem, true},
         {"an em size in a block of a size keyword", ".k { font-size: small; }",
-         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25,
-         0, 0.4, TextStyle::kUnitRem, false},
+         "<div style=\"font-size: 3em\"><div class=\"k\"><span style=\"font-size: 0.5em\">x</span></div></div>", 25, 0,
+         0.4, TextStyle::kUnitRem, false},
         {"another word keeps the enclosing size", "",
          "<div style=\"font-size: 2em\"><span style=\"font-size: inherit\">x</span></div>", 25, 0, 2.0,
          TextStyle::kUnitEm, false},

@@ -82,8 +82,8 @@ protected:
                                                  QSettings::IniFormat);
         m_service = std::make_unique<FixedWidthReadService>(m_settings.get(), 9);
         m_service->config().setReaderAreaSize(QSize(600, 800));
-        const std::string path
-            = GetParam().oneLine != 0 ? oneLineCopy(m_folder, GetParam().book, GetParam().oneLine) : m_folder.copyTestBook(GetParam().book);
+        const std::string path = GetParam().oneLine != 0 ? oneLineCopy(m_folder, GetParam().book, GetParam().oneLine)
+                                                         : m_folder.copyTestBook(GetParam().book);
         m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
                                                  m_service->config().getReadAreaConfig(), "whole-book");
         std::string error;
@@ -168,24 +168,22 @@ TEST_P(TextPageServiceWholeBookTest, PagesShowEveryParagraphOnceInOrder)
     expectSameText(expected, laidOut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceWholeBookTest,
-                         ::testing::Values(WholeBookCase {"epub/wasteland.epub", 1},
-                                           WholeBookCase {"epub/wasteland.epub", 2},
-                                           WholeBookCase {"epub/childrens-literature.epub", 1},
-                                           WholeBookCase {"epub/childrens-literature.epub", 2},
-                                           WholeBookCase {"txt/sanguo-utf8.txt", 1},
-                                           WholeBookCase {"txt/sanguo-utf8.txt", 2},
-                                           WholeBookCase {"txt/moby-dick.txt", 1, 160000}),
-                         [](const ::testing::TestParamInfo<WholeBookCase>& info) {
-                             std::string name = info.param.book;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name + (info.param.oneLine != 0 ? "_oneLine" : "")
-                                 + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Books, TextPageServiceWholeBookTest,
+    ::testing::Values(WholeBookCase {"epub/wasteland.epub", 1}, WholeBookCase {"epub/wasteland.epub", 2},
+                      WholeBookCase {"epub/childrens-literature.epub", 1},
+                      WholeBookCase {"epub/childrens-literature.epub", 2}, WholeBookCase {"txt/sanguo-utf8.txt", 1},
+                      WholeBookCase {"txt/sanguo-utf8.txt", 2}, WholeBookCase {"txt/moby-dick.txt", 1, 160000}),
+    [](const ::testing::TestParamInfo<WholeBookCase>& info) {
+        std::string name = info.param.book;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name + (info.param.oneLine != 0 ? "_oneLine" : "")
+            + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
+    });
 
 // A part of a book read by the typesetting test: every `parts`-th page (or spread) from the `part`-th on, so
 // that the pages of a long book are read by several tests of a few seconds each.
@@ -313,7 +311,7 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
 
 // A book paginated by the engine with the reader's fonts, geometry and punctuation lists (handed to the engine
 // before it paginates, as the reader does), ready to be laid out page by page or spread by spread.
-template <typename Case>
+template<typename Case>
 class ReaderFontBookTest : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -412,10 +410,7 @@ protected:
         }
     };
 
-    void SetUp() override
-    {
-        openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book");
-    }
+    void SetUp() override { openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book"); }
 
     static std::string lineText(const TextLine& line) { return line.getText().toStdString(); }
 
@@ -538,16 +533,27 @@ protected:
         }
     }
 
-    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick and of sanguo in the reader's default theme
-    // ("typeset-<book>.png"; in the first part of the two-page cases).
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo and of the wasteland's verse (the
+    // spread that shows "handful of dust") in the reader's default theme ("typeset-<book>.png"; in the first part
+    // of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
         const std::string book = GetParam().book;
-        const int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21
-            : book == "txt/sanguo-utf8.txt"                                   ? 101
-                                                                              : 0;
-        if (shots.isEmpty() || first == 0 || GetParam().pageMode != 2 || GetParam().part != 0) {
+        int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21 : book == "txt/sanguo-utf8.txt" ? 101 : 0;
+        if (shots.isEmpty() || GetParam().pageMode != 2 || GetParam().part != 0) {
+            return;
+        }
+        if (book == "epub/wasteland.epub") {
+            for (int32_t page = 1; first == 0 && page <= m_results->getTotalPageCount(); page += 2) {
+                ASSERT_TRUE(prepare(page));
+                const TextPagePair& spread = *m_service->getTextPagePair();
+                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(QStringLiteral("handful"))) {
+                    first = page;
+                }
+            }
+        }
+        if (first == 0) {
             return;
         }
         ASSERT_TRUE(prepare(first));
