@@ -43,8 +43,9 @@ public:
     // The version this build writes and trusts. It grows whenever the parser's output for a book changes
     // (paragraphs, elements or styles of the block files), so that block files of an earlier build, which the
     // layout would read against pages counted anew, are made again. Version 1 is the first format; version 3
-    // writes the book's own text indents (0 and hanging ones) and the reader's indent in character cells.
-    static constexpr uint32_t kFormatVersion = 3;
+    // writes the book's own text indents (0 and hanging ones) and the reader's indent in character cells;
+    // version 4 writes tables as a table start, rows and cells instead of one paragraph of text per row.
+    static constexpr uint32_t kFormatVersion = 4;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

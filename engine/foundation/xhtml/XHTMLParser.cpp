@@ -33,8 +33,10 @@
 #include "engine/foundation/xhtml/XHTMLTagListAction.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphAction.h"
 #include "engine/foundation/xhtml/XHTMLTagPreAction.h"
+#include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 #include "engine/foundation/xhtml/XHTMLTagSpanAction.h"
 #include "engine/foundation/xhtml/XHTMLTagStyleAction.h"
+#include "engine/foundation/xhtml/XHTMLTagTableAction.h"
 #include "engine/foundation/xhtml/XHTMLTag_A_Action.h"
 #include "engine/foundation/xhtml/XHTMLTag_UPDOWNText_Action.h"
 
@@ -181,10 +183,11 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("ul", std::make_unique<XHTMLTagListAction>(61));
     tagTable.emplace("li", std::make_unique<XHTMLTagItemAction>(65));
     tagTable.emplace("caption", std::make_unique<XHTMLTagCaptionAction>(84));
-    // A table row is a paragraph of its own; its cells follow one another in it.
-    tagTable.emplace("tr", std::make_unique<XHTMLTagParagraphAction>(51, false));
-    tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>());
-    tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>());
+    // A table starts with a paragraph of its own; each row is a paragraph whose cells are regions of it.
+    tagTable.emplace("table", std::make_unique<XHTMLTagTableAction>());
+    tagTable.emplace("tr", std::make_unique<XHTMLTagRowAction>());
+    tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>(83));
+    tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>(81));
 }
 
 bool XHTMLParser::readFile(const File& file, const std::string& name, const std::string& prefix,
@@ -220,6 +223,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_pendingSpace = false;
     m_cellStarted = false;
     m_emptyParagraphTop.reset();
+    m_tableState = TableState();
     m_interruptLogged = false;
     m_scriptDepth = 0;
 
@@ -302,9 +306,6 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "table") {
-            return;
-        }
         if (traceOn) {
             m_logger->debug(name, "-----------------------------startElementHandler tag =>  " + tag);
         }
@@ -331,9 +332,6 @@ void XHTMLParser::endElementHandler(const char* name)
     }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "table") {
-            return;
-        }
         if (inBody) {
             if (tag != "body" && !parentKeys.empty()) {
                 parentKeys.pop_back();
@@ -729,6 +727,11 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
 {
     if (style == nullptr) {
         style = currentTextStyle();
+    }
+    if (inTableCell()) {
+        // A block inside a table cell only breaks the cell's line; its style holds for the text that follows.
+        bookReader->addStyle(*style, true);
+        return;
     }
     // A paragraph right after one that held no text (the container it opens) takes the container's top margin
     // when it has no larger one of its own.

@@ -194,6 +194,20 @@ public:
     std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
+
+    // The tables the parser stands in: how deeply nested, whether the outermost one is read as text (`flat`: it
+    // stands in a list item), whether a row of it is open (a paragraph of kind 82) and the code of the row's
+    // open cell (83, 81 for a header cell; 0 for none).
+    struct TableState
+    {
+        int32_t depth = 0;
+        bool flat = false;
+        bool rowOpen = false;
+        int32_t openCell = 0;
+    };
+    TableState& getTableState() { return m_tableState; }
+    // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
+    bool inTableCell() const { return m_tableState.rowOpen && m_tableState.openCell != 0; }
     // The link type of every open a element, innermost last (-1 for one that wrote no link run).
     std::vector<int32_t>& getLinkTypes() { return m_linkTypes; }
 
@@ -268,6 +282,7 @@ private:
     // The top margin of the last paragraph styled, while no text came after it: a container's margin (a group of
     // verse lines, a quotation) goes to the first paragraph inside it, which its children do not inherit.
     std::optional<TextStyleLength> m_emptyParagraphTop;
+    TableState m_tableState;
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;
