@@ -44,8 +44,10 @@ public:
     // (paragraphs, elements or styles of the block files), so that block files of an earlier build, which the
     // layout would read against pages counted anew, are made again. Version 1 is the first format; version 3
     // keeps HTML named entities, the text after a fault of a document that is not well-formed, bare text beside
-    // blocks and the blocks that had no tag action of their own.
-    static constexpr uint32_t kFormatVersion = 3;
+    // blocks, the blocks that had no tag action of their own, the book's own text indents (0 and hanging ones) and
+    // the reader's indent in character cells; version 4 writes tables as a table start, rows and cells instead of
+    // one paragraph of text per row.
+    static constexpr uint32_t kFormatVersion = 4;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -24,8 +24,18 @@ constexpr int32_t kTwoBytes = 3;
 constexpr int32_t kSingleByte = 4;
 constexpr int32_t kNarrowThreeBytes = 5;
 
-// Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows.
+// Paragraph kinds that only contain other paragraphs: ordered and unordered lists, tables and table rows (whose
+// cells are laid out by the row, see TableRowLayout).
 constexpr int32_t kContainerKinds[] = {60, 61, 80, 82};
+
+// Table kinds: the paragraph that starts a table, a header cell, a row, a cell, a caption; and the region that
+// breaks a cell's line.
+constexpr int32_t kTableStartKind = 80;
+constexpr int32_t kHeaderCellKind = 81;
+constexpr int32_t kTableRowKind = 82;
+constexpr int32_t kTableCellKind = 83;
+constexpr int32_t kTableCaptionKind = 84;
+constexpr int32_t kCellLineKind = 51;
 
 // Characters laid out between two looks at the cancel flag.
 constexpr uint32_t kCancelCheckInterval = 4096;
@@ -172,6 +182,11 @@ void BookParser::init()
     fontFace = FontFace();
     imageSizeVector.clear();
     m_traceText.clear();
+    m_tableRow = TableRowLayout();
+    m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize);
+    m_rowFonts.clear();
+    m_cellStyleDue = false;
+    m_rowEnded = false;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
         const std::string frame(60, '*');
@@ -242,6 +257,122 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphKind = kind;
     elementIndex = 0;
     lineHasText = false;
+    // The page layout measures a table's columns from its first row with content after the start (and a caption
+    // right after it); anything else there leaves the table without columns.
+    m_rowEnded = false;
+    if (kind == kTableStartKind) {
+        m_tableRow.startTable();
+    } else if (kind == kTableCaptionKind) {
+        m_tableRow.noteCaption();
+    } else if (kind == kTableRowKind) {
+        m_tableRow.startRow();
+        m_rowFonts.assign(1, RowFont {m_config.textSize, std::string(), FontFace()});
+        m_cellStyleDue = false;
+    } else {
+        m_tableRow.interrupt();
+    }
+}
+
+bool BookParser::inTableRow() const
+{
+    return paragraphKind == kTableRowKind && !m_rowEnded;
+}
+
+void BookParser::rowStartTextType(int32_t kind)
+{
+    m_previous.clear();
+    m_tableRow.markContent();
+    m_cellStyleDue = false;
+    // A region starts without a style.
+    m_rowFonts.push_back(RowFont {m_config.textSize, std::string(), FontFace()});
+    if (kind == kTableCellKind || kind == kHeaderCellKind) {
+        m_tableRow.startCell();
+        m_cellStyleDue = true;
+    } else if (kind == kCellLineKind) {
+        m_tableRow.breakLine();
+    }
+}
+
+void BookParser::rowAddStyle(const TextStyle* style)
+{
+    m_previous.clear();
+    m_tableRow.markContent();
+    const int32_t size = getFontSize(style);
+    RowFont& font = m_rowFonts.back();
+    font.size = size > 0 ? size : m_config.textSize;
+    font.family = style != nullptr ? style->fontFamily() : std::string();
+    font.face = faceOf(style);
+    if (!m_cellStyleDue) {
+        return;
+    }
+    m_cellStyleDue = false;
+    TableRowLayout::CellStyle cell;
+    if (style != nullptr) {
+        cell.columnSpan = style->columnSpan();
+        cell.rowSpan = style->rowSpan();
+        const TextStyleLength* width = style->getLength(TextStyle::kLengthWidth);
+        if (width != nullptr && width->unit > TextStyle::kUnitPx) {
+            const int32_t base = width->unit == TextStyle::kUnitEm ? m_config.textSize : m_config.readWidth;
+            cell.width = getLayoutLength(style, TextStyle::kLengthWidth, base);
+        }
+        cell.paddings = getLayoutLength(style, TextStyle::kLengthPaddingTop, m_config.textSize)
+            + getLayoutLength(style, TextStyle::kLengthPaddingBottom, m_config.textSize);
+    }
+    m_tableRow.setCellStyle(cell);
+}
+
+void BookParser::rowAddData(const std::string& text)
+{
+    if (text.empty()) {
+        return;
+    }
+    m_tableRow.markContent();
+    const RowFont font = m_rowFonts.back();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t size = std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), text.size() - pos);
+        std::string_view character(text.data() + pos, size);
+        pos += size;
+        if (character == kNoBreakSpace) {
+            character = " ";
+        }
+        const int32_t charClass = layoutClassOf(character);
+        const bool wide = charClass == kThreeBytes;
+        int32_t width = font.size;
+        if (!wide) {
+            m_character.assign(character.data(), character.size());
+            width = m_localService == nullptr ? 0
+                : charClass != kFourBytes && !m_previous.empty() && UnicodeUtil::isKerningCharacter(character)
+                ? m_localService->measureTextAfter(font.size, m_previous, m_character, font.family, font.face.bold,
+                                                   font.face.italic)
+                : m_localService->measureText(font.size, m_character, font.family, font.face.bold, font.face.italic);
+        }
+        setPrevious(character, charClass);
+        m_tableRow.addCharacter(width, font.size, wide);
+    }
+}
+
+void BookParser::placeTableRow(int32_t height)
+{
+    // What a paragraph start does first: an empty paragraph before gives its line back, a line opened for
+    // nothing at the end of the text before is taken back.
+    if (isNullParagraph) {
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
+    }
+    if (trailingLineOnPage) {
+        currentOverplusHeight = heightBeforeTrailingLine;
+        trailingLineOnPage = false;
+    }
+    isNullParagraph = false;
+    firstLineHeight = 0;
+    nullParagraphMargin = 0;
+    if (height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
+        elementIndex = 0; // the row opens the next page
+        newPage();
+    }
+    currentOverplusHeight -= height;
+    currentOverplusWidth = m_config.readWidth;
+    clearLineItems();
+    m_previous.clear();
 }
 
 void BookParser::getCurrentPosition(Position* position) const
@@ -306,6 +437,18 @@ int32_t BookParser::getLayoutLength(const TextStyle* style, int32_t id, int32_t 
         return 0;
     }
     return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(length->value), length->unit, base);
+}
+
+int32_t BookParser::getIndentLength(const TextStyle* style, int32_t base) const
+{
+    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
+    if (indent == nullptr || !TextStyle::isSetIndent(*indent)) {
+        return 0;
+    }
+    if (indent->unit == TextStyle::kUnitCell) {
+        return static_cast<int32_t>(indent->value) * (wordSpace + m_config.textSize);
+    }
+    return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(indent->value), indent->unit, base);
 }
 
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
@@ -531,6 +674,10 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
 
 void BookParser::addData(const std::string& text)
 {
+    if (inTableRow()) {
+        rowAddData(text);
+        return;
+    }
     if (isContainer() || text.empty()) {
         return;
     }
@@ -715,6 +862,9 @@ void BookParser::addData(const std::string& text)
 void BookParser::addParagraphStyle(const TextStyle* style)
 {
     breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        return; // the row's own text stands outside its cells: the page layout shows none of it
+    }
     if (isContainer()) {
         return;
     }
@@ -738,16 +888,15 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
-    // The indent is two character cells of the reader's text size whatever positive length the style asks for, as
-    // the page layout indents the first line.
-    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
-    indentWidth = indent != nullptr && indent->value > 0 ? 2 * (wordSpace + m_config.textSize) : 0;
     marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
     marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
     marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
     marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
     paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
     paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
+    // indent goes back at most to the text area's left edge.
+    indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
     currentOverplusHeight -= marginTop;
     nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
     if (currentOverplusHeight < lineFontSize) {
@@ -764,6 +913,10 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 void BookParser::addStyle(const TextStyle* style)
 {
     breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        rowAddStyle(style);
+        return;
+    }
     if (isContainer()) {
         return;
     }
@@ -802,6 +955,10 @@ void BookParser::addStyle(const TextStyle* style)
 void BookParser::startTextType(int32_t kind)
 {
     breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        rowStartTextType(kind);
+        return;
+    }
     if (isContainer()) {
         return;
     }
@@ -819,6 +976,12 @@ void BookParser::startTextType(int32_t kind)
 
 void BookParser::endTextType()
 {
+    if (inTableRow()) {
+        if (m_rowFonts.size() > 1) {
+            m_rowFonts.pop_back();
+        }
+        return;
+    }
     if (isContainer() || fontSizeStack.empty()) {
         return;
     }
@@ -839,6 +1002,11 @@ void BookParser::endTextType()
 
 void BookParser::endParagraph()
 {
+    if (inTableRow()) {
+        m_rowEnded = true;
+        placeTableRow(m_tableRow.endRow());
+        return;
+    }
     if (isContainer()) {
         return;
     }
@@ -862,6 +1030,11 @@ void BookParser::endParagraph()
 void BookParser::addImage(const ImageSize& size)
 {
     breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        m_tableRow.markContent();
+        m_tableRow.addPicture(size.width, size.height);
+        return;
+    }
     if (isContainer()) {
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/TableRowLayout.h"
 #include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/LineBreakRule.h"
@@ -72,8 +73,9 @@ public:
     // A paragraph of text kind `kind` starts, numbered `paragraphIndex` in the block. A page that opened after
     // the previous paragraph's last element starts with this paragraph (element 0).
     void beginParagraph(int32_t paragraphIndex, int32_t kind);
-    // Lays out one text piece (UTF-8). Nothing happens for an empty piece or inside a list or table container
-    // (kinds 60, 61, 80, 82).
+    // Lays out one text piece (UTF-8). Nothing happens for an empty piece or inside a list container (kinds 60,
+    // 61) or a table start (80). In a table row (82) the characters go to the row's cells: the row is laid out
+    // whole when it ends (TableRowLayout), on the page it fits on, never split.
     void addData(const std::string& text);
 
     // The paragraph's style; a null style counts as a style without any property.
@@ -118,6 +120,9 @@ private:
     // (TextStyle::layoutReadValue, TextStyle::layoutLengthToPixel) against `base`; 0 when the style does not set a
     // positive one.
     int32_t getLayoutLength(const TextStyle* style, int32_t id, int32_t base) const;
+    // The first-line indent as the page layout reads it: the book's own length against `base` (negative for a
+    // hanging indent), or the reader's character cells (TextStyle::kUnitCell); 0 when the style sets none.
+    int32_t getIndentLength(const TextStyle* style, int32_t base) const;
     // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
@@ -230,6 +235,25 @@ private:
     uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;
     std::string m_traceText; // characters collected while tracing
+
+    // Table rows: the row being read is laid out when it ends. Its regions (cells, inline styles) each start
+    // without a font, as the page layout reads them: the text size in the reader's face.
+    struct RowFont
+    {
+        int32_t size = 0;
+        std::string family;
+        FontFace face;
+    };
+    bool inTableRow() const;
+    void rowStartTextType(int32_t kind);
+    void rowAddStyle(const TextStyle* style);
+    void rowAddData(const std::string& text);
+    // Places the row that ended on the page it fits on (a new one when it does not fit the rest of this one).
+    void placeTableRow(int32_t height);
+    TableRowLayout m_tableRow;
+    std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
+    bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
+    bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H

@@ -81,7 +81,8 @@ void mergeFirstWins(Map* from, Map* to)
     }
 }
 
-// The length stored for a box property: "auto" is the auto marker, negative results are dropped.
+// The length stored for a box property: "auto" is the auto marker, negative results are dropped. A text indent
+// may be negative (a hanging indent): "-3em" is stored as {-3, em}.
 void insertBoxLength(TextStyle* style, int32_t id, const std::string& value)
 {
     if (value.empty()) {
@@ -89,6 +90,17 @@ void insertBoxLength(TextStyle* style, int32_t id, const std::string& value)
     }
     if (value == "auto") {
         style->insertLength(id, TextStyleLength {TextStyle::kAutoValue, TextStyle::kUnitPx});
+        return;
+    }
+    const std::size_t sign = value.find_first_not_of(" \t\r\n\f");
+    if (id == TextStyle::kLengthTextIndent && sign != std::string::npos && value[sign] == '-') {
+        TextStyleLength length = TextStyle::parseLength(value.substr(sign + 1));
+        if (length.value > 0) {
+            length.value = std::max(-length.value, TextStyle::kAutoValue + 1);
+            style->insertLength(id, length);
+        } else if (length.value == 0) {
+            style->insertLength(id, length);
+        }
         return;
     }
     const TextStyleLength length = TextStyle::parseLength(value);
@@ -371,6 +383,8 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
     const auto value = [&declarations](const std::string& name) { return declarationValue(declarations, name); };
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
+    const std::string floatSide = value("float");
+    style->setFloats(floatSide == "left" || floatSide == "right");
     style->setTextDecoration(TextStyle::textDecorationCode(value("text-decoration")));
     style->setVerticalAlign(TextStyle::verticalAlignCode(value("vertical-align")));
     style->setFontWeight(TextStyle::fontWeightCode(value("font-weight")));

@@ -82,7 +82,8 @@ public:
     //   unit reads as px (px, a bare integer, an unknown unit, none at all) becomes 1.0 em;
     // - line-height: when not empty; a px result becomes 1.0 em; also kept as the style's line height;
     // - padding-*, margin-*, text-indent, width, height: "auto" gives {-100, px}; other non-empty values are
-    //   stored unless negative (a minus sign or keyword reads as 0 and is stored).
+    //   stored unless negative (a minus sign or keyword reads as 0 and is stored); a negative text-indent (a
+    //   hanging indent) is stored negative.
     static std::unique_ptr<TextStyle> createTextStyle(const DeclarationMap& declarations);
 
     // The value of property `name`, or the empty text when `declarations` has none.

@@ -331,6 +331,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_backgroundColour = m_backgroundColour;
     copy->m_backgroundImage = m_backgroundImage;
     copy->m_textAlign = m_textAlign;
+    copy->m_floats = m_floats;
     copy->m_verticalAlign = m_verticalAlign;
     copy->m_textDecoration = m_textDecoration;
     copy->m_fontStyle = m_fontStyle;
@@ -414,6 +415,9 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     if (takeListStyle && m_listStyleType == 0) {
         m_listStyleType = other.m_listStyleType;
     }
+    if (takeListStyle && !m_floats) {
+        m_floats = other.m_floats;
+    }
     // Like the list style, display is the element's own and never inherited.
     if (takeListStyle && m_display == 0) {
         m_display = other.m_display;
@@ -456,7 +460,9 @@ void TextStyle::merge(const TextStyle& other)
 void TextStyle::inheritLengths(const TextStyle& parent)
 {
     for (const auto& [id, length] : parent.m_lengths) {
-        if (id >= kLengthFirst && id <= kLengthLast && id != kLengthWidth && id != kLengthHeight && length.value >= 0) {
+        if (id >= kLengthFirst && id <= kLengthLast && id != kLengthWidth && id != kLengthHeight
+            && id != kLengthMarginTop && id != kLengthMarginBottom
+            && (id == kLengthTextIndent ? isSetIndent(length) : length.value >= 0)) {
             m_lengths.emplace(id, length);
         }
     }
@@ -465,7 +471,12 @@ void TextStyle::inheritLengths(const TextStyle& parent)
 void TextStyle::mergeLengths(const TextStyle& other)
 {
     for (const auto& [id, length] : other.m_lengths) {
-        if (id >= kLengthFirst && id <= kLengthLast && length.value > 0) {
+        const bool boxLength = (id >= kLengthPaddingLeft && id <= kLengthPaddingBottom)
+            || (id >= kLengthMarginLeft && id <= kLengthMarginBottom);
+        const bool taken = id == kLengthTextIndent ? isSetIndent(length)
+            : boxLength                            ? length.value >= 0
+                                                   : length.value > 0;
+        if (id >= kLengthFirst && id <= kLengthLast && taken) {
             m_lengths.emplace(id, length);
         }
     }

@@ -84,6 +84,9 @@ public:
     static constexpr int32_t kUnitQ = 9;
     static constexpr int32_t kUnitPc = 10;
     static constexpr int32_t kUnitCh = 11;
+    // Not a CSS unit: character cells of the reader's text (its text size plus its word space each). Only the
+    // XHTML parser writes it, for the reader's own first-line indent of a paragraph whose book sets none.
+    static constexpr int32_t kUnitCell = 12;
 
     // The value the CSS reader stores for "auto".
     static constexpr double kAutoValue = -100.0;
@@ -144,6 +147,10 @@ public:
 
     int32_t textAlign() const { return m_textAlign; }
     void setTextAlign(int32_t code) { m_textAlign = code; }
+    // Whether the element floats (CSS "float: left" or "right"): what it holds stands apart from the text before
+    // it. Taken from the element's own rules (merge()), never inherited; not written to the text model.
+    bool floats() const { return m_floats; }
+    void setFloats(bool on) { m_floats = on; }
     int32_t verticalAlign() const { return m_verticalAlign; }
     void setVerticalAlign(int32_t code) { m_verticalAlign = code; }
     int32_t textDecoration() const { return m_textDecoration; }
@@ -184,12 +191,17 @@ public:
     // inherit() for the element's own rules: also takes the list style type when 0, and adds a missing font
     // size as {0, px}.
     void merge(const TextStyle& other);
-    // For each id kLengthFirst..kLengthLast except width and height: copies the parent's length when this style
-    // has none and the parent's value is not negative.
+    // For each id kLengthFirst..kLengthLast except width, height and the top and bottom margins (an element's
+    // margins above and below are its own): copies the parent's length when this style has none and the
+    // parent's value is not negative (a text indent: isSetIndent()).
     void inheritLengths(const TextStyle& parent);
     // For each id kLengthFirst..kLengthLast: copies the other style's length when this style has none and the
-    // other's value is greater than 0. Never replaces a length.
+    // other's value is greater than 0; a margin or padding of 0 is copied too, and a text indent that
+    // isSetIndent(), so that a book's own 0 or hanging indent is not replaced by an ancestor's or the reader's.
+    // Never replaces a length.
     void mergeLengths(const TextStyle& other);
+    // Whether a text-indent length is one the book set: any value, negative ones included, but "auto".
+    static bool isSetIndent(const TextStyleLength& length) { return length.value > kAutoValue; }
 
     // --- CSS vocabulary ---
 
@@ -264,6 +276,7 @@ private:
     std::string m_backgroundColour;
     std::string m_backgroundImage;
     int32_t m_textAlign = 0;
+    bool m_floats = false;
     int32_t m_verticalAlign = 0;
     int32_t m_textDecoration = 0;
     int32_t m_fontStyle = 0;

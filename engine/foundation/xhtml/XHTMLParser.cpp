@@ -21,6 +21,7 @@
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBlockAction.h"
+#include "engine/foundation/xhtml/XHTMLTagBlockquoteAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBodyAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBoldAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
@@ -36,8 +37,10 @@
 #include "engine/foundation/xhtml/XHTMLTagListAction.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphAction.h"
 #include "engine/foundation/xhtml/XHTMLTagPreAction.h"
+#include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 #include "engine/foundation/xhtml/XHTMLTagSpanAction.h"
 #include "engine/foundation/xhtml/XHTMLTagStyleAction.h"
+#include "engine/foundation/xhtml/XHTMLTagTableAction.h"
 #include "engine/foundation/xhtml/XHTMLTag_A_Action.h"
 #include "engine/foundation/xhtml/XHTMLTag_UPDOWNText_Action.h"
 
@@ -203,7 +206,7 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("p", std::make_unique<XHTMLTagParagraphAction>(51));
     tagTable.emplace("figcaption", std::make_unique<XHTMLTagParagraphAction>(51));
     tagTable.emplace("div", std::make_unique<XHTMLTagParagraphAction>(51));
-    tagTable.emplace("blockquote", std::make_unique<XHTMLTagParagraphAction>(54));
+    tagTable.emplace("blockquote", std::make_unique<XHTMLTagBlockquoteAction>());
     const char* const headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
     for (int32_t level = 0; level < 6; ++level) {
         tagTable.emplace(headings[level], std::make_unique<XHTMLTagHeadAction>(31 + level));
@@ -230,10 +233,11 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("ul", std::make_unique<XHTMLTagListAction>(61));
     tagTable.emplace("li", std::make_unique<XHTMLTagItemAction>(65));
     tagTable.emplace("caption", std::make_unique<XHTMLTagCaptionAction>(84));
-    // A table row is a paragraph of its own; its cells follow one another in it.
-    tagTable.emplace("tr", std::make_unique<XHTMLTagParagraphAction>(51, false));
-    tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>());
-    tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>());
+    // A table starts with a paragraph of its own; each row is a paragraph whose cells are regions of it.
+    tagTable.emplace("table", std::make_unique<XHTMLTagTableAction>());
+    tagTable.emplace("tr", std::make_unique<XHTMLTagRowAction>());
+    tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>(83));
+    tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>(81));
     // Block elements without a paragraph of their own: what they hold is set apart from what comes before and
     // after them.
     for (const char* block : {"dl", "aside", "address", "section", "article", "header", "footer", "nav", "figure",
@@ -276,6 +280,8 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_lastCharacter = 0;
     m_pendingSpace = false;
     m_cellStarted = false;
+    m_emptyParagraphTop.reset();
+    m_tableState = TableState();
     m_interruptLogged = false;
     m_scriptDepth = 0;
     m_hiddenDepth = 0;
@@ -369,9 +375,6 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         if (inBody) {
             recordAnchor(attributes);
         }
-        if (tag == "table") {
-            return;
-        }
         if (traceOn) {
             m_logger->debug(name, "-----------------------------startElementHandler tag =>  " + tag);
         }
@@ -403,9 +406,6 @@ void XHTMLParser::endElementHandler(const char* name)
     }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "table") {
-            return;
-        }
         if (inBody) {
             if (tag != "body" && !parentKeys.empty()) {
                 parentKeys.pop_back();
@@ -808,9 +808,25 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
     if (style == nullptr) {
         style = currentTextStyle();
     }
+    if (inTableCell()) {
+        // A block inside a table cell only breaks the cell's line; its style holds for the text that follows.
+        bookReader->addStyle(*style, true);
+        return;
+    }
+    // A paragraph right after one that held no text (the container it opens) takes the container's top margin
+    // when it has no larger one of its own.
+    const TextStyleLength* top = style->getLength(TextStyle::kLengthMarginTop);
+    if (m_emptyParagraphTop.has_value() && m_emptyParagraphTop->value > 0
+        && (top == nullptr || !(top->value > 0)
+            || (top->unit == m_emptyParagraphTop->unit && top->value < m_emptyParagraphTop->value))) {
+        style->setLength(TextStyle::kLengthMarginTop, *m_emptyParagraphTop);
+        top = style->getLength(TextStyle::kLengthMarginTop);
+    }
+    m_emptyParagraphTop = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
+    // The book's own indent (0 and hanging ones too) wins; the reader's two cells stand where it sets none.
     const TextStyleLength* indent = style->getLength(TextStyle::kLengthTextIndent);
-    if (indentFirstLine && (indent == nullptr || indent->value <= 0)) {
-        style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitEm});
+    if (indentFirstLine && (indent == nullptr || !TextStyle::isSetIndent(*indent))) {
+        style->setLength(TextStyle::kLengthTextIndent, TextStyleLength {2.0, TextStyle::kUnitCell});
     }
     bookReader->addParagraphStyle(*style);
 }
@@ -872,6 +888,9 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
 
 void XHTMLParser::addText(const std::string& text)
 {
+    if (!text.empty()) {
+        m_emptyParagraphTop.reset();
+    }
     std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
     if (elements != nullptr) {
         addTextElement(*elements, text);

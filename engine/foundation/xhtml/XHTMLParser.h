@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -143,8 +144,9 @@ public:
     // The effective style at this point of the document; never null, owned by the caller.
     std::unique_ptr<TextStyle> currentTextStyle() const;
     // Gives a paragraph's style (null: currentTextStyle()) to the book reader. With `indentFirstLine` the
-    // paragraph gets a text-indent of 2 em unless the style has a positive one; without it (headings, table
-    // rows) the style's own indent stays.
+    // paragraph gets the reader's indent of two character cells (TextStyle::kUnitCell) unless the book sets a
+    // text-indent of its own (0 and negative ones included); without it (headings, table rows) the style's own
+    // indent stays.
     void addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine = true);
     // Takes the element's "id" (when present) as the anchor fileName + "#" + id. The anchor is recorded where the
     // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
@@ -175,6 +177,9 @@ public:
     // A table cell starts: its first text is set off by one blank from text before it in the same run (the
     // cells before it in the row), whatever the script.
     void startTableCell();
+    // An element that stands apart from the text before it starts (a floated line number): its first text is
+    // set off by one blank from text before it in the same run, as a table cell's is.
+    void keepApart() { startTableCell(); }
     // Writes the text the book reader holds that no paragraph or run has closed yet (text after a closed
     // paragraph, at the end of a section or of the body), so that no character of the document is lost.
     void flushPendingText();
@@ -218,6 +223,20 @@ public:
     std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
+
+    // The tables the parser stands in: how deeply nested, whether the outermost one is read as text (`flat`: it
+    // stands in a list item), whether a row of it is open (a paragraph of kind 82) and the code of the row's
+    // open cell (83, 81 for a header cell; 0 for none).
+    struct TableState
+    {
+        int32_t depth = 0;
+        bool flat = false;
+        bool rowOpen = false;
+        int32_t openCell = 0;
+    };
+    TableState& getTableState() { return m_tableState; }
+    // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
+    bool inTableCell() const { return m_tableState.rowOpen && m_tableState.openCell != 0; }
     // The link type of every open a element, innermost last (-1 for one that wrote no link run).
     std::vector<int32_t>& getLinkTypes() { return m_linkTypes; }
 
@@ -292,6 +311,10 @@ private:
     uint32_t m_lastCharacter = 0;
     bool m_pendingSpace = false;
     bool m_cellStarted = false; // a table cell started since the last text
+    // The top margin of the last paragraph styled, while no text came after it: a container's margin (a group of
+    // verse lines, a quotation) goes to the first paragraph inside it, which its children do not inherit.
+    std::optional<TextStyleLength> m_emptyParagraphTop;
+    TableState m_tableState;
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

@@ -1,10 +1,71 @@
 #include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "engine/foundation/text/TextStyle.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
-void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
+namespace {
+
+// A span attribute's number of rows or columns: 0 unless it is a number above 1 (at most 1000).
+int32_t spanOf(const char** attributes, const char* name)
 {
-    parser.startTableCell();
+    const char* value = XHTMLParser::attributeValue(attributes, name);
+    if (value == nullptr) {
+        return 0;
+    }
+    int32_t span = 0;
+    for (; *value >= '0' && *value <= '9' && span <= 1000; ++value) {
+        span = span * 10 + (*value - '0');
+    }
+    return span > 1 ? std::min(span, 1000) : 0;
 }
 
-void XHTMLTagCellAction::doAtEnd(XHTMLParser& /*parser*/) { }
+} // namespace
+
+void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (table.openCell == 0) {
+        return;
+    }
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.flushData();
+    reader.endTextType(table.openCell);
+    table.openCell = 0;
+    parser.breakTextRun();
+}
+
+void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (table.depth != 1 || table.flat || !table.rowOpen) {
+        parser.startTableCell();
+        return;
+    }
+    closeCell(parser);
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.flushData();
+    reader.startTextType(kind);
+    const std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    style->setColumnSpan(spanOf(attributes, "colspan"));
+    style->setRowSpan(spanOf(attributes, "rowspan"));
+    if (kind == 81 && style->fontWeight() == 0) {
+        style->setFontWeight(TextStyle::fontWeightCode("bold"));
+    }
+    reader.addStyle(*style, true);
+    table.openCell = kind;
+    parser.breakTextRun();
+}
+
+void XHTMLTagCellAction::doAtEnd(XHTMLParser& parser)
+{
+    const XHTMLParser::TableState& table = parser.getTableState();
+    if (table.depth == 1 && !table.flat && table.openCell == kind) {
+        closeCell(parser);
+    }
+}

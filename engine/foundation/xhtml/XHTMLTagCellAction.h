@@ -1,15 +1,26 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGCELLACTION_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGCELLACTION_H
 
-#include "engine/foundation/xhtml/XHTMLTextModeTagAction.h"
+#include <cstdint>
 
-// td and th: a table cell's text runs on in its row's paragraph (tr is a paragraph), set off from the text of
+#include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
+
+// td (83) and th (81, bold unless the book sets a weight): in an open row of a table, a region of the row's
+// paragraph with the cell's style (its colspan and rowspan attributes as the style's spans). Elsewhere (a table
+// inside a cell, a table read as text, a cell outside a row) the cell's text runs on, set off from the text of
 // the cells before it by one blank, whatever the script.
-class XHTMLTagCellAction : public XHTMLTextModeTagAction
+class XHTMLTagCellAction : public XHTMLTagParagraphBaseAction
 {
 public:
+    explicit XHTMLTagCellAction(int32_t code)
+        : XHTMLTagParagraphBaseAction(code)
+    { }
+
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
+
+    // Ends the open cell of the outermost table's open row, if any.
+    static void closeCell(XHTMLParser& parser);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGCELLACTION_H

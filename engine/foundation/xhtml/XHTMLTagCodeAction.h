@@ -3,7 +3,7 @@
 
 #include "engine/foundation/xhtml/XHTMLTagControlAction.h"
 
-// code, tt and kbd (kind 21): a run of the element's kind.
+// code, tt and kbd (kind 21): a run of the element's kind, set in the monospace face.
 class XHTMLTagCodeAction : public XHTMLTagControlAction
 {
 public:

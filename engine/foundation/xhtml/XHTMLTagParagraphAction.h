@@ -3,9 +3,8 @@
 
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
-// p, div and figcaption (kind 51), blockquote (54), the paragraph inside pre (9) and a table row (51, first line
-// not indented): a paragraph with the element's style. Inside a list item the paragraph is buffered
-// instead.
+// p, div and figcaption (kind 51), the paragraphs of blockquote (54) and pre (9) and a table row (51, first line
+// not indented): a paragraph with the element's style. Inside a list item the paragraph is buffered instead.
 class XHTMLTagParagraphAction : public XHTMLTagParagraphBaseAction
 {
 public:

@@ -6,8 +6,31 @@
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
+namespace {
+
+// The kind of the region that breaks a table cell's line: the page layout breaks it at a paragraph's code.
+constexpr int32_t kCellLineKind = 51;
+
+} // namespace
+
+void XHTMLTagParagraphBaseAction::breakCellLine(XHTMLParser& parser)
+{
+    AbstractBookReader& reader = parser.getBookReader();
+    reader.passDataToParser();
+    reader.flushData();
+    reader.startTextType(kCellLineKind);
+    reader.endTextType(kCellLineKind);
+    parser.breakTextRun();
+}
+
 void XHTMLTagParagraphBaseAction::paragraphStart(XHTMLParser& parser, int32_t paragraphKind)
 {
+    if (parser.inTableCell()) {
+        breakCellLine(parser);
+        return;
+    }
+    // A block that starts inside a table row but outside its cells ends the row.
+    parser.getTableState().rowOpen = false;
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.endParagraph();
@@ -20,6 +43,12 @@ void XHTMLTagParagraphBaseAction::paragraphStart(XHTMLParser& parser, int32_t pa
 void XHTMLTagParagraphBaseAction::paragraphEnd(XHTMLParser& parser)
 {
     AbstractBookReader& reader = parser.getBookReader();
+    if (parser.inTableCell()) {
+        reader.passDataToParser();
+        reader.flushData();
+        parser.breakTextRun();
+        return;
+    }
     reader.passDataToParser();
     reader.endParagraph();
     parser.setParagraphClosed(true);

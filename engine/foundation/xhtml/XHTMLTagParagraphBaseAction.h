@@ -21,9 +21,13 @@ public:
 
 protected:
     // Ends the open paragraph (its pending text goes to the page estimation first) and starts one of `kind`.
+    // Inside a table cell it only breaks the cell's line.
     static void paragraphStart(XHTMLParser& parser, int32_t kind);
-    // Ends the open paragraph.
+    // Ends the open paragraph; inside a table cell it only writes the pending text.
     static void paragraphEnd(XHTMLParser& parser);
+    // Inside a table cell: what follows starts a new line of the cell (a region of kind 51 the page layout breaks
+    // the cell's line at).
+    static void breakCellLine(XHTMLParser& parser);
     // A paragraph that is never buffered (heading, caption) inside a list item: the item stops collecting until
     // the paragraph ends, so the paragraph keeps its own text.
     static void suspendItem(XHTMLParser& parser);

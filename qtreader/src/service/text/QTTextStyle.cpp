@@ -50,6 +50,8 @@ constexpr int32_t kUnitMm = 8;
 constexpr int32_t kUnitQ = 9;
 constexpr int32_t kUnitPc = 10;
 constexpr int32_t kUnitCh = 11;
+// The reader's character cells of a first-line indent (the engine's TextStyle::kUnitCell), read by the layout.
+constexpr int32_t kUnitCell = 12;
 
 // The text size lengths fall back to while no reader configuration exists.
 constexpr int kDefaultTextSize = 18;
@@ -275,7 +277,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);
-    if (unit < kUnitPx || unit > kUnitCh) {
+    if (unit < kUnitPx || unit > kUnitCell) {
         return;
     }
     // The small addend keeps a value such as 1.4 (read as 1.39999...) from losing a pixel when it is truncated.

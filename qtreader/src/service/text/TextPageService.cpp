@@ -30,6 +30,10 @@ namespace {
 constexpr int32_t kUnitPx = 0;
 constexpr int32_t kUnitEm = 2;
 constexpr int32_t kUnitUnset = -1;
+// The reader's own first-line indent is written in character cells (the engine's TextStyle::kUnitCell).
+constexpr int32_t kUnitCell = TextStyle::kUnitCell;
+// A text indent of this value or below is "auto": none.
+constexpr double kAutoValue = TextStyle::kAutoValue;
 constexpr int32_t kFontSizeKey = 110;
 constexpr int32_t kAlignLeft = 1;
 constexpr int32_t kAlignRight = 2;
@@ -49,6 +53,8 @@ constexpr int32_t kFirstBoxRise = 4;
 constexpr int32_t kLastBoxDrop = 10;
 // The first line of a paragraph starts at element 0, 1 or 2 (its control and style elements come first).
 constexpr int32_t kFirstContentElement = 2;
+// The paragraph kind (its first control code) of preformatted text.
+constexpr int32_t kPreformatted = 9;
 // The texts a word ends with: a line that ends after one of them ends between words.
 bool isWordStop(const std::string& text)
 {
@@ -242,6 +248,17 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
+int32_t TextPageService::firstLineIndent(const QTTextStyle* style, int32_t base) const
+{
+    if (style == nullptr || style->textIndent.unit == kUnitUnset || !(style->textIndent.value > kAutoValue)) {
+        return 0;
+    }
+    if (style->textIndent.unit == kUnitCell) {
+        return static_cast<int32_t>(style->textIndent.value) * (m_config.textSize + m_config.wordSpace);
+    }
+    return styleLengthToPixel(&style->textIndent, base);
+}
+
 int32_t TextPageService::getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
                                       int32_t fontPx, int32_t* wideCount, bool nextIsWide, WordMeasure* how)
 {
@@ -403,6 +420,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     if (!paragraph->hasText && !paragraph->hasImage) {
         return nullptr;
     }
+    // Preformatted text keeps its spaces as they are: its lines are never stretched.
+    const bool preformatted = controlCodeAt(*paragraph, 0) == kPreformatted;
 
     if (paragraphStyle != nullptr && paragraphStyle->lineHeight.unit != kUnitUnset) {
         const int32_t lineHeight = positiveLengthToPixel(paragraphStyle->lineHeight, fontPx);
@@ -415,10 +434,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
     const int32_t start = std::max(startElement, 0);
     if (start <= kFirstContentElement) {
-        // The first-line indent is two character cells, whatever length the style asks for.
-        if (paragraphStyle != nullptr && paragraphStyle->textIndent.value > 0.0) {
-            x += 2 * (m_config.textSize + m_config.wordSpace);
-        }
+        // The book's indent, or the reader's; a hanging one goes back at most to the text area's left edge.
+        x = std::max(0, x + firstLineIndent(paragraphStyle, fontPx));
         line->marginTop = px(&QTTextStyle::marginTop);
         line->height += line->marginTop;
         if (paragraphStyle != nullptr) {
@@ -446,6 +463,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (element->getKind() == TextElement::kImage) {
             if (placeImage(line.get(), paragraph, static_cast<TextImageElement*>(element.data()), e, wideCount, &x,
                            &lineMax)) {
+                line->justified = line->justified && !preformatted;
                 return line;
             }
             continue;
@@ -516,6 +534,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         line->height += line->marginBottom;
     }
     line->nextElement = next >= 0 ? next : e;
+    line->justified = line->justified && !preformatted;
     return line;
 }
 

@@ -175,6 +175,9 @@ public:
     // 0 for an unset length or one whose value is not above 0; otherwise the length in pixels with `base` as
     // the font size relative units refer to (0: the reader's text size).
     static int32_t positiveLengthToPixel(const QTTextLength& length, int32_t base);
+    // The first-line indent of a paragraph of `style` at font size `base`: the book's own length (negative for a
+    // hanging indent), or the reader's character cells (text size plus word space each); 0 when none is set.
+    int32_t firstLineIndent(const QTTextStyle* style, int32_t base) const;
 
     // Measures the column widths of the table whose first paragraph after the table start is at `position`
     // (a caption there is passed over): the first row with cells gives widths in em, percent and other

@@ -43,7 +43,7 @@ const std::string kTemplate = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html x
                               "rel=\"stylesheet\" type=\"text/css\"/></head><body>";
 // How the reader ends a chapter file it made.
 const std::string kChapterTail = "</body></html>\n<!-- chapter file 2 -->\n";
-const std::string kStyleSheet = "p {\n    font-size: 1.0em;\n    text-indent: 2em;\n    line-height: 1.5em;\n"
+const std::string kStyleSheet = "p {\n    font-size: 1.0em;\n    line-height: 1.5em;\n"
                                 "    text-align: justify;\n}\n";
 // The chapter words of the reader's configuration.
 const std::string kFirstWord = "第";

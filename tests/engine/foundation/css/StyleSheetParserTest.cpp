@@ -221,7 +221,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"line-height:150%", "112=150%"},
         {"line-height:1.5", "112=1.5em"},
         {"text-indent:2em", "111=2em"},
-        {"text-indent:-2em", "111=0px"},
+        {"text-indent:-2em", "111=-2em"}, // a hanging indent
+        {"text-indent:-0", "111=0px"},
+        {"margin-left:-2em", "106=0px"}, // other box lengths are never negative
         {"text-indent:auto", "111=-100px"},
         {"margin-left:inherit", "106=0px"},
         {"width:100%; height:auto", "113=100% 114=-100px"},

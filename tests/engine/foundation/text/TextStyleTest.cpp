@@ -429,6 +429,9 @@ TEST(TextStyleTest, LengthCopyRulesById)
     }
     source.setLength(TextStyle::kLengthMarginTop, {0, kPx});
     source.setLength(TextStyle::kLengthMarginBottom, {-100, kPx});
+    source.setLength(TextStyle::kLengthMarginLeft, {0, kPx});
+    source.setLength(TextStyle::kLengthTextIndent, {-2, kEm});
+    source.setLength(TextStyle::kLengthFontSize, {0, kPx});
 
     TextStyle inherited;
     inherited.insertLength(TextStyle::kLengthPaddingTop, {1, kEm});
@@ -449,11 +452,20 @@ TEST(TextStyleTest, LengthCopyRulesById)
             EXPECT_EQ(fromInherit, nullptr); // width and height are never inherited
             expectLength(fromMerge, id, kPx);
         } else if (id == TextStyle::kLengthMarginTop) {
-            expectLength(fromInherit, 0, kPx); // inherited when not negative
-            EXPECT_EQ(fromMerge, nullptr); // merged only when greater than 0
+            EXPECT_EQ(fromInherit, nullptr); // an element's top and bottom margins are its own
+            expectLength(fromMerge, 0, kPx); // a box length of 0 is merged
         } else if (id == TextStyle::kLengthMarginBottom) {
             EXPECT_EQ(fromInherit, nullptr);
-            EXPECT_EQ(fromMerge, nullptr);
+            EXPECT_EQ(fromMerge, nullptr); // "auto" is not
+        } else if (id == TextStyle::kLengthMarginLeft) {
+            expectLength(fromInherit, 0, kPx); // inherited when not negative
+            expectLength(fromMerge, 0, kPx);
+        } else if (id == TextStyle::kLengthTextIndent) {
+            expectLength(fromInherit, -2, kEm); // a hanging indent is the book's own
+            expectLength(fromMerge, -2, kEm);
+        } else if (id == TextStyle::kLengthFontSize) {
+            expectLength(fromInherit, 0, kPx);
+            EXPECT_EQ(fromMerge, nullptr); // other lengths are merged only when greater than 0
         } else {
             expectLength(fromInherit, id, kPx);
             expectLength(fromMerge, id, kPx);

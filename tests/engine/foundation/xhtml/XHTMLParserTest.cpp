@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -68,40 +70,115 @@ TEST_F(XHTMLParserTest, DocumentWithoutBodyGivesNoText)
     EXPECT_THAT(m_reader->parserText(), IsEmpty());
 }
 
-TEST_F(XHTMLParserTest, EachTableRowIsAParagraphWithItsCellsSetOff)
+// The kinds of the paragraphs the reader was given, and each table row (kind 82) as its regions and text:
+// "[83:a][83:b]" for two cells holding "a" and "b".
+std::pair<std::vector<int32_t>, std::vector<std::string>> tableStructure(const RecordingBookReader& reader)
+{
+    std::vector<int32_t> kinds;
+    std::vector<std::string> rows;
+    bool inRow = false;
+    for (const std::string& call : reader.calls()) {
+        const std::size_t blank = call.find(' ');
+        const std::string name = call.substr(0, blank);
+        const std::string argument = blank == std::string::npos ? std::string() : call.substr(blank + 1);
+        if (name == "beginParagraph") {
+            kinds.push_back(std::stoi(argument));
+            inRow = argument == "82";
+            if (inRow) {
+                rows.emplace_back();
+            }
+        } else if (!inRow) {
+            continue;
+        } else if (name == "startTextType") {
+            rows.back() += "[" + argument + ":";
+        } else if (name == "endTextType") {
+            rows.back() += "]";
+        } else if (name == "addData") {
+            rows.back() += argument;
+        }
+    }
+    return {kinds, rows};
+}
+
+TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
 {
     struct Case
     {
         const char* name;
         std::string body;
-        std::vector<std::string> paragraphs;
+        std::vector<int32_t> kinds;
+        std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"cells without white space between them",
+        {"cells and header cells",
          "<p>note1.</p><table><tr><td>Cell A1</td><td>Cell B1</td></tr>"
          "<tr><th>A2</th><td>B2</td></tr></table>",
-         {"note1.", "Cell A1 Cell B1", "A2 B2"}},
-        {"upper-case tags", "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>", {"x", "a b"}},
-        {"CJK cells keep the blank",
+         {51, 80, 82, 82},
+         {"[82:[83:Cell A1][83:Cell B1]", "[82:[81:A2][83:B2]"}},
+        {"upper-case tags",
+         "<div>x</div><TABLE><TR><Td>a</Td><TD>b</TD></TR></TABLE>",
+         {51, 80, 82},
+         {"[82:[83:a][83:b]"}},
+        {"CJK cells",
          "<table><tr><td>\xE5\xA7\x93\xE5\x90\x8D</td><td>\xE5\xB9\xB4</td></tr></table>",
-         {"\xE5\xA7\x93\xE5\x90\x8D \xE5\xB9\xB4"}},
-        {"source line ends between cells give one blank",
+         {80, 82},
+         {"[82:[83:\xE5\xA7\x93\xE5\x90\x8D][83:\xE5\xB9\xB4]"}},
+        {"white space between and inside cells",
          "<table>\n<tr>\n<td>a</td>\n<td> b</td>\n</tr>\n</table>",
-         {"a b"}},
-        {"an empty cell adds nothing", "<table><tr><td></td><td>b</td><td/></tr></table>", {"b"}},
+         {80, 82},
+         {"[82:[83:a][83:b]"}},
+        {"empty cells", "<table><tr><td></td><td>b</td><td/></tr></table>", {80, 82}, {"[82:[83:][83:b][83:]"}},
+        {"blocks inside a cell break its line",
+         "<table><tr><td><p>one</p><h2>two</h2></td></tr></table><p>x</p>",
+         {80, 82, 51},
+         {"[82:[83:[51:]one[51:]two]"}},
+        {"a caption, head and body",
+         "<table><caption>Cap</caption><thead><tr><th>h</th></tr></thead>"
+         "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",
+         {80, 84, 82, 82, 51},
+         {"[82:[81:h]", "[82:[83:d]"}},
+        {"a table inside a cell is read as text",
+         "<table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td><td>d</td></tr></table>",
+         {80, 82},
+         {"[82:[83:a[51:]b c][83:d]"}},
+        {"a table inside a list item is read as text",
+         "<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>",
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body)));
-        std::vector<std::string> texts;
-        for (const std::string& text : m_reader->paragraphTexts()) {
-            if (!text.empty()) {
-                texts.push_back(text);
+        const auto [kinds, rows] = tableStructure(*m_reader);
+        if (std::string(c.name) == "a table inside a list item is read as text") {
+            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 80), 0);
+            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 82), 0);
+            const std::vector<std::string> texts = m_reader->paragraphTexts();
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "a b"), texts.end());
+            continue;
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST_F(XHTMLParserTest, CellSpansGoToTheCellsStyle)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<table><tr><td colspan=\"2\" rowspan=\"3\">a</td><td colspan=\"1\">b</td>"
+                                    "<th>c</th></tr></table>")));
+    std::vector<std::tuple<int32_t, int32_t, int32_t, bool>> cells; // kind, column span, row span, bold
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        for (const RecordingBookReader::Run& run : paragraph.runs) {
+            if ((run.kind == 83 || run.kind == 81) && run.style != nullptr) {
+                cells.emplace_back(run.kind, run.style->columnSpan(), run.style->rowSpan(),
+                                   run.style->fontWeight() != 0);
             }
         }
-        EXPECT_EQ(texts, c.paragraphs);
     }
+    EXPECT_EQ(cells,
+              (std::vector<std::tuple<int32_t, int32_t, int32_t, bool>> {
+                  {83, 2, 3, false}, {83, 0, 0, false}, {81, 0, 0, true}}));
 }
 
 // Captures the selector keys of every p element at its start.
@@ -377,32 +454,104 @@ TEST_F(XHTMLParserTest, BodyFontFamilyHasNoEffect)
     EXPECT_EQ(styles[2]->fontFamily(), "sans");
 }
 
-TEST_F(XHTMLParserTest, ParagraphsAreIndentedUnlessTheirIndentIsPositive)
+TEST_F(XHTMLParserTest, ParagraphsTakeTheReadersIndentWhereTheBookSetsNone)
 {
     struct Case
     {
         const char* css;
+        const char* body;
         double value;
         int32_t unit;
     };
     const Case cases[] = {
-        {"", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: 0; }", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: -1em; }", 2.0, TextStyle::kUnitEm},
-        {"p { text-indent: 3em; }", 3.0, TextStyle::kUnitEm},
-        {"p { text-indent: 12px; }", 12.0, TextStyle::kUnitPx},
+        {"", "<p>t</p>", 2.0, TextStyle::kUnitCell},
+        {"p { text-indent: 0; }", "<p>t</p>", 0.0, TextStyle::kUnitPx},
+        {"p { text-indent: -1em; margin-left: 2em }", "<p>t</p>", -1.0, TextStyle::kUnitEm},
+        {"p { text-indent: 3em; }", "<p>t</p>", 3.0, TextStyle::kUnitEm},
+        {"p { text-indent: 12px; }", "<p>t</p>", 12.0, TextStyle::kUnitPx},
+        {"p.a { text-indent: 0 } p { text-indent: 1em }", "<p class=\"a\">t</p>", 0.0, TextStyle::kUnitPx},
+        {"div { text-indent: -2em }", "<div><p>t</p></div>", -2.0, TextStyle::kUnitEm},
+        {"p { text-indent: auto }", "<p>t</p>", 2.0, TextStyle::kUnitCell},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.css);
         resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", std::string("<style>") + test.css + "</style>")));
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
         const std::vector<const TextStyle*> styles = paragraphStyles();
-        ASSERT_EQ(styles.size(), 1u);
-        const TextStyleLength* indent = styles[0]->getLength(TextStyle::kLengthTextIndent);
+        ASSERT_GE(styles.size(), 1u);
+        const TextStyleLength* indent = styles.back()->getLength(TextStyle::kLengthTextIndent);
         ASSERT_NE(indent, nullptr);
         EXPECT_DOUBLE_EQ(indent->value, test.value);
         EXPECT_EQ(indent->unit, test.unit);
     }
+}
+
+TEST_F(XHTMLParserTest, AContainersTopMarginGoesToItsFirstParagraphOnly)
+{
+    // Verse lines in groups: the group's margin stands before its first line, never before every line.
+    ASSERT_TRUE(parse(xhtmlDocument("<div class=\"group\"><div>a</div><div>b</div></div>"
+                                    "<div class=\"group\"><div class=\"own\">c</div><div>d</div></div>"
+                                    "<div class=\"group\"><div class=\"big\">e</div></div>",
+                                    "<style>.group { margin-top: 1.6em; margin-bottom: 3em } .own { margin-top: 1em }"
+                                    " .big { margin-top: 2em }</style>")));
+    std::vector<std::string> tops;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.text.empty()) {
+            continue; // a group
+        }
+        const TextStyleLength* top = paragraph.style->getLength(TextStyle::kLengthMarginTop);
+        const TextStyleLength* bottom = paragraph.style->getLength(TextStyle::kLengthMarginBottom);
+        EXPECT_EQ(bottom, nullptr) << paragraph.text;
+        tops.push_back(paragraph.text + (top == nullptr ? std::string() : "=" + std::to_string(top->value)));
+    }
+    EXPECT_EQ(tops, (std::vector<std::string> {"a=1.600000", "b", "c=1.600000", "d", "e=2.000000"}));
+}
+
+TEST_F(XHTMLParserTest, BlockQuotationsAreSetInUnlessTheBookSaysOtherwise)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<blockquote><div>a</div></blockquote><blockquote class=\"flat\"><p>b</p>"
+                                    "</blockquote>",
+                                    "<style>.flat { margin-left: 0 }</style>")));
+    std::map<std::string, std::pair<double, double>> margins; // text -> left, right in em
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        const TextStyleLength* left = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
+        const TextStyleLength* right = paragraph.style->getLength(TextStyle::kLengthMarginRight);
+        if (!paragraph.text.empty()) {
+            margins[paragraph.text] = {left != nullptr ? left->value : -1, right != nullptr ? right->value : -1};
+        }
+    }
+    EXPECT_EQ(margins["a"], std::make_pair(2.0, 2.0));
+    EXPECT_EQ(margins["b"], std::make_pair(0.0, 2.0));
+}
+
+TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">30</span></div>"
+                                    "<div>home<span style=\"text-align: right\">40</span></div>"
+                                    "<div>in<span>side</span></div>",
+                                    "<style>span.lnum { float: right }</style>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"dust. 30", "home 40", "inside"}));
+}
+
+TEST_F(XHTMLParserTest, PreformattedTextAndCodeAreSetInTheMonospaceFaceUnindented)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<pre>int  a;\n    b();</pre><p>say <code>x</code></p>",
+                                    "<style>p { text-align: justify } pre { text-indent: 3em }</style>")));
+    const auto& paragraphs = m_reader->paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[0].kind, 9);
+    EXPECT_EQ(paragraphs[0].text, "int  a;\n    b();");
+    EXPECT_EQ(paragraphs[0].style->fontFamily(), "DejaVu Sans Mono, monospace");
+    const TextStyleLength* indent = paragraphs[0].style->getLength(TextStyle::kLengthTextIndent);
+    ASSERT_NE(indent, nullptr);
+    EXPECT_EQ(indent->value, 0.0);
+    EXPECT_EQ(paragraphs[0].style->textAlign(), TextStyle::textAlignCode("left"));
+    bool codeInMonospace = false;
+    for (const RecordingBookReader::Run& run : paragraphs[1].runs) {
+        codeInMonospace = codeInMonospace
+            || (run.text == "x" && run.style != nullptr && run.style->fontFamily() == "DejaVu Sans Mono, monospace");
+    }
+    EXPECT_TRUE(codeInMonospace);
 }
 
 TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
@@ -516,7 +665,7 @@ TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<h3>Title</h3><p>text</p><table><tr><td>cell</td></tr></table>")));
     const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
-    ASSERT_EQ(paragraphs.size(), 3u);
+    ASSERT_EQ(paragraphs.size(), 4u); // the heading, the paragraph, the table start and its row
     const auto indent = [](const RecordingBookReader::Paragraph& paragraph) {
         const TextStyleLength* length = paragraph.style->getLength(TextStyle::kLengthTextIndent);
         return length == nullptr ? 0.0 : length->value;
@@ -524,6 +673,7 @@ TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
     EXPECT_EQ(indent(paragraphs[0]), 0.0);
     EXPECT_EQ(indent(paragraphs[1]), 2.0);
     EXPECT_EQ(indent(paragraphs[2]), 0.0);
+    EXPECT_EQ(indent(paragraphs[3]), 0.0);
 }
 
 // A definition list's terms are bold and its definitions indented unless the book's CSS sets the weight or the

@@ -158,7 +158,9 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
     };
     const Case cases[] = {
         {"font size 1.5em", lengthEntry(110, "1.5", 2), {{"fontSize", "1.50001/2"}}},
-        {"unit code 12 is ignored", lengthEntry(110, "3", 12), {}},
+        {"the reader's indent in character cells", lengthEntry(111, "2", 12), {{"textIndent", "2.00001/12"}}},
+        {"unit code 13 is ignored", lengthEntry(110, "3", 13), {}},
+        {"a hanging indent", lengthEntry(111, "-1.5", 2), {{"textIndent", "-1.49999/2"}}},
         {"length without a number reads 0", lengthEntry(111, "", 0), {{"textIndent", "0.00001/0"}}},
         {"lengths 100 and 105 are kept",
          lengthEntry(100, "4", 0) + lengthEntry(105, "5", 1),

@@ -289,22 +289,30 @@ TEST_F(TextPageServiceTest, WordsAreMeasuredInTheirStylesFamilyAndSize)
     EXPECT_EQ(built->height - built->marginTop - built->marginBottom, 2 * kTextSize);
 }
 
-TEST_F(TextPageServiceTest, FirstLineIndentIsTwoCellsForAnyPositiveIndent)
+TEST_F(TextPageServiceTest, FirstLineIndentIsTheStylesLengthOrTheReadersCells)
 {
     constexpr int32_t kUnitPx = 0;
     constexpr int32_t kUnitEm = 2;
     constexpr int32_t kUnitPercent = 5;
     constexpr int32_t kTextIndentKey = 111;
+    constexpr int32_t kMarginLeftKey = 106;
     const struct
     {
         const char* name;
         double value;
         int32_t unit;
+        double margin; // em
         int32_t left;
+        int32_t next;
     } cases[] = {
-        {"2em", 2, kUnitEm, kIndent},   {"0.1px", 0.1, kUnitPx, kIndent}, {"5%", 5, kUnitPercent, kIndent},
-        {"40px", 40, kUnitPx, kIndent}, {"0em", 0, kUnitEm, 0},           {"-1em", -1, kUnitEm, 0},
-        {"absent", 0, -1, 0},
+        {"the reader's two cells", 2, TextStyle::kUnitCell, 0, kIndent, 0},
+        {"2em", 2, kUnitEm, 0, 2 * kTextSize, 0},
+        {"40px", 40, kUnitPx, 0, 40, 0},
+        {"50%", 50, kUnitPercent, 0, kTextSize / 2, 0},
+        {"0em", 0, kUnitEm, 0, 0, 0},
+        {"hanging: -1em after a 3em margin", -1, kUnitEm, 3, 2 * kTextSize, 3 * kTextSize},
+        {"hanging beyond the margin stops at the edge", -3, kUnitEm, 1, 0, kTextSize},
+        {"absent", 0, -1, 0, 0, 0},
     };
     openBlock([&](TextBlockWriter& block, BookModel&) {
         for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -318,11 +326,81 @@ TEST_F(TextPageServiceTest, FirstLineIndentIsTwoCellsForAnyPositiveIndent)
         const QPointer<QTTextStyle> style = m_layout->getParagraphStyle(text);
         ASSERT_FALSE(style.isNull());
         style->setLength(kTextIndentKey, cases[i].value, cases[i].unit);
+        if (cases[i].margin > 0) {
+            style->setLength(kMarginLeftKey, cases[i].margin, kUnitEm);
+        }
         const std::vector<TextLine*> lines = layOut(text);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[0]->textElementAreaList.front()->left, cases[i].left);
-        EXPECT_EQ(lines[1]->textElementAreaList.front()->left, 0) << "later lines are not indented";
+        EXPECT_EQ(lines[1]->textElementAreaList.front()->left, cases[i].next) << "later lines are not indented";
     }
+}
+
+TEST_F(TextPageServiceTest, TheBooksIndentsAndMarginsWinOverTheReadersIndent)
+{
+    const std::string css = "p.hang { margin-left: 3em; text-indent: -2em }\n"
+                            "p.deep { margin-left: 1em; text-indent: -3em }\n"
+                            "p.flat { text-indent: 0 }\n"
+                            "p.own { text-indent: 1em }\n"
+                            "div.flat { text-indent: 0 }\n"
+                            "div.set { margin-left: 2em }\n"
+                            "p.home { margin-left: 0 }\n"
+                            "p { margin-left: 1em }\n";
+    const struct
+    {
+        const char* markup;
+        int32_t left;
+        int32_t next;
+    } cases[] = {
+        // As every length read back from the book's styles, -2em (read as -1.99999em) is truncated toward 0.
+        {"<p class=\"hang\">%</p>", 3 * kTextSize - (2 * kTextSize - 1), 3 * kTextSize},
+        {"<p class=\"deep\">%</p>", 0, kTextSize},
+        {"<p class=\"flat\">%</p>", kTextSize, kTextSize},
+        {"<p class=\"own\">%</p>", 2 * kTextSize, kTextSize},
+        {"<p>%</p>", kTextSize + kIndent, kTextSize},
+        {"<div class=\"flat\"><p>%</p></div>", kTextSize, kTextSize},
+        {"<div class=\"set\"><div>%</div></div>", 2 * kTextSize + kIndent, 2 * kTextSize},
+        {"<p class=\"home\">%</p>", kIndent, 0},
+        {"<blockquote><div>%</div></blockquote>", 2 * kTextSize + kIndent, 2 * kTextSize},
+    };
+    std::string body;
+    for (const auto& test : cases) {
+        std::string markup = test.markup;
+        markup.replace(markup.find('%'), 1, repeat("w", 30));
+        body += markup + "\n";
+    }
+    ASSERT_TRUE(m_book->openChapters({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title><style>"
+                                      + css + "</style></head><body>\n" + body + "</body></html>\n"}));
+    std::size_t next = 0;
+    for (int32_t index = 0; next < std::size(cases) && paragraph(index) != nullptr; ++index) {
+        const std::vector<TextLine*> lines = layOut(paragraph(index));
+        if (lines.empty()) {
+            continue; // a container
+        }
+        SCOPED_TRACE(cases[next].markup);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0]->textElementAreaList.front()->left, cases[next].left);
+        EXPECT_EQ(lines[1]->textElementAreaList.front()->left, cases[next].next);
+        ++next;
+    }
+    EXPECT_EQ(next, std::size(cases));
+}
+
+TEST_F(TextPageServiceTest, PreformattedLinesKeepTheirSpacesAndAreNeverIndentedNorStretched)
+{
+    ASSERT_TRUE(m_book->openChapters(
+        {chapterOf("<pre>int  a;\n" + repeat("word ", 12) + "</pre><p>" + repeat("word ", 12) + "</p>")}));
+    const std::vector<TextLine*> code = layOut(paragraph(0));
+    ASSERT_GE(code.size(), 3u);
+    EXPECT_EQ(areaTexts(*code[0]), (std::vector<std::string> {"i", "n", "t", " ", " ", "a", ";"}));
+    EXPECT_EQ(code[0]->textElementAreaList.front()->left, 0);
+    for (const TextLine* each : code) {
+        EXPECT_FALSE(each->justified) << "a line of code is never stretched";
+    }
+    const std::vector<TextLine*> prose = layOut(paragraph(1));
+    ASSERT_GE(prose.size(), 2u);
+    EXPECT_TRUE(prose[0]->justified) << "a wrapped line of prose is";
 }
 
 TEST_F(TextPageServiceTest, ChapterParagraphsAreIndented)

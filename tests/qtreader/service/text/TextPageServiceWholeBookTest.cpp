@@ -38,6 +38,7 @@
 #include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextWidthCache.h"
 #include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/service/text/FixedWidthReadService.h"
 #include "tests/qtreader/service/text/PageLayoutTest.h"
 #include "tests/qtreader/service/text/PaginatedBook.h"
@@ -674,17 +675,27 @@ protected:
         }
     }
 
-    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick and of sanguo in the reader's default theme
-    // ("typeset-<book>.png", "typeset-<book>-default-face.png" in the reader's default font; in the first part of
-    // the two-page cases).
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo and of the wasteland's verse (the
+    // spread that shows "handful of dust") in the reader's default theme ("typeset-<book>.png",
+    // "typeset-<book>-default-face.png" in the reader's default font; in the first part of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
         const std::string book = GetParam().book;
-        const int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21
-            : book == "txt/sanguo-utf8.txt"                                   ? 101
-                                                                              : 0;
-        if (shots.isEmpty() || first == 0 || GetParam().pageMode != 2 || GetParam().part != 0) {
+        int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21 : book == "txt/sanguo-utf8.txt" ? 101 : 0;
+        if (shots.isEmpty() || GetParam().pageMode != 2 || GetParam().part != 0) {
+            return;
+        }
+        if (book == "epub/wasteland.epub") {
+            for (int32_t page = 1; first == 0 && page <= m_results->getTotalPageCount(); page += 2) {
+                ASSERT_TRUE(prepare(page));
+                const TextPagePair& spread = *m_service->getTextPagePair();
+                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(QStringLiteral("handful"))) {
+                    first = page;
+                }
+            }
+        }
+        if (first == 0) {
             return;
         }
         ASSERT_TRUE(prepare(first));
@@ -760,6 +771,143 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
 
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
+
+// A book whose second chapter holds a hanging-indent index, a code block and a long table (a caption, a header
+// row, rows whose notes wrap in their cells), paginated and laid out spread by spread in the reader's fonts:
+// every row is laid out once, in order, as a row of cells side by side; the table goes on over several pages;
+// no page of rows holds more rows than fit it, and none ends before a row that would have fitted.
+class TextPageServiceTableBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    static constexpr int kRows = 60;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string rows = "<tr><th>Name</th><th>Value</th><th>Note</th></tr>\n";
+        for (int row = 1; row <= kRows; ++row) {
+            rows += "<tr><td>Row " + std::to_string(row) + "</td><td>" + std::to_string(row * row) + "</td><td>"
+                + (row % 5 == 0 ? "A note long enough to wrap in its cell, and again, and once more." : "short")
+                + "</td></tr>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Tables</title><style>p.i1 { margin-left: 2em; text-indent: -2em }"
+                  " p.i2 { margin-left: 4em; text-indent: -2em }</style></head><body><h1>Tables</h1>\n"
+                  "<p class=\"i1\">Abbreviations, 12, 34, 56, 78, 90, 112, 134, 156, 178, 190, 212, 234, 256</p>\n"
+                  "<p class=\"i2\">in tables, 13, 35, 57, 79, 91, 113, 135, 157, 179, 191, 213, 235, 257, 279</p>\n"
+                  "<p class=\"i1\">Code, 14, 36</p>\n"
+                  "<pre>int main()\n{\n    if (ready)  {\n        return  0;\n    }\n}</pre>\n"
+                  "<table><caption>Squares</caption>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "tables.epub", members), 2, "table-book");
+    }
+
+    struct PageRows
+    {
+        int32_t used = 0;
+        bool startsWithRow = false;
+        bool endsWithRow = false;
+        int32_t firstHeight = 0;
+        int rows = 0;
+    };
+
+    // Reads one laid-out page: its table rows (their row paragraphs appended to *rowParagraphs) and heights.
+    PageRows readPage(const TextPage& page, std::vector<int32_t>* rowParagraphs)
+    {
+        PageRows read;
+        read.used = page.usedHeight;
+        for (std::size_t i = 0; i < page.lines.size(); ++i) {
+            const TextLine* line = page.lines[i].data();
+            if (line == nullptr || line->table == nullptr) {
+                continue;
+            }
+            ++read.rows;
+            read.startsWithRow = read.startsWithRow || i == 0;
+            read.endsWithRow = i + 1 == page.lines.size();
+            if (i == 0) {
+                read.firstHeight = line->height - line->top; // the arrangement made it the bottom
+            }
+            rowParagraphs->push_back(line->paragraph.isNull() ? -1 : line->paragraph->paragraphIndex);
+            int32_t width = 0;
+            int32_t left = -1;
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                width += cell->width;
+                for (const auto& cellLine : cell->lines) {
+                    if (!cellLine.empty() && !cellLine.front().isNull()) {
+                        EXPECT_GT(cellLine.front()->left, left) << "cells stand side by side";
+                        left = cellLine.front()->left;
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(line->table->cells.size(), 3u);
+            EXPECT_LE(width, m_config.readWidth);
+            EXPECT_GT(width, m_config.readWidth - 3);
+        }
+        return read;
+    }
+
+    // Set LUMIVEL_SHOT_DIR to keep pictures of the spread with the index and the code ("tables-index.png") and of
+    // the first spread the table goes on over ("tables-table.png").
+    void keepShot(const char* name, int32_t first)
+    {
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (shots.isEmpty()) {
+            return;
+        }
+        ASSERT_TRUE(prepare(first));
+        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(),
+                               QDir(shots).filePath(QStringLiteral("tables-%1.png").arg(QLatin1String(name)))));
+        m_service->getTextPagePair()->clear();
+    }
+};
+
+TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralPagesThatTheyFill)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    std::vector<PageRows> read;
+    std::vector<int32_t> rowParagraphs;
+    int32_t indexSpread = 0;
+    int32_t tableSpread = 0;
+    for (int32_t page = 1; page <= pages; page += 2) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        read.push_back(readPage(spread.leftPage, &rowParagraphs));
+        if (page < pages) {
+            read.push_back(readPage(spread.rightPage, &rowParagraphs));
+        }
+        const QString text = pageText(spread.leftPage) + pageText(spread.rightPage);
+        if (indexSpread == 0 && text.contains(QStringLiteral("Abbreviations"))) {
+            indexSpread = page;
+        }
+        if (tableSpread == 0 && read.back().rows > 0 && read[read.size() - 2].rows > 0) {
+            tableSpread = page;
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    ASSERT_EQ(rowParagraphs.size(), static_cast<std::size_t>(kRows + 1)) << "every row once";
+    EXPECT_TRUE(std::is_sorted(rowParagraphs.begin(), rowParagraphs.end()));
+    EXPECT_EQ(std::adjacent_find(rowParagraphs.begin(), rowParagraphs.end()), rowParagraphs.end());
+    int pagesWithRows = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i].rows == 0) {
+            continue;
+        }
+        ++pagesWithRows;
+        // (A page that opens with the table's rows: the heights of the lines before a table are another matter.)
+        if (read[i].startsWithRow) {
+            EXPECT_LE(read[i].used, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
+        }
+        if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
+            EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
+                << "page " << i + 1 << " ends before a row that fits it";
+        }
+    }
+    EXPECT_GE(pagesWithRows, 2) << "the table goes on over pages";
+    keepShot("index", indexSpread);
+    keepShot("table", tableSpread);
+}
 
 // A TXT book as the reader opens it, and the text its first chapter opens with.
 struct OpeningCase

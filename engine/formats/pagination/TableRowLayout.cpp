@@ -1,0 +1,221 @@
+#include "engine/formats/pagination/TableRowLayout.h"
+
+#include <algorithm>
+
+void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize)
+{
+    m_readWidth = readWidth;
+    m_wordSpace = wordSpace;
+    m_textSize = textSize;
+}
+
+void TableRowLayout::startTable()
+{
+    m_state = State::Started;
+    m_columnWidths.clear();
+    m_items.clear();
+    m_rowHasContent = false;
+    m_rowIndex = 0;
+    m_previousRow.clear();
+}
+
+void TableRowLayout::interrupt()
+{
+    if (m_state == State::Started || m_state == State::Awaiting) {
+        m_state = State::None;
+        m_columnWidths.clear();
+    }
+}
+
+void TableRowLayout::noteCaption()
+{
+    if (m_state == State::Started) {
+        m_state = State::Awaiting;
+    } else {
+        interrupt();
+    }
+}
+
+void TableRowLayout::startRow()
+{
+    m_items.clear();
+    m_rowHasContent = false;
+}
+
+void TableRowLayout::startCell()
+{
+    m_items.push_back(Item {ItemKind::Cell, 0, 0, false, CellStyle()});
+}
+
+void TableRowLayout::setCellStyle(const CellStyle& style)
+{
+    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style});
+}
+
+void TableRowLayout::addCharacter(int32_t width, int32_t pixels, bool wide)
+{
+    m_items.push_back(Item {ItemKind::Character, width, pixels, wide, CellStyle()});
+}
+
+void TableRowLayout::addPicture(int32_t width, int32_t height)
+{
+    m_items.push_back(Item {ItemKind::Picture, width, height, false, CellStyle()});
+}
+
+void TableRowLayout::breakLine()
+{
+    m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle()});
+}
+
+int32_t TableRowLayout::columnWidth(int32_t column) const
+{
+    const auto found = m_columnWidths.find(column);
+    return found == m_columnWidths.end() ? 0 : found->second;
+}
+
+void TableRowLayout::measureColumns()
+{
+    m_state = State::Measured;
+    int32_t columns = 0;
+    int32_t fixedWidth = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != ItemKind::Cell) {
+            continue;
+        }
+        const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
+        const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
+        if (style.columnSpan > 0) {
+            columns += style.columnSpan;
+            continue;
+        }
+        if (styled && style.width != kNoWidth) {
+            m_columnWidths.emplace(columns, style.width);
+            fixedWidth += style.width;
+        }
+        ++columns;
+    }
+    const auto known = static_cast<int32_t>(m_columnWidths.size());
+    if (columns <= known) {
+        return;
+    }
+    const int32_t share = (m_readWidth - fixedWidth) / (columns - known);
+    for (int32_t column = 0; column < columns; ++column) {
+        m_columnWidths.emplace(column, share);
+    }
+}
+
+int32_t TableRowLayout::endRow()
+{
+    if (!m_rowHasContent) {
+        if (m_state == State::Started) {
+            m_state = State::Awaiting; // an empty row is passed over
+        }
+        return 0;
+    }
+    if (m_state == State::Started || m_state == State::Awaiting) {
+        measureColumns();
+    }
+    const auto columns = static_cast<int32_t>(m_columnWidths.size());
+    if (m_state != State::Measured || columns == 0) {
+        return 0;
+    }
+
+    std::vector<PlacedCell> cells;
+    bool open = false; // a cell is open
+    int32_t openSpan = 0; // the open cell's row span
+    int32_t paddings = 0; // the open cell's top and bottom padding
+    int32_t column = 0;
+    int32_t p = 0; // where the next content goes in the cell's current line
+    int32_t h = 0; // the height of the cell's current line
+    int32_t finished = 0; // the summed height of the cell's finished lines
+    int32_t room = 0;
+    int32_t height = 0;
+    // Cells of the previous row that span down into this one take their places here.
+    const auto addContinuations = [&]() {
+        while (column < static_cast<int32_t>(m_previousRow.size())) {
+            const PlacedCell& above = m_previousRow[static_cast<std::size_t>(column)];
+            if (above.originRow < 0 || m_rowIndex - above.originRow >= above.originSpan) {
+                break;
+            }
+            cells.push_back(above);
+            ++column;
+        }
+    };
+    const auto wrapLine = [&]() {
+        finished += kCellPadding + h;
+        p = kCellPadding;
+    };
+
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        switch (item.kind) {
+        case ItemKind::Cell: {
+            addContinuations();
+            if (open && openSpan > 0) {
+                h = 0;
+            }
+            height = std::max(height, finished + h);
+            const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
+            const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
+            int32_t width = 0;
+            if (style.columnSpan > 0) {
+                const int32_t last = std::min(column + style.columnSpan - 1, columns - 1);
+                for (int32_t spanned = column; spanned <= last; ++spanned) {
+                    width += columnWidth(spanned);
+                }
+                column = std::max(column, last);
+            }
+            if (width == 0) {
+                width = styled && style.width != kNoWidth ? style.width : columnWidth(column);
+            }
+            open = true;
+            openSpan = style.rowSpan;
+            paddings = style.paddings;
+            cells.push_back(PlacedCell {openSpan > 0 ? m_rowIndex : -1, openSpan, width});
+            room = width - kCellPadding;
+            p = kCellPadding;
+            ++column;
+            h = 0;
+            finished = 0;
+            break;
+        }
+        case ItemKind::Style:
+            break;
+        case ItemKind::Break:
+            if (open) {
+                p = kCellPadding;
+                if (h != 0) {
+                    finished += kCellPadding + h;
+                    h = 0;
+                }
+            }
+            break;
+        case ItemKind::Character:
+            if (!open) {
+                break; // content before the first cell has nowhere to go
+            }
+            h = std::max(h, item.wide && item.height <= 0 ? m_textSize : item.height);
+            if (p + item.width > room) {
+                wrapLine();
+            }
+            p += item.width + (item.wide ? m_wordSpace : 0);
+            break;
+        case ItemKind::Picture:
+            if (!open) {
+                break;
+            }
+            h = std::max(h, item.height);
+            wrapLine(); // a picture ends its line
+            h = 0;
+            break;
+        }
+    }
+    if (!open) {
+        return 0;
+    }
+    height = std::max(height, finished + paddings + h) + kRowExtraHeight;
+    addContinuations();
+    m_previousRow = std::move(cells);
+    ++m_rowIndex;
+    return height;
+}

@@ -1,0 +1,100 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_TABLEROWLAYOUT_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_TABLEROWLAYOUT_H
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The height of a table row as the page layout lays the row out: its cells side by side in the table's
+// columns, each cell's characters and pictures placed one after another from a padding at its left and wrapped
+// at its right padding, the row as high as its tallest cell plus a fixed extra. Pagination feeds the row's
+// content in order (cells, characters with their measured widths, pictures, line breaks inside a cell) and asks
+// for the height when the row ends; a row is never split across pages.
+//
+// The columns are measured from the first row of the table that holds anything: one column per cell (a cell
+// spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
+// the text width equally. Cells spanning rows below keep their columns in those rows.
+//
+// Thread-safety: none; one per pagination direction.
+class TableRowLayout
+{
+public:
+    // As the page layout lays rows out: the padding left of a cell's content and between its lines, and the
+    // height every row gets on top of its content.
+    static constexpr int32_t kCellPadding = 5;
+    static constexpr int32_t kRowExtraHeight = 10;
+
+    // A cell without a width of its own in em or per cent.
+    static constexpr int32_t kNoWidth = -1;
+
+    // A cell's own spans and lengths, in pixels: its width in em (of the text size) or per cent (of the text
+    // width), or kNoWidth; its top and bottom padding together.
+    struct CellStyle
+    {
+        int32_t columnSpan = 0;
+        int32_t rowSpan = 0;
+        int32_t width = kNoWidth;
+        int32_t paddings = 0;
+    };
+
+    // `readWidth` is the width the columns share, `wordSpace` the room after a wide character, `textSize` the
+    // height of a wide character without a size.
+    void configure(int32_t readWidth, int32_t wordSpace, int32_t textSize);
+
+    // A table starts: its columns are measured anew, no row spans into its first row. A caption may follow.
+    void startTable();
+    // Something other than a row, or a caption right after the start, stands in the table before its first row
+    // with content: the page layout finds no columns, and every row of the table is 0 high.
+    void interrupt();
+    void noteCaption();
+    bool awaitsCaption() const { return m_state == State::Started; }
+    bool measuresRows() const { return m_state != State::None; }
+
+    void startRow();
+    // Something was written in the row (a region, a style, a character, a picture): it is not empty.
+    void markContent() { m_rowHasContent = true; }
+    // A cell starts; its style follows with setCellStyle() (a cell without one keeps none).
+    void startCell();
+    void setCellStyle(const CellStyle& style);
+    // A character `width` wide at font size `pixels`; `wide` for a character set in a cell of the font size.
+    void addCharacter(int32_t width, int32_t pixels, bool wide);
+    void addPicture(int32_t width, int32_t height);
+    // A paragraph inside the cell: the cell's line breaks.
+    void breakLine();
+    // The row's height; the row is counted (for the cells spanning into the next one).
+    int32_t endRow();
+
+private:
+    enum class State { None, Started, Awaiting, Measured };
+    enum class ItemKind { Cell, Style, Character, Picture, Break };
+    struct Item
+    {
+        ItemKind kind = ItemKind::Character;
+        int32_t width = 0;
+        int32_t height = 0; // a character's font size, a picture's height
+        bool wide = false;
+        CellStyle style;
+    };
+    // A cell of the previous row laid out: the row and span of the cell it continues or is (origin), its width.
+    struct PlacedCell
+    {
+        int32_t originRow = -1;
+        int32_t originSpan = 0;
+        int32_t width = 0;
+    };
+
+    void measureColumns();
+    int32_t columnWidth(int32_t column) const;
+
+    int32_t m_readWidth = 0;
+    int32_t m_wordSpace = 0;
+    int32_t m_textSize = 0;
+    State m_state = State::None;
+    std::map<int32_t, int32_t> m_columnWidths;
+    std::vector<Item> m_items;
+    bool m_rowHasContent = false;
+    int32_t m_rowIndex = 0;
+    std::vector<PlacedCell> m_previousRow;
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_TABLEROWLAYOUT_H

@@ -1,0 +1,117 @@
+#include "engine/formats/pagination/TableRowLayout.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A text width of 200 px, a word space of 1 px, text size 18; characters 10 px wide at 18 px unless said.
+class TableRowLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_layout.configure(200, 1, 18);
+        m_layout.startTable();
+    }
+
+    // A cell of `text` (one 10 px character per byte; '|' breaks the cell's line).
+    void cell(const std::string& text, TableRowLayout::CellStyle style = TableRowLayout::CellStyle())
+    {
+        m_layout.markContent();
+        m_layout.startCell();
+        m_layout.setCellStyle(style);
+        for (const char c : text) {
+            if (c == '|') {
+                m_layout.breakLine();
+            } else {
+                m_layout.addCharacter(10, 18, false);
+            }
+        }
+    }
+
+    int32_t row(const std::vector<std::string>& cells)
+    {
+        m_layout.startRow();
+        for (const std::string& text : cells) {
+            cell(text);
+        }
+        return m_layout.endRow();
+    }
+
+    TableRowLayout m_layout;
+};
+
+constexpr int32_t kPad = TableRowLayout::kCellPadding;
+constexpr int32_t kExtra = TableRowLayout::kRowExtraHeight;
+
+TEST_F(TableRowLayoutTest, CellsWrapInTheirColumnAndTheTallestSetsTheRow)
+{
+    // Three columns of 66 px: a line holds (66 - 2 * 5) / 10 = 5 characters.
+    EXPECT_EQ(row({"abc", "", "x"}), 18 + kExtra);
+    EXPECT_EQ(row({"abcdef", "a", "b"}), kPad + 18 + 18 + kExtra) << "the sixth character wraps";
+    EXPECT_EQ(row({"a|b|c", "a", ""}), 2 * (kPad + 18) + 18 + kExtra) << "a paragraph in a cell breaks its line";
+    EXPECT_EQ(row({"abcdefghijk", "", ""}), 2 * (kPad + 18) + 18 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)
+{
+    m_layout.startRow();
+    m_layout.markContent();
+    m_layout.startCell();
+    for (int i = 0; i < 4; ++i) {
+        m_layout.addCharacter(24, 24, true); // each takes 24 + 1 from 5 on
+    }
+    EXPECT_EQ(m_layout.endRow(), 24 + kExtra) << "one column of 200 px holds all four";
+    m_layout.startRow();
+    m_layout.markContent();
+    m_layout.startCell();
+    for (int i = 0; i < 9; ++i) {
+        m_layout.addCharacter(24, 24, true); // the eighth starts at 5 + 7 * 25 = 180 and would end at 204 > 195
+    }
+    EXPECT_EQ(m_layout.endRow(), kPad + 24 + 24 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, ColumnsComeFromTheFirstRowWithContent)
+{
+    // An empty row is passed over; the first row with cells gives a 40 px column and one of 160.
+    m_layout.startRow();
+    EXPECT_EQ(m_layout.endRow(), 0);
+    m_layout.startRow();
+    TableRowLayout::CellStyle fixed;
+    fixed.width = 40;
+    fixed.rowSpan = 2;
+    cell("abcd", fixed); // 5 + 40 > 35: "d" wraps
+    cell("x");
+    // A cell spanning rows leaves its last line to the rows below it, as the page layout counts it.
+    EXPECT_EQ(m_layout.endRow(), kPad + 18 + kExtra);
+    // The first cell spans down: this row's only cell stands in the 160 px column and does not wrap.
+    EXPECT_EQ(row({"abcdefghij"}), 18 + kExtra);
+    // A cell spanning two columns has both; the last cell's paddings count.
+    m_layout.startRow();
+    TableRowLayout::CellStyle spanning;
+    spanning.columnSpan = 2;
+    spanning.paddings = 7;
+    cell("abcdefghijklmnop", spanning); // 200 px wide: 19 characters on a line
+    EXPECT_EQ(m_layout.endRow(), 18 + 7 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)
+{
+    m_layout.noteCaption(); // a caption right after the start is passed over
+    EXPECT_EQ(row({"a", "b"}), 18 + kExtra);
+
+    m_layout.startTable();
+    m_layout.interrupt(); // a paragraph stands before the first row
+    EXPECT_EQ(row({"a", "b"}), 0);
+
+    m_layout.startTable();
+    m_layout.startRow();
+    m_layout.markContent(); // content, but no cell
+    EXPECT_EQ(m_layout.endRow(), 0);
+    EXPECT_EQ(row({"a"}), 0);
+}
+
+} // namespace
