@@ -573,6 +573,26 @@ Invite 6 friends to register: standard membership</translation>
             <source>HELP</source>
             <translation>Help</translation>
         </message>
+        <message>
+            <source>Font settings</source>
+            <translation>Font</translation>
+        </message>
+        <message>
+            <source>Scrollbar width</source>
+            <translation>Scrollbar width</translation>
+        </message>
+        <message>
+            <source>Choose Path</source>
+            <translation>Choose folder</translation>
+        </message>
+        <message>
+            <source>Run</source>
+            <translation>Move</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>Clear</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
