@@ -29,6 +29,8 @@ packages=(
     libqrencode-dev zbar-tools
     # the traditional-character table is generated at build time from these
     python3 opencc libopencc1.1 unicode-data
+    # Qt's own texts (its dialogs' buttons) in the interface languages
+    qttranslations5-l10n
     # screenshots of the running app under Xvfb
     imagemagick
 )

@@ -70,6 +70,7 @@ void UserService::registerUser(User* user, const QString& smsCode, const QString
           {QStringLiteral("countryCode"), countryCode},
           {QStringLiteral("nickName"), user->nickName},
           {QStringLiteral("phone"), user->userName},
+          {QStringLiteral("pwd"), user->pwd},
           {QStringLiteral("smsCode"), smsCode}},
          true, QString(), listener);
 }

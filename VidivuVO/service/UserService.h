@@ -32,7 +32,8 @@ public:
     // "/api/user/v1/login": checkCode, loginType (1 password, 2 verification code), phone = user->userName,
     // pwd = user->pwd. No token.
     void login(User* user, const QString& checkCode, int loginType, BusinessResultListener* listener);
-    // "/api/user/v1/register": channel, countryCode, nickName = user->nickName, phone = user->userName, smsCode.
+    // "/api/user/v1/register": channel, countryCode, nickName = user->nickName, phone = user->userName,
+    // pwd = user->pwd (the password the account logs in with), smsCode.
     void registerUser(User* user, const QString& smsCode, const QString& countryCode, const QString& channel,
                       BusinessResultListener* listener);
     // "/api/user/v1/bind" with the token: confirmPwd, nickName, phone = user->userName, pwd = user->pwd, smsCode.

@@ -270,6 +270,10 @@
             <source>ShowCatalogMind</source>
             <translation>显示目录导图</translation>
         </message>
+        <message>
+            <source>Start</source>
+            <translation>开篇</translation>
+        </message>
     </context>
     <context>
         <name>PDFService</name>
@@ -689,6 +693,14 @@
             <source>%1/%2M</source>
             <translation>%1/%2M</translation>
         </message>
+        <message>
+            <source>SETTING</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <source>HELP</source>
+            <translation>帮助</translation>
+        </message>
     </context>
     <context>
         <name>VersionService</name>
@@ -862,6 +874,14 @@
             <source>Upload fail: </source>
             <translation>上传失败</translation>
         </message>
+        <message>
+            <source>Add books and files</source>
+            <translation>添加书籍和文件</translation>
+        </message>
+        <message>
+            <source>Books and files</source>
+            <translation>书籍和文件</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -1008,6 +1028,10 @@
         <message>
             <source>Arrived book tail</source>
             <translation>已经到达电子书的结尾</translation>
+        </message>
+        <message>
+            <source>Reading aloud is not available: the speech engine could not start (no speech service or no sound output device).</source>
+            <translation>无法朗读：语音引擎未能启动（没有语音服务或没有声音输出设备）。</translation>
         </message>
     </context>
     <context>
@@ -1791,6 +1815,10 @@
             <source>lookOver</source>
             <translation>查看</translation>
         </message>
+        <message>
+            <source>The notes were exported.</source>
+            <translation>笔记已导出。</translation>
+        </message>
     </context>
     <context>
         <name>ReaderParseThread</name>
@@ -1821,6 +1849,128 @@
         <message>
             <source>The book cannot be opened (error code %1).</source>
             <translation>无法打开这本书（错误码：%1）。</translation>
+        </message>
+    </context>
+    <context>
+        <name>ServerMessage</name>
+        <message>
+            <source>wrong phone number or password</source>
+            <translation>手机号或密码错误</translation>
+        </message>
+        <message>
+            <source>login failed</source>
+            <translation>登录失败</translation>
+        </message>
+        <message>
+            <source>no account for this phone number, please register</source>
+            <translation>该手机号尚未注册，请先注册</translation>
+        </message>
+        <message>
+            <source>wrong or expired verification code</source>
+            <translation>验证码错误或已过期</translation>
+        </message>
+        <message>
+            <source>this phone number is registered already</source>
+            <translation>该手机号已注册</translation>
+        </message>
+        <message>
+            <source>this phone number belongs to another account</source>
+            <translation>该手机号已属于其他账号</translation>
+        </message>
+        <message>
+            <source>phone number or nick name missing or malformed</source>
+            <translation>手机号或昵称缺失或格式不正确</translation>
+        </message>
+        <message>
+            <source>phone number missing or malformed</source>
+            <translation>手机号缺失或格式不正确</translation>
+        </message>
+        <message>
+            <source>the two passwords differ</source>
+            <translation>两次输入的密码不一致</translation>
+        </message>
+        <message>
+            <source>the password was not stored</source>
+            <translation>密码未能保存</translation>
+        </message>
+        <message>
+            <source>the text message was not sent</source>
+            <translation>短信未能发送</translation>
+        </message>
+        <message>
+            <source>too many failed logins, please try again later</source>
+            <translation>登录失败次数过多，请稍后再试</translation>
+        </message>
+        <message>
+            <source>too much feedback from here, please try again later</source>
+            <translation>反馈过于频繁，请稍后再试</translation>
+        </message>
+        <message>
+            <source>feedback or contact missing</source>
+            <translation>缺少反馈内容或联系方式</translation>
+        </message>
+        <message>
+            <source>the feedback was not stored</source>
+            <translation>反馈未能保存</translation>
+        </message>
+        <message>
+            <source>this request was sent before</source>
+            <translation>该请求已发送过</translation>
+        </message>
+        <message>
+            <source>the request&apos;s time is too far from the server&apos;s; check the clock</source>
+            <translation>请求时间与服务器时间相差过大，请检查系统时钟</translation>
+        </message>
+        <message>
+            <source>the WeChat login code is unknown, used or expired</source>
+            <translation>微信登录码无效、已使用或已过期</translation>
+        </message>
+        <message>
+            <source>no such account</source>
+            <translation>账号不存在</translation>
+        </message>
+        <message>
+            <source>no such book</source>
+            <translation>书籍不存在</translation>
+        </message>
+        <message>
+            <source>no such category</source>
+            <translation>分类不存在</translation>
+        </message>
+        <message>
+            <source>the name exists under that parent</source>
+            <translation>同一上级分类下已有此名称</translation>
+        </message>
+        <message>
+            <source>categories nest at most three levels deep</source>
+            <translation>分类最多嵌套三层</translation>
+        </message>
+        <message>
+            <source>the category holds sub-categories or books</source>
+            <translation>该分类下还有子分类或书籍</translation>
+        </message>
+        <message>
+            <source>the default category cannot be renamed</source>
+            <translation>默认分类不能重命名</translation>
+        </message>
+        <message>
+            <source>the default category cannot be deleted</source>
+            <translation>默认分类不能删除</translation>
+        </message>
+        <message>
+            <source>the server could not store or read the data</source>
+            <translation>服务器无法存取数据</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteExportService</name>
+        <message>
+            <source>The notes could not be exported to %1: %2</source>
+            <translation>笔记未能导出到 %1：%2</translation>
+        </message>
+        <message>
+            <source>the name leaves the folder</source>
+            <translation>文件名超出了所选文件夹</translation>
         </message>
     </context>
 </TS>

@@ -147,6 +147,14 @@
             <source>There is not enough storage space, please upgrade members or invite friends to sign up for space .</source>
             <translation>There is not enough storage space, please upgrade members or invite friends to sign up for space .</translation>
         </message>
+        <message>
+            <source>Add books and files</source>
+            <translation>Add books and files</translation>
+        </message>
+        <message>
+            <source>Books and files</source>
+            <translation>Books and files</translation>
+        </message>
     </context>
     <context>
         <name>LumivelMainUIService</name>
@@ -224,6 +232,10 @@
         <message>
             <source>ShowCatalogMind</source>
             <translation>ShowCatalogMind</translation>
+        </message>
+        <message>
+            <source>Start</source>
+            <translation>Start</translation>
         </message>
     </context>
     <context>
@@ -553,6 +565,34 @@ Invite 6 friends to register: standard membership</translation>
             <source>%1/%2M</source>
             <translation>%1/%2M</translation>
         </message>
+        <message>
+            <source>SETTING</source>
+            <translation>Settings</translation>
+        </message>
+        <message>
+            <source>HELP</source>
+            <translation>Help</translation>
+        </message>
+        <message>
+            <source>Font settings</source>
+            <translation>Font</translation>
+        </message>
+        <message>
+            <source>Scrollbar width</source>
+            <translation>Scrollbar width</translation>
+        </message>
+        <message>
+            <source>Choose Path</source>
+            <translation>Choose folder</translation>
+        </message>
+        <message>
+            <source>Run</source>
+            <translation>Move</translation>
+        </message>
+        <message>
+            <source>Clear</source>
+            <translation>Clear</translation>
+        </message>
     </context>
     <context>
         <name>StressBatchSaveService</name>
@@ -570,6 +610,10 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>fromPlayCurrentPage</source>
             <translation>Play from the start of this page</translation>
+        </message>
+        <message>
+            <source>Reading aloud is not available: the speech engine could not start (no speech service or no sound output device).</source>
+            <translation>Reading aloud is not available: the speech engine could not start (no speech service or no sound output device).</translation>
         </message>
     </context>
     <context>
@@ -1362,6 +1406,10 @@ Invite 6 friends to register: standard membership</translation>
             <source>lookOver</source>
             <translation>lookOver</translation>
         </message>
+        <message>
+            <source>The notes were exported.</source>
+            <translation>The notes were exported.</translation>
+        </message>
     </context>
     <context>
         <name>ReaderParseThread</name>
@@ -1392,6 +1440,128 @@ Invite 6 friends to register: standard membership</translation>
         <message>
             <source>The book cannot be opened (error code %1).</source>
             <translation>The book cannot be opened (error code %1).</translation>
+        </message>
+    </context>
+    <context>
+        <name>ServerMessage</name>
+        <message>
+            <source>wrong phone number or password</source>
+            <translation>Wrong phone number or password.</translation>
+        </message>
+        <message>
+            <source>login failed</source>
+            <translation>Login failed.</translation>
+        </message>
+        <message>
+            <source>no account for this phone number, please register</source>
+            <translation>No account has this phone number; please register.</translation>
+        </message>
+        <message>
+            <source>wrong or expired verification code</source>
+            <translation>Wrong or expired verification code.</translation>
+        </message>
+        <message>
+            <source>this phone number is registered already</source>
+            <translation>This phone number is registered already.</translation>
+        </message>
+        <message>
+            <source>this phone number belongs to another account</source>
+            <translation>This phone number belongs to another account.</translation>
+        </message>
+        <message>
+            <source>phone number or nick name missing or malformed</source>
+            <translation>Phone number or nick name missing or malformed.</translation>
+        </message>
+        <message>
+            <source>phone number missing or malformed</source>
+            <translation>Phone number missing or malformed.</translation>
+        </message>
+        <message>
+            <source>the two passwords differ</source>
+            <translation>The two passwords differ.</translation>
+        </message>
+        <message>
+            <source>the password was not stored</source>
+            <translation>The password was not stored.</translation>
+        </message>
+        <message>
+            <source>the text message was not sent</source>
+            <translation>The text message was not sent.</translation>
+        </message>
+        <message>
+            <source>too many failed logins, please try again later</source>
+            <translation>Too many failed logins; please try again later.</translation>
+        </message>
+        <message>
+            <source>too much feedback from here, please try again later</source>
+            <translation>Too much feedback from here; please try again later.</translation>
+        </message>
+        <message>
+            <source>feedback or contact missing</source>
+            <translation>Feedback or contact missing.</translation>
+        </message>
+        <message>
+            <source>the feedback was not stored</source>
+            <translation>The feedback was not stored.</translation>
+        </message>
+        <message>
+            <source>this request was sent before</source>
+            <translation>This request was sent before.</translation>
+        </message>
+        <message>
+            <source>the request&apos;s time is too far from the server&apos;s; check the clock</source>
+            <translation>The request&apos;s time is too far from the server&apos;s; check the clock.</translation>
+        </message>
+        <message>
+            <source>the WeChat login code is unknown, used or expired</source>
+            <translation>The WeChat login code is unknown, used or expired.</translation>
+        </message>
+        <message>
+            <source>no such account</source>
+            <translation>No such account.</translation>
+        </message>
+        <message>
+            <source>no such book</source>
+            <translation>No such book.</translation>
+        </message>
+        <message>
+            <source>no such category</source>
+            <translation>No such category.</translation>
+        </message>
+        <message>
+            <source>the name exists under that parent</source>
+            <translation>The name exists under that parent.</translation>
+        </message>
+        <message>
+            <source>categories nest at most three levels deep</source>
+            <translation>Categories nest at most three levels deep.</translation>
+        </message>
+        <message>
+            <source>the category holds sub-categories or books</source>
+            <translation>The category holds sub-categories or books.</translation>
+        </message>
+        <message>
+            <source>the default category cannot be renamed</source>
+            <translation>The default category cannot be renamed.</translation>
+        </message>
+        <message>
+            <source>the default category cannot be deleted</source>
+            <translation>The default category cannot be deleted.</translation>
+        </message>
+        <message>
+            <source>the server could not store or read the data</source>
+            <translation>The server could not store or read the data.</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteExportService</name>
+        <message>
+            <source>The notes could not be exported to %1: %2</source>
+            <translation>The notes could not be exported to %1: %2</translation>
+        </message>
+        <message>
+            <source>the name leaves the folder</source>
+            <translation>the name leaves the folder</translation>
         </message>
     </context>
 </TS>

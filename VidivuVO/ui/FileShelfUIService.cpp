@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QPropertyAnimation>
@@ -90,7 +91,7 @@ const QString kShelfPictures = QStringLiteral(":/newbookshelf/newbookshelf/");
 const char* const kAddFilePatterns[]
     = {"*.txt", "*.pdf",  "*.mobi", "*.azw3", "*.epub", "*.ttf", "*.otf",  "*.ttc", "*.woff", "*.woff2",
        "*.jpg", "*.jpeg", "*.png",  "*.bmp",  "*.gif",  "*.doc", "*.docx", "*.rtf", "*.xlsx", "*.xls",
-       "*.ppt", "*.pptx", "*.html", "*.zip",  "*.rar",  "*.7z",  "*.tar",  "*.xz"};
+       "*.ppt", "*.pptx", "*.html", "*.zip",  "*.rar",  "*.7z",  "*.tar",  "*.xz",  "*.mind", "*.mindz"};
 
 void log(const QString& text)
 {
@@ -251,6 +252,8 @@ QWidget* FileShelfUIService::createFileArea(QWidget* parent)
     m_emptyShelfLabel->setPixmap(picture);
     m_emptyShelfLabel->setStyleSheet(QStringLiteral("QLabel { margin-top:50px; }"));
     m_emptyShelfLabel->hide();
+    m_emptyShelfLabel->setCursor(Qt::PointingHandCursor);
+    m_emptyShelfLabel->installEventFilter(this);
     emptyLayout->addWidget(m_emptyShelfLabel, 0, Qt::AlignTop | Qt::AlignHCenter);
     emptyLayout->addStretch();
     layout->addLayout(emptyLayout, 1, 0);
@@ -1109,16 +1112,16 @@ void FileShelfUIService::showFileDialog()
     if (start.isEmpty()) {
         start = QDir::homePath();
     }
-    QFileDialog dialog(nullptr, tr("Add File"), start);
+    QFileDialog dialog(nullptr, tr("Add books and files"), start);
     dialog.setObjectName(QStringLiteral("addFileDialog"));
-    dialog.setWindowTitle(tr("addBook, mu"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList patterns;
     for (const char* pattern : kAddFilePatterns) {
         patterns << QString::fromLatin1(pattern);
     }
-    dialog.setNameFilter(QStringLiteral("Image Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    dialog.setNameFilter(tr("Books and files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                         + QStringLiteral(")"));
     QStringList files;
     if (m_runFileDialog) {
         files = m_runFileDialog(&dialog);
@@ -1542,6 +1545,16 @@ void FileShelfUIService::uploadCoverFail(qlonglong bookId, QString message)
         setProgress(item, 100);
     }
     m_controller->showHintMessage(tr("Upload fail: ") + message);
+}
+
+bool FileShelfUIService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_emptyShelfLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        checkAddBook();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FileShelfUIService::checkAddBook()

@@ -211,6 +211,10 @@ public:
     int searchLineState() const { return m_searchState; }
     bool isSearchAnimationIdle() const { return m_searchAnimationIdle; }
 
+protected:
+    // A click on the empty shelf's picture (its big "+") adds files as the add button does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     // The reader window was closed: a new one is made and the shelf window comes to the front.
     void closeReaderWindow();

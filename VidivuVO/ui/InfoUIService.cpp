@@ -26,13 +26,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "VidivuVO/service/AppVersion.h"
-#include "VidivuVO/service/CalcDirSizeThread.h"
 #include "VidivuVO/service/BookDownLoadService.h"
+#include "VidivuVO/service/CalcDirSizeThread.h"
 #include "VidivuVO/service/CopyUserDataService.h"
 #include "VidivuVO/service/ReportUserService.h"
 #include "VidivuVO/service/TypeFace.h"
@@ -342,7 +343,7 @@ void InfoUIService::showSettingDialog()
     titleFont.setFamily(fontFamily());
     titleFont.setPointSize(11);
     titleFont.setBold(true);
-    QWidget* header = createHeader(dialog, panel, QStringLiteral("SETTING"), titleFont, 40);
+    QWidget* header = createHeader(dialog, panel, tr("SETTING"), titleFont, 40);
     m_settingTitle = header->findChild<QLabel*>(QStringLiteral("dialogTitle"));
     layout->addWidget(header);
 
@@ -687,7 +688,7 @@ void InfoUIService::showHelpDialog()
     QFont titleFont;
     titleFont.setFamily(fontFamily());
     titleFont.setPointSize(12);
-    QWidget* header = createHeader(dialog, panel, QStringLiteral("HELP"), titleFont, 30);
+    QWidget* header = createHeader(dialog, panel, tr("HELP"), titleFont, 30);
     m_helpTexts << header->findChild<QLabel*>(QStringLiteral("dialogTitle"));
     layout->addWidget(header);
 
@@ -726,6 +727,9 @@ void InfoUIService::showHelpDialog()
         versionText = QStringLiteral("Windows ") + QString::fromLatin1(AppVersion::kText);
     } else if (system == QLatin1String("MAC")) {
         versionText = QStringLiteral("Mac ") + QString::fromLatin1(AppVersion::kText);
+    } else {
+        versionText = (QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux ") : QString())
+            + QString::fromLatin1(AppVersion::kText);
     }
     QLabel* version = createLabel(versionText, 10, false, panel);
     version->setObjectName(QStringLiteral("versionText"));

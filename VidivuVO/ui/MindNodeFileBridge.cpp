@@ -92,13 +92,18 @@ MindNodeFileBridge::MindNodeFileBridge(FileEntity* entity, User* user, const QSt
 void MindNodeFileBridge::setStorageFolder(const QString& storageFolder)
 {
     m_storageFolder = storageFolder;
-    m_mindzPath = joinStorage(storageFolder, m_fileEntity ? m_fileEntity->bookPath : QString());
-    const int slash = m_mindzPath.lastIndexOf(QLatin1Char('/'));
-    m_folder = slash >= 0 ? m_mindzPath.left(slash + 1) : QString();
-    const QString fileName = m_mindzPath.mid(slash + 1);
+    const QString filePath = joinStorage(storageFolder, m_fileEntity ? m_fileEntity->bookPath : QString());
+    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
+    m_folder = slash >= 0 ? filePath.left(slash + 1) : QString();
+    const QString fileName = filePath.mid(slash + 1);
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    m_mindName = (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".mind");
+    const QString baseName = dot >= 0 ? fileName.left(dot) : fileName;
+    // A shelf item that is a ".mind" itself (added from disk) is the map's text, and its archive goes beside it;
+    // otherwise the item is the archive and the text is unpacked beside it.
+    const bool text = fileName.endsWith(QStringLiteral(".mind"), Qt::CaseInsensitive);
+    m_mindName = text ? fileName : baseName + QStringLiteral(".mind");
     m_mindPath = m_folder + m_mindName;
+    m_mindzPath = text ? m_folder + baseName + QStringLiteral(".mindz") : filePath;
     m_mindFile.mindPath = m_mindPath;
 }
 

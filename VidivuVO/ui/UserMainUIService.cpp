@@ -28,6 +28,7 @@
 #include "VidivuVO/service/LoginOutService.h"
 #include "VidivuVO/service/LoginService.h"
 #include "VidivuVO/service/RegisterService.h"
+#include "VidivuVO/service/ServerMessage.h"
 #include "VidivuVO/service/UserEditService.h"
 #include "VidivuVO/service/UserInitService.h"
 #include "VidivuVO/service/UserService.h"
@@ -508,7 +509,7 @@ void UserMainUIService::loginFinish()
 void UserMainUIService::loginFail(const QString& message)
 {
     m_controller->hideLoading();
-    m_controller->showHintMessage(message);
+    m_controller->showHintMessage(ServerMessage::translated(message));
 }
 
 // ---- Registration and edit dialog --------------------------------------------------------------------------------
@@ -707,7 +708,7 @@ void UserMainUIService::registerFinish()
 void UserMainUIService::registerFail(const QString& message)
 {
     m_controller->hideLoading();
-    m_controller->showHintMessage(message);
+    m_controller->showHintMessage(ServerMessage::translated(message));
 }
 
 void UserMainUIService::editFinish(User* user)
@@ -723,7 +724,7 @@ void UserMainUIService::editFinish(User* user)
 void UserMainUIService::editFail(const QString& message)
 {
     m_controller->hideLoading();
-    m_controller->showHintMessage(message);
+    m_controller->showHintMessage(ServerMessage::translated(message));
 }
 
 // ---- Switching dialogs -------------------------------------------------------------------------------------------
@@ -823,7 +824,7 @@ bool UserMainUIService::requestCheckCode(const QString& areaCode, const QString&
 
 void UserMainUIService::showMessage(const QString& message)
 {
-    m_controller->showHintMessage(message);
+    m_controller->showHintMessage(ServerMessage::translated(message));
 }
 
 // ---- Feedback dialog ---------------------------------------------------------------------------------------------
@@ -933,7 +934,7 @@ void UserMainUIService::feedBackFinish()
 void UserMainUIService::feedBackFail(const QString& message)
 {
     m_controller->hideLoading();
-    m_controller->showHintMessage(tr("Your feedback submission failed because:") + message);
+    m_controller->showHintMessage(tr("Your feedback submission failed because:") + ServerMessage::translated(message));
 }
 
 // ---- User state --------------------------------------------------------------------------------------------------

@@ -519,6 +519,11 @@ void addAccountEndpoints(LumivelServer& server)
         if (!account) {
             return failure(kStatusPhoneTaken, "this phone number is registered already");
         }
+        // The password chosen at registration is the account's from the start.
+        const QString pwd = paramOf(request, "pwd");
+        if (!pwd.isEmpty() && !setPassword(database, account->uid, pwd, self->config().passwordIterations)) {
+            return failure(kStatusBadParameter, "the password was not stored");
+        }
         return loginReply(*self, *account);
     });
 

@@ -50,7 +50,7 @@ const char* const kMarkTables = " FROM noteMark LEFT JOIN noteChange ON noteChan
 using Form = std::map<std::string, std::string>;
 
 // A push stores this many marks per transaction at most.
-const int kMarksPerTransaction = 200;
+const int kMarksPerTransaction = 100;
 
 // Puts back the marks of unfinished pushes (those of push `?`, or all with "1 = 1" for the condition): a mark the
 // push changed gets its earlier state with `stamp`-based update times, a mark it made goes. Then the push is

@@ -23,7 +23,7 @@ class LumivelServer;
 // restart. A deleted mark (deleted 1) is kept with its flag, so that other devices learn of the deletion. The pushes
 // of one user are stored one after the other.
 //
-// A push is stored all or none, in transactions of at most 200 marks so that a huge push never holds the database
+// A push is stored all or none, in transactions of at most 100 marks so that a huge push never holds the database
 // for other accounts: a push record (table "notePush") and the earlier state of every mark it touched
 // ("notePushUndo") are kept until its last transaction. A push that fails part-way puts back the marks it changed
 // (with new update times, so devices that fetched the partial state learn of it) and removes those it made; the next

@@ -47,6 +47,8 @@ protected:
         m_previousHandler = qInstallMessageHandler(&AccountTestHome::capture);
         ServerConfig config;
         config.signSalt = kSalt;
+        // Registrations store a password: a deployment's hashing cost would take most of a test under the sanitizers.
+        config.passwordIterations = 1000;
         config.recordRequests = true;
         config.smsOutboxPath = outboxPath();
         config.filesRoot = m_files.path();

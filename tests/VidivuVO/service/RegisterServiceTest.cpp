@@ -1,9 +1,12 @@
 #include "VidivuVO/service/RegisterService.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "VidivuVO/service/CheckCodeResultService.h"
 #include "VidivuVO/service/CheckCodeService.h"
+#include "VidivuVO/service/LoginService.h"
 #include "tests/VidivuVO/service/AccountTestHome.h"
 
 namespace {
@@ -55,6 +58,25 @@ TEST_F(RegisterServiceTest, TheCodeFromTheOutboxRegistersANewLoggedInUser)
     UserConfigService reread(AppConfigService::userConfigFilePath());
     reread.load(current->userId);
     EXPECT_FALSE(reread.userExitStatus());
+
+    // The account logs in with the password chosen in the form, and with no other.
+    addSecret(QStringLiteral("other-pw"));
+    for (const char* password : {"typed-pw", "other-pw"}) {
+        SCOPED_TRACE(password);
+        m_emitted.clear();
+        User typed;
+        typed.userName = QString::fromLatin1(kPhone);
+        typed.pwd = QString::fromLatin1(password);
+        auto* login = new LoginService(nullptr, m_userConfig.get());
+        QObject::connect(login, &LoginService::loginFinish, &m_context, [this] { record("loginFinish"); });
+        QObject::connect(login, &LoginService::loginFail, &m_context,
+                         [this](const QString& message) { record("loginFail", message); });
+        login->login(&typed, QString(), 1);
+        ASSERT_TRUE(waitForEmissions(1));
+        EXPECT_EQ(m_emitted[0].signal,
+                  QString::fromLatin1(std::string(password) == "typed-pw" ? "loginFinish" : "loginFail"));
+    }
+    addSecret(currentUser()->userToken);
 }
 
 TEST_F(RegisterServiceTest, RefusedRegistrationsLeaveTheCurrentUserAsItWas)

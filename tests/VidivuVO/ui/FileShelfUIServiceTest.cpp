@@ -329,6 +329,20 @@ protected:
     QList<QUrl> m_opened;
 };
 
+TEST_F(ShelfPageTest, AClickOnTheEmptyShelfsPictureOpensTheAddDialog)
+{
+    ASSERT_TRUE(m_shelf->emptyShelfLabel()->isVisibleTo(m_area));
+    int dialogs = 0;
+    m_shelf->setFileDialogRunner([&dialogs](QFileDialog*) {
+        ++dialogs;
+        return QStringList();
+    });
+    QTest::mouseClick(m_shelf->emptyShelfLabel(), Qt::RightButton);
+    EXPECT_EQ(dialogs, 0);
+    QTest::mouseClick(m_shelf->emptyShelfLabel(), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+}
+
 TEST_F(ShelfPageTest, AGuestDropsAnEpubThenATxtAndSeesThemWithTheirCovers)
 {
     EXPECT_TRUE(m_shelf->emptyShelfLabel()->isVisibleTo(m_area)) << "a fresh guest sees the empty-shelf picture";
@@ -465,13 +479,13 @@ TEST_F(ShelfPageTest, TheAddDialogOffersBooksAndRemembersTheFolder)
     });
     m_shelf->checkAddBook();
     ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(title, QStringLiteral("addBook, mu"));
+    EXPECT_EQ(title, QStringLiteral("Add books and files"));
     EXPECT_EQ(folder, QDir::homePath());
     ASSERT_EQ(filters.size(), 1);
     EXPECT_EQ(filters.first(),
-              QStringLiteral("Image Files (*.txt *.pdf *.mobi *.azw3 *.epub *.ttf *.otf *.ttc *.woff "
+              QStringLiteral("Books and files (*.txt *.pdf *.mobi *.azw3 *.epub *.ttf *.otf *.ttc *.woff "
                              "*.woff2 *.jpg *.jpeg *.png *.bmp *.gif *.doc *.docx *.rtf *.xlsx *.xls "
-                             "*.ppt *.pptx *.html *.zip *.rar *.7z *.tar *.xz)"));
+                             "*.ppt *.pptx *.html *.zip *.rar *.7z *.tar *.xz *.mind *.mindz)"));
     EXPECT_EQ(m_config->lastSelectFilePath(), QFileInfo(epub).absolutePath());
     EXPECT_EQ(shownNames(), QStringList {QStringLiteral("The Waste Land")});
 }

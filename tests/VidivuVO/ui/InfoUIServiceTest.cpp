@@ -413,8 +413,9 @@ TEST_F(InfoUIServiceTest, NoMoveStartsWhileABookDownloads)
         withSettings([&](QDialog* dialog) {
             child<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(target.path()));
             click(dialog, "runCopy");
-            EXPECT_EQ(m_handler.hints, QStringList {QStringLiteral("Books are being downloaded; please move the "
-                                                                  "storage folder when the downloads have finished.")});
+            EXPECT_EQ(m_handler.hints,
+                      QStringList {QStringLiteral("Books are being downloaded; please move the "
+                                                  "storage folder when the downloads have finished.")});
             EXPECT_FALSE(child<QLabel>(dialog, "copyStatus")->isVisible());
             EXPECT_TRUE(child<QPushButton>(dialog, "runCopy")->isEnabled());
         });
@@ -450,7 +451,7 @@ TEST_F(InfoUIServiceTest, ChoosePathWarnsThenFillsThePath)
 
 // ---- Help ----------------------------------------------------------------------------------------------------------
 
-TEST_F(InfoUIServiceTest, HelpShowsTheVersionOnWindowsAndMacAndOpensTheLogPage)
+TEST_F(InfoUIServiceTest, HelpShowsTheVersionOnEverySystemAndOpensTheLogPage)
 {
     const struct
     {
@@ -458,7 +459,7 @@ TEST_F(InfoUIServiceTest, HelpShowsTheVersionOnWindowsAndMacAndOpensTheLogPage)
         const char* version;
         const char* logPage;
     } cases[] = {
-        {"UnKnow", "", "/log.html?type=mac"},
+        {"UnKnow", "Linux v4.3.3", "/log.html?type=mac"},
         {"MAC", "Mac v4.3.3", "/log.html?type=mac"},
         {"WINDOWS", "Windows v4.3.3", "/log.html?type=win"},
     };

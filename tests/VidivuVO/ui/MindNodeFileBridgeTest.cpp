@@ -557,8 +557,7 @@ TEST_F(MindNodeFileBridgeTest, AnEditMadeWhileTheUploadRunsStillNeedsSavingAfter
         const int confirms = m_host.server().requestCount("/api/book/v1/confirm");
         QString outcome;
         m_bridge->save([&outcome] { outcome = QStringLiteral("finish"); },
-                       [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; },
-                       &m_receiver);
+                       [&outcome](const QString& reason) { outcome = QStringLiteral("fail ") + reason; }, &m_receiver);
         ASSERT_TRUE(waitUntil([&] { return m_host.server().requestCount("/api/book/v1/confirm") == confirms + 1; }));
         if (c.editDuringUpload) {
             child->title = QStringLiteral("typed during the upload");
@@ -653,6 +652,41 @@ TEST_F(MindNodeFileBridgeTest, AMindFileNewerThanItsArchiveIsOpenedInsteadOfTheA
     }
 }
 
+TEST_F(MindNodeFileBridgeTest, AMindFileAddedFromDiskOpensAndSavesItsArchiveBesideIt)
+{
+    // A ".mind" as the shelf keeps one added from disk: the map's text itself, with no archive yet.
+    openBridge();
+    addFirstIdea();
+    const QString text = storage() + QStringLiteral("/reader/bp/added.mind");
+    {
+        MindFile file(text, m_bridge->rootMindNode());
+        ASSERT_TRUE(file.saveMindJsonFile());
+    }
+    m_bridge.reset();
+    const QByteArray written = bytesOf(text);
+    m_map.bookPath = QStringLiteral("/reader/bp/added.mind");
+
+    openBridge();
+    EXPECT_TRUE(m_bridge->loadError().isEmpty()) << m_bridge->loadError().toStdString();
+    EXPECT_EQ(m_bridge->mindPath(), QDir::cleanPath(text));
+    EXPECT_EQ(m_bridge->mindzPath(), QDir::cleanPath(storage() + QStringLiteral("/reader/bp/added.mindz")));
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("first idea"));
+
+    // Saving writes the text and packs the archive beside it; the text stays text.
+    m_bridge->rootMindNode()->children->first()->title = QStringLiteral("second idea");
+    m_bridge->setNeedSave();
+    ASSERT_EQ(saveAndWait(), QStringLiteral("finish"));
+    EXPECT_TRUE(QFileInfo::exists(m_bridge->mindzPath()));
+    QJsonObject object;
+    ASSERT_TRUE(MindFile::readMindJsonDocument(text, &object));
+    EXPECT_NE(bytesOf(text), written);
+    m_bridge.reset();
+    openBridge();
+    ASSERT_NE(m_bridge->rootMindNode()->children, nullptr);
+    EXPECT_EQ(m_bridge->rootMindNode()->children->first()->title, QStringLiteral("second idea"));
+}
+
 TEST_F(MindNodeFileBridgeTest, ASaveWhosePackingFailedIsOpenedNextEvenWhenTheClockRanBehindTheArchive)
 {
     openBridge();
@@ -738,7 +772,8 @@ TEST_F(MindNodeFileBridgeTest, MapsBeyondTheLimitsAreRefusedWithAMessageAndLeave
         // What the map's folder holds afterwards besides the archive.
         QStringList beside;
     } cases[] = {
-        {"one node more than allowed: unpacked in its place, refused on reading", mapText(MindFile::kMaxNodes),
+        {"one node more than allowed: unpacked in its place, refused on reading",
+         mapText(MindFile::kMaxNodes),
          {"7_1700000000000.mind"}},
         // Empty here: a sparse file one byte beyond the limit.
         {"a text that unpacks beyond the size limit: nothing unpacked", QByteArray(), {}},
@@ -764,8 +799,7 @@ TEST_F(MindNodeFileBridgeTest, MapsBeyondTheLimitsAreRefusedWithAMessageAndLeave
         QFile::remove(folder + QStringLiteral("/7_1700000000000.mind"));
 
         openBridge();
-        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large")))
-            << m_bridge->loadError().toStdString();
+        EXPECT_TRUE(m_bridge->loadError().contains(QStringLiteral("too large"))) << m_bridge->loadError().toStdString();
         EXPECT_TRUE(m_bridge->loadError().contains(m_bridge->mindzPath()));
         EXPECT_EQ(m_bridge->rootMindNode()->children, nullptr);
         m_bridge->setNeedSave();

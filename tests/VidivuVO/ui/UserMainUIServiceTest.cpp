@@ -176,6 +176,22 @@ TEST_F(UserMainUIServiceTest, LoginChecksItsFieldsThenSendsTheTrimmedPhoneAndPas
     }
 }
 
+TEST_F(UserMainUIServiceTest, TheServersRefusalIsShownInTheInterfacesLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/language/language/lang_Chinses.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    m_config->setLoginMode(1);
+    withDialog(&UserMainUIService::showLoginDialog, [&](QDialog* dialog) {
+        type(dialog, "phoneEdit", QStringLiteral("13800000000"));
+        type(dialog, "passwordEdit", QStringLiteral("pw"));
+        click(dialog, "loginButton");
+        ASSERT_TRUE(requestsDone());
+    });
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_EQ(m_handler.hints, QStringList {QStringLiteral("手机号或密码错误")});
+}
+
 TEST_F(UserMainUIServiceTest, ASuccessfulLoginClosesTheDialogAndRestoresTheUser)
 {
     addSecret(QStringLiteral("login-secret-token"));

@@ -142,15 +142,19 @@ protected:
     }
 
     // Registers `phone` with a code from the outbox; the reply's "data".
-    QJsonObject registerUser(const std::string& phone, const QString& nick = QStringLiteral("Nick"))
+    QJsonObject registerUser(const std::string& phone, const QString& nick = QStringLiteral("Nick"),
+                             const QString& password = QString())
     {
         const std::string code = sendCode(phone);
-        const QJsonObject reply = post("/api/user/v1/register",
-                                       {{QStringLiteral("channel"), QStringLiteral("123")},
-                                        {QStringLiteral("countryCode"), QStringLiteral("0086")},
-                                        {QStringLiteral("nickName"), nick},
-                                        {QStringLiteral("phone"), QString::fromStdString(phone)},
-                                        {QStringLiteral("smsCode"), QString::fromStdString(code)}});
+        QJsonObject param {{QStringLiteral("channel"), QStringLiteral("123")},
+                           {QStringLiteral("countryCode"), QStringLiteral("0086")},
+                           {QStringLiteral("nickName"), nick},
+                           {QStringLiteral("phone"), QString::fromStdString(phone)},
+                           {QStringLiteral("smsCode"), QString::fromStdString(code)}};
+        if (!password.isNull()) {
+            param.insert(QStringLiteral("pwd"), password);
+        }
+        const QJsonObject reply = post("/api/user/v1/register", param);
         EXPECT_EQ(status(reply), 900) << reply.value(QStringLiteral("msg")).toString().toStdString();
         return data(reply);
     }
@@ -239,6 +243,16 @@ TEST_F(AccountEndpointsTest, RegistrationWithTheOutboxCodeCreatesTheAccountItsDe
     EXPECT_EQ(fields[1], QStringLiteral("0086"));
     EXPECT_EQ(fields[2], QString::fromLatin1(kPhone));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(fields[3]).hasMatch());
+}
+
+TEST_F(AccountEndpointsTest, ThePasswordSentWithTheRegistrationLogsIn)
+{
+    registerUser(kPhone, QStringLiteral("Nick"), QStringLiteral("chosen-pw"));
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("chosen-pw"))), 900);
+    EXPECT_EQ(status(passwordLogin(kPhone, QStringLiteral("other-pw"))), 911);
+    // Without one the account has no password: no password logs in.
+    registerUser("13900000000");
+    EXPECT_EQ(status(passwordLogin("13900000000", QString())), 911);
 }
 
 TEST_F(AccountEndpointsTest, PasswordsAreStoredSaltedAndHashedAndCheckedAtLogin)

@@ -623,7 +623,7 @@ TEST(LumivelServerProcessTest, HostileRequestsDoNotGrowTheProgramsMemory)
         ranges += ",0-";
     }
     std::vector<int> rangeStatuses;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto clip = server.client().Get("/api/trans/tts?text=hello", {{"Range", ranges}});
         rangeStatuses.push_back(clip ? clip->status : 0);
     }

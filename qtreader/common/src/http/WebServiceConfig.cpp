@@ -156,8 +156,9 @@ Snapshot snapshot()
         settings.setGroup(QStringLiteral("app"));
         v.apiBaseUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kApiBaseUrlKey));
         v.signSalt = readKey(settings, WebServiceConfig::kSignSaltKey);
-        v.webSiteUrl = normalisedBaseUrl(readKey(settings, WebServiceConfig::kWebSiteUrlKey),
-                                         WebServiceConfig::kDefaultWebSiteUrl);
+        // Without an address of its own the web site is the API server's (the stand-in serves both).
+        const QString webSite = readKey(settings, WebServiceConfig::kWebSiteUrlKey);
+        v.webSiteUrl = webSite.isEmpty() ? v.apiBaseUrl : normalisedBaseUrl(webSite);
         readResourceValues(v, settings);
         readWeChatValues(v, settings);
         readNoteValues(v, settings);
@@ -273,10 +274,10 @@ QString WebServiceConfig::translateSecret()
 void WebServiceConfig::load(const SettingService& settings)
 {
     set(readKey(settings, kApiBaseUrlKey), readKey(settings, kSignSaltKey));
-    const QString webSite = normalisedBaseUrl(readKey(settings, kWebSiteUrlKey), kDefaultWebSiteUrl);
+    const QString webSite = readKey(settings, kWebSiteUrlKey);
     Values& v = values();
     QMutexLocker lock(&v.mutex);
-    v.webSiteUrl = webSite;
+    v.webSiteUrl = webSite.isEmpty() ? v.apiBaseUrl : normalisedBaseUrl(webSite);
     readResourceValues(v, settings);
     readWeChatValues(v, settings);
     readNoteValues(v, settings);

@@ -59,7 +59,7 @@ public:
     static QString signSalt();
 
     // The product's web site (registration and other pages) without a trailing "/"; setting "WebSiteUrl" of the
-    // same group, by default the local stand-in server.
+    // same group, by default the API server's address (ApiBaseUrl).
     static QString webSiteUrl();
 
     // The resource server's base address, ending in "/" (setting "ResourceBaseUrl"); a book file's address is it

@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QString>
 
-// The file type code of a path, from the text after its last "." (case ignored): 2 font, 3 image, 4 mind map,
-// 5 EPUB, 6 TXT, 7 PDF, 8 mobi, 9 azw3, 20 doc/docx, 21 rtf, 22 xls/xlsx, 23 ppt/pptx, 30 html/xhtml/htm;
-// 0 for any other suffix and for a path without one. Reads no file.
+// The file type code of a path, from the text after its last "." (case ignored): 2 font, 3 image, 4 mind map (mindz,
+// mind), 5 EPUB, 6 TXT, 7 PDF, 8 mobi, 9 azw3, 20 doc/docx, 21 rtf, 22 xls/xlsx, 23 ppt/pptx, 30 html/xhtml/htm; 0 for
+// any other suffix and for a path without one. Reads no file.
 int getFileType(const QString& path);
 
 // One item of the shelf: a book or any other stored file, with its upload state and paths.

@@ -1,6 +1,8 @@
 #include "qtreader/common/src/service/Language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace {
@@ -49,11 +51,42 @@ int Language::languageOfLocale(const QLocale& locale)
     }
 }
 
+QString Language::qtTranslationName(int code)
+{
+    switch (code) {
+    case SimplifiedChinese:
+        return QStringLiteral("qtbase_zh_CN");
+    case TraditionalChinese:
+        return QStringLiteral("qtbase_zh_TW");
+    case Japanese:
+        return QStringLiteral("qtbase_ja");
+    default:
+        return QString();
+    }
+}
+
 void Language::installLanguage(int code)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         return;
+    }
+    // Qt's own texts (the buttons of its dialogs) follow the language chosen last: one translator of them at a
+    // time, none for English (Qt's source texts).
+    static QPointer<QTranslator> qtTranslator;
+    if (qtTranslator != nullptr) {
+        QCoreApplication::removeTranslator(qtTranslator);
+        delete qtTranslator.data();
+    }
+    const QString qtName = qtTranslationName(code);
+    if (!qtName.isEmpty()) {
+        auto* qt = new QTranslator(app);
+        if (qt->load(qtName, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qt);
+            qtTranslator = qt;
+        } else {
+            delete qt;
+        }
     }
     // Owned by the application object so that it lives exactly as long as the translators' user.
     auto* translator = new QTranslator(app);

@@ -36,7 +36,13 @@ public:
     // Loads the code's file into a new translator and installs it on the application whether or not the load
     // succeeded (a missing file gives a translator that translates nothing). The translator stays installed
     // for the life of the application object, which owns it. Does nothing without an application object.
+    // Qt's own translations of the code's language (Debian's qttranslations5-l10n, in Qt's translations folder)
+    // replace those of the language installed before; English needs none.
     static void installLanguage(int code);
+
+    // The base name of Qt's own translation file for a code ("qtbase_zh_CN", ...); empty for English and for
+    // codes without one.
+    static QString qtTranslationName(int code);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_SERVICE_LANGUAGE_H

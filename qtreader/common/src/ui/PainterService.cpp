@@ -53,12 +53,19 @@ void PainterService::setFont(int pixelSize, bool bold, bool underline, int style
     if (family != nullptr && !family->isEmpty()) {
         font.setFamily(*family);
     }
+    // Handing the painter the font it has already would make it resolve a new one for the next text all the same.
+    if (painter->font() == font) {
+        return;
+    }
     painter->setFont(font);
 }
 
 void PainterService::drawText(const QPointF& point, const QString& text)
 {
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, true);
+    constexpr QPainter::RenderHints kTextHints = QPainter::Antialiasing | QPainter::TextAntialiasing;
+    if ((painter->renderHints() & kTextHints) != kTextHints) {
+        painter->setRenderHints(kTextHints, true);
+    }
     painter->drawText(point, text);
 }
 

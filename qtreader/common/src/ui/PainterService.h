@@ -40,7 +40,7 @@ public:
     virtual void setBrushColor(const QColor& color);
     // On the adapter's font, in this order: pixel size, weight (75 bold, else 50), underline, strike-out, style
     // (0 normal, 1 italic, 2 oblique) and the family when `family` is neither null nor empty (otherwise the
-    // previous family stays); then the painter's font becomes that font.
+    // previous family stays); then the painter's font becomes that font (unless it is that font already).
     virtual void setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family);
     // Turns Antialiasing and TextAntialiasing on and draws the text with its baseline starting at `point`.
     virtual void drawText(const QPointF& point, const QString& text);

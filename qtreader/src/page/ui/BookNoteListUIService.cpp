@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -412,7 +414,10 @@ QString BookNoteListUIService::exportFolder() const
     if (!m_exportFolder.isEmpty()) {
         return m_exportFolder;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + getPathSeparator();
+    // The desktop when there is one, else the home folder (the dialog after the export names the file).
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const bool hasDesktop = !desktop.isEmpty() && QFileInfo(desktop).isDir();
+    return (hasDesktop ? desktop : QDir::homePath()) + getPathSeparator();
 }
 
 QWidget* BookNoteListUIService::panel() const
@@ -1051,7 +1056,7 @@ void BookNoteListUIService::exportSuccess(QString path)
     auto* layout = new QVBoxLayout();
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
-    auto* label = new QLabel(tr("Notes exported to desktop successfully") + QStringLiteral("\n\n") + tr("File name")
+    auto* label = new QLabel(tr("The notes were exported.") + QStringLiteral("\n\n") + tr("File name")
                              + QStringLiteral(": ") + path);
     label->setObjectName(QStringLiteral("exportResult"));
     label->setTextFormat(Qt::PlainText);
@@ -1092,11 +1097,11 @@ void BookNoteListUIService::exportSuccess(QString path)
     }
 }
 
-void BookNoteListUIService::exportFail()
+void BookNoteListUIService::exportFail(const QString& message)
 {
     m_exporting = false;
     if (m_reader != nullptr) {
-        m_reader->showMessage(QStringLiteral("导出失败"));
+        m_reader->showMessage(message);
     }
     if (m_resultDialog.dialog && m_resultDialog.dialog->isVisible()) {
         m_resultDialog.dialog->reject();

@@ -117,7 +117,8 @@ public:
     QString allNoteMindFilePath() const;
     QString chapterNoteMindFilePath(int chapterIndex) const;
 
-    // Where exports go: the desktop unless a folder was set (an empty one restores the desktop).
+    // Where exports go: the desktop folder when it exists, else the home folder, unless a folder was set (an empty
+    // one restores that choice).
     void setExportFolder(const QString& folder) { m_exportFolder = folder; }
     QString exportFolder() const;
     void setMenuRunner(MenuRunner runner) { m_runMenu = std::move(runner); }
@@ -167,7 +168,7 @@ public slots:
     void exportNote(QVariant data, SvgWidget* widget);
     void exportNote();
     void exportSuccess(QString path);
-    void exportFail();
+    void exportFail(const QString& message);
     void lookOverNote();
 
 signals:

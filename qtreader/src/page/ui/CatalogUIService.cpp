@@ -176,7 +176,13 @@ void CatalogUIService::makeCatalogTree(const Catalog* root)
         pending.pop_back();
         auto* item = parentItem != nullptr ? new QTreeWidgetItem(parentItem, entry->getId())
                                            : new QTreeWidgetItem(m_tree, entry->getId());
-        item->setText(0, QString::fromStdString(entry->getTitle()));
+        QString title = QString::fromStdString(entry->getTitle());
+        // A TXT's text before its first chapter comes with the engine's title "Start".
+        if (parentItem == nullptr && m_items.isEmpty() && m_fileEntity != nullptr && m_fileEntity->fileType == 6
+            && title == QLatin1String("Start")) {
+            title = tr("Start");
+        }
+        item->setText(0, title);
         item->setFont(0, m_font);
         m_catalogs.insert(entry->getId(), entry);
         m_items.insert(entry->getId(), item);

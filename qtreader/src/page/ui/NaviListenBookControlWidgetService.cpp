@@ -269,7 +269,8 @@ void NaviListenBookControlWidgetService::play()
 {
     if (!speech->isVoiceReady()) {
         if (reader != nullptr) {
-            reader->showMessage(tr("Not support TTS"));
+            reader->showMessage(tr("Reading aloud is not available: the speech engine could not start (no speech "
+                                   "service or no sound output device)."));
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 
@@ -87,16 +88,27 @@ NoteExportService::Snapshot NoteExportService::takeSnapshot(const ChapterMap* ma
     if (map == nullptr) {
         return snapshot;
     }
+    // A note whose chapter has no contents entry (a bookmark made where no chapter was known) goes under the
+    // chapter that holds its position, when there is one.
+    QMap<int, Chapter> chapters;
     for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        Chapter chapter;
-        if (const Catalog* entry = catalogs != nullptr ? catalogs->catalogByIndex(it.key()) : nullptr;
-            entry != nullptr) {
-            chapter.hasHeading = true;
-            chapter.title = QString::fromStdString(entry->getTitle());
+        const Catalog* own = catalogs != nullptr ? catalogs->catalogByIndex(it.key()) : nullptr;
+        Chapter& listed = chapters[it.key()];
+        if (own != nullptr) {
+            listed.hasHeading = true;
+            listed.title = QString::fromStdString(own->getTitle());
         }
         for (const QPointer<Stress>& stress : it.value()) {
             if (stress.isNull()) {
                 continue;
+            }
+            Chapter* chapter = &chapters[it.key()];
+            if (own == nullptr && catalogs != nullptr) {
+                if (const Catalog* holder = catalogs->catalogByPosition(stress->getStartNumber()); holder != nullptr) {
+                    chapter = &chapters[holder->getId()];
+                    chapter->hasHeading = true;
+                    chapter->title = QString::fromStdString(holder->getTitle());
+                }
             }
             Note note;
             note.kind = stress->stressType;
@@ -104,9 +116,13 @@ NoteExportService::Snapshot NoteExportService::takeSnapshot(const ChapterMap* ma
             note.time = stress->getTimesText();
             note.content = QString::fromStdString(stress->content);
             note.comment = QString::fromStdString(stress->commentcontent);
-            chapter.notes.append(note);
+            chapter->notes.append(note);
         }
-        snapshot.chapters.append(chapter);
+    }
+    for (const Chapter& chapter : qAsConst(chapters)) {
+        if (chapter.hasHeading || !chapter.notes.isEmpty()) {
+            snapshot.chapters.append(chapter);
+        }
     }
     return snapshot;
 }
@@ -133,21 +149,22 @@ void NoteExportService::run()
     // The name is one component, so the file lies in the output folder; checked again before anything is written.
     if (QFileInfo(path).absolutePath() != QDir(m_folder).absolutePath()) {
         qDebug().noquote() << "NoteExportService refuses a path outside the output folder:" << path;
-        emit fail(QStringLiteral("导出失败"));
+        emit fail(tr("The notes could not be exported to %1: %2").arg(path, tr("the name leaves the folder")));
         return;
     }
     prepareFolder();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug().noquote() << "NoteExportService cannot open" << path << ":" << file.errorString();
-        emit fail(QStringLiteral("导出失败"));
+        emit fail(tr("The notes could not be exported to %1: %2").arg(path, file.errorString()));
         return;
     }
     const QByteArray bytes = content();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qDebug().noquote() << "NoteExportService cannot write" << path << ":" << file.errorString();
+        const QString reason = file.errorString();
+        qDebug().noquote() << "NoteExportService cannot write" << path << ":" << reason;
         file.cancelWriting();
-        emit fail(QStringLiteral("导出失败"));
+        emit fail(tr("The notes could not be exported to %1: %2").arg(path, reason));
         return;
     }
     emit finish(path);

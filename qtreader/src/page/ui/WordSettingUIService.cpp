@@ -222,7 +222,7 @@ void WordSettingUIService::showWordSetting(PageStyle* style)
     title->setText(tr("Page margin"));
     auto makeEdit = [this](bool enabled) {
         auto* edit = new QLineEdit(m_panel);
-        edit->setFixedSize(30, 26);
+        edit->setFixedSize(44, 26); // room for three digits
         edit->setValidator(new MarginValidator(10, 500, edit));
         edit->setEnabled(enabled);
         if (!enabled) {

@@ -863,8 +863,21 @@ void AbstractReadPaintService::paintBookMarkHelp(int32_t x, const PageStyle* the
     }
     const int32_t textSize = config->getTextSize();
     const QString fontName = config->getFontName();
+    const ReadAreaConfig geometry = readerHandler->pageGeometry();
+    // The hint stands in the top margin, above the first line: at large text sizes it shrinks until it fits there,
+    // and its baseline rises so that nothing of it reaches down to the text.
+    int32_t pixelSize = std::max(textSize - 1, 1);
+    QFont font(fontName);
+    font.setBold(true);
+    for (;; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        if (pixelSize <= kLabelMinimum || QFontMetrics(font).height() < geometry.upDownSpace) {
+            break;
+        }
+    }
+    const int32_t baseline
+        = std::min(textSize + kBookMarkHelpBaseline, geometry.upDownSpace - 1 - QFontMetrics(font).descent());
     painter->setPenColor(withAlpha(theme->textColor, kBookMarkHelpAlpha));
-    painter->setFont(textSize - 1, true, false, 0, false, &fontName);
-    painter->drawText(QPointF(x + readerHandler->pageGeometry().leftRightSpace, textSize + kBookMarkHelpBaseline),
-                      readerHandler->bookMarkHelpText());
+    painter->setFont(pixelSize, true, false, 0, false, &fontName);
+    painter->drawText(QPointF(x + geometry.leftRightSpace, baseline), readerHandler->bookMarkHelpText());
 }

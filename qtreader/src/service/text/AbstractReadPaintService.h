@@ -137,6 +137,7 @@ public:
     // The same font: the advance of `previous` and `text` less that of `previous`, kerning kept. Any thread.
     int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
                               bool bold = false, bool italic = false) override;
+    TextWidthCache* getWidthCache() override { return widthCache.get(); }
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The family the style's font-family text stands for: the book's embedded font registered for its first name,
     // else that name as written; empty without a family.

@@ -28,6 +28,7 @@ class StressServiceImpl;
 class TextPagePair;
 class TextParagraphService;
 class TextSelection;
+class TextWidthCache;
 struct CharData;
 struct PageIndexRecord;
 struct ReaderAccountInfo;
@@ -136,6 +137,10 @@ public:
         static_cast<void>(previous); // no kerning by default
         return getTextWidth(pixelSize, text, family, bold, italic);
     }
+    // The width cache that getTextWidth and getTextWidthAfter read (a family left empty stands for the reader's
+    // font there), for a caller that keeps its fonts instead of naming them at every character; null when the widths
+    // come from elsewhere, and those two calls are then the only way to them.
+    virtual TextWidthCache* getWidthCache() { return nullptr; }
     // The font size in pixels of `style`; the reader's text size without a style or below 1.
     virtual int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) = 0;
     // The family to measure and paint `style`'s text in; empty for the reader's font.

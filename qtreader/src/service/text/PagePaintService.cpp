@@ -282,9 +282,12 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
         return;
     }
     const int32_t count = static_cast<int32_t>(page->lines.size());
+    m_familyStyle = nullptr; // styles may have gone since the last pass
+    m_hasFamily = false;
     for (const QPointer<TextLine>& line : page->lines) {
         drawTextLine(page, line, count, painter);
     }
+    m_hasFamily = false;
 }
 
 void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& line, int32_t /*lineCount*/,
@@ -430,13 +433,20 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
 
     // The word is drawn in the family it was measured in by the layout; otherwise words of a book that names
     // its own font would overlap or leave gaps.
-    QString family = readService->getFontFamily(wordStyle);
-    if (family.isEmpty() && config != nullptr) {
-        family = config->getFontName();
+    // The words of a line mostly share one style: its family is resolved once for them.
+    if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace) {
+        m_family = readService->getFontFamily(wordStyle);
+        if (m_family.isEmpty() && config != nullptr) {
+            m_family = config->getFontName();
+        }
+        if (area->latinFace) {
+            m_family = TextWidthCache::latinPartnerOf(m_family);
+        }
+        m_familyStyle = wordStyle.data();
+        m_familyLatin = area->latinFace;
+        m_hasFamily = true;
     }
-    if (area->latinFace) {
-        family = TextWidthCache::latinPartnerOf(family);
-    }
+    const QString& family = m_family;
     const bool bold = !wordStyle.isNull() && wordStyle->bold;
     const bool underline = !wordStyle.isNull() && wordStyle->decoration;
     const int italic = !wordStyle.isNull() && wordStyle->italic ? 1 : 0;

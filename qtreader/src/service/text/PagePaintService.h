@@ -101,9 +101,7 @@ private:
     void drawWord(const QPointer<ElementArea>& area, TextPage* page, bool traditionalForms, PainterService* painter);
 
     // How far left of its area's left edge a word's glyph stands: the kerning the layout measured it after the
-
-    // character before it with (0 or less).
-
+    // character before it with (0 or less), beside that character on the line.
     int32_t kerningBefore(const ElementArea& area) const;
     void drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter);
     // The text drawn for a word: its own, or its first traditional form when those are shown.
@@ -122,6 +120,11 @@ private:
     const std::unique_ptr<TextSelection> selection;
     const std::unique_ptr<TextPageService> pageService;
     const std::unique_ptr<PixmapService> pixmapService;
+    // The family the last word of the current paint pass was drawn in, and the style and face it is that of.
+    const QTTextStyle* m_familyStyle = nullptr;
+    bool m_familyLatin = false;
+    bool m_hasFamily = false;
+    QString m_family;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H

@@ -192,6 +192,7 @@ void TextPageService::refreshReadAreaConfig()
     }
     m_config = config->getReadAreaConfig();
     m_fontName = config->getFontName();
+    m_lastFont = nullptr;
     m_breakRule = LineBreakRule(config->getLineStartPunctuation(), config->getLineEndPunctuation());
     m_descents.clear();
 }
@@ -322,19 +323,61 @@ QString TextPageService::familyOf(const QPointer<QTTextStyle>& style, bool latin
     return TextWidthCache::latinPartnerOf(config != nullptr ? config->getFontName() : QString());
 }
 
+TextWidthCache::Font* TextPageService::fontOf(const QTTextStyle* style, int32_t fontPx, bool latinFace)
+{
+    TextWidthCache* cache = m_readService->getWidthCache();
+    if (cache == nullptr) {
+        return nullptr;
+    }
+    static const std::string kNoFamily;
+    const std::string& cssFamily = style != nullptr ? style->fontFamily : kNoFamily;
+    const bool bold = style != nullptr && style->bold;
+    const bool italic = style != nullptr && style->italic;
+    if (m_lastFont == nullptr || fontPx != m_lastFontPx || latinFace != m_lastLatin || bold != m_lastBold
+        || italic != m_lastItalic || cssFamily != m_lastCssFamily) {
+        QString family = familyOf(QPointer<QTTextStyle>(const_cast<QTTextStyle*>(style)), latinFace);
+        if (family.isEmpty()) {
+            ConfigCoreService* config = m_readService->getConfigCoreService();
+            family = config != nullptr ? config->getFontName() : QString(); // as getTextWidth() reads an empty one
+        }
+        m_lastFont = cache->font(fontPx, family, bold, italic);
+        m_lastCssFamily = cssFamily;
+        m_lastFontPx = fontPx;
+        m_lastBold = bold;
+        m_lastItalic = italic;
+        m_lastLatin = latinFace;
+    }
+    return m_lastFont;
+}
+
 int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
                                      int32_t fontPx, WordMeasure* how)
 {
-    const bool bold = !word.style.isNull() && word.style->bold;
-    const bool italic = !word.style.isNull() && word.style->italic;
     const bool latin = latinFaceAt(paragraph, e);
-    const QString family = familyOf(word.style, latin);
-    const QString text = QString::fromStdString(word.text);
     const TextWordElement* previous = e > 0 ? wordAt(paragraph, e - 1) : nullptr;
+    const bool kerns = previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
+        && UnicodeUtil::isKerningCharacter(word.text) && latinFaceAt(paragraph, e - 1) == latin;
     int32_t width = 0;
     int32_t kerning = 0;
-    if (previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
-        && UnicodeUtil::isKerningCharacter(word.text) && latinFaceAt(paragraph, e - 1) == latin) {
+    if (TextWidthCache::Font* font = fontOf(word.style.data(), fontPx, latin)) {
+        // The cache's font, kept from the word before: no family to resolve, no text to convert, no lock.
+        width = TextWidthCache::textWidth(font, word.text);
+        if (kerns) {
+            const int32_t after = TextWidthCache::textWidthAfter(font, previous->text, word.text);
+            kerning = std::min(0, after - width);
+            width = after;
+        }
+        if (how != nullptr) {
+            how->latinFace = latin;
+            how->kerning = kerning;
+        }
+        return width;
+    }
+    const bool bold = !word.style.isNull() && word.style->bold;
+    const bool italic = !word.style.isNull() && word.style->italic;
+    const QString family = familyOf(word.style, latin);
+    const QString text = QString::fromStdString(word.text);
+    if (kerns) {
         width = m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
                                                  italic);
         kerning = std::min(0, width - m_readService->getTextWidth(fontPx, text, family, bold, italic));

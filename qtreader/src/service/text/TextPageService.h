@@ -19,6 +19,7 @@
 #include "qtreader/src/service/text/TextLine.h"
 #include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
 
 class AbstractReadService;
 class Position;
@@ -160,6 +161,9 @@ public:
     // The family a word of `style` is measured and painted in: the style's (or the reader's font), or its Latin
     // partner.
     QString familyOf(const QPointer<QTTextStyle>& style, bool latinFace) const;
+    // The font of the read service's width cache a word of `style` is measured in at `fontPx`, kept while the
+    // style's family, weight, slant, the size and the face stay those of the last word; null without a cache.
+    TextWidthCache::Font* fontOf(const QTTextStyle* style, int32_t fontPx, bool latinFace);
 
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
@@ -228,6 +232,14 @@ private:
     const bool m_debug;
     ReadAreaConfig m_config;
     QString m_fontName;
+    // The font of the last word measured through the width cache, and what it was made for; forgotten when a page
+    // is prepared (a book may register its fonts meanwhile) and when the settings change.
+    TextWidthCache::Font* m_lastFont = nullptr;
+    std::string m_lastCssFamily;
+    int32_t m_lastFontPx = 0;
+    bool m_lastBold = false;
+    bool m_lastItalic = false;
+    bool m_lastLatin = false;
     LineBreakRule m_breakRule; // with the reader's punctuation lists, taken with the settings snapshot
     // The reader's font descent by pixel size, for the current font name.
     mutable std::map<int32_t, int32_t> m_descents;

@@ -64,6 +64,18 @@ TEST(LanguageTest, LastInstalledLanguageWinsForTheTextsItTranslates)
     EXPECT_EQ(tr("CategoryUserUIService", "defaultCategory"), QString::fromUtf8("默认分类"));
 }
 
+TEST(LanguageTest, QtsOwnButtonsFollowTheLanguageChosenLast)
+{
+    AppResourceService::initResources();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    Language::installLanguage(2);
+    EXPECT_EQ(cancel(), QString::fromUtf8("取消")) << "Qt's Chinese texts come from qttranslations5-l10n";
+    Language::installLanguage(1);
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    Language::installLanguage(2);
+    EXPECT_EQ(cancel(), QString::fromUtf8("取消"));
+}
+
 TEST(LanguageTest, TheReaderWindowTextsHaveTheirChineseAndEnglishTexts)
 {
     AppResourceService::initResources();

@@ -484,7 +484,15 @@ TEST_F(BookNoteListUIServiceTest, ExportIntoAMissingFolderShowsTheFailure)
     exportAs(0);
 
     EXPECT_TRUE(m_dialogs.isEmpty());
-    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("showMessage:导出失败")));
+    // The message names the file and why it could not be written.
+    const QString file = QString::fromStdString(m_out.filePath("Desktop/B (42).html"));
+    const QStringList shown = m_host.calls.filter(QStringLiteral("showMessage:"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("showMessage:The notes could not be exported to ") + file
+                                         + QStringLiteral(": ")))
+        << shown.first().toStdString();
+    EXPECT_GT(shown.first().size(),
+              QStringLiteral("showMessage:The notes could not be exported to : ").size() + file.size());
     EXPECT_FALSE(m_panel->isExporting());
 }
 
@@ -513,22 +521,28 @@ TEST_F(BookNoteListUIServiceTest, ASecondExportWhileOneRunsIsNotStartedAndDeleti
     EXPECT_TRUE(written.contains(QStringLiteral("\tx\r\n")) && written.contains(QStringLiteral("\t\tz\r\n")));
 }
 
-TEST(BookNoteListUIServiceFolderTest, ExportsGoToTheDesktopOfTheHomeFolder)
+TEST(BookNoteListUIServiceFolderTest, ExportsGoToTheDesktopOrWithoutOneToTheHomeFolder)
 {
-    TempFolder home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QByteArray::fromStdString(home.path()));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.filePath(".config")));
-    TempFolder folder;
-    NoteListHost host(QString::fromStdString(folder.path()), QStringLiteral("2"));
-    BookNoteListUIService panel(&host, nullptr, nullptr, nullptr);
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "with a desktop folder" : "without a desktop folder");
+        TempFolder home;
+        if (desktop) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.filePath("Desktop"))));
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.filePath(".config")));
+        TempFolder folder;
+        NoteListHost host(QString::fromStdString(folder.path()), QStringLiteral("2"));
+        BookNoteListUIService panel(&host, nullptr, nullptr, nullptr);
 
-    const QString exportFolder = panel.exportFolder();
+        const QString exportFolder = panel.exportFolder();
 
-    qputenv("HOME", oldHome);
-    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
-    EXPECT_EQ(exportFolder, QString::fromStdString(home.filePath("Desktop/")));
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        EXPECT_EQ(exportFolder, QString::fromStdString(desktop ? home.filePath("Desktop/") : home.path() + "/"));
+    }
 }
 
 // Uploads against the stand-in note service: the highlight table in a temporary file already holds the note's

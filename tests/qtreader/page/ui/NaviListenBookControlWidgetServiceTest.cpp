@@ -263,7 +263,9 @@ TEST_F(NaviListenBookControlWidgetServiceTest, WithoutASpeechEngineThePlayButton
     make();
     m_bar->play();
     m_bar->playFromCurrentPageBegin();
-    EXPECT_EQ(messages(QStringLiteral("Not support TTS")), 2);
+    EXPECT_EQ(messages(QStringLiteral("Reading aloud is not available: the speech engine could not start (no "
+                                      "speech service or no sound output device).")),
+              2);
     EXPECT_EQ(child<SvgWidget>("listenPlay")->getNormalFile(), QString::fromLatin1(kPlayFile));
     m_bar.reset();
     EXPECT_TRUE(m_record->texts().isEmpty());

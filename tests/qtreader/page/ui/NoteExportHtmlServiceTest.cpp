@@ -126,6 +126,22 @@ TEST_F(NoteExportHtmlServiceTest, NotesOfAChapterWithoutContentsEntryFollowWitho
                   + noteLines("mark yellow", "first", "") + noteLines("mark yellow", "outside", "") + footerLines());
 }
 
+TEST_F(NoteExportHtmlServiceTest, ABookmarkWithoutAChapterIsListedUnderTheChapterHoldingIt)
+{
+    m_contents.addEntry(1, "C1", 100);
+    m_contents.addEntry(2, "C2", 200);
+    m_host.note(1, 110, "first");
+    m_host.note(-1, 250, "marked", "", 1); // a bookmark made where no chapter was known
+    m_host.note(-1, 50, "before"); // before the first chapter: no chapter holds it
+
+    exportNow();
+
+    EXPECT_EQ(page(),
+              headLines("B") + bookLines("B", "N") + noteLines("mark yellow", "before", "") + chapterLines("C1")
+                  + noteLines("mark yellow", "first", "") + chapterLines("C2") + noteLines("mark yellow", "marked", "")
+                  + footerLines());
+}
+
 TEST_F(NoteExportHtmlServiceTest, ColourAndKindClasses)
 {
     const struct

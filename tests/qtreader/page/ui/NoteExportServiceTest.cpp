@@ -126,8 +126,9 @@ TEST_F(NoteExportServiceTest, FilesOfAnyBookNameLandInsideTheOutputFolder)
     {
         const char* title;
         const char* file;
-    } cases[]
-        = {{"../Documents/report", "_Documents_report (42).txt"}, {"a/b", "a_b (42).txt"}, {"/etc/passwd", "_etc_passwd (42).txt"}};
+    } cases[] = {{"../Documents/report", "_Documents_report (42).txt"},
+                 {"a/b", "a_b (42).txt"},
+                 {"/etc/passwd", "_etc_passwd (42).txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         m_host.info.bookTitle = c.title;
@@ -207,7 +208,9 @@ TEST_F(NoteExportServiceTest, ALockedFolderFailsAndKeepsTheOlderExport)
 
         EXPECT_EQ(finished.size(), 0);
         ASSERT_EQ(failed.size(), 1);
-        EXPECT_EQ(failed.first().first().toString(), QStringLiteral("导出失败"));
+        EXPECT_TRUE(failed.first().first().toString().startsWith(QStringLiteral("The notes could not be exported to ")
+                                                                 + task->outputPath() + QStringLiteral(": ")))
+            << failed.first().first().toString().toStdString();
         EXPECT_EQ(readWholeFile(keep), html ? "older page" : "older export");
     }
 }

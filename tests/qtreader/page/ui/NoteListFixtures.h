@@ -33,24 +33,34 @@ public:
         m_root->setId(0);
     }
 
-    void addEntry(int index, const std::string& title)
+    // `start`: the position where the chapter begins (-1: none, the entry holds no position).
+    void addEntry(int index, const std::string& title, qint64 start = -1)
     {
         auto entry = std::make_unique<Catalog>();
         entry->setId(index);
         entry->setParentId(0);
         entry->setTitle(title);
         m_byIndex.insert(index, m_root->addChild(std::move(entry)));
+        if (start >= 0) {
+            m_byStart.insert(start, m_byIndex.value(index));
+        }
     }
 
     const Catalog* catalogList() override { return m_root.get(); }
     const Catalog* catalogByIndex(int index) override { return m_byIndex.value(index, nullptr); }
-    const Catalog* catalogByPosition(qint64) override { return nullptr; }
+    // The entry with the greatest start at or before `position`.
+    const Catalog* catalogByPosition(qint64 position) override
+    {
+        auto it = m_byStart.upperBound(position);
+        return it == m_byStart.begin() ? nullptr : *(--it);
+    }
     std::optional<PageAddress> pageIndexByHtmlName(const std::string&) override { return std::nullopt; }
     void emitEntryCatalog(const Catalog*) override { }
 
 private:
     std::unique_ptr<Catalog> m_root;
     QMap<int, const Catalog*> m_byIndex;
+    QMap<qint64, const Catalog*> m_byStart;
 };
 
 // The reading area as the note panel sees it: MarkTestHost's memory and real pushes, a reader window's

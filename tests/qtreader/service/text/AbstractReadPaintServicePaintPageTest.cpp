@@ -202,6 +202,26 @@ TEST_F(AbstractReadPaintServicePaintPageTest, PaintsEachPageInTheFixedOrderAndTh
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), progress), 1);
 }
 
+// The bookmark hint stands in the top margin at every text size: nothing of it reaches the first line.
+TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintStaysInTheTopMargin)
+{
+    open(1);
+    const QString hint = m_opened->handler().helpText;
+    for (const int size : {18, 30, 44}) {
+        SCOPED_TRACE(size);
+        m_opened->config().setTextSize(size);
+        const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(1, 0), 1);
+        const int found = indexOf(calls, [&](const RecordingPainterService::Call& c) {
+            return c.name == QLatin1String("drawText") && c.text == hint;
+        });
+        ASSERT_GE(found, 0);
+        const RecordingPainterService::Call& call = calls[static_cast<std::size_t>(found)];
+        const QFontMetrics metrics(call.font);
+        EXPECT_LE(qRound(call.point.y()) + metrics.descent(), m_geometry.upDownSpace);
+        EXPECT_GE(qRound(call.point.y()) - metrics.ascent(), 0);
+    }
+}
+
 TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsParsed)
 {
     open(2);

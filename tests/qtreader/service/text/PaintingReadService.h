@@ -106,6 +106,7 @@ public:
     // The same font: after `previous`, with the kerning between the two.
     int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
                               bool bold = false, bool italic = false) override;
+    TextWidthCache* getWidthCache() override { return m_widths.get(); }
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;
