@@ -433,9 +433,10 @@ TEST_F(BookReaderTest, LooseTextAndListItemsStartingWithImagesReachThePages)
         int images;
     };
     const Case cases[] = {
+        // Each cell is a region of its row: no blank is added between cells.
         {"cells after a paragraph",
          "<p>a</p><table><tr><td>cell one</td><td>cell two</td></tr></table>",
-         "acell one cell two",
+         "acell onecell two",
          {},
          0},
         {"loose end of a section", "<section><p>a</p>Loose end</section>", "aLoose end", {}, 0},

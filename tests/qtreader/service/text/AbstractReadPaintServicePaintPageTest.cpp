@@ -236,8 +236,12 @@ TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsPars
             }
         }
         const int total = reader().getParseFinishData()->getTotalPageCount();
+        // The spread's pages in the whole book, counted from 1.
+        const int first = reader().getParseFinishData()->getGlobalPageIndex(PageAddress(1, 0));
+        ASSERT_GT(first, 1);
         EXPECT_EQ(numbers,
-                  parsed ? QStringList({QStringLiteral("6 / %1").arg(total), QStringLiteral("7 / %1").arg(total)})
+                  parsed ? QStringList({QStringLiteral("%1 / %2").arg(first).arg(total),
+                                        QStringLiteral("%1 / %2").arg(first + 1).arg(total)})
                          : QStringList());
     }
 }
