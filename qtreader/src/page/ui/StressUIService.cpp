@@ -373,8 +373,7 @@ void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const
     if (member != nullptr && receiver != nullptr) {
         results.append(ResultSlot {QByteArray(member), QPointer<QObject>(receiver)});
     }
-    const int64_t key = stress->getStartNumber();
-    MarkPushes& pushes = m_pushes[key];
+    MarkPushes& pushes = m_pushes[qMakePair(stress->getStartNumber(), stress->isBookMark())];
     if (!pushes.running) {
         startPush(stress, mode, results);
         return;
@@ -391,9 +390,9 @@ void StressUIService::pushStress(const QPointer<Stress>& stress, int mode, const
 
 void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results)
 {
-    const int64_t key = stress->getStartNumber();
+    const QPair<int64_t, bool> key(stress->getStartNumber(), stress->isBookMark());
     m_pushes[key].running = true;
-    const QStringList keys {markKey(m_account->userId, m_bookId, key)};
+    const QStringList keys {markKey(m_account->userId, m_bookId, key.first)};
     // A list push of the mark (a closing book's, say) may still run: this push waits for it.
     runWhenFree(keys, [self = QPointer<StressUIService>(this), stress, mode, results, keys, key] {
         if (self.isNull() || stress.isNull()) {
@@ -412,7 +411,7 @@ void StressUIService::startPush(const QPointer<Stress>& stress, int mode, const 
 void StressUIService::launchPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results,
                                  const QStringList& keys)
 {
-    const int64_t key = stress->getStartNumber();
+    const QPair<int64_t, bool> key(stress->getStartNumber(), stress->isBookMark());
     auto* service = new StressRealTimeSaveService(stress.data(), mode == 1, m_config, m_bookId, *m_account);
     for (const ResultSlot& slot : results) {
         QObject* receiver = slot.receiver.data();
@@ -435,9 +434,9 @@ void StressUIService::launchPush(const QPointer<Stress>& stress, int mode, const
     service->save();
 }
 
-void StressUIService::pushAnswered(int64_t startNumber)
+void StressUIService::pushAnswered(const QPair<int64_t, bool>& mark)
 {
-    const auto found = m_pushes.find(startNumber);
+    const auto found = m_pushes.find(mark);
     if (found == m_pushes.end()) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -129,7 +130,7 @@ private:
     // Sends the push now (its marks `keys` entered in the process's gate); leaves the gate once answered.
     void launchPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results,
                     const QStringList& keys);
-    void pushAnswered(int64_t startNumber);
+    void pushAnswered(const QPair<int64_t, bool>& mark);
     bool isGuest() const;
     // Pushes the book's rows not pushed yet (upload 0): changes the merge of a successful fetch has kept, among them
     // those of a session killed before the note service answered.
@@ -142,9 +143,9 @@ private:
     const QPointer<ConfigCoreService> m_config;
     ReaderHandler* const m_handler; // borrowed
     CatalogService* const m_catalog; // borrowed
-    // Keyed by the mark's start number (its identity within the book and user); an entry lives while a push of the
-    // mark runs.
-    QHash<int64_t, MarkPushes> m_pushes;
+    // Keyed by the mark's start number and whether it is a bookmark (its identity within the book and user: a
+    // bookmark and a note may start at the same word); an entry lives while a push of the mark runs.
+    QHash<QPair<int64_t, bool>, MarkPushes> m_pushes;
 };
 
 #endif // READCORE_QTREADER_SRC_PAGE_UI_STRESSUISERVICE_H

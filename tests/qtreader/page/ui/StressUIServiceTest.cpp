@@ -432,6 +432,46 @@ TEST_F(StressUIServiceTest, AnEditWhileTheFirstPushIsHeldEndsNewestEverywhereInO
     EXPECT_EQ(serverNote(start), QStringList {"v2|1"});
 }
 
+// A page bookmark and a note at the same word are two marks, and so are their pushes: a change of the one made while
+// a push of the other is held neither replaces nor takes the other's place in the queue, and each result slot
+// hears of its own mark.
+TEST_F(StressUIServiceTest, ABookmarkAndANoteAtOneStartQueueTheirOwnPushes)
+{
+    const int64_t start = numberAt(6, 0);
+    const QPointer<Stress> note = markInMemory(start);
+    note->commentcontent = "v1";
+    m_note.server().setFault(kPush, ServerFault::hold());
+    m_marks.saveStress(note, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(processEventsUntil([this] { return m_note.server().requestCount(kPush) >= 1; }));
+    m_note.server().clearFault(kPush);
+
+    std::unique_ptr<Stress> made = makeStress("7", "42", start, start, 1, "1");
+    const QPointer<Stress> bookMark(made.release());
+    m_marks.addStressToMemory(bookMark);
+    ResultProbe bookMarkProbe(&m_manager);
+    m_marks.saveStress(bookMark, "1saveFinish(Stress*, bool, QString)", &bookMarkProbe);
+    note->commentcontent = "v2";
+    m_marks.updateStress(note, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    m_note.server().releaseHeld();
+
+    ASSERT_TRUE(processEventsUntil([&] { return m_probe.results >= 2 && bookMarkProbe.results >= 1; }));
+    ASSERT_TRUE(processEventsUntil([this] {
+        return m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")) == QStringList {"0"};
+    })) << "a change was not pushed";
+    EXPECT_EQ(bookMarkProbe.results, 1);
+    EXPECT_EQ(bookMarkProbe.lastMark.data(), bookMark.data()) << "the bookmark's slot heard of another mark";
+    EXPECT_EQ(m_probe.lastMark.data(), note.data());
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(m_note.server().database().run("SELECT type, extension, deleted FROM noteMark WHERE userId = '7' "
+                                               "AND bookId = '42' AND startNumber = ? ORDER BY type",
+                                               {start}, &rows));
+    QStringList marks;
+    for (const SqlRow& row : rows) {
+        marks.append(QString::fromStdString(sqlText(row[0]) + "|" + sqlText(row[1]) + "|" + sqlText(row[2])));
+    }
+    EXPECT_EQ(marks, (QStringList {"1||0", "2|v2|0"}));
+}
+
 // A push of a list of marks (a page's bookmarks deleted, the marks not pushed yet of a closing book) while a push
 // of one of them is held: the list goes out after it, so the service ends with the newest change.
 TEST_F(StressUIServiceTest, AListPushWaitsForAHeldPushOfItsMarks)
