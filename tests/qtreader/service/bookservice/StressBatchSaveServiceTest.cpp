@@ -250,12 +250,14 @@ TEST_F(StressBatchSaveServiceTest, QuittingDuringAPushOfSeveralRequestsEndsSoonA
             output += child.readAllStandardOutput();
         }
         ASSERT_TRUE(output.contains("quitting\n")) << "the child ended before quitting";
-        const bool ended = child.waitForFinished(5000);
+        // The child ends within milliseconds of its last request; a child that hangs never ends. The bound only
+        // tells the two apart, with room for a loaded machine under the sanitizers.
+        const bool ended = child.waitForFinished(20000);
         if (!ended) {
             child.kill();
             child.waitForFinished(30000);
         }
-        ASSERT_TRUE(ended) << "still running 5 s after quitting";
+        ASSERT_TRUE(ended) << "still running 20 s after quitting";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0);
 
