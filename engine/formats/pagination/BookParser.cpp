@@ -328,9 +328,12 @@ void BookParser::rowAddData(const std::string& text)
     }
     m_tableRow.markContent();
     const RowFont font = m_rowFonts.back();
+    // A cell's characters take their face as the text of a paragraph does (the Latin one beside a CJK face).
+    const uint8_t runSide = takeRunSide(text);
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t size = std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), text.size() - pos);
         std::string_view character(text.data() + pos, size);
+        const bool latin = latinFaceAt(text, pos, size, runSide);
         pos += size;
         if (character == kNoBreakSpace) {
             character = " ";
@@ -341,12 +344,14 @@ void BookParser::rowAddData(const std::string& text)
         if (!wide) {
             m_character.assign(character.data(), character.size());
             width = m_localService == nullptr ? 0
-                : charClass != kFourBytes && !m_previous.empty() && UnicodeUtil::isKerningCharacter(character)
+                : charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
+                    && UnicodeUtil::isKerningCharacter(character)
                 ? m_localService->measureTextAfter(font.size, m_previous, m_character, font.family, font.face.bold,
-                                                   font.face.italic)
-                : m_localService->measureText(font.size, m_character, font.family, font.face.bold, font.face.italic);
+                                                   font.face.italic, latin)
+                : m_localService->measureText(font.size, m_character, font.family, font.face.bold, font.face.italic,
+                                              latin);
         }
-        setPrevious(character, charClass);
+        setPrevious(character, charClass, latin);
         m_tableRow.addCharacter(width, font.size, wide);
     }
 }
@@ -476,6 +481,24 @@ void BookParser::setPrevious(std::string_view character, int32_t charClass, bool
     }
     m_previous.assign(character.data(), character.size());
     m_previousLatin = latin;
+}
+
+uint8_t BookParser::takeRunSide(const std::string& text)
+{
+    const uint8_t runSide = m_runSide;
+    for (std::size_t end = text.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
+            --begin;
+        }
+        const ScriptFaceRule::Side side = ScriptFaceRule::sideOf(std::string_view(text).substr(begin, end - begin));
+        if (side != ScriptFaceRule::kEither) {
+            m_runSide = side;
+            break;
+        }
+        end = begin;
+    }
+    return runSide;
 }
 
 void BookParser::breakRun()
@@ -697,19 +720,7 @@ void BookParser::addData(const std::string& text)
     const std::string runPrevious = m_previous;
     const bool runPreviousLatin = m_previousLatin;
     // The side of one script the run carries into this piece, and the one it carries out of it.
-    const uint8_t runSide = m_runSide;
-    for (std::size_t end = text.size(); end > 0;) {
-        std::size_t begin = end - 1;
-        while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
-            --begin;
-        }
-        const ScriptFaceRule::Side side = ScriptFaceRule::sideOf(std::string_view(text).substr(begin, end - begin));
-        if (side != ScriptFaceRule::kEither) {
-            m_runSide = side;
-            break;
-        }
-        end = begin;
-    }
+    const uint8_t runSide = takeRunSide(text);
 
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();

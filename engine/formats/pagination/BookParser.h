@@ -138,6 +138,8 @@ private:
     void setPrevious(std::string_view character, int32_t charClass, bool latin);
     // An element other than a character stands here: the run of text ends (no kerning, no face side across it).
     void breakRun();
+    // Takes the side of one script that the run carries into `text` and leaves the one it carries out of it.
+    uint8_t takeRunSide(const std::string& text);
     // The line is empty again: no item of it can move to the next line.
     void clearLineItems();
 
