@@ -235,9 +235,35 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
             break;
         }
     }
+    // HTML content that is not well-formed is read on from its fault: the document is read again (expat's
+    // offsets count the bytes it was handed), only in that case, so that no other document costs a copy.
+    bool finished = true;
+    if (m_internal->recovering() && !m_interrupted) {
+        std::string document;
+        stream->seek(0, true);
+        std::unique_ptr<Utf8Transcoder> again;
+        if (transcoder != nullptr) {
+            again = std::make_unique<Utf8Transcoder>(encoding->convertFrom);
+        }
+        int64_t size = 0;
+        while (size < kMaxDocumentSize) {
+            const int count = stream->read(m_buffer.data(), kChunkSize);
+            if (count <= 0) {
+                break;
+            }
+            size += count;
+            if (again != nullptr) {
+                again->convert(m_buffer.data(), static_cast<std::size_t>(count), count < kChunkSize, document);
+            } else {
+                document.append(m_buffer.data(), static_cast<std::size_t>(count));
+            }
+            if (count < kChunkSize) {
+                break;
+            }
+        }
+        finished = m_internal->finish(document);
+    }
     stream->close();
-    // HTML content that is not well-formed is read on from its fault.
-    const bool finished = m_interrupted || m_internal->finish();
     m_namespaces.clear();
     // A document that expands its entities without end is hostile: nothing of it counts.
     return !m_interrupted && m_internal->refusal().empty() && finished;

@@ -115,9 +115,6 @@ std::string wellFormedUtf8(const std::string& text)
     return result;
 }
 
-// A document's bytes are kept for lenient reading; a buffer this large is given back after its document.
-constexpr std::size_t kKeptCapacity = 1024 * 1024;
-
 } // namespace
 
 XMLReaderInternal::XMLReaderInternal(XMLParser& owner, const char* encoding)
@@ -141,10 +138,6 @@ void XMLReaderInternal::init(const char* encoding, bool html)
     m_rootEnded = false;
     m_eventEnd = 0;
     m_openElements.clear();
-    if (m_document.capacity() > kKeptCapacity) {
-        std::string().swap(m_document);
-    }
-    m_document.clear();
     m_encoding = encoding != nullptr ? encoding : "utf-8";
     if (m_parser == nullptr) {
         return;
@@ -173,12 +166,6 @@ void XMLReaderInternal::init(const char* encoding, bool html)
 
 bool XMLReaderInternal::parseBuffer(const char* data, int length)
 {
-    if (m_html && length > 0) {
-        m_document.append(data, static_cast<std::size_t>(length));
-    }
-    if (m_recovering) {
-        return true;
-    }
     if (m_parser == nullptr) {
         return false;
     }
@@ -204,10 +191,10 @@ bool XMLReaderInternal::parseBuffer(const char* data, int length)
     m_logger->info(m_tag,
                    m_documentName + " : not well-formed from line " + std::to_string(XML_GetCurrentLineNumber(m_parser))
                        + ", read on leniently");
-    return true;
+    return false;
 }
 
-bool XMLReaderInternal::finish()
+bool XMLReaderInternal::finish(const std::string& document)
 {
     if (!m_recovering) {
         return true;
@@ -215,7 +202,7 @@ bool XMLReaderInternal::finish()
     m_recovering = false;
     LenientHtmlReader reader(m_owner);
     m_lenient = &reader;
-    const bool read = reader.read(remainderAsUtf8(), m_openElements);
+    const bool read = reader.read(remainderAsUtf8(document), m_openElements);
     m_lenient = nullptr;
     m_openElements.clear();
     if (!read) {
@@ -224,10 +211,10 @@ bool XMLReaderInternal::finish()
     return read;
 }
 
-std::string XMLReaderInternal::remainderAsUtf8() const
+std::string XMLReaderInternal::remainderAsUtf8(const std::string& document) const
 {
-    const auto start = static_cast<std::size_t>(std::min<int64_t>(m_eventEnd, static_cast<int64_t>(m_document.size())));
-    const std::string rest = m_document.substr(start);
+    const auto start = static_cast<std::size_t>(std::min<int64_t>(m_eventEnd, static_cast<int64_t>(document.size())));
+    const std::string rest = document.substr(start);
     std::string encoding;
     for (const char c : m_encoding) {
         encoding += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -241,10 +228,10 @@ std::string XMLReaderInternal::remainderAsUtf8() const
         // A byte-order mark (it leads the document) names the byte order; without one the encoding does.
         std::string from = encoding;
         if (encoding == "UTF-16") {
-            from = m_document.rfind("\xFE\xFF", 0) == 0 ? "UTF-16BE" : "UTF-16LE";
+            from = document.rfind("\xFE\xFF", 0) == 0 ? "UTF-16BE" : "UTF-16LE";
         }
         std::size_t skip = 0;
-        if (start == 0 && (m_document.rfind("\xFE\xFF", 0) == 0 || m_document.rfind("\xFF\xFE", 0) == 0)) {
+        if (start == 0 && (document.rfind("\xFE\xFF", 0) == 0 || document.rfind("\xFF\xFE", 0) == 0)) {
             skip = 2;
         }
         Utf8Transcoder transcoder(from.c_str());

@@ -13,7 +13,7 @@ class XMLParser;
 
 // The expat side of an XMLParser: owns the expat parser, sets it up for each document and forwards expat's
 // callbacks to the owning XMLParser (its user data). For HTML content it also decodes the HTML named entities
-// expat skips, keeps the document's bytes, the elements open and where the last event ended, and when expat
+// expat skips, keeps the elements open and where the last event ended, and when expat
 // finds a fault, reads the rest of the document with a LenientHtmlReader instead. Log tag "XMLReaderInternal".
 // Thread-safety: that of its owner.
 class XMLReaderInternal
@@ -36,12 +36,14 @@ public:
 
     // Hands `length` bytes to expat (never as the final chunk). False when expat reports an error; the error
     // is logged with the document's name, line, column and expat's code. In HTML content an error before the
-    // root element ends switches to lenient reading instead (logged too): this call and every later one keep the
-    // bytes for finish() and return true.
+    // root element ends is logged the same way, and recovering() then answers true.
     bool parseBuffer(const char* data, int length);
-    // Ends the document: after a fault in HTML content, reads the rest of the document leniently (see
-    // XMLParser). False when that reading could not start (logged); true otherwise.
-    bool finish();
+    // Whether the document has a fault that finish() reads on from.
+    bool recovering() const { return m_recovering; }
+    // Ends the document: after a fault in HTML content, reads the rest of `document` (all the bytes handed to
+    // parseBuffer, read again) leniently (see XMLParser). False when that reading could not start (logged); true
+    // otherwise.
+    bool finish(const std::string& document);
     // Expat's text when it gave up on the current document because its entities expand far beyond its size (a
     // "billion laughs" document); empty otherwise.
     const std::string& refusal() const { return m_refusal; }
@@ -68,8 +70,8 @@ private:
 
     // HTML content: an event ends where expat is now.
     void noteEvent();
-    // The document's bytes from where the last event ended, as UTF-8.
-    std::string remainderAsUtf8() const;
+    // The bytes of `document` from where the last event ended, as UTF-8.
+    std::string remainderAsUtf8(const std::string& document) const;
 
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
@@ -85,8 +87,7 @@ private:
     bool m_html = false;
     bool m_recovering = false; // expat found a fault: the rest is read leniently
     bool m_rootEnded = false; // the root element has ended: nothing after it is content
-    std::string m_document; // the bytes handed to expat
-    int64_t m_eventEnd = 0; // the offset in m_document after the last event delivered
+    int64_t m_eventEnd = 0; // the offset in the document after the last event delivered
     std::vector<std::string> m_openElements; // outermost first
     LenientHtmlReader* m_lenient = nullptr; // while finish() reads leniently
 };
