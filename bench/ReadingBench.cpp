@@ -316,6 +316,7 @@ public:
     int32_t pageMode() override { return m_options.pageMode; }
     void setPageMode(int32_t) override { }
     QPointer<TextStress> findTextStress(int64_t) override { return nullptr; }
+    QPointer<TextStress> findBookMark(int64_t) override { return nullptr; }
     void entryPageByNumber(int64_t) override { }
     QPixmap loadBookPixmap(const QString&) override { return QPixmap(); }
     QString buttonStyleSheet(const QString&, bool, const QString&) override { return QString(); }
@@ -343,6 +344,7 @@ public:
     void saveStress(const QPointer<Stress>&, const char*, QObject*) override { }
     void updateStress(const QPointer<Stress>&, const char*, QObject*) override { }
     void deleteStress(int64_t, const char*, QObject*) override { }
+    void deleteBookMark(int64_t) override { }
     void saveLocalStress(const QPointer<Stress>&) override { }
     void updateLocalStress(const QPointer<Stress>&) override { }
     void deleteLocalStress(int64_t) override { }
