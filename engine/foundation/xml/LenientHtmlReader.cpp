@@ -133,8 +133,14 @@ bool LenientHtmlReader::pastPrefix()
     for (std::size_t i = m_handed.size(); i > common && !m_stopped; --i) {
         XMLReaderInternal::deliverEnd(m_owner, m_handed[i - 1].c_str());
     }
+    // Those the parser holds open again (a div it moved out of a p) start again, so that their text stays apart
+    // from what follows them.
+    const char* none[] = {nullptr};
     for (std::size_t i = 0; i < m_prefixStack.size(); ++i) {
-        m_open.push_back(OpenElement {m_prefixStack[i], i < common});
+        m_open.push_back(OpenElement {m_prefixStack[i], true});
+        if (i >= common && !m_stopped) {
+            XMLReaderInternal::deliverStart(m_owner, m_prefixStack[i].c_str(), none);
+        }
     }
     m_prefixStack.clear();
     return true;

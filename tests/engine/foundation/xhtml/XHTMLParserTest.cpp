@@ -776,6 +776,14 @@ TEST_F(XHTMLParserTest, MalformedDocumentIsReadLenientlyToItsEnd)
     EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("", "One two", "Three")); // the div's, then its p's
 }
 
+// A fault inside a div that the HTML parser moves out of its p: the div's text after the fault stays apart from the
+// text after the div.
+TEST_F(XHTMLParserTest, LenientReadingKeepsABlockMovedOutOfAParagraphApart)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<div>b & c</div>d</p><p>e</p>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("a", "b ", "& c", "d", "e"));
+}
+
 // After a fault in the head, linked sheets, style elements, ids and classes work as in a well-formed document.
 TEST_F(XHTMLParserTest, LenientReadingKeepsStylesAndAnchors)
 {
