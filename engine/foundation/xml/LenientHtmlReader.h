@@ -20,8 +20,8 @@ class XMLParser;
 // implies (html, body, head around a document without them) start and end like written ones.
 //
 // Attributes without a value ("hidden") arrive with an empty value; element and attribute names arrive in lower
-// case; entities, HTML named ones included, arrive decoded. The document's own encoding declarations are ignored:
-// the text given is UTF-8.
+// case; entities, HTML named ones included, arrive decoded; the text of a CDATA section arrives as text. The
+// document's own encoding declarations are ignored: the text given is UTF-8.
 //
 // Thread-safety: one reader per thread; libxml2 is initialised once for the process.
 class LenientHtmlReader

@@ -754,6 +754,8 @@ TEST_F(XHTMLParserTest, MalformedDocumentIsReadLenientlyToItsEnd)
         {"a stray ampersand", "<p>Beta AT&T Gamma.</p><p>Delta</p>", "<p>Beta AT&amp;T Gamma.</p><p>Delta</p>", 4},
         {"an unclosed br", "<p>One</p>\n<p>Two<br>three</p>\n<p>Four</p>\n<p>Five</p>",
          "<p>One</p>\n<p>Two<br/>three</p>\n<p>Four</p>\n<p>Five</p>", 5},
+        {"a CDATA section after the fault", "<p>a & b</p><p><![CDATA[x < y & z]]>!</p><p>c</p>",
+         "<p>a &amp; b</p><p><![CDATA[x < y & z]]>!</p><p>c</p>", 4},
         {"upper-case names", "<DIV><P>One & <I>two</I></P></DIV><P>Three</P>",
          "<DIV><P>One &amp; <I>two</I></P></DIV><P>Three</P>", 4},
         {"a mismatched end tag", "<div><p>One <i>two</div><p>Three</p>", "<div><p>One <i>two</i></p></div><p>Three</p>",
