@@ -370,6 +370,10 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
             recordAnchor(attributes);
         }
         if (tag == "table") {
+            // A table has no style entry of its own; its hidden attribute hides it as any other element's does.
+            if (inBody && m_hiddenDepth == 0 && hidesContent(attributes, nullptr)) {
+                m_hiddenDepth = m_openElements;
+            }
             return;
         }
         if (traceOn) {
@@ -404,6 +408,9 @@ void XHTMLParser::endElementHandler(const char* name)
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
         if (tag == "table") {
+            if (m_hiddenDepth != 0 && level <= m_hiddenDepth) {
+                m_hiddenDepth = 0;
+            }
             return;
         }
         if (inBody) {

@@ -561,6 +561,10 @@ TEST_F(XHTMLParserTest, ElementsWithDisplayNoneAreNotShown)
                                     "<div style=\"display: None !important\"><p>e</p></div><p>f</p>",
                                     "<style>#y { display: block } .x { display: none }</style>")));
     EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "d", "f"}));
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><table hidden=\"\"><tr><td>b</td></tr></table><p>c</p>"
+                                    "<div hidden=\"\"><table><tr><td>d</td></tr></table>e</div><p>f</p>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "c", "f"}));
 }
 
 TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
