@@ -34,6 +34,42 @@ std::string lowerCase(std::string name)
     return name;
 }
 
+// Appends `document` to `all` with each CDATA section (XHTML's, which the HTML parser would show as text, markup
+// and all) replaced by its text, escaped.
+void appendWithoutCdata(std::string& all, const std::string& document)
+{
+    static const std::string open = "<![CDATA[";
+    static const std::string close = "]]>";
+    std::size_t at = 0;
+    while (at < document.size()) {
+        const std::size_t start = document.find(open, at);
+        if (start == std::string::npos) {
+            break;
+        }
+        all.append(document, at, start - at);
+        const std::size_t begin = start + open.size();
+        std::size_t end = document.find(close, begin);
+        const bool closed = end != std::string::npos;
+        if (!closed) {
+            end = document.size(); // the section runs to the end of the document
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            const char c = document[i];
+            if (c == '&') {
+                all += "&amp;";
+            } else if (c == '<') {
+                all += "&lt;";
+            } else {
+                all += c;
+            }
+        }
+        at = closed ? end + close.size() : end;
+    }
+    if (at < document.size()) {
+        all.append(document, at, std::string::npos);
+    }
+}
+
 } // namespace
 
 LenientHtmlReader::LenientHtmlReader(XMLParser& owner)
@@ -55,7 +91,7 @@ bool LenientHtmlReader::read(const std::string& document, const std::vector<std:
     m_prefixStack.clear();
     m_open.clear();
     m_stopped = false;
-    all += document;
+    appendWithoutCdata(all, document);
     if (all.size() > static_cast<std::size_t>(INT32_MAX)) {
         return false;
     }
@@ -133,8 +169,14 @@ bool LenientHtmlReader::pastPrefix()
     for (std::size_t i = m_handed.size(); i > common && !m_stopped; --i) {
         XMLReaderInternal::deliverEnd(m_owner, m_handed[i - 1].c_str());
     }
+    // Those the parser holds open again (a div it moved out of a p) start again, so that their text stays apart
+    // from what follows them.
+    const char* none[] = {nullptr};
     for (std::size_t i = 0; i < m_prefixStack.size(); ++i) {
-        m_open.push_back(OpenElement {m_prefixStack[i], i < common});
+        m_open.push_back(OpenElement {m_prefixStack[i], true});
+        if (i >= common && !m_stopped) {
+            XMLReaderInternal::deliverStart(m_owner, m_prefixStack[i].c_str(), none);
+        }
     }
     m_prefixStack.clear();
     return true;

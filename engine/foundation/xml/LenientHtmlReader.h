@@ -14,14 +14,14 @@ class XMLParser;
 // The handlers have seen the starts of the elements still open at the fault; the parser is first given those
 // elements' start tags, which deliver nothing (names match without regard to case). Where its rules close some of
 // them at once (a void element such as br, a p that cannot hold the element inside it), the handlers get those
-// ends before the rest. From then on every start is delivered, and an end tag closes the innermost open element of
-// its name together with every element inside it, each with an end event; an end tag of no open element delivers
-// nothing. Elements the parser implies
-// (html, body, head around a document without them) start and end like written ones.
+// ends before the rest, and the starts (without attributes) of the elements inside them that the parser keeps open.
+// From then on every start is delivered, and an end tag closes the innermost open element of its name together with
+// every element inside it, each with an end event; an end tag of no open element delivers nothing. Elements the parser
+// implies (html, body, head around a document without them) start and end like written ones.
 //
 // Attributes without a value ("hidden") arrive with an empty value; element and attribute names arrive in lower
-// case; entities, HTML named ones included, arrive decoded. The document's own encoding declarations are ignored:
-// the text given is UTF-8.
+// case; entities, HTML named ones included, arrive decoded; the text of a CDATA section arrives as text. The
+// document's own encoding declarations are ignored: the text given is UTF-8.
 //
 // Thread-safety: one reader per thread; libxml2 is initialised once for the process.
 class LenientHtmlReader

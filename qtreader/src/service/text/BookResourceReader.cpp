@@ -1,6 +1,22 @@
 #include "qtreader/src/service/text/BookResourceReader.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
 #include "engine/foundation/text/BookInfo.h"
+
+namespace {
+
+// A picture whose size holds more pixels than this is decoded scaled down to this many, its proportions kept: an
+// SVG page that declares a size of 20000 by 20000 would take seconds and gigabytes to draw at full size.
+constexpr qint64 kMaxPixels = 4096 * 4096;
+
+} // namespace
 
 BookResourceReader::BookResourceReader(const BookInfo& book)
     : BookResourceReader(book.bookPath)
@@ -26,11 +42,20 @@ QPixmap BookResourceReader::loadPixmap(const std::string& archivePath, const std
 {
     int32_t size = 0;
     const std::unique_ptr<char[]> bytes = getData2(&size, archivePath.empty() ? bookPath : archivePath, entryName);
-    QPixmap pixmap;
-    if (bytes && size > 0) {
-        static_cast<void>(pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.get()), static_cast<uint>(size)));
+    if (!bytes || size <= 0) {
+        return QPixmap();
     }
-    return pixmap;
+    QByteArray data = QByteArray::fromRawData(bytes.get(), size);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
+    if (declared.isValid() && pixels > kMaxPixels) {
+        const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
+        reader.setScaledSize(QSize(std::max(1, static_cast<int>(declared.width() * scale)),
+                                   std::max(1, static_cast<int>(declared.height() * scale))));
+    }
+    return QPixmap::fromImage(reader.read());
 }
 
 QPixmap BookResourceReader::loadBookPixmap(const std::string& entryName)

@@ -35,7 +35,8 @@ public:
     std::unique_ptr<char[]> getData3(int32_t* size, const std::string& memberPath);
 
     // The picture of member `entryName` of `archivePath` (empty: the open book), in whatever format its bytes
-    // are; a null pixmap when they cannot be read or decoded.
+    // are; a null pixmap when they cannot be read or decoded. A picture of more than 4096 x 4096 pixels comes scaled
+    // down to that many, its proportions kept.
     QPixmap loadPixmap(const std::string& archivePath, const std::string& entryName);
     // loadPixmap of a member of the open book.
     QPixmap loadBookPixmap(const std::string& entryName);

@@ -711,6 +711,10 @@ TEST_F(XHTMLParserTest, ElementsWithDisplayNoneAreNotShown)
                                     "<div style=\"display: None !important\"><p>e</p></div><p>f</p>",
                                     "<style>#y { display: block } .x { display: none }</style>")));
     EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "d", "f"}));
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a</p><table hidden=\"\"><tr><td>b</td></tr></table><p>c</p>"
+                                    "<div hidden=\"\"><table><tr><td>d</td></tr></table>e</div><p>f</p>")));
+    EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"a", "c", "f"}));
 }
 
 TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
@@ -904,6 +908,8 @@ TEST_F(XHTMLParserTest, MalformedDocumentIsReadLenientlyToItsEnd)
         {"a stray ampersand", "<p>Beta AT&T Gamma.</p><p>Delta</p>", "<p>Beta AT&amp;T Gamma.</p><p>Delta</p>", 4},
         {"an unclosed br", "<p>One</p>\n<p>Two<br>three</p>\n<p>Four</p>\n<p>Five</p>",
          "<p>One</p>\n<p>Two<br/>three</p>\n<p>Four</p>\n<p>Five</p>", 5},
+        {"a CDATA section after the fault", "<p>a & b</p><p><![CDATA[x < y & z]]>!</p><p>c</p>",
+         "<p>a &amp; b</p><p><![CDATA[x < y & z]]>!</p><p>c</p>", 4},
         {"upper-case names", "<DIV><P>One & <I>two</I></P></DIV><P>Three</P>",
          "<DIV><P>One &amp; <I>two</I></P></DIV><P>Three</P>", 4},
         {"a mismatched end tag", "<div><p>One <i>two</div><p>Three</p>", "<div><p>One <i>two</i></p></div><p>Three</p>",
@@ -924,6 +930,14 @@ TEST_F(XHTMLParserTest, MalformedDocumentIsReadLenientlyToItsEnd)
         EXPECT_NE(lines.back().message.find(logged), std::string::npos) << lines.back().message;
     }
     EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("", "One two", "Three")); // the div's, then its p's
+}
+
+// A fault inside a div that the HTML parser moves out of its p: the div's text after the fault stays apart from the
+// text after the div.
+TEST_F(XHTMLParserTest, LenientReadingKeepsABlockMovedOutOfAParagraphApart)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<div>b & c</div>d</p><p>e</p>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("a", "b ", "& c", "d", "e"));
 }
 
 // After a fault in the head, linked sheets, style elements, ids and classes work as in a well-formed document.

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/qt/PlatformSingletons.h"
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -53,6 +54,22 @@ TEST_F(BookResourceReaderTest, PicturesOfTheBookDecode)
             }
         }
     }
+}
+
+// An SVG page that declares a huge size is drawn scaled down to a bounded number of pixels, in its proportions.
+TEST_F(BookResourceReaderTest, AHugePictureIsDecodedScaledDown)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/page.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12000\" height=\"8000\">"
+                          "<rect width=\"12000\" height=\"8000\" fill=\"#ff0000\"/></svg>",
+                          8));
+    const std::string book = m_folder.writeFile("huge.epub", archive.finish());
+    const QPixmap pixmap = BookResourceReader(book).loadBookPixmap("OEBPS/page.svg");
+    ASSERT_FALSE(pixmap.isNull());
+    EXPECT_LE(static_cast<qint64>(pixmap.width()) * pixmap.height(), 4096 * 4096);
+    EXPECT_GT(static_cast<qint64>(pixmap.width()) * pixmap.height(), 4000 * 4000);
+    EXPECT_NEAR(static_cast<double>(pixmap.width()) / pixmap.height(), 1.5, 0.01);
 }
 
 TEST_F(BookResourceReaderTest, PictureOfAnotherArchive)
