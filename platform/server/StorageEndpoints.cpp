@@ -151,15 +151,26 @@ bool mayRead(ServerDatabase& database, const std::string& userId, const std::str
     if (userId.empty()) {
         return false;
     }
-    if (accountOfName(key) == userId) {
+    const std::string named = accountOfName(key);
+    if (named == userId) {
         return true;
     }
     std::vector<SqlRow> rows;
-    return database.run("SELECT 1 FROM objectHolder WHERE objectKey = ? AND userId = ? "
-                        "UNION ALL SELECT 1 FROM objectOwner WHERE objectKey = ? AND userId = ? "
-                        "UNION ALL SELECT 1 FROM book WHERE userId = ? AND isDel = 0 AND (md5FileName = ? OR "
+    if (database.run("SELECT 1 FROM objectHolder WHERE objectKey = ? AND userId = ? "
+                     "UNION ALL SELECT 1 FROM objectOwner WHERE objectKey = ? AND userId = ? LIMIT 1",
+                     {key, userId, key, userId}, &rows)
+        && !rows.empty()) {
+        return true;
+    }
+    // A shelf may name any key: it opens a book's file or cover (named by the book's digest, which only a holder of
+    // the book knows), and a named object only while no account owns it.
+    std::string digest;
+    if (kindOfKey(key, &digest) == KeyKind::Named && (!named.empty() || !recordedOwner(database, key).empty())) {
+        return false;
+    }
+    return database.run("SELECT 1 FROM book WHERE userId = ? AND isDel = 0 AND (md5FileName = ? OR "
                         "(coverIsUpload = 1 AND coverPath = ?)) LIMIT 1",
-                        {key, userId, key, userId, userId, key, key}, &rows)
+                        {userId, key, key}, &rows)
         && !rows.empty();
 }
 

@@ -377,6 +377,7 @@ TEST_F(StorageEndpointsTest, DownloadsNeedTheSessionOfAnAccountEntitledToTheFile
     ASSERT_EQ(upload(book, "the book", a).status, 200);
     ASSERT_EQ(upload("legacy.mindz", "stored with no account", "").status, 200);
     shelve("9", book, "");
+    shelve("8", "7_1700000000000.mindz", "7_1700000000000.mindz"); // a shelf naming another account's map
     m_host.objects().writeFile("placed.epub", "placed");
     const struct
     {
@@ -388,7 +389,7 @@ TEST_F(StorageEndpointsTest, DownloadsNeedTheSessionOfAnAccountEntitledToTheFile
     } cases[] = {
         {"no token", "7_1700000000000.mindz", "", 401, ""},
         {"an unknown token", "7_1700000000000.mindz", "not-a-session", 401, ""},
-        {"another account", "7_1700000000000.mindz", b, 404, ""},
+        {"another account, whose shelf names it", "7_1700000000000.mindz", b, 404, ""},
         {"the uploader", "7_1700000000000.mindz", a, 200, "a's map"},
         {"an account whose shelf has the book", book, reader, 200, "the book"},
         {"an account without the book", book, b, 404, ""},
