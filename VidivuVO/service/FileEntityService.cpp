@@ -3,12 +3,16 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMap>
+#include <QMutexLocker>
 
 #include "VidivuVO/service/BookDatabase.h"
+#include "VidivuVO/service/Library.h"
 #include "qtreader/common/src/http/BusinessResultListener.h"
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/JsonService.h"
+#include "qtreader/common/src/service/User.h"
 
 namespace {
 
@@ -143,7 +147,22 @@ void FileEntityService::addCoverPath(const QString& token, qint64 id, const QStr
 
 void FileEntityService::downLoadFile(const QString& url, const QString& path, BusinessResultListener* listener)
 {
-    downLoadToFile(url, path, listener);
+    // The files of the app's own server are offered only to the account entitled to them; the session token goes
+    // to that server alone, never to another host a cover's address may name.
+    const QString ownFiles = apiBaseUrl() + QStringLiteral("/files/");
+    const QString resources = WebServiceConfig::resourceBaseUrl();
+    QMap<QString, QString> headers;
+    if (url.startsWith(ownFiles) || (!resources.isEmpty() && url.startsWith(resources))) {
+        QString token;
+        {
+            QMutexLocker lock(&libraryMutex);
+            token = currentUser()->userToken;
+        }
+        if (!token.isEmpty()) {
+            headers = tokenHeader(token);
+        }
+    }
+    downLoadToFile(url, path, listener, headers);
 }
 
 void FileEntityService::saveLocalBook(FileEntity* book)

@@ -63,8 +63,10 @@ public:
     // "/api/book/v1/addCoverPath": "coverPath" = the cover's cloud name, "id" = the book's id.
     void addCoverPath(const QString& token, qint64 id, const QString& coverPath, BusinessResultListener* listener);
 
-    // Downloads `url` into the file `path` on a thread of its own (see AbstractService::downLoadToFile). The
-    // listener is borrowed: its owner keeps it alive until it has heard the result.
+    // Downloads `url` into the file `path` on a thread of its own (see AbstractService::downLoadToFile). A file of
+    // the app's own server (below apiBaseUrl() + "/files/" or the resource base address) is asked for with the
+    // current user's session token in the "token" header. The listener is borrowed: its owner keeps it alive until
+    // it has heard the result.
     void downLoadFile(const QString& url, const QString& path, BusinessResultListener* listener);
 
     // The book table, one BookDatabase per call; results are logged by the table, not passed on.

@@ -38,6 +38,8 @@ void QINiuUpLoadService::run()
     extra.notify = &QINiuUpLoadService::notifyProgress;
     extra.notifyError = &QINiuUpLoadService::notifyError;
     extra.upHost = account.uploadHost.toStdString();
+    // The host records the uploading account as the object's owner.
+    extra.sessionToken = m_token.toStdString();
 
     m_bytesSent = 0;
     m_fileSize = QFileInfo(m_localPath).size();

@@ -635,7 +635,7 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
         }
         response.set_content(reply.body, reply.contentType.c_str());
     } else if (request.method == "GET" && path.rfind(kFilesPrefix, 0) == 0) {
-        handleFile(path.substr(std::char_traits<char>::length(kFilesPrefix)), closeAfter, response);
+        handleFile(path.substr(std::char_traits<char>::length(kFilesPrefix)), request, closeAfter, response);
         return;
     } else {
         response.status = 404;
@@ -688,9 +688,30 @@ void LumivelServer::handleApi(const std::string& path, bool requiresToken, const
     response.set_content(envelopeOf(reply).toStdString(), kJsonType);
 }
 
-void LumivelServer::handleFile(const std::string& relative, std::optional<std::size_t> closeAfter,
-                               httplib::Response& response)
+void LumivelServer::setFileGuard(FileGuard guard)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fileGuard = std::move(guard);
+}
+
+void LumivelServer::handleFile(const std::string& asked, const httplib::Request& request,
+                               std::optional<std::size_t> closeAfter, httplib::Response& response)
+{
+    FileGuard guard;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        guard = m_fileGuard;
+    }
+    std::string relative = asked;
+    if (guard) {
+        int status = 404;
+        relative = guard(asked, lowerCasedHeaders(request.headers), &status);
+        if (relative.empty()) {
+            response.status = status;
+            response.set_content(status == 401 ? "log in to download" : "not found", "text/plain");
+            return;
+        }
+    }
     std::error_code error;
     std::optional<fs::path> file;
     if (!m_config.filesRoot.empty() && isSafeRelativePath(relative)) {

@@ -182,6 +182,14 @@ public:
     // logged).
     void addTables(const std::vector<std::string>& statements);
 
+    // Decides a download of "/files/<relative>" with the request's headers (names in lower case): the relative path
+    // of the file to send (the one asked for, or another that stands for it), or empty to refuse with the HTTP
+    // status it sets in *status.
+    using FileGuard = std::function<std::string(const std::string& relative,
+                                                const std::multimap<std::string, std::string>& headers, int* status)>;
+    // Puts `guard` before every download; without one, every file below ServerConfig::filesRoot is offered.
+    void setFileGuard(FileGuard guard);
+
     // A new random token for `userId`, stored in the session table. Empty when it cannot be stored.
     std::string createSession(const std::string& userId);
     // The user of `token`, empty when the token is unknown or its session has expired: a session not used for
@@ -220,7 +228,8 @@ private:
     std::size_t bodyLimitOf(const std::string& path) const;
     void handleApi(const std::string& path, bool requiresToken, const ApiHandler& handler,
                    const httplib::Request& request, httplib::Response& response);
-    void handleFile(const std::string& relative, std::optional<std::size_t> closeAfter, httplib::Response& response);
+    void handleFile(const std::string& relative, const httplib::Request& request, std::optional<std::size_t> closeAfter,
+                    httplib::Response& response);
     // Waits up to `milliseconds` or until stop(); true when it waited the whole time.
     bool stallFor(int milliseconds);
     // Waits until releaseHeld() has been called since the generation `release` was read, or stop(); true when it
@@ -246,6 +255,7 @@ private:
     int m_port = 0; // Guarded by m_mutex.
     std::map<std::string, ApiEndpoint> m_apiEndpoints; // Guarded by m_mutex.
     std::map<std::string, PlainHandler> m_plainEndpoints; // Guarded by m_mutex.
+    FileGuard m_fileGuard; // Guarded by m_mutex.
     std::map<std::string, std::size_t> m_largeForms; // path -> largest body; Guarded by m_mutex.
     std::map<std::string, std::size_t> m_bodyLimits; // plain endpoints' path -> largest body; Guarded by m_mutex.
     std::vector<std::string> m_tables; // Guarded by m_mutex.

@@ -10,7 +10,9 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -109,6 +111,72 @@ KeyKind kindOfKey(const std::string& key, std::string* digest)
         }
     }
     return KeyKind::Content;
+}
+
+// The folder below ServerConfig::filesRoot that holds the covers an account uploaded for a book whose cover another
+// account stored first: "<folder>/<user>/<key>". Keys never hold a '/', so no upload names a file in it, and no
+// download reaches it but through the guard.
+const char* const kAccountCovers = ".covers";
+
+// The account that a mind map's name "<user>_<time>.mindz" gives, empty for any other name.
+std::string accountOfName(const std::string& key)
+{
+    const std::size_t underscore = key.find('_');
+    if (underscore == 0 || underscore == std::string::npos || underscore > 18) {
+        return std::string();
+    }
+    for (std::size_t i = 0; i < underscore; ++i) {
+        if (key[i] < '0' || key[i] > '9') {
+            return std::string();
+        }
+    }
+    return key.substr(0, underscore);
+}
+
+// The account recorded as the owner of `key`, empty when none is.
+std::string recordedOwner(ServerDatabase& database, const std::string& key)
+{
+    std::vector<SqlRow> rows;
+    if (!database.run("SELECT userId FROM objectOwner WHERE objectKey = ?", {key}, &rows) || rows.empty()
+        || rows.front().empty()) {
+        return std::string();
+    }
+    return sqlText(rows.front().front());
+}
+
+// True when `userId` may read the object `key`: it uploaded it, owns it, its shelf names it (as a book's file or
+// uploaded cover; mind maps are books too) or the key is one of its mind maps by name.
+bool mayRead(ServerDatabase& database, const std::string& userId, const std::string& key)
+{
+    if (userId.empty()) {
+        return false;
+    }
+    const std::string named = accountOfName(key);
+    if (named == userId) {
+        return true;
+    }
+    std::vector<SqlRow> rows;
+    if (database.run("SELECT 1 FROM objectHolder WHERE objectKey = ? AND userId = ? "
+                     "UNION ALL SELECT 1 FROM objectOwner WHERE objectKey = ? AND userId = ? LIMIT 1",
+                     {key, userId, key, userId}, &rows)
+        && !rows.empty()) {
+        return true;
+    }
+    // A shelf may name any key: it opens a book's file or cover (named by the book's digest, which only a holder of
+    // the book knows), and a named object only while no account owns it.
+    std::string digest;
+    if (kindOfKey(key, &digest) == KeyKind::Named && (!named.empty() || !recordedOwner(database, key).empty())) {
+        return false;
+    }
+    return database.run("SELECT 1 FROM book WHERE userId = ? AND isDel = 0 AND (md5FileName = ? OR "
+                        "(coverIsUpload = 1 AND coverPath = ?)) LIMIT 1",
+                        {userId, key, key}, &rows)
+        && !rows.empty();
+}
+
+QString accountCoverPath(const ServerConfig& config, const std::string& userId, const std::string& key)
+{
+    return QString::fromStdString(config.filesRoot + "/" + kAccountCovers + "/" + userId + "/" + key);
 }
 
 // The put policy of a verified upload token.
@@ -405,11 +473,41 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     if (kind == KeyKind::Content && md5.result().toHex().toStdString() != digest) {
         return errorReply(400, "the content does not match the key");
     }
-    const QString path = QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key);
+    // The session token says which account uploads; an upload without one stores nothing that an account owns.
+    const std::string uploader = server.userIdForToken(headerValue(request, "token"));
+    QString path = QString::fromStdString(config.filesRoot) + QLatin1Char('/') + QString::fromStdString(key);
     std::lock_guard<std::mutex> storing(pending.storing);
     StoredObject existing;
-    if (kind != KeyKind::Named && findStoredObject(server.database(), key, &existing) && QFile::exists(path)) {
+    const bool stored = findStoredObject(server.database(), key, &existing) && QFile::exists(path);
+    const std::string recorded = recordedOwner(server.database(), key);
+    std::string owner = recorded;
+    if (owner.empty() && kind == KeyKind::Named && !uploader.empty()) {
+        // A mind map's name says whose it is; an upload without a session token still replaces a map that no
+        // account has claimed, as uploads did before owners were recorded.
+        owner = accountOfName(key);
+    }
+    // Stored before owners were recorded: the first account that uploads it claims it.
+    const bool claims
+        = !uploader.empty() && recorded.empty() && kind != KeyKind::Content && (owner.empty() || owner == uploader);
+    bool ownCover = false;
+    if (kind == KeyKind::Named && !owner.empty() && owner != uploader) {
+        return errorReply(403, "the object belongs to another account");
+    }
+    if (kind == KeyKind::Cover && stored && !uploader.empty() && !owner.empty() && owner != uploader) {
+        // Another account's cover of the same book stays; this account's own is kept beside it for it alone.
+        path = accountCoverPath(config, uploader, key);
+        ownCover = QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!ownCover) {
+            return errorReply(500, "the object was not stored");
+        }
+    } else if (kind != KeyKind::Named && stored && !claims
+               && !(kind == KeyKind::Cover && !uploader.empty() && owner == uploader)) {
         // Stored objects named by a digest are never replaced: the stored one answers.
+        if (!uploader.empty()
+            && !server.database().run("INSERT OR IGNORE INTO objectHolder (objectKey, userId) VALUES (?, ?)",
+                                      {key, uploader})) {
+            return errorReply(500, "the object was not stored");
+        }
         return jsonReply(200,
                          QJsonObject {{QStringLiteral("hash"), QString::fromStdString(existing.hash)},
                                       {QStringLiteral("key"), QString::fromStdString(key)}});
@@ -423,11 +521,19 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
     }
     written = written && file.commit();
     const std::string hex = hash.result().toHex().toStdString();
-    if (!written
-        || !server.database().run("INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, ?, ?) "
-                                  "ON CONFLICT(objectKey) DO UPDATE SET size = excluded.size, hash = excluded.hash, "
-                                  "created = excluded.created",
-                                  {key, fileSize, hex, server.nowMilliseconds()})) {
+    const bool kept = written
+        && (ownCover
+            || server.database().run("INSERT INTO cloudObject (objectKey, size, hash, created) VALUES (?, ?, ?, ?) "
+                                     "ON CONFLICT(objectKey) DO UPDATE SET size = excluded.size, hash = excluded.hash, "
+                                     "created = excluded.created",
+                                     {key, fileSize, hex, server.nowMilliseconds()}))
+        && (uploader.empty()
+            || server.database().run("INSERT OR IGNORE INTO objectHolder (objectKey, userId) VALUES (?, ?)",
+                                     {key, uploader}))
+        && (!claims
+            || server.database().run("INSERT OR IGNORE INTO objectOwner (objectKey, userId) VALUES (?, ?)",
+                                     {key, uploader}));
+    if (!kept) {
         return errorReply(500, "the object was not stored");
     }
     return jsonReply(200,
@@ -443,7 +549,44 @@ void addStorageEndpoints(LumivelServer& server)
                       " objectKey TEXT PRIMARY KEY NOT NULL,"
                       " size INTEGER NOT NULL,"
                       " hash TEXT NOT NULL,"
-                      " created INTEGER NOT NULL)"});
+                      " created INTEGER NOT NULL)",
+                      // The accounts that uploaded an object (each may download it).
+                      "CREATE TABLE IF NOT EXISTS objectHolder ("
+                      " objectKey TEXT NOT NULL,"
+                      " userId TEXT NOT NULL,"
+                      " PRIMARY KEY (objectKey, userId))",
+                      // The account whose uploads replace a named object or a cover; other accounts' are refused
+                      // (a cover of theirs is kept for them alone).
+                      "CREATE TABLE IF NOT EXISTS objectOwner ("
+                      " objectKey TEXT PRIMARY KEY NOT NULL,"
+                      " userId TEXT NOT NULL)"});
+    LumivelServer* const guarded = &server;
+    server.setFileGuard([guarded](const std::string& relative, const std::multimap<std::string, std::string>& headers,
+                                  int* status) -> std::string {
+        if (relative.rfind(kAccountCovers, 0) == 0) {
+            return std::string(); // reached only through the key it stands for
+        }
+        StoredObject object;
+        if (!findStoredObject(guarded->database(), relative, &object)) {
+            return relative; // a file the operator placed (not uploaded) is offered to all
+        }
+        const auto token = headers.find("token");
+        const std::string userId = token == headers.end() ? std::string() : guarded->userIdForToken(token->second);
+        if (userId.empty()) {
+            *status = 401;
+            return std::string();
+        }
+        if (!mayRead(guarded->database(), userId, relative)) {
+            *status = 404; // the same answer as for a name that is not stored
+            return std::string();
+        }
+        std::string digest;
+        if (kindOfKey(relative, &digest) == KeyKind::Cover
+            && QFile::exists(accountCoverPath(guarded->config(), userId, relative))) {
+            return std::string(kAccountCovers) + "/" + userId + "/" + relative;
+        }
+        return relative;
+    });
     auto pending = std::make_shared<PendingBlocks>();
     const auto postOnly = [](auto handler) {
         return [handler](const PlainRequest& request) {

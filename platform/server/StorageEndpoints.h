@@ -16,8 +16,22 @@ class ServerDatabase;
 //     MD5 is refused (400 "the content does not match the key"), and a stored object is never replaced (the upload
 //     answers the stored object's hash and key, and its blocks are freed);
 //   - such a key with an image suffix (png, jpg, jpeg, gif, bmp, webp, svg, tif, tiff) is a book's cover, named
-//     after the book's digest: its content is not checked, but a stored cover is never replaced either;
-//   - any other key (a mind map's "<user>_<time>.mindz", saved again and again) is replaced by a new upload.
+//     after the book's digest: its content is not checked; the first account that uploads it owns it and may
+//     replace it, another account's upload is kept for that account alone (below ".covers/<user>/"), and an upload
+//     without a session token replaces nothing;
+//   - any other key (a mind map's "<user>_<time>.mindz", saved again and again) is replaced by a new upload of the
+//     account that owns it; another account's upload is refused with 403 "the object belongs to another account".
+// The request to "/upload/file" may carry the uploader's session token in the header "token": the host records
+// the account as one that uploaded the object and, for a cover or a named object that no account owns yet, as its
+// owner. A map's name "<user>_<time>.mindz" reserves it for account <user>. Objects stored before owners were
+// recorded (or uploaded without a session token) are claimed by the first account that uploads them with its
+// session; until then an upload without a session token still replaces a named one, as before.
+//
+// Downloads of a stored object need the header "token" with the session token of an account that uploaded or owns
+// it, whose shelf names it (a book's file or uploaded cover; mind maps are books too) or whose number a map's name
+// carries: 401 without a valid session, 404 for another account (as for a name that is not stored). A cover is
+// answered with the account's own where it has one. Files below the folder that no upload made (placed there by the
+// operator) are offered to all.
 //
 // Every request carries "Authorization: UpToken <token>", the upload token that the app made from the storage
 // account: "<access key>:<sign>:<policy>", where policy is the URL-safe Base64 of the put policy
@@ -41,7 +55,9 @@ class ServerDatabase;
 // expired token (or no storage account configured), 404 an unknown context, 405 not a POST, 413 a block too
 // large or too many pending bytes, 500 the object could not be written, 503 no storage folder.
 //
-// Table "cloudObject" (objectKey TEXT PRIMARY KEY, size INTEGER, hash TEXT, created INTEGER): the stored objects.
+// Table "cloudObject" (objectKey TEXT PRIMARY KEY, size INTEGER, hash TEXT, created INTEGER): the stored objects;
+// "objectHolder" (objectKey, userId): the accounts that uploaded each; "objectOwner" (objectKey PRIMARY KEY,
+// userId): the owner of a cover or named object.
 void addStorageEndpoints(LumivelServer& server);
 
 // A stored object as the table "cloudObject" holds it.

@@ -331,6 +331,9 @@ UploadError UploadLibrary::putFile(UploadClient* client, UploadPutResult* result
     httplib::Headers headers = authorization;
     headers.emplace("File-Size", std::to_string(fileSize));
     headers.emplace("Object-Key", base64Url(key));
+    if (!extra.sessionToken.empty()) {
+        headers.emplace("token", extra.sessionToken);
+    }
     boost::property_tree::ptree reply;
     UploadError error;
     if (!exchange(http, kFilePath, headers, contexts, "text/plain", client, &reply, &error)) {

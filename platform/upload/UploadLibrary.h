@@ -58,14 +58,16 @@ using UploadProgressNotify = int (*)(void* receiver, int blockIndex, int blockSi
 // ignored.
 using UploadErrorNotify = int (*)(void* receiver, int blockIndex, int blockSize, const UploadError& error);
 
-// The optional parts of a putFile(): who hears the progress and the errors, and the host to upload to (empty:
-// the zone's host, see useZone()).
+// The optional parts of a putFile(): who hears the progress and the errors, the host to upload to (empty: the
+// zone's host, see useZone()), and the uploading account's session token, sent as header "token" with the request
+// that makes the object so that the host records the account as its owner (a secret: never logged).
 struct UploadPutExtra
 {
     void* notifyReceiver = nullptr;
     UploadProgressNotify notify = nullptr;
     UploadErrorNotify notifyError = nullptr;
     std::string upHost;
+    std::string sessionToken;
 };
 
 // A stored object: the host's hash of its bytes (the SHA-1 in lower-case hex on the local stand-in host) and its

@@ -235,4 +235,24 @@ TEST_F(FileEntityServiceTest, DownloadsWriteTheFileAndLeaveTheListenerToItsOwner
     EXPECT_EQ(file.readAll(), "the book");
 }
 
+// A file that an account uploaded is offered to that account alone: the download sends the current user's session
+// token to the app's own server.
+TEST_F(FileEntityServiceTest, DownloadsOfUploadedFilesCarryTheSessionToken)
+{
+    m_host.objects().writeFile("7_1700000000000.mindz", "the map");
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO cloudObject (objectKey, size, hash, created) VALUES ('7_1700000000000.mindz', 7, 'h', 1)"));
+    auto log = std::make_shared<ListenerLog>();
+    RecordingListener listener(log);
+    const QString target = dataPath(QStringLiteral("map.mindz"));
+    FileEntityService().downLoadFile(QString::fromStdString(m_host.baseUrl() + "/files/7_1700000000000.mindz"), target,
+                                     &listener);
+    ASSERT_EQ(log->reported.get_future().wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(onlyResult(*log).kind, "success");
+    EXPECT_EQ(header("/files/7_1700000000000.mindz", "token"), m_token.toStdString());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the map");
+}
+
 } // namespace

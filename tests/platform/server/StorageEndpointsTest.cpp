@@ -70,6 +70,42 @@ protected:
                     uploadToken);
     }
 
+    // Stores `content` under `key` in one block, as the account of `session` (none: no session token).
+    Answer upload(const std::string& key, const std::string& content, const std::string& session)
+    {
+        const std::string context = startBlock(static_cast<std::int64_t>(content.size()), content);
+        httplib::Headers headers {{"File-Size", std::to_string(content.size())}, {"Object-Key", base64Url(key)}};
+        if (!session.empty()) {
+            headers.emplace("token", session);
+        }
+        return post("/upload/file", headers, context);
+    }
+
+    // GET /files/<key> with the session token (none when empty): the status, and the bytes on 200.
+    std::pair<int, std::string> download(const std::string& key, const std::string& session)
+    {
+        httplib::Client client("127.0.0.1", m_host.server().port());
+        httplib::Headers headers;
+        if (!session.empty()) {
+            headers.emplace("token", session);
+        }
+        const auto result = client.Get("/files/" + key, headers);
+        EXPECT_TRUE(result);
+        if (!result) {
+            return {0, std::string()};
+        }
+        return {result->status, result->status == 200 ? result->body : std::string()};
+    }
+
+    // A book on the shelf of `userId` whose file is `key` and whose uploaded cover is `cover`.
+    void shelve(const std::string& userId, const std::string& key, const std::string& cover)
+    {
+        ASSERT_TRUE(m_host.server().database().run("INSERT INTO book (userId, categoryId, bookName, fileType, "
+                                                   "bookPath, md5FileName, coverPath, coverIsUpload, "
+                                                   "createDate, updateDate) VALUES (?, 0, 'b', 1, '', ?, ?, 1, 1, 1)",
+                                                   {userId, key, cover}));
+    }
+
     static std::string reason(const Answer& answer) { return answer.body.value("error").toString().toStdString(); }
 
     // The server's clock, which the tests move on.
@@ -326,6 +362,107 @@ TEST_F(StorageEndpointsTest, PendingBlocksHoldTheBytesThatArrivedOnlyUntilTheyGo
     const Answer gone = post("/upload/chunk", {{"Block-Context", interrupted[1]}, {"Block-Offset", "1"}}, "y");
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(reason(gone), "unknown block");
+}
+
+// A stored object is downloaded only with the session token of an account that uploaded it, owns it, or whose
+// shelf names it (the book's file or its uploaded cover); a file the operator placed is offered to all.
+TEST_F(StorageEndpointsTest, DownloadsNeedTheSessionOfAnAccountEntitledToTheFile)
+{
+    const std::string a = m_host.server().createSession("7");
+    const std::string b = m_host.server().createSession("8");
+    const std::string reader = m_host.server().createSession("9");
+    const std::string book
+        = QCryptographicHash::hash("the book", QCryptographicHash::Md5).toHex().toStdString() + ".txt";
+    ASSERT_EQ(upload("7_1700000000000.mindz", "a's map", a).status, 200);
+    ASSERT_EQ(upload(book, "the book", a).status, 200);
+    ASSERT_EQ(upload("legacy.mindz", "stored with no account", "").status, 200);
+    shelve("9", book, "");
+    shelve("8", "7_1700000000000.mindz", "7_1700000000000.mindz"); // a shelf naming another account's map
+    m_host.objects().writeFile("placed.epub", "placed");
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::string session;
+        int status;
+        std::string bytes;
+    } cases[] = {
+        {"no token", "7_1700000000000.mindz", "", 401, ""},
+        {"an unknown token", "7_1700000000000.mindz", "not-a-session", 401, ""},
+        {"another account, whose shelf names it", "7_1700000000000.mindz", b, 404, ""},
+        {"the uploader", "7_1700000000000.mindz", a, 200, "a's map"},
+        {"an account whose shelf has the book", book, reader, 200, "the book"},
+        {"an account without the book", book, b, 404, ""},
+        {"a map no account owns, by another account", "legacy.mindz", b, 404, ""},
+        {"a file the operator placed", "placed.epub", "", 200, "placed"},
+        {"the folder of accounts' covers", ".covers/7/x.png", a, 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = download(c.key, c.session);
+        EXPECT_EQ(answer.first, c.status);
+        EXPECT_EQ(answer.second, c.bytes);
+    }
+}
+
+// An object that an account owns is never replaced by another account's upload, with a session token or without.
+// A map stored before owners were recorded is claimed by the first account that uploads it with its session; a
+// map's name "<user>_<time>.mindz" reserves it for that account.
+TEST_F(StorageEndpointsTest, UploadsOfAnObjectAnotherAccountOwnsAreRefused)
+{
+    const std::string a = m_host.server().createSession("7");
+    const std::string b = m_host.server().createSession("8");
+    ASSERT_EQ(upload("7_1700000000000.mindz", "a's map", a).status, 200);
+    ASSERT_EQ(upload("old.mindz", "stored with no account", "").status, 200);
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::string session;
+        int status;
+        std::string stored;
+    } cases[] = {
+        {"another account", "7_1700000000000.mindz", b, 403, "a's map"},
+        {"no session token", "7_1700000000000.mindz", "", 403, "a's map"},
+        {"the owner saves again", "7_1700000000000.mindz", a, 200, "bytes"},
+        {"a new map under another account's name", "7_1800000000000.mindz", b, 403, ""},
+        {"the first account claims an unowned map", "old.mindz", b, 200, "bytes"},
+        {"then it is that account's", "old.mindz", a, 403, "bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = upload(c.key, "bytes", c.session);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 403) {
+            EXPECT_EQ(reason(answer), "the object belongs to another account");
+        }
+        EXPECT_EQ(m_host.objectBytes(c.key), c.stored);
+    }
+}
+
+// Covers are named after the book's digest, so accounts with the same book upload under one key: each account
+// downloads the cover it uploaded; one that uploaded none gets the first account's.
+TEST_F(StorageEndpointsTest, EachAccountSeesTheCoverItUploaded)
+{
+    const std::string a = m_host.server().createSession("7");
+    const std::string b = m_host.server().createSession("8");
+    const std::string c = m_host.server().createSession("9");
+    const std::string cover
+        = QCryptographicHash::hash("the book", QCryptographicHash::Md5).toHex().toStdString() + ".jpg";
+    ASSERT_EQ(upload(cover, "a's cover", a).status, 200);
+    ASSERT_EQ(upload(cover, "b's cover", b).status, 200);
+    shelve("9", "x.epub", cover);
+    EXPECT_EQ(download(cover, a), std::make_pair(200, std::string("a's cover")));
+    EXPECT_EQ(download(cover, b), std::make_pair(200, std::string("b's cover")));
+    EXPECT_EQ(download(cover, c), std::make_pair(200, std::string("a's cover")));
+    // Each account replaces its own.
+    ASSERT_EQ(upload(cover, "b's second cover", b).status, 200);
+    ASSERT_EQ(upload(cover, "a's second cover", a).status, 200);
+    EXPECT_EQ(download(cover, a), std::make_pair(200, std::string("a's second cover")));
+    EXPECT_EQ(download(cover, b), std::make_pair(200, std::string("b's second cover")));
+    // An upload without a session token changes no one's.
+    ASSERT_EQ(upload(cover, "anyone's cover", "").status, 200);
+    EXPECT_EQ(download(cover, c), std::make_pair(200, std::string("a's second cover")));
 }
 
 TEST(StorageEndpointsAccountTest, WithoutAnAccountOrAFolderNothingIsStored)

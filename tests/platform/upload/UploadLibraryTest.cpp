@@ -218,7 +218,8 @@ protected:
     }
 
     PutOutcome put(const std::string& key, const std::string& path, const UploadMac& mac = testMac(),
-                   const UploadPutPolicy& policy = {kTestBucket, 0}, const std::string& upHost = std::string())
+                   const UploadPutPolicy& policy = {kTestBucket, 0}, const std::string& upHost = std::string(),
+                   const std::string& session = std::string())
     {
         PutOutcome outcome;
         char* token = UploadLibrary::putPolicyToken(policy, mac);
@@ -229,6 +230,7 @@ protected:
         extra.notify = &PutOutcome::onProgress;
         extra.notifyError = &PutOutcome::onError;
         extra.upHost = upHost;
+        extra.sessionToken = session;
         outcome.error = UploadLibrary::putFile(&client, &outcome.result, token, key, path, extra);
         UploadLibrary::releaseToken(token);
         UploadLibrary::cleanupClient(&client);
@@ -267,6 +269,23 @@ TEST_F(UploadPutTest, AFileGoesUpBlockByBlockAndIsJoinedIntoItsObject)
     EXPECT_EQ(m_host.objectBytes(key), content) << "stored under the key's UTF-8 bytes";
     EXPECT_EQ(outcome.result.hash, sha1Hex(content));
     EXPECT_EQ(outcome.result.key, key);
+}
+
+// The session token makes the uploading account the object's owner: another account's upload of the name is
+// refused and leaves the object as it was.
+TEST_F(UploadPutTest, TheSessionTokenMakesTheUploaderTheOwner)
+{
+    const std::string owner = m_host.server().createSession("7");
+    const std::string other = m_host.server().createSession("8");
+    const std::string first = fileOf(10, "first.mindz");
+    ASSERT_EQ(put("notes.mindz", first, testMac(), {kTestBucket, 0}, std::string(), owner).error.code, kUploadStored);
+    const PutOutcome refused
+        = put("notes.mindz", fileOf(20, "second.mindz"), testMac(), {kTestBucket, 0}, std::string(), other);
+    EXPECT_EQ(refused.error.code, 403);
+    EXPECT_EQ(m_host.objectBytes("notes.mindz"), readWholeFile(first));
+    EXPECT_EQ(
+        put("notes.mindz", fileOf(30, "third.mindz"), testMac(), {kTestBucket, 0}, std::string(), owner).error.code,
+        kUploadStored);
 }
 
 TEST_F(UploadPutTest, AnEmptyFileBecomesAnEmptyObject)

@@ -33,7 +33,8 @@ void AbstractService::postSignedText(const QString& url, const QMap<QString, QSt
     postText(url, headers, body, HttpRequest::kJson, new AppDataEncryptionService(), new JsonResultListener(listener));
 }
 
-void AbstractService::downLoadToFile(const QString& url, const QString& filePath, BusinessResultListener* listener)
+void AbstractService::downLoadToFile(const QString& url, const QString& filePath, BusinessResultListener* listener,
+                                     const QMap<QString, QString>& headers)
 {
-    downLoad(url, filePath, new PlainTextResultListener(listener));
+    downLoad(url, filePath, new PlainTextResultListener(listener), headers);
 }

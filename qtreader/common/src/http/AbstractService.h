@@ -39,8 +39,9 @@ public:
 
     // Downloads `url` into `filePath` on a thread of its own; the listener hears onProgress, then onSuccess or
     // onFail(1, the transport error text). The listener is borrowed: it stays with its creator, who keeps it alive
-    // until it has heard the result.
-    void downLoadToFile(const QString& url, const QString& filePath, BusinessResultListener* listener);
+    // until it has heard the result. `headers` go with the GET and are never logged.
+    void downLoadToFile(const QString& url, const QString& filePath, BusinessResultListener* listener,
+                        const QMap<QString, QString>& headers = {});
 
 private:
     const QString m_apiBaseUrl;

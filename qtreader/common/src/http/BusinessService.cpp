@@ -60,9 +60,10 @@ void BusinessService::postJson(const QString& url, const QMap<QString, QMap<QStr
     start(request, signer, listener);
 }
 
-void BusinessService::downLoad(const QString& url, const QString& filePath, ResultListener* listener)
+void BusinessService::downLoad(const QString& url, const QString& filePath, ResultListener* listener,
+                               const QMap<QString, QString>& headers)
 {
-    HttpDownLoadTask::startDownload(url, filePath, listener);
+    HttpDownLoadTask::startDownload(url, filePath, listener, headers);
 }
 
 void BusinessService::makeFormRequest(HttpRequest& request, const QString& url,
@@ -110,7 +111,6 @@ void BusinessService::makeJsonRequest(HttpRequest& request, const QString& url,
     body += QLatin1Char('}');
     request.body = body;
 }
-
 
 void BusinessService::start(const HttpRequest& request, DataEncryptionService* signer, ResultListener* listener)
 {

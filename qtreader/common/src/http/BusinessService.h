@@ -39,7 +39,8 @@ public:
     // `filePath` + ".part" and replaces `filePath` only when the whole transfer succeeded; on failure no partial
     // file remains and an existing `filePath` stays as it was. The listener hears progress and then one onSuccess
     // or onFail (the error text of HttpErrorMessage; code 1003 also when the file cannot be written).
-    void downLoad(const QString& url, const QString& filePath, ResultListener* listener);
+    void downLoad(const QString& url, const QString& filePath, ResultListener* listener,
+                  const QMap<QString, QString>& headers = {});
 
     // Sets the request's url and writes its form body: for each parameter in ascending key order the key as it
     // stands, "=", the value's UTF-8 bytes percent-encoded (all but ASCII letters, digits and "-._~", upper-case
@@ -52,7 +53,6 @@ public:
     // body. Keys are written as they stand (fixed ASCII names).
     static void makeJsonRequest(HttpRequest& request, const QString& url,
                                 const QMap<QString, QMap<QString, QString>>& parameters);
-
 
 private:
     static void start(const HttpRequest& request, DataEncryptionService* signer, ResultListener* listener);

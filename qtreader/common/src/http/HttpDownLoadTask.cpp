@@ -25,9 +25,11 @@ QThreadPool* downloadPool()
 
 } // namespace
 
-HttpDownLoadTask::HttpDownLoadTask(const QString& url, const QString& filePath, ResultListener* listener)
+HttpDownLoadTask::HttpDownLoadTask(const QString& url, const QString& filePath, ResultListener* listener,
+                                   const QMap<QString, QString>& headers)
     : m_url(url)
     , m_filePath(filePath)
+    , m_headers(headers)
     , m_listener(listener)
 {
     setAutoDelete(true);
@@ -35,9 +37,10 @@ HttpDownLoadTask::HttpDownLoadTask(const QString& url, const QString& filePath, 
 
 HttpDownLoadTask::~HttpDownLoadTask() = default;
 
-void HttpDownLoadTask::startDownload(const QString& url, const QString& filePath, ResultListener* listener)
+void HttpDownLoadTask::startDownload(const QString& url, const QString& filePath, ResultListener* listener,
+                                     const QMap<QString, QString>& headers)
 {
-    downloadPool()->start(new HttpDownLoadTask(url, filePath, listener));
+    downloadPool()->start(new HttpDownLoadTask(url, filePath, listener, headers));
 }
 
 bool HttpDownLoadTask::waitForDownloads(int milliseconds)
@@ -48,7 +51,7 @@ bool HttpDownLoadTask::waitForDownloads(int milliseconds)
 void HttpDownLoadTask::run()
 {
     {
-        HttpFileDownLoad download(m_url, m_filePath, m_listener.get());
+        HttpFileDownLoad download(m_url, m_filePath, m_listener.get(), nullptr, m_headers);
         QEventLoop loop;
         connect(&download, &HttpFileDownLoad::finished, &loop, &QEventLoop::quit);
         download.start();

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <QMap>
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -20,11 +21,14 @@ class HttpDownLoadTask : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
-    HttpDownLoadTask(const QString& url, const QString& filePath, ResultListener* listener);
+    HttpDownLoadTask(const QString& url, const QString& filePath, ResultListener* listener,
+                     const QMap<QString, QString>& headers = {});
     ~HttpDownLoadTask() override;
 
-    // Queues a new task for `url` into `filePath`; returns at once. Takes ownership of `listener`.
-    static void startDownload(const QString& url, const QString& filePath, ResultListener* listener);
+    // Queues a new task for `url` into `filePath`, sending `headers` with the GET; returns at once. Takes ownership
+    // of `listener`.
+    static void startDownload(const QString& url, const QString& filePath, ResultListener* listener,
+                              const QMap<QString, QString>& headers = {});
 
     // Waits up to `milliseconds` until no download runs (each has reported and deleted its listener); true when
     // none runs. For an orderly end and for tests; the caller's own events are not processed meanwhile.
@@ -36,6 +40,7 @@ public slots:
 private:
     QString m_url;
     QString m_filePath;
+    QMap<QString, QString> m_headers;
     std::unique_ptr<ResultListener> m_listener;
 };
 

@@ -18,10 +18,11 @@ const char* const kTag = "HttpFileDownLoad ";
 } // namespace
 
 HttpFileDownLoad::HttpFileDownLoad(const QString& url, const QString& filePath, ResultListener* listener,
-                                   QObject* parent)
+                                   QObject* parent, const QMap<QString, QString>& headers)
     : QObject(parent)
     , m_url(url)
     , m_filePath(filePath)
+    , m_headers(headers)
     , m_listener(listener)
 {
     m_idle.setSingleShot(true);
@@ -55,6 +56,9 @@ void HttpFileDownLoad::start()
     qDebug().noquote() << kTag << "this->downloadUrl : " << HttpService::logPathOf(m_url);
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    for (auto it = m_headers.constBegin(); it != m_headers.constEnd(); ++it) {
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
     qDebug().noquote() << kTag << "request init finish";
     m_manager = std::make_unique<QNetworkAccessManager>();
     qDebug().noquote() << kTag << "accessManager->get start...";

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QFile>
+#include <QMap>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -28,7 +29,9 @@ class HttpFileDownLoad : public QObject
 {
     Q_OBJECT
 public:
-    HttpFileDownLoad(const QString& url, const QString& filePath, ResultListener* listener, QObject* parent = nullptr);
+    // `headers` go with the GET (for the session token of the files the app's own server offers); never logged.
+    HttpFileDownLoad(const QString& url, const QString& filePath, ResultListener* listener, QObject* parent = nullptr,
+                     const QMap<QString, QString>& headers = {});
     ~HttpFileDownLoad() override;
 
     // Opens the partial file and issues the GET; when the file cannot be opened, reports the failure at once.
@@ -53,6 +56,7 @@ private:
 
     const QString m_url;
     const QString m_filePath;
+    const QMap<QString, QString> m_headers;
     ResultListener* const m_listener; // not owned
     QFile m_file;
     QNetworkReply* m_reply = nullptr; // owned by m_manager
