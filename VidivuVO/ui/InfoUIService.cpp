@@ -314,7 +314,9 @@ void InfoUIService::clearCache()
 void InfoUIService::appendCopyMessage(const QString& message)
 {
     if (m_copyStatus) {
-        m_copyStatus->setText(m_copyStatus->text() + QStringLiteral("\n") + message);
+        // One line per step without a blank first line, so that the last one ("Copy success") is not cut off.
+        const QString before = m_copyStatus->text();
+        m_copyStatus->setText(before.isEmpty() ? message : before + QStringLiteral("\n") + message);
     }
 }
 

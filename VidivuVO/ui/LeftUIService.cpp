@@ -643,8 +643,8 @@ void LeftUIService::newMenuAction()
         m_handler->newMind();
         break;
     case 2:
-        // Categories are made from the category tree's context menu.
-        m_handler->showHintMessage(tr("Left blank area click right key"));
+        // A new top-level row in the category tree with its name editor open (a guest is asked to log in).
+        m_categoryUI->categoryTopAddUI();
         break;
     case 3:
         openWeb();

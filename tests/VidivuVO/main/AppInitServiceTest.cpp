@@ -1,5 +1,7 @@
 #include "VidivuVO/main/AppInitService.h"
 
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,11 @@ class AppInitServiceTest : public AppTestHome
 {
 protected:
     static void SetUpTestSuite() { AppResourceService::initResources(); }
+    void TearDown() override
+    {
+        AppInitService::stopWritingLogFile();
+        AppTestHome::TearDown();
+    }
 
     QString logPath(const char* name) const { return dataPath(QStringLiteral("log/") + QString::fromLatin1(name)); }
 
@@ -91,6 +98,25 @@ TEST_F(AppInitServiceTest, LogFilesRotateOneStepAtEachStart)
         }
         EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("log/Lumivel_1.log"))));
     }
+}
+
+// A start writes the program's messages, from any thread, into the new log file; the next start moves that text
+// to file 2 and writes into a new plain file.
+TEST_F(AppInitServiceTest, MessagesOfAnyThreadGoToTheCurrentLogFile)
+{
+    AppConfigService config;
+    AppInitService(&config).run();
+    qWarning("first start: a warning");
+    std::thread([] { qDebug("first start: from another thread"); }).join();
+    const QString first = logText("Lumivel.log");
+    EXPECT_TRUE(first.contains(QStringLiteral(" warning first start: a warning\n"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral(" debug first start: from another thread\n"))) << first.toStdString();
+
+    AppInitService(&config).run();
+    qInfo("second start");
+    EXPECT_TRUE(logText("Lumivel_2.log").startsWith(first));
+    EXPECT_TRUE(logText("Lumivel.log").contains(QStringLiteral(" info second start\n")));
+    EXPECT_FALSE(logText("Lumivel.log").contains(QStringLiteral("first start")));
 }
 
 } // namespace

@@ -327,8 +327,10 @@ TEST_F(InfoUIServiceTest, RunMovesTheStorageAndReportsEachStep)
         EXPECT_FALSE(child<QPushButton>(dialog, "runCopy")->isEnabled()) << "one move at a time";
         ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QStringLiteral("Delete file")); }, 60000));
         EXPECT_EQ(status->text(),
-                  QStringLiteral("\nCopy data file success !!\nCopy EBook file success !!\nCopy cover success !!"
+                  QStringLiteral("Copy data file success !!\nCopy EBook file success !!\nCopy cover success !!"
                                  "\nCopy success !!\nDelete file success"));
+        // Every line is inside the label, the last one too.
+        EXPECT_LE(status->heightForWidth(status->width()), status->height());
         QProgressBar* progress = child<QProgressBar>(dialog, "copyProgress");
         EXPECT_EQ(progress->value(), progress->maximum());
         EXPECT_EQ(child<QLabel>(dialog, "currentPath")->text(), newLocation);
@@ -357,7 +359,7 @@ TEST_F(InfoUIServiceTest, AFailedCopyKeepsTheLocationAndTheOldFiles)
         click(dialog, "runCopy");
         QLabel* status = child<QLabel>(dialog, "copyStatus");
         ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QStringLiteral("fail")); }, 60000));
-        EXPECT_EQ(status->text(), QStringLiteral("\nCopy data file success !!\nCopy EBook file fail..."));
+        EXPECT_EQ(status->text(), QStringLiteral("Copy data file success !!\nCopy EBook file fail..."));
         EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(dialog, "runCopy")->isEnabled(); }, 10000));
         EXPECT_EQ(QDir::cleanPath(child<QLabel>(dialog, "currentPath")->text()), m_oldLocation);
     });

@@ -7,14 +7,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/resources/AppResourceService.h"
+#include "VidivuVO/ui/CategoryUserUIService.h"
 #include "VidivuVO/ui/InfoUIService.h"
 #include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -192,7 +195,33 @@ TEST_F(LeftUIServiceTest, MemberLevelsShowTheirTextAndBadgeAndUnknownLevelsAreFr
     }
 }
 
-TEST_F(LeftUIServiceTest, TheNewMenuActsAndNewCategoryOnlyHints)
+// "New Category" adds a top-level row with its name editor open, ready for typing; the guest is asked to log in.
+TEST_F(LeftUIServiceTest, NewCategoryOpensANamedRowForAUserAndAsksTheGuestToLogIn)
+{
+    const QList<QAction*> actions = m_panel->newMenuActions();
+    ASSERT_EQ(actions.size(), 4);
+    auto* tree = child<QTreeWidget>("categoryTree");
+    auto* editor = child<QLineEdit>("categoryEditor");
+    const int rows = tree->topLevelItemCount();
+    actions[2]->trigger();
+    EXPECT_EQ(m_handler.hints.size(), 1) << "the guest is asked to log in";
+    EXPECT_EQ(tree->topLevelItemCount(), rows);
+    EXPECT_FALSE(editor->isVisible());
+
+    logIn();
+    m_handler.hints.clear();
+    actions[2]->trigger();
+    EXPECT_TRUE(m_handler.hints.isEmpty());
+    ASSERT_EQ(tree->topLevelItemCount(), rows + 1);
+    QTreeWidgetItem* added = tree->currentItem();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->type(), CategoryUserUIService::kNewCategoryId);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_EQ(editor->geometry(), tree->visualItemRect(added)) << "the editor lies on the new row";
+}
+
+TEST_F(LeftUIServiceTest, TheNewMenuActs)
 {
     QList<QUrl> opened;
     DesktopUrlOpener::setOpenerForTest([&opened](const QUrl& url) {
@@ -201,8 +230,8 @@ TEST_F(LeftUIServiceTest, TheNewMenuActsAndNewCategoryOnlyHints)
     });
     const QList<QAction*> actions = m_panel->newMenuActions();
     ASSERT_EQ(actions.size(), 4);
-    actions[2]->trigger();
-    EXPECT_EQ(m_handler.hints, QStringList {"Left blank area click right key"});
+    actions[2]->trigger(); // the guest is asked to log in
+    EXPECT_EQ(m_handler.hints.size(), 1);
     EXPECT_EQ(m_handler.fileDialogs + m_handler.newMinds, 0);
     actions[0]->trigger();
     actions[1]->trigger();

@@ -376,7 +376,9 @@ void BookTranslateUIService::updateStyle(PageStyle* pageStyle)
     const QString background = panelBackground(pageStyle);
     const QString& accent = pageStyle->selectedColor;
     rootWidget->setStyleSheet(QStringLiteral("QWidget { background : ") + background + QStringLiteral("; }"));
-    headerBar->setStyleSheet(QStringLiteral("QWidget { background : #efdab9; border-bottom:1px solid #000000; }"));
+    // The header band in the theme's own colour (beige only in the parchment theme) under the theme's text colour.
+    headerBar->setStyleSheet(
+        QStringLiteral("QWidget { background : %1; border-bottom:1px solid #000000; }").arg(pageStyle->color55));
     panelIcon->setStyleSheet(QStringLiteral("QWidget { background:transparent;  }"));
     panelIcon->setSvgFiles(
         QStringLiteral(":/newreader/newreader/navi_newword_") + pageStyle->key + QStringLiteral(".svg"), QString());

@@ -466,6 +466,11 @@ void SelectMenuUIService::mark()
         selection->stressType = m_stress->stressType;
     }
     m_commit = true;
+    if (isGuest()) {
+        // Asked to log in at once: closing the menu drops the selection and says so.
+        m_popupCloser->runClose();
+        return;
+    }
     m_handler->repaintReader();
 }
 
@@ -506,6 +511,14 @@ void SelectMenuUIService::applyColor(int index)
         return;
     }
     m_commit = true;
+    if (isGuest()) {
+        // Asked to log in at once: closing the menu drops the selection and says so.
+        if (m_stress->stressType == kKindNone) {
+            m_stress->stressType = kKindBackground;
+        }
+        m_popupCloser->runClose();
+        return;
+    }
     PageStyle* style = m_handler->pageStyle();
     if (style == nullptr || index < 0 || index >= style->markColors().size()) {
         return;

@@ -667,8 +667,10 @@ void WordSettingUIService::updateStyle(PageStyle* style)
             "QWidget#wordSettingPanel{background-color:%1; border:1px solid %2; border-radius:4px;}"
             "QLabel{background:transparent; color:%3;}"
             "QRadioButton{border:none; background:transparent; color:%3;}"
+            // An empty ring on the panel, the chosen one filled with the theme's mark colour (color40:
+            // the accent by day, green at night, where the selection grey would vanish on the panel).
             "QRadioButton::indicator{width:10px; height:10px; border-radius:6px; border:1px solid #A8A8A8;"
-            " background-color:#FFFBF0;}"
+            " background-color:%1;}"
             "QRadioButton::indicator:checked{background-color:%7; border:1px solid %7;}"
             "QWidget#settingRow{background:transparent; border:none; border-bottom:1px solid %4; border-radius:0px;}"
             // "99px" must fit the 50 px box beside its arrows.
@@ -680,7 +682,7 @@ void WordSettingUIService::updateStyle(PageStyle* style)
             " color:#454545;}"
             "QLineEdit:disabled{color:#888888;}")
             .arg(background, style->panelBorderColor, text, style->separatorColor, icon(QStringLiteral("arrow_up_")),
-                 icon(QStringLiteral("arrow_down_")), accent));
+                 icon(QStringLiteral("arrow_down_")), style->color40));
 
     m_closeButton->setStyleSheet(
         QStringLiteral("QPushButton{border:none; background:transparent; image:url(%1);}").arg(icon("delete_")));

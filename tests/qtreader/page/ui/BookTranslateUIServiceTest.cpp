@@ -285,6 +285,8 @@ TEST_F(BookTranslateUIServiceTest, ThePanelTakesTheCustomBackgroundAndIsPaintedI
         }
         EXPECT_EQ(image.pixelColor(120, 550).name().toStdString(),
                   QColor(m_host->style->panelBackgroundColor).name().toStdString());
+        // The header band takes the theme's colour: beige only in the parchment theme, never at night.
+        EXPECT_EQ(image.pixelColor(200, 10).name().toStdString(), QColor(m_host->style->color55).name().toStdString());
     }
     m_host->config->setCustomBackground(QStringLiteral("#336699"));
     m_panel->updateStyle(m_host->style);

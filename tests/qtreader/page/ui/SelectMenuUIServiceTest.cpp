@@ -274,6 +274,27 @@ TEST_F(SelectMenuUIServiceTest, AGuestsPendingChangeIsRefused)
     EXPECT_TRUE(m_host->memory.isEmpty());
 }
 
+// A guest learns at the first colour or kind click that marks need a login: the menu closes at once.
+TEST_F(SelectMenuUIServiceTest, AGuestIsAskedToLogInAtTheFirstMarkClick)
+{
+    m_host->user = QStringLiteral("-1");
+    for (const char* button : {"colour", "line", "wave", "stress"}) {
+        SCOPED_TRACE(button);
+        m_host->calls.clear();
+        showFresh();
+        if (QLatin1String(button) == QLatin1String("colour")) {
+            m_menu->colorButtons().at(0)->click();
+        } else {
+            click(QString::fromLatin1(button));
+        }
+        EXPECT_FALSE(m_menu->isShowSelectMenu());
+        EXPECT_TRUE(called(QStringLiteral("showMessage:Please, login first")));
+        EXPECT_TRUE(called(QStringLiteral("clearSelection")));
+    }
+    EXPECT_EQ(m_host->pushes, 0);
+    EXPECT_TRUE(m_host->memory.isEmpty());
+}
+
 TEST_F(SelectMenuUIServiceTest, SpeechIsNotOfferedYet)
 {
     showFresh();
@@ -358,7 +379,8 @@ TEST_F(SelectMenuUIServiceTest, LookUpsEncodeTheTextSoItCannotChangeTheAddress)
     // A menu without an opener of its own uses the one the application installed.
     m_menu->setWebOpener(nullptr);
     QUrl viaDefault;
-    SelectMenuUIService::setDefaultWebOpener([&viaDefault](const QUrl& url, QWidget*, const QSize&) { viaDefault = url; });
+    SelectMenuUIService::setDefaultWebOpener(
+        [&viaDefault](const QUrl& url, QWidget*, const QSize&) { viaDefault = url; });
     click(QStringLiteral("Wiki"));
     SelectMenuUIService::setDefaultWebOpener(nullptr);
     EXPECT_EQ(viaDefault.path(QUrl::FullyDecoded), QStringLiteral("/wiki/") + text);

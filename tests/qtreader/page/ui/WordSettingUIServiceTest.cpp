@@ -7,15 +7,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QLabel>
-#include <QListView>
 #include <QSpinBox>
-#include <QTranslator>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -320,6 +322,34 @@ TEST_F(WordSettingUIServiceTest, EveryThemeHasItsIcons)
     open([](WordSettingUIService& panel) {
         EXPECT_TRUE(panel.dialog()->findChild<QWidget*>("wordSettingPanel")->styleSheet().contains("color:#AAA;"));
     });
+}
+
+// The chosen radio button is filled with the theme's mark colour and the other is an empty ring on the panel, in
+// every theme: at night the chosen one used to vanish into the panel while the other shone white.
+TEST_F(WordSettingUIServiceTest, TheChosenRadioButtonIsFilledAndTheOtherEmptyInEveryTheme)
+{
+    for (const char* key : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(key);
+        store(QStringLiteral("StyleName"), key);
+        open([this](WordSettingUIService& panel) {
+            const PageStyle* style = m_handler->pageStyle();
+            const QList<QRadioButton*> radios = panel.dialog()->findChildren<QRadioButton*>();
+            ASSERT_GE(radios.size(), 4);
+            for (QRadioButton* radio : radios) {
+                SCOPED_TRACE(radio->text().toStdString());
+                QStyleOptionButton option;
+                option.initFrom(radio);
+                option.text = radio->text();
+                option.icon = radio->icon();
+                option.iconSize = radio->iconSize();
+                const QRect mark = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+                const QColor centre = radio->grab().toImage().pixelColor(mark.center());
+                const QString expected
+                    = radio->isChecked() ? style->color40 : QColor(style->panelBackgroundColor).name();
+                EXPECT_EQ(centre.name().toStdString(), QColor(expected).name().toStdString());
+            }
+        });
+    }
 }
 
 TEST_F(WordSettingUIServiceTest, TheCloseButtonEndsTheDialogAndAddFontHints)
