@@ -909,6 +909,55 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
     keepShot("table", tableSpread);
 }
 
+// A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
+// pages whole, in the reader's default face, as its well-formed text would.
+class TextPageServiceMalformedBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Faults</title></head><body><h1>A chapter with faults</h1>\n"
+                  "<p>Beta AT&T Gamma, a stray ampersand &mdash; and an entity &rsquo;s worth.</p>\n"
+                  "<p>An unclosed break<br>then the rest of the line.</p>\n"
+                  "<p>A <em>mismatched</b> end tag, then more text.</p>\n"
+                  "<p>Delta, the last paragraph, still shown.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "faults.epub", members), 2, "malformed-book");
+    }
+};
+
+TEST_F(TextPageServiceMalformedBookTest, TheTextAfterEveryFaultReachesThePages)
+{
+    QString text;
+    int32_t faultSpread = 0;
+    for (int32_t page = 1; page <= m_results->getTotalPageCount(); page += 2) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        const QString shown = pageText(spread.leftPage) + pageText(spread.rightPage);
+        if (faultSpread == 0 && shown.contains(QStringLiteral("Gamma"))) {
+            faultSpread = page;
+        }
+        text += shown;
+    }
+    m_service->getTextPagePair()->clear();
+    text.remove(QLatin1Char(' '));
+    for (const char* expected : {"BetaAT&TGamma,astrayampersand\u2014andanentity\u2019sworth.",
+                                 "Anunclosedbreakthentherestoftheline.", "Amismatchedendtag,thenmoretext.",
+                                 "Delta,thelastparagraph,stillshown."}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    }
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the spread that shows the chapter ("malformed-chapter.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && faultSpread > 0) {
+        ASSERT_TRUE(prepare(faultSpread));
+        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(),
+                               QDir(shots).filePath(QStringLiteral("malformed-chapter.png"))));
+        m_service->getTextPagePair()->clear();
+    }
+}
+
 // A TXT book as the reader opens it, and the text its first chapter opens with.
 struct OpeningCase
 {
