@@ -1215,10 +1215,13 @@ TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
     EXPECT_EQ(progress->slider()->value(), 2);
     EXPECT_TRUE(progress->label()->text().endsWith(QStringLiteral("  2/%1").arg(total)));
 
-    // The first page lies before every contents entry: no title.
+    // The first page, whose short title page is followed by the start of the first part (the part's id leads to
+    // its heading there): named after the entry that starts on it.
     progress->value(0);
-    EXPECT_EQ(area->catalogService()->catalogByPosition(area->getCurrentReadPosition()), nullptr);
-    EXPECT_EQ(progress->label()->text(), QStringLiteral("  0/%1").arg(total));
+    const Catalog* first = area->catalogService()->catalogByPosition(area->getCurrentReadPosition());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(progress->label()->text(),
+              QString::fromStdString(first->getTitle()) + QStringLiteral("  0/%1").arg(total));
 
     // In two-page mode the bar spans both pages and the gap between them.
     area->showProgress();
