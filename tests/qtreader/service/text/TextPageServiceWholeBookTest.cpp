@@ -531,8 +531,11 @@ protected:
             const QPointer<QTTextStyle> style = word->style;
             const bool bold = !style.isNull() && style->bold;
             const bool italic = !style.isNull() && style->italic;
+            // A face the book names (code in a monospace face) is its own Latin face.
+            const QString named = m_service->getFontFamily(style);
+            const QString face = named.isEmpty() ? m_latinFace : TextWidthCache::latinPartnerOf(named);
             const int32_t drawn = TextWidthCache::measureUncached(
-                m_service->getFontPixelSize(style), QString::fromStdString(word->text), m_latinFace, bold, italic);
+                m_service->getFontPixelSize(style), QString::fromStdString(word->text), face, bold, italic);
             const int32_t room = drawn + 1
                 + (after != nullptr && after->charClass == TextWordElement::kWideChar ? m_config.wordSpace : 0);
             if (area->right - area->left > room) {
