@@ -71,7 +71,7 @@ protected:
     }
     PageAddress last() { return m_opened->address(reader().getParseFinishData()->getTotalPageCount()); }
 
-    static constexpr int kParagraphs = 6;
+    static constexpr int kParagraphs = 7;
     TempFolder m_folder;
     std::unique_ptr<OpenedReadService> m_opened;
 };
