@@ -222,7 +222,7 @@ void WordSettingUIService::showWordSetting(PageStyle* style)
     title->setText(tr("Page margin"));
     auto makeEdit = [this](bool enabled) {
         auto* edit = new QLineEdit(m_panel);
-        edit->setFixedSize(44, 26); // room for three digits
+        edit->setFixedSize(35, 26); // room for three digits
         edit->setValidator(new MarginValidator(10, 500, edit));
         edit->setEnabled(enabled);
         if (!enabled) {
@@ -242,7 +242,7 @@ void WordSettingUIService::showWordSetting(PageStyle* style)
         controls->addWidget(margin.second);
     }
     m_marginOk = new QPushButton(tr("OK"), m_panel);
-    m_marginOk->setFixedSize(40, 24);
+    m_marginOk->setFixedSize(34, 24);
     m_marginOk->setCursor(Qt::PointingHandCursor);
     controls->addWidget(m_marginOk);
 
