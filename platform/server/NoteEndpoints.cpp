@@ -317,10 +317,11 @@ std::optional<std::int64_t> firstInteger(const std::vector<SqlRow>& rows)
 //
 // The mark pushed is the user's mark with the pushed "id" in the book named, of the pushed kind, when the pushed
 // start is free for it; else the mark of its key (user, book, start, kind); else a new mark. The later change wins:
-// the push carries the time of its change ("changeTime", in the server's time; a peer that sends none changes at
-// the moment the push is stored), and a held mark whose change time is later stays as it is (a deletion included).
-// On a tie the push wins, so a push repeated after a lost answer stores the same. A mark written gets the user's
-// next change stamp as its updateTime (what fetches ask after) and keeps the pushed change time.
+// the push carries the time of its change ("changeTime", in the server's time; a peer that sends none, or a time
+// past the push's arrival, changes at the moment the push is stored), and a held mark whose change time is later stays
+// as it is (a deletion included). On a tie the push wins, so a push repeated after a lost answer stores the same. A
+// mark written gets the user's next change stamp as its updateTime (what fetches ask after) and keeps the pushed change
+// time.
 bool storeMark(LumivelServer& server, std::int64_t pushId, const std::string& userId, const std::string& bookId,
                const QJsonObject& mark, SqlRow* stored)
 {
@@ -367,7 +368,10 @@ bool storeMark(LumivelServer& server, std::int64_t pushId, const std::string& us
     if (!nextStamp(database, userId, server.nowMilliseconds(), &stamp)) {
         return false;
     }
-    const std::int64_t changeTime = wholeNumber(mark.value(QLatin1String("changeTime"))).value_or(stamp);
+    // A change is no later than its arrival: a change time past it (a clock far ahead, a hostile peer) counts as the
+    // arrival, so no mark is held against every later change until some far time.
+    const std::int64_t changeTime
+        = std::min(wholeNumber(mark.value(QLatin1String("changeTime"))).value_or(stamp), stamp);
     if (target) {
         rows.clear();
         if (!database.run(std::string("SELECT coalesce(noteChange.changeTime, updateTime)") + kMarkTables

@@ -429,6 +429,23 @@ TEST(NoteEndpointsFileTest, TheLaterChangeWinsWhicheverPushComesLast)
     EXPECT_EQ(plain.value("changeTime").toDouble(), plain.value("updateTime").toDouble());
 }
 
+// A change time past the moment a push arrives, from a clock far ahead or a hostile peer, counts as that moment: the
+// mark is changed again by the next later change instead of being held against every change until that time.
+TEST(NoteEndpointsFileTest, AChangeTimeFromTheFutureCountsAsThePushsArrival)
+{
+    RestartedNoteServer server;
+    const int64_t arrival = server.clock.load();
+    const QJsonObject hostile = server.push("7", 100, "from the future", 0, 1000000000000000);
+    EXPECT_EQ(hostile.value("changeTime").toDouble(), static_cast<double>(arrival));
+    server.clock += 1000;
+    const QJsonObject later = server.push("7", 100, "later edit", 0, arrival + 500);
+    EXPECT_EQ(later.value("content").toString(), QStringLiteral("later edit"));
+    EXPECT_EQ(server.fetch("7", 0), QStringList {"later edit"});
+    // A change time before any other only loses to them; the mark stays changeable.
+    server.push("7", 200, "long ago", 0, 1);
+    EXPECT_EQ(server.push("7", 200, "now", 0, arrival + 600).value("content").toString(), QStringLiteral("now"));
+}
+
 // A server stopped while it stored a push puts the push's marks back at its next start.
 TEST(NoteEndpointsFileTest, APushLeftUnfinishedIsUndoneAtTheNextStart)
 {
