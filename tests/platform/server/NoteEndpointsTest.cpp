@@ -62,6 +62,8 @@ protected:
     {
         const std::string body = form(std::move(fields));
         httplib::Client client("127.0.0.1", m_server.port());
+        // Pushes of a thousand marks and more take seconds under the sanitizers: the library's 5 s would cut them.
+        client.set_read_timeout(60, 0);
         auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
         EXPECT_TRUE(reply);
         if (!reply) {
