@@ -12,6 +12,8 @@ const char* const kKnown[] = {
     QT_TRANSLATE_NOOP("ServerMessage", "this phone number belongs to another account"),
     QT_TRANSLATE_NOOP("ServerMessage", "phone number or nick name missing or malformed"),
     QT_TRANSLATE_NOOP("ServerMessage", "phone number missing or malformed"),
+    QT_TRANSLATE_NOOP("ServerMessage", "phone number or country code missing or malformed"),
+    QT_TRANSLATE_NOOP("ServerMessage", "phone number, country code or nick name missing or malformed"),
     QT_TRANSLATE_NOOP("ServerMessage", "the two passwords differ"),
     QT_TRANSLATE_NOOP("ServerMessage", "the password was not stored"),
     QT_TRANSLATE_NOOP("ServerMessage", "the text message was not sent"),

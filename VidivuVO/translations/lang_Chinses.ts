@@ -1886,6 +1886,14 @@
             <translation>手机号缺失或格式不正确</translation>
         </message>
         <message>
+            <source>phone number or country code missing or malformed</source>
+            <translation>手机号或国家代码缺失或格式不正确</translation>
+        </message>
+        <message>
+            <source>phone number, country code or nick name missing or malformed</source>
+            <translation>手机号、国家代码或昵称缺失或格式不正确</translation>
+        </message>
+        <message>
             <source>the two passwords differ</source>
             <translation>两次输入的密码不一致</translation>
         </message>

@@ -1477,6 +1477,14 @@ Invite 6 friends to register: standard membership</translation>
             <translation>Phone number missing or malformed.</translation>
         </message>
         <message>
+            <source>phone number or country code missing or malformed</source>
+            <translation>Phone number or country code missing or malformed.</translation>
+        </message>
+        <message>
+            <source>phone number, country code or nick name missing or malformed</source>
+            <translation>Phone number, country code or nick name missing or malformed.</translation>
+        </message>
+        <message>
             <source>the two passwords differ</source>
             <translation>The two passwords differ.</translation>
         </message>

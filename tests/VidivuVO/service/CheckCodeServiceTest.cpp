@@ -55,7 +55,7 @@ TEST_F(CheckCodeServiceTest, FailuresOfEitherStepReachTheMessageDisplay)
         {"no temporary token", R"({"statusCode":900})", "13800000000", "token failed", "出现问题，与客服联系 !!", 0},
         {"token request refused", R"({"statusCode":950,"msg":"too many requests"})", "13800000000", "token failed",
          "too many requests", 0},
-        {"text message refused", "", "12-34", "sms failed", "phone number missing or malformed", 1},
+        {"text message refused", "", "12-34", "sms failed", "phone number or country code missing or malformed", 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

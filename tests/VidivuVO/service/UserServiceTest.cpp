@@ -117,6 +117,7 @@ TEST_F(UserServiceTest, EveryOtherAccountRequestSendsItsPathParametersAndToken)
                       {QStringLiteral("countryCode"), QStringLiteral("0086")},
                       {QStringLiteral("nickName"), QStringLiteral("Nick")},
                       {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                      {QStringLiteral("pwd"), QStringLiteral("new-pw")},
                       {QStringLiteral("smsCode"), QStringLiteral("123456")}},
          nullptr},
         {"bind", "/api/user/v1/bind",
