@@ -501,7 +501,8 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
     bool stored = true;
     for (int first = 0; stored && first < list.size(); first += kMarksPerTransaction) {
         if (first > 0) {
-            // The database's lock is not fair: a moment without it lets the requests waiting for it in.
+            // The requests waiting for the database go first (its lock serves in turn); a moment without it lets a
+            // request just served ask for its next statement before this push's next transaction, too.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         stored = database.transaction([&] {
@@ -524,7 +525,6 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
         qWarning().noquote() << "lumivel-server: a failed note push could not be undone yet; the next start does it";
     }
     return envelope(kCodeDatabase, QStringLiteral("the marks could not be stored"));
-    return withServerTime(server, envelope(kCodeSuccess, QString(), &data));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
         ::close(fd);
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::lock_guard<FairMutex> lock(m_mutex);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -213,13 +213,13 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
 bool ServerDatabase::run(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
                          std::string* error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<FairMutex> lock(m_mutex);
     return runLocked(sql, values, rows, error);
 }
 
 bool ServerDatabase::transaction(const std::function<bool()>& work, std::string* error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<FairMutex> lock(m_mutex);
     if (m_transactionDepth > 0) {
         ++m_transactionDepth;
         const bool ok = work();

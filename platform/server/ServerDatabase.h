@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/server/FairMutex.h"
+
 struct sqlite3;
 
 // One value bound to, or read from, an SQL statement: NULL, a 64-bit integer, a real or a UTF-8 text.
@@ -16,7 +18,9 @@ using SqlRow = std::vector<SqlValue>;
 
 // The stand-in server's state in one SQLite database (a file, or ":memory:").
 // Thread-safe: every public method takes m_mutex, so the server's worker threads may share one object; a
-// transaction holds it from its BEGIN to its COMMIT, so no other thread's statement runs in between.
+// transaction holds it from its BEGIN to its COMMIT, so no other thread's statement runs in between. Threads get
+// the mutex in the order they asked for it: a long write in a series of short transactions lets every statement or
+// transaction that was waiting run before its next transaction.
 // Statements are always prepared and their values bound; no outside text is ever spliced into SQL.
 //
 // Change stamps: what a user's devices synchronise (books, categories, reading positions, recent reading) carries
@@ -61,7 +65,7 @@ private:
     bool runLocked(const std::string& sql, const std::vector<SqlValue>& values, std::vector<SqlRow>* rows,
                    std::string* error);
 
-    std::recursive_mutex m_mutex;
+    FairMutex m_mutex;
     sqlite3* m_db = nullptr; // Guarded by m_mutex.
     int m_transactionDepth = 0; // Guarded by m_mutex.
 };

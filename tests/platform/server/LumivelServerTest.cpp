@@ -9,8 +9,10 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,12 +20,14 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "platform/server/AccountEndpoints.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -493,6 +497,47 @@ public:
         return c;
     }
 
+    // Registers an account for `phone` with the code the program wrote to its outbox; its uid and session token
+    // (empty when registering failed).
+    std::pair<std::string, std::string> registerAccount(const std::string& phone)
+    {
+        const auto envelope = [](const QJsonObject& param) {
+            static std::atomic<qint64> last {0};
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            qint64 previous = last.load();
+            while (!last.compare_exchange_weak(previous, std::max(now, previous + 1))) { }
+            const QJsonObject common {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                      {QStringLiteral("timestamp"), static_cast<double>(std::max(now, previous + 1))}};
+            return QJsonDocument(QJsonObject {{QStringLiteral("commonData"), common}, {QStringLiteral("param"), param}})
+                .toJson(QJsonDocument::Compact)
+                .toStdString();
+        };
+        const auto post = [this](const char* path, const std::string& body, const std::string& token) {
+            httplib::Headers headers {{"sign", LumivelServer::signatureOf(kSalt, QByteArray::fromStdString(body))}};
+            if (!token.empty()) {
+                headers.emplace("token", token);
+            }
+            auto result = client().Post(path, headers, body, "application/json");
+            return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+        };
+        const QString number = QString::fromStdString(phone);
+        const std::string temp
+            = post("/api/token/v1/temp", envelope({{"data", "1"}}), "").value("data").toString().toStdString();
+        post("/api/sms/v1/sendrigstersms", envelope({{"countryCode", "0086"}, {"phone", number}}), temp);
+        const QString code = QString::fromStdString(latestOutboxCode(m_folder.filePath("data/sms-outbox.txt"), phone));
+        const QJsonObject account = post("/api/user/v1/register",
+                                         envelope({{"channel", "1"},
+                                                   {"countryCode", "0086"},
+                                                   {"nickName", "Reader"},
+                                                   {"phone", number},
+                                                   {"smsCode", code}}),
+                                         temp)
+                                        .value("data")
+                                        .toObject();
+        return {QString::number(account.value("uid").toVariant().toLongLong()).toStdString(),
+                account.value("token").toString().toStdString()};
+    }
+
 private:
     TempFolder m_folder;
     QProcess m_process;
@@ -703,6 +748,81 @@ TEST(LumivelServerProcessTest, ASecondProgramOnATakenPortStopsWithAClearMessage)
     auto hello = first.client().Get("/files/hello.txt");
     ASSERT_TRUE(hello);
     EXPECT_EQ(hello->body, "hello");
+}
+
+// One account's push of many marks is stored in short transactions, and the database serves the requests waiting for
+// it in turn: another account's category syncs and note fetches sent throughout the push are each answered, and the
+// push is stored whole. (How long they wait is note_push_bench's figure.)
+TEST(LumivelServerProcessTest, AnotherAccountIsServedWhileAHugeNotePushIsStored)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.start("[note]\nappId=112233\nappKey=ffeeddccbbaa99887766554433221100\n"))
+        << server.process().readAllStandardError().toStdString();
+    const auto [pusher, pusherToken] = server.registerAccount("13900000001");
+    const auto [other, otherToken] = server.registerAccount("13900000002");
+    ASSERT_FALSE(pusherToken.empty());
+    ASSERT_FALSE(otherToken.empty());
+    const auto noteForm = [](const std::string& userId, const std::string& token, const std::string& extra) {
+        return "appID=112233&appKey=ffeeddccbbaa99887766554433221100&bookId=42&userId=" + userId + "&token=" + token
+            + "&" + extra;
+    };
+    const auto noteCount = [&server](const std::string& body, int* code) {
+        httplib::Client client = server.client();
+        client.set_read_timeout(120, 0);
+        auto reply = client.Post("/reader/bookmark/fetch_new.shtml", body, "application/x-www-form-urlencoded");
+        const QJsonObject answer
+            = reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+        *code = answer.value("code").toInt(-1);
+        return answer.value("data").toArray().size();
+    };
+
+    const int kMarks = 101; // two transactions
+    std::string marks;
+    for (int i = 0; i < kMarks; ++i) {
+        marks += (marks.empty() ? "[" : ",") + std::string(R"({"startNumber":)") + std::to_string(i)
+            + R"(,"type":2,"content":"note )" + std::to_string(i) + "\"}";
+    }
+    marks += "]";
+    const std::string pushBody = noteForm(
+        pusher, pusherToken, "marks=" + QUrl::toPercentEncoding(QString::fromStdString(marks)).toStdString());
+    std::future<int> pushed = std::async(std::launch::async, [&server, &pushBody] {
+        httplib::Client client = server.client();
+        client.set_read_timeout(120, 0);
+        auto reply = client.Post("/reader/bookmark/pushMark_new.shtml", pushBody, "application/x-www-form-urlencoded");
+        return reply
+            ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object().value("data").toArray().size()
+            : -1;
+    });
+
+    const std::string syncBody = [&] {
+        const QJsonObject common {{QStringLiteral("terminal"), QStringLiteral("UnKnow")},
+                                  {QStringLiteral("timestamp"), 1700000000000.0}};
+        const QJsonObject param {{QStringLiteral("lastSyncDate"), "0"}, {QStringLiteral("syncType"), "2"}};
+        return QJsonDocument(QJsonObject {{QStringLiteral("commonData"), common}, {QStringLiteral("param"), param}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    }();
+    int answered = 0;
+    while (pushed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        httplib::Client client = server.client();
+        client.set_read_timeout(120, 0);
+        auto synced = client.Post(
+            "/api/category/v1/sync",
+            {{"sign", LumivelServer::signatureOf(kSalt, QByteArray::fromStdString(syncBody))}, {"token", otherToken}},
+            syncBody, "application/json");
+        ASSERT_TRUE(synced);
+        ASSERT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(synced->body)).object().value("statusCode").toInt(),
+                  900)
+            << synced->body;
+        int code = 0;
+        EXPECT_EQ(noteCount(noteForm(other, otherToken, "lastUpdateTimes=0"), &code), 0);
+        ASSERT_EQ(code, 200);
+        answered += 2;
+    }
+    EXPECT_EQ(pushed.get(), kMarks);
+    EXPECT_GT(answered, 0) << "no request of another account was sent while the push was stored";
+    int code = 0;
+    EXPECT_EQ(noteCount(noteForm(pusher, pusherToken, "lastUpdateTimes=0"), &code), kMarks);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 #include <httplib.h>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,39 +199,48 @@ TEST_F(NoteEndpointsTest, StoresPushedMarksByIdOrStartAndAnswersThemAsStored)
     EXPECT_NE(dataOf(other)[0].toObject().value("id").toInt(), id);
 }
 
-// A huge push is stored in transactions of a bounded number of marks: another account's requests are served in
-// between, while the push's marks are only partly stored.
+// A huge push is stored in transactions of a bounded number of marks, and the database serves whoever waits for it
+// in turn: a read waiting while the push stores its first transaction is answered before the push's next one, so it
+// sees the push only partly stored; another account's fetches sent throughout the push are each answered. (Two
+// transactions show it; note_push_bench times a push of 300,000 marks.)
 TEST_F(NoteEndpointsTest, AHugePushLetsAnotherAccountBeServedMeanwhile)
 {
-    const int count = 1200;
+    const int count = 101;
     std::string marks;
     for (int i = 0; i < count; ++i) {
         marks += (marks.empty() ? "[" : ",") + std::string(R"({"startNumber" : )") + std::to_string(i) + "}";
     }
     marks += "]";
     const std::string body = form({{"userId", "8"}, {"marks", marks}});
-    std::future<QJsonObject> pushed = std::async(std::launch::async, [&] {
-        httplib::Client client("127.0.0.1", m_server.port());
-        client.set_read_timeout(120, 0);
-        auto reply = client.Post(kPush, body, "application/x-www-form-urlencoded");
-        return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+    const std::shared_future<QJsonObject> pushed
+        = std::async(std::launch::async, [&] {
+              httplib::Client client("127.0.0.1", m_server.port());
+              client.set_read_timeout(120, 0);
+              auto reply = client.Post(kPush, body, "application/x-www-form-urlencoded");
+              return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
+          }).share();
+    // Each thread asks its own copy of the shared state.
+    const auto pushing = [](std::shared_future<QJsonObject> push) {
+        return push.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    std::future<int> fetched = std::async(std::launch::async, [&, pushed] {
+        int answered = 0;
+        while (pushing(pushed)) {
+            EXPECT_EQ(codeOf(post(kFetch, {{"lastUpdateTimes", "0"}})), 200);
+            ++answered;
+        }
+        return answered;
     });
     bool servedMeanwhile = false;
-    qint64 longestWait = 0;
-    while (pushed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        const auto asked = std::chrono::steady_clock::now();
-        ASSERT_EQ(codeOf(post(kFetch, {{"lastUpdateTimes", "0"}})), 200);
-        longestWait = std::max<qint64>(
-            longestWait,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+    while (pushing(pushed)) {
         std::vector<SqlRow> rows;
         ASSERT_TRUE(m_server.database().run("SELECT count(*) FROM noteMark WHERE userId = '8'", {}, &rows));
         const std::string stored = sqlText(rows.front().front());
         servedMeanwhile = servedMeanwhile || (stored != "0" && stored != std::to_string(count));
     }
-    EXPECT_TRUE(servedMeanwhile) << "no request of another account was served while the push was stored";
+    EXPECT_TRUE(servedMeanwhile) << "nothing waiting for the database was served while the push was stored";
     EXPECT_EQ(dataOf(pushed.get()).size(), count);
-    std::cout << "longest wait of another account's fetch during the push: " << longestWait << " ms" << std::endl;
+    EXPECT_GT(fetched.get(), 0);
 }
 
 // A push that fails in a later transaction puts back every mark it had stored or changed, with update times later
@@ -243,8 +251,9 @@ TEST_F(NoteEndpointsTest, APushFailingInALaterTransactionPutsEveryMarkBack)
     ASSERT_TRUE(m_server.database().run("CREATE TEMP TRIGGER refuseMark BEFORE INSERT ON noteMark"
                                         " WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     std::string marks = "[" + mark(-1, 5, "after");
-    for (int i = 0; i < 1200; ++i) {
-        marks += "," + mark(-1, 1000 + i, i == 1199 ? "refused" : "new");
+    // The refused mark is stored in the second transaction.
+    for (int i = 0; i < 100; ++i) {
+        marks += "," + mark(-1, 1000 + i, i == 99 ? "refused" : "new");
     }
     EXPECT_EQ(codeOf(post(kPush, {{"marks", marks + "]"}})), 500);
 
@@ -323,6 +332,8 @@ public:
                 + QUrl::toPercentEncoding(QString::fromStdString(field.second)).toStdString();
         }
         httplib::Client client("127.0.0.1", m_server->port());
+        // A push of a few hundred marks takes seconds under the sanitizers: the library's 5 s would cut it.
+        client.set_read_timeout(60, 0);
         auto reply = client.Post(path, body, "application/x-www-form-urlencoded");
         EXPECT_TRUE(reply);
         return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object() : QJsonObject();
