@@ -430,8 +430,37 @@ void StressUIService::launchPush(const QPointer<Stress>& stress, int mode, const
     connect(
         service, &StressRealTimeSaveService::finish, qApp, [keys] { leaveGate(keys); }, Qt::QueuedConnection);
     connect(
-        service, &StressRealTimeSaveService::finish, this, [this, key] { pushAnswered(key); }, Qt::QueuedConnection);
+        service, &StressRealTimeSaveService::finish, this,
+        [this, key](QPointer<Stress> mark, bool ok) {
+            if (ok) {
+                dropAnsweredDeletion(mark);
+            }
+            pushAnswered(key);
+        },
+        Qt::QueuedConnection);
     service->save();
+}
+
+void StressUIService::dropAnsweredDeletion(const QPointer<Stress>& mark)
+{
+    if (mark.isNull() || mark->deleted != 1 || m_store.isNull()) {
+        return;
+    }
+    {
+        StoreLock lock(m_store);
+        // A deletion made here took the mark out of memory already; one the service answered (another device's,
+        // later than the change pushed) finds it still shown.
+        if (m_store->findStressOfKind(mark->getStartNumber(), *mark) != mark) {
+            return;
+        }
+        m_store->deleteStressFromMemory(mark);
+        if (!mark.isNull()) {
+            mark->setParent(this); // no longer the overlay's; panels may still name it
+        }
+    }
+    m_handler->repaintReader();
+    m_handler->makeNoteLists();
+    m_handler->makeBookMarkList();
 }
 
 void StressUIService::pushAnswered(const QPair<int64_t, bool>& mark)

@@ -35,12 +35,13 @@ class StressBatchSaveService;
 // Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0), write its row
 // at once, whatever push runs or waits, and push one mark; the push task records the outcome in the table (upload 1
 // with the service's id, or upload 0 so that the reading area's saveData sends it later) and then calls the
-// receiver's result slot with the mark, the outcome and the error text. The pushes of one mark never overlap: a
-// change made while a push of the same mark runs is pushed once that push is answered (the newest waiting change
-// replaces an older waiting one), so the service and the table end with the newest change and one row and one
-// mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and writes each
-// mark of the list before it pushes them together. Across the process, a push of a list and a push of one mark
-// never overlap on a mark either (see pushListWhenFree). A result slot is given in SLOT() form; its mark parameter
+// receiver's result slot with the mark, the outcome and the error text; when the service answers with a deletion of
+// the mark that it kept (later than the change pushed), the mark then leaves memory, the pages and panels. The pushes
+// of one mark never overlap: a change made while a push of the same mark runs is pushed once that push is answered (the
+// newest waiting change replaces an older waiting one), so the service and the table end with the newest change and one
+// row and one mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and
+// writes each mark of the list before it pushes them together. Across the process, a push of a list and a push of one
+// mark never overlap on a mark either (see pushListWhenFree). A result slot is given in SLOT() form; its mark parameter
 // may be declared `Stress*` or `QPointer<Stress>`. The call is dropped when the receiver has gone (the tab closed
 // before the answer).
 //
@@ -131,6 +132,9 @@ private:
     void launchPush(const QPointer<Stress>& stress, int mode, const QList<ResultSlot>& results,
                     const QStringList& keys);
     void pushAnswered(const QPair<int64_t, bool>& mark);
+    // A push answered with a deletion of the mark that the service kept (another device's, later than the change
+    // pushed): the mark leaves the store, so the pages and panels no longer show it, as after a new opening.
+    void dropAnsweredDeletion(const QPointer<Stress>& mark);
     bool isGuest() const;
     // Pushes the book's rows not pushed yet (upload 0): changes the merge of a successful fetch has kept, among them
     // those of a session killed before the note service answered.

@@ -27,12 +27,15 @@ QString member(const char* key, const QString& value)
     return QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\" : ") + value;
 }
 
-// A whole number of a reply: a JSON number, or a numeric text.
+// A whole number of a reply: a JSON number, or a numeric text. A number beyond 64 bits is malformed like a text that
+// is no number: 0.
 int64_t toInt64(const QJsonValue& value)
 {
     if (value.isDouble()) {
         const double number = value.toDouble();
-        return std::isfinite(number) ? static_cast<int64_t>(number) : 0;
+        // -2^63 and 2^63 are exact doubles: every double in [-2^63, 2^63) converts, no other.
+        constexpr double kLimit = 9223372036854775808.0;
+        return std::isfinite(number) && number >= -kLimit && number < kLimit ? static_cast<int64_t>(number) : 0;
     }
     if (value.isString()) {
         return value.toString().trimmed().toLongLong();

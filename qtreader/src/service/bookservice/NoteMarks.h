@@ -29,11 +29,11 @@ QString stressToMarkJson(const Stress& stress);
 
 // A new record, owned by the caller, from a mark of a reply: "id", "startNumber", "endNumber", "updateTime" and
 // "changeTime" (times: the change time, else the update time of a service that keeps none) as 64-bit numbers
-// (numeric texts convert too), "type", "dataType" and "deleted" as ints, "userID",
-// "bookID", "extension" (commentcontent), "content", "color", "background", "ext2" and "ext3" as texts, and "ext1"
-// as the catalogId (a numeric text converts; any other text gives 0). A missing key reads as 0 or the empty text;
-// a JSON null leaves the field at its default. A translation mark (type 6) takes its pronunciations from ext2 and
-// ext3.
+// (numeric texts convert too; a number beyond 64 bits reads as 0, as a text that is no number does), "type", "dataType"
+// and "deleted" as ints, "userID", "bookID", "extension" (commentcontent), "content", "color", "background", "ext2" and
+// "ext3" as texts, and "ext1" as the catalogId (a numeric text converts; any other text gives 0). A missing key reads
+// as 0 or the empty text; a JSON null leaves the field at its default. A translation mark (type 6) takes its
+// pronunciations from ext2 and ext3.
 QPointer<Stress> parseCloudStress(const QJsonObject& mark);
 
 // New records, owned by the caller, from the marks of a reply (parseCloudStress), in reply order; entries that are

@@ -356,6 +356,48 @@ TEST_F(StressUIServiceTest, TheLaterChangeWinsAcrossAFetch)
     }
 }
 
+// Another device deletes a mark later than any change made here: whether the note service answers a push of an edit
+// here with that deletion, or a fetch brings it, the mark leaves the open book at once, as a new opening would leave
+// it out, and its row goes.
+TEST_F(StressUIServiceTest, ALaterDeletionFromTheServiceLeavesTheOpenBook)
+{
+    int64_t start = numberAt(1, 0);
+    for (const bool answeredToAPush : {true, false}) {
+        SCOPED_TRACE(answeredToAPush ? "answered to a push" : "fetched");
+        start += 10;
+        const QPointer<Stress> mark = markInMemory(start);
+        mark->commentcontent = "v1";
+        m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(m_probe.lastOk);
+        const int64_t later = QDateTime::currentMSecsSinceEpoch() + kOneDay;
+        ASSERT_TRUE(m_note.server().database().run("UPDATE noteMark SET deleted = 1, updateTime = ? WHERE userId = '7' "
+                                                   "AND bookId = '42' AND startNumber = ?",
+                                                   {later, start}));
+        ASSERT_TRUE(m_note.server().database().run(
+            "INSERT OR REPLACE INTO noteChange (markId, changeTime) SELECT id, ? FROM noteMark WHERE userId = '7' AND "
+            "bookId = '42' AND startNumber = ?",
+            {later, start}));
+        const int repaints = m_handler.calls.count(QStringLiteral("repaintReader"));
+
+        if (answeredToAPush) {
+            mark->commentcontent = "v2";
+            m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+            ASSERT_TRUE(waitForResult());
+            EXPECT_TRUE(m_probe.lastOk);
+            EXPECT_TRUE(processEventsUntil([&] { return m_store->findStress(start).isNull(); }))
+                << "the deleted mark is still shown";
+        } else {
+            m_marks.loadUserStress();
+            ASSERT_TRUE(waitForPanels());
+            EXPECT_TRUE(m_store->findStress(start).isNull()) << "the deleted mark is still shown";
+        }
+        EXPECT_GT(m_handler.calls.count(QStringLiteral("repaintReader")), repaints);
+        EXPECT_EQ(rowsAt(start), QStringList());
+        EXPECT_EQ(serverNote(start), QStringList {"v1|1"});
+    }
+}
+
 // A session killed after a change was written and before the note service answered: the next opening of the book
 // pushes the change once its fetch has merged.
 TEST_F(StressUIServiceTest, AChangeLeftByAKilledSessionIsPushedAtTheNextOpening)

@@ -1,10 +1,12 @@
 #include "qtreader/src/service/bookservice/NoteClock.h"
 
+#include <limits>
 #include <memory>
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include "qtreader/common/src/http/WebServiceConfig.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
@@ -44,6 +46,8 @@ TEST_F(NoteClockTest, ADeviceThatNeverHadAReplyStampsWithItsOwnClockAfterWhatItS
     EXPECT_EQ(NoteClock::now(), 5000);
     EXPECT_EQ(NoteClock::stampAfter(100), 5000);
     EXPECT_EQ(NoteClock::stampAfter(7000), 7001) << "never below a stamp seen for the mark";
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(NoteClock::stampAfter(largest), largest) << "a stamp at the largest time stays there, never wraps";
     NoteClock::observeServerTime(QJsonValue(QStringLiteral("soon")));
     NoteClock::observeServerTime(QJsonValue(1e300));
     EXPECT_EQ(NoteClock::now(), 5000) << "a reply without a time changes nothing";
@@ -100,6 +104,30 @@ TEST_F(NoteClockTest, ADeviceADaySlowChangesAfterAnotherDevicesChangeAndWins)
                              {static_cast<qlonglong>(start)}),
                   test.deleted == 1 ? QStringList() : QStringList {"B's text"});
     }
+}
+
+// The offset measured from the note service's replies outlives the program: after a new start, a device a day slow
+// stamps in the service's time before any reply; a device configured for another service keeps its own clock.
+TEST_F(NoteClockTest, TheOffsetOutlivesANewStartOfTheProgram)
+{
+    NoteClock::setDeviceClockForTest(&daySlowClock);
+    auto* fetch = new StressLoadService(QStringLiteral("42"), 0, NoteServer::account(), nullptr);
+    QObject::connect(fetch, &StressLoadService::success, &m_report, &ServiceReport::onSuccess);
+    fetch->load();
+    ASSERT_TRUE(m_report.waitFor(1));
+
+    NoteClock::resetForTest(); // the program starts again
+    EXPECT_NEAR(static_cast<double>(NoteClock::now()), static_cast<double>(QDateTime::currentMSecsSinceEpoch()),
+                600000.0)
+        << "a new start stamps in the device's own time until a reply";
+
+    const QString service = WebServiceConfig::noteBaseUrl();
+    WebServiceConfig::setNoteService(QStringLiteral("http://127.0.0.1:1"), WebServiceConfig::noteAppId(),
+                                     WebServiceConfig::noteAppKey());
+    NoteClock::resetForTest();
+    EXPECT_NEAR(static_cast<double>(NoteClock::now()), static_cast<double>(daySlowClock()), 600000.0)
+        << "another service took this one's offset";
+    WebServiceConfig::setNoteService(service, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
 }
 
 } // namespace

@@ -119,6 +119,8 @@ TEST(NoteMarksTest, ReadsTheMarksOfAReply)
         {"nulls keep the defaults", R"({"id": null, "dataType": null, "ext1": null, "updateTime": null})", -1, 1, -1, 0,
          0},
         {"other texts give 0", R"({"ext1": "chapter", "dataType": 1})", 0, 1, 0, 0, 0},
+        {"numbers beyond 64 bits give 0 as other malformed values do",
+         R"({"id": 1e19, "dataType": 1, "ext1": 9.3e18, "startNumber": -1e300, "changeTime": 1.8e19})", 0, 1, 0, 0, 0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -142,8 +144,9 @@ TEST(NoteMarksTest, AReplysMarksKeepTheLaterStateOfAStartNamedTwice)
     const auto mark = [](qint64 start, int type, const char* note, qint64 times) {
         return QJsonObject {{"type", type}, {"startNumber", start}, {"extension", note}, {"updateTime", times}};
     };
-    const QJsonArray reply {mark(10, 2, "a newer", 300), QJsonValue(7),       mark(20, -1, "selection", 900),
-                            mark(30, 3, "b", 50),         mark(10, 2, "a older", 100), mark(30, 3, "b again", 50)};
+    const QJsonArray reply {mark(10, 2, "a newer", 300),    QJsonValue(7),
+                            mark(20, -1, "selection", 900), mark(30, 3, "b", 50),
+                            mark(10, 2, "a older", 100),    mark(30, 3, "b again", 50)};
     const std::vector<std::unique_ptr<Stress>> marks = parseCloudMarks(reply);
     QStringList seen;
     for (const std::unique_ptr<Stress>& stress : marks) {
