@@ -161,6 +161,28 @@ std::unique_ptr<Stress> copyOfStress(const Stress& stress)
     return copy;
 }
 
+void takeServiceState(Stress* local, const Stress& received)
+{
+    if (received.stressId > 0) {
+        local->stressId = received.stressId;
+    }
+    local->stressType = received.stressType;
+    local->dataType = received.dataType;
+    if (received.catalogId > 0) {
+        local->catalogId = received.catalogId;
+    }
+    local->content = received.content;
+    local->commentcontent = received.commentcontent;
+    local->color = received.color;
+    local->background = received.background;
+    local->endPosition.setPosition(received.endPosition);
+    local->ext2 = received.ext2;
+    local->ext3 = received.ext3;
+    local->destSoundUrl = received.destSoundUrl;
+    local->sourceSoundUrl = received.sourceSoundUrl;
+    local->times = received.times;
+}
+
 std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks)
 {
     constexpr int32_t kNoType = -1;

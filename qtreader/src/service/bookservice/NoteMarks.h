@@ -44,4 +44,10 @@ std::vector<std::unique_ptr<Stress>> parseCloudMarks(const QJsonArray& marks);
 // A new record with every field of `stress`; owned by the caller and belonging to the calling thread.
 std::unique_ptr<Stress> copyOfStress(const Stress& stress);
 
+// Gives `local` the state of a mark that the note service carries, from `received` (a mark of a reply that wins over
+// it): kind, format, text, note, colours, end, contents entry (unless `received`'s is 0 or less), ext2 and ext3 with
+// the pronunciations, service id (when above 0) and change time (times). What only this device keeps stays: the key
+// (user, book, start), the mind-map places, ext1, upload and deleted.
+void takeServiceState(Stress* local, const Stress& received);
+
 #endif // READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_NOTEMARKS_H

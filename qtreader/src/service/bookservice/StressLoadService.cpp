@@ -31,29 +31,11 @@ bool filedElsewhere(const Stress& local, const Stress& received)
         || (received.catalogId > 0 && received.catalogId != local.catalogId);
 }
 
-// A fetched mark that wins replaces every field of `local` that the note service carries: kind, format, text,
-// note, colours, end, contents entry (unless the fetched one is 0 or less), pronunciations, service id and stamp.
-// What only this device keeps stays: the key (user, book, start), the mind-map places and ext1.
+// A fetched mark that wins replaces every field of `local` that the note service carries (takeServiceState); the
+// row is then settled (upload 1) and live.
 void takeFetchedState(Stress* local, const Stress& received)
 {
-    if (received.stressId > 0) {
-        local->stressId = received.stressId;
-    }
-    local->stressType = received.stressType;
-    local->dataType = received.dataType;
-    if (received.catalogId > 0) {
-        local->catalogId = received.catalogId;
-    }
-    local->content = received.content;
-    local->commentcontent = received.commentcontent;
-    local->color = received.color;
-    local->background = received.background;
-    local->endPosition.setPosition(received.endPosition);
-    local->ext2 = received.ext2;
-    local->ext3 = received.ext3;
-    local->destSoundUrl = received.destSoundUrl;
-    local->sourceSoundUrl = received.sourceSoundUrl;
-    local->times = received.times;
+    takeServiceState(local, received);
     local->upload = 1;
     local->deleted = 0;
 }

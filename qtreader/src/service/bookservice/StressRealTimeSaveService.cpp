@@ -136,18 +136,7 @@ void StressRealTimeSaveService::updateCallersMark(const Stress& outcome)
             mark->upload = upload;
             mark->deleted = deleted;
             if (later != nullptr) {
-                mark->content = later->content;
-                mark->commentcontent = later->commentcontent;
-                mark->stressType = later->stressType;
-                mark->dataType = later->dataType;
-                mark->color = later->color;
-                mark->background = later->background;
-                mark->setEndNumber(later->endPosition.getCurrentNumber());
-                if (later->catalogId > 0) {
-                    mark->catalogId = later->catalogId;
-                }
-                mark->ext2 = later->ext2;
-                mark->ext3 = later->ext3;
+                takeServiceState(mark.data(), *later);
             }
         }
     });

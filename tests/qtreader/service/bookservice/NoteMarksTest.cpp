@@ -178,4 +178,40 @@ TEST(NoteMarksTest, ACopyHasEveryField)
     EXPECT_EQ(copy->destSoundUrl, QStringLiteral("d"));
 }
 
+// A mark of a reply that wins gives the local record every field the note service carries; what only this device
+// keeps stays, and an id or contents entry of 0 or less does not replace a known one.
+TEST(NoteMarksTest, TakingTheServicesStateKeepsWhatOnlyThisDeviceKnows)
+{
+    std::unique_ptr<Stress> local = underline();
+    local->stressId = 5;
+    local->catalogId = 3;
+    local->ext1 = QStringLiteral("mine");
+    local->allMindNodeNotePos = QStringLiteral("1");
+    local->upload = 0;
+    local->deleted = 0;
+    const std::unique_ptr<Stress> answer = received(
+        R"({"id": 0, "type": 6, "dataType": 2, "userID": "8", "bookID": "43", "extension": "their note",)"
+        R"( "content": "word", "color": "#abc", "background": "4", "startNumber": 1, "endNumber": 300000700009,)"
+        R"( "deleted": 1, "updateTime": 20, "changeTime": 900, "ext1": "0", "ext2": "http://d.mp3", "ext3": "s"})");
+    takeServiceState(local.get(), *answer);
+    EXPECT_EQ(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                  .arg(local->stressType)
+                  .arg(local->dataType)
+                  .arg(QString::fromStdString(local->content), QString::fromStdString(local->commentcontent),
+                       QString::fromStdString(local->color), QString::fromStdString(local->background))
+                  .arg(local->endPosition.getCurrentNumber())
+                  .arg(local->ext2, local->destSoundUrl),
+              QStringLiteral("6|2|word|their note|#abc|4|300000700009|http://d.mp3|http://d.mp3"));
+    EXPECT_EQ(local->times, 900);
+    EXPECT_EQ(local->stressId, 5) << "an answer without an id keeps the known one";
+    EXPECT_EQ(local->catalogId, 3) << "an answer without a contents entry keeps the known one";
+    EXPECT_EQ(local->userId, "7");
+    EXPECT_EQ(local->bookId, "42");
+    EXPECT_NE(local->getStartNumber(), 1);
+    EXPECT_EQ(local->ext1, QStringLiteral("mine"));
+    EXPECT_EQ(local->allMindNodeNotePos, QStringLiteral("1"));
+    EXPECT_EQ(local->upload, 0);
+    EXPECT_EQ(local->deleted, 0);
+}
+
 } // namespace
