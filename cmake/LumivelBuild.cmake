@@ -24,11 +24,30 @@ else()
     set(LUMIVEL_LIBRARY_KIND STATIC)
 endif()
 
-# Packed relative relocations: the test programs' pointer tables (sanitizer metadata above all) otherwise take a
-# quarter of every binary on disk.
 include(CheckLinkerFlag)
-check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LUMIVEL_LINKER_PACKS_RELOCS)
-if(LUMIVEL_LINKER_PACKS_RELOCS)
+# lld links the few hundred test programs two to three times faster than the default linker (package lld).
+find_program(LUMIVEL_LLD ld.lld)
+if(LUMIVEL_LLD)
+    check_linker_flag(CXX "-fuse-ld=lld" LUMIVEL_LINKER_LLD)
+endif()
+if(LUMIVEL_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+    # The check below asks the linker that links; lld only warns about an option it does not know.
+    set(CMAKE_REQUIRED_FLAGS "-fuse-ld=lld -Wl,--fatal-warnings")
+endif()
+
+# Packed relative relocations: the test programs' pointer tables (sanitizer metadata above all) otherwise take a
+# quarter of every binary on disk. Debian 12's lld (14) cannot pack them yet; its successors can.
+# (The result is kept per linker: a tree configured before lld was there keeps a result that holds for ld only.)
+if(LUMIVEL_LINKER_LLD)
+    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LUMIVEL_LLD_PACKS_RELOCS)
+    set(LUMIVEL_PACK_RELOCS ${LUMIVEL_LLD_PACKS_RELOCS})
+else()
+    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LUMIVEL_LINKER_PACKS_RELOCS)
+    set(LUMIVEL_PACK_RELOCS ${LUMIVEL_LINKER_PACKS_RELOCS})
+endif()
+unset(CMAKE_REQUIRED_FLAGS)
+if(LUMIVEL_PACK_RELOCS)
     add_link_options(-Wl,-z,pack-relative-relocs)
 endif()
 

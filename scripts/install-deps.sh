@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config
+    # the faster linker of the many test programs
+    lld
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev qttools5-dev-tools
     libexpat1-dev zlib1g-dev
     # HTML content that is not well-formed XML is read on by libxml2's HTML parser

@@ -28,19 +28,46 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_ENGINE_ONLY=ON \
         -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined
     cmake --build "$fuzzbuild" -j "$jobs"
-    for fuzzer in "$fuzzbuild"/fuzz/*Fuzzer; do
+    # As many fuzzers at once as there are cores: each still gets its whole time on a core of its own.
+    fuzz_one() {
+        local fuzzer="$1" corpus seeds
         corpus="$(mktemp -d)"
         seeds="$root/fuzz/corpus/$(basename "$fuzzer")"
         [ -d "$seeds" ] || seeds=""
         echo "Fuzzing $(basename "$fuzzer") for ${LUMIVEL_FUZZ_SECONDS:-60} s"
-        "$fuzzer" -max_total_time="${LUMIVEL_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            "$corpus" $seeds > "$corpus.log" 2>&1 \
-            || { tail -50 "$corpus.log"; exit 1; }
-        rm -rf "$corpus" "$corpus.log"
+        if "$fuzzer" -max_total_time="${LUMIVEL_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=0 "$corpus" $seeds > "$corpus.log" 2>&1; then
+            rm -rf "$corpus" "$corpus.log"
+        else
+            echo "$(basename "$fuzzer") failed:"
+            tail -50 "$corpus.log"
+            return 1
+        fi
+    }
+    fuzzers=("$fuzzbuild"/fuzz/*Fuzzer)
+    for ((first = 0; first < ${#fuzzers[@]}; first += jobs)); do
+        pids=()
+        for fuzzer in "${fuzzers[@]:first:jobs}"; do
+            fuzz_one "$fuzzer" &
+            pids+=("$!")
+        done
+        failed=0
+        for pid in "${pids[@]}"; do
+            wait "$pid" || failed=1
+        done
+        [ "$failed" -eq 0 ] || exit 1
     done
 fi
 
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
 cmake --build "$asan" -j "$jobs"
-(cd "$asan" && ctest --output-on-failure -j "$jobs")
+# The leak check matches its suppressions by library name (tests/support/lsan.supp), which needs no symbols, but
+# with symbolisation on it symbolises every frame of each suppressed leak's stack first: that alone took nearly a
+# second of every Qt test program. The whole run goes without symbols; the tests that fail run once more with
+# them, so every report in the log still names functions, files and lines.
+if ! (cd "$asan" && ASAN_OPTIONS="$ASAN_OPTIONS:symbolize=0" ctest --output-on-failure -j "$jobs"); then
+    echo "Running the failed tests again with symbolised reports:"
+    (cd "$asan" && ctest --rerun-failed --output-on-failure -j "$jobs") || true
+    exit 1
+fi
