@@ -418,9 +418,10 @@ void LumivelMainUIService::showMainWindow()
 
 void LumivelMainUIService::activateMainWindow()
 {
-    m_mainWindow->show();
+    // Without a system tray opening a book minimised the window: show() alone would leave it minimised, and with
+    // the reader closed no window would be left on the screen.
+    m_uiInterface->showWindow();
     m_mainWindow->activateWindow();
-    m_mainWindow->raise();
 }
 
 void LumivelMainUIService::synDataFail(int code, const QString& message)

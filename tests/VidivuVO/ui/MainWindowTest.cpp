@@ -234,6 +234,14 @@ TEST_F(MainWindowTest, WithoutASystemTrayHidingMinimisesInstead)
     window.showWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+
+    // Opening a book minimised the window; closing the reader brings it back on the screen, where its close
+    // button ends the program, instead of leaving it minimised with no window shown.
+    window.hideToSystemTray();
+    ASSERT_TRUE(window.isMinimized());
+    window.controller()->activateMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 }
 
 TEST_F(MainWindowTest, CloseStoresGeometryAndTheNextStartOpensThere)
