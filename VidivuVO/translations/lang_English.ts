@@ -1355,6 +1355,14 @@ Invite 6 friends to register: standard membership</translation>
     <context>
         <name>BookNoteListUIService</name>
         <message>
+            <source>Export as HTML</source>
+            <translation>Export as HTML</translation>
+        </message>
+        <message>
+            <source>Export as TXT</source>
+            <translation>Export as TXT</translation>
+        </message>
+        <message>
             <source>Total:</source>
             <translation>Total:</translation>
         </message>
