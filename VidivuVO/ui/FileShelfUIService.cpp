@@ -1776,7 +1776,12 @@ void FileShelfUIService::deleteBook(FileEntity* const item)
 
 void FileShelfUIService::deleteLocalBook(FileEntity* const item)
 {
-    if (item == nullptr || !confirmDelete()) {
+    if (item == nullptr) {
+        return;
+    }
+    if (!confirmDelete()) {
+        // The icon's menu took the icon off the shelf before asking: the shelf shows it again.
+        showUserFileShelf();
         return;
     }
     if (item->bookId > 0) {
