@@ -1412,7 +1412,7 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>lookOver</source>
-            <translation>lookOver</translation>
+            <translation>View</translation>
         </message>
         <message>
             <source>The notes were exported.</source>

@@ -439,7 +439,7 @@ TEST_F(BookNoteListUIServiceTest, TextsAreTranslated)
         const char* view;
         QStringList formats; // the export menu's entries
     } cases[] = {
-        {":/language/language/lang_English.qm", "Total:", "Close", "lookOver", {"Export as HTML", "Export as TXT"}},
+        {":/language/language/lang_English.qm", "Total:", "Close", "View", {"Export as HTML", "Export as TXT"}},
         {":/language/language/lang_Chinses.qm", "笔记数:", "关 闭", "查看", {"导出HTML格式", "导出TXT格式"}},
     };
     AppResourceService::initResources();
