@@ -418,6 +418,11 @@ void LumivelMainUIService::showMainWindow()
 
 void LumivelMainUIService::activateMainWindow()
 {
+    // Neither shown, minimised nor in the tray: the user closed this window while reading. It stays closed, and the
+    // program ends with the reader, its last window.
+    if (!m_mainWindow->isVisible() && !m_trayIcon->isVisible()) {
+        return;
+    }
     // Without a system tray opening a book minimised the window: show() alone would leave it minimised, and with
     // the reader closed no window would be left on the screen.
     m_uiInterface->showWindow();

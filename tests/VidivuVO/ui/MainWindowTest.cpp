@@ -242,6 +242,16 @@ TEST_F(MainWindowTest, WithoutASystemTrayHidingMinimisesInstead)
     window.controller()->activateMainWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+
+    // Closed by the user while a book was open: closing the reader does not bring it back, so the program ends.
+    EXPECT_TRUE(window.close());
+    window.controller()->activateMainWindow();
+    EXPECT_FALSE(window.isVisible());
+    // Hidden to a tray, it comes back.
+    window.trayIcon()->show();
+    window.controller()->activateMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
 }
 
 TEST_F(MainWindowTest, CloseStoresGeometryAndTheNextStartOpensThere)
