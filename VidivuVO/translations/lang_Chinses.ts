@@ -1764,6 +1764,14 @@
     <context>
         <name>BookNoteListUIService</name>
         <message>
+            <source>Export as HTML</source>
+            <translation>导出HTML格式</translation>
+        </message>
+        <message>
+            <source>Export as TXT</source>
+            <translation>导出TXT格式</translation>
+        </message>
+        <message>
             <source>Total:</source>
             <translation>笔记数:</translation>
         </message>

@@ -1355,6 +1355,14 @@ Invite 6 friends to register: standard membership</translation>
     <context>
         <name>BookNoteListUIService</name>
         <message>
+            <source>Export as HTML</source>
+            <translation>Export as HTML</translation>
+        </message>
+        <message>
+            <source>Export as TXT</source>
+            <translation>Export as TXT</translation>
+        </message>
+        <message>
             <source>Total:</source>
             <translation>Total:</translation>
         </message>
@@ -1404,7 +1412,7 @@ Invite 6 friends to register: standard membership</translation>
         </message>
         <message>
             <source>lookOver</source>
-            <translation>lookOver</translation>
+            <translation>View</translation>
         </message>
         <message>
             <source>The notes were exported.</source>

@@ -270,6 +270,9 @@ void CategoryUserUIService::retranslateCategoryTree()
     if (m_recentEntry != nullptr) {
         m_recentEntry->setText(0, tr("RecentReading"));
     }
+    // The new texts keep their counts (each is left without one when it has no list to count).
+    updateRecentReadingCount();
+    updateDefaultCategoryCount();
 }
 
 void CategoryUserUIService::updateCategoryCount(int categoryId)

@@ -80,7 +80,7 @@ public:
     void selectRecentReading();
     void selectCategory(int categoryId);
     void setCategoryFontFamily(const QString& family);
-    // The default and recent entries take their translated names (not for the guest).
+    // The default and recent entries take their translated names, with their counts (not for the guest).
     void retranslateCategoryTree();
 
     // "Name(N)" for the category's entry (nothing for the default category's id); N from its book list, 0 without.

@@ -1307,10 +1307,18 @@ void FileShelfUIService::addGuestBookFinish(QList<FileEntity*> items, QObject* c
         return;
     }
     m_controller->showUserFileShelf();
+    // The category tree counts the books that joined the account (all in the default category).
+    QSet<int> categories;
     QList<FileEntity*> guests;
     {
         QMutexLocker lock(&libraryMutex);
+        for (const FileEntity* item : items) {
+            categories.insert(item->categoryId);
+        }
         guests = guestBookList;
+    }
+    for (int categoryId : qAsConst(categories)) {
+        m_controller->updateCategoryCount(categoryId);
     }
     BookDatabase database;
     for (FileEntity* item : guests) {
@@ -1768,7 +1776,12 @@ void FileShelfUIService::deleteBook(FileEntity* const item)
 
 void FileShelfUIService::deleteLocalBook(FileEntity* const item)
 {
-    if (item == nullptr || !confirmDelete()) {
+    if (item == nullptr) {
+        return;
+    }
+    if (!confirmDelete()) {
+        // The icon's menu took the icon off the shelf before asking: the shelf shows it again.
+        showUserFileShelf();
         return;
     }
     if (item->bookId > 0) {

@@ -305,7 +305,8 @@ public slots:
     void deleteFile(qlonglong bookId);
     void deleteBook(FileEntity* const item);
     // "Delete Local File": after the confirmation, a book the server knows loses its local copy
-    // (BookDeleteLocalService); a guest's item is deleted from the local library at once.
+    // (BookDeleteLocalService); a guest's item is deleted from the local library at once. Refused, the shelf is
+    // shown again (the icon's menu takes the icon off before asking).
     void deleteLocalBook(FileEntity* const item);
     // The batch delete button: the marked items of the shown category (or of the recent-reading list) are
     // deleted without a confirmation; none marked gives a 3-second reminder in the information line.

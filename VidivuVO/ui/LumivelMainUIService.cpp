@@ -418,9 +418,15 @@ void LumivelMainUIService::showMainWindow()
 
 void LumivelMainUIService::activateMainWindow()
 {
-    m_mainWindow->show();
+    // Neither shown, minimised nor in the tray: the user closed this window while reading. It stays closed, and the
+    // program ends with the reader, its last window.
+    if (!m_mainWindow->isVisible() && !m_trayIcon->isVisible()) {
+        return;
+    }
+    // Without a system tray opening a book minimised the window: show() alone would leave it minimised, and with
+    // the reader closed no window would be left on the screen.
+    m_uiInterface->showWindow();
     m_mainWindow->activateWindow();
-    m_mainWindow->raise();
 }
 
 void LumivelMainUIService::synDataFail(int code, const QString& message)

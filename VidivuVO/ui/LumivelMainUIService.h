@@ -126,7 +126,9 @@ public:
     void hideMainWindow() override;
     // The main window is shown and raised; the tray icon hides.
     void showMainWindow() override;
-    // The main window is shown, activated and raised.
+    // The main window is shown (restored when minimised: without a tray opening a book minimised it), activated
+    // and raised; the tray icon hides. A window the user closed (not shown, not minimised, no tray icon) stays
+    // closed.
     void activateMainWindow() override;
 
     // The main window's state as windowStateChanged() saw it last.

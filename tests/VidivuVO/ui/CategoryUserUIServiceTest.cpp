@@ -364,6 +364,25 @@ TEST_F(CategoryUserUIServiceTest, AfterASyncThatMovesThenDeletesACategoryTheTree
     EXPECT_EQ(texts(), QStringList({"RecentReading(0)", "defaultCategory", "Prose(1)", "Poems(1)", "  Classics(0)"}));
 }
 
+TEST_F(CategoryUserUIServiceTest, AChangeOfLanguageKeepsTheCounts)
+{
+    seed();
+    libraryBook(7, 1, "Essays", QString(), "/reader/bp/7.epub");
+    m_handler.recent << userBookIdMap.value(3);
+    m_tree->updateAllCategoryCounts();
+    ASSERT_EQ(entry(1)->text(0), "defaultCategory(1)");
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/language/language/lang_English.qm")));
+    QCoreApplication::installTranslator(&english);
+
+    m_tree->retranslateCategoryTree();
+
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(texts(),
+              QStringList({"Recent reading(1)", "Default category(1)", "Novels(1)", "  Classics(0)", "    Russian(0)",
+                           "Poems(1)"}));
+}
+
 TEST_F(CategoryUserUIServiceTest, ThemesColourTheTree)
 {
     QTranslator english;

@@ -1,6 +1,7 @@
 // The shelf page's file operations against the stand-in server: deleting, renaming, copying and downloading items.
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "VidivuVO/service/BookReleaseNotifier.h"
 #include "VidivuVO/service/Library.h"
 #include "VidivuVO/ui/FileShelfUIService.h"
+#include "VidivuVO/ui/FileShelfView/FileShelfFilesListView.h"
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/http/HttpFileDownLoad.h"
@@ -121,6 +123,17 @@ TEST_F(FileShelfUIServiceFileOpsTest, NoInTheConfirmationDoesNothing)
     EXPECT_TRUE(inLibrary(book));
     EXPECT_EQ(book->isDownLoad, 1);
     EXPECT_EQ(m_handler.loadings, 0);
+
+    // Through the icon's menu, which takes the icon off the shelf before it asks: "No" puts it back.
+    FileShelfFilesListView* view = m_shelf->listView();
+    view->setCurrentIndex(m_shelf->model()->indexOfBookId(3));
+    auto* action = view->findChild<QAction*>(QStringLiteral("deleteLocalAction"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    settle();
+    EXPECT_EQ(m_boxes.size(), 3);
+    EXPECT_EQ(m_shelf->model()->bookIds(), QList<qint64> {3});
+    EXPECT_TRUE(inLibrary(book));
 }
 
 TEST_F(FileShelfUIServiceFileOpsTest, DeletingEverywhereReportsInTheInformationLine)

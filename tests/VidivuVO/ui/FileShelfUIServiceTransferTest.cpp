@@ -306,6 +306,7 @@ TEST_F(FileShelfUIServiceTransferTest, AfterALoginTheGuestsOwnBooksJoinTheAccoun
         userBookMd5Map.insert(held->md5FileName, held);
     }
 
+    m_handler.countedCategories.clear();
     m_shelf->syncGuestBooks();
     m_shelf->syncGuestBooks(); // while the first runs: nothing more
     EXPECT_TRUE(waitUntil([] {
@@ -321,6 +322,8 @@ TEST_F(FileShelfUIServiceTransferTest, AfterALoginTheGuestsOwnBooksJoinTheAccoun
     EXPECT_TRUE(sent.at(0)[QStringLiteral("bookPath")].toString().startsWith(QStringLiteral("/reader/bp/")));
     EXPECT_TRUE(sqlOn(AppConfigService::databasePath(), QStringLiteral("SELECT bookId FROM book WHERE userId = '-1'"))
                     .isEmpty());
+    // The category tree counts the books that joined the default category.
+    EXPECT_EQ(m_handler.countedCategories, QList<int> {kDefaultCategory});
     QMutexLocker lock(&libraryMutex);
     EXPECT_TRUE(guestBookIdMap.isEmpty());
     EXPECT_EQ(userBookList.size(), 2);

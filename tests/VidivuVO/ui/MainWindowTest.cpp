@@ -234,6 +234,24 @@ TEST_F(MainWindowTest, WithoutASystemTrayHidingMinimisesInstead)
     window.showWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+
+    // Opening a book minimised the window; closing the reader brings it back on the screen, where its close
+    // button ends the program, instead of leaving it minimised with no window shown.
+    window.hideToSystemTray();
+    ASSERT_TRUE(window.isMinimized());
+    window.controller()->activateMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    // Closed by the user while a book was open: closing the reader does not bring it back, so the program ends.
+    EXPECT_TRUE(window.close());
+    window.controller()->activateMainWindow();
+    EXPECT_FALSE(window.isVisible());
+    // Hidden to a tray, it comes back.
+    window.trayIcon()->show();
+    window.controller()->activateMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
 }
 
 TEST_F(MainWindowTest, CloseStoresGeometryAndTheNextStartOpensThere)

@@ -1574,4 +1574,77 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
     m_note.start();
 }
 
+// A selection made with the pointer, as a logged-in reader makes it: the kind and the colour chosen in the menu show
+// on the page while the menu is still open; a menu closed without a choice drops the selection and keeps nothing.
+TEST_F(ReaderWidgetMarksTest, ADraggedSelectionShowsTheChosenMarkWhileItsMenuIsOpen)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    QPointer<ElementArea> first;
+    QPointer<ElementArea> last;
+    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
+        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        if (first.isNull()) {
+            first = word;
+        } else if (word->top == first->top && word->left > first->right + 20) {
+            last = word;
+            break;
+        }
+    }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    const QPoint down((first->left + first->right) / 2, (first->top + first->bottom) / 2);
+    const QPoint up((last->left + last->right) / 2, (last->top + last->bottom) / 2);
+    // The words' line and the room below it, where an underline goes.
+    const QRect band(first->left, first->top, last->right - first->left, first->bottom - first->top + 8);
+    const auto drag = [&]() -> QDialog* {
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
+        QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    };
+    // The page alone, without the menu over it.
+    const auto page = [&]() {
+        QImage image(area->size(), QImage::Format_RGB32);
+        area->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image.copy(band);
+    };
+
+    QDialog* menu = drag();
+    ASSERT_NE(menu, nullptr);
+    area->popupCloseService()->runClose();
+    EXPECT_FALSE(area->isShowSelectMenu());
+    EXPECT_TRUE(rows().isEmpty());
+
+    menu = drag();
+    ASSERT_NE(menu, nullptr);
+    const QImage selected = page();
+    QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+    ASSERT_NE(underline, nullptr);
+    underline->click();
+    QCoreApplication::processEvents();
+    const QImage underlined = page();
+    EXPECT_NE(underlined, selected) << "the underline shows before the menu closes";
+    QPushButton* colour = menu->findChild<QPushButton*>(QStringLiteral("3"));
+    ASSERT_NE(colour, nullptr);
+    colour->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(page(), underlined) << "the colour shows before the menu closes";
+    EXPECT_TRUE(menu->isVisible());
+    area->popupCloseService()->runClose();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == QStringList {"2|1|0"}; }, kWaitMs))
+        << rows().join(' ').toStdString();
+    close(area);
+}
+
 } // namespace

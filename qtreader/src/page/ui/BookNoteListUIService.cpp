@@ -986,9 +986,9 @@ void BookNoteListUIService::exportNote(QVariant data, SvgWidget* widget)
         QFont font = m_exportMenu->font();
         font.setPointSize(kPointSize);
         m_exportMenu->setFont(font);
-        QAction* html = m_exportMenu->addAction(QStringLiteral("导出HTML格式"));
+        QAction* html = m_exportMenu->addAction(tr("Export as HTML"));
         html->setData(kHtmlFormat);
-        QAction* txt = m_exportMenu->addAction(QStringLiteral("导出TXT格式"));
+        QAction* txt = m_exportMenu->addAction(tr("Export as TXT"));
         txt->setData(kTxtFormat);
         connect(html, &QAction::triggered, this, qOverload<>(&BookNoteListUIService::exportNote));
         connect(txt, &QAction::triggered, this, qOverload<>(&BookNoteListUIService::exportNote));

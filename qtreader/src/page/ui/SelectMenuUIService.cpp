@@ -334,8 +334,8 @@ void SelectMenuUIService::updateStyle()
     const QString buttonSheet
         = QStringLiteral("QPushButton        { padding:1px; border:none; border-radius:0; color:%1; }"
                          "                      QPushButton:hover  { background-color: transparent; border:none;  "
-                         "border-radius:0; color:%3; padding:1px; }")
-              .arg(style->menuTextColor, QString(), style->selectedColor);
+                         "border-radius:0; color:%2; padding:1px; }")
+              .arg(style->menuTextColor, style->selectedColor);
     for (QPushButton* button : m_buttons) {
         button->setStyleSheet(buttonSheet);
     }

@@ -36,6 +36,11 @@ constexpr int32_t kHandCursor = 13;
 
 // Kinds of records the pointer treats apart.
 constexpr int32_t kReadAloud = 13;
+// Record kinds: none yet, and the marks the selection menu commits itself.
+constexpr int32_t kNoKind = -1;
+constexpr int32_t kUnderlineKind = 2;
+constexpr int32_t kBackgroundKind = 3;
+constexpr int32_t kWaveKind = 10;
 
 // SelectionMenuMode: the menu follows a drag ("Follow") or waits for the right button ("Right").
 constexpr int32_t kMenuFollows = 1;
@@ -184,7 +189,29 @@ ReaderServiceFinal::ReaderServiceFinal(BookInfo* bookInfo, const QString& cacheF
     , sentencePunctuation({",", "，", "。", ".", ";", "；", "!", "！", "?", "？"})
 { }
 
-ReaderServiceFinal::~ReaderServiceFinal() = default;
+ReaderServiceFinal::~ReaderServiceFinal()
+{
+    // The reading threads have stopped when the service goes.
+    releaseOfferedRecord();
+}
+
+void ReaderServiceFinal::releaseOfferedRecord()
+{
+    Stress* record = offeredRecord.data();
+    offeredRecord.clear();
+    StressServiceImpl* store = getStressService();
+    if (record == nullptr || store == nullptr) {
+        return;
+    }
+    const int32_t kind = record->stressType;
+    if (kind != kNoKind && kind != kUnderlineKind && kind != kWaveKind && kind != kBackgroundKind) {
+        return;
+    }
+    if (store->findStressOfKind(record->getStartNumber(), *record).data() == record) {
+        return;
+    }
+    delete record;
+}
 
 bool ReaderServiceFinal::isPopupOpen() const
 {
@@ -799,7 +826,9 @@ bool ReaderServiceFinal::showSelectionPopup(const QPointer<ElementArea>& area)
             if (!store->findStress(number).isNull()) {
                 popup = Popup::SamePosition;
             } else {
+                releaseOfferedRecord();
                 record = store->createStressFromSelection();
+                offeredRecord = record;
                 if (!record.isNull()) {
                     link = startsLikeLink(record->content);
                     popup = selectionShowMode() == kShowMenu ? Popup::Menu : Popup::Translation;

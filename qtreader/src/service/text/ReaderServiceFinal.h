@@ -98,8 +98,14 @@ private:
     // The page steps of a margin click and of the page turns; true when the page index moved.
     bool stepForward();
     bool stepBackward();
+    // Frees the record last offered for a fresh selection when nobody took it: not stored, and of no kind or of a
+    // kind the selection menu commits itself (a guest's, or one closed without a choice). A record given to the
+    // note editor or the translation popup stays theirs.
+    void releaseOfferedRecord();
 
     PopupCloseService* const popupCloser; // borrowed
+    // The record made for the last fresh selection and offered to a popup; see releaseOfferedRecord.
+    QPointer<Stress> offeredRecord;
     bool ctrlHeld = false;
     bool selecting = false;
     // The last press closed the popups that were open: its click does nothing else.

@@ -437,9 +437,10 @@ TEST_F(BookNoteListUIServiceTest, TextsAreTranslated)
         const char* total;
         const char* close;
         const char* view;
+        QStringList formats; // the export menu's entries
     } cases[] = {
-        {":/language/language/lang_English.qm", "Total:", "Close", "lookOver"},
-        {":/language/language/lang_Chinses.qm", "笔记数:", "关 闭", "查看"},
+        {":/language/language/lang_English.qm", "Total:", "Close", "View", {"Export as HTML", "Export as TXT"}},
+        {":/language/language/lang_Chinses.qm", "笔记数:", "关 闭", "查看", {"导出HTML格式", "导出TXT格式"}},
     };
     AppResourceService::initResources();
     m_host.note(1, 100, "x");
@@ -461,6 +462,11 @@ TEST_F(BookNoteListUIServiceTest, TextsAreTranslated)
                   QString::fromUtf8(c.close));
         EXPECT_EQ(m_dialogs.first()->findChild<QPushButton*>(QStringLiteral("exportLookOver"))->text(),
                   QString::fromUtf8(c.view));
+        QStringList formats;
+        for (const QAction* action : m_panel->exportMenu()->actions()) {
+            formats << action->text();
+        }
+        EXPECT_EQ(formats, c.formats);
     }
 }
 

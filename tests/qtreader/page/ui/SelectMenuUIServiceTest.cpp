@@ -386,6 +386,19 @@ TEST_F(SelectMenuUIServiceTest, LookUpsEncodeTheTextSoItCannotChangeTheAddress)
     EXPECT_EQ(viaDefault.path(QUrl::FullyDecoded), QStringLiteral("/wiki/") + text);
 }
 
+TEST_F(SelectMenuUIServiceTest, ButtonTextsTakeTheThemesColourAndItsAccentUnderThePointer)
+{
+    const PageStyle* style = m_host->pageStyle();
+    ASSERT_NE(style, nullptr);
+    ASSERT_FALSE(style->selectedColor.isEmpty());
+    const QString sheet = m_menu->actionButton(QStringLiteral("copy"))->styleSheet();
+    const int hover = sheet.indexOf(QLatin1String("QPushButton:hover"));
+    ASSERT_GT(hover, 0);
+    EXPECT_TRUE(sheet.left(hover).contains(QStringLiteral("color:") + style->menuTextColor + QLatin1Char(';')));
+    EXPECT_TRUE(sheet.mid(hover).contains(QStringLiteral("color:") + style->selectedColor + QLatin1Char(';')))
+        << sheet.toStdString();
+}
+
 TEST_F(SelectMenuUIServiceTest, ColourButtonsFollowTheThemeCurrentWhenBuilt)
 {
     const struct
