@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/GlyphRunCache.h"
 
+#include <vector>
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -45,18 +47,19 @@ QImage paintCharacters(const QString& text, const std::vector<QFont>& fonts, Gly
 
 // A character drawn from its kept glyphs gives the very pixels the toolkit's own drawing of it gives: kerned
 // Latin letters, CJK characters and marks (in a Latin face: from a fallback face), right-to-left letters, a
-// letter with a combining mark, a character beyond the basic plane, in a regular and a bold italic face and in a
-// family this machine lacks; the second painting, from glyphs kept by the first, too.
+// letter with a combining mark, a character beyond the basic plane, in regular, bold and bold italic faces and in
+// a family this machine lacks; the second painting, from glyphs kept by the first, too.
 TEST(GlyphRunCacheTest, CharactersFromKeptGlyphsArePaintedAsTheToolkitPaintsThem)
 {
     const QString text = QString::fromUtf8("AVTo fi\u201cAhab\u2019s\u201d \u2014 na\u00efve caf\u00e9 "
                                            "\u03b1\u03b2 \u6f22\u5b57\u304b\u306a\u3002 \u0639\u0631\u0628 "
                                            "e\u0301 \U0001D400\t");
-    std::vector<QFont> fonts;
-    for (const char* family : {"DejaVu Serif", "WenQuanYi Micro Hei", "Times New Roman"}) {
-        fonts.push_back(PainterService::textFont(16, QString::fromLatin1(family), false, QFont::StyleNormal));
-        fonts.push_back(PainterService::textFont(22, QString::fromLatin1(family), true, QFont::StyleItalic));
-    }
+    const std::vector<QFont> fonts = {
+        PainterService::textFont(16, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal),
+        PainterService::textFont(22, QStringLiteral("DejaVu Serif"), true, QFont::StyleItalic),
+        PainterService::textFont(18, QStringLiteral("WenQuanYi Micro Hei"), false, QFont::StyleNormal),
+        PainterService::textFont(20, QStringLiteral("Times New Roman"), true, QFont::StyleNormal),
+    };
     const QImage drawn = paintCharacters(text, fonts, nullptr);
     GlyphRunCache cache;
     EXPECT_EQ(paintCharacters(text, fonts, &cache), drawn);
