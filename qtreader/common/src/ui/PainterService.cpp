@@ -1,7 +1,13 @@
 #include "qtreader/common/src/ui/PainterService.h"
 
+#include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
+#include <QTransform>
+
+#include "qtreader/common/src/ui/GlyphRunCache.h"
 
 PainterService::PainterService(QPainter* painter)
     : painter(painter)
@@ -20,7 +26,13 @@ void PainterService::setPen(const QPen& pen)
 void PainterService::setPenColor(const QColor& color)
 {
     pen.setColor(color);
-    painter->setPen(color);
+    // Every character of a page sets its colour: a painter that has this pen already is left alone.
+    if (m_hasSolidPen && m_solidPen.color() == color && painter->pen() == m_solidPen) {
+        return;
+    }
+    m_solidPen = QPen(color);
+    m_hasSolidPen = true;
+    painter->setPen(m_solidPen);
 }
 
 void PainterService::setBrushColor(const QColor& color)
@@ -31,33 +43,70 @@ void PainterService::setBrushColor(const QColor& color)
     painter->setBrush(QBrush(color, Qt::SolidPattern));
 }
 
+QFont PainterService::textFont(int pixelSize, const QString& family, bool bold, QFont::Style style)
+{
+    // A font made from the family has data of its own; a default-constructed one would share the application
+    // font's, which another thread may use at the same time.
+    const QString name = family.isEmpty() ? QGuiApplication::font().family() : family;
+    QFont made(name);
+    // Set, so that a painter never adds the families or the style hint of its device's font.
+    made.setFamilies(QStringList(name));
+    made.setStyleHint(QFont::AnyStyle);
+    if (pixelSize >= 1) {
+        made.setPixelSize(pixelSize);
+    }
+    made.setWeight(bold ? QFont::Bold : QFont::Normal);
+    made.setStyle(style);
+    return made;
+}
+
 void PainterService::setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family)
 {
-    if (pixelSize > 0) {
-        font.setPixelSize(pixelSize);
-    }
-    font.setWeight(bold ? 75 : 50);
-    font.setUnderline(underline);
-    font.setStrikeOut(strikeOut);
-    switch (style) {
-    case 1:
-        font.setStyle(QFont::StyleItalic);
-        break;
-    case 2:
-        font.setStyle(QFont::StyleOblique);
-        break;
-    default:
-        font.setStyle(QFont::StyleNormal);
-        break;
-    }
     if (family != nullptr && !family->isEmpty()) {
-        font.setFamily(*family);
+        const int size = pixelSize > 0 ? pixelSize : font.pixelSize();
+        // The words of a page mostly share a font: it is made anew only when it changes.
+        if (!m_hasTextFont || size != m_textPixelSize || bold != m_textBold || style != m_textStyle
+            || *family != m_textFamily) {
+            font = textFont(size, *family, bold,
+                            style == 1       ? QFont::StyleItalic
+                                : style == 2 ? QFont::StyleOblique
+                                             : QFont::StyleNormal);
+            m_hasTextFont = true;
+            m_textPixelSize = size;
+            m_textBold = bold;
+            m_textStyle = style;
+            m_textFamily = *family;
+        }
+        font.setUnderline(underline);
+        font.setStrikeOut(strikeOut);
+    } else {
+        m_hasTextFont = false;
+        if (pixelSize > 0) {
+            font.setPixelSize(pixelSize);
+        }
+        font.setWeight(bold ? 75 : 50);
+        font.setUnderline(underline);
+        font.setStrikeOut(strikeOut);
+        switch (style) {
+        case 1:
+            font.setStyle(QFont::StyleItalic);
+            break;
+        case 2:
+            font.setStyle(QFont::StyleOblique);
+            break;
+        default:
+            font.setStyle(QFont::StyleNormal);
+            break;
+        }
     }
     // Handing the painter the font it has already would make it resolve a new one for the next text all the same.
-    if (painter->font() == font) {
+    // The font handed last, and the painter's own font made of it, compare at a glance while neither changed.
+    if ((font == m_handedFont && painter->font() == m_painterFont) || painter->font() == font) {
         return;
     }
     painter->setFont(font);
+    m_handedFont = font;
+    m_painterFont = painter->font();
 }
 
 void PainterService::drawText(const QPointF& point, const QString& text)
@@ -65,6 +114,23 @@ void PainterService::drawText(const QPointF& point, const QString& text)
     constexpr QPainter::RenderHints kTextHints = QPainter::Antialiasing | QPainter::TextAntialiasing;
     if ((painter->renderHints() & kTextHints) != kTextHints) {
         painter->setRenderHints(kTextHints, true);
+    }
+    // Only where the kept glyphs are known to give the same pixels: no scaling, rotation or device pixel ratio.
+    if (m_glyphs != nullptr && painter->layoutDirection() != Qt::RightToLeft
+        && painter->worldTransform().type() <= QTransform::TxTranslate && painter->device() != nullptr
+        && painter->device()->devicePixelRatioF() == 1.0) {
+        const QFont& current = painter->font();
+        if (!current.underline() && !current.strikeOut() && !current.overline()) {
+            if (const QVector<QGlyphRun>* runs = m_glyphs->runsOf(current, text)) {
+                if (painter->pen().style() == Qt::NoPen) {
+                    return; // drawText draws nothing without a pen
+                }
+                for (const QGlyphRun& run : *runs) {
+                    painter->drawGlyphRun(point, run);
+                }
+                return;
+            }
+        }
     }
     painter->drawText(point, text);
 }

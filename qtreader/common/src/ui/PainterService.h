@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+class GlyphRunCache;
 class QPainterPath;
 class QPixmap;
 
@@ -41,9 +42,22 @@ public:
     // On the adapter's font, in this order: pixel size, weight (75 bold, else 50), underline, strike-out, style
     // (0 normal, 1 italic, 2 oblique) and the family when `family` is neither null nor empty (otherwise the
     // previous family stays); then the painter's font becomes that font (unless it is that font already).
+    // A family given makes the font anew as textFont() makes it, so that a family this machine lacks falls back
+    // to the face the text was measured in, whatever faces the interface font lists.
     virtual void setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family);
-    // Turns Antialiasing and TextAntialiasing on and draws the text with its baseline starting at `point`.
+    // Turns Antialiasing and TextAntialiasing on and draws the text with its baseline starting at `point`. With a
+    // glyph cache set, a character in a font without underline or strike-out is drawn from its kept glyphs (the
+    // same pixels, without shaping it again), unless the painter scales or turns what it draws or its device has
+    // a pixel ratio other than 1.
     virtual void drawText(const QPointF& point, const QString& text);
+    // The cache drawText() keeps the glyphs of characters in (null: none). Borrowed; it must outlive its use here.
+    void setGlyphCache(GlyphRunCache* cache) { m_glyphs = cache; }
+
+    // The font a text of `pixelSize` pixels (none set below 1) in `family` (empty: the application font's) is
+    // measured and painted in, bold (weight 75) and in `style` as asked. It names that family alone, with no
+    // style hint: a family this machine lacks becomes the face the font configuration puts in its place, the same
+    // for the measuring and the painting, and not one of the interface font's families.
+    static QFont textFont(int pixelSize, const QString& family, bool bold, QFont::Style style);
     virtual void drawLine(int x1, int y1, int x2, int y2);
     // Outline with the current pen, filled with the current brush.
     virtual void drawRect(int x, int y, int width, int height);
@@ -65,6 +79,19 @@ private:
     QPen pen;
     QFont font;
     QPainter* painter;
+    GlyphRunCache* m_glyphs = nullptr;
+    // The font setFont() handed the painter last, and the painter's font right after.
+    QFont m_handedFont;
+    QFont m_painterFont;
+    // The solid pen setPenColor() gave the painter last.
+    bool m_hasSolidPen = false;
+    QPen m_solidPen;
+    // The arguments of the last setFont() that named a family, and whether there was one.
+    bool m_hasTextFont = false;
+    int m_textPixelSize = 0;
+    bool m_textBold = false;
+    int m_textStyle = 0;
+    QString m_textFamily;
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_UI_PAINTERSERVICE_H

@@ -722,12 +722,12 @@ int32_t AbstractReadPaintService::getTextWidthAfter(int32_t pixelSize, const QSt
 
 int32_t AbstractReadPaintService::getFontPixelSize(const QPointer<QTTextStyle>& style)
 {
-    const int32_t textSize = config != nullptr ? config->getTextSize() : 0;
-    if (style.isNull()) {
-        return textSize;
+    // Every word asks: the reader's size (read under the configuration's lock) only when the style has none.
+    const int32_t size = style.isNull() ? 0 : fontSizeToPixel(style->fontSize);
+    if (size >= 1) {
+        return size;
     }
-    const int32_t size = fontSizeToPixel(style->fontSize);
-    return size < 1 ? textSize : size;
+    return config != nullptr ? config->getTextSize() : 0;
 }
 
 QString AbstractReadPaintService::getFontFamily(const QPointer<QTTextStyle>& style)

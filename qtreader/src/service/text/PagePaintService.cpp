@@ -251,12 +251,12 @@ QColor PagePaintService::bookTextColor(const QColor& bookColour, bool ownBackgro
 
 int32_t PagePaintService::getFontPixelSize(const QPointer<QTTextStyle>& style) const
 {
-    const int32_t textSize = config != nullptr ? config->getTextSize() : 0;
-    if (style.isNull()) {
-        return textSize;
+    // Every character asks: the reader's size (read under the configuration's lock) only when the style has none.
+    const int32_t size = style.isNull() ? 0 : fontSizeToPixel(style->fontSize);
+    if (size >= 1) {
+        return size;
     }
-    const int32_t size = fontSizeToPixel(style->fontSize);
-    return size < 1 ? textSize : size;
+    return config != nullptr ? config->getTextSize() : 0;
 }
 
 void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* painter)
@@ -284,8 +284,15 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
     const int32_t count = static_cast<int32_t>(page->lines.size());
     m_familyStyle = nullptr; // styles may have gone since the last pass
     m_hasFamily = false;
+    // The characters are drawn from their kept glyphs: shaping each again costs most of a page's painting.
+    if (painter != nullptr) {
+        painter->setGlyphCache(&m_glyphs);
+    }
     for (const QPointer<TextLine>& line : page->lines) {
         drawTextLine(page, line, count, painter);
+    }
+    if (painter != nullptr) {
+        painter->setGlyphCache(nullptr);
     }
     m_hasFamily = false;
 }
@@ -434,16 +441,22 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     // The word is drawn in the family it was measured in by the layout; otherwise words of a book that names
     // its own font would overlap or leave gaps.
     // The words of a line mostly share one style: its family is resolved once for them.
-    if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace) {
+    // A wide (CJK) character is drawn in a face that covers CJK text, one for all of its run.
+    const bool cjk = area->wide && !area->latinFace;
+    if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace || m_familyCjk != cjk) {
+        const QString readerFamily = config != nullptr ? config->getFontName() : QString();
         m_family = readService->getFontFamily(wordStyle);
-        if (m_family.isEmpty() && config != nullptr) {
-            m_family = config->getFontName();
+        if (m_family.isEmpty()) {
+            m_family = readerFamily;
         }
         if (area->latinFace) {
             m_family = TextWidthCache::latinPartnerOf(m_family);
+        } else if (cjk) {
+            m_family = TextWidthCache::cjkFaceOf(m_family, readerFamily);
         }
         m_familyStyle = wordStyle.data();
         m_familyLatin = area->latinFace;
+        m_familyCjk = cjk;
         m_hasFamily = true;
     }
     const QString& family = m_family;
@@ -599,16 +612,27 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
         }
         paintTableCell(cell.get(), painter);
         for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            const ElementArea* before = nullptr; // the word right before on the cell's line
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (area.isNull() || area->element.isNull()) {
+                    before = nullptr;
                     continue;
                 }
                 if (area->element->getKind() == TextElement::kImage) {
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
+                    before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {
                     applyWordStyle(area, nullptr, painter);
                     const auto* word = static_cast<const TextWordElement*>(area->element.data());
-                    painter->drawText(QPointF(area->left, area->baseline), QString::fromStdString(word->text));
+                    // As on a page's lines: a glyph measured after the character before it stands the kerning
+                    // between the two further left (cell areas are not chained, so the line says which came before).
+                    const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
+                        && before->right == area->left;
+                    painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
+                                      QString::fromStdString(word->text));
+                    before = area.data();
+                } else {
+                    before = nullptr;
                 }
             }
         }

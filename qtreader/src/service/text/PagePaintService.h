@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "qtreader/common/src/ui/GlyphRunCache.h"
 #include "qtreader/src/service/text/AbstractPagePaintService.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
 
@@ -123,8 +124,11 @@ private:
     // The family the last word of the current paint pass was drawn in, and the style and face it is that of.
     const QTTextStyle* m_familyStyle = nullptr;
     bool m_familyLatin = false;
+    bool m_familyCjk = false;
     bool m_hasFamily = false;
     QString m_family;
+    // The glyphs of the characters painted, per font (interface thread).
+    GlyphRunCache m_glyphs;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H

@@ -364,11 +364,13 @@ std::optional<QColor> QTTextStyle::parseColor(const QByteArray& text)
 
 int lengthToPixel(float value, int unit, int base)
 {
-    const int textSize = readerTextSize();
     if (value == 0.0f) {
-        return textSize;
+        return readerTextSize();
     }
-    return convert(value, unit, base == 0 ? textSize : base);
+    if (unit == kUnitPx) {
+        return convert(value, unit, base); // no base needed: the reader's size is not read (every word asks)
+    }
+    return convert(value, unit, base == 0 ? readerTextSize() : base);
 }
 
 int fontSizeToPixel(const QTTextLength& size)

@@ -193,6 +193,8 @@ void TextPageService::refreshReadAreaConfig()
     m_config = config->getReadAreaConfig();
     m_fontName = config->getFontName();
     m_lastFont = nullptr;
+    m_measured = MeasuredRun();
+    m_latinMemo = LatinFace();
     m_breakRule = LineBreakRule(config->getLineStartPunctuation(), config->getLineEndPunctuation());
     m_descents.clear();
 }
@@ -350,13 +352,35 @@ TextWidthCache::Font* TextPageService::fontOf(const QTTextStyle* style, int32_t 
     return m_lastFont;
 }
 
+bool TextPageService::latinFaceOf(const TextParagraphService& paragraph, int32_t e)
+{
+    if (m_latinMemo.element == e && m_latinMemo.paragraph == paragraph.paragraphIndex
+        && m_latinMemo.block == paragraph.blockIndex) {
+        return m_latinMemo.latin;
+    }
+    const bool latin = latinFaceAt(paragraph, e);
+    m_latinMemo = LatinFace {paragraph.blockIndex, paragraph.paragraphIndex, e, latin};
+    return latin;
+}
+
 int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
                                      int32_t fontPx, WordMeasure* how)
 {
-    const bool latin = latinFaceAt(paragraph, e);
+    // Measured already where the page before ended (textOverflowsFrom): taken again.
+    const int32_t kept = e - m_measured.first;
+    if (m_measured.block == paragraph.blockIndex && m_measured.paragraph == paragraph.paragraphIndex && kept >= 0
+        && kept < static_cast<int32_t>(m_measured.words.size()) && m_measured.words[kept].fontPx == fontPx) {
+        if (how != nullptr) {
+            *how = m_measured.words[kept].how;
+        }
+        return m_measured.words[kept].width;
+    }
+    // The character before was mostly measured right before this one: its face is known.
+    const bool previousLatin = e > 0 && latinFaceOf(paragraph, e - 1);
+    const bool latin = latinFaceOf(paragraph, e);
     const TextWordElement* previous = e > 0 ? wordAt(paragraph, e - 1) : nullptr;
     const bool kerns = previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
-        && UnicodeUtil::isKerningCharacter(word.text) && latinFaceAt(paragraph, e - 1) == latin;
+        && UnicodeUtil::isKerningCharacter(word.text) && previousLatin == latin;
     int32_t width = 0;
     int32_t kerning = 0;
     if (TextWidthCache::Font* font = fontOf(word.style.data(), fontPx, latin)) {
@@ -689,10 +713,17 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
                                         int32_t fontPx)
 {
     // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
-    // element that crosses the margin.
+    // element that crosses the margin. The widths are kept: the next page starts with these words.
+    m_measured = MeasuredRun();
+    m_measured.block = paragraph.blockIndex;
+    m_measured.paragraph = paragraph.paragraphIndex;
+    m_measured.first = e;
     int32_t wideCount = 0;
     const int32_t count = paragraph.getParagraphElementCount();
     for (int32_t k = e; k < count; ++k) {
+        if (static_cast<int32_t>(m_measured.words.size()) < k - e) {
+            m_measured.words.resize(static_cast<std::size_t>(k - e)); // elements that are no words: none kept
+        }
         const QPointer<TextElement> element = paragraph.getParagraphElement(k);
         if (element.isNull()) {
             continue;
@@ -731,7 +762,12 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
         }
         const TextWordElement* following = wordAt(paragraph, k + 1);
         const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
-        const int32_t width = getWordWidth(paragraph, k, *word, wordPx, &wideCount, nextIsWide);
+        WordMeasure how;
+        const int32_t width = getWordWidth(paragraph, k, *word, wordPx, &wideCount, nextIsWide, &how);
+        if (!wide) {
+            m_measured.words.resize(static_cast<std::size_t>(k - e));
+            m_measured.words.push_back({wordPx, nextIsWide ? width - m_config.wordSpace : width, how});
+        }
         if (x + width > rightLimit) {
             return true;
         }

@@ -226,6 +226,8 @@ private:
     bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
                            int32_t fontPx);
     int32_t fontDescent(int32_t pixelSize) const;
+    // latinFaceAt, remembered for the element asked last (each character asks for itself and the one before it).
+    bool latinFaceOf(const TextParagraphService& paragraph, int32_t e);
     void log(const QString& text) const;
 
     AbstractReadService* const m_readService; // borrowed
@@ -240,6 +242,31 @@ private:
     bool m_lastBold = false;
     bool m_lastItalic = false;
     bool m_lastLatin = false;
+    // The words textOverflowsFrom() measured at a page's end, from element `first` of one paragraph on (a
+    // fontPx of -1: no word kept there): measureWord() takes them again when the next page starts there.
+    // Forgotten with the settings snapshot.
+    struct MeasuredWord
+    {
+        int32_t fontPx = -1;
+        int32_t width = 0;
+        WordMeasure how;
+    };
+    struct MeasuredRun
+    {
+        int32_t block = -1;
+        int32_t paragraph = -1;
+        int32_t first = 0;
+        std::vector<MeasuredWord> words;
+    };
+    MeasuredRun m_measured;
+    struct LatinFace
+    {
+        int32_t block = -1;
+        int32_t paragraph = -1;
+        int32_t element = -1;
+        bool latin = false;
+    };
+    LatinFace m_latinMemo;
     LineBreakRule m_breakRule; // with the reader's punctuation lists, taken with the settings snapshot
     // The reader's font descent by pixel size, for the current font name.
     mutable std::map<int32_t, int32_t> m_descents;

@@ -14,21 +14,16 @@
 #include <QRect>
 
 #include "engine/foundation/base/MutexLock.h"
+#include "qtreader/common/src/ui/InterfaceFont.h"
+#include "qtreader/common/src/ui/PainterService.h"
 
 namespace {
 
-// A font of its own for one cache entry. A default-constructed QFont would share its data with the application
-// font, which the interface thread uses at the same time; a QFont made from a family name has data of its own.
+// A font of its own for one cache entry, made as the page painting makes the font of a word (a default-constructed
+// QFont would share its data with the application font, which the interface thread uses at the same time).
 QFont makeFont(int pixelSize, const QString& family, bool bold, bool italic)
 {
-    QFont font(family.isEmpty() ? QGuiApplication::font().family() : family);
-    if (pixelSize >= 1) {
-        font.setPixelSize(pixelSize);
-    }
-    // The weight and style the page painting sets for a word's face.
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    font.setStyle(italic ? QFont::StyleItalic : QFont::StyleNormal);
-    return font;
+    return PainterService::textFont(pixelSize, family, bold, italic ? QFont::StyleItalic : QFont::StyleNormal);
 }
 
 // The font's own advance of the text: what the font puts between the start of the text and the start of what
@@ -258,24 +253,47 @@ int TextWidthCache::textWidth(int pixelSize, const QString& text, const QString&
     return textWidth(font(pixelSize, family, bold, italic), text);
 }
 
-QString TextWidthCache::latinPartnerOf(const QString& family)
+namespace {
+
+// Whether `face` (a family name; empty: the application font's family) covers a CJK writing system. A family this
+// machine does not have covers none. Looked up once per family.
+bool coversCjk(const QString& face)
 {
     static Mutex mutex;
-    static QHash<QString, QString>* partners = new QHash<QString, QString>; // never destroyed: threads may ask late
+    static QHash<QString, bool>* known = new QHash<QString, bool>; // never destroyed: threads may ask late
     MutexLock lock(&mutex);
-    const auto known = partners->constFind(family);
-    if (known != partners->constEnd()) {
-        return known.value();
+    const auto found = known->constFind(face);
+    if (found != known->constEnd()) {
+        return found.value();
     }
-    const QString face = family.isEmpty() ? QGuiApplication::font().family() : family;
     bool cjk = false;
     for (const QFontDatabase::WritingSystem system : QFontDatabase().writingSystems(face)) {
         cjk = cjk || system == QFontDatabase::SimplifiedChinese || system == QFontDatabase::TraditionalChinese
             || system == QFontDatabase::Japanese || system == QFontDatabase::Korean;
     }
-    const QString partner = cjk ? QString::fromLatin1(kLatinFamily) : face;
-    partners->insert(family, partner);
-    return partner;
+    known->insert(face, cjk);
+    return cjk;
+}
+
+} // namespace
+
+QString TextWidthCache::latinPartnerOf(const QString& family)
+{
+    const QString face = family.isEmpty() ? QGuiApplication::font().family() : family;
+    return coversCjk(face) ? QString::fromLatin1(kLatinFamily) : face;
+}
+
+QString TextWidthCache::cjkFaceOf(const QString& family, const QString& readerFamily)
+{
+    const QString face = family.isEmpty() ? QGuiApplication::font().family() : family;
+    if (coversCjk(face)) {
+        return face;
+    }
+    if (!readerFamily.isEmpty() && coversCjk(readerFamily)) {
+        return readerFamily;
+    }
+    static const QString* interfaceFace = new QString(InterfaceFont::cjkFamily()); // never destroyed, as above
+    return interfaceFace->isEmpty() ? face : *interfaceFace;
 }
 
 int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QString& family, bool bold, bool italic)

@@ -17,10 +17,10 @@
 // (QFontMetrics::horizontalAdvance), kerning between its characters included. A character that follows another
 // one of its word is as wide as the advance of the pair less that of the character before it, so that the font's
 // kerning between the two (the "T" of "This" moving under the "h") is kept when the layout places the characters
-// one by one. A font is made from the family alone (an empty family: the application font's family) with the pixel
-// size set; a size below 1 leaves the font at its default size. A bold font has the weight the page painting gives
-// bold text (75), an italic one the italic style: text is measured in the face it is painted in, or its words
-// would overlap.
+// one by one. A font is made as the page painting makes the font of a word (PainterService::textFont: the family
+// alone, an empty family standing for the application font's, the pixel size set unless below 1, bold weight 75,
+// the italic style): text is measured in the face it is painted in, a face put in place of a missing family
+// included, or its words would overlap or leave gaps.
 //
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
@@ -63,6 +63,12 @@ public:
     // have), else kLatinFamily. Latin letters, digits and the punctuation touching them are measured and painted in
     // it (ScriptFaceRule). Looked up once per family.
     static QString latinPartnerOf(const QString& family);
+    // The face the CJK characters (wide ones) of a text in `family` (empty: the application font's family) are
+    // painted in, so that a run of CJK text shows in one face and not in whichever face the font configuration
+    // finds first for each character (kanji in a Song face, kana in a sans face): `family` when it covers a CJK
+    // writing system, else `readerFamily` (the reader's font) when that one does, else the interface's CJK face
+    // (InterfaceFont::cjkFamily), else `family`. Wide characters take a fixed room, so the face changes no width.
+    static QString cjkFaceOf(const QString& family, const QString& readerFamily);
     // The Latin face paired with a CJK reading face.
     static constexpr const char* kLatinFamily = "DejaVu Serif";
 

@@ -5,9 +5,13 @@
 #include <string>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QSettings>
+#include <QStringList>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "engine/qt/PlatformSingletons.h"
@@ -493,6 +497,44 @@ TEST_F(PagePaintServiceTest, WordsArePaintedInTheFamilyTheyWereMeasuredIn)
     EXPECT_FALSE(b.font.bold());
 }
 
+// The face the toolkit draws the glyph of a text drawn in `font` from (a fallback face for a character the font
+// lacks).
+QString faceDrawn(const QString& drawn, const QFont& font)
+{
+    QTextLayout layout(drawn, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return runs.isEmpty() ? QString() : runs.front().rawFont().familyName();
+}
+
+// A run of Japanese text shows in one face, whatever family the book's style names: a generic one, one this
+// machine lacks, or none (the reader's font here is a Latin face). Left to the font configuration, each character
+// would be drawn from the first face that has it: kanji in a Song face, kana in a sans face.
+TEST_F(PagePaintServiceTest, ARunOfCjkTextIsPaintedInOneFace)
+{
+    const QString japanese
+        = QString::fromUtf8("\u6f22\u5b57\u3068\u304b\u306a\u3001\u30ab\u30ca\u3002\u300c\u5b57\u300d");
+    int top = 100;
+    for (const char* family : {"serif", "sans-serif", "MS Mincho", ""}) {
+        QTTextStyle* style = text.newStyle();
+        style->fontFamily = family;
+        text.addLine(&left(), japanese, Position(0, top, 2), {60, top, top + 18}, style);
+        top += 40;
+    }
+    paint().drawTextLines(&left(), 0, recorder.get());
+    QStringList faces;
+    for (const Call& call : recorder->calls()) {
+        if (call.name == QLatin1String("drawText") && japanese.contains(call.text)) {
+            faces << faceDrawn(call.text, call.font);
+        }
+    }
+    ASSERT_EQ(faces.size(), 4 * japanese.size());
+    faces.removeDuplicates();
+    EXPECT_EQ(faces.size(), 1) << faces.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAskedFor)
 {
     std::string table;
@@ -591,6 +633,57 @@ TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
     ASSERT_EQ(rects.size(), 1u) << "a word box only where both backgrounds exist and differ";
     EXPECT_EQ(rects.front().numbers, (std::vector<int> {60, 100, 10, 22}));
     EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#FFEE00")));
+}
+
+// The letters of a table cell stand where the layout measured them: a letter measured after the one before it
+// (its room narrowed by their kerning) is drawn that much further left, as on a page's lines; the first letter of
+// a cell line, and one after a gap, stand at their room's left edge.
+TEST_F(PagePaintServiceTest, KernedLettersOfATableCellStandWhereTheyWereMeasured)
+{
+    auto row = std::make_unique<TextLine>();
+    row->table = std::make_unique<TextTable>(0);
+    TextTableCell* cell = row->table->addCell();
+    cell->x = 70;
+    cell->y = 100;
+    cell->width = 120;
+    cell->height = 60;
+    cell->style = text.newStyle();
+    const struct
+    {
+        const char* text;
+        int element;
+        int left;
+        int right;
+        int kerning;
+        int line;
+        int drawnAt;
+    } letters[] = {
+        {"A", 5, 75, 88, 0, 0, 75},     {"V", 6, 88, 99, -3, 0, 85}, {"A", 7, 99, 112, -3, 0, 96},
+        {"V", 9, 120, 131, -3, 0, 120}, // not the element right after: no kerning with the one before
+        {"V", 10, 75, 86, -3, 1, 75}, // the first of its cell line
+    };
+    std::vector<std::unique_ptr<TextWordElement>> words;
+    std::vector<int> expected;
+    cell->lines.resize(2);
+    for (const auto& letter : letters) {
+        expected.push_back(letter.drawnAt);
+        words.push_back(std::make_unique<TextWordElement>());
+        words.back()->text = letter.text;
+        auto* area = new ElementArea;
+        area->init(0, 1, letter.element, words.back().get(), letter.left, letter.right, 105 + 30 * letter.line,
+                   125 + 30 * letter.line);
+        area->baseline = 121 + 30 * letter.line;
+        area->kerning = static_cast<int8_t>(letter.kerning);
+        cell->lines[static_cast<std::size_t>(letter.line)].emplace_back(area);
+    }
+    TextLine* line = row.get();
+    left().appendLine(std::move(row));
+    drawLine(line);
+    std::vector<int> drawnAt;
+    for (const Call& call : recorder->callsNamed(QStringLiteral("drawText"))) {
+        drawnAt.push_back(qRound(call.point.x()));
+    }
+    EXPECT_EQ(drawnAt, expected);
 }
 
 TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighlightColours)

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -113,6 +114,41 @@ TEST(TextWidthCacheTest, FacesAreMeasuredInTheFontThePaintingSets)
         EXPECT_EQ(cache.font(30, kSerif, c.bold, c.italic) == cache.font(30, kSerif), !c.bold && !c.italic);
     }
     EXPECT_EQ(cache.textWidth(30, text, kSerif), regular) << "the regular face keeps its own widths";
+}
+
+// A family the book names but this machine lacks is painted in the face it is measured in, whatever faces the
+// interface font lists (the reader's interface font names a Latin and a CJK family, which a painter would try
+// before the face the font configuration puts in the missing family's place): otherwise every letter stands in
+// a room measured for another face ("AbramS. I saacs").
+TEST(TextWidthCacheTest, AFamilyThisMachineLacksIsPaintedInTheFaceItIsMeasuredIn)
+{
+    const QFont interfaceFont = QGuiApplication::font();
+    QFont listed = interfaceFont;
+    listed.setFamily(QStringLiteral("DejaVu Sans"));
+    listed.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+    listed.setStyleHint(QFont::SansSerif);
+    QGuiApplication::setFont(listed);
+    {
+        TextWidthCache cache;
+        QImage image(10, 10, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        PainterService painting(&painter);
+        const QString text = QStringLiteral("Abram S. Isaacs Name");
+        for (const char* name : {"Times New Roman", "Arial", "Helvetica", "SimSun", "serif"}) {
+            const QString family = QString::fromLatin1(name);
+            for (const bool bold : {false, true}) {
+                SCOPED_TRACE(testing::Message() << name << (bold ? " bold" : ""));
+                painting.setFont(20, bold, false, 0, false, &family);
+                const QFontMetrics painted = painter.fontMetrics();
+                EXPECT_EQ(cache.textWidth(20, text, family, bold), painted.horizontalAdvance(text));
+                for (const QChar letter : text) {
+                    EXPECT_EQ(cache.textWidth(20, QString(letter), family, bold), painted.horizontalAdvance(letter))
+                        << QString(letter).toStdString();
+                }
+            }
+        }
+    }
+    QGuiApplication::setFont(interfaceFont);
 }
 
 // The engine's UTF-8 form of any text measures as the text it decodes to, whether or not it is one character

@@ -1,0 +1,88 @@
+#include "qtreader/common/src/ui/GlyphRunCache.h"
+
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "qtreader/common/src/ui/PainterService.h"
+
+namespace {
+
+// Every character of `text` (a surrogate pair or a letter with its combining mark as one) in each of `fonts`,
+// one per cell, drawn through the adapter with or without a glyph cache.
+QImage paintCharacters(const QString& text, const std::vector<QFont>& fonts, GlyphRunCache* cache)
+{
+    QImage image(1200, 30 * static_cast<int>(fonts.size()) + 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterService adapter(&painter);
+    adapter.setGlyphCache(cache);
+    adapter.setPenColor(QColor(20, 30, 40));
+    int y = 25;
+    for (const QFont& font : fonts) {
+        painter.setFont(font);
+        int x = 2;
+        for (int i = 0; i < text.size(); ++i) {
+            int units = 1;
+            if (text.at(i).isHighSurrogate()
+                || (i + 1 < text.size() && text.at(i + 1).category() == QChar::Mark_NonSpacing)) {
+                units = 2;
+            }
+            // Half pixels too: glyphs stand where the layout puts them, not only on whole pixels.
+            adapter.drawText(QPointF(x + (i % 2) * 0.5, y), text.mid(i, units));
+            i += units - 1;
+            x += 19;
+        }
+        y += 30;
+    }
+    return image;
+}
+
+// A character drawn from its kept glyphs gives the very pixels the toolkit's own drawing of it gives: kerned
+// Latin letters, CJK characters and marks (in a Latin face: from a fallback face), right-to-left letters, a
+// letter with a combining mark, a character beyond the basic plane, in regular, bold and bold italic faces and in
+// a family this machine lacks; the second painting, from glyphs kept by the first, too.
+TEST(GlyphRunCacheTest, CharactersFromKeptGlyphsArePaintedAsTheToolkitPaintsThem)
+{
+    const QString text = QString::fromUtf8("AVTo fi\u201cAhab\u2019s\u201d \u2014 na\u00efve caf\u00e9 "
+                                           "\u03b1\u03b2 \u6f22\u5b57\u304b\u306a\u3002 \u0639\u0631\u0628 "
+                                           "e\u0301 \U0001D400\t");
+    const std::vector<QFont> fonts = {
+        PainterService::textFont(16, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal),
+        PainterService::textFont(22, QStringLiteral("DejaVu Serif"), true, QFont::StyleItalic),
+        PainterService::textFont(18, QStringLiteral("WenQuanYi Micro Hei"), false, QFont::StyleNormal),
+        PainterService::textFont(20, QStringLiteral("Times New Roman"), true, QFont::StyleNormal),
+    };
+    const QImage drawn = paintCharacters(text, fonts, nullptr);
+    GlyphRunCache cache;
+    EXPECT_EQ(paintCharacters(text, fonts, &cache), drawn);
+    EXPECT_GT(cache.size(), 100);
+    EXPECT_EQ(paintCharacters(text, fonts, &cache), drawn) << "from the glyphs kept";
+}
+
+// Longer texts and the empty text are not kept (the adapter draws them as they are); texts are kept per font.
+TEST(GlyphRunCacheTest, KeepsSingleCharactersPerFont)
+{
+    GlyphRunCache cache;
+    const QFont serif = PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal);
+    const QFont bold = PainterService::textFont(20, QStringLiteral("DejaVu Serif"), true, QFont::StyleNormal);
+    EXPECT_EQ(cache.runsOf(serif, QString()), nullptr);
+    EXPECT_EQ(cache.runsOf(serif, QStringLiteral("abc")), nullptr);
+    const QVector<QGlyphRun>* a = cache.runsOf(serif, QStringLiteral("a"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->size(), 1);
+    EXPECT_EQ(a->front().glyphIndexes().size(), 1);
+    EXPECT_EQ(a->front().positions().front(), QPointF(0, 0)) << "the baseline starts at the point drawn at";
+    EXPECT_EQ(cache.runsOf(serif, QStringLiteral("a")), a) << "kept";
+    EXPECT_NE(cache.runsOf(bold, QStringLiteral("a")), a) << "another font, its own glyphs";
+    EXPECT_EQ(cache.size(), 2);
+}
+
+} // namespace
