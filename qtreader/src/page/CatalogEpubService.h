@@ -33,6 +33,7 @@ public:
     // Called by the reading area when the first laid-out page of the book is ready; from then on the lookups
     // answer. It stays so across later re-layouts.
     void setParseResultsReady(bool ready) { m_ready = ready; }
+    bool isParseResultsReady() const { return m_ready; }
 
 signals:
     void entryCatalog(const Catalog* entry);

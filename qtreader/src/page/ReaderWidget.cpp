@@ -698,7 +698,14 @@ void ReaderWidget::updateReaderContent()
     qDebug().noquote() << m_tag << "Interaction is OK !!";
     interactionOn = true;
     isNeedUpdateContent = true;
+    const bool listsWaited = m_noteListsBeforeContents && !m_catalogService->isParseResultsReady();
     m_catalogService->setParseResultsReady(true);
+    m_noteListsBeforeContents = false;
+    if (listsWaited) {
+        // The note service answered before the contents were ready: the lists could place no mark under its
+        // chapter then, so they are made again now.
+        makeNoteLists();
+    }
     update();
 }
 
@@ -1501,6 +1508,9 @@ void ReaderWidget::makeNoteLists()
 {
     if (m_facade == nullptr) {
         return;
+    }
+    if (!m_catalogService->isParseResultsReady()) {
+        m_noteListsBeforeContents = true;
     }
     if (m_noteListUIService != nullptr) {
         m_noteListUIService->makeNoteList(&m_readService->getStressService()->catalogIdToTextStressesMap(),

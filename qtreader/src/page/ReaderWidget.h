@@ -415,6 +415,8 @@ private:
     bool interactionOn = false;
     bool opened = false;
     bool isNeedUpdateContent = false;
+    // The note and new-word lists were made before the contents were ready (and so left every mark out).
+    bool m_noteListsBeforeContents = false;
     bool needWindowSizeChangeReaderSize = false;
     bool isPressHandlerMouse = false;
     // closeReaderWindow has run: results still arriving are dropped.

@@ -1574,6 +1574,52 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
     m_note.start();
 }
 
+// A book opened again lists its marks in the note panel, also when the note service answered before the contents
+// were ready.
+TEST_F(ReaderWidgetMarksTest, ABookOpenedAgainListsItsMarksInTheNotePanel)
+{
+    placeBook("epub/wasteland.epub");
+    {
+        ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+        ASSERT_GT(areas.size(), 20U);
+        auto* selected = new Stress();
+        selected->userId = m_account.userId.toStdString();
+        selected->bookId = "4321";
+        selected->dataType = 1;
+        selected->content = "selected words";
+        // Words at the page's end, inside the first chapter.
+        selected->setStartNumber(areas.at(areas.size() - 6)->getCurrentNumber());
+        selected->setEndNumber(areas.at(areas.size() - 2)->getCurrentNumber());
+        ASSERT_NE(area->catalogService()->catalogByPosition(selected->getStartNumber()), nullptr);
+        const QPointer<Stress> mark(selected);
+        area->showSelectMenu(mark, false);
+        QDialog* menu = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            menu = dialog->isVisible() ? dialog : menu;
+        }
+        ASSERT_NE(menu, nullptr);
+        menu->findChild<QPushButton*>(QStringLiteral("stress"))->click();
+        area->popupCloseService()->runClose();
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == QStringList {"3|1|0"}; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]() { return area->noteListUIService()->countLabel()->text() == QLatin1String("1"); }, kWaitMs));
+        close(area);
+    }
+    const int fetches = m_note.server().requestCount("/reader/bookmark/fetch_new.shtml");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return m_note.server().requestCount("/reader/bookmark/fetch_new.shtml") > fetches; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return area->noteListUIService()->countLabel()->text() == QLatin1String("1"); },
+                                kWaitMs))
+        << area->noteListUIService()->countLabel()->text().toStdString();
+    close(area);
+}
+
 // A selection made with the pointer, as a logged-in reader makes it: the kind and the colour chosen in the menu show
 // on the page while the menu is still open; a menu closed without a choice drops the selection and keeps nothing.
 TEST_F(ReaderWidgetMarksTest, ADraggedSelectionShowsTheChosenMarkWhileItsMenuIsOpen)
