@@ -500,6 +500,7 @@ int main(int argc, char** argv)
     Tally attackTally;
     std::atomic<int> slowCut {0};
     std::atomic<long> slowestMs {0};
+    std::atomic<long> honestOverASecond {0};
     const std::string deflated = qCompress(QByteArray(128 * 1024 * 1024, '\0'), 9).mid(4).toStdString();
     {
         std::atomic<bool> stop {false};
@@ -539,6 +540,7 @@ int main(int argc, char** argv)
                                                           std::chrono::steady_clock::now() - started)
                                                           .count());
                     for (long seen = slowestMs.load(); ms > seen && !slowestMs.compare_exchange_weak(seen, ms);) { }
+                    honestOverASecond += ms > 1000 ? 1 : 0;
                 }
             });
         }
@@ -656,12 +658,14 @@ int main(int argc, char** argv)
         "\"concurrent_failures\": %ld, \"kill9_restarts\": %d, \"acknowledged_writes\": %zu, "
         "\"writes_refused_while_down\": %ld, \"lost_writes\": %ld, \"devices\": %d, "
         "\"changes_missed_by_devices\": %ld, \"memory_attackers\": %d, \"memory_attacks\": %ld, "
-        "\"memory_attacks_5xx\": %ld, \"slowest_concurrent_request_ms\": %ld, \"server_peak_memory_kib\": %ld}\n",
+        "\"memory_attacks_5xx\": %ld, \"slowest_concurrent_request_ms\": %ld, \"concurrent_requests_over_1s\": %ld, "
+        "\"server_peak_memory_kib\": %ld}\n",
         hostileTally.requests.load(), hostileTally.refused.load(), hostileTally.serverErrors.load(),
         hostileTally.transportFailures.load(), clients, slowCount, slowCut.load(), concurrentTally.requests.load(),
         concurrentTally.serverErrors.load(), concurrentTally.transportFailures.load() + concurrentTally.refused.load(),
         restarted, acknowledged.size(), failedWrites.load(), lost, devices, missed, attackers,
-        attackTally.requests.load(), attackTally.serverErrors.load(), slowestMs.load(), peakKiB);
+        attackTally.requests.load(), attackTally.serverErrors.load(), slowestMs.load(), honestOverASecond.load(),
+        peakKiB);
     const bool sound = hostileTally.serverErrors == 0 && concurrentTally.serverErrors == 0
         && attackTally.serverErrors == 0 && concurrentTally.transportFailures == 0 && concurrentTally.refused == 0
         && lost == 0 && missed == 0 && restarted == restarts && !acknowledged.empty();

@@ -63,9 +63,9 @@ asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
 cmake --build "$asan" -j "$jobs"
 # The leak check matches its suppressions by library name (tests/support/lsan.supp), which needs no symbols, but
-# with symbolisation on it symbolises every frame of each suppressed leak's stack first: that alone took nearly a
-# second of every Qt test program. The whole run goes without symbols; the tests that fail run once more with
-# them, so every report in the log still names functions, files and lines.
+# with symbolisation on it symbolises every frame of each suppressed leak's stack first: up to a second of each
+# Qt test program, a quarter of the tests' time on two cores. The whole run goes without symbols; the tests that
+# fail run once more with them, so every report in the log still names functions, files and lines.
 if ! (cd "$asan" && ASAN_OPTIONS="$ASAN_OPTIONS:symbolize=0" ctest --output-on-failure -j "$jobs"); then
     echo "Running the failed tests again with symbolised reports:"
     (cd "$asan" && ctest --rerun-failed --output-on-failure -j "$jobs") || true

@@ -189,6 +189,13 @@ bool ServerDatabase::open(const std::string& path, std::string* error)
         m_db = db;
         sqlite3_busy_timeout(m_db, 5000);
     }
+    // A commit appends to the write-ahead log and syncs it once, instead of writing, syncing and removing a rollback
+    // journal: writers hold the database a fraction as long. Every commit is still synced before it is acknowledged
+    // (synchronous FULL). A database in memory keeps its own journal.
+    if (!run("PRAGMA journal_mode = WAL", {}, nullptr, error)
+        || !run("PRAGMA synchronous = FULL", {}, nullptr, error)) {
+        return false;
+    }
     for (const char* statement : kCreateTables) {
         if (!run(statement, {}, nullptr, error)) {
             return false;

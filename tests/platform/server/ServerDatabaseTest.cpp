@@ -37,7 +37,8 @@ TEST(ServerDatabaseTest, BoundValuesRoundTripAndPersistAcrossReopening)
     EXPECT_TRUE(reopened.run("SELECT count(*) FROM session"));
 }
 
-// The file holds sessions and live codes: its owner's only, whether it is new or was readable by others before.
+// The file and its write-ahead log hold sessions and live codes: its owner's only, whether it is new or was readable
+// by others before.
 TEST(ServerDatabaseTest, TheDatabaseFileIsReadableByItsOwnerOnly)
 {
     TempFolder folder;
@@ -49,11 +50,15 @@ TEST(ServerDatabaseTest, TheDatabaseFileIsReadableByItsOwnerOnly)
         ServerDatabase db;
         ASSERT_TRUE(db.open(path));
         ASSERT_TRUE(db.run("INSERT INTO session (token, userId, created) VALUES ('t', '7', 1)"));
-        struct stat info
-        {
-        };
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // The write-ahead log holds the newest rows until they reach the file: it is the owner's only as well.
+        for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+            SCOPED_TRACE(file);
+            struct stat info
+            {
+            };
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
     }
 }
 
