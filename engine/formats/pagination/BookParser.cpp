@@ -34,6 +34,9 @@ constexpr int32_t kTableStartKind = 80;
 constexpr int32_t kHeaderCellKind = 81;
 constexpr int32_t kTableRowKind = 82;
 constexpr int32_t kTableCellKind = 83;
+// The element of a paragraph that its first content follows (the kind and the style come first): the page layout
+// gives a line starting there the paragraph's top margin.
+constexpr int32_t kFirstContentElement = 2;
 constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 
@@ -148,6 +151,7 @@ void BookParser::init()
     paragraphFontSize = 0;
     fontSize = 0;
     lineFontSize = 0;
+    m_lineEndOpen = 0;
     styleWidth = 0;
     styleHeight = 0;
     indentWidth = 0;
@@ -559,12 +563,10 @@ void BookParser::nextPage()
     clearLineItems();
     trailingLineOnPage = false;
     heightBeforeTrailingLine = 0;
-    isNullParagraph = true;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
-    // A paragraph that crosses a page loses its bottom margin.
+    // A paragraph that crosses a page keeps its bottom margin: the page layout sets it below its last line.
     marginTop = 0;
-    marginBottom = 0;
     if (isDebugTrace()) {
         m_logger->info(m_tag, "nextPage " + std::string(40, '-'));
     }
@@ -587,20 +589,21 @@ int32_t BookParser::newLine(int32_t height)
     traceLine("newLine");
     clearLineItems();
     lineHasText = false;
-    lineFontSize = fontSize;
-    if (currentOverplusHeight < fontSize) {
+    reserveLine();
+    return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
+}
+
+void BookParser::reserveLine()
+{
+    // As high as the page layout makes it: the paragraph's text size at least, or the larger text it starts
+    // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
+    lineFontSize = std::max(fontSize, paragraphFontSize);
+    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
         newPage();
         pageTopHeight = currentOverplusHeight;
     }
-    currentOverplusHeight -= lineFontSize;
-    if (currentOverplusHeight < 0) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-        currentOverplusHeight -= lineFontSize;
-    }
-    currentOverplusHeight -= lineSpace + 2 * styleLineSpace;
+    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth();
-    return (height != 0 ? height : fontSize) + lineSpace + 2 * styleLineSpace;
 }
 
 void BookParser::newBreakLine()
@@ -608,19 +611,9 @@ void BookParser::newBreakLine()
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
-    const int32_t height = m_config.textSize + 5;
-    if (currentOverplusHeight < height) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-    }
-    currentOverplusHeight -= height;
-    if (currentOverplusHeight < 0) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-        currentOverplusHeight -= height;
-    }
-    // The line after a break is as wide as any other line of the paragraph, as the page layout lays it out.
-    currentOverplusWidth = lineWidth();
+    // The line after a break is as high and as wide as any other line of the paragraph, as the page layout lays
+    // it out.
+    reserveLine();
 }
 
 int32_t BookParser::lineWidth() const
@@ -704,6 +697,7 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
     trailingLineOnPage = false;
@@ -755,6 +749,10 @@ void BookParser::addData(const std::string& text)
                     ++elementIndex;
                     newBreakLine();
                     ++pos;
+                }
+                if (pos >= length) {
+                    // Unless something follows, the page layout opens no line after the paragraph's last line end.
+                    m_lineEndOpen = lineFontSize + lineSpace + styleLineSpace;
                 }
                 start = pos;
                 startElement = elementIndex;
@@ -872,6 +870,7 @@ void BookParser::addData(const std::string& text)
 
 void BookParser::addParagraphStyle(const TextStyle* style)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         return; // the row's own text stands outside its cells: the page layout shows none of it
@@ -908,13 +907,20 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
     // indent goes back at most to the text area's left edge.
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
-    currentOverplusHeight -= marginTop;
-    nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
-    if (currentOverplusHeight < lineFontSize) {
-        newPage(); // the margin is not taken again on the new page
-    }
     const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
-    styleLineSpace = lineHeight > paragraphFontSize ? (lineHeight - paragraphFontSize) / 2 : 0;
+    styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
+    currentOverplusHeight -= marginTop;
+    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
+        // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
+        // stays for its last line.
+        const int32_t top = marginTop;
+        const int32_t bottom = marginBottom;
+        newPage();
+        marginTop = top;
+        marginBottom = bottom;
+        currentOverplusHeight -= marginTop;
+    }
+    nullParagraphMargin = marginTop;
     isNullParagraph = true;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
@@ -923,6 +929,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 
 void BookParser::addStyle(const TextStyle* style)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         rowAddStyle(style);
@@ -957,7 +964,7 @@ void BookParser::addStyle(const TextStyle* style)
         lineFontSize = fontSize;
         if (currentOverplusHeight < fontSize) {
             newPage();
-            currentOverplusHeight -= lineSpace + lineFontSize; // the line moves to the new page
+            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
         }
     }
     ++elementIndex;
@@ -965,6 +972,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         rowStartTextType(kind);
@@ -1031,6 +1039,8 @@ void BookParser::endParagraph()
         }
         imageSizeVector.clear();
     }
+    currentOverplusHeight += m_lineEndOpen;
+    m_lineEndOpen = 0;
     if (!isNullParagraph) {
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
     }
@@ -1040,6 +1050,7 @@ void BookParser::endParagraph()
 
 void BookParser::addImage(const ImageSize& size)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         m_tableRow.markContent();
@@ -1078,6 +1089,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     }
     if (size.height > currentOverplusHeight) {
         // A new page that starts at the image.
+        const int32_t top = marginTop;
         --elementIndex;
         newPage();
         ++elementIndex;
@@ -1088,6 +1100,9 @@ void BookParser::singleLineImage(const ImageSize& size)
             currentOverplusWidth = m_config.readWidth;
             return;
         }
+        // The page layout sets the picture's line with the paragraph's line gap, and with its top margin when
+        // the page opens the paragraph.
+        currentOverplusHeight -= styleLineSpace + (elementIndex - 1 <= kFirstContentElement ? top : 0);
     }
     trailingLineOnPage = false;
     if (size.height > currentOverplusHeight) {
@@ -1110,6 +1125,8 @@ void BookParser::textImage(ImageSize& size)
     }
     if (size.height > currentOverplusHeight) {
         newPage();
+        // The line the picture stands on moves to the new page with it.
+        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     }
     currentOverplusWidth -= size.width;
     if (currentOverplusWidth < 0) {
