@@ -221,6 +221,8 @@ void BookParser::startBlock(int32_t index)
     // Only the book's first block may open with an image alone on its page (a cover); deciding it per block
     // keeps a block's pages the same whichever block a parse started from.
     isFirstContentElement = index == 0;
+    m_shownParagraph = 0;
+    m_shownElement = 0;
     nextPage();
     pageIndex = 0;
     recordPageStart();
@@ -233,11 +235,14 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
 
 void BookParser::endBlock()
 {
-    // A page opened after the block's last element (a line break or an image that filled the page) holds
-    // nothing and would show as a blank page. A block always keeps its page 0.
+    // A page opened after the last element the block shows (a line break, an image that filled the page, a cover
+    // followed only by empty paragraphs) holds nothing and would show as a blank page. A block always keeps its
+    // page 0.
     const auto page = m_pageMap->pages.find(pageIndex);
     if (pageIndex > 0 && page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
-        && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
+        && (page->second.getParagraphIndex() > m_shownParagraph
+            || (page->second.getParagraphIndex() == m_shownParagraph
+                && page->second.getElementIndex() >= m_shownElement))) {
         m_pageMap->pages.erase(page);
         m_pageMap->pageCount = pageIndex;
         --pageIndex;
@@ -382,6 +387,14 @@ void BookParser::placeTableRow(int32_t height)
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     m_previous.clear();
+    m_shownParagraph = paragraphIndex;
+    m_shownElement = elementIndex + 1; // the row stands on the page it starts
+}
+
+void BookParser::markShown()
+{
+    m_shownParagraph = paragraphIndex;
+    m_shownElement = elementIndex;
 }
 
 void BookParser::getCurrentPosition(Position* position) const
@@ -861,6 +874,7 @@ void BookParser::addData(const std::string& text)
             break;
         }
         if (!lineEnded || start >= length) {
+            markShown();
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
             m_pieceItemBytes.clear();
             return;
@@ -951,6 +965,7 @@ void BookParser::addStyle(const TextStyle* style)
     styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
         ++elementIndex;
+        markShown();
         // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
         // extra line: the page layout skips a break that stands where a wrapped line starts.
         if (!wrappedSinceBreak) {
@@ -1065,6 +1080,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isFirstContentElement) {
         // The book opens with an image (a cover): it fills its page alone, whatever its size.
         ++elementIndex;
+        markShown();
         newPage();
         isFirstContentElement = false;
         imageSizeVector.clear();
@@ -1083,6 +1099,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     breakRun(); // an element stands between the characters before and after
     if (isFirstContentElement) {
         ++elementIndex;
+        markShown();
         newPage();
         isFirstContentElement = false;
         return;
@@ -1096,6 +1113,7 @@ void BookParser::singleLineImage(const ImageSize& size)
         if (size.height >= m_config.readHeight) {
             // The image fills that page alone; the next element starts the following page.
             ++elementIndex;
+            markShown();
             newPage();
             currentOverplusWidth = m_config.readWidth;
             return;
@@ -1110,6 +1128,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     }
     currentOverplusHeight -= lineSpace + size.height;
     ++elementIndex;
+    markShown();
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
 }
@@ -1136,6 +1155,7 @@ void BookParser::textImage(ImageSize& size)
     m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
     wrappedSinceBreak = false;
     ++elementIndex;
+    markShown();
     // Every inline image takes its height and a line space on top of the line's own height.
     currentOverplusHeight -= size.height + lineSpace;
 }

@@ -500,6 +500,38 @@ TEST_F(BookParserTest, OnlyBlockZeroOpensWithAnImageAlone)
     EXPECT_EQ(backwardBlock1, forwardBlock1);
 }
 
+TEST_F(BookParserTest, NoBlankPageFollowsACoverWithOnlyEmptyParagraphsAfterIt)
+{
+    // The book's first block holds a cover and then only empty paragraphs (a wrapper that closes, a blank line):
+    // the page opened after the cover shows nothing and is dropped. A block with text after its cover keeps it.
+    const struct
+    {
+        const char* name;
+        bool textAfter;
+        int32_t pageCount;
+    } cases[] = {
+        {"empty paragraphs after the cover", false, 1},
+        {"text after the cover", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(0);
+        m_parser->startBlock(0);
+        paragraph(0);
+        m_parser->addImage(ImageSize(600, 900));
+        m_parser->endParagraph();
+        paragraph(1);
+        m_parser->endParagraph();
+        paragraph(2);
+        if (c.textAfter) {
+            m_parser->addData("text");
+        }
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pageCount);
+    }
+}
+
 TEST_F(BookParserTest, CharacterWiderThanTheLineStillAdvances)
 {
     struct Case
