@@ -34,6 +34,9 @@ constexpr int32_t kTableStartKind = 80;
 constexpr int32_t kHeaderCellKind = 81;
 constexpr int32_t kTableRowKind = 82;
 constexpr int32_t kTableCellKind = 83;
+// The element of a paragraph that its first content follows (the kind and the style come first): the page layout
+// gives a line starting there the paragraph's top margin.
+constexpr int32_t kFirstContentElement = 2;
 constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 
@@ -148,6 +151,7 @@ void BookParser::init()
     paragraphFontSize = 0;
     fontSize = 0;
     lineFontSize = 0;
+    m_lineEndOpen = 0;
     styleWidth = 0;
     styleHeight = 0;
     indentWidth = 0;
@@ -217,6 +221,8 @@ void BookParser::startBlock(int32_t index)
     // Only the book's first block may open with an image alone on its page (a cover); deciding it per block
     // keeps a block's pages the same whichever block a parse started from.
     isFirstContentElement = index == 0;
+    m_shownParagraph = 0;
+    m_shownElement = 0;
     nextPage();
     pageIndex = 0;
     recordPageStart();
@@ -229,11 +235,14 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
 
 void BookParser::endBlock()
 {
-    // A page opened after the block's last element (a line break or an image that filled the page) holds
-    // nothing and would show as a blank page. A block always keeps its page 0.
+    // A page opened after the last element the block shows (a line break, an image that filled the page, a cover
+    // followed only by empty paragraphs) holds nothing and would show as a blank page. A block always keeps its
+    // page 0.
     const auto page = m_pageMap->pages.find(pageIndex);
     if (pageIndex > 0 && page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
-        && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
+        && (page->second.getParagraphIndex() > m_shownParagraph
+            || (page->second.getParagraphIndex() == m_shownParagraph
+                && page->second.getElementIndex() >= m_shownElement))) {
         m_pageMap->pages.erase(page);
         m_pageMap->pageCount = pageIndex;
         --pageIndex;
@@ -378,6 +387,14 @@ void BookParser::placeTableRow(int32_t height)
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     m_previous.clear();
+    m_shownParagraph = paragraphIndex;
+    m_shownElement = elementIndex + 1; // the row stands on the page it starts
+}
+
+void BookParser::markShown()
+{
+    m_shownParagraph = paragraphIndex;
+    m_shownElement = elementIndex;
 }
 
 void BookParser::getCurrentPosition(Position* position) const
@@ -559,12 +576,10 @@ void BookParser::nextPage()
     clearLineItems();
     trailingLineOnPage = false;
     heightBeforeTrailingLine = 0;
-    isNullParagraph = true;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
-    // A paragraph that crosses a page loses its bottom margin.
+    // A paragraph that crosses a page keeps its bottom margin: the page layout sets it below its last line.
     marginTop = 0;
-    marginBottom = 0;
     if (isDebugTrace()) {
         m_logger->info(m_tag, "nextPage " + std::string(40, '-'));
     }
@@ -587,20 +602,21 @@ int32_t BookParser::newLine(int32_t height)
     traceLine("newLine");
     clearLineItems();
     lineHasText = false;
-    lineFontSize = fontSize;
-    if (currentOverplusHeight < fontSize) {
+    reserveLine();
+    return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
+}
+
+void BookParser::reserveLine()
+{
+    // As high as the page layout makes it: the paragraph's text size at least, or the larger text it starts
+    // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
+    lineFontSize = std::max(fontSize, paragraphFontSize);
+    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
         newPage();
         pageTopHeight = currentOverplusHeight;
     }
-    currentOverplusHeight -= lineFontSize;
-    if (currentOverplusHeight < 0) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-        currentOverplusHeight -= lineFontSize;
-    }
-    currentOverplusHeight -= lineSpace + 2 * styleLineSpace;
+    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth();
-    return (height != 0 ? height : fontSize) + lineSpace + 2 * styleLineSpace;
 }
 
 void BookParser::newBreakLine()
@@ -608,19 +624,9 @@ void BookParser::newBreakLine()
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
-    const int32_t height = m_config.textSize + 5;
-    if (currentOverplusHeight < height) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-    }
-    currentOverplusHeight -= height;
-    if (currentOverplusHeight < 0) {
-        newPage();
-        pageTopHeight = currentOverplusHeight;
-        currentOverplusHeight -= height;
-    }
-    // The line after a break is as wide as any other line of the paragraph, as the page layout lays it out.
-    currentOverplusWidth = lineWidth();
+    // The line after a break is as high and as wide as any other line of the paragraph, as the page layout lays
+    // it out.
+    reserveLine();
 }
 
 int32_t BookParser::lineWidth() const
@@ -704,6 +710,7 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
     trailingLineOnPage = false;
@@ -755,6 +762,10 @@ void BookParser::addData(const std::string& text)
                     ++elementIndex;
                     newBreakLine();
                     ++pos;
+                }
+                if (pos >= length) {
+                    // Unless something follows, the page layout opens no line after the paragraph's last line end.
+                    m_lineEndOpen = lineFontSize + lineSpace + styleLineSpace;
                 }
                 start = pos;
                 startElement = elementIndex;
@@ -863,6 +874,7 @@ void BookParser::addData(const std::string& text)
             break;
         }
         if (!lineEnded || start >= length) {
+            markShown();
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
             m_pieceItemBytes.clear();
             return;
@@ -872,6 +884,7 @@ void BookParser::addData(const std::string& text)
 
 void BookParser::addParagraphStyle(const TextStyle* style)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         return; // the row's own text stands outside its cells: the page layout shows none of it
@@ -908,13 +921,20 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
     // indent goes back at most to the text area's left edge.
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
-    currentOverplusHeight -= marginTop;
-    nullParagraphMargin = marginTop; // a new page takes it back to 0: the margin is not taken there
-    if (currentOverplusHeight < lineFontSize) {
-        newPage(); // the margin is not taken again on the new page
-    }
     const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
-    styleLineSpace = lineHeight > paragraphFontSize ? (lineHeight - paragraphFontSize) / 2 : 0;
+    styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
+    currentOverplusHeight -= marginTop;
+    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
+        // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
+        // stays for its last line.
+        const int32_t top = marginTop;
+        const int32_t bottom = marginBottom;
+        newPage();
+        marginTop = top;
+        marginBottom = bottom;
+        currentOverplusHeight -= marginTop;
+    }
+    nullParagraphMargin = marginTop;
     isNullParagraph = true;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
@@ -923,6 +943,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 
 void BookParser::addStyle(const TextStyle* style)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         rowAddStyle(style);
@@ -944,6 +965,7 @@ void BookParser::addStyle(const TextStyle* style)
     styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
         ++elementIndex;
+        markShown();
         // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
         // extra line: the page layout skips a break that stands where a wrapped line starts.
         if (!wrappedSinceBreak) {
@@ -957,7 +979,7 @@ void BookParser::addStyle(const TextStyle* style)
         lineFontSize = fontSize;
         if (currentOverplusHeight < fontSize) {
             newPage();
-            currentOverplusHeight -= lineSpace + lineFontSize; // the line moves to the new page
+            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
         }
     }
     ++elementIndex;
@@ -965,6 +987,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         rowStartTextType(kind);
@@ -1031,6 +1054,8 @@ void BookParser::endParagraph()
         }
         imageSizeVector.clear();
     }
+    currentOverplusHeight += m_lineEndOpen;
+    m_lineEndOpen = 0;
     if (!isNullParagraph) {
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
     }
@@ -1040,6 +1065,7 @@ void BookParser::endParagraph()
 
 void BookParser::addImage(const ImageSize& size)
 {
+    m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         m_tableRow.markContent();
@@ -1054,6 +1080,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isFirstContentElement) {
         // The book opens with an image (a cover): it fills its page alone, whatever its size.
         ++elementIndex;
+        markShown();
         newPage();
         isFirstContentElement = false;
         imageSizeVector.clear();
@@ -1072,22 +1099,28 @@ void BookParser::singleLineImage(const ImageSize& size)
     breakRun(); // an element stands between the characters before and after
     if (isFirstContentElement) {
         ++elementIndex;
+        markShown();
         newPage();
         isFirstContentElement = false;
         return;
     }
     if (size.height > currentOverplusHeight) {
         // A new page that starts at the image.
+        const int32_t top = marginTop;
         --elementIndex;
         newPage();
         ++elementIndex;
         if (size.height >= m_config.readHeight) {
             // The image fills that page alone; the next element starts the following page.
             ++elementIndex;
+            markShown();
             newPage();
             currentOverplusWidth = m_config.readWidth;
             return;
         }
+        // The page layout sets the picture's line with the paragraph's line gap, and with its top margin when
+        // the page opens the paragraph.
+        currentOverplusHeight -= styleLineSpace + (elementIndex - 1 <= kFirstContentElement ? top : 0);
     }
     trailingLineOnPage = false;
     if (size.height > currentOverplusHeight) {
@@ -1095,6 +1128,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     }
     currentOverplusHeight -= lineSpace + size.height;
     ++elementIndex;
+    markShown();
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
 }
@@ -1110,6 +1144,8 @@ void BookParser::textImage(ImageSize& size)
     }
     if (size.height > currentOverplusHeight) {
         newPage();
+        // The line the picture stands on moves to the new page with it.
+        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     }
     currentOverplusWidth -= size.width;
     if (currentOverplusWidth < 0) {
@@ -1119,6 +1155,7 @@ void BookParser::textImage(ImageSize& size)
     m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
     wrappedSinceBreak = false;
     ++elementIndex;
+    markShown();
     // Every inline image takes its height and a line space on top of the line's own height.
     currentOverplusHeight -= size.height + lineSpace;
 }

@@ -149,6 +149,10 @@ private:
     void newPage();
     int32_t newLine(int32_t height);
     void newBreakLine();
+    // Takes the room of a new line from the page, on a new page when it does not fit.
+    void reserveLine();
+    // Notes that the block shows what stands before the current element.
+    void markShown();
     // The room of a line of the current paragraph: the text width less its margins and paddings.
     int32_t lineWidth() const;
     void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);
@@ -194,7 +198,14 @@ private:
     std::vector<FontFace> fontFaceStack;
     int32_t lineSpace = 0;
     int32_t wordSpace = 0;
-    int32_t styleLineSpace = 0;
+    // The room taken for the line after a line end that ended the text so far: given back when the paragraph
+    // ends there.
+    int32_t m_lineEndOpen = 0;
+    // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
+    // or later holds nothing.
+    int32_t m_shownParagraph = 0;
+    int32_t m_shownElement = 0;
+    int32_t styleLineSpace = 0; // what the paragraph's CSS line height adds to each line
     int32_t indentWidth = 0;
     int32_t marginLeft = 0;
     int32_t marginRight = 0;

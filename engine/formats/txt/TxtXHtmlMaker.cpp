@@ -6,6 +6,7 @@
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
@@ -15,49 +16,6 @@ namespace {
 
 const std::string kIdeographicSpace = "\xE3\x80\x80";
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
-
-bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-// Length of the well-formed UTF-8 sequence at text[i] (2 to 4), or the number of bytes (at least 1) that form
-// the longest start of one before it breaks off: those bytes stand for one replacement character.
-std::size_t sequenceLength(const std::string& text, std::size_t i, bool* valid)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
-    } else {
-        *valid = false;
-        return 1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (i + k >= text.size()) {
-            *valid = false;
-            return k;
-        }
-        const unsigned char byte = static_cast<unsigned char>(text[i + k]);
-        const bool fits = k == 1 ? byte >= low && byte <= high : isContinuation(byte);
-        if (!fits) {
-            *valid = false;
-            return k;
-        }
-    }
-    *valid = true;
-    return length;
-}
 
 } // namespace
 
@@ -119,7 +77,7 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
             continue;
         }
         bool valid = false;
-        const std::size_t length = sequenceLength(text, i, &valid);
+        const std::size_t length = UnicodeUtil::utf8SequenceLength(text, i, &valid);
         if (!valid) {
             out->append(kReplacementCharacter);
         } else if (length == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF

@@ -146,6 +146,46 @@ bool UnicodeUtil::isUtf8String(const std::string& text)
     return expected == 0;
 }
 
+std::size_t UnicodeUtil::utf8SequenceLength(const std::string& text, std::size_t at, bool* valid)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        *valid = true;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80; // no overlong form
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80; // no overlong form
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
+    } else {
+        *valid = false;
+        return 1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size()) {
+            *valid = false;
+            return k;
+        }
+        const auto byte = static_cast<unsigned char>(text[at + k]);
+        const bool fits = k == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+        if (!fits) {
+            *valid = false;
+            return k;
+        }
+    }
+    *valid = true;
+    return length;
+}
+
 std::string UnicodeUtil::toLower(const std::string& text)
 {
     for (const char c : text) {

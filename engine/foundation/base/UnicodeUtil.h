@@ -25,6 +25,12 @@ public:
     // a sequence. Overlong forms and surrogates are accepted. An empty text is well-formed.
     static bool isUtf8String(const std::string& text);
 
+    // The well-formed UTF-8 character at text[at] (at < text.size()): its length (1 to 4) with *valid true; no
+    // overlong form, surrogate or code point beyond U+10FFFF is well-formed. Otherwise *valid is false and the
+    // length is the number of bytes (at least 1) of the longest start of a well-formed character there, which
+    // together stand for one replacement character.
+    static std::size_t utf8SequenceLength(const std::string& text, std::size_t at, bool* valid);
+
     // ASCII lower-casing of a copy (A-Z become a-z). A text holding any byte of 0x80 or above comes back
     // unchanged, whole.
     static std::string toLower(const std::string& text);

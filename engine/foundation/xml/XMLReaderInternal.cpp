@@ -6,6 +6,7 @@
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/xml/HtmlEntityTable.h"
 #include "engine/foundation/xml/LenientHtmlReader.h"
 #include "engine/foundation/xml/Utf8Transcoder.h"
@@ -57,42 +58,6 @@ void appendUtf8(std::string& text, uint32_t codePoint)
     }
 }
 
-// The length of the well-formed UTF-8 character at `at` (no overlong form, surrogate or code point beyond
-// U+10FFFF), or 0.
-std::size_t utf8CharacterLength(const std::string& text, std::size_t at)
-{
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // `text` as well-formed UTF-8: a byte that starts no well-formed character is taken as windows-1252, as
 // browsers read undeclared bytes; NUL bytes, which no document holds as text, are dropped.
 std::string wellFormedUtf8(const std::string& text)
@@ -101,8 +66,9 @@ std::string wellFormedUtf8(const std::string& text)
     result.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t length = utf8CharacterLength(text, at);
-        if (length == 0) {
+        bool valid = false;
+        const std::size_t length = UnicodeUtil::utf8SequenceLength(text, at, &valid);
+        if (!valid) {
             appendUtf8(result, windows1252(static_cast<unsigned char>(text[at])));
             ++at;
         } else {

@@ -537,9 +537,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         if (element->getKind() == TextElement::kControl) {
             if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
+                // As high as its text, or as the paragraph's text when it holds none, as pagination counts it.
                 line->nextElement = e + 1;
                 line->hardBreak = true;
-                line->height += m_config.textSize;
+                line->height += lineMax;
                 return line;
             }
             continue;
@@ -553,7 +554,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             line->hardBreak = true;
             next = e + 1;
             if (!hasAreas(*line)) {
-                line->height += m_config.textSize;
+                line->height += lineMax;
                 line->nextElement = next;
                 return line;
             }
@@ -1614,7 +1615,19 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         }
     }
     int32_t spacing = m_config.lineSpace;
-    const int32_t diff = m_config.readHeight - page->usedHeight;
+    // What stands below the page's last line that shows something needs no room on the page: its spacing and
+    // bottom margin, and lines that show nothing (the rest of a paragraph after a line break that ends the page).
+    int32_t below = 0;
+    std::size_t shown = lines.size();
+    while (shown > 1 && !hasAreas(*lines[shown - 1]) && lines[shown - 1]->table == nullptr
+           && !lines[shown - 1]->horizontalRule && !lines[shown - 1]->hardBreak) {
+        below += lines[shown - 1]->height + m_config.lineSpace;
+        --shown;
+    }
+    if (shown > 0 && lines[shown - 1]->table == nullptr) {
+        below += m_config.lineSpace + lines[shown - 1]->marginBottom;
+    }
+    const int32_t diff = m_config.readHeight - (page->usedHeight - below);
     int32_t remainder = 0;
     const auto ordinary = static_cast<int32_t>(lines.size()) - page->tableRowCount;
     if (diff < 0 && ordinary >= 2) {

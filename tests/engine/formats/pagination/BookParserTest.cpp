@@ -170,12 +170,13 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         int32_t elementIndex;
         int32_t heightLeft;
     };
-    // After the paragraph's first line 780 pixels are left; each break line takes textSize + 5 = 25.
+    // After the paragraph's first line 780 pixels are left; each break line takes a line's room, the text size
+    // (20) and the line spacing (0 here), as the page layout lays it out.
     const Case cases[] = {
         // Every element is counted, so that page starts name the elements the reader lays out.
-        {"LF; the single byte after it is laid out too", "ab\nc", 2 + 4, 780 - 25},
-        {"CR LF opens two lines", "a\r\nbc", 2 + 5, 780 - 50},
-        {"LF at the start", "\nabc", 2 + 4, 780 - 25},
+        {"LF; the single byte after it is laid out too", "ab\nc", 2 + 4, 780 - 20},
+        {"CR LF opens two lines", "a\r\nbc", 2 + 5, 780 - 40},
+        {"LF at the start", "\nabc", 2 + 4, 780 - 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +186,25 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         EXPECT_EQ(elementIndex(), c.elementIndex);
         EXPECT_EQ(m_parser->getCurrentOverplusHeight(), c.heightLeft);
     }
+}
+
+TEST_F(BookParserTest, LineEndThatEndsTheParagraphOpensNoLine)
+{
+    // The page layout opens no line after a paragraph's last line end (preformatted text ending with one), but
+    // does when anything follows it.
+    start();
+    paragraph(0);
+    m_parser->addData("ab\n");
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 20);
+    m_parser->endParagraph();
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780);
+
+    start();
+    paragraph(0);
+    m_parser->addData("ab\n");
+    m_parser->addData("c");
+    m_parser->endParagraph();
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 20);
 }
 
 TEST_F(BookParserTest, PagesBreakByReadHeightAndLineSpace)
@@ -270,7 +290,7 @@ TEST_F(BookParserTest, ParagraphStylesSetMarginsIndentsAndLineHeights)
     }
 }
 
-TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnce)
+TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnceThatTakesIt)
 {
     m_config.readHeight = 100;
     m_config.lineSpace = 5;
@@ -285,10 +305,11 @@ TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnce)
     ASSERT_EQ(pages->pageCount, 2);
     EXPECT_EQ(pages->pages.at(1).getParagraphIndex(), 1);
     EXPECT_EQ(pages->pages.at(1).getElementIndex(), 1);
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 100 - 25); // the margin is not taken again
+    // The page layout sets the top margin of a paragraph that opens a page.
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 100 - 30 - 25);
 }
 
-TEST_F(BookParserTest, BottomMarginIsTakenUnlessTheParagraphCrossesAPage)
+TEST_F(BookParserTest, BottomMarginIsTakenAlsoWhenTheParagraphCrossesAPage)
 {
     TextStyle marginBottom;
     marginBottom.setLength(TextStyle::kLengthMarginBottom, {10, TextStyle::kUnitPx});
@@ -304,7 +325,8 @@ TEST_F(BookParserTest, BottomMarginIsTakenUnlessTheParagraphCrossesAPage)
     m_parser->addData(repeat(kCjk, 28 * 4)); // crosses onto a second page
     const int32_t heightLeft = m_parser->getCurrentOverplusHeight();
     m_parser->endParagraph();
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), heightLeft);
+    // The page layout sets it below the paragraph's last line, on whichever page that stands.
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), heightLeft - 10);
 }
 
 TEST_F(BookParserTest, EmptyParagraphGivesItsFirstLineBack)
@@ -322,7 +344,7 @@ TEST_F(BookParserTest, EmptyParagraphGivesItsFirstLineBack)
 TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
 {
     // Only a break that stands where a wrapped line starts, before anything is on that line, is passed over: the
-    // page layout passes over exactly that one. Each break line takes 25 pixels.
+    // page layout passes over exactly that one. Each break line takes a line's 20 pixels.
     struct Case
     {
         const char* name;
@@ -330,8 +352,8 @@ TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
         std::vector<int32_t> heightsLeft; // after each of three breaks
     };
     const Case cases[] = {
-        {"the wrapped line holds characters", repeat(kCjk, 40), {735, 710, 685}},
-        {"the wrap dropped a blank and left the line empty", repeat(kCjk, 28) + "  ", {760, 735, 710}},
+        {"the wrapped line holds characters", repeat(kCjk, 40), {740, 720, 700}},
+        {"the wrap dropped a blank and left the line empty", repeat(kCjk, 28) + "  ", {760, 740, 720}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,8 +402,8 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
 // start at an element that exists.
 TEST_F(BookParserTest, PageStartsNameExistingElements)
 {
-    // After the paragraph's first line 780 pixels are left; a line break takes 25, so the 32nd opens page 1 at
-    // element 2 + 1 + 2 * 32 (each break is a text kind start and a style).
+    // After the paragraph's first line 780 pixels are left; a line break takes 20, so the 40th opens page 1 at
+    // element 2 + 1 + 2 * 40 (each break is a text kind start and a style).
     const auto lineBreaks = [this](int count) {
         for (int i = 0; i < count; ++i) {
             m_parser->startTextType(BookParser::kTextTypeBr);
@@ -400,7 +422,7 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
          [&] {
              paragraph(0);
              m_parser->addData("a");
-             lineBreaks(32);
+             lineBreaks(40);
              m_parser->endParagraph();
          },
          {}},
@@ -408,15 +430,15 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
          [&] {
              paragraph(0);
              m_parser->addData("a");
-             lineBreaks(33);
+             lineBreaks(41);
              m_parser->endParagraph();
          },
-         {Position(1, 0, 67)}},
+         {Position(1, 0, 83)}},
         {"a page opened at a paragraph's end starts with the next paragraph",
          [&] {
              paragraph(0);
              m_parser->addData("a");
-             lineBreaks(32);
+             lineBreaks(40);
              paragraph(1);
              m_parser->addData("b");
              m_parser->endParagraph();
@@ -478,6 +500,38 @@ TEST_F(BookParserTest, OnlyBlockZeroOpensWithAnImageAlone)
     EXPECT_EQ(backwardBlock1, forwardBlock1);
 }
 
+TEST_F(BookParserTest, NoBlankPageFollowsACoverWithOnlyEmptyParagraphsAfterIt)
+{
+    // The book's first block holds a cover and then only empty paragraphs (a wrapper that closes, a blank line):
+    // the page opened after the cover shows nothing and is dropped. A block with text after its cover keeps it.
+    const struct
+    {
+        const char* name;
+        bool textAfter;
+        int32_t pageCount;
+    } cases[] = {
+        {"empty paragraphs after the cover", false, 1},
+        {"text after the cover", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(0);
+        m_parser->startBlock(0);
+        paragraph(0);
+        m_parser->addImage(ImageSize(600, 900));
+        m_parser->endParagraph();
+        paragraph(1);
+        m_parser->endParagraph();
+        paragraph(2);
+        if (c.textAfter) {
+            m_parser->addData("text");
+        }
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pageCount);
+    }
+}
+
 TEST_F(BookParserTest, CharacterWiderThanTheLineStillAdvances)
 {
     struct Case
@@ -514,7 +568,7 @@ TEST_F(BookParserTest, WordWalkStopsAtALineBreak)
     paragraph(0);
     m_parser->addData("ab c\n" + repeat("d", 70));
     EXPECT_EQ(elementIndex(), 2 + 5 + 70);
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 25 - 20);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 780 - 20 - 20);
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 100);
 }
 
@@ -761,7 +815,7 @@ TEST_F(BookParserTest, ParagraphBoxesTakeTheRoomTheLayoutGivesThem)
         {"a padding of a smaller paragraph", TextStyle::kLengthPaddingRight, 0.85, TextStyle::kUnitEm, 0.85, 14, 17},
         {"a point margin of a smaller paragraph", TextStyle::kLengthMarginLeft, 12, TextStyle::kUnitPt, 0.85, 19, 17},
         {"a fractional top margin", TextStyle::kLengthMarginTop, 0.33, TextStyle::kUnitEm, 1, 0, 6 + 20},
-        {"a fractional line height", TextStyle::kLengthLineHeight, 1.36, TextStyle::kUnitEm, 1, 0, 20 + 2 * 3},
+        {"a fractional line height", TextStyle::kLengthLineHeight, 1.36, TextStyle::kUnitEm, 1, 0, 27},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,6 +176,43 @@ TEST_F(UnicodeUtilTest, IsUtf8StringChecksLeadAndContinuationBytes)
     }
 }
 
+TEST_F(UnicodeUtilTest, Utf8SequenceLengthTakesWellFormedCharactersAndTheStartsOfBrokenOnes)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::size_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ascii", "a\xC3", 1, true},
+        {"two bytes", "\xC3\xA9", 2, true},
+        {"three bytes", "\xE4\xB8\xAD", 3, true},
+        {"four bytes", "\xF0\x9F\x98\x80", 4, true},
+        {"lone continuation byte",
+         "\x80"
+         "a",
+         1, false},
+        {"overlong two-byte lead", "\xC0\x80", 1, false},
+        {"overlong three-byte form", "\xE0\x80\x80", 1, false},
+        {"surrogate", "\xED\xA0\x80", 1, false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", 1, false},
+        {"lead byte F5", "\xF5\x80\x80\x80", 1, false},
+        {"cut by the text's end", "\xE4\xB8", 2, false},
+        {"broken after two bytes",
+         "\xF0\x9F\x98"
+         "a",
+         3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool valid = !c.valid;
+        EXPECT_EQ(UnicodeUtil::utf8SequenceLength(c.text, 0, &valid), c.length);
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
 TEST_F(UnicodeUtilTest, ToLowerChangesOnlyAllAsciiTexts)
 {
     struct Case

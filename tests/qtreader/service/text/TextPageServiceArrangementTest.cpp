@@ -207,7 +207,8 @@ TEST_F(TextPageServiceArrangementTest, CentredAndRightAlignedLinesMoveByTheirFre
 
 TEST_F(TextPageServiceArrangementTest, LinesTallerThanThePageNarrowTheSpacing)
 {
-    // Three one-line paragraphs: 3 x (18 + 25) = 129 px with their spacing.
+    // Three one-line paragraphs: 3 x (18 + 25) = 129 px with their spacing, of which the 25 px below the last
+    // line need no room on the page: 104 px.
     openBlock([](TextBlockWriter& block, BookModel&) {
         block.paragraph(kParagraphCode, "abc");
         block.paragraph(kParagraphCode, "def");
@@ -222,9 +223,10 @@ TEST_F(TextPageServiceArrangementTest, LinesTallerThanThePageNarrowTheSpacing)
         std::vector<int32_t> tops;
     } cases[] = {
         {"room to spare: the spacing stays", 280, {60, 103, 146}},
-        {"10 px too tall: 3 less spacing, the first gap 1 px less again", 119, {60, 99, 139}},
-        {"9 px too tall: 3 less spacing", 120, {60, 100, 140}},
-        {"far too tall: the spacing turns negative and the lines overlap", 30, {60, 70, 80}},
+        {"the lines just fit without the spacing below the last: the spacing stays", 104, {60, 103, 146}},
+        {"10 px too tall: 3 less spacing, the first gap 1 px less again", 94, {60, 99, 139}},
+        {"9 px too tall: 3 less spacing", 95, {60, 100, 140}},
+        {"far too tall: the spacing turns negative and the lines overlap", 5, {60, 70, 80}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

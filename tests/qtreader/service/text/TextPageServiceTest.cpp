@@ -412,7 +412,7 @@ TEST_F(TextPageServiceTest, ChapterParagraphsAreIndented)
     EXPECT_EQ(built->textElementAreaList.front()->left, kIndent);
 }
 
-TEST_F(TextPageServiceTest, LineBreakEndsTheLineAndCountsTheTextSize)
+TEST_F(TextPageServiceTest, LineBreakEndsTheLineAsHighAsItsText)
 {
     openParagraphs({"<span style=\"font-size: 2em\">ab</span><br/>cd"});
     TextParagraphService* text = paragraph(0);
@@ -424,8 +424,8 @@ TEST_F(TextPageServiceTest, LineBreakEndsTheLineAndCountsTheTextSize)
     EXPECT_EQ(areaTexts(*first), (std::vector<std::string> {"a", "b"}));
     EXPECT_TRUE(first->hardBreak);
     EXPECT_EQ(first->nextElement, breakIndex + 1);
-    EXPECT_EQ(first->height, first->lineGap + first->marginTop + kTextSize)
-        << "the break counts the text size, not the 36 px words";
+    EXPECT_EQ(first->height, first->lineGap + first->marginTop + 2 * kTextSize)
+        << "the line is as high as its 2em words, as pagination counts it";
 
     const std::unique_ptr<TextLine> second = line(text, first->nextElement);
     ASSERT_NE(second, nullptr);

@@ -711,10 +711,36 @@ protected:
         spread.clear();
     }
 
+    // The lines of a page are set the reader's line spacing apart (rows of a table touch): the engine put no more
+    // on the page than it holds, so that no page is squeezed.
+    void readSpacing(int32_t number, const TextPage& page)
+    {
+        const TextLine* previous = nullptr;
+        int32_t narrowest = m_config.lineSpace;
+        std::string before;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            if (previous != nullptr && previous->table == nullptr && line->table == nullptr
+                && line->top - previous->height < narrowest) {
+                narrowest = line->top - previous->height;
+                before = lineText(*line);
+            }
+            previous = line.data();
+        }
+        ++m_spacedPages;
+        if (narrowest < m_config.lineSpace) {
+            m_squeezed.add("page " + std::to_string(number) + ": lines " + std::to_string(narrowest) + " px apart ("
+                           + std::to_string(m_config.lineSpace) + " px wanted), before \"" + before + "\"");
+        }
+    }
+
     void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
     {
         readLines(number, page, xOffset);
         readPageEnd(number, page, next);
+        readSpacing(number, page);
     }
 
     QString m_latinFace;
@@ -732,6 +758,8 @@ protected:
     Fault m_overMargin;
     Fault m_shortPages;
     Fault m_raggedEnds;
+    int m_spacedPages = 0;
+    Fault m_squeezed;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -766,6 +794,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_stretchedLines.count, 0) << "of " << m_setLines
                                          << " centred, right-aligned and heading lines:" << m_stretchedLines.seen.str();
     EXPECT_EQ(m_offCentre.count, 0) << m_offCentre.seen.str();
+    EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
     EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_splitNumbers.seen.str();
     EXPECT_EQ(m_wideMarks.count, 0) << "of " << m_latinMarks
                                     << " quotes, apostrophes and dashes touching a Latin letter:"
@@ -946,9 +975,9 @@ TEST_F(TextPageServiceMalformedBookTest, TheTextAfterEveryFaultReachesThePages)
     }
     m_service->getTextPagePair()->clear();
     text.remove(QLatin1Char(' '));
-    for (const char* expected : {"BetaAT&TGamma,astrayampersand\u2014andanentity\u2019sworth.",
-                                 "Anunclosedbreakthentherestoftheline.", "Amismatchedendtag,thenmoretext.",
-                                 "Delta,thelastparagraph,stillshown."}) {
+    for (const char* expected :
+         {"BetaAT&TGamma,astrayampersand\u2014andanentity\u2019sworth.", "Anunclosedbreakthentherestoftheline.",
+          "Amismatchedendtag,thenmoretext.", "Delta,thelastparagraph,stillshown."}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
     // Set LUMIVEL_SHOT_DIR to keep a picture of the spread that shows the chapter ("malformed-chapter.png").
