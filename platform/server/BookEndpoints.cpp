@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QJsonArray>
@@ -300,6 +301,7 @@ ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
     }
     std::vector<SqlValue> values;
     std::vector<std::size_t> stampAt; // where each row's createDate and updateDate go
+    std::set<std::int64_t> categories; // the categories the books go into
     std::string rows;
     for (const QJsonValue& entry : books) {
         const QJsonObject book = entry.toObject();
@@ -318,11 +320,27 @@ ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
                        path.toString().toStdString(), md5.toString().toStdString(), cover.toString().toStdString(),
                        SqlValue(), SqlValue()});
         stampAt.push_back(values.size() - 2);
+        categories.insert(*categoryId);
         rows += rows.empty() ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     }
-    // One statement, so the batch is stored whole or not at all.
+    // One statement, so the batch is stored whole or not at all; and only into live categories of the user, checked
+    // in the same transaction, so that a category is never deleted while a book goes into it.
     std::vector<SqlRow> added;
+    bool noCategory = false;
     const bool stored = stamped(server, request.userId, [&](std::int64_t stamp) {
+        std::vector<SqlValue> asked {request.userId};
+        asked.insert(asked.end(), categories.begin(), categories.end());
+        std::vector<SqlRow> live;
+        if (!server.database().run("SELECT COUNT(*) FROM category WHERE userId = ? AND isDel = 0 AND categoryId IN ("
+                                       + placeholders(categories.size()) + ")",
+                                   asked, &live)
+            || live.empty() || live.front().empty()) {
+            return false;
+        }
+        if (integerOf(live.front().front()) != static_cast<std::int64_t>(categories.size())) {
+            noCategory = true;
+            return false;
+        }
         for (const std::size_t at : stampAt) {
             values[at] = stamp;
             values[at + 1] = stamp;
@@ -332,6 +350,9 @@ ApiReply addBooks(LumivelServer& server, const ApiRequest& request)
                                          + rows + " RETURNING " + kBookColumns,
                                      values, &added);
     });
+    if (noCategory) {
+        return failure(kStatusNoCategory, "no such category");
+    }
     if (!stored) {
         return databaseFailure();
     }

@@ -18,8 +18,9 @@ class LumivelServer;
 // cover when "coverIsUpload" is true, else the text the book was added with.
 //
 // Paths, "param" and "data" of the reply:
-//   /api/book/v1/add/batch           {"bookList": [{categoryId, bookName, fileType, bookPath, md5FileName,
-//                                    coverPath}]} -> array of the new book rows, in list order, one createDate
+//   /api/book/v1/add/batch           {"bookList": [{categoryId (a live category of the user), bookName,
+//                                    fileType, bookPath, md5FileName, coverPath}]} -> array of the new book rows, in
+//                                    list order, one createDate; a book naming any other category adds none (930)
 //   /api/book/v1/batchChangeCategory bookIds ("1,2"), categoryId (a live category of the user) -> none
 //   /doc/sevenfile/v1/exists         data (object key) -> {"hasExistFile": true, "url", "fileVo": {"sevenFileName",
 //                                    "sevenFileSize", "sevenFileHash"}} or {"hasExistFile": false}
@@ -51,7 +52,8 @@ class LumivelServer;
 // Codes besides the server's own (901, 902, 905): 903 a parameter is missing or malformed, 904 the server's
 // database failed, 920 no such book of the user (also for a move or deletion naming another user's book: nothing
 // changes), 921 the object is not stored, 922 a confirm that would take the
-// user past the storage quota (nothing changes), 930 no such category of the user.
+// user past the storage quota (nothing changes), 930 no such category of the user (one that never existed, was
+// deleted or is another user's: nothing changes).
 //
 // Tables: "book" (bookId INTEGER PRIMARY KEY AUTOINCREMENT, userId, categoryId, bookName, author, source,
 // fileType, bookPath, md5FileName, coverPath, coverIsUpload, isUpload, fileSize, isDel, createDate, updateDate),

@@ -626,8 +626,12 @@ void LumivelServer::handle(const httplib::Request& request, httplib::Response& r
         handleApi(path, api->requiresToken, api->handler, request, response);
     } else if (plain) {
         const PlainRequest plainRequest {
-            request.method, path, lowerCasedHeaders(request.headers), request.body,
-            std::multimap<std::string, std::string>(request.params.begin(), request.params.end())};
+            request.method,
+            path,
+            lowerCasedHeaders(request.headers),
+            request.body,
+            std::multimap<std::string, std::string>(request.params.begin(), request.params.end()),
+            request.remote_addr};
         const PlainReply reply = plain(plainRequest);
         response.status = reply.httpStatus;
         for (const auto& header : reply.headers) {

@@ -76,6 +76,7 @@ struct PlainRequest
     std::multimap<std::string, std::string> headers;
     std::string body;
     std::multimap<std::string, std::string> params; // the query's items, percent-decoded
+    std::string remoteAddress; // the peer's IP address
 };
 
 // A test-only misbehaviour for one path, applied before the request reaches its endpoint or file.

@@ -24,6 +24,7 @@ const NumberSetting kNumberSettings[] = {
     {"server/writeTimeoutSeconds", &ServerConfig::writeTimeoutSeconds, 1},
     {"storage/uploadIdleSeconds", &ServerConfig::uploadIdleSeconds, 1},
     {"storage/uploadPoolKiB", &ServerConfig::uploadPoolKiB, 1},
+    {"storage/uploadShareKiB", &ServerConfig::uploadShareKiB, 1},
     {"account/sessionIdleSeconds", &ServerConfig::sessionIdleSeconds, 1},
     {"account/requestWindowSeconds", &ServerConfig::requestWindowSeconds, 1},
     {"account/loginFailuresPerAccount", &ServerConfig::loginFailuresPerAccount, 1},

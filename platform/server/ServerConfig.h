@@ -29,6 +29,10 @@ struct ServerConfig
     int uploadIdleSeconds = 3600;
     // The bytes of all uploads' pending blocks together, held in memory until their objects are made.
     int uploadPoolKiB = 256 * 1024;
+    // The bytes of pending blocks one uploader may hold of that pool: an account (named by its session token), or
+    // one peer address for uploads without a session. Never more than half the pool counts, so that one uploader
+    // at its share leaves another room for as much.
+    int uploadShareKiB = 128 * 1024;
     // Cloud space of a user who has no quota of their own, in bytes.
     std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;
     // SQLite database of the server's state; ":memory:" keeps it for the life of the process only.
@@ -92,7 +96,7 @@ struct ServerConfig
     // "upgrade/description", and the connection, upload and account settings: "server/workerThreads",
     // "server/requestMilliseconds", "server/headMilliseconds", "server/maxConnections",
     // "server/readTimeoutSeconds", "server/writeTimeoutSeconds",
-    // "storage/uploadIdleSeconds", "storage/uploadPoolKiB", "account/sessionIdleSeconds",
+    // "storage/uploadIdleSeconds", "storage/uploadPoolKiB", "storage/uploadShareKiB", "account/sessionIdleSeconds",
     // "account/requestWindowSeconds", "account/loginFailuresPerAccount", "account/loginFailuresPerAddress",
     // "account/loginFailureWindowSeconds", "account/codeFailuresPerHour", "account/passwordIterations" and
     // "feedback/perAddressPerHour" (each a whole number of at least 1). Other fields stay as they are. Returns false

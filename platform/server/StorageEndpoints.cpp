@@ -1,5 +1,6 @@
 #include "platform/server/StorageEndpoints.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ const std::size_t kMaxKeyBytes = 255;
 struct PendingBlock
 {
     std::string accessKey;
+    std::string uploader; // whose share holds its bytes (see uploaderOf)
     std::int64_t blockSize = 0;
     std::string bytes;
     std::int64_t lastActive = 0; // when it was started or last grew, on the server's clock
@@ -46,8 +48,36 @@ struct PendingBlocks
     std::mutex mutex;
     std::map<std::string, PendingBlock> blocks; // by context; Guarded by mutex.
     std::int64_t reservedBytes = 0; // the bytes received of every pending block; Guarded by mutex.
+    std::map<std::string, std::int64_t> reservedBy; // those bytes by uploader (none at 0); Guarded by mutex.
     // Held while an object is looked up and written, so that two uploads of one key never both write it.
     std::mutex storing;
+
+    // True when `bytes` more of `uploader`'s fit both its share and the pool. REQUIRES: mutex held.
+    bool fits(const std::string& uploader, std::int64_t bytes, std::int64_t share, std::int64_t pool,
+              const char** refusal) const
+    {
+        const auto held = reservedBy.find(uploader);
+        if ((held == reservedBy.end() ? 0 : held->second) + bytes > share) {
+            *refusal = "too many pending blocks of this uploader";
+            return false;
+        }
+        if (reservedBytes + bytes > pool) {
+            *refusal = "too many pending blocks";
+            return false;
+        }
+        return true;
+    }
+
+    // Counts `bytes` (negative: frees them) against `uploader`'s share and the pool. REQUIRES: mutex held.
+    void reserve(const std::string& uploader, std::int64_t bytes)
+    {
+        reservedBytes += bytes;
+        const auto held = reservedBy.emplace(uploader, 0).first;
+        held->second += bytes;
+        if (held->second <= 0) {
+            reservedBy.erase(held);
+        }
+    }
 
     // Frees the blocks of uploads that were abandoned: those idle for longer than `idleMilliseconds` at `now`.
     // REQUIRES: mutex held.
@@ -55,7 +85,7 @@ struct PendingBlocks
     {
         for (auto it = blocks.begin(); it != blocks.end();) {
             if (now - it->second.lastActive > idleMilliseconds) {
-                reservedBytes -= static_cast<std::int64_t>(it->second.bytes.size());
+                reserve(it->second.uploader, -static_cast<std::int64_t>(it->second.bytes.size()));
                 it = blocks.erase(it);
             } else {
                 ++it;
@@ -68,6 +98,13 @@ struct PendingBlocks
 std::int64_t poolBytes(const ServerConfig& config)
 {
     return static_cast<std::int64_t>(config.uploadPoolKiB) * 1024;
+}
+
+// What one uploader's pending blocks may hold of the pool: its share, at most half the pool, so that one uploader
+// never keeps another from uploading as much.
+std::int64_t shareBytes(const ServerConfig& config)
+{
+    return std::min(static_cast<std::int64_t>(config.uploadShareKiB) * 1024, poolBytes(config) / 2);
 }
 
 std::int64_t idleLimit(const ServerConfig& config)
@@ -326,7 +363,15 @@ PlainReply blockProgress(const std::string& context, std::int64_t offset)
                                   {QStringLiteral("offset"), static_cast<qint64>(offset)}});
 }
 
-PlainReply startBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
+// Whose share a block or chunk counts against: the account whose session token the request carries, else the peer
+// address it comes from.
+std::string uploaderOf(LumivelServer& server, const PlainRequest& request)
+{
+    const std::string userId = server.userIdForToken(headerValue(request, "token"));
+    return userId.empty() ? "address " + request.remoteAddress : "account " + userId;
+}
+
+PlainReply startBlock(LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
     const ServerConfig& config = server.config();
     UploadPolicy policy;
@@ -344,20 +389,22 @@ PlainReply startBlock(const LumivelServer& server, PendingBlocks& pending, const
         return errorReply(400, "chunk beyond the block");
     }
     const std::string context = newContext();
+    const std::string uploader = uploaderOf(server, request);
     const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.dropIdle(now, idleLimit(config));
     // A block holds what has arrived of it, never what it says it will be.
     const std::int64_t arrived = static_cast<std::int64_t>(request.body.size());
-    if (pending.reservedBytes + arrived > poolBytes(config)) {
-        return errorReply(413, "too many pending blocks");
+    const char* refusal = nullptr;
+    if (!pending.fits(uploader, arrived, shareBytes(config), poolBytes(config), &refusal)) {
+        return errorReply(413, refusal);
     }
-    pending.reservedBytes += arrived;
-    pending.blocks[context] = PendingBlock {policy.accessKey, blockSize, request.body, now};
+    pending.reserve(uploader, arrived);
+    pending.blocks[context] = PendingBlock {policy.accessKey, uploader, blockSize, request.body, now};
     return blockProgress(context, static_cast<std::int64_t>(request.body.size()));
 }
 
-PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
+PlainReply continueBlock(LumivelServer& server, PendingBlocks& pending, const PlainRequest& request)
 {
     const ServerConfig& config = server.config();
     UploadPolicy policy;
@@ -369,11 +416,13 @@ PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, co
     if (!parseCount(headerValue(request, "block-offset"), &offset)) {
         return errorReply(400, "bad block offset");
     }
+    const std::string uploader = uploaderOf(server, request);
     const std::int64_t now = server.nowMilliseconds();
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.dropIdle(now, idleLimit(config));
     const auto it = pending.blocks.find(context);
-    if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey) {
+    // A block grows only by its own uploader's chunks, which count against the share that holds it.
+    if (it == pending.blocks.end() || it->second.accessKey != policy.accessKey || it->second.uploader != uploader) {
         return errorReply(404, "unknown block");
     }
     PendingBlock& block = it->second;
@@ -383,10 +432,12 @@ PlainReply continueBlock(const LumivelServer& server, PendingBlocks& pending, co
     if (offset + static_cast<std::int64_t>(request.body.size()) > block.blockSize) {
         return errorReply(400, "chunk beyond the block");
     }
-    if (pending.reservedBytes + static_cast<std::int64_t>(request.body.size()) > poolBytes(config)) {
-        return errorReply(413, "too many pending blocks");
+    const char* refusal = nullptr;
+    if (!pending.fits(uploader, static_cast<std::int64_t>(request.body.size()), shareBytes(config), poolBytes(config),
+                      &refusal)) {
+        return errorReply(413, refusal);
     }
-    pending.reservedBytes += static_cast<std::int64_t>(request.body.size());
+    pending.reserve(uploader, static_cast<std::int64_t>(request.body.size()));
     block.bytes += request.body;
     block.lastActive = now;
     return blockProgress(context, static_cast<std::int64_t>(block.bytes.size()));
@@ -457,7 +508,7 @@ PlainReply makeFile(LumivelServer& server, PendingBlocks& pending, const PlainRe
         }
         for (const std::string& context : contexts) {
             auto node = pending.blocks.extract(context);
-            pending.reservedBytes -= static_cast<std::int64_t>(node.mapped().bytes.size());
+            pending.reserve(node.mapped().uploader, -static_cast<std::int64_t>(node.mapped().bytes.size()));
             blocks.push_back(std::move(node.mapped()));
         }
     }

@@ -21,11 +21,12 @@ class ServerDatabase;
 //     without a session token replaces nothing;
 //   - any other key (a mind map's "<user>_<time>.mindz", saved again and again) is replaced by a new upload of the
 //     account that owns it; another account's upload is refused with 403 "the object belongs to another account".
-// The request to "/upload/file" may carry the uploader's session token in the header "token": the host records
-// the account as one that uploaded the object and, for a cover or a named object that no account owns yet, as its
-// owner. A map's name "<user>_<time>.mindz" reserves it for account <user>. Objects stored before owners were
-// recorded (or uploaded without a session token) are claimed by the first account that uploads them with its
-// session; until then an upload without a session token still replaces a named one, as before.
+// The request to "/upload/file" may carry the uploader's session token in the header "token" (the app sends it with
+// every upload request; for the blocks see below): the host records the account as one that uploaded the object
+// and, for a cover or a named object that no account owns yet, as its owner. A map's name "<user>_<time>.mindz"
+// reserves it for account <user>. Objects stored before owners were recorded (or uploaded without a session token) are
+// claimed by the first account that uploads them with its session; until then an upload without a session token still
+// replaces a named one, as before.
 //
 // Downloads of a stored object need the header "token" with the session token of an account that uploaded or owns
 // it, whose shelf names it (a book's file or uploaded cover; mind maps are books too) or whose number a map's name
@@ -49,8 +50,12 @@ class ServerDatabase;
 //                  complete and named once -> {"hash": "<SHA-1 of the object, lower-case hex>", "key": "<key>"}
 // Every block holds the bytes that have arrived of it (never the "Block-Size" it announces) until its object is
 // made (or refused) by "/upload/file", or until it has not grown for ServerConfig::uploadIdleSeconds (an abandoned
-// upload); together the pending bytes stay within ServerConfig::uploadPoolKiB (256 MiB): a block or chunk beyond
-// that is refused with 413.
+// upload). Its bytes count against the share of its uploader: the account whose session token the "/upload/block"
+// request carries in the header "token", or for a request without a valid one the peer address it comes from. The
+// chunks of a block must come from the same uploader (else 404 "unknown block"). One uploader's pending bytes stay
+// within ServerConfig::uploadShareKiB (128 MiB, at most half the pool): a block or chunk beyond that is refused with
+// 413 "too many pending blocks of this uploader"; everyone's together within ServerConfig::uploadPoolKiB
+// (256 MiB): beyond that 413 "too many pending blocks". So one account's pending blocks never refuse another's.
 // A failure answers an HTTP error status with {"error": "<reason>"}: 400 a malformed request, 401 a bad or
 // expired token (or no storage account configured), 404 an unknown context, 405 not a POST, 413 a block too
 // large or too many pending bytes, 500 the object could not be written, 503 no storage folder.

@@ -310,7 +310,12 @@ UploadError UploadLibrary::putFile(UploadClient* client, UploadPutResult* result
     http.set_keep_alive(true);
     // Headers and body go out in separate writes: without this, each request waits for a delayed acknowledgement.
     http.set_tcp_nodelay(true);
-    const httplib::Headers authorization {{"Authorization", std::string("UpToken ") + uploadToken}};
+    // Every request names the account: the host counts the pending blocks against its share and records it as the
+    // object's uploader.
+    httplib::Headers authorization {{"Authorization", std::string("UpToken ") + uploadToken}};
+    if (!extra.sessionToken.empty()) {
+        authorization.emplace("token", extra.sessionToken);
+    }
 
     std::string contexts;
     int blockIndex = 0;
@@ -331,9 +336,6 @@ UploadError UploadLibrary::putFile(UploadClient* client, UploadPutResult* result
     httplib::Headers headers = authorization;
     headers.emplace("File-Size", std::to_string(fileSize));
     headers.emplace("Object-Key", base64Url(key));
-    if (!extra.sessionToken.empty()) {
-        headers.emplace("token", extra.sessionToken);
-    }
     boost::property_tree::ptree reply;
     UploadError error;
     if (!exchange(http, kFilePath, headers, contexts, "text/plain", client, &reply, &error)) {

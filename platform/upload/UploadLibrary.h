@@ -59,8 +59,9 @@ using UploadProgressNotify = int (*)(void* receiver, int blockIndex, int blockSi
 using UploadErrorNotify = int (*)(void* receiver, int blockIndex, int blockSize, const UploadError& error);
 
 // The optional parts of a putFile(): who hears the progress and the errors, the host to upload to (empty: the
-// zone's host, see useZone()), and the uploading account's session token, sent as header "token" with the request
-// that makes the object so that the host records the account as its owner (a secret: never logged).
+// zone's host, see useZone()), and the uploading account's session token, sent as header "token" with every request
+// of the upload so that the host counts its blocks against the account's share and records the account as the
+// object's owner (a secret: never logged).
 struct UploadPutExtra
 {
     void* notifyReceiver = nullptr;

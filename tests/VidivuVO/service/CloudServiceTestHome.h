@@ -80,7 +80,8 @@ private:
 
 // The home of the upload and book-request tests: a fresh data folder with the book table, the stand-in server
 // with the test salt and storage account, the app's settings pointing at it, the upload library initialised, a
-// logged-in current user (id "7") with a real token, and a capture of every log line.
+// logged-in current user (id "7") with a real token and the categories 1 (the default one), 3 and 12 (in 3) on the
+// server, and a capture of every log line.
 class CloudServiceTestHome : public LibraryTestHome
 {
 protected:
@@ -101,6 +102,11 @@ protected:
         ASSERT_EQ(m_upload.globalInit(UploadLibrary::kUploadInitAll), kUploadOk);
         m_token = QString::fromStdString(m_host.server().createSession(kUserId));
         ASSERT_FALSE(m_token.isEmpty());
+        // The user's shelf on the server: books are added only into categories the user has.
+        ASSERT_TRUE(m_host.server().database().run(
+            "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+            "(1, ?, -1, 'defaultCategory', 1, 0, 1), (3, ?, -1, 'Poems', 1, 0, 1), (12, ?, 3, 'Odes', 1, 0, 1)",
+            {std::string(kUserId), std::string(kUserId), std::string(kUserId)}));
         User* user = currentUser();
         user->userId = QString::fromLatin1(kUserId);
         user->userToken = m_token;

@@ -88,6 +88,11 @@ protected:
                                  QString::fromLatin1(kTestSecretKey), QString::fromStdString(m_host.baseUrl())});
         ASSERT_EQ(m_upload.globalInit(UploadLibrary::kUploadInitAll), kUploadOk);
         m_token = QString::fromStdString(m_host.server().createSession(kUserId));
+        // The user's default category on the server, the one books are added to.
+        ASSERT_TRUE(m_host.server().database().run(
+            "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+            "(?, ?, -1, 'defaultCategory', 1, 0, 1)",
+            {static_cast<std::int64_t>(kDefaultCategory), std::string(kUserId)}));
         logIn();
         m_userConfig = std::make_unique<UserConfigService>(AppConfigService::userConfigFilePath());
         m_userConfig->load(QString::fromLatin1(kUserId));

@@ -937,6 +937,10 @@ TEST_F(LumivelMainUIServiceSyncTest, ARestoredUserSeesTheCategoryTreeAndPosition
 TEST_F(LumivelMainUIServiceSyncTest, AfterALoginTheGuestsBooksJoinTheAccount)
 {
     storeUserWithCategories();
+    // The default category is the account's on the server too: the guest's books join it there.
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+        "(1, '7', -1, 'defaultCategory', 1, 0, 1)"));
     {
         User user;
         user.userId = QStringLiteral("7");

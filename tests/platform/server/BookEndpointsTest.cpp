@@ -32,6 +32,10 @@ protected:
         m_token = m_host.server().createSession("7");
         m_otherToken = m_host.server().createSession("8");
         ASSERT_FALSE(m_token.empty());
+        // Books go only into categories of their user: the test user's shelf has these.
+        ASSERT_TRUE(m_host.server().database().run(
+            "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+            "(1, '7', -1, 'defaultCategory', 1, 0, 1), (3, '7', -1, 'Poems', 1, 0, 1), (12, '7', 3, 'Odes', 1, 0, 1)"));
     }
 
     // Posts {"commonData": ..., "param": param} signed with the test salt; the reply envelope.
@@ -133,6 +137,36 @@ TEST_F(BookEndpointsTest, AddBatchStoresTheBooksForTheTokensUserInListOrder)
         EXPECT_EQ(codeOf(call("/api/book/v1/add/batch", {{QStringLiteral("bookList"), list}})), 903);
     }
     EXPECT_EQ(sync(m_token).size(), 2) << "a refused batch stores nothing";
+}
+
+// A batch of books goes only into live categories of the user: naming one that never existed, was deleted or is
+// another user's (even beside books for a live one) adds no book and says so.
+TEST_F(BookEndpointsTest, AddBatchRefusesACategoryTheUserDoesNotHave)
+{
+    ASSERT_TRUE(m_host.server().database().run(
+        "INSERT INTO category (categoryId, userId, parentId, categoryName, createDate, isDel, updated) VALUES "
+        "(10, '8', -1, 'Theirs', 1, 0, 1), (11, '7', -1, 'Gone', 1, 1, 1)"));
+    const struct
+    {
+        const char* name;
+        QJsonArray books;
+    } cases[] = {
+        {"a category that never existed", {book(99, "A", "aaa")}},
+        {"a deleted category", {book(11, "A", "aaa")}},
+        {"another user's category", {book(10, "A", "aaa")}},
+        {"no category", {book(-1, "A", "aaa")}},
+        {"a live category beside a missing one", {book(1, "A", "aaa"), book(99, "B", "bbb")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codeOf(call("/api/book/v1/add/batch", {{QStringLiteral("bookList"), c.books}})), 930);
+    }
+    EXPECT_TRUE(sync(m_token).isEmpty()) << "a refused batch stores nothing";
+    EXPECT_TRUE(sync(m_otherToken).isEmpty());
+    // The deleted category holds no book, and the other user's category can still be deleted.
+    EXPECT_EQ(codeOf(call("/api/category/v1/del", {{QStringLiteral("data"), QStringLiteral("10")}}, m_otherToken)),
+              900);
+    EXPECT_EQ(add({book(1, "A", "aaa"), book(12, "B", "bbb")}).size(), 2);
 }
 
 TEST_F(BookEndpointsTest, EveryPathButThePresetBooksNeedsAToken)

@@ -734,6 +734,43 @@ TEST(LumivelServerProcessTest, SlowSendersHoldNoWorkerAndAreCutOffAfterAFewSecon
     EXPECT_EQ(timedOut, kSlowSenders);
 }
 
+// At the set number of open connections, a new one makes room by closing the one that has waited longest for its
+// request line and headers: the request sent whole is answered, the oldest header reader is closed without an
+// answer, and the others stay open.
+TEST(LumivelServerProcessTest, AtMostTheSetNumberOfConnectionsStayOpenTheLongestWaitingHeaderReaderMakesRoom)
+{
+    ServerProcess server;
+    const int kMaxConnections = 8;
+    ASSERT_TRUE(server.start(
+        "workerThreads=2\nheadMilliseconds=60000\nmaxConnections=" + std::to_string(kMaxConnections) + "\n"));
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(waiting.back()->connected());
+        ASSERT_TRUE(waiting.back()->send("GET /files/hello.txt HTTP/1.1\r\nX-Slow: "));
+    }
+    httplib::Client client = server.client();
+    client.set_keep_alive(false);
+    auto answer = client.Get("/files/hello.txt");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "hello");
+
+    pollfd oldest {waiting.front()->socket(), POLLIN, 0};
+    ASSERT_EQ(::poll(&oldest, 1, 20000), 1) << "the oldest header reader is still open";
+    EXPECT_EQ(waiting.front()->answerStatus(), 0) << "closed without an answer";
+    for (int i = 1; i < kMaxConnections; ++i) {
+        SCOPED_TRACE(i);
+        pollfd entry {waiting[static_cast<std::size_t>(i)]->socket(), POLLIN, 0};
+        EXPECT_EQ(::poll(&entry, 1, 0), 0) << "a younger header reader was closed";
+    }
+    // The ones still open finish their requests and are answered.
+    for (int i = 1; i < kMaxConnections; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(waiting[static_cast<std::size_t>(i)]->send("a\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(waiting[static_cast<std::size_t>(i)]->answerStatus(), 200);
+    }
+}
+
 // A port in use is not shared: a second program asked for it stops at once and says why, and the first goes on.
 TEST(LumivelServerProcessTest, ASecondProgramOnATakenPortStopsWithAClearMessage)
 {

@@ -91,7 +91,7 @@ TEST(ServerConfigTest, LoadTakesTheConnectionUploadAndAccountSettings)
     ASSERT_TRUE(ServerConfig::load(folder.writeFile("server.ini",
                                                     "[server]\nsignSalt=s\nworkerThreads=12\nrequestMilliseconds=9000\n"
                                                     "readTimeoutSeconds=2\nwriteTimeoutSeconds=3\n"
-                                                    "[storage]\nuploadIdleSeconds=60\n"
+                                                    "[storage]\nuploadIdleSeconds=60\nuploadShareKiB=2048\n"
                                                     "[account]\nsessionIdleSeconds=86400\nrequestWindowSeconds=120\n"
                                                     "loginFailuresPerAccount=3\nloginFailuresPerAddress=7\n"
                                                     "loginFailureWindowSeconds=600\ncodeFailuresPerHour=4\n"
@@ -103,6 +103,7 @@ TEST(ServerConfigTest, LoadTakesTheConnectionUploadAndAccountSettings)
     EXPECT_EQ(config.readTimeoutSeconds, 2);
     EXPECT_EQ(config.writeTimeoutSeconds, 3);
     EXPECT_EQ(config.uploadIdleSeconds, 60);
+    EXPECT_EQ(config.uploadShareKiB, 2048);
     EXPECT_EQ(config.sessionIdleSeconds, 86400);
     EXPECT_EQ(config.requestWindowSeconds, 120);
     EXPECT_EQ(config.loginFailuresPerAccount, 3);

@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "platform/upload/DefaultUploadLibrary.h"
 #include "platform/upload/UploadLibrary.h"
 #include "tests/platform/server/CloudTestServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -55,12 +57,22 @@ protected:
         return {result->status, QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()};
     }
 
-    // Starts a block of `size` bytes with `first`; its context.
-    std::string startBlock(std::int64_t size, const std::string& first)
+    // Starts a block of `size` bytes with `first`, as the account of `session` (none: no session token); its
+    // context.
+    std::string startBlock(std::int64_t size, const std::string& first, const std::string& session = std::string())
     {
-        const Answer answer = post("/upload/block", {{"Block-Size", std::to_string(size)}}, first);
+        const Answer answer
+            = post("/upload/block", withSession({{"Block-Size", std::to_string(size)}}, session), first);
         EXPECT_EQ(answer.status, 200);
         return answer.body.value("ctx").toString().toStdString();
+    }
+
+    static httplib::Headers withSession(httplib::Headers headers, const std::string& session)
+    {
+        if (!session.empty()) {
+            headers.emplace("token", session);
+        }
+        return headers;
     }
 
     Answer makeFile(const std::string& key, std::int64_t size, const std::string& contexts,
@@ -345,10 +357,15 @@ TEST_F(StorageEndpointsTest, PendingBlocksHoldTheBytesThatArrivedOnlyUntilTheyGo
         EXPECT_EQ(makeFile("small.txt", 2, startBlock(2, "ab")).status, 200);
     }
 
-    // Fill the pool up to its last byte.
-    const std::string filler(static_cast<std::size_t>(kPoolBytes) - 16 - 1, 'f');
+    // Fill the pool up to its last byte: the uploads without a session fill their share, two accounts the rest.
+    const std::string a = m_host.server().createSession("7");
+    const std::string b = m_host.server().createSession("8");
+    const std::string filler(static_cast<std::size_t>(kPoolBytes / 2) - 16 - 1, 'f');
     const std::string full = startBlock(kPoolBytes, filler);
-    const Answer refused = post("/upload/block", {{"Block-Size", "2"}}, "ab");
+    startBlock(kPoolBytes, std::string(kPoolBytes / 4, 'a'), a);
+    startBlock(kPoolBytes, std::string(kPoolBytes / 4, 'b'), b);
+    const Answer refused
+        = post("/upload/block", withSession({{"Block-Size", "2"}}, m_host.server().createSession("9")), "ab");
     EXPECT_EQ(refused.status, 413);
     EXPECT_EQ(reason(refused), "too many pending blocks");
     EXPECT_EQ(post("/upload/chunk", {{"Block-Context", interrupted[0]}, {"Block-Offset", "1"}}, "y").status, 200);
@@ -362,6 +379,88 @@ TEST_F(StorageEndpointsTest, PendingBlocksHoldTheBytesThatArrivedOnlyUntilTheyGo
     const Answer gone = post("/upload/chunk", {{"Block-Context", interrupted[1]}, {"Block-Offset", "1"}}, "y");
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(reason(gone), "unknown block");
+}
+
+// One uploader's pending blocks hold at most its share of the pool (half of it here): an account that fills its
+// share with blocks it never finishes is refused more, and another account's upload, through the app's upload
+// library, goes through beside it, as do uploads without a session (which share per peer address). A block grows
+// only by chunks of the uploader that started it.
+TEST_F(StorageEndpointsTest, OneAccountsPendingBlocksNeverRefuseAnothersUpload)
+{
+    const std::string a = m_host.server().createSession("7");
+    const std::string b = m_host.server().createSession("8");
+    const std::int64_t kLargest = 16LL * 1024 * 1024;
+    const std::string quarter(static_cast<std::size_t>(kPoolBytes / 4), 'a');
+    const std::string slow = startBlock(kLargest, quarter, a);
+    const std::string other = startBlock(kLargest, quarter.substr(1), a);
+    const struct
+    {
+        const char* name;
+        const char* path;
+        httplib::Headers headers;
+        int status;
+        const char* reason;
+    } refusals[] = {
+        {"a new block past the share",
+         "/upload/block",
+         {{"Block-Size", "2"}, {"token", a}},
+         413,
+         "too many pending blocks of this uploader"},
+        {"a chunk past the share",
+         "/upload/chunk",
+         {{"Block-Context", slow}, {"Block-Offset", std::to_string(quarter.size())}, {"token", a}},
+         413,
+         "too many pending blocks of this uploader"},
+        {"a chunk of another account",
+         "/upload/chunk",
+         {{"Block-Context", slow}, {"Block-Offset", std::to_string(quarter.size())}, {"token", b}},
+         404,
+         "unknown block"},
+        {"a chunk without the session",
+         "/upload/chunk",
+         {{"Block-Context", slow}, {"Block-Offset", std::to_string(quarter.size())}},
+         404,
+         "unknown block"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = post(c.path, c.headers, "xy");
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(reason(answer), c.reason);
+    }
+    // The last byte of the share still fits.
+    EXPECT_EQ(post("/upload/chunk",
+                   {{"Block-Context", other}, {"Block-Offset", std::to_string(quarter.size() - 1)}, {"token", a}}, "z")
+                  .status,
+              200);
+
+    // Account B uploads a file of nearly its whole share through the app's library, several blocks in chunks.
+    DefaultUploadLibrary library;
+    ASSERT_EQ(library.globalInit(UploadLibrary::kUploadInitAll), kUploadOk);
+    UploadLibrary::useZone(true, m_host.baseUrl());
+    UploadLibrary::setPutSettings({kPoolBytes / 8, kPoolBytes / 32, 30000});
+    TempFolder local;
+    const std::string content(static_cast<std::size_t>(kPoolBytes / 2 - 100), 'B');
+    char* uploadToken = UploadLibrary::putPolicyToken({kTestBucket, 0}, {kTestAccessKey, kTestSecretKey});
+    UploadClient client;
+    UploadLibrary::initMacClient(&client, UploadLibrary::kDefaultClientBuffer, {kTestAccessKey, kTestSecretKey});
+    UploadPutExtra extra;
+    extra.sessionToken = b;
+    UploadPutResult result;
+    const UploadError error
+        = UploadLibrary::putFile(&client, &result, uploadToken, "b.epub", local.writeFile("b.epub", content), extra);
+    UploadLibrary::releaseToken(uploadToken);
+    UploadLibrary::cleanupClient(&client);
+    UploadLibrary::setPutSettings({});
+    UploadLibrary::useZone(true, std::string());
+    library.globalCleanup();
+    EXPECT_EQ(error.code, kUploadStored) << error.message;
+    EXPECT_EQ(m_host.objectBytes("b.epub"), content);
+    EXPECT_EQ(m_host.server().lastRequest("/upload/chunk").headers.count("token"), 1U);
+
+    // An upload without a session has a share of its own; A is still refused.
+    EXPECT_EQ(makeFile("anyone.txt", 2, startBlock(2, "ab")).status, 200);
+    EXPECT_EQ(post("/upload/block", {{"Block-Size", "2"}, {"token", a}}, "ab").status, 413);
 }
 
 // A stored object is downloaded only with the session token of an account that uploaded it, owns it, or whose
