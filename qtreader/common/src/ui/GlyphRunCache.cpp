@@ -38,7 +38,8 @@ QVector<QGlyphRun> shape(const QFont& font, const QString& text)
 
 const QVector<QGlyphRun>* GlyphRunCache::runsOf(const QFont& font, const QString& text)
 {
-    if (text.isEmpty() || text.size() > kMaxUnits) {
+    // A soft hyphen shows nothing when a text is drawn, but the text layout shows it as a hyphen at a line's end.
+    if (text.isEmpty() || text.size() > kMaxUnits || text.contains(QChar::SoftHyphen)) {
         return nullptr;
     }
     if (m_lastTable == nullptr || !(font == m_lastFont)) {

@@ -18,10 +18,10 @@
 // QPainter::drawText of it in the same font: the runs are those the toolkit's own text layout makes, the glyphs of
 // a fallback face for a character the font lacks included.
 //
-// Only texts of at most kMaxUnits UTF-16 units are kept (a character, a surrogate pair, a letter with one
-// combining mark). The cache forgets everything once it holds kMaxEntries texts.
-// Thread-safety: none; one cache serves the painting of one thread. Ownership: the runs handed out belong to the
-// cache and stay valid until the next call.
+// Only texts of at most kMaxUnits UTF-16 units and without a soft hyphen are kept (a character, a surrogate pair, a
+// letter with one combining mark). The cache forgets everything once it holds kMaxEntries texts. Thread-safety: none;
+// one cache serves the painting of one thread. Ownership: the runs handed out belong to the cache and stay valid until
+// the next call.
 class GlyphRunCache
 {
 public:
@@ -33,7 +33,7 @@ public:
     GlyphRunCache& operator=(const GlyphRunCache&) = delete;
 
     // The glyph runs of `text` drawn in `font` with the baseline starting at (0, 0), shaped on first use; null
-    // for an empty text or one longer than kMaxUnits.
+    // for an empty text, one longer than kMaxUnits and one with a soft hyphen (drawn as a text it shows nothing).
     const QVector<QGlyphRun>* runsOf(const QFont& font, const QString& text);
 
     // Texts kept, in all fonts.

@@ -335,6 +335,25 @@ void StressUIService::saveStress(const QPointer<Stress>& stress, const char* mem
 
 void StressUIService::updateStress(const QPointer<Stress>& stress, const char* member, QObject* receiver)
 {
+    if (!stress.isNull() && stress->deleted == 1 && !m_store.isNull()) {
+        // A mark the note service answered deleted (another device's deletion) while a dialog or panel here still
+        // had it open: this edit is the later change, so the mark lives again, on the page and in the service
+        // (unless another mark has taken its place since).
+        bool added = false;
+        {
+            StoreLock lock(m_store);
+            if (m_store->findStressOfKind(stress->getStartNumber(), *stress).isNull()) {
+                stress->deleted = 0;
+                m_store->addTextStress(stress);
+                added = true;
+            }
+        }
+        if (added) {
+            m_handler->repaintReader();
+            m_handler->makeNoteLists();
+            m_handler->makeBookMarkList();
+        }
+    }
     pushStress(stress, 1, member, receiver);
 }
 

@@ -36,7 +36,8 @@ class StressBatchSaveService;
 // at once, whatever push runs or waits, and push one mark; the push task records the outcome in the table (upload 1
 // with the service's id, or upload 0 so that the reading area's saveData sends it later) and then calls the
 // receiver's result slot with the mark, the outcome and the error text; when the service answers with a deletion of
-// the mark that it kept (later than the change pushed), the mark then leaves memory, the pages and panels. The pushes
+// the mark that it kept (later than the change pushed), the mark then leaves memory, the pages and panels. An edit of
+// such a mark afterwards (a dialog still open on it) is the later change: updateStress brings it back. The pushes
 // of one mark never overlap: a change made while a push of the same mark runs is pushed once that push is answered (the
 // newest waiting change replaces an older waiting one), so the service and the table end with the newest change and one
 // row and one mark, also when a create is followed by an edit before the first answer. uploadStressList stamps and

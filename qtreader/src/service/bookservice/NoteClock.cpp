@@ -16,6 +16,9 @@ namespace {
 // A kept offset is written again only when a reply measures one this much apart: replies come often, the offset
 // moves little.
 constexpr qint64 kRewriteMilliseconds = 1000;
+// The largest offset a reply can measure: a reply's time and a device's clock are both below 10^14 ms. A kept one
+// beyond (a damaged reader database) is no offset.
+constexpr qint64 kLargestOffset = 200000000000000LL;
 
 std::atomic<qint64 (*)()> s_deviceClock {nullptr};
 std::atomic<qint64> s_offset {0};
@@ -39,7 +42,7 @@ void readKeptOffset()
         return;
     }
     const std::optional<qint64> kept = NoteClockDBService().loadOffset(WebServiceConfig::noteBaseUrl());
-    if (kept) {
+    if (kept && *kept > -kLargestOffset && *kept < kLargestOffset) {
         s_offset.store(*kept);
         s_keptOffset.store(*kept);
         s_kept.store(true);

@@ -34,6 +34,35 @@
 
 namespace {
 
+// Whether `character` (one UTF-8 character of three bytes) is CJK text: Han, kana, Hangul, bopomofo, CJK
+// punctuation and symbols, full-width forms. Other wide characters (arrows, mathematical symbols, Thai, Devanagari)
+// are not.
+bool isCjkCharacter(const std::string& character)
+{
+    if (character.size() != 3 || (static_cast<unsigned char>(character[0]) & 0xF0) != 0xE0) {
+        return false;
+    }
+    const uint32_t code = (uint32_t(static_cast<unsigned char>(character[0]) & 0x0F) << 12)
+        | (uint32_t(static_cast<unsigned char>(character[1]) & 0x3F) << 6)
+        | (static_cast<unsigned char>(character[2]) & 0x3F);
+    static constexpr uint32_t kCjkRanges[][2] = {
+        {0x1100, 0x11FF}, // Hangul jamo
+        {0x2E80, 0x9FFF}, // radicals, CJK punctuation, kana, bopomofo, Hangul jamo, enclosed CJK, ideographs
+        {0xA960, 0xA97F}, // Hangul jamo extended A
+        {0xAC00, 0xD7FF}, // Hangul syllables, jamo extended B
+        {0xF900, 0xFAFF}, // compatibility ideographs
+        {0xFE10, 0xFE1F}, // vertical forms
+        {0xFE30, 0xFE6F}, // compatibility and small forms
+        {0xFF00, 0xFFEF}, // half-width and full-width forms
+    };
+    for (const auto& range : kCjkRanges) {
+        if (code >= range[0] && code <= range[1]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // List-style codes of a paragraph.
 constexpr int32_t kListNone = 1;
 constexpr int32_t kDisc = 2;
@@ -441,8 +470,9 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     // The word is drawn in the family it was measured in by the layout; otherwise words of a book that names
     // its own font would overlap or leave gaps.
     // The words of a line mostly share one style: its family is resolved once for them.
-    // A wide (CJK) character is drawn in a face that covers CJK text, one for all of its run.
-    const bool cjk = area->wide && !area->latinFace;
+    // A wide CJK character is drawn in a face that covers CJK text, one for all of its run; other wide characters
+    // (arrows, symbols, Thai) stay in the family they would be drawn in.
+    const bool cjk = area->wide && !area->latinFace && word != nullptr && isCjkCharacter(word->text);
     if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace || m_familyCjk != cjk) {
         const QString readerFamily = config != nullptr ? config->getFontName() : QString();
         m_family = readService->getFontFamily(wordStyle);

@@ -85,4 +85,25 @@ TEST(GlyphRunCacheTest, KeepsSingleCharactersPerFont)
     EXPECT_EQ(cache.size(), 2);
 }
 
+// Characters that show nothing or stand apart give the toolkit's pixels too: a soft hyphen (the toolkit's text
+// layout shows it as a hyphen at a line's end; drawn as a text it shows nothing), joiners, spaces, a line separator,
+// a byte order mark, an emoji and a heart with its variation selector.
+TEST(GlyphRunCacheTest, InvisibleAndSpecialCharactersArePaintedAsTheToolkitPaintsThem)
+{
+    const QString texts[] = {
+        QString::fromUtf8("\u00ad"), QString::fromUtf8("\u200d"),     QString::fromUtf8("\u200b"),
+        QString::fromUtf8("\u00a0"), QString::fromUtf8("\u3000"),     QString::fromUtf8("\u2028"),
+        QString::fromUtf8("\ufeff"), QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u2764\ufe0f"),
+    };
+    const std::vector<QFont> fonts = {
+        PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal),
+        PainterService::textFont(20, QStringLiteral("WenQuanYi Micro Hei"), true, QFont::StyleNormal),
+    };
+    GlyphRunCache cache;
+    for (const QString& text : texts) {
+        EXPECT_EQ(paintCharacters(text, fonts, &cache), paintCharacters(text, fonts, nullptr))
+            << "U+" << QString::number(text.at(0).unicode(), 16).toStdString();
+    }
+}
+
 } // namespace

@@ -398,6 +398,43 @@ TEST_F(StressUIServiceTest, ALaterDeletionFromTheServiceLeavesTheOpenBook)
     }
 }
 
+// Another device deleted a mark while a dialog here still has it open (the note being written): the push of the
+// change before answers with that deletion, and the mark leaves the page. The note written after the deletion is the
+// later change: it brings the mark back, here and on the service, and is never pushed as a deletion.
+TEST_F(StressUIServiceTest, AnEditAfterAnAnsweredDeletionBringsTheMarkBack)
+{
+    const int64_t start = numberAt(1, 0) + 30;
+    const QPointer<Stress> mark = markInMemory(start);
+    mark->commentcontent = "v1";
+    m_marks.saveStress(mark, "1saveFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(m_probe.lastOk);
+    // The other device's deletion, stamped by the service a minute from now (its clock has passed it).
+    const int64_t later = QDateTime::currentMSecsSinceEpoch() + 60000;
+    ASSERT_TRUE(m_note.server().database().run(
+        "UPDATE noteMark SET deleted = 1, updateTime = ? WHERE userId = '7' AND bookId = '42' AND startNumber = ?",
+        {later, start}));
+    ASSERT_TRUE(m_note.server().database().run(
+        "INSERT OR REPLACE INTO noteChange (markId, changeTime) SELECT id, ? FROM noteMark WHERE userId = '7' AND "
+        "bookId = '42' AND startNumber = ?",
+        {later, start}));
+    mark->commentcontent = "v2";
+    m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(processEventsUntil([&] { return m_store->findStress(start).isNull(); }));
+    ASSERT_TRUE(m_note.server().database().run("UPDATE changeStamp SET last = ? WHERE userId = '7'", {later}));
+
+    mark->commentcontent = "v3"; // the open dialog saves its note
+    m_marks.updateStress(mark, "1updateFinish(Stress*, bool, QString)", &m_probe);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(m_probe.lastOk);
+    EXPECT_TRUE(processEventsUntil([&] { return serverNote(start) == QStringList {"v3|0"}; }))
+        << serverNote(start).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(m_store->findStress(start).data(), mark.data()) << "the note written is not shown";
+    ASSERT_EQ(rowsAt(start).size(), 1);
+    EXPECT_TRUE(rowsAt(start).first().endsWith(QStringLiteral("|1|0"))) << rowsAt(start).first().toStdString();
+}
+
 // A session killed after a change was written and before the note service answered: the next opening of the book
 // pushes the change once its fetch has merged.
 TEST_F(StressUIServiceTest, AChangeLeftByAKilledSessionIsPushedAtTheNextOpening)

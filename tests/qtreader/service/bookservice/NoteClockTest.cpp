@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qtreader/common/src/http/WebServiceConfig.h"
+#include "qtreader/src/service/bookservice/NoteClockDBService.h"
 #include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 #include "qtreader/src/service/bookservice/StressRealTimeSaveService.h"
@@ -128,6 +129,26 @@ TEST_F(NoteClockTest, TheOffsetOutlivesANewStartOfTheProgram)
     EXPECT_NEAR(static_cast<double>(NoteClock::now()), static_cast<double>(daySlowClock()), 600000.0)
         << "another service took this one's offset";
     WebServiceConfig::setNoteService(service, WebServiceConfig::noteAppId(), WebServiceConfig::noteAppKey());
+}
+
+// A kept offset that no reply could have measured (the reader database damaged or edited by hand) is no offset:
+// the device stamps with its own clock until a reply, and never overflows.
+TEST_F(NoteClockTest, AKeptOffsetNoReplyCouldGiveIsIgnored)
+{
+    NoteClock::setDeviceClockForTest(&fixedClock);
+    const qint64 cases[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                            4000000000000000000LL, -4000000000000000000LL};
+    for (const qint64 kept : cases) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(NoteClockDBService().saveOffset(WebServiceConfig::noteBaseUrl(), kept));
+        NoteClock::resetForTest(); // the program starts again
+        EXPECT_EQ(NoteClock::now(), 5000);
+        EXPECT_EQ(NoteClock::stampAfter(100), 5000);
+    }
+    // A real offset a day either way is kept as before.
+    ASSERT_TRUE(NoteClockDBService().saveOffset(WebServiceConfig::noteBaseUrl(), -kDay));
+    NoteClock::resetForTest();
+    EXPECT_EQ(NoteClock::now(), 5000 - kDay);
 }
 
 } // namespace

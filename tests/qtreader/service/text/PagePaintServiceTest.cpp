@@ -535,6 +535,22 @@ TEST_F(PagePaintServiceTest, ARunOfCjkTextIsPaintedInOneFace)
     EXPECT_EQ(faces.size(), 1) << faces.join(QStringLiteral(", ")).toStdString();
 }
 
+// Characters that take a wide cell without being CJK text (arrows, mathematical symbols, Thai, Devanagari) stay in
+// the face the book names: only CJK text is moved to a face that covers it.
+TEST_F(PagePaintServiceTest, WideCharactersThatAreNoCjkTextStayInTheBooksFace)
+{
+    const QString symbols = QString::fromUtf8("\u2192\u221e\u221a\u0e01\u0915");
+    QTTextStyle* style = text.newStyle();
+    style->fontFamily = "DejaVu Serif";
+    text.addLine(&left(), symbols, Position(0, 100, 2), {60, 100, 118}, style);
+    paint().drawTextLines(&left(), 0, recorder.get());
+    const std::vector<Call> drawn = recorder->callsNamed(QStringLiteral("drawText"));
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(symbols.size()));
+    for (const Call& call : drawn) {
+        EXPECT_EQ(call.font.family().toStdString(), "DejaVu Serif") << call.text.toStdString();
+    }
+}
+
 TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAskedFor)
 {
     std::string table;
