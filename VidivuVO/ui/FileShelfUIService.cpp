@@ -1066,6 +1066,12 @@ void FileShelfUIService::newMind()
         if (categoryId < 0) {
             categoryId = m_userConfig != nullptr ? m_userConfig->defaultCategoryId() : -1;
         }
+        // The service files every map of an account under one of its categories: without one known yet (before
+        // the first category sync) the saved map could never join the library.
+        if (categoryId < 0) {
+            m_controller->showHintMessage(tr("please, choose category"));
+            return;
+        }
     }
     if (m_readerWindow == nullptr) {
         log(QStringLiteral("FileShelfUIService::newMind no reader window"));

@@ -261,6 +261,8 @@ TEST_F(FileShelfUIServiceTransferTest, AnAddThatCannotGoAheadSendsNothingAndSays
     m_userConfig->setDefaultCategoryId(-1);
     m_shelf->addFilesCommon({chosen("txt/moby-dick.txt")});
     EXPECT_EQ(m_handler.hints.takeLast(), QStringLiteral("please, choose category"));
+    m_shelf->newMind();
+    EXPECT_EQ(m_handler.hints.takeLast(), QStringLiteral("please, choose category")) << "a new map as well";
     m_userConfig->setDefaultCategoryId(kDefaultCategory);
     // Nothing that can be stored.
     addAndWait({QString::fromStdString(m_home.filePath("gone.txt"))});
