@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -442,7 +443,15 @@ TEST_F(ReaderWidgetTest, AContentsJumpReparsesBeforeFullPaginationAndTurnsAtOnce
     EXPECT_FALSE(area->isInteractionOn());
     ASSERT_TRUE(waitForFirstPage(area));
     ASSERT_TRUE(waitForPagination(area));
-    ASSERT_FALSE(m_parseEnds.empty());
+    // The book counts as paginated when the engine says so; the jump's parse reports its end only after that, and
+    // the replaced re-parse (if it had started) reported its own before the jump's parse began.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this]() {
+            return std::any_of(m_parseEnds.begin(), m_parseEnds.end(),
+                               [](const ParseEnd& end) { return end.position == -1; });
+        },
+        kWaitMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_parseEnds.back().position, -1);
     EXPECT_EQ(m_parseEnds.back().code, 0);
     EXPECT_EQ(area->getCurrentReadPosition(), turned);
