@@ -1702,4 +1702,62 @@ TEST_F(ReaderWidgetMarksTest, ADraggedSelectionShowsTheChosenMarkWhileItsMenuIsO
     close(area);
 }
 
+// A mark made from a selection and taken off the page again is kept for its deletion's push and the panels that
+// still name it: a fresh selection made afterwards does not free it.
+TEST_F(ReaderWidgetMarksTest, AMarkTakenOffThePageOutlivesTheNextSelection)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    QPointer<ElementArea> first;
+    QPointer<ElementArea> last;
+    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
+        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        if (first.isNull()) {
+            first = word;
+        } else if (word->top == first->top && word->left > first->right + 20) {
+            last = word;
+            break;
+        }
+    }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    const QPoint down((first->left + first->right) / 2, (first->top + first->bottom) / 2);
+    const QPoint up((last->left + last->right) / 2, (last->top + last->bottom) / 2);
+    const auto drag = [&]() -> QDialog* {
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
+        QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    };
+
+    QDialog* menu = drag();
+    ASSERT_NE(menu, nullptr);
+    QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+    ASSERT_NE(underline, nullptr);
+    underline->click();
+    area->popupCloseService()->runClose();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == QStringList {"2|1|0"}; }, kWaitMs))
+        << rows().join(' ').toStdString();
+
+    // Taken off the page as the menu's deletion takes it.
+    const QPointer<Stress> removed = area->stressUIService()->removeStressFromMemory(first->getCurrentNumber(), false);
+    ASSERT_FALSE(removed.isNull());
+    EXPECT_EQ(removed->stressType, 2);
+
+    ASSERT_NE(drag(), nullptr);
+    EXPECT_FALSE(removed.isNull()) << "the fresh selection freed the mark taken off the page";
+    area->popupCloseService()->runClose();
+    close(area);
+}
+
 } // namespace
