@@ -1587,7 +1587,9 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
 // were ready.
 TEST_F(ReaderWidgetMarksTest, ABookOpenedAgainListsItsMarksInTheNotePanel)
 {
-    placeBook("epub/wasteland.epub");
+    // A small book of three chapters: the whole book is laid out twice.
+    TempFolder built;
+    placeBook("epub/small.epub", readWholeFile(writeEpub(built, "small.epub", smallBook(12))));
     {
         ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
         show(area);
