@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWidget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -442,7 +443,15 @@ TEST_F(ReaderWidgetTest, AContentsJumpReparsesBeforeFullPaginationAndTurnsAtOnce
     EXPECT_FALSE(area->isInteractionOn());
     ASSERT_TRUE(waitForFirstPage(area));
     ASSERT_TRUE(waitForPagination(area));
-    ASSERT_FALSE(m_parseEnds.empty());
+    // The book counts as paginated when the engine says so; the jump's parse reports its end only after that, and
+    // the replaced re-parse (if it had started) reported its own before the jump's parse began.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this]() {
+            return std::any_of(m_parseEnds.begin(), m_parseEnds.end(),
+                               [](const ParseEnd& end) { return end.position == -1; });
+        },
+        kWaitMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_parseEnds.back().position, -1);
     EXPECT_EQ(m_parseEnds.back().code, 0);
     EXPECT_EQ(area->getCurrentReadPosition(), turned);
@@ -1578,7 +1587,9 @@ TEST_F(ReaderWidgetMarksTest, AMarkFromTheSelectionMenuIsPushedAndKeptLocally)
 // were ready.
 TEST_F(ReaderWidgetMarksTest, ABookOpenedAgainListsItsMarksInTheNotePanel)
 {
-    placeBook("epub/wasteland.epub");
+    // A small book of three chapters: the whole book is laid out twice.
+    TempFolder built;
+    placeBook("epub/small.epub", readWholeFile(writeEpub(built, "small.epub", smallBook(12))));
     {
         ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
         show(area);
@@ -1690,6 +1701,64 @@ TEST_F(ReaderWidgetMarksTest, ADraggedSelectionShowsTheChosenMarkWhileItsMenuIsO
     area->popupCloseService()->runClose();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == QStringList {"2|1|0"}; }, kWaitMs))
         << rows().join(' ').toStdString();
+    close(area);
+}
+
+// A mark made from a selection and taken off the page again is kept for its deletion's push and the panels that
+// still name it: a fresh selection made afterwards does not free it.
+TEST_F(ReaderWidgetMarksTest, AMarkTakenOffThePageOutlivesTheNextSelection)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    QPointer<ElementArea> first;
+    QPointer<ElementArea> last;
+    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
+        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        if (first.isNull()) {
+            first = word;
+        } else if (word->top == first->top && word->left > first->right + 20) {
+            last = word;
+            break;
+        }
+    }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    const QPoint down((first->left + first->right) / 2, (first->top + first->bottom) / 2);
+    const QPoint up((last->left + last->right) / 2, (last->top + last->bottom) / 2);
+    const auto drag = [&]() -> QDialog* {
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
+        QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    };
+
+    QDialog* menu = drag();
+    ASSERT_NE(menu, nullptr);
+    QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+    ASSERT_NE(underline, nullptr);
+    underline->click();
+    area->popupCloseService()->runClose();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return rows() == QStringList {"2|1|0"}; }, kWaitMs))
+        << rows().join(' ').toStdString();
+
+    // Taken off the page as the menu's deletion takes it.
+    const QPointer<Stress> removed = area->stressUIService()->removeStressFromMemory(first->getCurrentNumber(), false);
+    ASSERT_FALSE(removed.isNull());
+    EXPECT_EQ(removed->stressType, 2);
+
+    ASSERT_NE(drag(), nullptr);
+    EXPECT_FALSE(removed.isNull()) << "the fresh selection freed the mark taken off the page";
+    area->popupCloseService()->runClose();
     close(area);
 }
 

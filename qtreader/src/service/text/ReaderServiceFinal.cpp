@@ -203,6 +203,10 @@ void ReaderServiceFinal::releaseOfferedRecord()
     if (record == nullptr || store == nullptr) {
         return;
     }
+    if (record->parent() != nullptr) {
+        // Taken off the page after it was stored: its owner keeps it for the deletion's push and the panels.
+        return;
+    }
     const int32_t kind = record->stressType;
     if (kind != kNoKind && kind != kUnderlineKind && kind != kWaveKind && kind != kBackgroundKind) {
         return;

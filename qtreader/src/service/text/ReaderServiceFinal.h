@@ -100,7 +100,8 @@ private:
     bool stepBackward();
     // Frees the record last offered for a fresh selection when nobody took it: not stored, and of no kind or of a
     // kind the selection menu commits itself (a guest's, or one closed without a choice). A record given to the
-    // note editor or the translation popup stays theirs.
+    // note editor or the translation popup stays theirs, and so does one with an owner (a stored mark taken off the
+    // page again).
     void releaseOfferedRecord();
 
     PopupCloseService* const popupCloser; // borrowed
