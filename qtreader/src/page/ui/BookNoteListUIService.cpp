@@ -183,6 +183,22 @@ void BookNoteListUIService::makeNoteList(const ChapterMap* map, PageStyle* style
         m_style = style;
     }
     m_map = map;
+    if (m_listLayout) {
+        // A build replaces whatever an earlier one listed (the lists are built again once the contents are known
+        // and after every fetch of the marks).
+        for (const int index : qAsConst(m_chaptersInOrder)) {
+            const QPointer<Widget> group = m_chapters.value(index).group;
+            if (group) {
+                m_listLayout->removeWidget(group);
+                group->deleteLater();
+            }
+        }
+        m_chapters.clear();
+        m_chaptersInOrder.clear();
+        m_rows.clear();
+        m_rowsInOrder.clear();
+        removeSpacers(m_listLayout);
+    }
     if (m_map == nullptr || !m_listLayout) {
         setCount();
         return;

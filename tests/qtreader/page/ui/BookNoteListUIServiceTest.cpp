@@ -123,6 +123,23 @@ TEST_F(BookNoteListUIServiceTest, FullBuildListsChaptersInOrderAndSkipsNotesWith
     EXPECT_EQ(m_panel->row(900).row, nullptr);
 }
 
+TEST_F(BookNoteListUIServiceTest, BuildingAgainListsEveryChapterOnce)
+{
+    m_host.note(1, 100, "one");
+    m_host.note(5, 500, "five");
+    build();
+    build();
+    settle();
+
+    int titles = 0;
+    for (const QLabel* label : m_panel->panel()->findChildren<QLabel*>()) {
+        titles += label->text() == QStringLiteral("Chapter 1") ? 1 : 0;
+    }
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(m_panel->chapterOrder(), QList<int>({1, 5}));
+    EXPECT_EQ(count(), QStringLiteral("2"));
+}
+
 TEST_F(BookNoteListUIServiceTest, NewChapterGoesLastUntilTheNextBuildAndANewNoteFirstInItsChapter)
 {
     m_host.note(1, 100, "one");
