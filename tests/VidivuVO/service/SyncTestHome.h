@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         CloudServiceTestHome::SetUp();
+        // The category and synchronisation tests seed the server's categories themselves.
+        ASSERT_TRUE(m_host.server().database().run("DELETE FROM category WHERE userId = ?", {std::string(kUserId)}));
         CategoryDatabase().createTable();
         m_userConfig = std::make_unique<UserConfigService>(AppConfigService::userConfigFilePath());
         m_userConfig->load(QString::fromLatin1(kUserId));
