@@ -154,13 +154,15 @@ TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
         std::string note;
         int requests;
     } cases[] = {
-        {"a note of 1,000 CJK characters", 1, [] {
+        {"a note of 1,000 CJK characters", 1,
+         [] {
              std::string note;
              for (int i = 0; i < 1000; ++i) {
                  note += "注";
              }
              return note;
-         }(), 1},
+         }(),
+         1},
         {"a closing batch of 30 marks", 30, "note", 1},
         {"marks beyond one request's size", 3, std::string(400 * 1024, 'n'), 2},
     };
@@ -202,10 +204,14 @@ TEST_F(StressBatchSaveServiceTest, ManyShortMarksGoInRequestsOfBoundedCount)
     EXPECT_EQ(m_note.marks("42").size(), list.size());
 }
 
-// A mark beyond what the service accepts fails its own request only.
+// A mark beyond what the service accepts fails its own request only. The service here takes bodies of 2 MiB
+// (a full request of marks fits; its own limit is 16 MiB), so that a mark of a few MiB exceeds it.
 TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheOthers)
 {
-    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(17 * 1024 * 1024, 'n'), false),
+    const std::size_t limit = 2 * 1024 * 1024;
+    static_assert(2 * 1024 * 1024 > StressBatchSaveService::kMaxBatchBytes, "a full request is accepted");
+    m_note.limitPushBody(limit);
+    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(limit + 1, 'n'), false),
                                   mark(numberAt(2, 0), "small")};
     const ServiceReport::Entry result = push(&list);
     EXPECT_FALSE(result.ok);
