@@ -30,9 +30,6 @@ namespace {
 const char* const kFetchPath = "/reader/bookmark/fetch_new.shtml";
 const char* const kPushPath = "/reader/bookmark/pushMark_new.shtml";
 
-// A push body may carry long notes and many marks; beyond this it is refused (HTTP 413).
-const std::size_t kMaxPushBody = 16u * 1024u * 1024u;
-
 const int kCodeSuccess = 200;
 const int kCodeBadField = 400;
 const int kCodeBadCredentials = 401;
@@ -529,7 +526,7 @@ PlainReply push(LumivelServer& server, const PlainRequest& request)
 
 } // namespace
 
-void addNoteEndpoints(LumivelServer& server)
+void addNoteEndpoints(LumivelServer& server, std::size_t maxPushBody)
 {
     server.addTables(
         {"CREATE TABLE IF NOT EXISTS noteMark ("
@@ -584,6 +581,6 @@ void addNoteEndpoints(LumivelServer& server)
     };
     server.addPlainEndpoint(kFetchPath,
                             postOnly([host](const PlainRequest& request) { return fetch(*host, request); }));
-    server.addLargeFormEndpoint(kPushPath, kMaxPushBody,
+    server.addLargeFormEndpoint(kPushPath, maxPushBody,
                                 postOnly([host](const PlainRequest& request) { return push(*host, request); }));
 }

@@ -1,6 +1,8 @@
 #ifndef READCORE_PLATFORM_SERVER_NOTEENDPOINTS_H
 #define READCORE_PLATFORM_SERVER_NOTEENDPOINTS_H
 
+#include <cstddef>
+
 class LumivelServer;
 
 // The note service of the stand-in server: a user's marks (highlights, notes, bookmarks, translation marks) of a
@@ -29,7 +31,8 @@ class LumivelServer;
 // (with new update times, so devices that fetched the partial state learn of it) and removes those it made; the next
 // start of the server does the same for a push it did not finish. Meanwhile a fetch may see part of a push.
 //
-// A push body may hold up to 16 MiB (form-encoded); a longer one is refused with HTTP 413.
+// A push body may hold up to kMaxNotePushBody (16 MiB, form-encoded) unless the caller gives another limit (tests,
+// so that a small push exceeds it); a longer one is refused with HTTP 413.
 //
 // Replies are {"code": 200, "errMsg": "", "data": [mark, ...], "serverTime": the server's clock in ms}, where a mark is
 // {"id", "type", "dataType", "userID", "bookID", "extension", "content", "color", "background", "startNumber",
@@ -43,6 +46,7 @@ class LumivelServer;
 // on userId, bookId, startNumber and type = 1: a file of an earlier version keeps its rows, and the latest change
 // of each key where it holds several), and table "noteChange" (markId, changeTime): the change time of a mark, its
 // updateTime for a mark an earlier version stored. Request bodies are never logged: they hold the application key.
-void addNoteEndpoints(LumivelServer& server);
+inline constexpr std::size_t kMaxNotePushBody = 16u * 1024u * 1024u;
+void addNoteEndpoints(LumivelServer& server, std::size_t maxPushBody = kMaxNotePushBody);
 
 #endif // READCORE_PLATFORM_SERVER_NOTEENDPOINTS_H

@@ -85,10 +85,12 @@ TEST_F(BookCoverDownLoadServiceTest, OnlyPlainFileNamesAreDownloaded)
     EXPECT_TRUE(ThreadSafeLog::instance().lines().contains("startCoverDownLoad cover name refused : ..\\..\\x.jpg"));
 }
 
+// Ten times as many covers as download at once: most wait in the queue, and every one arrives.
 TEST_F(BookCoverDownLoadServiceTest, ManyCoversAllArriveAFewAtATime)
 {
+    const int count = 10 * CoverDownLoadQueue::kMaxRunning;
     QList<FileEntity*> books;
-    for (int i = 1; i <= 200; ++i) {
+    for (int i = 1; i <= count; ++i) {
         books << bookWithCover(i, "many" + std::to_string(i) + ".png", true);
     }
     startCoverDownLoad();
@@ -99,7 +101,7 @@ TEST_F(BookCoverDownLoadServiceTest, ManyCoversAllArriveAFewAtATime)
     }
     EXPECT_LE(CoverDownLoadQueue::instance().highestRunning(), CoverDownLoadQueue::kMaxRunning);
     EXPECT_GE(CoverDownLoadQueue::instance().highestRunning(), 1);
-    EXPECT_EQ(sql("SELECT count(*) FROM book WHERE coverStatus = 1"), QStringList {"200"});
+    EXPECT_EQ(sql("SELECT count(*) FROM book WHERE coverStatus = 1"), QStringList {QString::number(count)});
 }
 
 } // namespace

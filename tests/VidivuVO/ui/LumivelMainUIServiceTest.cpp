@@ -3,6 +3,7 @@
 #include <functional>
 #include <httplib.h>
 #include <memory>
+#include <ostream>
 
 #include <QApplication>
 #include <QDateTime>
@@ -1229,61 +1230,74 @@ TEST_F(LumivelMainUIServiceSyncTest, OnlyTheFirstRecentlyReadResultShowsTheRecen
 }
 
 // The reply code 905 on the positions or the books step logs the user out; on the categories step it is only
-// shown and the books are not synchronised; another code on the books step is shown and the user stays.
-TEST_F(LumivelMainUIServiceSyncTest, AnExpiredLoginDuringARunLogsOutOnlyFromThePositionsOrBooksStep)
+// shown and the books are not synchronised; another code on the books step is shown and the user stays. One test
+// per case, so that they run side by side.
+struct ExpiredLoginCase
 {
-    struct Case
+    const char* name;
+    const char* path;
+    int code;
+    bool loggedOut;
+    int booksAsked; // -1: either, the positions and the categories answer in any order
+};
+
+void PrintTo(const ExpiredLoginCase& c, std::ostream* out)
+{
+    *out << c.path << " " << c.code;
+}
+
+class LumivelMainUIServiceExpiredLoginTest : public LumivelMainUIServiceSyncTest,
+                                             public ::testing::WithParamInterface<ExpiredLoginCase>
+{
+};
+
+TEST_P(LumivelMainUIServiceExpiredLoginTest, AnExpiredLoginDuringARunLogsOutOnlyFromThePositionsOrBooksStep)
+{
+    const ExpiredLoginCase& c = GetParam();
+    TempFolder home;
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    storeUserWithCategories();
+    LumivelServer& server = m_host.server();
+    const int books = requests(server, "/api/book/v1/sync");
+    const std::string body
+        = R"({"statusCode":)" + std::to_string(c.code) + R"(,"msg":"answer )" + std::to_string(c.code) + "\"}";
+    server.setFault(c.path, ServerFault::raw("application/json", body));
+    HintCloser hints;
     {
-        const char* path;
-        int code;
-        bool loggedOut;
-        int booksAsked; // -1: either, the positions and the categories answer in any order
-    };
-    const Case cases[] = {
-        {"/api/book/v1/getPageIndex", 905, true, -1},
-        {"/api/book/v1/sync", 905, true, 1},
-        {"/api/category/v1/sync", 905, false, 0},
-        {"/api/book/v1/sync", 903, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.code));
-        TempFolder home;
-        qputenv("HOME", QByteArray::fromStdString(home.path()));
-        storeUserWithCategories();
-        LumivelServer& server = m_host.server();
-        const int books = requests(server, "/api/book/v1/sync");
-        const std::string body
-            = R"({"statusCode":)" + std::to_string(c.code) + R"(,"msg":"answer )" + std::to_string(c.code) + "\"}";
-        server.setFault(c.path, ServerFault::raw("application/json", body));
-        HintCloser hints;
-        {
-            MainWindow window(qApp);
-            LumivelMainUIService* controller = window.controller();
-            waitForUserData(controller);
-            const QString shown = QStringLiteral("answer %1").arg(c.code);
-            ASSERT_TRUE(QTest::qWaitFor([&hints, &shown] { return hints.messages.contains(shown); }, 30000));
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::sendPostedEvents();
-            if (c.loggedOut) {
-                waitForUserData(controller);
-            }
-            EXPECT_EQ(userExited(QStringLiteral("7")), c.loggedOut);
-            EXPECT_EQ(currentUser()->userId, c.loggedOut ? User::NoneLoginUserId : QStringLiteral("7"));
-            if (c.booksAsked >= 0) {
-                EXPECT_EQ(requests(server, "/api/book/v1/sync") - books, c.booksAsked);
-            }
-            EXPECT_EQ(hints.messages, QStringList {shown});
-            server.clearFault(c.path);
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::sendPostedEvents();
-            window.close();
-        }
+        MainWindow window(qApp);
+        LumivelMainUIService* controller = window.controller();
+        waitForUserData(controller);
+        const QString shown = QStringLiteral("answer %1").arg(c.code);
+        ASSERT_TRUE(QTest::qWaitFor([&hints, &shown] { return hints.messages.contains(shown); }, 30000));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
-        clearUserBooks();
-        clearUserCategories();
+        if (c.loggedOut) {
+            waitForUserData(controller);
+        }
+        EXPECT_EQ(userExited(QStringLiteral("7")), c.loggedOut);
+        EXPECT_EQ(currentUser()->userId, c.loggedOut ? User::NoneLoginUserId : QStringLiteral("7"));
+        if (c.booksAsked >= 0) {
+            EXPECT_EQ(requests(server, "/api/book/v1/sync") - books, c.booksAsked);
+        }
+        EXPECT_EQ(hints.messages, QStringList {shown});
+        server.clearFault(c.path);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        window.close();
     }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    clearUserBooks();
+    clearUserCategories();
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, LumivelMainUIServiceExpiredLoginTest,
+                         ::testing::Values(ExpiredLoginCase {"positions905", "/api/book/v1/getPageIndex", 905, true,
+                                                             -1},
+                                           ExpiredLoginCase {"books905", "/api/book/v1/sync", 905, true, 1},
+                                           ExpiredLoginCase {"categories905", "/api/category/v1/sync", 905, false, 0},
+                                           ExpiredLoginCase {"books903", "/api/book/v1/sync", 903, false, 1}),
+                         [](const ::testing::TestParamInfo<ExpiredLoginCase>& info) { return info.param.name; });
 
 // User A logs in and out, user B logs in while A's run waits at the server: nothing of A's run reaches B's library
 // or screen, and A's expired token (905) does not log B out.

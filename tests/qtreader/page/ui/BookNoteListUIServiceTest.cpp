@@ -361,7 +361,13 @@ TEST_F(BookNoteListUIServiceTest, EveryIconOfEveryThemeExists)
     }
 }
 
-TEST_F(BookNoteListUIServiceTest, PanelPaintsTheThemeTheColourBarsAndTheNoteBoxesInEveryTheme)
+// The panel built in the reader's theme, then shown in each theme: one test per theme, so that they run side by side.
+class BookNoteListUIServiceThemeTest : public BookNoteListUIServiceTest,
+                                       public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(BookNoteListUIServiceThemeTest, PanelPaintsTheThemeTheColourBarsAndTheNoteBoxesInEveryTheme)
 {
     m_host.note(1, 100, "The quick brown fox jumps over the lazy dog near the river bank.", "", 3, "0");
     m_host.note(1, 110, "A highlighted sentence with its note.", "Worth remembering for the essay.", 51, "3");
@@ -372,39 +378,41 @@ TEST_F(BookNoteListUIServiceTest, PanelPaintsTheThemeTheColourBarsAndTheNoteBoxe
     const QColor barColour(m_host.pageStyle()->markColors().at(3));
     m_column.show();
     const QByteArray shots = qgetenv("LUMIVEL_NOTE_PANEL_SHOTS");
-    for (const char* key : {"1", "2", "3", "4"}) {
-        SCOPED_TRACE(key);
-        m_host.useStyle(QString::fromLatin1(key));
-        PageStyle* style = m_host.pageStyle();
-        m_panel->updateStyle(style);
-        m_panel->panel()->resize(m_column.size());
-        QCoreApplication::processEvents();
+    const char* key = GetParam();
+    m_host.useStyle(QString::fromLatin1(key));
+    PageStyle* style = m_host.pageStyle();
+    m_panel->updateStyle(style);
+    m_panel->panel()->resize(m_column.size());
+    QCoreApplication::processEvents();
 
-        const QImage image = m_panel->panel()->grab().toImage();
-        if (!shots.isEmpty()) {
-            image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/note_panel_") + QString::fromLatin1(key)
-                       + QStringLiteral(".png"));
-        }
-
-        const auto pixelOf = [&image, this](QWidget* widget, QPoint at) {
-            return image.pixelColor(widget->mapTo(m_panel->panel(), at));
-        };
-        const BookNoteListUIService::Row second = m_panel->row(110);
-        EXPECT_EQ(pixelOf(m_panel->header(), QPoint(m_panel->header()->width() / 2, 2)).name(),
-                  QColor(style->panelBackgroundColor).name());
-        EXPECT_EQ(pixelOf(m_panel->chapter(1).header, QPoint(m_panel->chapter(1).header->width() - 40, 3)).name(),
-                  QColor(style->selectedColor).name());
-        const QColor bar = pixelOf(second.colourBar, QPoint(1, second.colourBar->height() / 2));
-        EXPECT_LT(qAbs(bar.red() - barColour.red()) + qAbs(bar.green() - barColour.green())
-                      + qAbs(bar.blue() - barColour.blue()),
-                  60)
-            << bar.name().toStdString();
-        EXPECT_EQ(pixelOf(second.noteBox, QPoint(second.noteBox->width() - 6, second.noteBox->height() - 6)).name(),
-                  QColor(style->color58).name());
-        EXPECT_GT(second.note->height(), 0);
-        EXPECT_LE(second.noteBox->geometry().right(), m_panel->listWidget()->width());
+    const QImage image = m_panel->panel()->grab().toImage();
+    if (!shots.isEmpty()) {
+        image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/note_panel_") + QString::fromLatin1(key)
+                   + QStringLiteral(".png"));
     }
+
+    const auto pixelOf
+        = [&image, this](QWidget* widget, QPoint at) { return image.pixelColor(widget->mapTo(m_panel->panel(), at)); };
+    const BookNoteListUIService::Row second = m_panel->row(110);
+    EXPECT_EQ(pixelOf(m_panel->header(), QPoint(m_panel->header()->width() / 2, 2)).name(),
+              QColor(style->panelBackgroundColor).name());
+    EXPECT_EQ(pixelOf(m_panel->chapter(1).header, QPoint(m_panel->chapter(1).header->width() - 40, 3)).name(),
+              QColor(style->selectedColor).name());
+    const QColor bar = pixelOf(second.colourBar, QPoint(1, second.colourBar->height() / 2));
+    EXPECT_LT(qAbs(bar.red() - barColour.red()) + qAbs(bar.green() - barColour.green())
+                  + qAbs(bar.blue() - barColour.blue()),
+              60)
+        << bar.name().toStdString();
+    EXPECT_EQ(pixelOf(second.noteBox, QPoint(second.noteBox->width() - 6, second.noteBox->height() - 6)).name(),
+              QColor(style->color58).name());
+    EXPECT_GT(second.note->height(), 0);
+    EXPECT_LE(second.noteBox->geometry().right(), m_panel->listWidget()->width());
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, BookNoteListUIServiceThemeTest, ::testing::Values("1", "2", "3", "4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("theme") + info.param;
+                         });
 
 TEST_F(BookNoteListUIServiceTest, ExportWritesTheChosenFormatAndOffersToOpenIt)
 {

@@ -1,6 +1,7 @@
 #include "qtreader/src/page/ui/SeachTextUIService.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,59 +214,88 @@ TEST_F(SeachTextUIServiceTest, HitsArriveAsNumberedRowsGoToTheStoreAndJump)
                             QStringLiteral("repaintReader")}));
 }
 
-TEST_F(SeachTextUIServiceTest, TheResultsTakeEachStylesColours)
+// The styles the panel is shown in: a light and the dark style; every style with LUMIVEL_SHOT_DIR set, which keeps
+// a picture of the panel in each. One test per style, so that they run side by side.
+std::vector<const char*> shownStyles()
+{
+    return qEnvironmentVariableIsEmpty("LUMIVEL_SHOT_DIR") ? std::vector<const char*> {"2", "4"}
+                                                           : std::vector<const char*> {"1", "2", "3", "4"};
+}
+
+class SeachTextUIServiceStyleTest : public SeachTextUIServiceTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(SeachTextUIServiceStyleTest, TheResultsTakeEachStylesColours)
 {
     QWidget* panel = m_panel->initSearchUI();
     m_column.resize(300, 640);
     panel->setGeometry(0, 0, 300, 640);
     m_column.show();
-    // Set LUMIVEL_SHOT_DIR to keep a picture of the panel in each style (otherwise a light and the dark style run).
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    const std::vector<const char*> keys
-        = shots.isEmpty() ? std::vector<const char*> {"2", "4"} : std::vector<const char*> {"1", "2", "3", "4"};
-    for (const char* key : keys) {
-        SCOPED_TRACE(key);
-        m_area->useStyle(QString::fromLatin1(key));
-        m_panel->updateStyle();
-        // A theme change drops the rows; the next search shows them in the new colours.
-        EXPECT_EQ(m_panel->resultsWidget(), nullptr);
-        m_panel->stopSeach();
-        search(kThreeHits);
-        ASSERT_TRUE(waitForFinish());
-        const PageStyle* style = m_area->pageStyle();
-        EXPECT_TRUE(m_panel->statusLabel()->styleSheet().contains(style->menuTextColor));
-        ASSERT_NE(m_panel->resultsWidget(), nullptr);
-        const QList<QWidget*> rows = m_panel->resultsWidget()->findChildren<QWidget*>(QStringLiteral("searchRow"));
-        ASSERT_EQ(rows.size(), 3);
-        for (QWidget* row : rows) {
-            EXPECT_TRUE(row->styleSheet().contains(style->panelBackgroundColor));
-            EXPECT_TRUE(row->styleSheet().contains(style->menuTextColor));
-        }
-        if (!shots.isEmpty()) {
-            QCoreApplication::processEvents();
-            panel->grab().save(shots + QStringLiteral("/search-panel-%1.png").arg(QLatin1String(key)));
-        }
+    const QString key = QString::fromLatin1(GetParam());
+    m_area->useStyle(key);
+    m_panel->updateStyle();
+    search(kThreeHits);
+    ASSERT_TRUE(waitForFinish());
+    const PageStyle* style = m_area->pageStyle();
+    EXPECT_TRUE(m_panel->statusLabel()->styleSheet().contains(style->menuTextColor));
+    ASSERT_NE(m_panel->resultsWidget(), nullptr);
+    const QList<QWidget*> rows = m_panel->resultsWidget()->findChildren<QWidget*>(QStringLiteral("searchRow"));
+    ASSERT_EQ(rows.size(), 3);
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->styleSheet().contains(style->panelBackgroundColor));
+        EXPECT_TRUE(row->styleSheet().contains(style->menuTextColor));
     }
+    if (!shots.isEmpty()) {
+        QCoreApplication::processEvents();
+        panel->grab().save(shots + QStringLiteral("/search-panel-%1.png").arg(key));
+    }
+
+    // A theme change drops the rows; the next search shows them in the new colours.
+    m_area->useStyle(key == QLatin1String("4") ? QStringLiteral("2") : QStringLiteral("4"));
+    m_panel->updateStyle();
+    EXPECT_EQ(m_panel->resultsWidget(), nullptr);
 }
 
-TEST_F(SeachTextUIServiceTest, AHitOnTheShownPageUpdatesIt)
+INSTANTIATE_TEST_SUITE_P(Styles, SeachTextUIServiceStyleTest, ::testing::ValuesIn(shownStyles()),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("style") + info.param;
+                         });
+
+// The book opens with its first chapter: the first page holds the first hit of one query and none of the other.
+// One test per query, so that they run side by side.
+struct ShownPageCase
 {
-    struct Case
-    {
-        QString query;
-        bool updated;
-    };
-    // The book opens with its first chapter: the first page holds the first hit of the query.
+    const char* name;
+    QString query;
+    bool updated;
+};
+
+void PrintTo(const ShownPageCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SeachTextUIServiceShownPageTest : public SeachTextUIServiceTest,
+                                        public ::testing::WithParamInterface<ShownPageCase>
+{
+};
+
+TEST_P(SeachTextUIServiceShownPageTest, AHitOnTheShownPageUpdatesIt)
+{
     m_area->entryPageByPageIndex(1);
     m_area->pages = m_area->readService()->getTextPagePair();
-    for (const Case& c : {Case {kFirstPageHit, true}, Case {kThreeHits, false}}) {
-        SCOPED_TRACE(c.query.toStdString());
-        m_area->calls.clear();
-        search(c.query);
-        ASSERT_TRUE(waitForFinish());
-        EXPECT_EQ(m_area->calls.contains(QStringLiteral("updateReader")), c.updated);
-    }
+    m_area->calls.clear();
+    search(GetParam().query);
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(m_area->calls.contains(QStringLiteral("updateReader")), GetParam().updated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Queries, SeachTextUIServiceShownPageTest,
+                         ::testing::Values(ShownPageCase {"hitOnTheFirstPage", kFirstPageHit, true},
+                                           ShownPageCase {"noHitOnTheFirstPage", kThreeHits, false}),
+                         [](const ::testing::TestParamInfo<ShownPageCase>& info) { return info.param.name; });
 
 TEST_F(SeachTextUIServiceTest, AReplacedSearchAddsNoRowsAndItsThreadsAreJoined)
 {

@@ -9,6 +9,7 @@
 #include "tests/qtreader/common/http/LoopbackServer.h"
 
 NoteServer::NoteServer()
+    : m_maxPushBody(kMaxNotePushBody)
 {
     start();
 }
@@ -35,7 +36,7 @@ void NoteServer::start()
     config.databasePath = m_folder.filePath("server.db");
     m_server.reset();
     m_server = std::make_unique<LumivelServer>(config);
-    addNoteEndpoints(*m_server);
+    addNoteEndpoints(*m_server, m_maxPushBody);
     std::string error;
     if (!m_server->start(0, &error)) {
         ADD_FAILURE() << "cannot start the stand-in server: " << error;
@@ -43,6 +44,13 @@ void NoteServer::start()
     WebServiceConfig::setNoteService(QString::fromStdString(m_server->baseUrl()), QString::fromLatin1(kNoteAppId),
                                      QString::fromLatin1(kNoteAppKey));
     s_token = tokenOf("7");
+}
+
+void NoteServer::limitPushBody(std::size_t bytes)
+{
+    stop();
+    m_maxPushBody = bytes;
+    start();
 }
 
 ReaderAccountInfo NoteServer::account()

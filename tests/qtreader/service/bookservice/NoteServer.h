@@ -1,6 +1,7 @@
 #ifndef READCORE_TESTS_QTREADER_SERVICE_BOOKSERVICE_NOTESERVER_H
 #define READCORE_TESTS_QTREADER_SERVICE_BOOKSERVICE_NOTESERVER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ public:
     void stop();
     // Starts it again on a new port with the same state, and points the app at it.
     void start();
+    // Restarts the server (as stop() and start()) refusing push bodies longer than `bytes` rather than the
+    // service's own limit, so that a small push exceeds it.
+    void limitPushBody(std::size_t bytes);
 
     // The account of user "7" with the test credentials and a session token of user 7 on the running server.
     static ReaderAccountInfo account();
@@ -52,6 +56,7 @@ public:
 private:
     TempFolder m_folder;
     std::unique_ptr<LumivelServer> m_server;
+    std::size_t m_maxPushBody;
     // The token account() hands out: a session of user 7 on the server started last.
     inline static QString s_token;
 };

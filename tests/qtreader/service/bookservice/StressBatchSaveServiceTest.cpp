@@ -1,6 +1,7 @@
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QProcess>
@@ -154,13 +155,15 @@ TEST_F(StressBatchSaveServiceTest, LongNotesAndAnyNumberOfMarksArePushed)
         std::string note;
         int requests;
     } cases[] = {
-        {"a note of 1,000 CJK characters", 1, [] {
+        {"a note of 1,000 CJK characters", 1,
+         [] {
              std::string note;
              for (int i = 0; i < 1000; ++i) {
                  note += "注";
              }
              return note;
-         }(), 1},
+         }(),
+         1},
         {"a closing batch of 30 marks", 30, "note", 1},
         {"marks beyond one request's size", 3, std::string(400 * 1024, 'n'), 2},
     };
@@ -202,10 +205,14 @@ TEST_F(StressBatchSaveServiceTest, ManyShortMarksGoInRequestsOfBoundedCount)
     EXPECT_EQ(m_note.marks("42").size(), list.size());
 }
 
-// A mark beyond what the service accepts fails its own request only.
+// A mark beyond what the service accepts fails its own request only. The service here takes bodies of 2 MiB
+// (a full request of marks fits; its own limit is 16 MiB), so that a mark of a few MiB exceeds it.
 TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheOthers)
 {
-    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(17 * 1024 * 1024, 'n'), false),
+    const std::size_t limit = 2 * 1024 * 1024;
+    static_assert(2 * 1024 * 1024 > StressBatchSaveService::kMaxBatchBytes, "a full request is accepted");
+    m_note.limitPushBody(limit);
+    QList<QPointer<Stress>> list {mark(numberAt(1, 0), std::string(limit + 1, 'n'), false),
                                   mark(numberAt(2, 0), "small")};
     const ServiceReport::Entry result = push(&list);
     EXPECT_FALSE(result.ok);
@@ -217,62 +224,70 @@ TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheO
 
 // A user quits 50 ms into a push of several requests (a child process, against this test's note service, whose
 // answers take half a second): the process ends soon after, without sending the requests left; their rows stay not
-// pushed (upload 0) for the next start, and every row pushed is on the service.
-TEST_F(StressBatchSaveServiceTest, QuittingDuringAPushOfSeveralRequestsEndsSoonAndKeepsTheRestUnsent)
+// pushed (upload 0) for the next start, and every row pushed is on the service. One test per number of marks (two
+// requests, and sixty), so that they run side by side.
+class StressBatchSaveServiceQuitTest : public StressBatchSaveServiceTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StressBatchSaveServiceQuitTest, QuittingDuringAPushOfSeveralRequestsEndsSoonAndKeepsTheRestUnsent)
 {
     m_note.server().setFault(kPush, ServerFault::stall(500));
-    for (const int count : {51, 3000}) {
-        SCOPED_TRACE(count);
-        ASSERT_TRUE(m_note.server().database().run("DELETE FROM noteMark", {}));
-        m_file.sql(QStringLiteral("DELETE FROM StressStress"));
-        // The rows of the marks the child pushes: start numbers 100, 200, ..., not pushed yet.
-        m_file.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                  "INSERT INTO StressStress (stressId, userId, bookId, catalogId, content, "
-                                  "commentcontent, stressType, dataType, color, background, startNumber, endNumber, "
-                                  "allMindNodeNotePos, chapterMindNodePos, times, upload, deleted, ext1, ext2, ext3) "
-                                  "SELECT -1, '7', 42, 1, 'text', 'unsent', 3, 1, '', '', 100 * i, 100 * i + 3, '', "
-                                  "'', 1000 + 100 * i, 0, 0, '', '', '' FROM n"),
-                   {count});
-        ASSERT_EQ(m_file.rowCount(), count);
+    const int count = GetParam();
+    ASSERT_TRUE(m_note.server().database().run("DELETE FROM noteMark", {}));
+    m_file.sql(QStringLiteral("DELETE FROM StressStress"));
+    // The rows of the marks the child pushes: start numbers 100, 200, ..., not pushed yet.
+    m_file.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "INSERT INTO StressStress (stressId, userId, bookId, catalogId, content, "
+                              "commentcontent, stressType, dataType, color, background, startNumber, endNumber, "
+                              "allMindNodeNotePos, chapterMindNodePos, times, upload, deleted, ext1, ext2, ext3) "
+                              "SELECT -1, '7', 42, 1, 'text', 'unsent', 3, 1, '', '', 100 * i, 100 * i + 3, '', "
+                              "'', 1000 + 100 * i, 0, 0, '', '', '' FROM n"),
+               {count});
+    ASSERT_EQ(m_file.rowCount(), count);
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_ID"), QString::fromLatin1(kNoteAppId));
-        environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_KEY"), QString::fromLatin1(kNoteAppKey));
-        environment.insert(QStringLiteral("LUMIVEL_NOTE_TOKEN"), NoteServer::account().token);
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral(LUMIVEL_STRESS_PUSH_QUIT_CHILD),
-                    {m_file.path(), QString::fromStdString(m_note.server().baseUrl()), QString::number(count)});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        QByteArray output;
-        while (!output.contains("quitting\n") && child.waitForReadyRead(30000)) {
-            output += child.readAllStandardOutput();
-        }
-        ASSERT_TRUE(output.contains("quitting\n")) << "the child ended before quitting";
-        // The child ends within milliseconds of its last request; a child that hangs never ends. The bound only
-        // tells the two apart, with room for a loaded machine under the sanitizers.
-        const bool ended = child.waitForFinished(20000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(30000);
-        }
-        ASSERT_TRUE(ended) << "still running 20 s after quitting";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-
-        const int unsent
-            = m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")).value(0).toInt();
-        const int pushed = m_file
-                               .sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 1 AND "
-                                                   "stressId > 0"))
-                               .value(0)
-                               .toInt();
-        EXPECT_GT(unsent, 0) << "the whole push went out after the quit";
-        EXPECT_EQ(unsent + pushed, count);
-        EXPECT_EQ(m_note.marks("42").size(), pushed);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_ID"), QString::fromLatin1(kNoteAppId));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_APP_KEY"), QString::fromLatin1(kNoteAppKey));
+    environment.insert(QStringLiteral("LUMIVEL_NOTE_TOKEN"), NoteServer::account().token);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(LUMIVEL_STRESS_PUSH_QUIT_CHILD),
+                {m_file.path(), QString::fromStdString(m_note.server().baseUrl()), QString::number(count)});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray output;
+    while (!output.contains("quitting\n") && child.waitForReadyRead(30000)) {
+        output += child.readAllStandardOutput();
     }
+    ASSERT_TRUE(output.contains("quitting\n")) << "the child ended before quitting";
+    // The child ends within milliseconds of its last request; a child that hangs never ends. The bound only
+    // tells the two apart, with room for a loaded machine under the sanitizers.
+    const bool ended = child.waitForFinished(20000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "still running 20 s after quitting";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+
+    const int unsent
+        = m_file.sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 0")).value(0).toInt();
+    const int pushed = m_file
+                           .sql(QStringLiteral("SELECT count(*) FROM StressStress WHERE upload = 1 AND "
+                                               "stressId > 0"))
+                           .value(0)
+                           .toInt();
+    EXPECT_GT(unsent, 0) << "the whole push went out after the quit";
+    EXPECT_EQ(unsent + pushed, count);
+    EXPECT_EQ(m_note.marks("42").size(), pushed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, StressBatchSaveServiceQuitTest, ::testing::Values(51, 3000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "marks" + std::to_string(info.param);
+                         });
 
 // Edits made while the note service is out of reach stay in the table and reach the service with the next batch
 // push; another computer then fetches them.
