@@ -309,6 +309,56 @@ TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnceThatTakesIt)
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 100 - 30 - 25);
 }
 
+TEST_F(BookParserTest, NoPageOpensEmptyBeforeAParagraphOrPictureTallerThanThePage)
+{
+    // What does not fit on a page of its own (a top margin and the first line, a line taller than the page, a
+    // picture with the top margin it takes on its new page) still opens one page only: two pages never start at
+    // the same place, so none of them shows empty.
+    TextStyle bigMargin;
+    bigMargin.setLength(TextStyle::kLengthMarginTop, {90, TextStyle::kUnitPx});
+    TextStyle tallLine;
+    tallLine.setLength(TextStyle::kLengthLineHeight, {150, TextStyle::kUnitPx});
+    TextStyle smallMargin;
+    smallMargin.setLength(TextStyle::kLengthMarginTop, {30, TextStyle::kUnitPx});
+    const struct
+    {
+        const char* name;
+        const TextStyle* style;
+        int32_t pictureWidth; // 0: text
+        int32_t pictureHeight;
+    } cases[] = {
+        {"a top margin with the first line taller than the page", &bigMargin, 0, 0},
+        {"a line taller than the page", &tallLine, 0, 0},
+        {"a picture with its top margin taller than the page", &smallMargin, 600, 90},
+        {"a picture in the text taller than the page", nullptr, 100, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.readHeight = 100;
+        start();
+        paragraph(0);
+        m_parser->addData("a");
+        paragraph(1, c.style);
+        if (c.pictureWidth > 0) {
+            m_parser->addImage(ImageSize(c.pictureWidth, c.pictureHeight));
+        }
+        if (c.pictureWidth < 600) {
+            m_parser->addData("b");
+        }
+        paragraph(2);
+        m_parser->addData("c");
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
+        for (int32_t page = 1; page < pageMap->pageCount; ++page) {
+            EXPECT_LT(pageMap->pages.at(page - 1), pageMap->pages.at(page)) << "page " << page;
+            if (page >= 2) {
+                EXPECT_GE(pageMap->pages.at(page).getParagraphIndex(), 2) << "page " << page;
+            }
+        }
+    }
+}
+
 TEST_F(BookParserTest, BottomMarginIsTakenAlsoWhenTheParagraphCrossesAPage)
 {
     TextStyle marginBottom;
