@@ -391,6 +391,12 @@ void BookParser::placeTableRow(int32_t height)
     m_shownElement = elementIndex + 1; // the row stands on the page it starts
 }
 
+bool BookParser::showsOnPage() const
+{
+    const auto start = m_pageMap->pages.find(pageIndex);
+    return start == m_pageMap->pages.end() || Position(blockIndex, m_shownParagraph, m_shownElement) > start->second;
+}
+
 void BookParser::markShown()
 {
     m_shownParagraph = paragraphIndex;
@@ -1109,6 +1115,21 @@ void BookParser::singleLineImage(const ImageSize& size)
         markShown();
         newPage();
         isFirstContentElement = false;
+        return;
+    }
+    if (size.height > currentOverplusHeight && !showsOnPage()) {
+        // Nothing shows on this page yet (only the paragraph's own empty line and margins): the picture stands
+        // here rather than open the next page and leave this one blank.
+        ++elementIndex;
+        markShown();
+        if (size.height >= m_config.readHeight) {
+            newPage(); // the picture fills this page alone
+        } else {
+            currentOverplusHeight
+                = std::min(currentOverplusHeight, m_config.readHeight - size.height) - lineSpace - size.height;
+        }
+        currentOverplusWidth = m_config.readWidth;
+        clearLineItems();
         return;
     }
     if (size.height > currentOverplusHeight) {

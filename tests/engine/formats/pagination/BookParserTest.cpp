@@ -359,6 +359,37 @@ TEST_F(BookParserTest, NoPageOpensEmptyBeforeAParagraphOrPictureTallerThanThePag
     }
 }
 
+TEST_F(BookParserTest, PictureOpeningAPageStandsOnItInsteadOfLeavingItBlank)
+{
+    // A chapter that is one picture (a page of a picture book): the picture does not fit below its paragraph's
+    // own empty line, but nothing shows on the page yet, so it stands there; no blank page comes before it. A
+    // picture after text still opens the next page.
+    const struct
+    {
+        const char* name;
+        int32_t height;
+        bool textBefore;
+        int32_t pageCount;
+    } cases[] = {
+        {"a picture as tall as the page", 800, false, 1},
+        {"a picture taller than what the empty line leaves", 790, false, 1},
+        {"a picture after text", 790, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        if (c.textBefore) {
+            m_parser->addData("text");
+            paragraph(1);
+        }
+        m_parser->addImage(ImageSize(600, c.height));
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pageCount);
+    }
+}
+
 TEST_F(BookParserTest, BottomMarginIsTakenAlsoWhenTheParagraphCrossesAPage)
 {
     TextStyle marginBottom;
@@ -438,13 +469,14 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45 - 55);
     EXPECT_EQ(elementIndex(), 2 + 4);
 
-    // An image taller than the page fills a page alone; the next element starts the following page.
+    // An image taller than the page fills a page alone (here the block's page 0, where nothing shows before it);
+    // the next element starts the following page.
     m_config.lineSpace = 0;
     start();
     paragraph(0);
     m_parser->addImage(ImageSize(100, 2000));
     m_parser->endParagraph();
-    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {1, 3}));
+    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {3}));
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 800);
 }
 
@@ -500,7 +532,7 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->addImage(ImageSize(100, 2000));
              m_parser->endParagraph();
          },
-         {Position(1, 0, 1)}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
