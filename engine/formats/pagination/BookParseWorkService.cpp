@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookParseWorkService.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -447,7 +448,8 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
             if (targetPageIndex >= 0 && !parameter->anchor.empty()) {
                 m_logger->info(m_tag,
                                "parseForward isfinishPart == false && targetPageIndex > -1 && parameter->anchor !=  ");
-                page = PageAddress(i, targetPageIndex);
+                // A target recorded on the blank last page the block dropped is shown by its last page.
+                page = PageAddress(i, std::min(targetPageIndex, std::max(0, bookModel.getBlockPageCount(i) - 1)));
                 startFinishPartBlockIndex = i;
                 isfinishPart = true;
             } else {

@@ -391,6 +391,12 @@ void BookParser::placeTableRow(int32_t height)
     m_shownElement = elementIndex + 1; // the row stands on the page it starts
 }
 
+bool BookParser::showsOnPage() const
+{
+    const auto start = m_pageMap->pages.find(pageIndex);
+    return start == m_pageMap->pages.end() || Position(blockIndex, m_shownParagraph, m_shownElement) > start->second;
+}
+
 void BookParser::markShown()
 {
     m_shownParagraph = paragraphIndex;
@@ -611,7 +617,8 @@ void BookParser::reserveLine()
     // As high as the page layout makes it: the paragraph's text size at least, or the larger text it starts
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
     lineFontSize = std::max(fontSize, paragraphFontSize);
-    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
+    // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
+    if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
         newPage();
         pageTopHeight = currentOverplusHeight;
     }
@@ -923,8 +930,13 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
     const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
     styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
-    currentOverplusHeight -= marginTop;
-    if (currentOverplusHeight < lineFontSize + styleLineSpace) {
+    // On a page that holds nothing yet the margin takes at most the room the first line leaves: a margin and line
+    // taller than a page open one page, not a second one at the same place that would show nothing.
+    const int32_t need = lineFontSize + styleLineSpace;
+    const auto freshPageTop = [this, need] { return std::min(marginTop, std::max(0, m_config.readHeight - need)); };
+    int32_t taken = currentOverplusHeight >= m_config.readHeight ? freshPageTop() : marginTop;
+    currentOverplusHeight -= taken;
+    if (currentOverplusHeight < need && currentOverplusHeight + taken < m_config.readHeight) {
         // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
         // stays for its last line.
         const int32_t top = marginTop;
@@ -932,9 +944,10 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         newPage();
         marginTop = top;
         marginBottom = bottom;
-        currentOverplusHeight -= marginTop;
+        taken = freshPageTop();
+        currentOverplusHeight -= taken;
     }
-    nullParagraphMargin = marginTop;
+    nullParagraphMargin = taken;
     isNullParagraph = true;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
@@ -1104,6 +1117,21 @@ void BookParser::singleLineImage(const ImageSize& size)
         isFirstContentElement = false;
         return;
     }
+    if (size.height > currentOverplusHeight && !showsOnPage()) {
+        // Nothing shows on this page yet (only the paragraph's own empty line and margins): the picture stands
+        // here rather than open the next page and leave this one blank.
+        ++elementIndex;
+        markShown();
+        if (size.height >= m_config.readHeight) {
+            newPage(); // the picture fills this page alone
+        } else {
+            currentOverplusHeight
+                = std::min(currentOverplusHeight, m_config.readHeight - size.height) - lineSpace - size.height;
+        }
+        currentOverplusWidth = m_config.readWidth;
+        clearLineItems();
+        return;
+    }
     if (size.height > currentOverplusHeight) {
         // A new page that starts at the image.
         const int32_t top = marginTop;
@@ -1119,8 +1147,10 @@ void BookParser::singleLineImage(const ImageSize& size)
             return;
         }
         // The page layout sets the picture's line with the paragraph's line gap, and with its top margin when
-        // the page opens the paragraph.
-        currentOverplusHeight -= styleLineSpace + (elementIndex - 1 <= kFirstContentElement ? top : 0);
+        // the page opens the paragraph; they take at most the room the picture leaves, so that the picture stays
+        // on this page rather than open another one after it that shows nothing.
+        const int32_t above = styleLineSpace + (elementIndex - 1 <= kFirstContentElement ? top : 0);
+        currentOverplusHeight -= std::min(above, m_config.readHeight - size.height);
     }
     trailingLineOnPage = false;
     if (size.height > currentOverplusHeight) {
@@ -1142,7 +1172,8 @@ void BookParser::textImage(ImageSize& size)
     if (styleHeight > 0) {
         size.height = styleHeight;
     }
-    if (size.height > currentOverplusHeight) {
+    if (size.height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
+        // (A picture taller than a page that holds nothing yet stays there.)
         newPage();
         // The line the picture stands on moves to the new page with it.
         currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;

@@ -153,6 +153,8 @@ private:
     void reserveLine();
     // Notes that the block shows what stands before the current element.
     void markShown();
+    // Whether something the block shows stands on the current page.
+    bool showsOnPage() const;
     // The room of a line of the current paragraph: the text width less its margins and paddings.
     int32_t lineWidth() const;
     void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);

@@ -202,6 +202,12 @@ std::optional<PageAddress> BookParserFinishedData::getPageIndexByAddress(const s
             return shown;
         }
     }
+    // A target after the block's last shown content was recorded on the blank page the block then dropped: its
+    // last page shows the end.
+    const int32_t count = bookModel->getBlockPageCount(page.blockIndex);
+    if (count > 0 && page.pageIndex >= count) {
+        page.pageIndex = count - 1;
+    }
     return page;
 }
 

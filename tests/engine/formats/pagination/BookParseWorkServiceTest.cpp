@@ -447,6 +447,37 @@ TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsSho
     }
 }
 
+// A target in an empty paragraph after a chapter's last text, whose line opens a page the chapter then drops as
+// blank: opening the book at it and looking it up lead to the chapter's last page.
+TEST_F(BookParseWorkServiceTest, TargetAfterAChaptersLastTextLeadsToItsLastPage)
+{
+    int dropped = 0; // the cases whose target was met on the dropped page
+    for (int count = 1; count <= 16; ++count) {
+        SCOPED_TRACE("words: " + std::to_string(count));
+        std::string paragraph;
+        for (int i = 0; i < count; ++i) {
+            paragraph += "wor" + std::to_string(i % 10) + " ";
+        }
+        close();
+        clearBookModel(m_book);
+        m_book.bookId = "parse-work-target-" + std::to_string(count);
+        writeBook(
+            {FixtureBookService::chapter({paragraph, "<a id=\"end\"></a>"}), FixtureBookService::chapter({words()})});
+        open();
+        ASSERT_EQ(m_service->startParseFromFile("ch0.xhtml#end"), BookDataService::kParseSucceeded);
+        const int32_t pages = model()->getBlockPageCount(0);
+        ASSERT_FALSE(m_client->finishedParts().empty());
+        const PageAddress opened = m_client->finishedParts().back();
+        EXPECT_EQ(opened, PageAddress(0, pages - 1)) << text(opened);
+        PageAddress recorded;
+        ASSERT_TRUE(model()->getAddressPageIndex("ch0.xhtml#end", &recorded));
+        dropped += recorded.pageIndex >= pages ? 1 : 0;
+        EXPECT_EQ(BookParserFinishedData(m_book).getPageIndexByAddress("ch0.xhtml#end"),
+                  std::optional<PageAddress>(PageAddress(0, pages - 1)));
+    }
+    EXPECT_GT(dropped, 0); // the layout met the case at least once
+}
+
 TEST_F(BookParseWorkServiceTest, EveryStartGivesTheSamePages)
 {
     writeBook(eightChapters());

@@ -211,6 +211,17 @@ TEST_F(BookParserFinishedDataTest, AnchorsOfABlockWithoutPagesLeadToThePageAfter
     }
 }
 
+TEST_F(BookParserFinishedDataTest, AnchorsOnADroppedLastPageLeadToTheBlocksLastPage)
+{
+    // A target after a file's last shown content is recorded on the page opened after it, which the block then
+    // drops as blank: the link leads to the block's last page, not past it.
+    m_model->recordAnchor(true, "ch2.xhtml#end", PageAddress(2, 3), Position(2, 9, 0));
+    m_model->recordAnchor(true, "ch2.xhtml#mid", PageAddress(2, 1), Position(2, 3, 0));
+    BookParserFinishedData data(m_book);
+    EXPECT_EQ(data.getPageIndexByAddress("ch2.xhtml#end"), std::optional<PageAddress>(PageAddress(2, 2)));
+    EXPECT_EQ(data.getPageIndexByAddress("ch2.xhtml#mid"), std::optional<PageAddress>(PageAddress(2, 1)));
+}
+
 TEST_F(BookParserFinishedDataTest, LinksParagraphsAndImagesGiveTheirNoneValuesWhenMissing)
 {
     m_model->recordAnchor(true, "ch2.xhtml#x", PageAddress(2, 1), Position(2, 4, 0));

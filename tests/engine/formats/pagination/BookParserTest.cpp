@@ -309,6 +309,87 @@ TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnceThatTakesIt)
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 100 - 30 - 25);
 }
 
+TEST_F(BookParserTest, NoPageOpensEmptyBeforeAParagraphOrPictureTallerThanThePage)
+{
+    // What does not fit on a page of its own (a top margin and the first line, a line taller than the page, a
+    // picture with the top margin it takes on its new page) still opens one page only: two pages never start at
+    // the same place, so none of them shows empty.
+    TextStyle bigMargin;
+    bigMargin.setLength(TextStyle::kLengthMarginTop, {90, TextStyle::kUnitPx});
+    TextStyle tallLine;
+    tallLine.setLength(TextStyle::kLengthLineHeight, {150, TextStyle::kUnitPx});
+    TextStyle smallMargin;
+    smallMargin.setLength(TextStyle::kLengthMarginTop, {30, TextStyle::kUnitPx});
+    const struct
+    {
+        const char* name;
+        const TextStyle* style;
+        int32_t pictureWidth; // 0: text
+        int32_t pictureHeight;
+    } cases[] = {
+        {"a top margin with the first line taller than the page", &bigMargin, 0, 0},
+        {"a line taller than the page", &tallLine, 0, 0},
+        {"a picture with its top margin taller than the page", &smallMargin, 600, 90},
+        {"a picture in the text taller than the page", nullptr, 100, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.readHeight = 100;
+        start();
+        paragraph(0);
+        m_parser->addData("a");
+        paragraph(1, c.style);
+        if (c.pictureWidth > 0) {
+            m_parser->addImage(ImageSize(c.pictureWidth, c.pictureHeight));
+        }
+        if (c.pictureWidth < 600) {
+            m_parser->addData("b");
+        }
+        paragraph(2);
+        m_parser->addData("c");
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
+        for (int32_t page = 1; page < pageMap->pageCount; ++page) {
+            EXPECT_LT(pageMap->pages.at(page - 1), pageMap->pages.at(page)) << "page " << page;
+            if (page >= 2) {
+                EXPECT_GE(pageMap->pages.at(page).getParagraphIndex(), 2) << "page " << page;
+            }
+        }
+    }
+}
+
+TEST_F(BookParserTest, PictureOpeningAPageStandsOnItInsteadOfLeavingItBlank)
+{
+    // A chapter that is one picture (a page of a picture book): the picture does not fit below its paragraph's
+    // own empty line, but nothing shows on the page yet, so it stands there; no blank page comes before it. A
+    // picture after text still opens the next page.
+    const struct
+    {
+        const char* name;
+        int32_t height;
+        bool textBefore;
+        int32_t pageCount;
+    } cases[] = {
+        {"a picture as tall as the page", 800, false, 1},
+        {"a picture taller than what the empty line leaves", 790, false, 1},
+        {"a picture after text", 790, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        if (c.textBefore) {
+            m_parser->addData("text");
+            paragraph(1);
+        }
+        m_parser->addImage(ImageSize(600, c.height));
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pageCount);
+    }
+}
+
 TEST_F(BookParserTest, BottomMarginIsTakenAlsoWhenTheParagraphCrossesAPage)
 {
     TextStyle marginBottom;
@@ -388,13 +469,14 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45 - 55);
     EXPECT_EQ(elementIndex(), 2 + 4);
 
-    // An image taller than the page fills a page alone; the next element starts the following page.
+    // An image taller than the page fills a page alone (here the block's page 0, where nothing shows before it);
+    // the next element starts the following page.
     m_config.lineSpace = 0;
     start();
     paragraph(0);
     m_parser->addImage(ImageSize(100, 2000));
     m_parser->endParagraph();
-    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {1, 3}));
+    EXPECT_EQ(laterPageStarts(), (std::vector<int32_t> {3}));
     EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 800);
 }
 
@@ -450,7 +532,7 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->addImage(ImageSize(100, 2000));
              m_parser->endParagraph();
          },
-         {Position(1, 0, 1)}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
