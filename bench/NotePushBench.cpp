@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench/BenchArguments.h"
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
 
@@ -41,26 +42,6 @@ namespace {
 const char* const kSalt = "note-push-bench-salt-Wq4Zr8Tn";
 const char* const kAppId = "112233";
 const char* const kAppKey = "ffeeddccbbaa99887766554433221100";
-
-int option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return std::atoi(argv[i + 1]);
-        }
-    }
-    return fallback;
-}
-
-const char* textOption(int argc, char** argv, const char* name, const char* fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return argv[i + 1];
-        }
-    }
-    return fallback;
-}
 
 httplib::Client clientOf(int port)
 {
@@ -141,9 +122,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // A refused body may be cut off while it is sent: the answer tells, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    const int markCount = option(argc, argv, "--marks", 300000);
-    const int others = option(argc, argv, "--others", 2);
-    const QString program = QString::fromLocal8Bit(textOption(argc, argv, "--server", LUMIVEL_SERVER_PATH));
+    const BenchArguments arguments(argc, argv);
+    const int markCount = arguments.number("--marks", 300000);
+    const int others = arguments.number("--others", 2);
+    const QString program = QString::fromLocal8Bit(arguments.text("--server", LUMIVEL_SERVER_PATH));
 
     QTemporaryDir folder;
     QFile config(folder.path() + QStringLiteral("/server.ini"));

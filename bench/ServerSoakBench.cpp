@@ -44,6 +44,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "bench/BenchArguments.h"
 #include "platform/server/AccountEndpoints.h"
 #include "platform/server/LumivelServer.h"
 #include "platform/upload/UploadLibrary.h"
@@ -55,16 +56,6 @@ const char* const kBucket = "soak";
 const char* const kAccessKey = "soak-access-key-Hx2Nd8Vc4Kj6";
 const char* const kSecretKey = "soak-secret-key-Bf7Ys1Gm5Tq3";
 const char* const kPhone = "13811112222";
-
-int option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return std::atoi(argv[i + 1]);
-        }
-    }
-    return fallback;
-}
 
 // What the answers of a phase were.
 struct Tally
@@ -454,15 +445,16 @@ bool slowClient(int port, const std::atomic<bool>& stop)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int hostileCount = option(argc, argv, "--hostile", 20000);
-    const int clients = option(argc, argv, "--clients", 64);
-    const int requestsEach = option(argc, argv, "--requests", 200);
-    const int slowCount = option(argc, argv, "--slow", 192);
-    const int attackers = option(argc, argv, "--attackers", 4);
-    const int writers = option(argc, argv, "--writers", 8);
-    const int devices = option(argc, argv, "--devices", 4);
-    const int restarts = option(argc, argv, "--restarts", 5);
-    const int restartMs = option(argc, argv, "--restart-ms", 1500);
+    const BenchArguments arguments(argc, argv);
+    const int hostileCount = arguments.number("--hostile", 20000);
+    const int clients = arguments.number("--clients", 64);
+    const int requestsEach = arguments.number("--requests", 200);
+    const int slowCount = arguments.number("--slow", 192);
+    const int attackers = arguments.number("--attackers", 4);
+    const int writers = arguments.number("--writers", 8);
+    const int devices = arguments.number("--devices", 4);
+    const int restarts = arguments.number("--restarts", 5);
+    const int restartMs = arguments.number("--restart-ms", 1500);
 
     QTemporaryDir folder;
     Server server(QStringLiteral(LUMIVEL_SERVER_PATH), folder.path());
