@@ -39,17 +39,6 @@ constexpr int32_t kKeyBorderBottomColor = 57;
 constexpr int32_t kKeyFirstLength = 100;
 
 constexpr int32_t kUnitPx = 0;
-constexpr int32_t kUnitPt = 1;
-constexpr int32_t kUnitEm = 2;
-constexpr int32_t kUnitRem = 3;
-constexpr int32_t kUnitEx = 4;
-constexpr int32_t kUnitPercent = 5;
-constexpr int32_t kUnitIn = 6;
-constexpr int32_t kUnitCm = 7;
-constexpr int32_t kUnitMm = 8;
-constexpr int32_t kUnitQ = 9;
-constexpr int32_t kUnitPc = 10;
-constexpr int32_t kUnitCh = 11;
 // The reader's character cells of a first-line indent (the engine's TextStyle::kUnitCell), read by the layout.
 constexpr int32_t kUnitCell = 12;
 
@@ -65,20 +54,6 @@ int readerTextSize()
     return config.textSize;
 }
 
-int truncateToPixels(float value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value <= static_cast<float>(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(value);
-}
-
 // A double outside the float range becomes an infinity instead of an undefined conversion.
 float toSingle(double value)
 {
@@ -89,38 +64,6 @@ float toSingle(double value)
         return -std::numeric_limits<float>::infinity();
     }
     return static_cast<float>(value);
-}
-
-int convert(float value, int unit, int base)
-{
-    const float b = static_cast<float>(base);
-    switch (unit) {
-    case kUnitPx:
-        return truncateToPixels(value);
-    case kUnitPt:
-        return truncateToPixels((b - 10.0f) + value);
-    case kUnitEm:
-    case kUnitRem:
-        return truncateToPixels(b * value);
-    case kUnitEx:
-        return truncateToPixels(b * value * 0.5f);
-    case kUnitPercent:
-        return truncateToPixels(value / 100.0f * b);
-    case kUnitIn:
-        return truncateToPixels(value * 96.0f);
-    case kUnitCm:
-        return truncateToPixels(value * 37.8f);
-    case kUnitMm:
-        return truncateToPixels(value * 3.78f);
-    case kUnitQ:
-        return truncateToPixels(value * 0.945f);
-    case kUnitPc:
-        return truncateToPixels(value * 16.0f);
-    case kUnitCh:
-        return truncateToPixels(b * 0.5f);
-    default:
-        return 0;
-    }
 }
 
 // The leading decimal number of `text` as the C library's atof reads it in the "C" locale (leading white space
@@ -368,9 +311,10 @@ int lengthToPixel(float value, int unit, int base)
         return readerTextSize();
     }
     if (unit == kUnitPx) {
-        return convert(value, unit, base); // no base needed: the reader's size is not read (every word asks)
+        return TextStyle::layoutLengthToPixel(value, unit,
+                                              base); // no base needed: the reader's size is not read (every word asks)
     }
-    return convert(value, unit, base == 0 ? readerTextSize() : base);
+    return TextStyle::layoutLengthToPixel(value, unit, base == 0 ? readerTextSize() : base);
 }
 
 int fontSizeToPixel(const QTTextLength& size)
@@ -383,5 +327,5 @@ int styleLengthToPixel(const QTTextLength* record, int base)
     if (record == nullptr) {
         return 0;
     }
-    return convert(toSingle(record->value), record->unit, base == 0 ? readerTextSize() : base);
+    return TextStyle::layoutLengthToPixel(toSingle(record->value), record->unit, base == 0 ? readerTextSize() : base);
 }
