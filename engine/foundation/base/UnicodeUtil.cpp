@@ -79,6 +79,9 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
     const uint32_t codePoint = (uint32_t(static_cast<unsigned char>(character[0]) & 0x0F) << 12)
         | (uint32_t(static_cast<unsigned char>(character[1]) & 0x3F) << 6)
         | (static_cast<unsigned char>(character[2]) & 0x3F);
+    if (codePoint >= 0x2C80 && codePoint < 0xA720) {
+        return true; // CJK ideographs, kana, CJK punctuation and the rest between the narrow ranges below
+    }
     // Characters of alphabetic text that take three bytes: they are measured, and broken as part of the word they
     // touch. CJK ideographs and punctuation, kana, Hangul, full-width forms and symbols keep their cells.
     static constexpr uint32_t kNarrowRanges[][2] = {
