@@ -871,7 +871,12 @@ void BookParser::addData(const std::string& text)
             LineBreakRule::Item item;
             if (charClass == kThreeBytes) {
                 width = fontSize + wordSpace;
-                item = LineBreakRule::character(elementIndex, character, true, width);
+                // LineBreakRule::codePointOf of three bytes, without the call.
+                const auto byte = [character](std::size_t i) { return uint32_t(uint8_t(character[i])); };
+                const uint32_t code = (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80
+                    ? ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F)
+                    : 0;
+                item = LineBreakRule::character(elementIndex, code, true, width);
                 m_previous.clear(); // a wide character takes its cell: no kerning after it
             } else if (charClass == kSingleByte && measuresSingleBytes) {
                 latin = true;
