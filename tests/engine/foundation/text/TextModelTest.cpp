@@ -315,7 +315,7 @@ TEST_F(TextModelTest, ParagraphAddressesCountFlushedAndBufferedBytes)
 TEST_F(TextModelTest, BufferIsAppendedOncePastTheFlushThreshold)
 {
     ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
-    // Four-byte records up to the first count above the threshold (1 MiB).
+    // Four-byte records up to the first count above the threshold.
     constexpr int64_t kRecords = TextModel::kFlushThreshold / 4 + 1;
     for (int64_t i = 0; i < kRecords; ++i) {
         m_textModel->beginTextType(51);
@@ -400,7 +400,7 @@ TEST_F(TextModelTest, BlockFailsWhenAWriteFails)
     };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit limited = old;
-    limited.rlim_cur = 1 << 19; // below the first append
+    limited.rlim_cur = 1 << 17; // below the first append
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
