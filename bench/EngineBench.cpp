@@ -322,7 +322,7 @@ bool benchBook(const std::string& path, const Options& options, const fs::path& 
         + ", \"mid_full_parse_ms\": " + jsonNumber(fromMiddle.fullMs)
         + ", \"mid_pages\": " + std::to_string(middlePages) + ", \"mid_result\": " + std::to_string(fromMiddle.result);
 
-    // Cancel latency: a first opening from the start, cancelled when half of its characters are measured. A book
+    // Cancel latency: a first opening from the start, cancelled when half of its widths are asked. A book
     // with hardly any text may be paginated before the cancel comes: it reports result 0 and no latency.
     std::mutex mutex;
     std::condition_variable changed;

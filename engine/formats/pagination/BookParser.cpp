@@ -95,6 +95,44 @@ std::size_t byteCountOf(int32_t charClass)
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
+// The code point of a character whose bytes are no well-formed UTF-8 (its width is never kept).
+constexpr uint32_t kMalformed = UINT32_MAX;
+
+// The code point of `character` (the bytes of one character); kMalformed unless they are its shortest UTF-8 form.
+uint32_t codeOf(std::string_view character)
+{
+    const auto byte = [character](std::size_t i) { return uint32_t(static_cast<unsigned char>(character[i])); };
+    switch (character.size()) {
+    case 1:
+        return byte(0) < 0x80 ? byte(0) : kMalformed;
+    case 2: {
+        if ((byte(0) & 0xE0) != 0xC0 || (byte(1) & 0xC0) != 0x80) {
+            return kMalformed;
+        }
+        const uint32_t code = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        return code >= 0x80 ? code : kMalformed;
+    }
+    case 3: {
+        if ((byte(0) & 0xF0) != 0xE0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
+            return kMalformed;
+        }
+        const uint32_t code = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        return code >= 0x800 && (code < 0xD800 || code > 0xDFFF) ? code : kMalformed;
+    }
+    case 4: {
+        if ((byte(0) & 0xF8) != 0xF0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80
+            || (byte(3) & 0xC0) != 0x80) {
+            return kMalformed;
+        }
+        const uint32_t code
+            = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        return code >= 0x10000 && code <= 0x10FFFF ? code : kMalformed;
+    }
+    default:
+        return kMalformed;
+    }
+}
+
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -140,6 +178,7 @@ void BookParser::init()
     m_settings = EngineSettings::current();
     m_breakRule = LineBreakRule(m_settings->noLineStartChars, m_settings->noLineEndChars);
     m_pageMap = std::make_shared<BlockPageMap>();
+    m_widthMemo.clear();
 
     clearLineItems();
     breakRun();
@@ -216,6 +255,8 @@ void BookParser::startBlock(int32_t index)
     blockIndex = index;
     m_blockHasParagraphs = false;
     m_pageMap = std::make_shared<BlockPageMap>();
+    // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
+    m_widthMemo.clear();
     paragraphIndex = 0;
     elementIndex = 0;
     // Only the book's first block may open with an image alone on its page (a cover); deciding it per block
@@ -352,10 +393,11 @@ void BookParser::rowAddData(const std::string& text)
         int32_t width = font.size;
         if (!wide) {
             m_character.assign(character.data(), character.size());
+            m_previousText.assign(m_previous.view());
             width = m_localService == nullptr ? 0
                 : charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
                     && UnicodeUtil::isKerningCharacter(character)
-                ? m_localService->measureTextAfter(font.size, m_previous, m_character, font.family, font.face.bold,
+                ? m_localService->measureTextAfter(font.size, m_previousText, m_character, font.family, font.face.bold,
                                                    font.face.italic, latin)
                 : m_localService->measureText(font.size, m_character, font.family, font.face.bold, font.face.italic,
                                               latin);
@@ -502,7 +544,11 @@ void BookParser::setPrevious(std::string_view character, int32_t charClass, bool
         m_previous.clear();
         return;
     }
-    m_previous.assign(character.data(), character.size());
+    m_previous.size = static_cast<uint8_t>(std::min<std::size_t>(character.size(), sizeof(m_previous.bytes)));
+    for (std::size_t i = 0; i < m_previous.size; ++i) { // at most four bytes: no call to a copy routine
+        m_previous.bytes[i] = character[i];
+    }
+    m_previous.code = codeOf(character);
     m_previousLatin = latin;
 }
 
@@ -670,19 +716,10 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
         if (m_localService == nullptr) {
             return 0;
         }
-        // Overwritten in place: the character's byte count seldom changes from one character to the next.
-        if (m_character.size() != character.size()) {
-            m_character.resize(character.size());
-        }
-        for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
-            m_character[i] = character[i];
-        }
         // Kerning only between two characters set in the same face.
-        return charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
-                && UnicodeUtil::isKerningCharacter(character)
-            ? m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
-                                               fontFace.italic, latin)
-            : m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic, latin);
+        const bool after = charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
+            && UnicodeUtil::isKerningCharacter(character);
+        return this->measure(character, codeOf(character), latin, after);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -704,6 +741,37 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
         }
         break;
     }
+    }
+    return width;
+}
+
+int32_t BookParser::measure(std::string_view character, uint32_t code, bool latin, bool after)
+{
+    const uint32_t previous = after ? m_previous.code : CharWidthMemo::kAlone;
+    const bool keep = code != kMalformed && previous != kMalformed;
+    if (keep) {
+        const int32_t known = m_widthMemo.find(latin, previous, code);
+        if (known != CharWidthMemo::kUnknown) {
+            return known;
+        }
+    }
+    // Overwritten in place: the character's byte count seldom changes from one character to the next.
+    if (m_character.size() != character.size()) {
+        m_character.resize(character.size());
+    }
+    for (std::size_t i = 0; i < character.size(); ++i) { // at most four bytes: no call to a copy routine
+        m_character[i] = character[i];
+    }
+    int32_t width = 0;
+    if (after) {
+        m_previousText.assign(m_previous.view());
+        width = m_localService->measureTextAfter(fontSize, m_previousText, m_character, fontFamily, fontFace.bold,
+                                                 fontFace.italic, latin);
+    } else {
+        width = m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic, latin);
+    }
+    if (keep) {
+        m_widthMemo.note(latin, previous, code, width);
     }
     return width;
 }
@@ -731,7 +799,7 @@ void BookParser::addData(const std::string& text)
     }
     imageSizeVector.clear();
 
-    const std::string runPrevious = m_previous;
+    const PreviousCharacter runPrevious = m_previous;
     const bool runPreviousLatin = m_previousLatin;
     // The side of one script the run carries into this piece, and the one it carries out of it.
     const uint8_t runSide = takeRunSide(text);
@@ -744,6 +812,7 @@ void BookParser::addData(const std::string& text)
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
     const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
+    m_widthMemo.selectFont(fontSize, fontFamily, fontFace.bold, fontFace.italic);
     std::size_t start = 0;
     int32_t startElement = elementIndex; // the element of the character at `start`
     for (;;) {
@@ -799,29 +868,46 @@ void BookParser::addData(const std::string& text)
             // without measuring, a one-byte character (of the Latin side) is measured in the Latin face.
             int32_t width = 0;
             bool latin = false;
+            LineBreakRule::Item item;
             if (charClass == kThreeBytes) {
                 width = fontSize + wordSpace;
+                // LineBreakRule::codePointOf of three bytes, without the call.
+                const auto byte = [character](std::size_t i) { return uint32_t(uint8_t(character[i])); };
+                const uint32_t code = (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80
+                    ? ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F)
+                    : 0;
+                item = LineBreakRule::character(elementIndex, code, true, width);
+                m_previous.clear(); // a wide character takes its cell: no kerning after it
             } else if (charClass == kSingleByte && measuresSingleBytes) {
                 latin = true;
-                if (m_character.size() != 1) {
-                    m_character.resize(1);
+                const auto byte = static_cast<unsigned char>(character[0]);
+                const bool after = !m_previous.empty() && m_previousLatin;
+                width = byte < 0x80 ? m_widthMemo.findLatinAscii(after ? m_previous.code : CharWidthMemo::kAlone, byte)
+                                    : CharWidthMemo::kUnknown;
+                if (width == CharWidthMemo::kUnknown) {
+                    width = measure(character, byte < 0x80 ? byte : kMalformed, true, after);
                 }
-                m_character[0] = character[0];
-                width = m_previous.empty() || !m_previousLatin
-                    ? m_localService->measureText(fontSize, m_character, fontFamily, fontFace.bold, fontFace.italic,
-                                                  true)
-                    : m_localService->measureTextAfter(fontSize, m_previous, m_character, fontFamily, fontFace.bold,
-                                                       fontFace.italic, true);
-                if (spacedBefore(text, pos + size)) {
+                if (pos + size < length && static_cast<unsigned char>(text[pos + size]) >= 0xE0
+                    && spacedBefore(text, pos + size)) {
                     width += wordSpace;
+                }
+                // What LineBreakRule::codePointOf reads in one byte: the character, or nothing for a stray byte.
+                item = LineBreakRule::character(elementIndex, static_cast<uint32_t>(byte < 0x80 ? byte : 0), false,
+                                                width);
+                if (byte < 0x80) { // setPrevious() of an ASCII character: it kerns
+                    m_previous.bytes[0] = character[0];
+                    m_previous.size = 1;
+                    m_previous.code = byte;
+                    m_previousLatin = true;
+                } else {
+                    setPrevious(character, charClass, latin);
                 }
             } else {
                 latin = latinFaceAt(text, pos, size, runSide);
                 width = charWidth(text, pos + size, charClass, character, latin);
+                item = LineBreakRule::character(elementIndex, character, false, width);
+                setPrevious(character, charClass, latin);
             }
-            const LineBreakRule::Item item
-                = LineBreakRule::character(elementIndex, character, charClass == kThreeBytes, width);
-            setPrevious(character, charClass, latin);
             pos += size;
             ++elementIndex;
             isFirstContentElement = false;

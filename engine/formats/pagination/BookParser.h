@@ -9,6 +9,7 @@
 
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/CharWidthMemo.h"
 #include "engine/formats/pagination/TableRowLayout.h"
 #include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/ImageSize.h"
@@ -109,6 +110,10 @@ public:
     // The width Android gives a one- or two-byte character without measuring: fontSize / 3 * 2.
     static int32_t getCharWidth(int32_t fontSize, const std::string& character);
 
+    // The book registered fonts: a CSS family may stand for another face now, so the widths measured so far are
+    // asked again.
+    void forgetMeasuredWidths() { m_widthMemo.clear(); }
+
     // Replaces the TXT chapter words in the engine settings.
     static void setTxtParseConfig(const std::string& firstWord, const std::vector<std::string>& measureWords,
                                   const std::vector<std::string>& startsWithWords);
@@ -133,6 +138,10 @@ private:
     // Whether the character of `size` bytes at `position` of `text` is set in the Latin face (ScriptFaceRule): its
     // sides are found in `text`, and before it in the run the piece continues (`runSide`).
     static bool latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide);
+    // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
+    // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
+    // local service (not null).
+    int32_t measure(std::string_view character, uint32_t code, bool latin, bool after);
     // The character just laid out (set in the Latin face when `latin`) becomes the one the next is measured after,
     // when both may kern.
     void setPrevious(std::string_view character, int32_t charClass, bool latin);
@@ -239,9 +248,21 @@ private:
     std::size_t m_pieceFirstItem = 0;
     std::vector<std::size_t> m_pieceItemBytes;
     std::string m_character; // the character handed to the local service
-    // The narrow character laid out before the current one in the same run of text (UTF-8), which the current one
-    // is measured after so that the font's kerning between them counts; empty when there is none.
-    std::string m_previous;
+    // The narrow character laid out before the current one in the same run of text, which the current one is
+    // measured after so that the font's kerning between them counts; empty when there is none.
+    struct PreviousCharacter
+    {
+        char bytes[4] = {};
+        uint8_t size = 0;
+        uint32_t code = 0; // its code point; kMalformed when the bytes are no well-formed character
+        bool empty() const { return size == 0; }
+        void clear() { size = 0; }
+        std::string_view view() const { return std::string_view(bytes, size); }
+    };
+    PreviousCharacter m_previous;
+    std::string m_previousText; // m_previous handed to the local service
+    // The widths of the current block asked of the local service (measure()).
+    CharWidthMemo m_widthMemo;
     bool m_previousLatin = false; // m_previous is set in the Latin face (ScriptFaceRule)
     // The side (ScriptFaceRule::Side) of the nearest character before the current piece in its run of text that
     // belongs to one script; kNone where the run began with the piece or holds only marks of both scripts.

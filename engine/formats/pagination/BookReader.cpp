@@ -258,6 +258,7 @@ void BookReader::loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std
 {
     if (m_clientService != nullptr) {
         m_clientService->loadBookFonts(fontFaces, registeredFonts);
+        m_bookParser->forgetMeasuredWidths(); // a CSS family may stand for a face of the book now
     }
 }
 

@@ -1,8 +1,8 @@
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ParseFinishData.h"
@@ -54,18 +54,41 @@ const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex
         m_logger->info(kTag, "CharBlockCachedStorage::loadBlockDataByIndex : Cannot open file for reading: " + path);
         return nullptr;
     }
-    // Read to the end rather than trusting a size: the file is taken as it is at this moment.
-    std::vector<char> bytes;
-    char chunk[65536];
-    int count = 0;
+    // Read to the end rather than trusting a size: the file is taken as it is at this moment. The size it has now
+    // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
+    // as it grows (every new buffer's pages are faulted in anew).
+    constexpr std::size_t kLimit = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+    std::size_t capacity
+        = std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(std::max(stream->size(), 0)), 65536),
+                                kLimit)
+        + 1;
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    std::size_t size = 0;
     bool tooLarge = false;
-    while ((count = stream->read(chunk, static_cast<int>(sizeof(chunk)))) > 0) {
-        if (bytes.size() + static_cast<std::size_t>(count)
-            > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-            tooLarge = true;
+    for (;;) {
+        if (size + 1 >= capacity) { // full (one byte stays for the closing 0): more only when the file grew since
+            char next = 0;
+            if (stream->read(&next, 1) <= 0) {
+                break;
+            }
+            if (capacity > kLimit) {
+                tooLarge = true;
+                break;
+            }
+            const std::size_t larger = std::min(capacity * 2, kLimit + 1);
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), bytes.get(), size);
+            bytes = std::move(grown);
+            capacity = larger;
+            bytes[size++] = next;
+            continue;
+        }
+        const int count
+            = stream->read(bytes.get() + size, static_cast<int>(std::min<std::size_t>(capacity - 1 - size, 1 << 30)));
+        if (count <= 0) {
             break;
         }
-        bytes.insert(bytes.end(), chunk, chunk + count);
+        size += static_cast<std::size_t>(count);
     }
     stream->close();
     if (tooLarge) {
@@ -74,13 +97,10 @@ const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex
     }
 
     auto block = std::make_unique<BlockData>();
-    block->size = static_cast<int32_t>(bytes.size());
+    block->size = static_cast<int32_t>(size);
     block->fileName = path;
-    block->data.reset(new char[bytes.size() + 1]);
-    if (!bytes.empty()) {
-        std::memcpy(block->data.get(), bytes.data(), bytes.size());
-    }
-    block->data[bytes.size()] = 0;
+    block->data = std::move(bytes);
+    block->data[size] = 0;
     const auto inserted = m_blocks.emplace(blockIndex, std::move(block));
     return inserted.first->second.get();
 }

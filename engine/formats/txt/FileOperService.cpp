@@ -21,16 +21,19 @@ bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* po
     if (!trace) {
         // The same steps a run at a time: the leading blanks of a line are dropped, then everything up to the
         // line end is taken at once.
+        // A local index: the buffer's bytes may alias *position, which would be stored and loaded at every byte.
+        int32_t at = *position;
         if (line.empty()) {
-            while (*position < end && buffer[*position] == ' ') {
-                ++*position;
+            while (at < end && buffer[at] == ' ') {
+                ++at;
             }
         }
-        const int32_t start = *position;
-        while (*position < end && buffer[*position] != '\r' && buffer[*position] != '\n') {
-            ++*position;
+        const int32_t start = at;
+        while (at < end && buffer[at] != '\r' && buffer[at] != '\n') {
+            ++at;
         }
-        line.append(buffer + start, static_cast<std::size_t>(*position - start));
+        *position = at;
+        line.append(buffer + start, static_cast<std::size_t>(at - start));
         if (*position == end) {
             return true; // a last line without a line end
         }

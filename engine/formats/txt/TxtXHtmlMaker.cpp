@@ -33,24 +33,22 @@ TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32
 
 void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
 {
+    std::size_t kept = 0; // the bytes from here to i stay as they are and are copied at once
     std::size_t i = 0;
+    const auto flush = [&]() {
+        if (i > kept) {
+            out->append(text, kept, i - kept);
+        }
+    };
     while (i < text.size()) {
-        // A run of bytes that stay as they are is copied at once.
-        std::size_t run = i;
-        while (run < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[run]);
-            if (c >= 0x80 || c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
-                break;
-            }
-            ++run;
-        }
-        if (run > i) {
-            out->append(text, i, run - i);
-            i = run;
-            continue;
-        }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
+            if (byte != '&' && byte != '<' && byte != '>'
+                && (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')) {
+                ++i;
+                continue;
+            }
+            flush();
             switch (byte) {
             case '&':
                 out->append("&amp;");
@@ -61,33 +59,38 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
             case '>':
                 out->append("&gt;");
                 break;
-            case '\t':
-            case '\n':
-            case '\r':
-                out->push_back(static_cast<char>(byte));
-                break;
             default:
-                if (byte >= 0x20) {
-                    out->push_back(static_cast<char>(byte));
-                }
                 // Other C0 controls (a form feed, a NUL) would end the XML parse of the whole chapter.
                 break;
             }
-            ++i;
+            kept = ++i;
+            continue;
+        }
+        // The common three-byte character (no lead byte with a narrower second-byte range, no U+FFFE or U+FFFF)
+        // without the call.
+        if (i + 2 < text.size() && ((byte >= 0xE1 && byte <= 0xEC) || byte == 0xEE)
+            && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80
+            && (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+            i += 3;
             continue;
         }
         bool valid = false;
         const std::size_t length = UnicodeUtil::utf8SequenceLength(text, i, &valid);
+        // U+FFFE and U+FFFF are not XML characters.
+        const bool nonCharacter = valid && length == 3 && byte == 0xEF
+            && static_cast<unsigned char>(text[i + 1]) == 0xBF && static_cast<unsigned char>(text[i + 2]) >= 0xBE;
+        if (valid && !nonCharacter) {
+            i += length;
+            continue;
+        }
+        flush();
         if (!valid) {
             out->append(kReplacementCharacter);
-        } else if (length == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF
-                   && static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
-            // U+FFFE and U+FFFF are not XML characters.
-        } else {
-            out->append(text, i, length);
         }
         i += length;
+        kept = i;
     }
+    flush();
 }
 
 bool TxtXHtmlMaker::isComplete(const std::string& path)

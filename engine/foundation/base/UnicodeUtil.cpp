@@ -79,6 +79,9 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
     const uint32_t codePoint = (uint32_t(static_cast<unsigned char>(character[0]) & 0x0F) << 12)
         | (uint32_t(static_cast<unsigned char>(character[1]) & 0x3F) << 6)
         | (static_cast<unsigned char>(character[2]) & 0x3F);
+    if (codePoint >= 0x2C80 && codePoint < 0xA720) {
+        return true; // CJK ideographs, kana, CJK punctuation and the rest between the narrow ranges below
+    }
     // Characters of alphabetic text that take three bytes: they are measured, and broken as part of the word they
     // touch. CJK ideographs and punctuation, kana, Hangul, full-width forms and symbols keep their cells.
     static constexpr uint32_t kNarrowRanges[][2] = {
@@ -241,47 +244,51 @@ std::size_t UnicodeUtil::utf8Length(const std::string& text)
 
 void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
 {
-    target.clear();
-    target.reserve(text.size());
+    // Never more units than bytes: written in place, then cut to what was written.
+    target.resize(text.size());
+    char16_t* const units = target.data();
+    std::size_t written = 0;
+    const auto push = [units, &written](char16_t unit) { units[written++] = unit; };
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
         const unsigned char b = byteAt(text, i);
         if (b < 0x80) {
-            target.push_back(static_cast<char16_t>(b));
+            push(static_cast<char16_t>(b));
             i += 1;
         } else if (b <= 0xBF) {
             // Sign extension of the byte, as the text model has always stored stray continuation bytes.
-            target.push_back(static_cast<char16_t>(0xFF00 | b));
+            push(static_cast<char16_t>(0xFF00 | b));
             i += 1;
         } else if (b <= 0xDF) {
             if (size - i < 2) {
-                target.push_back(kReplacementCharacter);
+                push(kReplacementCharacter);
                 break;
             }
-            target.push_back(static_cast<char16_t>(((b & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F)));
+            push(static_cast<char16_t>(((b & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F)));
             i += 2;
         } else if (b <= 0xEF) {
             if (size - i < 3) {
-                target.push_back(kReplacementCharacter);
+                push(kReplacementCharacter);
                 break;
             }
-            target.push_back(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
-                                                   | (byteAt(text, i + 2) & 0x3F)));
+            push(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
+                                       | (byteAt(text, i + 2) & 0x3F)));
             i += 3;
         } else if (const uint32_t codePoint = supplementaryAt(text, i); codePoint != 0) {
             // A character beyond U+FFFF: its surrogate pair, which the paragraph decoder reads as one element.
-            target.push_back(static_cast<char16_t>(0xD800 | ((codePoint - 0x10000) >> 10)));
-            target.push_back(static_cast<char16_t>(0xDC00 | ((codePoint - 0x10000) & 0x3FF)));
+            push(static_cast<char16_t>(0xD800 | ((codePoint - 0x10000) >> 10)));
+            push(static_cast<char16_t>(0xDC00 | ((codePoint - 0x10000) & 0x3FF)));
             i += 4;
         } else {
             // Not a character: one unit stands for the four bytes, as the line breaking counts them.
-            target.push_back(u'X');
+            push(u'X');
             LogInstanceProducer::getInstance()->getLogInstance()->debug(
                 "getParagraphAddress ", "XXXXXXXXXXXXX : ", static_cast<int32_t>(static_cast<signed char>(b)));
             i += 4;
         }
     }
+    target.resize(written);
 }
 
 void UnicodeUtil::trim(std::string& text)

@@ -90,9 +90,14 @@ uint32_t LineBreakRule::codePointOf(std::string_view utf8)
 
 LineBreakRule::Item LineBreakRule::character(int32_t element, std::string_view utf8, bool wide, int32_t width)
 {
+    return character(element, codePointOf(utf8), wide, width);
+}
+
+LineBreakRule::Item LineBreakRule::character(int32_t element, uint32_t codePoint, bool wide, int32_t width)
+{
     Item item;
     item.element = element;
-    item.codePoint = codePointOf(utf8);
+    item.codePoint = codePoint;
     item.width = width;
     if (item.codePoint == ' ') {
         item.flags |= kBlank;

@@ -60,6 +60,8 @@ public:
     // The item of a character: `utf8` is its UTF-8 form, `wide` whether it takes a cell of the font size
     // (UnicodeUtil::isWideCharacter).
     static Item character(int32_t element, std::string_view utf8, bool wide, int32_t width = 0);
+    // The same for a character whose codePointOf() the caller knows.
+    static Item character(int32_t element, uint32_t codePoint, bool wide, int32_t width);
     static Item picture(int32_t element, int32_t width = 0);
     // The code point of the first character of `utf8`; 0 for an empty or malformed text.
     static uint32_t codePointOf(std::string_view utf8);

@@ -77,14 +77,15 @@ TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string
     if (fontSize < 1) {
         qDebug().noquote().nospace() << "QTLocalService::measureText fontSize : " << fontSize;
     }
+    // Looked up at every measuring, not kept per style: the book may register a font under a CSS name while it
+    // paginates (a style element of a content file), and the pagination keeps every width it is given for the rest
+    // of the content file; a width measured in the font the name stood for before would be kept with it.
+    QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults);
+    if (family.isEmpty()) {
+        family = m_defaultFamily;
+    }
     if (!m_hasLastFont || fontSize != m_lastSize || fontFamily != m_lastCssFamily || bold != m_lastBold
-        || italic != m_lastItalic) {
-        // Looked up again at every change of style, not kept per style: the book may register a font under a
-        // CSS name while it paginates.
-        QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults);
-        if (family.isEmpty()) {
-            family = m_defaultFamily;
-        }
+        || italic != m_lastItalic || family != m_lastFamily) {
         m_lastFamily = family;
         m_lastFont = m_widths->font(fontSize, family, bold, italic);
         m_lastLatinFont = nullptr;

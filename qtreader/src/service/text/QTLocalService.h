@@ -53,7 +53,8 @@ public:
     void setMultiThreadMode(bool) override { }
 
 private:
-    // The font of a measuring: that of the last one while the size, CSS family and face stay the same.
+    // The font of a measuring: that of the last one while the size, CSS family, the family it stands for and the face
+    // stay the same.
     TextWidthCache::Font* fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic, bool latin);
 
     TextWidthCache* const m_widths;

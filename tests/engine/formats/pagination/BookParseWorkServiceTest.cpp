@@ -557,10 +557,11 @@ TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesFor
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
     close();
 
-    // A block file went missing: the next opening records again, and is cancelled halfway through block 0.
+    // A block file went missing: the next opening records again, and is cancelled halfway through block 0 (a
+    // character is measured once per block, font and character before it: block 0 measures some twenty).
     ASSERT_TRUE(fs::remove(m_cacheFolder + "2.cache"));
     open();
-    const int64_t cancelAt = m_client->measureCount() + 200;
+    const int64_t cancelAt = m_client->measureCount() + 10;
     m_client->setOnMeasure([this, cancelAt](int64_t count) {
         if (count == cancelAt) {
             m_service->cancel();

@@ -703,6 +703,37 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
     EXPECT_EQ(BookParser::getCharWidth(16, "a"), 10);
 }
 
+// A character is asked of the local service once per block, font and character before it; a new block, and fonts
+// the book registers (a CSS family may stand for another face then), have it measured again.
+TEST_F(BookParserTest, ACharacterIsMeasuredOncePerBlockFontAndPartner)
+{
+    TextStyle bold;
+    bold.setFontWeight(TextStyle::fontWeightCode("bold"));
+    start();
+    paragraph(0);
+    m_parser->addData("abab");
+    m_parser->startTextType(28);
+    m_parser->addStyle(&bold);
+    m_parser->addData("ab");
+    m_parser->endTextType();
+    m_parser->addData("ba");
+    EXPECT_EQ(m_local.measuredTexts(), (std::vector<std::string> {"a", "b", "a", "a", "b", "b"}));
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80);
+
+    // The widths change when the book registers a font: they are measured again, and the new ones count.
+    m_parser->forgetMeasuredWidths();
+    m_local.widenFaces(5, 0);
+    m_parser->startTextType(28);
+    m_parser->addStyle(&bold);
+    m_parser->addData("ab");
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 30);
+    m_parser->endTextType();
+    m_parser->startBlock(2);
+    paragraph(0);
+    m_parser->addData("ab");
+    EXPECT_EQ(m_local.measuredTexts(), (std::vector<std::string> {"a", "b", "a", "a", "b", "b", "a", "b", "a", "b"}));
+}
+
 TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
 {
     // Characters measure 10 pixels, 5 more in bold and 2 more in italic. A paragraph lays out "aa", a span of

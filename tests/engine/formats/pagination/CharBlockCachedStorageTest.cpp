@@ -55,6 +55,26 @@ TEST_F(CharBlockCachedStorageTest, LoadsABlockWholeOnceAndKeepsIt)
     EXPECT_EQ(empty->size, 0);
 }
 
+// Blocks of every size around the read buffer's are read whole, byte for byte, and end with a 0.
+TEST_F(CharBlockCachedStorageTest, LargeBlocksAreReadWhole)
+{
+    for (const std::size_t size : {65535u, 65536u, 65537u, 300001u}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 7 + i / 251);
+        }
+        m_folder.writeFile("1.cache", bytes);
+        BookParserFinishedData results(m_book);
+        CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+        const BlockData* block = storage.getBlockData(1);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->size, static_cast<int32_t>(size));
+        EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), size), 0);
+        EXPECT_EQ(block->data[size], 0);
+    }
+}
+
 TEST_F(CharBlockCachedStorageTest, BlocksOutsideTheBookOrWithoutFileGiveNone)
 {
     BookParserFinishedData results(m_book);

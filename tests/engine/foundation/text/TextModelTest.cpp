@@ -291,7 +291,8 @@ TEST_F(TextModelTest, OverLongImagePathsAndStylesAreRefused)
 
 TEST_F(TextModelTest, ParagraphAddressesCountFlushedAndBufferedBytes)
 {
-    // Text records of 65,538 bytes; past 8 MiB the buffer is appended to the file while the paragraph goes on.
+    // Text records of 65,538 bytes; past the flush threshold the buffer is appended to the file while the paragraph
+    // goes on.
     const std::string chunk(32767, 'y');
     ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
     m_textModel->addParagraphAddress(0);
@@ -311,25 +312,26 @@ TEST_F(TextModelTest, ParagraphAddressesCountFlushedAndBufferedBytes)
     EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), written + 4);
 }
 
-TEST_F(TextModelTest, BufferIsAppendedOncePastEightMebibytes)
+TEST_F(TextModelTest, BufferIsAppendedOncePastTheFlushThreshold)
 {
     ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
-    // 2,097,153 four-byte records: 8,388,612 bytes, the first count above 8 MiB.
-    for (int i = 0; i < 2097153; ++i) {
+    // Four-byte records up to the first count above the threshold.
+    constexpr int64_t kRecords = TextModel::kFlushThreshold / 4 + 1;
+    for (int64_t i = 0; i < kRecords; ++i) {
         m_textModel->beginTextType(51);
-        if (i == 2097151) {
+        if (i == kRecords - 2) {
             EXPECT_EQ(m_textModel->flushedSize(), 0);
-            EXPECT_EQ(m_textModel->bufferedSize(), 8388608);
+            EXPECT_EQ(m_textModel->bufferedSize(), TextModel::kFlushThreshold);
         }
     }
     EXPECT_EQ(m_textModel->bufferedSize(), 0);
-    EXPECT_EQ(m_textModel->flushedSize(), 8388612);
-    EXPECT_EQ(readWholeFile(blockPath(0)).size(), 8388612u);
+    EXPECT_EQ(m_textModel->flushedSize(), kRecords * 4);
+    EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), kRecords * 4);
     // Flushing an empty buffer appends nothing and changes no counter.
     ASSERT_TRUE(m_textModel->flush());
-    EXPECT_EQ(m_textModel->flushedSize(), 8388612);
+    EXPECT_EQ(m_textModel->flushedSize(), kRecords * 4);
     ASSERT_TRUE(m_textModel->close());
-    EXPECT_EQ(readWholeFile(blockPath(0)).size(), 8388612u);
+    EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), kRecords * 4);
 }
 
 TEST_F(TextModelTest, RecordingABlockAgainReplacesItsAddresses)
@@ -392,13 +394,13 @@ TEST_F(TextModelTest, FailedBlockWritesNothingAndTheNextBlockWorks)
 
 TEST_F(TextModelTest, BlockFailsWhenAWriteFails)
 {
-    // Limit the size of files this process may write, so that the 8 MiB append fails with EFBIG.
+    // Limit the size of files this process may write, so that an append past the limit fails with EFBIG.
     struct rlimit old
     {
     };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit limited = old;
-    limited.rlim_cur = 1 << 20;
+    limited.rlim_cur = 1 << 17; // below the first append
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 

@@ -11,10 +11,14 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include "engine/formats/client/PlatformType.h"
+#include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/formats/pagination/BookParser.h"
 #include "engine/formats/pagination/BookParserFinishedData.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/TextWidthCache.h"
@@ -160,6 +164,63 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
             EXPECT_EQ(size->height, c.size->height);
         }
     }
+}
+
+// The book registers a font under a CSS family while a paragraph in that family is laid out (a style element in a
+// content file, in either direction): from the next character on, the family measures in the registered font,
+// also for a character the pagination measured before, and after a change of style and back.
+TEST_F(QTLocalServiceTest, AFamilyRegisteredWhilePaginatingMeasuresInTheRegisteredFont)
+{
+    registerFamilies({});
+    BookParserFinishedData results(m_book);
+    QTLocalService service(&m_cache, &results, QStringLiteral("DejaVu Serif"));
+    ReadAreaConfig config;
+    config.readWidth = 100000;
+    config.readHeight = 800;
+    config.textSize = 20;
+    BookParser parser(&config, &service, PlatformType::Linux, 0);
+    parser.init();
+    parser.startBlock(1);
+    parser.beginParagraph(0, 51);
+    parser.startTextType(51);
+    TextStyle body;
+    body.setFontFamily("'Body'");
+    parser.addParagraphStyle(&body);
+    TextStyle italic;
+    italic.setFontStyle(TextStyle::fontStyleCode("italic"));
+
+    // The width of `text` in the family's font as it is registered now, measured afresh.
+    const auto widthNow = [&](const std::string& text) {
+        QTLocalService fresh(&m_cache, &results, QStringLiteral("DejaVu Serif"));
+        int32_t width = 0;
+        std::string previous;
+        for (const char c : text) {
+            const std::string character(1, c);
+            width += previous.empty() ? fresh.measureText(20, character, "'Body'", false, false, true)
+                                      : fresh.measureTextAfter(20, previous, character, "'Body'", false, false, true);
+            previous = character;
+        }
+        return width;
+    };
+    const auto laidOut = [&](const std::string& text) {
+        const int32_t before = parser.getCurrentOverplusWidth();
+        parser.addData(text);
+        return before - parser.getCurrentOverplusWidth();
+    };
+    const int32_t unregistered = widthNow("mmii");
+    EXPECT_EQ(laidOut("mmii"), unregistered);
+
+    // What BookReader::loadBookFonts does when a style element registers the family.
+    registerFamilies({{"'Body'", "DejaVu Sans Mono"}});
+    parser.forgetMeasuredWidths();
+    const int32_t registered = widthNow("mmii");
+    ASSERT_NE(registered, unregistered); // the fonts differ where it counts
+    EXPECT_EQ(laidOut("mmii"), registered);
+    parser.startTextType(28);
+    parser.addStyle(&italic);
+    parser.addData("m");
+    parser.endTextType();
+    EXPECT_EQ(laidOut("mmii"), registered);
 }
 
 // The engine's two pagination directions measure at the same time, each through its own service over the

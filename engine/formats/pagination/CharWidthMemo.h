@@ -1,0 +1,88 @@
+#ifndef READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
+#define READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+// The widths the local service gave the pagination for characters, so that the same character in the same font
+// after the same character is measured once: pagination asks for hundreds of thousands of widths per book, nearly
+// all of them seen before, and each answer goes through the platform's text measuring.
+//
+// A width is kept per font (pixel size, CSS family, bold, italic), per face (the family's own or its Latin partner)
+// and per character before it (its kerning partner, or none). The answers of the local service must depend on
+// nothing else; a font the book registers while it paginates changes what a CSS family stands for, so the owner
+// forgets everything then (clear()).
+//
+// Thread-safety: none; one memo per pagination direction, used by that direction's thread only.
+class CharWidthMemo
+{
+public:
+    // What find() answers for a width not kept.
+    static constexpr int32_t kUnknown = INT32_MIN;
+    // The "character before" of a character measured alone.
+    static constexpr char32_t kAlone = 0x110000;
+
+    // Forgets every width and the selected font.
+    void clear();
+    // The font the next find() and note() calls are about.
+    void selectFont(int32_t pixelSize, const std::string& family, bool bold, bool italic);
+
+    // The width kept for `character` (a code point) after `previous` (a code point or kAlone) in the selected
+    // font, in its Latin face when `latin`; kUnknown when none is kept (or no font is selected).
+    int32_t find(bool latin, char32_t previous, char32_t character) const
+    {
+        if (m_font == nullptr) {
+            return kUnknown;
+        }
+        if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone) && !m_font->ascii.empty()) {
+            const int16_t width = m_font->ascii[asciiIndex(previous, character)];
+            return width == kNoWidth ? kUnknown : width;
+        }
+        const auto known = m_font->others.find(keyOf(latin, previous, character));
+        return known == m_font->others.end() ? kUnknown : known->second;
+    }
+    // find(true, previous, character) for an ASCII `character`, quicker.
+    int32_t findLatinAscii(char32_t previous, char32_t character) const
+    {
+        if (m_ascii == nullptr || (previous >= 0x80 && previous != kAlone)) {
+            return find(true, previous, character);
+        }
+        const int16_t width = m_ascii[asciiIndex(previous, character)];
+        return width == kNoWidth ? kUnknown : width;
+    }
+    // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font.
+    void note(bool latin, char32_t previous, char32_t character, int32_t width);
+
+private:
+    static constexpr int16_t kNoWidth = INT16_MIN;
+    static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)
+    struct Font
+    {
+        // Latin face, ASCII after ASCII or alone: [previous row][character]; empty until the first is noted.
+        std::vector<int16_t> ascii;
+        std::unordered_map<uint64_t, int32_t> others;
+    };
+    static std::size_t asciiIndex(char32_t previous, char32_t character)
+    {
+        return (previous == kAlone ? kAsciiRows - 1 : previous) * 128 + character;
+    }
+    static uint64_t keyOf(bool latin, char32_t previous, char32_t character)
+    {
+        return (uint64_t(latin) << 42) | (uint64_t(previous) << 21) | uint64_t(character);
+    }
+
+    std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
+    Font* m_font = nullptr;
+    const int16_t* m_ascii = nullptr; // m_font->ascii, once it holds a width
+    // The selected font's key, to find it again without a map lookup while it stays the same.
+    int32_t m_size = 0;
+    std::string m_family;
+    bool m_bold = false;
+    bool m_italic = false;
+};
+
+#endif // READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
