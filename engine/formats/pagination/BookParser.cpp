@@ -145,6 +145,7 @@ void BookParser::init()
     breakRun();
     blockIndex = 0;
     m_blockHasParagraphs = false;
+    m_paragraphOpen = false;
     paragraphIndex = 0;
     elementIndex = 0;
     pageIndex = 0;
@@ -215,6 +216,8 @@ void BookParser::startBlock(int32_t index)
 {
     blockIndex = index;
     m_blockHasParagraphs = false;
+    m_paragraphOpen = false;
+    imageSizeVector.clear(); // pictures wait for a line of their own paragraph only
     m_pageMap = std::make_shared<BlockPageMap>();
     paragraphIndex = 0;
     elementIndex = 0;
@@ -235,6 +238,12 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
 
 void BookParser::endBlock()
 {
+    // The reader ends a file's last paragraph only when the next file starts: it ends here, so that what waits
+    // for its end (a picture alone in the paragraph, the bottom margin) stands on this block's pages rather than
+    // fill the next block's first page.
+    if (m_paragraphOpen) {
+        endParagraph();
+    }
     // A page opened after the last element the block shows (a line break, an image that filled the page, a cover
     // followed only by empty paragraphs) holds nothing and would show as a blank page. A block always keeps its
     // page 0.
@@ -262,6 +271,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
         }
     }
     m_blockHasParagraphs = true;
+    m_paragraphOpen = true;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -1049,6 +1059,10 @@ void BookParser::endTextType()
 
 void BookParser::endParagraph()
 {
+    if (!m_paragraphOpen) {
+        return; // ended already (at the end of its block), or none began
+    }
+    m_paragraphOpen = false;
     if (inTableRow()) {
         m_rowEnded = true;
         placeTableRow(m_tableRow.endRow());

@@ -64,7 +64,7 @@ public:
     void startBlock(int32_t blockIndex);
     // An immutable copy of the current block's page map as laid out so far.
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
-    // The block is complete: a last page that no element reached is dropped.
+    // The block is complete: a paragraph still open ends, and a last page that no element reached is dropped.
     void endBlock();
     // True when a paragraph began in the current block. A block without one shows nothing: its page 0 would be
     // blank.
@@ -87,6 +87,7 @@ public:
     // A text kind ends: the font of the enclosing kind applies again. Without an open kind nothing happens.
     void endTextType();
     // The paragraph ends: waiting images are placed when the line holds no text, and the bottom margin is taken.
+    // Nothing happens when no paragraph is open (it ended at the end of its block).
     void endParagraph();
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
@@ -175,6 +176,7 @@ private:
 
     int32_t blockIndex = 0;
     bool m_blockHasParagraphs = false;
+    bool m_paragraphOpen = false; // a paragraph began and has not ended
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;

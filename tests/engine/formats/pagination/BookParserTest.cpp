@@ -614,6 +614,26 @@ TEST_F(BookParserTest, NoBlankPageFollowsACoverWithOnlyEmptyParagraphsAfterIt)
     }
 }
 
+TEST_F(BookParserTest, ParagraphOpenAtTheEndOfAFileEndsOnThatFilesPages)
+{
+    // A file that is one picture directly in its body (a page of a comic): the reader ends that paragraph only
+    // when the next file starts. Its picture, which waits for the paragraph's end, stands on its own file's page;
+    // the next file's text opens that file's first page instead of leaving it blank.
+    start(1);
+    paragraph(0);
+    m_parser->addImage(ImageSize(600, 790));
+    m_parser->endBlock();
+    EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, 1);
+    m_parser->startBlock(2);
+    paragraph(0); // ends the previous file's paragraph first, as the reader does
+    m_parser->addData("text");
+    m_parser->endParagraph();
+    m_parser->endBlock();
+    const std::shared_ptr<const BlockPageMap> pages = m_parser->getBlockPageMap();
+    EXPECT_EQ(pages->pageCount, 1);
+    EXPECT_EQ(pages->pages.at(0), Position(2, 0, 0));
+}
+
 TEST_F(BookParserTest, CharacterWiderThanTheLineStillAdvances)
 {
     struct Case

@@ -340,13 +340,21 @@ bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
 
 // A book paginated by the engine with the reader's fonts, geometry and punctuation lists (handed to the engine
 // before it paginates, as the reader does), ready to be laid out page by page or spread by spread.
+// The reader's settings a book is opened with where they differ from the defaults (0: the default).
+struct ReaderGeometry
+{
+    QSize pageSize; // invalid: the reader's page of the page mode
+    int32_t textSize = 0;
+    int32_t lineSpace = 0;
+};
+
 template<typename Case>
 class ReaderFontBookTest : public ::testing::TestWithParam<Case>
 {
 protected:
     // `readingFont`: the reader's font (empty: the application font).
     void openBook(const std::string& path, int32_t pageMode, const std::string& name,
-                  const QString& readingFont = QString())
+                  const QString& readingFont = QString(), const ReaderGeometry& geometry = ReaderGeometry())
     {
         installEngineTestPlatform();
         m_pageMode = pageMode;
@@ -355,7 +363,13 @@ protected:
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         ConfigCoreService& config = m_service->config();
         config.setFontName(readingFont);
-        config.setReaderAreaSize(pageSizeOf(pageMode));
+        config.setReaderAreaSize(geometry.pageSize.isValid() ? geometry.pageSize : pageSizeOf(pageMode));
+        if (geometry.textSize > 0) {
+            config.setTextSize(geometry.textSize);
+        }
+        if (geometry.lineSpace > 0) {
+            config.setLineSpace(geometry.lineSpace);
+        }
         BookDataClient::setLineBreakPunctuation(
             config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
             config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
@@ -425,7 +439,7 @@ protected:
 // by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
 // inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
 // with a blank or a closing mark, nor does the line before it end with an opening mark; no character crosses the
-// right margin.
+// right margin; no page is blank but the one page of a content file that shows nothing.
 class TextPageServiceTypesetTest : public ReaderFontBookTest<TypesetCase>
 {
 protected:
@@ -736,8 +750,37 @@ protected:
         }
     }
 
+    // A page shows something (a word, a picture, a table row), unless it is the one page of a content file that
+    // shows nothing (page-blanche's white page, kept so that the comic's pages fall on their sides of a spread).
+    void readBlank(int32_t number, const TextPage& page)
+    {
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            if (line->table != nullptr) {
+                return;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                if (!area.isNull()
+                    && (word == nullptr || word->text.find_first_not_of(" \t\r\n") != std::string::npos)) {
+                    return;
+                }
+            }
+        }
+        const int32_t file = address(number).blockIndex;
+        const bool firstOfFile = number == 1 || address(number - 1).blockIndex != file;
+        const bool lastOfFile = number == m_results->getTotalPageCount() || address(number + 1).blockIndex != file;
+        if (!firstOfFile || !lastOfFile) {
+            m_blankPages.add("page " + std::to_string(number) + " (content file " + std::to_string(file) + ")");
+        }
+    }
+
     void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
     {
+        ++m_readPages;
+        readBlank(number, page);
         readLines(number, page, xOffset);
         readPageEnd(number, page, next);
         readSpacing(number, page);
@@ -760,6 +803,8 @@ protected:
     Fault m_raggedEnds;
     int m_spacedPages = 0;
     Fault m_squeezed;
+    int m_readPages = 0;
+    Fault m_blankPages;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -795,6 +840,8 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
                                          << " centred, right-aligned and heading lines:" << m_stretchedLines.seen.str();
     EXPECT_EQ(m_offCentre.count, 0) << m_offCentre.seen.str();
     EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_splitNumbers.seen.str();
     EXPECT_EQ(m_wideMarks.count, 0) << "of " << m_latinMarks
                                     << " quotes, apostrophes and dashes touching a Latin letter:"
