@@ -40,6 +40,10 @@ constexpr int32_t kFirstContentElement = 2;
 constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 
+// The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
+// line break opens, a rule) this much lower than a line of text.
+constexpr int32_t kEmptyLineDrop = 5;
+
 // Characters laid out between two looks at the cancel flag.
 constexpr uint32_t kCancelCheckInterval = 4096;
 
@@ -192,6 +196,7 @@ void BookParser::init()
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
+    m_rowSpacing = 0;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
         const std::string frame(60, '*');
@@ -268,10 +273,17 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
         if (page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
             && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
             page->second = Position(blockIndex, index, 0);
+            // Nothing of the previous paragraph stands on it: the page layout draws the empty lines its last
+            // line breaks opened below the previous page's last line.
+            currentOverplusHeight = m_config.readHeight;
+            trailingLineOnPage = false;
+            isNullParagraph = false;
         }
     }
     m_blockHasParagraphs = true;
     m_paragraphOpen = true;
+    m_paragraphHasText = false;
+    m_breakLineEmpty = false;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -279,6 +291,9 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     // The page layout measures a table's columns from its first row with content after the start (and a caption
     // right after it); anything else there leaves the table without columns.
     m_rowEnded = false;
+    if (kind != kTableRowKind && kind != kTableStartKind) {
+        m_rowSpacing = 0; // what follows the table keeps the spacing after its last row
+    }
     if (kind == kTableStartKind) {
         m_tableRow.startTable();
     } else if (kind == kTableCaptionKind) {
@@ -380,8 +395,9 @@ void BookParser::placeTableRow(int32_t height)
     // What a paragraph start does first: an empty paragraph before gives its line back, a line opened for
     // nothing at the end of the text before is taken back.
     if (isNullParagraph) {
-        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_nullBreakHeight = 0;
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
         trailingLineOnPage = false;
@@ -389,11 +405,17 @@ void BookParser::placeTableRow(int32_t height)
     isNullParagraph = false;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
+    // Rows of a table touch: the spacing taken after the row before comes back.
+    currentOverplusHeight += m_rowSpacing;
+    m_rowSpacing = 0;
     if (height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
         newPage();
     }
-    currentOverplusHeight -= height;
+    // The page layout sets the reader's line spacing between a table's last row and the line after it: taken now,
+    // and given back when another row follows.
+    m_rowSpacing = lineSpace;
+    currentOverplusHeight -= height + m_rowSpacing;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     m_previous.clear();
@@ -587,6 +609,9 @@ void BookParser::clearLineItems()
 void BookParser::nextPage()
 {
     ++pageIndex;
+    m_rowSpacing = 0;
+    m_pictureLineExtra = 0;
+    m_nullBreakHeight = 0;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -618,6 +643,8 @@ int32_t BookParser::newLine(int32_t height)
     traceLine("newLine");
     clearLineItems();
     lineHasText = false;
+    m_breakLineEmpty = false;
+    m_pictureLineExtra = 0;
     reserveLine();
     return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
 }
@@ -641,6 +668,8 @@ void BookParser::newBreakLine()
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
+    m_breakLineEmpty = true;
+    m_pictureLineExtra = 0;
     // The line after a break is as high and as wide as any other line of the paragraph, as the page layout lays
     // it out.
     reserveLine();
@@ -730,6 +759,7 @@ void BookParser::addData(const std::string& text)
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
+    m_paragraphHasText = true;
     trailingLineOnPage = false;
     trailingLine = false;
 
@@ -737,7 +767,7 @@ void BookParser::addData(const std::string& text)
         if (lineSpace + image.height > currentOverplusHeight) {
             newPage();
         }
-        textImage(image);
+        textImage(image, true);
     }
     imageSizeVector.clear();
 
@@ -758,6 +788,7 @@ void BookParser::addData(const std::string& text)
     int32_t startElement = elementIndex; // the element of the character at `start`
     for (;;) {
         lineHasText = true;
+        m_breakLineEmpty = false;
         std::size_t pos = start;
         bool lineEnded = false;
         // The character before `start` is the one the next is measured after (kerning): in this piece, or at its
@@ -910,10 +941,11 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         return;
     }
     if (isNullParagraph) {
-        // The previous paragraph held nothing (a container of other paragraphs, say): the page layout shows no line
-        // for it, so its first line and its top margin come back.
-        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
+        // The previous paragraph held nothing (a container of other paragraphs, say, or only line breaks): the page
+        // layout shows no line for it, so its lines and its top margin come back.
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_nullBreakHeight = 0;
     paragraphHasContent = false;
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
@@ -987,12 +1019,21 @@ void BookParser::addStyle(const TextStyle* style)
     styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
     styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
+        // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        markShown();
         // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
-        // extra line: the page layout skips a break that stands where a wrapped line starts.
+        // extra line: the page layout skips a break that stands where a wrapped line starts, and so a page that
+        // the wrap opened at the break starts after it.
         if (!wrappedSinceBreak) {
+            const int32_t room = currentOverplusHeight;
+            const int32_t page = pageIndex;
             newBreakLine();
+            if (isNullParagraph && pageIndex == page) {
+                m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
+            }
+        } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
+                   && page->second == Position(blockIndex, paragraphIndex, elementIndex - 2)) {
+            page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;
         return;
@@ -1021,7 +1062,7 @@ void BookParser::startTextType(int32_t kind)
     }
     for (ImageSize& image : imageSizeVector) {
         if (image.width < m_config.readWidth) {
-            textImage(image);
+            textImage(image, m_paragraphHasText);
         } else {
             singleLineImage(image);
         }
@@ -1082,6 +1123,11 @@ void BookParser::endParagraph()
         imageSizeVector.clear();
     }
     currentOverplusHeight += m_lineEndOpen;
+    if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
+        // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
+        currentOverplusHeight -= kEmptyLineDrop;
+    }
+    m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
@@ -1115,7 +1161,7 @@ void BookParser::addImage(const ImageSize& size)
     }
     if (lineHasText) {
         ImageSize copy = size;
-        textImage(copy);
+        textImage(copy, true);
     } else {
         imageSizeVector.push_back(size);
     }
@@ -1124,6 +1170,7 @@ void BookParser::addImage(const ImageSize& size)
 void BookParser::singleLineImage(const ImageSize& size)
 {
     breakRun(); // an element stands between the characters before and after
+    m_breakLineEmpty = false;
     if (isFirstContentElement) {
         ++elementIndex;
         markShown();
@@ -1177,30 +1224,37 @@ void BookParser::singleLineImage(const ImageSize& size)
     clearLineItems();
 }
 
-void BookParser::textImage(ImageSize& size)
+void BookParser::textImage(ImageSize& size, bool besideText)
 {
     breakRun(); // an element stands between the characters before and after
+    m_breakLineEmpty = false;
     if (styleWidth > 0) {
         size.width = styleWidth;
     }
     if (styleHeight > 0) {
         size.height = styleHeight;
     }
-    if (size.height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
-        // (A picture taller than a page that holds nothing yet stays there.)
+    if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
+        newLine(0); // it does not fit beside what the line holds: it opens the next line
+    }
+    currentOverplusWidth -= size.width;
+    // The page layout sets a line of text that holds a picture twice as high as its tallest element (the tallest
+    // height from the line's top, then the line's own height once more), without the paragraph's line gap. A
+    // picture before any text of its paragraph takes its height and a line space on top of the line's own.
+    const int32_t tallest = std::max(lineFontSize, size.height);
+    const int32_t extra = besideText ? std::max(0, 2 * tallest - lineFontSize - styleLineSpace - m_pictureLineExtra)
+                                     : size.height + lineSpace;
+    if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()) {
+        // (A picture on a page that shows nothing yet, only empty lines and margins, stays there: a new page would
+        // leave this one blank.)
         newPage();
         // The line the picture stands on moves to the new page with it.
         currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     }
-    currentOverplusWidth -= size.width;
-    if (currentOverplusWidth < 0) {
-        newLine(size.height > lineFontSize ? size.height : 0);
-        currentOverplusWidth -= size.width;
-    }
+    currentOverplusHeight -= extra;
+    m_pictureLineExtra += extra;
     m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
     wrappedSinceBreak = false;
     ++elementIndex;
     markShown();
-    // Every inline image takes its height and a line space on top of the line's own height.
-    currentOverplusHeight -= size.height + lineSpace;
 }

@@ -93,8 +93,9 @@ public:
     void addImage(const ImageSize& size);
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
-    // Places an image inside the line; the style's width and height, when set, replace the size's.
-    void textImage(ImageSize& size);
+    // Places an image inside the line; the style's width and height, when set, replace the size's. `besideText`:
+    // the paragraph holds text, so the page layout sets the picture on a line of text.
+    void textImage(ImageSize& size, bool besideText);
 
     // The page the parser has reached in the current block (from 0).
     int32_t getPageCount() const { return pageIndex; }
@@ -177,6 +178,7 @@ private:
     int32_t blockIndex = 0;
     bool m_blockHasParagraphs = false;
     bool m_paragraphOpen = false; // a paragraph began and has not ended
+    bool m_paragraphHasText = false; // the current paragraph holds text
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;
@@ -205,6 +207,10 @@ private:
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph
     // ends there.
     int32_t m_lineEndOpen = 0;
+    // The current line was opened by a line break and holds nothing yet.
+    bool m_breakLineEmpty = false;
+    // What the pictures of the current line added to its height.
+    int32_t m_pictureLineExtra = 0;
     // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
     // or later holds nothing.
     int32_t m_shownParagraph = 0;
@@ -223,6 +229,7 @@ private:
     int32_t currentTextType = 0;
     int32_t firstLineHeight = 0;
     int32_t nullParagraphMargin = 0; // the top margin the current paragraph took while it holds nothing
+    int32_t m_nullBreakHeight = 0; // the lines its line breaks took on this page while it holds nothing
     bool isNullParagraph = false;
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
@@ -271,6 +278,7 @@ private:
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
     bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
+    int32_t m_rowSpacing = 0; // the line spacing taken below the row placed last, while another row may follow
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
