@@ -1246,9 +1246,17 @@ void BookParser::textImage(ImageSize& size, bool besideText)
                                      : size.height + lineSpace;
     if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()) {
         // (A picture on a page that shows nothing yet, only empty lines and margins, stays there: a new page would
-        // leave this one blank.)
+        // leave this one blank.) The line the picture stands on moves to the new page whole, with what it holds:
+        // the page starts where the line starts.
+        const std::vector<LineBreakRule::Item> items = m_lineItems;
+        const int32_t width = currentOverplusWidth;
+        const int32_t picture = elementIndex;
+        elementIndex = items.empty() ? picture : items.front().element;
         newPage();
-        // The line the picture stands on moves to the new page with it.
+        elementIndex = picture;
+        m_lineItems = items;
+        m_pieceFirstItem = m_lineItems.size();
+        currentOverplusWidth = width;
         currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     }
     currentOverplusHeight -= extra;

@@ -1054,7 +1054,7 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
 // A chapter of paragraphs whose lines hold text and a small picture beside it (taller than the text), between
 // paragraphs of text, paginated in the reader's fonts and laid out page by page: the engine counts every line as
 // high as the layout sets it, so that what a page shows ends above its bottom margin and no page ends while the
-// next page's first line would still have fitted.
+// next page's first line would still have fitted; a line that does not fit moves to the next page whole.
 class TextPageServicePictureLineBookTest : public ReaderFontBookTest<int32_t>
 {
 protected:
@@ -1110,6 +1110,10 @@ TEST_P(TextPageServicePictureLineBookTest, LinesWithAPictureFitThePagesTheEngine
             pictureLines += picture && line->textElementAreaList.size() > 1 ? 1 : 0;
         }
         ASSERT_NE(last, nullptr) << "page " << page;
+        // A line that does not fit moves to the next page whole: no page opens at a picture in the middle of a line.
+        const QPointer<ElementArea>& opening = first->textElementAreaList.front();
+        EXPECT_FALSE(!opening.isNull() && wordIn(*opening) == nullptr && opening->getElementIndex() > 2)
+            << "page " << page << " opens at a picture in the middle of a line";
         EXPECT_LE(last->height - last->marginBottom, bottom) << "page " << page << " shows more than it holds";
         if (previousEnd >= 0) {
             EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
