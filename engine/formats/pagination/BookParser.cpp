@@ -189,7 +189,7 @@ void BookParser::init()
     fontFamily.clear();
     fontFaceStack.clear();
     fontFace = FontFace();
-    imageSizeVector.clear();
+    clearWaitingImages();
     m_traceText.clear();
     m_tableRow = TableRowLayout();
     m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize);
@@ -222,7 +222,7 @@ void BookParser::startBlock(int32_t index)
     blockIndex = index;
     m_blockHasParagraphs = false;
     m_paragraphOpen = false;
-    imageSizeVector.clear(); // pictures wait for a line of their own paragraph only
+    clearWaitingImages(); // pictures wait for a line of their own paragraph only
     m_pageMap = std::make_shared<BlockPageMap>();
     paragraphIndex = 0;
     elementIndex = 0;
@@ -763,13 +763,10 @@ void BookParser::addData(const std::string& text)
     trailingLineOnPage = false;
     trailingLine = false;
 
-    for (ImageSize& image : imageSizeVector) {
-        if (lineSpace + image.height > currentOverplusHeight) {
-            newPage();
-        }
-        textImage(image, true);
+    for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        placeWaitingImage(i, [this](ImageSize& image) { textImage(image, true); });
     }
-    imageSizeVector.clear();
+    clearWaitingImages();
 
     const std::string runPrevious = m_previous;
     const bool runPreviousLatin = m_previousLatin;
@@ -1060,14 +1057,29 @@ void BookParser::startTextType(int32_t kind)
     if (isContainer()) {
         return;
     }
-    for (ImageSize& image : imageSizeVector) {
-        if (image.width < m_config.readWidth) {
-            textImage(image, m_paragraphHasText);
-        } else {
-            singleLineImage(image);
+    const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
+                                    [this](const ImageSize& image) { return image.width < m_config.readWidth; });
+    if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
+        // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
+        // the paragraph holds text, on lines of their own when it does not. They keep their place before this
+        // element. (A line break after them ends their line: they are placed before it.)
+        for (int32_t& element : m_waitingElements) {
+            if (element < 0) {
+                element = elementIndex++;
+            }
         }
+    } else {
+        for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+            placeWaitingImage(i, [this](ImageSize& image) {
+                if (image.width < m_config.readWidth) {
+                    textImage(image, m_paragraphHasText);
+                } else {
+                    singleLineImage(image);
+                }
+            });
+        }
+        clearWaitingImages();
     }
-    imageSizeVector.clear();
     currentTextType = kind;
     ++elementIndex;
 }
@@ -1117,10 +1129,10 @@ void BookParser::endParagraph()
         trailingLine = false;
     }
     if (!imageSizeVector.empty() && !lineHasText) {
-        for (const ImageSize& image : imageSizeVector) {
-            singleLineImage(image);
+        for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+            placeWaitingImage(i, [this](const ImageSize& image) { singleLineImage(image); });
         }
-        imageSizeVector.clear();
+        clearWaitingImages();
     }
     currentOverplusHeight += m_lineEndOpen;
     if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
@@ -1156,7 +1168,7 @@ void BookParser::addImage(const ImageSize& size)
         markShown();
         newPage();
         isFirstContentElement = false;
-        imageSizeVector.clear();
+        clearWaitingImages();
         return;
     }
     if (lineHasText) {
@@ -1164,7 +1176,28 @@ void BookParser::addImage(const ImageSize& size)
         textImage(copy, true);
     } else {
         imageSizeVector.push_back(size);
+        m_waitingElements.push_back(-1);
     }
+}
+
+void BookParser::clearWaitingImages()
+{
+    imageSizeVector.clear();
+    m_waitingElements.clear();
+}
+
+void BookParser::placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place)
+{
+    const int32_t element = index < m_waitingElements.size() ? m_waitingElements[index] : -1;
+    if (element < 0) {
+        place(imageSizeVector[index]);
+        return;
+    }
+    // The picture waited past the start of an element after it: it is placed as the element it was.
+    const int32_t next = elementIndex;
+    elementIndex = element;
+    place(imageSizeVector[index]);
+    elementIndex = next;
 }
 
 void BookParser::singleLineImage(const ImageSize& size)

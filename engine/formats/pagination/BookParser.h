@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,6 +117,10 @@ public:
                                   const std::vector<std::string>& startsWithWords);
 
 private:
+    // Pictures that wait for the line they stand on are dropped.
+    void clearWaitingImages();
+    // Places the waiting picture `index` by `place`, numbered as the element it was.
+    void placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place);
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // A margin, padding or line height as the page layout reads it back and converts it
@@ -258,6 +263,8 @@ private:
     const BookModel* m_cancelSource = nullptr; // borrowed
     uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;
+    // For each waiting picture: the element it is, once an element after it started (-1 until then).
+    std::vector<int32_t> m_waitingElements;
     std::string m_traceText; // characters collected while tracing
 
     // Table rows: the row being read is laid out when it ends. Its regions (cells, inline styles) each start

@@ -1055,7 +1055,18 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
 // paragraphs of text, paginated in the reader's fonts and laid out page by page: the engine counts every line as
 // high as the layout sets it, so that what a page shows ends above its bottom margin and no page ends while the
 // next page's first line would still have fitted; a line that does not fit moves to the next page whole.
-class TextPageServicePictureLineBookTest : public ReaderFontBookTest<int32_t>
+struct PictureLineCase
+{
+    int32_t pageMode;
+    bool pictureFirst; // the picture opens the paragraph, its text in an element after it
+};
+
+void PrintTo(const PictureLineCase& test, std::ostream* out)
+{
+    *out << "page mode " << test.pageMode << (test.pictureFirst ? ", picture first" : "");
+}
+
+class TextPageServicePictureLineBookTest : public ReaderFontBookTest<PictureLineCase>
 {
 protected:
     void SetUp() override
@@ -1069,17 +1080,22 @@ protected:
         setMember(members, "OEBPS/Images/dot.png", png.toStdString());
         std::string body;
         for (int i = 1; i <= 40; ++i) {
-            body += i % 3 == 0
-                ? "<p>A paragraph of text only, long enough to wrap onto a second line of the page.</p>\n"
-                : "<p>Words before " + std::to_string(i)
+            if (i % 3 == 0) {
+                body += "<p>A paragraph of text only, long enough to wrap onto a second line of the page.</p>\n";
+            } else if (GetParam().pictureFirst) {
+                body += "<p><img src=\"../Images/dot.png\" alt=\"\"/><span>Words after picture " + std::to_string(i)
+                    + ", long enough to wrap.</span></p>\n";
+            } else {
+                body += "<p>Words before " + std::to_string(i)
                     + " <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough to "
                       "wrap.</p>\n";
+            }
         }
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Pictures</title></head><body>\n"
                       + body + "</body></html>\n");
-        openBook(writeEpub(m_folder, "pictures.epub", members), GetParam(), "picture-line-book");
+        openBook(writeEpub(m_folder, "pictures.epub", members), GetParam().pageMode, "picture-line-book");
     }
 };
 
@@ -1110,9 +1126,11 @@ TEST_P(TextPageServicePictureLineBookTest, LinesWithAPictureFitThePagesTheEngine
             pictureLines += picture && line->textElementAreaList.size() > 1 ? 1 : 0;
         }
         ASSERT_NE(last, nullptr) << "page " << page;
-        // A line that does not fit moves to the next page whole: no page opens at a picture in the middle of a line.
+        // A line that does not fit moves to the next page whole: no page opens at a picture in the middle of a line
+        // (a picture that opens its paragraph stands after the element its text is in).
         const QPointer<ElementArea>& opening = first->textElementAreaList.front();
-        EXPECT_FALSE(!opening.isNull() && wordIn(*opening) == nullptr && opening->getElementIndex() > 2)
+        const int32_t lineStart = GetParam().pictureFirst ? 3 : 2;
+        EXPECT_FALSE(!opening.isNull() && wordIn(*opening) == nullptr && opening->getElementIndex() > lineStart)
             << "page " << page << " opens at a picture in the middle of a line";
         EXPECT_LE(last->height - last->marginBottom, bottom) << "page " << page << " shows more than it holds";
         if (previousEnd >= 0) {
@@ -1125,7 +1143,7 @@ TEST_P(TextPageServicePictureLineBookTest, LinesWithAPictureFitThePagesTheEngine
     EXPECT_GT(pictureLines, 10);
     // Set LUMIVEL_SHOT_DIR to keep a picture of the chapter's first spread ("picture-lines.png").
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    if (!shots.isEmpty() && GetParam() == 2) {
+    if (!shots.isEmpty() && GetParam().pageMode == 2 && !GetParam().pictureFirst) {
         int32_t chapter = 1;
         while (chapter < pages && address(chapter).blockIndex != 1) {
             ++chapter;
@@ -1136,7 +1154,13 @@ TEST_P(TextPageServicePictureLineBookTest, LinesWithAPictureFitThePagesTheEngine
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PageModes, TextPageServicePictureLineBookTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(PageModes, TextPageServicePictureLineBookTest,
+                         ::testing::Values(PictureLineCase {1, false}, PictureLineCase {2, false},
+                                           PictureLineCase {1, true}, PictureLineCase {2, true}),
+                         [](const ::testing::TestParamInfo<PictureLineCase>& info) {
+                             return std::string(info.param.pageMode == 1 ? "onePage" : "spreads")
+                                 + (info.param.pictureFirst ? "_pictureFirst" : "");
+                         });
 
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
