@@ -39,6 +39,8 @@ constexpr int32_t kTableCellKind = 83;
 constexpr int32_t kFirstContentElement = 2;
 constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
+// The paragraph of a horizontal rule.
+constexpr int32_t kRuleKind = 75;
 
 // The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
 // line break opens, a rule) this much lower than a line of text.
@@ -958,6 +960,29 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
+    if (paragraphKind == kRuleKind) {
+        // The page layout draws a rule as a line of its CSS height, as low as a line that shows nothing, without
+        // margins or a line gap, and the reader's line spacing below: it shows, so its line is not given back.
+        marginTop = 0;
+        marginBottom = 0;
+        styleLineSpace = 0;
+        const int32_t need = kEmptyLineDrop + getLayoutLength(style, TextStyle::kLengthHeight, paragraphFontSize);
+        if (currentOverplusHeight < need && currentOverplusHeight < m_config.readHeight) {
+            newPage();
+        }
+        currentOverplusHeight -= need + lineSpace;
+        currentOverplusWidth = m_config.readWidth;
+        clearLineItems();
+        lineHasText = false;
+        m_breakLineEmpty = false;
+        m_pictureLineExtra = 0;
+        firstLineHeight = 0;
+        nullParagraphMargin = 0;
+        isNullParagraph = false;
+        ++elementIndex;
+        markShown();
+        return;
+    }
     marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
     marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
     marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);

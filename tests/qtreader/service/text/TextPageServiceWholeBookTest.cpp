@@ -1162,6 +1162,72 @@ INSTANTIATE_TEST_SUITE_P(PageModes, TextPageServicePictureLineBookTest,
                                  + (info.param.pictureFirst ? "_pictureFirst" : "");
                          });
 
+// A chapter of paragraphs of text between horizontal rules (of the default height and of a CSS one), paginated
+// in the reader's fonts on small pages and laid out page by page: the engine counts a rule as the line the layout
+// draws for it, so that what a page shows ends above its bottom margin and no page ends while the next page's
+// first line would still have fitted.
+class TextPageServiceRuleBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string body;
+        for (int i = 1; i <= 60; ++i) {
+            body += "<p>Words of paragraph " + std::to_string(i)
+                + (i % 2 == 0 ? ", long enough to wrap once.</p>\n" : ".</p>\n");
+            body += i % 4 == 0 ? "<hr style=\"height: 12px\"/>\n" : "<hr/>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Rules</title></head><body>\n"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(300, 250);
+        geometry.textSize = 20;
+        geometry.lineSpace = GetParam();
+        openBook(writeEpub(m_folder, "rules.epub", members), 1, "rule-book", QString(), geometry);
+    }
+};
+
+TEST_P(TextPageServiceRuleBookTest, RulesFitThePagesTheEngineMadeAndFillThem)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int32_t rules = 0;
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextLine* first = nullptr;
+        const TextLine* last = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || (line->textElementAreaList.empty() && !line->horizontalRule)) {
+                continue;
+            }
+            rules += line->horizontalRule ? 1 : 0;
+            first = first != nullptr ? first : line.data();
+            last = line.data();
+        }
+        ASSERT_NE(last, nullptr) << "page " << page;
+        EXPECT_LE(last->height - last->marginBottom, bottom)
+            << "page " << page << " ends at " << last->height - last->marginBottom << ", below " << bottom;
+        if (previousEnd >= 0) {
+            // The first line of a page starts at the top margin (a rule lower, by the drop it is drawn with).
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - m_config.upDownSpace, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd << " though the next line would have fitted";
+        }
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_EQ(rules, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineSpacings, TextPageServiceRuleBookTest, ::testing::Values(10, 30),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "lineSpace" + std::to_string(info.param);
+                         });
+
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
 class TextPageServiceMalformedBookTest : public ReaderFontBookTest<int32_t>
