@@ -276,7 +276,8 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
-    // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break.
+    // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
+    // horizontal rules.
     const struct
     {
         const char* book;
@@ -286,6 +287,7 @@ std::vector<TypesetCase> typesetCases()
     } smallWindowBooks[] = {
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
+        {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
