@@ -39,6 +39,12 @@ constexpr int32_t kTableCellKind = 83;
 constexpr int32_t kFirstContentElement = 2;
 constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
+// The paragraph of a horizontal rule.
+constexpr int32_t kRuleKind = 75;
+
+// The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
+// line break opens, a rule) this much lower than a line of text.
+constexpr int32_t kEmptyLineDrop = 5;
 
 // Characters laid out between two looks at the cancel flag.
 constexpr uint32_t kCancelCheckInterval = 4096;
@@ -184,6 +190,7 @@ void BookParser::init()
     breakRun();
     blockIndex = 0;
     m_blockHasParagraphs = false;
+    m_paragraphOpen = false;
     paragraphIndex = 0;
     elementIndex = 0;
     pageIndex = 0;
@@ -223,13 +230,14 @@ void BookParser::init()
     fontFamily.clear();
     fontFaceStack.clear();
     fontFace = FontFace();
-    imageSizeVector.clear();
+    clearWaitingImages();
     m_traceText.clear();
     m_tableRow = TableRowLayout();
     m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize);
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
+    m_rowSpacing = 0;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
         const std::string frame(60, '*');
@@ -254,6 +262,8 @@ void BookParser::startBlock(int32_t index)
 {
     blockIndex = index;
     m_blockHasParagraphs = false;
+    m_paragraphOpen = false;
+    clearWaitingImages(); // pictures wait for a line of their own paragraph only
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
     m_widthMemo.clear();
@@ -276,6 +286,12 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
 
 void BookParser::endBlock()
 {
+    // The reader ends a file's last paragraph only when the next file starts: it ends here, so that what waits
+    // for its end (a picture alone in the paragraph, the bottom margin) stands on this block's pages rather than
+    // fill the next block's first page.
+    if (m_paragraphOpen) {
+        endParagraph();
+    }
     // A page opened after the last element the block shows (a line break, an image that filled the page, a cover
     // followed only by empty paragraphs) holds nothing and would show as a blank page. A block always keeps its
     // page 0.
@@ -300,9 +316,17 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
         if (page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
             && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
             page->second = Position(blockIndex, index, 0);
+            // Nothing of the previous paragraph stands on it: the page layout draws the empty lines its last
+            // line breaks opened below the previous page's last line.
+            currentOverplusHeight = m_config.readHeight;
+            trailingLineOnPage = false;
+            isNullParagraph = false;
         }
     }
     m_blockHasParagraphs = true;
+    m_paragraphOpen = true;
+    m_paragraphHasText = false;
+    m_breakLineEmpty = false;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -310,6 +334,9 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     // The page layout measures a table's columns from its first row with content after the start (and a caption
     // right after it); anything else there leaves the table without columns.
     m_rowEnded = false;
+    if (kind != kTableRowKind && kind != kTableStartKind) {
+        m_rowSpacing = 0; // what follows the table keeps the spacing after its last row
+    }
     if (kind == kTableStartKind) {
         m_tableRow.startTable();
     } else if (kind == kTableCaptionKind) {
@@ -412,8 +439,9 @@ void BookParser::placeTableRow(int32_t height)
     // What a paragraph start does first: an empty paragraph before gives its line back, a line opened for
     // nothing at the end of the text before is taken back.
     if (isNullParagraph) {
-        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_nullBreakHeight = 0;
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
         trailingLineOnPage = false;
@@ -421,11 +449,17 @@ void BookParser::placeTableRow(int32_t height)
     isNullParagraph = false;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
+    // Rows of a table touch: the spacing taken after the row before comes back.
+    currentOverplusHeight += m_rowSpacing;
+    m_rowSpacing = 0;
     if (height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
         newPage();
     }
-    currentOverplusHeight -= height;
+    // The page layout sets the reader's line spacing between a table's last row and the line after it: taken now,
+    // and given back when another row follows.
+    m_rowSpacing = lineSpace;
+    currentOverplusHeight -= height + m_rowSpacing;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     m_previous.clear();
@@ -623,6 +657,9 @@ void BookParser::clearLineItems()
 void BookParser::nextPage()
 {
     ++pageIndex;
+    m_rowSpacing = 0;
+    m_pictureLineExtra = 0;
+    m_nullBreakHeight = 0;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -654,6 +691,8 @@ int32_t BookParser::newLine(int32_t height)
     traceLine("newLine");
     clearLineItems();
     lineHasText = false;
+    m_breakLineEmpty = false;
+    m_pictureLineExtra = 0;
     reserveLine();
     return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
 }
@@ -677,6 +716,8 @@ void BookParser::newBreakLine()
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
+    m_breakLineEmpty = true;
+    m_pictureLineExtra = 0;
     // The line after a break is as high and as wide as any other line of the paragraph, as the page layout lays
     // it out.
     reserveLine();
@@ -788,16 +829,14 @@ void BookParser::addData(const std::string& text)
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
+    m_paragraphHasText = true;
     trailingLineOnPage = false;
     trailingLine = false;
 
-    for (ImageSize& image : imageSizeVector) {
-        if (lineSpace + image.height > currentOverplusHeight) {
-            newPage();
-        }
-        textImage(image);
+    for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        placeWaitingImage(i, [this](ImageSize& image) { textImage(image, true); });
     }
-    imageSizeVector.clear();
+    clearWaitingImages();
 
     const PreviousCharacter runPrevious = m_previous;
     const bool runPreviousLatin = m_previousLatin;
@@ -817,6 +856,7 @@ void BookParser::addData(const std::string& text)
     int32_t startElement = elementIndex; // the element of the character at `start`
     for (;;) {
         lineHasText = true;
+        m_breakLineEmpty = false;
         std::size_t pos = start;
         bool lineEnded = false;
         // The character before `start` is the one the next is measured after (kerning): in this piece, or at its
@@ -986,10 +1026,11 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         return;
     }
     if (isNullParagraph) {
-        // The previous paragraph held nothing (a container of other paragraphs, say): the page layout shows no line
-        // for it, so its first line and its top margin come back.
-        currentOverplusHeight += firstLineHeight + nullParagraphMargin;
+        // The previous paragraph held nothing (a container of other paragraphs, say, or only line breaks): the page
+        // layout shows no line for it, so its lines and its top margin come back.
+        currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_nullBreakHeight = 0;
     paragraphHasContent = false;
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
@@ -1005,6 +1046,29 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
     lineFontSize = fontSize;
+    if (paragraphKind == kRuleKind) {
+        // The page layout draws a rule as a line of its CSS height, as low as a line that shows nothing, without
+        // margins or a line gap, and the reader's line spacing below: it shows, so its line is not given back.
+        marginTop = 0;
+        marginBottom = 0;
+        styleLineSpace = 0;
+        const int32_t need = kEmptyLineDrop + getLayoutLength(style, TextStyle::kLengthHeight, paragraphFontSize);
+        if (currentOverplusHeight < need && currentOverplusHeight < m_config.readHeight) {
+            newPage();
+        }
+        currentOverplusHeight -= need + lineSpace;
+        currentOverplusWidth = m_config.readWidth;
+        clearLineItems();
+        lineHasText = false;
+        m_breakLineEmpty = false;
+        m_pictureLineExtra = 0;
+        firstLineHeight = 0;
+        nullParagraphMargin = 0;
+        isNullParagraph = false;
+        ++elementIndex;
+        markShown();
+        return;
+    }
     marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
     marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
     marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
@@ -1063,12 +1127,21 @@ void BookParser::addStyle(const TextStyle* style)
     styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
     styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
+        // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        markShown();
         // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
-        // extra line: the page layout skips a break that stands where a wrapped line starts.
+        // extra line: the page layout skips a break that stands where a wrapped line starts, and so a page that
+        // the wrap opened at the break starts after it.
         if (!wrappedSinceBreak) {
+            const int32_t room = currentOverplusHeight;
+            const int32_t page = pageIndex;
             newBreakLine();
+            if (isNullParagraph && pageIndex == page) {
+                m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
+            }
+        } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
+                   && page->second == Position(blockIndex, paragraphIndex, elementIndex - 2)) {
+            page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;
         return;
@@ -1095,14 +1168,29 @@ void BookParser::startTextType(int32_t kind)
     if (isContainer()) {
         return;
     }
-    for (ImageSize& image : imageSizeVector) {
-        if (image.width < m_config.readWidth) {
-            textImage(image);
-        } else {
-            singleLineImage(image);
+    const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
+                                    [this](const ImageSize& image) { return image.width < m_config.readWidth; });
+    if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
+        // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
+        // the paragraph holds text, on lines of their own when it does not. They keep their place before this
+        // element. (A line break after them ends their line: they are placed before it.)
+        for (int32_t& element : m_waitingElements) {
+            if (element < 0) {
+                element = elementIndex++;
+            }
         }
+    } else {
+        for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+            placeWaitingImage(i, [this](ImageSize& image) {
+                if (image.width < m_config.readWidth) {
+                    textImage(image, m_paragraphHasText);
+                } else {
+                    singleLineImage(image);
+                }
+            });
+        }
+        clearWaitingImages();
     }
-    imageSizeVector.clear();
     currentTextType = kind;
     ++elementIndex;
 }
@@ -1135,6 +1223,10 @@ void BookParser::endTextType()
 
 void BookParser::endParagraph()
 {
+    if (!m_paragraphOpen) {
+        return; // ended already (at the end of its block), or none began
+    }
+    m_paragraphOpen = false;
     if (inTableRow()) {
         m_rowEnded = true;
         placeTableRow(m_tableRow.endRow());
@@ -1148,12 +1240,17 @@ void BookParser::endParagraph()
         trailingLine = false;
     }
     if (!imageSizeVector.empty() && !lineHasText) {
-        for (const ImageSize& image : imageSizeVector) {
-            singleLineImage(image);
+        for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+            placeWaitingImage(i, [this](const ImageSize& image) { singleLineImage(image); });
         }
-        imageSizeVector.clear();
+        clearWaitingImages();
     }
     currentOverplusHeight += m_lineEndOpen;
+    if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
+        // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
+        currentOverplusHeight -= kEmptyLineDrop;
+    }
+    m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
@@ -1182,20 +1279,42 @@ void BookParser::addImage(const ImageSize& size)
         markShown();
         newPage();
         isFirstContentElement = false;
-        imageSizeVector.clear();
+        clearWaitingImages();
         return;
     }
     if (lineHasText) {
         ImageSize copy = size;
-        textImage(copy);
+        textImage(copy, true);
     } else {
         imageSizeVector.push_back(size);
+        m_waitingElements.push_back(-1);
     }
+}
+
+void BookParser::clearWaitingImages()
+{
+    imageSizeVector.clear();
+    m_waitingElements.clear();
+}
+
+void BookParser::placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place)
+{
+    const int32_t element = index < m_waitingElements.size() ? m_waitingElements[index] : -1;
+    if (element < 0) {
+        place(imageSizeVector[index]);
+        return;
+    }
+    // The picture waited past the start of an element after it: it is placed as the element it was.
+    const int32_t next = elementIndex;
+    elementIndex = element;
+    place(imageSizeVector[index]);
+    elementIndex = next;
 }
 
 void BookParser::singleLineImage(const ImageSize& size)
 {
     breakRun(); // an element stands between the characters before and after
+    m_breakLineEmpty = false;
     if (isFirstContentElement) {
         ++elementIndex;
         markShown();
@@ -1249,30 +1368,45 @@ void BookParser::singleLineImage(const ImageSize& size)
     clearLineItems();
 }
 
-void BookParser::textImage(ImageSize& size)
+void BookParser::textImage(ImageSize& size, bool besideText)
 {
     breakRun(); // an element stands between the characters before and after
+    m_breakLineEmpty = false;
     if (styleWidth > 0) {
         size.width = styleWidth;
     }
     if (styleHeight > 0) {
         size.height = styleHeight;
     }
-    if (size.height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
-        // (A picture taller than a page that holds nothing yet stays there.)
-        newPage();
-        // The line the picture stands on moves to the new page with it.
-        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+    if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
+        newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
     currentOverplusWidth -= size.width;
-    if (currentOverplusWidth < 0) {
-        newLine(size.height > lineFontSize ? size.height : 0);
-        currentOverplusWidth -= size.width;
+    // The page layout sets a line of text that holds a picture twice as high as its tallest element (the tallest
+    // height from the line's top, then the line's own height once more), without the paragraph's line gap. A
+    // picture before any text of its paragraph takes its height and a line space on top of the line's own.
+    const int32_t tallest = std::max(lineFontSize, size.height);
+    const int32_t extra = besideText ? std::max(0, 2 * tallest - lineFontSize - styleLineSpace - m_pictureLineExtra)
+                                     : size.height + lineSpace;
+    if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()) {
+        // (A picture on a page that shows nothing yet, only empty lines and margins, stays there: a new page would
+        // leave this one blank.) The line the picture stands on moves to the new page whole, with what it holds:
+        // the page starts where the line starts.
+        const std::vector<LineBreakRule::Item> items = m_lineItems;
+        const int32_t width = currentOverplusWidth;
+        const int32_t picture = elementIndex;
+        elementIndex = items.empty() ? picture : items.front().element;
+        newPage();
+        elementIndex = picture;
+        m_lineItems = items;
+        m_pieceFirstItem = m_lineItems.size();
+        currentOverplusWidth = width;
+        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     }
+    currentOverplusHeight -= extra;
+    m_pictureLineExtra += extra;
     m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
     wrappedSinceBreak = false;
     ++elementIndex;
     markShown();
-    // Every inline image takes its height and a line space on top of the line's own height.
-    currentOverplusHeight -= size.height + lineSpace;
 }

@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,7 @@ public:
     void startBlock(int32_t blockIndex);
     // An immutable copy of the current block's page map as laid out so far.
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
-    // The block is complete: a last page that no element reached is dropped.
+    // The block is complete: a paragraph still open ends, and a last page that no element reached is dropped.
     void endBlock();
     // True when a paragraph began in the current block. A block without one shows nothing: its page 0 would be
     // blank.
@@ -88,13 +89,15 @@ public:
     // A text kind ends: the font of the enclosing kind applies again. Without an open kind nothing happens.
     void endTextType();
     // The paragraph ends: waiting images are placed when the line holds no text, and the bottom margin is taken.
+    // Nothing happens when no paragraph is open (it ended at the end of its block).
     void endParagraph();
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
-    // Places an image inside the line; the style's width and height, when set, replace the size's.
-    void textImage(ImageSize& size);
+    // Places an image inside the line; the style's width and height, when set, replace the size's. `besideText`:
+    // the paragraph holds text, so the page layout sets the picture on a line of text.
+    void textImage(ImageSize& size, bool besideText);
 
     // The page the parser has reached in the current block (from 0).
     int32_t getPageCount() const { return pageIndex; }
@@ -119,6 +122,10 @@ public:
                                   const std::vector<std::string>& startsWithWords);
 
 private:
+    // Pictures that wait for the line they stand on are dropped.
+    void clearWaitingImages();
+    // Places the waiting picture `index` by `place`, numbered as the element it was.
+    void placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place);
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // A margin, padding or line height as the page layout reads it back and converts it
@@ -184,6 +191,8 @@ private:
 
     int32_t blockIndex = 0;
     bool m_blockHasParagraphs = false;
+    bool m_paragraphOpen = false; // a paragraph began and has not ended
+    bool m_paragraphHasText = false; // the current paragraph holds text
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;
@@ -212,6 +221,10 @@ private:
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph
     // ends there.
     int32_t m_lineEndOpen = 0;
+    // The current line was opened by a line break and holds nothing yet.
+    bool m_breakLineEmpty = false;
+    // What the pictures of the current line added to its height.
+    int32_t m_pictureLineExtra = 0;
     // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
     // or later holds nothing.
     int32_t m_shownParagraph = 0;
@@ -230,6 +243,7 @@ private:
     int32_t currentTextType = 0;
     int32_t firstLineHeight = 0;
     int32_t nullParagraphMargin = 0; // the top margin the current paragraph took while it holds nothing
+    int32_t m_nullBreakHeight = 0; // the lines its line breaks took on this page while it holds nothing
     bool isNullParagraph = false;
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
@@ -270,6 +284,8 @@ private:
     const BookModel* m_cancelSource = nullptr; // borrowed
     uint32_t m_charactersSinceCancelCheck = 0;
     std::vector<ImageSize> imageSizeVector;
+    // For each waiting picture: the element it is, once an element after it started (-1 until then).
+    std::vector<int32_t> m_waitingElements;
     std::string m_traceText; // characters collected while tracing
 
     // Table rows: the row being read is laid out when it ends. Its regions (cells, inline styles) each start
@@ -290,6 +306,7 @@ private:
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
     bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
+    int32_t m_rowSpacing = 0; // the line spacing taken below the row placed last, while another row may follow
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H

@@ -1620,7 +1620,7 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     int32_t below = 0;
     std::size_t shown = lines.size();
     while (shown > 1 && !hasAreas(*lines[shown - 1]) && lines[shown - 1]->table == nullptr
-           && !lines[shown - 1]->horizontalRule && !lines[shown - 1]->hardBreak) {
+           && !lines[shown - 1]->horizontalRule) {
         below += lines[shown - 1]->height + m_config.lineSpace;
         --shown;
     }
@@ -1629,7 +1629,11 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     }
     const int32_t diff = m_config.readHeight - (page->usedHeight - below);
     int32_t remainder = 0;
-    const auto ordinary = static_cast<int32_t>(lines.size()) - page->tableRowCount;
+    // Only the spacing above the last line that shows something can bring it up.
+    int32_t ordinary = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        ordinary += lines[i]->table == nullptr ? 1 : 0;
+    }
     if (diff < 0 && ordinary >= 2) {
         // The text is taller than the page: narrow the spacing (below zero when need be), never move text.
         spacing += diff / ordinary;

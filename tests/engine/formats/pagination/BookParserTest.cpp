@@ -453,7 +453,8 @@ TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
 
 TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
 {
-    // Two waiting images are placed inline, in order, before the text's first character.
+    // Two waiting images are placed inline, in order, before the text's first character. The page layout sets a line
+    // of text that holds pictures twice as high as its tallest element: the 20-pixel line becomes 80 pixels high.
     m_config.lineSpace = 5;
     start();
     paragraph(0);
@@ -461,12 +462,12 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     m_parser->addImage(ImageSize(50, 40));
     m_parser->addData("x");
     EXPECT_EQ(elementIndex(), 2 + 3);
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 40 - 20));
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 10);
 
-    // An image while the line holds text is placed at once and takes its height and a line space.
+    // An image while the line holds text is placed at once; a taller one makes the line twice its height.
     m_parser->addImage(ImageSize(40, 50));
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - 2 * 45 - 55);
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 50 - 20));
     EXPECT_EQ(elementIndex(), 2 + 4);
 
     // An image taller than the page fills a page alone (here the block's page 0, where nothing shows before it);
@@ -508,11 +509,20 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->endParagraph();
          },
          {}},
-        {"a page that receives an element stays",
+        {"a page that receives only line breaks shows nothing and is dropped",
+         [&] {
+             paragraph(0);
+             m_parser->addData("a");
+             lineBreaks(42);
+             m_parser->endParagraph();
+         },
+         {}},
+        {"a page that receives a word stays",
          [&] {
              paragraph(0);
              m_parser->addData("a");
              lineBreaks(41);
+             m_parser->addData("b");
              m_parser->endParagraph();
          },
          {Position(1, 0, 83)}},
@@ -611,6 +621,57 @@ TEST_F(BookParserTest, NoBlankPageFollowsACoverWithOnlyEmptyParagraphsAfterIt)
         m_parser->endParagraph();
         m_parser->endBlock();
         EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pageCount);
+    }
+}
+
+TEST_F(BookParserTest, ParagraphOpenAtTheEndOfAFileEndsOnThatFilesPages)
+{
+    // A file that is one picture directly in its body (a page of a comic): the reader ends that paragraph only
+    // when the next file starts. Its picture, which waits for the paragraph's end, stands on its own file's page;
+    // the next file's text opens that file's first page instead of leaving it blank.
+    start(1);
+    paragraph(0);
+    m_parser->addImage(ImageSize(600, 790));
+    m_parser->endBlock();
+    EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, 1);
+    m_parser->startBlock(2);
+    paragraph(0); // ends the previous file's paragraph first, as the reader does
+    m_parser->addData("text");
+    m_parser->endParagraph();
+    m_parser->endBlock();
+    const std::shared_ptr<const BlockPageMap> pages = m_parser->getBlockPageMap();
+    EXPECT_EQ(pages->pageCount, 1);
+    EXPECT_EQ(pages->pages.at(0), Position(2, 0, 0));
+}
+
+TEST_F(BookParserTest, EmptyLinesTakeTheRoomThePageLayoutGivesThem)
+{
+    // 20-pixel lines without spacing on an 800-pixel page. The page layout draws the line a paragraph's last line
+    // break opens, which shows nothing, 5 pixels lower; a paragraph that holds only line breaks shows no line.
+    const auto lineBreak = [this] {
+        m_parser->startTextType(BookParser::kTextTypeBr);
+        m_parser->addStyle(nullptr);
+        m_parser->endTextType();
+    };
+    const struct
+    {
+        const char* name;
+        bool text;
+        int32_t room; // left on the page once the next paragraph's first line is taken
+    } cases[] = {
+        {"text, then a line break that ends the paragraph", true, 800 - 20 - 20 - 5 - 20},
+        {"a paragraph of a line break only", false, 800 - 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        if (c.text) {
+            m_parser->addData("a");
+        }
+        lineBreak();
+        paragraph(1);
+        EXPECT_EQ(m_parser->getCurrentOverplusHeight(), c.room);
     }
 }
 

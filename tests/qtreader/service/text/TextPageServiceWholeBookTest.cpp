@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
@@ -189,6 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
             + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
     });
 
+// The reader's settings a book is opened with where they differ from the defaults (0: the default).
+struct ReaderGeometry
+{
+    QSize pageSize; // invalid: the reader's page of the page mode
+    int32_t textSize = 0;
+    int32_t lineSpace = 0;
+};
+
 // A part of a book read by the typesetting test: every `parts`-th page (or spread) from the `part`-th on, so
 // that the pages of a long book are read by several tests of a few seconds each.
 struct TypesetCase
@@ -198,6 +209,7 @@ struct TypesetCase
     int32_t part;
     int32_t parts;
     const char* family = ""; // the reader's font; empty: the application font
+    ReaderGeometry geometry = {};
 };
 
 // The reader's font when none is chosen: a CJK face.
@@ -207,6 +219,15 @@ void PrintTo(const TypesetCase& test, std::ostream* out)
 {
     *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts
          << (*test.family != '\0' ? std::string(" in ") + test.family : std::string());
+    if (test.geometry.pageSize.isValid()) {
+        *out << " on " << test.geometry.pageSize.width() << " x " << test.geometry.pageSize.height() << " pages";
+    }
+    if (test.geometry.textSize > 0) {
+        *out << " at text size " << test.geometry.textSize;
+    }
+    if (test.geometry.lineSpace > 0) {
+        *out << " with line spacing " << test.geometry.lineSpace;
+    }
 }
 
 // Every book of the test data, in both page modes, long books in parts; English and Chinese books also in the
@@ -255,6 +276,26 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
+    // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
+    // horizontal rules.
+    const struct
+    {
+        const char* book;
+        int32_t parts;
+        ReaderGeometry geometry;
+        const char* family;
+    } smallWindowBooks[] = {
+        {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
+        {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
+        {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
+    };
+    for (const auto& book : smallWindowBooks) {
+        for (const int32_t mode : {1, 2}) {
+            for (int32_t part = 0; part < book.parts; ++part) {
+                cases.push_back({book.book, mode, part, book.parts, book.family, book.geometry});
+            }
+        }
+    }
     return cases;
 }
 
@@ -272,6 +313,16 @@ std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
     }
     if (*info.param.family != '\0') {
         name += "_defaultFace";
+    }
+    const ReaderGeometry& geometry = info.param.geometry;
+    if (geometry.pageSize.isValid()) {
+        name += "_" + std::to_string(geometry.pageSize.width()) + "x" + std::to_string(geometry.pageSize.height());
+    }
+    if (geometry.textSize > 0) {
+        name += "_text" + std::to_string(geometry.textSize);
+    }
+    if (geometry.lineSpace > 0) {
+        name += "_spacing" + std::to_string(geometry.lineSpace);
     }
     return name;
 }
@@ -346,7 +397,7 @@ class ReaderFontBookTest : public ::testing::TestWithParam<Case>
 protected:
     // `readingFont`: the reader's font (empty: the application font).
     void openBook(const std::string& path, int32_t pageMode, const std::string& name,
-                  const QString& readingFont = QString())
+                  const QString& readingFont = QString(), const ReaderGeometry& geometry = ReaderGeometry())
     {
         installEngineTestPlatform();
         m_pageMode = pageMode;
@@ -355,7 +406,13 @@ protected:
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         ConfigCoreService& config = m_service->config();
         config.setFontName(readingFont);
-        config.setReaderAreaSize(pageSizeOf(pageMode));
+        config.setReaderAreaSize(geometry.pageSize.isValid() ? geometry.pageSize : pageSizeOf(pageMode));
+        if (geometry.textSize > 0) {
+            config.setTextSize(geometry.textSize);
+        }
+        if (geometry.lineSpace > 0) {
+            config.setLineSpace(geometry.lineSpace);
+        }
         BookDataClient::setLineBreakPunctuation(
             config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
             config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
@@ -425,7 +482,7 @@ protected:
 // by page (spread by spread) as the reader turns the pages, read as a reader reads it: every page the engine ended
 // inside a paragraph ends where a line the layout lays out there ends, and is full; no line that wraps begins
 // with a blank or a closing mark, nor does the line before it end with an opening mark; no character crosses the
-// right margin.
+// right margin; no page is blank but the one page of a content file that shows nothing.
 class TextPageServiceTypesetTest : public ReaderFontBookTest<TypesetCase>
 {
 protected:
@@ -445,7 +502,7 @@ protected:
     void SetUp() override
     {
         openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book",
-                 QString::fromUtf8(GetParam().family));
+                 QString::fromUtf8(GetParam().family), GetParam().geometry);
         // Latin text is set in a Latin face: the reader's font when it is one, its Latin partner when it is CJK.
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
     }
@@ -673,7 +730,8 @@ protected:
             m_raggedEnds.add(where(number, last) + " ends the page unjustified");
         }
         const int32_t room = m_config.upDownSpace + m_config.readHeight - last.height;
-        if (room * 100 > 15 * m_config.readHeight) {
+        // (Room for less than one more line may stay empty in a small window.)
+        if (room * 100 > 15 * m_config.readHeight && room > last.height - last.top + m_config.lineSpace) {
             m_shortPages.add(where(number, last) + " ends " + std::to_string(room) + " px short");
         }
     }
@@ -711,16 +769,16 @@ protected:
         spread.clear();
     }
 
-    // The lines of a page are set the reader's line spacing apart (rows of a table touch): the engine put no more
-    // on the page than it holds, so that no page is squeezed.
+    // The lines of a page that show something are set at least the reader's line spacing apart (rows of a table
+    // touch): the engine put no more on the page than it holds, so that no page is squeezed.
     void readSpacing(int32_t number, const TextPage& page)
     {
         const TextLine* previous = nullptr;
         int32_t narrowest = m_config.lineSpace;
         std::string before;
         for (const QPointer<TextLine>& line : page.lines) {
-            if (line.isNull()) {
-                continue;
+            if (line.isNull() || !shows(*line)) {
+                continue; // empty lines show no spacing
             }
             if (previous != nullptr && previous->table == nullptr && line->table == nullptr
                 && line->top - previous->height < narrowest) {
@@ -736,8 +794,56 @@ protected:
         }
     }
 
+    // Whether a line shows something: a word that is no blank, a picture, a table row.
+    static bool shows(const TextLine& line)
+    {
+        if (line.table != nullptr) {
+            return true;
+        }
+        for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+            const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+            if (!area.isNull() && (word == nullptr || word->text.find_first_not_of(" \t\r\n") != std::string::npos)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A page shows something (a word, a picture, a table row), unless it is the one page of a content file that
+    // shows nothing (page-blanche's white page, kept so that the comic's pages fall on their sides of a spread).
+    // What a page shows ends above its bottom margin, unless it is one line (a picture, a row) taller than the room.
+    void readBlank(int32_t number, const TextPage& page)
+    {
+        int32_t shown = 0;
+        const TextLine* lowest = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && shows(*line)) {
+                ++shown;
+                if (lowest == nullptr || line->height - line->marginBottom > lowest->height - lowest->marginBottom) {
+                    lowest = line.data();
+                }
+            }
+        }
+        const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+        if (shown > 1 && lowest->height - lowest->marginBottom > bottom) {
+            m_belowMargin.add(where(number, *lowest) + " ends at "
+                              + std::to_string(lowest->height - lowest->marginBottom) + " > " + std::to_string(bottom));
+        }
+        if (shown > 0) {
+            return;
+        }
+        const int32_t file = address(number).blockIndex;
+        const bool firstOfFile = number == 1 || address(number - 1).blockIndex != file;
+        const bool lastOfFile = number == m_results->getTotalPageCount() || address(number + 1).blockIndex != file;
+        if (!firstOfFile || !lastOfFile) {
+            m_blankPages.add("page " + std::to_string(number) + " (content file " + std::to_string(file) + ")");
+        }
+    }
+
     void readPage(int32_t number, const TextPage& page, int32_t xOffset, const PageAddress& next)
     {
+        ++m_readPages;
+        readBlank(number, page);
         readLines(number, page, xOffset);
         readPageEnd(number, page, next);
         readSpacing(number, page);
@@ -760,6 +866,9 @@ protected:
     Fault m_raggedEnds;
     int m_spacedPages = 0;
     Fault m_squeezed;
+    int m_readPages = 0;
+    Fault m_blankPages;
+    Fault m_belowMargin;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -795,6 +904,9 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
                                          << " centred, right-aligned and heading lines:" << m_stretchedLines.seen.str();
     EXPECT_EQ(m_offCentre.count, 0) << m_offCentre.seen.str();
     EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
+    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
     EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_splitNumbers.seen.str();
     EXPECT_EQ(m_wideMarks.count, 0) << "of " << m_latinMarks
                                     << " quotes, apostrophes and dashes touching a Latin letter:"
@@ -940,6 +1052,183 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
     keepShot("index", indexSpread);
     keepShot("table", tableSpread);
 }
+
+// A chapter of paragraphs whose lines hold text and a small picture beside it (taller than the text), between
+// paragraphs of text, paginated in the reader's fonts and laid out page by page: the engine counts every line as
+// high as the layout sets it, so that what a page shows ends above its bottom margin and no page ends while the
+// next page's first line would still have fitted; a line that does not fit moves to the next page whole.
+struct PictureLineCase
+{
+    int32_t pageMode;
+    bool pictureFirst; // the picture opens the paragraph, its text in an element after it
+};
+
+void PrintTo(const PictureLineCase& test, std::ostream* out)
+{
+    *out << "page mode " << test.pageMode << (test.pictureFirst ? ", picture first" : "");
+}
+
+class TextPageServicePictureLineBookTest : public ReaderFontBookTest<PictureLineCase>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        QImage dot(30, 100, QImage::Format_RGB32);
+        dot.fill(Qt::darkBlue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+        setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        std::string body;
+        for (int i = 1; i <= 40; ++i) {
+            if (i % 3 == 0) {
+                body += "<p>A paragraph of text only, long enough to wrap onto a second line of the page.</p>\n";
+            } else if (GetParam().pictureFirst) {
+                body += "<p><img src=\"../Images/dot.png\" alt=\"\"/><span>Words after picture " + std::to_string(i)
+                    + ", long enough to wrap.</span></p>\n";
+            } else {
+                body += "<p>Words before " + std::to_string(i)
+                    + " <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough to "
+                      "wrap.</p>\n";
+            }
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Pictures</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "pictures.epub", members), GetParam().pageMode, "picture-line-book");
+    }
+};
+
+TEST_P(TextPageServicePictureLineBookTest, LinesWithAPictureFitThePagesTheEngineMadeAndFillThem)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int32_t pictureLines = 0;
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextLine* first = nullptr;
+        const TextLine* last = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || line->textElementAreaList.empty()) {
+                continue;
+            }
+            if (last != nullptr) {
+                EXPECT_GE(line->top - last->height, m_config.lineSpace) << "page " << page << " is squeezed";
+            }
+            first = first != nullptr ? first : line.data();
+            last = line.data();
+            bool picture = false;
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                picture = picture || (!area.isNull() && wordIn(*area) == nullptr);
+            }
+            pictureLines += picture && line->textElementAreaList.size() > 1 ? 1 : 0;
+        }
+        ASSERT_NE(last, nullptr) << "page " << page;
+        // A line that does not fit moves to the next page whole: no page opens at a picture in the middle of a line
+        // (a picture that opens its paragraph stands after the element its text is in).
+        const QPointer<ElementArea>& opening = first->textElementAreaList.front();
+        const int32_t lineStart = GetParam().pictureFirst ? 3 : 2;
+        EXPECT_FALSE(!opening.isNull() && wordIn(*opening) == nullptr && opening->getElementIndex() > lineStart)
+            << "page " << page << " opens at a picture in the middle of a line";
+        EXPECT_LE(last->height - last->marginBottom, bottom) << "page " << page << " shows more than it holds";
+        if (previousEnd >= 0) {
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd << " though the next line would have fitted";
+        }
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_GT(pictureLines, 10);
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the chapter's first spread ("picture-lines.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && GetParam().pageMode == 2 && !GetParam().pictureFirst) {
+        int32_t chapter = 1;
+        while (chapter < pages && address(chapter).blockIndex != 1) {
+            ++chapter;
+        }
+        ASSERT_TRUE(prepare(chapter));
+        EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("picture-lines.png"))));
+        spread.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageModes, TextPageServicePictureLineBookTest,
+                         ::testing::Values(PictureLineCase {1, false}, PictureLineCase {2, false},
+                                           PictureLineCase {1, true}, PictureLineCase {2, true}),
+                         [](const ::testing::TestParamInfo<PictureLineCase>& info) {
+                             return std::string(info.param.pageMode == 1 ? "onePage" : "spreads")
+                                 + (info.param.pictureFirst ? "_pictureFirst" : "");
+                         });
+
+// A chapter of paragraphs of text between horizontal rules (of the default height and of a CSS one), paginated
+// in the reader's fonts on small pages and laid out page by page: the engine counts a rule as the line the layout
+// draws for it, so that what a page shows ends above its bottom margin and no page ends while the next page's
+// first line would still have fitted.
+class TextPageServiceRuleBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string body;
+        for (int i = 1; i <= 60; ++i) {
+            body += "<p>Words of paragraph " + std::to_string(i)
+                + (i % 2 == 0 ? ", long enough to wrap once.</p>\n" : ".</p>\n");
+            body += i % 4 == 0 ? "<hr style=\"height: 12px\"/>\n" : "<hr/>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Rules</title></head><body>\n"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(300, 250);
+        geometry.textSize = 20;
+        geometry.lineSpace = GetParam();
+        openBook(writeEpub(m_folder, "rules.epub", members), 1, "rule-book", QString(), geometry);
+    }
+};
+
+TEST_P(TextPageServiceRuleBookTest, RulesFitThePagesTheEngineMadeAndFillThem)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int32_t rules = 0;
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextLine* first = nullptr;
+        const TextLine* last = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || (line->textElementAreaList.empty() && !line->horizontalRule)) {
+                continue;
+            }
+            rules += line->horizontalRule ? 1 : 0;
+            first = first != nullptr ? first : line.data();
+            last = line.data();
+        }
+        ASSERT_NE(last, nullptr) << "page " << page;
+        EXPECT_LE(last->height - last->marginBottom, bottom)
+            << "page " << page << " ends at " << last->height - last->marginBottom << ", below " << bottom;
+        if (previousEnd >= 0) {
+            // The first line of a page starts at the top margin (a rule lower, by the drop it is drawn with).
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - m_config.upDownSpace, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd << " though the next line would have fitted";
+        }
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_EQ(rules, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineSpacings, TextPageServiceRuleBookTest, ::testing::Values(10, 30),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "lineSpace" + std::to_string(info.param);
+                         });
 
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
