@@ -1042,9 +1042,11 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontSize = paragraphFontSize;
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
     fontFace = faceOf(style);
-    fontSizeStack.push_back(fontSize);
-    fontFamilyStack.push_back(fontFamily);
-    fontFaceStack.push_back(fontFace);
+    // A paragraph opens with its own font alone: nothing the reader relays ends a paragraph's entry, and the styles
+    // of earlier paragraphs no longer hold (kept, they added one entry per paragraph for the whole file).
+    fontSizeStack.assign(1, fontSize);
+    fontFamilyStack.assign(1, fontFamily);
+    fontFaceStack.assign(1, fontFace);
     lineFontSize = fontSize;
     if (paragraphKind == kRuleKind) {
         // The page layout draws a rule as a line of its CSS height, as low as a line that shows nothing, without

@@ -1,12 +1,28 @@
 #include "engine/formats/txt/FileOperService.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
+
+namespace {
+
+// True when one of the eight bytes of `word` is a line end ('\r' or '\n').
+bool holdsLineEnd(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const uint64_t returns = word ^ (kOnes * '\r');
+    const uint64_t newlines = word ^ (kOnes * '\n');
+    return (((returns - kOnes) & ~returns) | ((newlines - kOnes) & ~newlines)) & kHighs;
+}
+
+} // namespace
 
 FileOperService::FileOperService()
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
@@ -29,6 +45,15 @@ bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* po
             }
         }
         const int32_t start = at;
+        // Eight bytes at a time up to the word that holds the line end, then byte by byte.
+        while (end - at >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, buffer + at, sizeof(word));
+            if (holdsLineEnd(word)) {
+                break;
+            }
+            at += 8;
+        }
         while (at < end && buffer[at] != '\r' && buffer[at] != '\n') {
             ++at;
         }

@@ -47,12 +47,10 @@ public:
         for (std::atomic<Page*>& page : m_pages) {
             page.store(nullptr, std::memory_order_relaxed);
         }
-        for (std::atomic<uint64_t>& pair : m_pairs) {
-            pair.store(0, std::memory_order_relaxed);
-        }
     }
     ~Font()
     {
+        delete m_pairs.load(std::memory_order_relaxed);
         for (std::atomic<Page*>& page : m_pages) {
             delete page.load(std::memory_order_relaxed);
         }
@@ -89,10 +87,13 @@ public:
     int widthAfter(char16_t previous, char16_t unit)
     {
         const uint32_t key = (uint32_t(previous) << 16) | unit;
-        std::atomic<uint64_t>& slot = m_pairs[(key * 2654435761u) >> (32 - kPairBits)];
-        const uint64_t known = slot.load(std::memory_order_relaxed);
-        if (known != 0 && uint32_t(known >> 32) == key + 1) {
-            return static_cast<int32_t>(uint32_t(known));
+        const std::size_t index = (key * 2654435761u) >> (32 - kPairBits);
+        PairTable* pairs = m_pairs.load(std::memory_order_acquire);
+        if (pairs != nullptr) {
+            const uint64_t known = pairs->entries[index].load(std::memory_order_relaxed);
+            if (known != 0 && uint32_t(known >> 32) == key + 1) {
+                return static_cast<int32_t>(uint32_t(known));
+            }
         }
         const int single = unitWidth(previous);
         int pair = 0;
@@ -100,10 +101,17 @@ public:
             MutexLock lock(&m_mutex);
             const QChar units[2] = {QChar(previous), QChar(unit)};
             pair = widthIn(m_metrics, QString(units, 2));
+            if (pairs == nullptr) {
+                pairs = m_pairs.load(std::memory_order_relaxed);
+                if (pairs == nullptr) { // the first pair of this font
+                    pairs = new PairTable();
+                    m_pairs.store(pairs, std::memory_order_release);
+                }
+            }
         }
         const int width = pair - single;
         if (key != UINT32_MAX) {
-            slot.store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
+            pairs->entries[index].store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
         }
         return width;
     }
@@ -137,9 +145,20 @@ private:
     };
 
     // Pairs by a hash of their two units: (key + 1) in the high half, the width in the low half; 0 when empty. A
-    // slot another pair takes over is measured again when its pair comes back.
+    // slot another pair takes over is measured again when its pair comes back. Made at the font's first pair (a
+    // face only measured character by character, CJK text say, never needs its 128 KiB).
     static constexpr int kPairBits = 14;
-    std::array<std::atomic<uint64_t>, 1 << kPairBits> m_pairs;
+    struct PairTable
+    {
+        PairTable()
+        {
+            for (std::atomic<uint64_t>& entry : entries) {
+                entry.store(0, std::memory_order_relaxed);
+            }
+        }
+        std::array<std::atomic<uint64_t>, 1 << kPairBits> entries;
+    };
+    std::atomic<PairTable*> m_pairs {nullptr}; // owned; made under m_mutex
     std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);

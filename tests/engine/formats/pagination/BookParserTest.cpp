@@ -728,6 +728,29 @@ TEST_F(BookParserTest, TextKindEndWithoutStartChangesNothing)
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 30);
 }
 
+// An element closed in a later paragraph than it opened in (a link around paragraphs, say) leaves that paragraph's
+// text in the paragraph's own font, never in the font of a paragraph before it.
+TEST_F(BookParserTest, TextKindEndNeverBringsBackAnEarlierParagraphsFont)
+{
+    TextStyle sixteen;
+    sixteen.setLength(TextStyle::kLengthFontSize, {16, TextStyle::kUnitPx});
+    std::vector<int32_t> widths;
+    for (const bool strayEnd : {false, true}) {
+        start(1, PlatformType::Android); // Android widths follow the font size
+        paragraph(0, &sixteen);
+        m_parser->addData("ab");
+        paragraph(1);
+        if (strayEnd) {
+            m_parser->endTextType();
+        }
+        const int32_t before = m_parser->getCurrentOverplusWidth();
+        m_parser->addData("abc");
+        widths.push_back(before - m_parser->getCurrentOverplusWidth());
+    }
+    EXPECT_EQ(widths[1], widths[0]);
+    EXPECT_GT(widths[0], 3 * 10); // the paragraph's 20 px, wider than 16 px characters (10 px each)
+}
+
 TEST_F(BookParserTest, CharacterWidthsByPlatform)
 {
     TextStyle sixteen;

@@ -74,6 +74,27 @@ TEST_F(FileOperServiceTest, LinesEndAtLfCrCrLfAndCrCr)
     }
 }
 
+// Long lines are read several bytes at a time: a line end at any place of such a run, and a range that ends inside
+// one, cut the line exactly there.
+TEST_F(FileOperServiceTest, LongLinesEndExactlyAtTheirLineEnd)
+{
+    const std::string wide = "\xE4\xB8\xAD"; // bytes above 0x7F must not pass for line ends
+    for (const std::string& lineEnd : {std::string("\n"), std::string("\r"), std::string("\r\n")}) {
+        for (int length = 0; length < 27; ++length) {
+            std::string first;
+            while (static_cast<int>(first.size()) < length) {
+                first += first.size() % 5 == 4 ? std::string("\x0B") : wide;
+            }
+            first.resize(static_cast<std::size_t>(length), 'x');
+            SCOPED_TRACE(testing::Message() << "length " << length << " end " << testing::PrintToString(lineEnd));
+            const std::string bytes = "x" + first + lineEnd + "second line of some length";
+            EXPECT_EQ(lines(bytes), std::vector<std::string>({"x" + first, "second line of some length"}));
+            const int32_t cut = 1 + length / 2;
+            EXPECT_EQ(lines(bytes, 0, cut), std::vector<std::string>({bytes.substr(0, static_cast<std::size_t>(cut))}));
+        }
+    }
+}
+
 TEST_F(FileOperServiceTest, ReadingStaysInsideTheRange)
 {
     int32_t position = 0;
