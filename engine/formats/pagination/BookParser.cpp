@@ -299,6 +299,8 @@ void BookParser::rowStartTextType(int32_t kind)
         m_cellStyleDue = true;
     } else if (kind == kCellLineKind) {
         m_tableRow.breakLine();
+    } else if (kind == kTextTypeBr) {
+        m_tableRow.addLineBreak();
     }
 }
 

@@ -67,6 +67,11 @@ void TableRowLayout::breakLine()
     m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle()});
 }
 
+void TableRowLayout::addLineBreak()
+{
+    m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle()});
+}
+
 int32_t TableRowLayout::columnWidth(int32_t column) const
 {
     const auto found = m_columnWidths.find(column);
@@ -188,6 +193,13 @@ int32_t TableRowLayout::endRow()
                     finished += kCellPadding + h;
                     h = 0;
                 }
+            }
+            break;
+        case ItemKind::LineBreak:
+            if (open) {
+                finished += kCellPadding + (h != 0 ? h : m_textSize);
+                p = kCellPadding;
+                h = 0;
             }
             break;
         case ItemKind::Character:

@@ -8,8 +8,8 @@
 // The height of a table row as the page layout lays the row out: its cells side by side in the table's
 // columns, each cell's characters and pictures placed one after another from a padding at its left and wrapped
 // at its right padding, the row as high as its tallest cell plus a fixed extra. Pagination feeds the row's
-// content in order (cells, characters with their measured widths, pictures, line breaks inside a cell) and asks
-// for the height when the row ends; a row is never split across pages.
+// content in order (cells, characters with their measured widths, pictures, paragraphs and line breaks inside a
+// cell) and asks for the height when the row ends; a row is never split across pages.
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
 // spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
@@ -61,12 +61,15 @@ public:
     void addPicture(int32_t width, int32_t height);
     // A paragraph inside the cell: the cell's line breaks.
     void breakLine();
+    // A line break (br) inside the cell: the cell's line breaks, and a line it ends with nothing on it is as high
+    // as the text size.
+    void addLineBreak();
     // The row's height; the row is counted (for the cells spanning into the next one).
     int32_t endRow();
 
 private:
     enum class State { None, Started, Awaiting, Measured };
-    enum class ItemKind { Cell, Style, Character, Picture, Break };
+    enum class ItemKind { Cell, Style, Character, Picture, Break, LineBreak };
     struct Item
     {
         ItemKind kind = ItemKind::Character;

@@ -1010,6 +1010,17 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     h = 0;
                 }
                 newCellLine();
+            } else if (code == kLineBreak && cell != nullptr) {
+                // A line break ends the cell's line; a line it ends with nothing on it is as high as the text.
+                if (h == 0) {
+                    h = m_config.textSize;
+                    cell->blankLines.push_back(cell->lines.size() - 1);
+                }
+                finished += kCellPadding + h;
+                cell->contentHeight += h + kCellPadding;
+                p = kCellPadding;
+                h = 0;
+                newCellLine();
             }
             continue;
         }
@@ -1126,7 +1137,8 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
         const int32_t v = (cell->height - cell->contentHeight - kRowExtraHeight) / 2;
         int32_t t = cell->y + kCellPadding;
         const int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
-        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+        for (std::size_t index = 0; index < cell->lines.size(); ++index) {
+            const std::vector<QPointer<ElementArea>>& cellLine = cell->lines[index];
             QPointer<ElementArea> last;
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (!area.isNull()) {
@@ -1139,6 +1151,9 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
                 shift = align == kAlignRight ? free : free / 2;
             }
             int32_t lineHeight = 0;
+            if (std::find(cell->blankLines.begin(), cell->blankLines.end(), index) != cell->blankLines.end()) {
+                lineHeight = m_config.textSize;
+            }
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (area.isNull()) {
                     continue;

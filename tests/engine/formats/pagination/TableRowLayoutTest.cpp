@@ -17,7 +17,7 @@ protected:
         m_layout.startTable();
     }
 
-    // A cell of `text` (one 10 px character per byte; '|' breaks the cell's line).
+    // A cell of `text` (one 10 px character per byte; '|' is a paragraph in the cell, '/' a line break).
     void cell(const std::string& text, TableRowLayout::CellStyle style = TableRowLayout::CellStyle())
     {
         m_layout.markContent();
@@ -26,6 +26,8 @@ protected:
         for (const char c : text) {
             if (c == '|') {
                 m_layout.breakLine();
+            } else if (c == '/') {
+                m_layout.addLineBreak();
             } else {
                 m_layout.addCharacter(10, 18, false);
             }
@@ -54,6 +56,27 @@ TEST_F(TableRowLayoutTest, CellsWrapInTheirColumnAndTheTallestSetsTheRow)
     EXPECT_EQ(row({"abcdef", "a", "b"}), kPad + 18 + 18 + kExtra) << "the sixth character wraps";
     EXPECT_EQ(row({"a|b|c", "a", ""}), 2 * (kPad + 18) + 18 + kExtra) << "a paragraph in a cell breaks its line";
     EXPECT_EQ(row({"abcdefghijk", "", ""}), 2 * (kPad + 18) + 18 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTextSizeHigh)
+{
+    m_layout.configure(200, 1, 24); // empty lines 24 px high, characters 18 px
+    const struct
+    {
+        const char* cell;
+        int32_t height;
+    } cases[] = {
+        {"ab/cd", kPad + 18 + 18},
+        {"ab/", kPad + 18}, // the line after the last break holds nothing: it adds no height
+        {"/ab", kPad + 24 + 18},
+        {"ab//cd", 2 * kPad + 18 + 24 + 18},
+        {"ab|/cd", 2 * kPad + 18 + 24 + 18}, // a paragraph ends the line; a break on the empty line is one
+        {"abcdef/g", 2 * kPad + 2 * 18 + 18}, // "f" wrapped: the break ends the line holding it
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.cell);
+        EXPECT_EQ(row({test.cell, "x", "y"}), test.height + kExtra);
+    }
 }
 
 TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)

@@ -132,6 +132,10 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
          "<table><tr><td><p>one</p><h2>two</h2></td></tr></table><p>x</p>",
          {80, 82, 51},
          {"[82:[83:[51:]one[51:]two]"}},
+        {"a line break inside a cell stays in the cell",
+         "<table><tr><td>a<br/>b<br/></td><td>c</td></tr><tr><td>d</td></tr></table>",
+         {80, 82, 82},
+         {"[82:[83:a[8:]b[8:]][83:c]", "[82:[83:d]"}},
         {"a caption, head and body",
          "<table><caption>Cap</caption><thead><tr><th>h</th></tr></thead>"
          "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",

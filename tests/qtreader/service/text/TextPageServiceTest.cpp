@@ -815,7 +815,21 @@ protected:
                                         {double(cell.paddingBottom), TextStyle::kUnitPx});
                     }
                     block.style(style);
-                    block.text(cell.text);
+                    // A line break ('\n') is a region of its own, as the parser writes a br.
+                    for (std::size_t from = 0;;) {
+                        const std::size_t end = cell.text.find('\n', from);
+                        const std::string piece = cell.text.substr(from, end - from);
+                        if (!piece.empty()) {
+                            block.text(piece);
+                        }
+                        if (end == std::string::npos) {
+                            break;
+                        }
+                        block.beginRegion(TextPageService::kLineBreak);
+                        block.emptyStyle();
+                        block.endRegion(TextPageService::kLineBreak);
+                        from = end + 1;
+                    }
                     block.endRegion(cell.code);
                 }
                 block.endParagraph(TextPageService::kTableRow);
@@ -954,6 +968,50 @@ TEST_F(TextPageServiceTableTest, CellLinesWrapAndSetTheRowHeight)
     // Cell areas are neither mapped nor chained.
     EXPECT_TRUE(pair().areaMap.empty());
     EXPECT_TRUE(tall.lines[0][0]->nextArea.isNull());
+}
+
+TEST_F(TextPageServiceTableTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTextSizeHigh)
+{
+    constexpr int32_t kPad = TextPageService::kCellPadding;
+    const struct
+    {
+        const char* cell;
+        std::vector<std::string> lines;
+        int32_t contentHeight;
+        int32_t lastBottom; // of the last line holding text, below the cell's top
+    } cases[] = {
+        {"ab\ncd", {"ab", "cd"}, kTextSize + kPad + kTextSize, kPad + kTextSize + kPad + kTextSize},
+        {"ab\n", {"ab", ""}, kTextSize + kPad, kPad + kTextSize},
+        {"\nab", {"", "ab"}, kTextSize + kPad + kTextSize, kPad + kTextSize + kPad + kTextSize},
+        {"ab\n\ncd", {"ab", "", "cd"}, 3 * kTextSize + 2 * kPad, 3 * kPad + 3 * kTextSize},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.cell);
+        m_page.clear();
+        openTable({{{test.cell}, {"x"}}});
+        const std::vector<TextLine*> rows = layOutTable();
+        ASSERT_EQ(rows.size(), 1u);
+        TextLine& row = *rows[0];
+        const TextTableCell& cell = *row.table->cells[0];
+        std::vector<std::string> lines;
+        for (const auto& cellLine : cell.lines) {
+            std::string text;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                text += static_cast<const TextWordElement*>(area->element.data())->text;
+            }
+            lines.push_back(text);
+        }
+        EXPECT_EQ(lines, test.lines);
+        EXPECT_EQ(cell.contentHeight, test.contentHeight);
+        EXPECT_EQ(row.table->height, test.contentHeight + TextPageService::kRowExtraHeight);
+        // Arranged, each line stands below the one before it, an empty one taking the text size.
+        row.top = 0;
+        row.height = row.table->height;
+        m_layout->arrangeTableRowCoordinate(0, &row);
+        const ElementArea& last
+            = cell.lines.back().empty() ? *cell.lines[cell.lines.size() - 2].back() : *cell.lines.back().back();
+        EXPECT_EQ(last.bottom, cell.y + test.lastBottom);
+    }
 }
 
 TEST_F(TextPageServiceTableTest, HeaderCellsKeepTheirText)
