@@ -804,11 +804,157 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
 
+// A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
+// page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
+// every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
+// row that would have fitted (pagination and layout agree on each row's height).
+class TableBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    struct PageRows
+    {
+        int32_t used = 0;
+        bool startsWithRow = false;
+        bool endsWithRow = false;
+        int32_t firstHeight = 0;
+        int rows = 0;
+    };
+
+    // Reads one laid-out page standing `pageLeft` from the spread's left: its table rows (their row paragraphs
+    // appended to *rowParagraphs), heights and texts (appended to *text).
+    PageRows readPage(const TextPage& page, int32_t pageLeft, std::vector<int32_t>* rowParagraphs)
+    {
+        PageRows read;
+        read.used = page.usedHeight;
+        const int32_t textLeft = pageLeft + m_config.leftRightSpace;
+        const int32_t textRight = textLeft + m_config.readWidth;
+        for (std::size_t i = 0; i < page.lines.size(); ++i) {
+            const TextLine* line = page.lines[i].data();
+            if (line == nullptr || line->table == nullptr) {
+                continue;
+            }
+            ++read.rows;
+            read.startsWithRow = read.startsWithRow || i == 0;
+            read.endsWithRow = i + 1 == page.lines.size();
+            if (i == 0) {
+                read.firstHeight = line->height - line->top; // the arrangement made it the bottom
+            }
+            const int32_t paragraph = line->paragraph.isNull() ? -1 : line->paragraph->paragraphIndex;
+            rowParagraphs->push_back(paragraph);
+            int32_t width = 0;
+            int32_t left = -1;
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                width += cell->width;
+                if (cell->isContinuation()) {
+                    continue;
+                }
+                EXPECT_GE(cell->x, textLeft) << "row " << paragraph;
+                EXPECT_LE(cell->x + cell->width, textRight) << "row " << paragraph;
+                for (const auto& cellLine : cell->lines) {
+                    if (!cellLine.empty() && !cellLine.front().isNull()) {
+                        EXPECT_GT(cellLine.front()->left, left) << "cells stand side by side";
+                        left = cellLine.front()->left;
+                        break;
+                    }
+                }
+                for (const auto& cellLine : cell->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (area.isNull()) {
+                            continue;
+                        }
+                        m_cellText += areaText(*area);
+                        EXPECT_GE(area->left, cell->x) << "row " << paragraph << " crosses a cell border";
+                        EXPECT_LE(area->right, cell->x + cell->width)
+                            << "row " << paragraph << ": " << areaText(*area).toStdString() << " crosses a cell border";
+                        EXPECT_LE(area->bottom, cell->y + cell->height) << "row " << paragraph;
+                    }
+                }
+            }
+            EXPECT_EQ(line->table->cells.size(), m_cellsPerRow);
+            EXPECT_LE(width, m_config.readWidth);
+            EXPECT_GT(width, m_config.readWidth - 3);
+        }
+        return read;
+    }
+
+    static QString areaText(const ElementArea& area)
+    {
+        if (area.element.isNull() || area.element->getKind() != TextElement::kWord) {
+            return QString();
+        }
+        return QString::fromStdString(static_cast<const TextWordElement*>(area.element.data())->text);
+    }
+
+    // Reads every spread; `rows` rows are expected. Returns the first page of the first spread whose two pages
+    // both hold rows (0: none), and of the first spread holding `marker` in `*markerSpread`.
+    int32_t checkRows(int32_t rows, const QString& marker = QString(), int32_t* markerSpread = nullptr)
+    {
+        const int32_t pages = m_results->getTotalPageCount();
+        std::vector<PageRows> read;
+        std::vector<int32_t> rowParagraphs;
+        int32_t tableSpread = 0;
+        for (int32_t page = 1; page <= pages; page += 2) {
+            if (!prepare(page)) {
+                ADD_FAILURE() << "page " << page;
+                return 0;
+            }
+            const TextPagePair& spread = *m_service->getTextPagePair();
+            read.push_back(readPage(spread.leftPage, 0, &rowParagraphs));
+            if (page < pages) {
+                read.push_back(readPage(spread.rightPage, m_config.screenWidth, &rowParagraphs));
+            }
+            const QString text = pageText(spread.leftPage) + pageText(spread.rightPage);
+            if (markerSpread != nullptr && *markerSpread == 0 && text.contains(marker)) {
+                *markerSpread = page;
+            }
+            if (tableSpread == 0 && read.back().rows > 0 && read[read.size() - 2].rows > 0) {
+                tableSpread = page;
+            }
+        }
+        m_service->getTextPagePair()->clear();
+        EXPECT_EQ(rowParagraphs.size(), static_cast<std::size_t>(rows)) << "every row once";
+        EXPECT_TRUE(std::is_sorted(rowParagraphs.begin(), rowParagraphs.end()));
+        EXPECT_EQ(std::adjacent_find(rowParagraphs.begin(), rowParagraphs.end()), rowParagraphs.end());
+        int pagesWithRows = 0;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (read[i].rows == 0) {
+                continue;
+            }
+            ++pagesWithRows;
+            // (A page that opens with the table's rows: the heights of the lines before a table are another
+            // matter.)
+            if (read[i].startsWithRow) {
+                EXPECT_LE(read[i].used, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
+            }
+            if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
+                EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
+                    << "page " << i + 1 << " ends before a row that fits it";
+            }
+        }
+        EXPECT_GE(pagesWithRows, 2) << "the table goes on over pages";
+        return tableSpread;
+    }
+
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the spread that begins with page `first` ("<name>.png").
+    void keepShot(const QString& name, int32_t first)
+    {
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (shots.isEmpty() || first <= 0) {
+            return;
+        }
+        ASSERT_TRUE(prepare(first));
+        EXPECT_TRUE(
+            saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath(name + QStringLiteral(".png"))));
+        m_service->getTextPagePair()->clear();
+    }
+
+    std::size_t m_cellsPerRow = 3;
+    QString m_cellText; // the text of every cell read, in order
+};
+
 // A book whose second chapter holds a hanging-indent index, a code block and a long table (a caption, a header
-// row, rows whose notes wrap in their cells), paginated and laid out spread by spread in the reader's fonts:
-// every row is laid out once, in order, as a row of cells side by side; the table goes on over several pages;
-// no page of rows holds more rows than fit it, and none ends before a row that would have fitted.
-class TextPageServiceTableBookTest : public ReaderFontBookTest<int32_t>
+// row, rows whose notes wrap in their cells): the table goes on over several pages.
+class TextPageServiceTableBookTest : public TableBookTest
 {
 protected:
     static constexpr int kRows = 60;
@@ -834,111 +980,59 @@ protected:
                       + rows + "</table>\n<p>After the table.</p></body></html>\n");
         openBook(writeEpub(m_folder, "tables.epub", members), 2, "table-book");
     }
+};
 
-    struct PageRows
-    {
-        int32_t used = 0;
-        bool startsWithRow = false;
-        bool endsWithRow = false;
-        int32_t firstHeight = 0;
-        int rows = 0;
-    };
+// Set LUMIVEL_SHOT_DIR to keep pictures of the spread with the index and the code ("tables-index.png") and of the
+// first spread the table goes on over ("tables-table.png").
+TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralPagesThatTheyFill)
+{
+    int32_t indexSpread = 0;
+    const int32_t tableSpread = checkRows(kRows + 1, QStringLiteral("Abbreviations"), &indexSpread);
+    keepShot(QStringLiteral("tables-index"), indexSpread);
+    keepShot(QStringLiteral("tables-table"), tableSpread);
+}
 
-    // Reads one laid-out page: its table rows (their row paragraphs appended to *rowParagraphs) and heights.
-    PageRows readPage(const TextPage& page, std::vector<int32_t>* rowParagraphs)
+// A book whose second chapter holds a long table of Japanese text, its cells set in a font the book's CSS names
+// (td { font-family: sans-serif }), some of them broken into lines by line breaks, some wrapping.
+class TextPageServiceJapaneseTableBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 40;
+
+    void SetUp() override
     {
-        PageRows read;
-        read.used = page.usedHeight;
-        for (std::size_t i = 0; i < page.lines.size(); ++i) {
-            const TextLine* line = page.lines[i].data();
-            if (line == nullptr || line->table == nullptr) {
-                continue;
-            }
-            ++read.rows;
-            read.startsWithRow = read.startsWithRow || i == 0;
-            read.endsWithRow = i + 1 == page.lines.size();
-            if (i == 0) {
-                read.firstHeight = line->height - line->top; // the arrangement made it the bottom
-            }
-            rowParagraphs->push_back(line->paragraph.isNull() ? -1 : line->paragraph->paragraphIndex);
-            int32_t width = 0;
-            int32_t left = -1;
-            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                width += cell->width;
-                for (const auto& cellLine : cell->lines) {
-                    if (!cellLine.empty() && !cellLine.front().isNull()) {
-                        EXPECT_GT(cellLine.front()->left, left) << "cells stand side by side";
-                        left = cellLine.front()->left;
-                        break;
-                    }
-                }
-            }
-            EXPECT_EQ(line->table->cells.size(), 3u);
-            EXPECT_LE(width, m_config.readWidth);
-            EXPECT_GT(width, m_config.readWidth - 3);
+        EpubMembers members = smallBook(3);
+        // 東京, 大阪, 名古屋, 札幌; 春はあけぼの。やうやう白くなりゆく山ぎは、すこしあかりて; 見出し; 番号, 都市, 説明.
+        const std::string cities[] = {"\xE6\x9D\xB1\xE4\xBA\xAC", "\xE5\xA4\xA7\xE9\x98\xAA",
+                                      "\xE5\x90\x8D\xE5\x8F\xA4\xE5\xB1\x8B", "\xE6\x9C\xAD\xE5\xB9\x8C"};
+        const std::string spring
+            = "\xE6\x98\xA5\xE3\x81\xAF\xE3\x81\x82\xE3\x81\x91\xE3\x81\xBC\xE3\x81\xAE\xE3\x80\x82"
+              "\xE3\x82\x84\xE3\x81\x86\xE3\x82\x84\xE3\x81\x86\xE7\x99\xBD\xE3\x81\x8F\xE3\x81\xAA"
+              "\xE3\x82\x8A\xE3\x82\x86\xE3\x81\x8F\xE5\xB1\xB1\xE3\x81\x8E\xE3\x81\xAF\xE3\x80\x81"
+              "\xE3\x81\x99\xE3\x81\x93\xE3\x81\x97\xE3\x81\x82\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xA6";
+        std::string rows = "<tr><th>\xE7\x95\xAA\xE5\x8F\xB7</th><th>\xE9\x83\xBD\xE5\xB8\x82</th>"
+                           "<th>\xE8\xAA\xAC\xE6\x98\x8E</th></tr>\n";
+        for (int row = 1; row <= kRows; ++row) {
+            const std::string& city = cities[row % 4];
+            std::string note = row % 3 == 0 ? spring : row % 3 == 1 ? city + "<br/>" + city + "<br/>Tokyo 3" : city;
+            rows += "<tr><td>" + std::to_string(row) + "</td><td>" + city + "</td><td>" + note + "</td></tr>\n";
         }
-        return read;
-    }
-
-    // Set LUMIVEL_SHOT_DIR to keep pictures of the spread with the index and the code ("tables-index.png") and of
-    // the first spread the table goes on over ("tables-table.png").
-    void keepShot(const char* name, int32_t first)
-    {
-        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-        if (shots.isEmpty()) {
-            return;
-        }
-        ASSERT_TRUE(prepare(first));
-        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(),
-                               QDir(shots).filePath(QStringLiteral("tables-%1.png").arg(QLatin1String(name)))));
-        m_service->getTextPagePair()->clear();
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Japanese</title><style>td { font-family: sans-serif }</style></head><body>"
+                  "<h1>\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97</h1>\n<table>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "japanese-table.epub", members), 2, "japanese-table-book");
     }
 };
 
-TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralPagesThatTheyFill)
+// Set LUMIVEL_SHOT_DIR to keep a picture of the first spread the table goes on over ("tables-japanese.png").
+TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesTheyGoOnOver)
 {
-    const int32_t pages = m_results->getTotalPageCount();
-    std::vector<PageRows> read;
-    std::vector<int32_t> rowParagraphs;
-    int32_t indexSpread = 0;
-    int32_t tableSpread = 0;
-    for (int32_t page = 1; page <= pages; page += 2) {
-        ASSERT_TRUE(prepare(page)) << "page " << page;
-        const TextPagePair& spread = *m_service->getTextPagePair();
-        read.push_back(readPage(spread.leftPage, &rowParagraphs));
-        if (page < pages) {
-            read.push_back(readPage(spread.rightPage, &rowParagraphs));
-        }
-        const QString text = pageText(spread.leftPage) + pageText(spread.rightPage);
-        if (indexSpread == 0 && text.contains(QStringLiteral("Abbreviations"))) {
-            indexSpread = page;
-        }
-        if (tableSpread == 0 && read.back().rows > 0 && read[read.size() - 2].rows > 0) {
-            tableSpread = page;
-        }
-    }
-    m_service->getTextPagePair()->clear();
-    ASSERT_EQ(rowParagraphs.size(), static_cast<std::size_t>(kRows + 1)) << "every row once";
-    EXPECT_TRUE(std::is_sorted(rowParagraphs.begin(), rowParagraphs.end()));
-    EXPECT_EQ(std::adjacent_find(rowParagraphs.begin(), rowParagraphs.end()), rowParagraphs.end());
-    int pagesWithRows = 0;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        if (read[i].rows == 0) {
-            continue;
-        }
-        ++pagesWithRows;
-        // (A page that opens with the table's rows: the heights of the lines before a table are another matter.)
-        if (read[i].startsWithRow) {
-            EXPECT_LE(read[i].used, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
-        }
-        if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
-            EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
-                << "page " << i + 1 << " ends before a row that fits it";
-        }
-    }
-    EXPECT_GE(pagesWithRows, 2) << "the table goes on over pages";
-    keepShot("index", indexSpread);
-    keepShot("table", tableSpread);
+    const int32_t tableSpread = checkRows(kRows + 1);
+    keepShot(QStringLiteral("tables-japanese"), tableSpread);
+    // Every row's text, the lines a break starts included, reaches the cells.
+    EXPECT_EQ(m_cellText.count(QStringLiteral("Tokyo")), (kRows + 2) / 3);
 }
 
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
