@@ -898,6 +898,16 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (inTableRow()) {
         return; // the row's own text stands outside its cells: the page layout shows none of it
     }
+    if (paragraphKind == kTableStartKind) {
+        // The table's columns share the text width less its margins (in em of the text size, or per cent of the
+        // text width), as the page layout shares it.
+        const auto margin = [this, style](int32_t id) {
+            const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
+            const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
+            return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+        };
+        m_tableRow.setMargins(margin(TextStyle::kLengthMarginLeft), margin(TextStyle::kLengthMarginRight));
+    }
     if (isContainer()) {
         return;
     }

@@ -5,12 +5,19 @@
 void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize)
 {
     m_readWidth = readWidth;
+    m_tableWidth = readWidth;
     m_wordSpace = wordSpace;
     m_textSize = textSize;
 }
 
+void TableRowLayout::setMargins(int32_t left, int32_t right)
+{
+    m_tableWidth = std::max(m_readWidth - std::max(left, 0) - std::max(right, 0), 0);
+}
+
 void TableRowLayout::startTable()
 {
+    m_tableWidth = m_readWidth;
     m_state = State::Started;
     m_columnWidths.clear();
     m_items.clear();
@@ -103,7 +110,7 @@ void TableRowLayout::measureColumns()
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_readWidth - fixedWidth) / (columns - known);
+    const int32_t share = (m_tableWidth - fixedWidth) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         m_columnWidths.emplace(column, share);
     }

@@ -13,7 +13,8 @@
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
 // spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
-// the text width equally. Cells spanning rows below keep their columns in those rows.
+// the table's width (the text width less the table's margins) equally. Cells spanning rows below keep their
+// columns in those rows.
 //
 // Thread-safety: none; one per pagination direction.
 class TableRowLayout
@@ -43,6 +44,9 @@ public:
 
     // A table starts: its columns are measured anew, no row spans into its first row. A caption may follow.
     void startTable();
+    // The table's left and right margins in pixels (its start paragraph's): its columns share the text width
+    // less both. 0 until set.
+    void setMargins(int32_t left, int32_t right);
     // Something other than a row, or a caption right after the start, stands in the table before its first row
     // with content: the page layout finds no columns, and every row of the table is 0 high.
     void interrupt();
@@ -90,6 +94,7 @@ private:
     int32_t columnWidth(int32_t column) const;
 
     int32_t m_readWidth = 0;
+    int32_t m_tableWidth = 0; // the text width less the table's margins
     int32_t m_wordSpace = 0;
     int32_t m_textSize = 0;
     State m_state = State::None;

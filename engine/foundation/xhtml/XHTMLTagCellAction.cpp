@@ -42,7 +42,7 @@ void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
 void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::TableState& table = parser.getTableState();
-    if (table.depth != 1 || table.flat || !table.rowOpen) {
+    if (table.depth != 1 || !table.rowOpen) {
         parser.startTableCell();
         return;
     }
@@ -59,13 +59,15 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
     }
     reader.addStyle(*style, true);
     table.openCell = kind;
+    table.rowColumns += std::max(style->columnSpan(), 1);
+    table.rowCells.push_back(XHTMLParser::TableState::Cell {kind, style->clone()});
     parser.breakTextRun();
 }
 
 void XHTMLTagCellAction::doAtEnd(XHTMLParser& parser)
 {
     const XHTMLParser::TableState& table = parser.getTableState();
-    if (table.depth == 1 && !table.flat && table.openCell == kind) {
+    if (table.depth == 1 && table.openCell == kind) {
         closeCell(parser);
     }
 }

@@ -453,6 +453,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
+        setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
@@ -872,10 +873,25 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_config.readWidth - fixedWidth) / (columns - known);
+    const int32_t share = (tableWidth - fixedWidth) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         columnWidths.emplace(column, share);
     }
+}
+
+void TextPageService::setTableArea(TextParagraphService* start)
+{
+    tableLeft = 0;
+    tableWidth = m_config.readWidth;
+    const QPointer<QTTextStyle> style = start != nullptr ? getParagraphStyle(start) : nullptr;
+    if (style.isNull()) {
+        return;
+    }
+    const auto margin = [this](const QTTextLength& length) {
+        return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
+    };
+    tableLeft = margin(style->marginLeft);
+    tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
 }
 
 void TextPageService::findTableStart(TextParagraphService* row)
@@ -884,12 +900,14 @@ void TextPageService::findTableStart(TextParagraphService* row)
         return;
     }
     for (int32_t index = row->paragraphIndex - 1; index >= 0; --index) {
-        const TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
+        TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
         if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
+            setTableArea(candidate);
             computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
             return;
         }
     }
+    setTableArea(nullptr);
     computeTableColumnWidths(Position(row->blockIndex, 0, 0));
 }
 
@@ -899,6 +917,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     const auto columns = static_cast<int32_t>(columnWidths.size());
     line->table = std::make_unique<TextTable>(static_cast<int32_t>(tableRows.size()));
     TextTable* table = line->table.get();
+    table->left = tableLeft;
     if (columns == 0 || count <= 2) {
         return 0;
     }
@@ -1118,7 +1137,7 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
     if (line == nullptr || line->table == nullptr) {
         return;
     }
-    const int32_t baseX = m_config.leftRightSpace + xOffset;
+    const int32_t baseX = m_config.leftRightSpace + xOffset + line->table->left;
     int32_t cellX = baseX;
     int32_t edge = 0; // the right edge of the cells so far, from the table's left
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {

@@ -121,6 +121,15 @@ TEST_F(TableRowLayoutTest, ColumnsComeFromTheFirstRowWithContent)
     EXPECT_EQ(m_layout.endRow(), 18 + 7 + kExtra);
 }
 
+TEST_F(TableRowLayoutTest, TheColumnsShareTheWidthBetweenTheTablesMargins)
+{
+    m_layout.setMargins(50, 30); // one column of 120 px: eleven characters a line
+    EXPECT_EQ(row({"abcdefghijk"}), 18 + kExtra);
+    EXPECT_EQ(row({"abcdefghijkl"}), kPad + 18 + 18 + kExtra);
+    m_layout.startTable(); // a table starts without margins: 19 characters a line
+    EXPECT_EQ(row({"abcdefghijkl"}), 18 + kExtra);
+}
+
 TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)
 {
     m_layout.noteCaption(); // a caption right after the start is passed over

@@ -784,10 +784,10 @@ class TextPageServiceTableTest : public TextPageServiceTest
 protected:
     // Block 0: paragraph 0 the table start, then (after an optional caption) one paragraph per row.
     void openTable(const std::vector<RowContent>& rows, const std::string& caption = std::string(),
-                   bool emptyFirstRow = false)
+                   bool emptyFirstRow = false, const TextStyle* tableStyle = nullptr)
     {
         openBlock([&](TextBlockWriter& block, BookModel&) {
-            block.beginParagraph(TextPageService::kTableStart);
+            block.beginParagraph(TextPageService::kTableStart, tableStyle);
             block.endParagraph(TextPageService::kTableStart);
             if (!caption.empty()) {
                 block.paragraph(TextPageService::kTableCaption, caption);
@@ -1044,6 +1044,35 @@ TEST_F(TextPageServiceTableTest, APageStartingInsideATableMeasuresTheSameWidths)
     ASSERT_NE(row->table, nullptr);
     EXPECT_EQ(m_layout->columnWidths, firstPage);
     EXPECT_EQ(row->table->cells[0]->width, 54);
+}
+
+TEST_F(TextPageServiceTableTest, ATableStandsBetweenTheMarginsOfItsStart)
+{
+    // 1 em (18 px) on the left and 25 % (50 px) on the right leave the two columns 132 px.
+    TextStyle margins;
+    margins.setLength(TextStyle::kLengthMarginLeft, {1.0, TextStyle::kUnitEm});
+    margins.setLength(TextStyle::kLengthMarginRight, {25.0, TextStyle::kUnitPercent});
+    openTable({{{"a"}, {"b"}}, {{"c"}, {"d"}}}, "", false, &margins);
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    TextLine& row = *rows[1];
+    row.top = 0;
+    row.height = row.table->height;
+    m_layout->arrangeTableRowCoordinate(kScreenWidth, &row);
+    EXPECT_EQ(row.table->cells[0]->x, kScreenWidth + kLeftRightSpace + 18);
+    EXPECT_EQ(row.table->cells[1]->x, kScreenWidth + kLeftRightSpace + 18 + 66);
+
+    // A page that starts inside the table finds the same area.
+    m_page.clear();
+    m_layout->columnWidths.clear();
+    m_layout->tableLeft = 0;
+    m_layout->tableWidth = kReadWidth;
+    const std::unique_ptr<TextLine> again = line(paragraph(2), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->table, nullptr);
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    EXPECT_EQ(again->table->left, 18);
 }
 
 TEST_F(TextPageServiceTableTest, RowsBelongToTheirLines)

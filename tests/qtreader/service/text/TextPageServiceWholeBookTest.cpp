@@ -870,9 +870,11 @@ protected:
                     }
                 }
             }
-            EXPECT_EQ(line->table->cells.size(), m_cellsPerRow);
-            EXPECT_LE(width, m_config.readWidth);
-            EXPECT_GT(width, m_config.readWidth - 3);
+            EXPECT_LE(width, m_config.readWidth - line->table->left);
+            if (m_cellsPerRow != 0) {
+                EXPECT_EQ(line->table->cells.size(), m_cellsPerRow);
+                EXPECT_GT(width, m_config.readWidth - 3);
+            }
         }
         return read;
     }
@@ -948,7 +950,7 @@ protected:
         m_service->getTextPagePair()->clear();
     }
 
-    std::size_t m_cellsPerRow = 3;
+    std::size_t m_cellsPerRow = 3; // 0: any number
     QString m_cellText; // the text of every cell read, in order
 };
 
@@ -993,11 +995,15 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
 }
 
 // A book whose second chapter holds a long table of Japanese text, its cells set in a font the book's CSS names
-// (td { font-family: sans-serif }), some of them broken into lines by line breaks, some wrapping.
+// (td { font-family: sans-serif }), some of them broken into lines by line breaks, some wrapping; then a table
+// inside a list item and a table inside a table cell.
 class TextPageServiceJapaneseTableBookTest : public TableBookTest
 {
 protected:
     static constexpr int kRows = 40;
+    // The rows after the long table: the list item's table (2), and the outer table's row before the inner table,
+    // the inner table's two rows, the outer row's rest and its last row (5).
+    static constexpr int kNestedRows = 7;
 
     void SetUp() override
     {
@@ -1021,18 +1027,50 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Japanese</title><style>td { font-family: sans-serif }</style></head><body>"
                   "<h1>\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97</h1>\n<table>\n"
-                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+                      + rows
+                      + "</table>\n<p>After the table.</p>\n"
+                        "<ol><li>Item one, then a table in the item<table><tr><td>In the item</td><td>"
+                      + spring
+                      + "</td></tr><tr><td>a</td><td>b</td></tr></table>and the item's last words.</li>"
+                        "<li>Item two.</li></ol>\n"
+                        "<table><tr><td>Outer one</td><td>Outer two, then<table><tr><td>Inner one</td><td>"
+                      + spring
+                      + "</td></tr><tr><td>Inner three</td><td>Inner four</td></tr></table>the rest of outer two"
+                        "</td><td>Outer three</td></tr><tr><td>Outer four</td><td>Outer five</td>"
+                        "<td>Outer six</td></tr></table><p>The end.</p></body></html>\n");
         openBook(writeEpub(m_folder, "japanese-table.epub", members), 2, "japanese-table-book");
+        m_cellsPerRow = 0;
     }
 };
 
-// Set LUMIVEL_SHOT_DIR to keep a picture of the first spread the table goes on over ("tables-japanese.png").
+// Set LUMIVEL_SHOT_DIR to keep pictures of the first spread the table goes on over ("tables-japanese.png") and of
+// the one with the tables inside a list item and a cell ("tables-nested.png").
 TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesTheyGoOnOver)
 {
-    const int32_t tableSpread = checkRows(kRows + 1);
+    int32_t nestedSpread = 0;
+    const int32_t tableSpread = checkRows(kRows + 1 + kNestedRows, QStringLiteral("Inner"), &nestedSpread);
     keepShot(QStringLiteral("tables-japanese"), tableSpread);
-    // Every row's text, the lines a break starts included, reaches the cells.
+    keepShot(QStringLiteral("tables-nested"), nestedSpread);
+    // Every row's text, the lines a break starts included, reaches the cells, and the text of the tables inside a
+    // list item and a cell reaches them once, in order.
     EXPECT_EQ(m_cellText.count(QStringLiteral("Tokyo")), (kRows + 2) / 3);
+    const QString nested = m_cellText.mid(m_cellText.indexOf(QStringLiteral("Intheitem")));
+    const QStringList cells = {QStringLiteral("Intheitem"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("Outerone"),
+                               QStringLiteral("Outertwo,then"),
+                               QStringLiteral("Innerone"),
+                               QStringLiteral("InnerthreeInnerfour"),
+                               QStringLiteral("therestofoutertwo"),
+                               QStringLiteral("Outerthree"),
+                               QStringLiteral("OuterfourOuterfiveOutersix")};
+    int from = 0;
+    for (const QString& cell : cells) {
+        const int at = QString(nested).remove(QLatin1Char(' ')).indexOf(cell, from);
+        EXPECT_GE(at, from) << cell.toStdString();
+        from = std::max(at, from);
+        EXPECT_EQ(QString(nested).remove(QLatin1Char(' ')).count(cell), 1) << cell.toStdString();
+    }
 }
 
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
