@@ -187,7 +187,7 @@ void BookParser::init()
     imageSizeVector.clear();
     m_traceText.clear();
     m_tableRow = TableRowLayout();
-    m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize);
+    m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize, &m_breakRule);
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
@@ -363,7 +363,7 @@ void BookParser::rowAddData(const std::string& text)
                                               latin);
         }
         setPrevious(character, charClass, latin);
-        m_tableRow.addCharacter(width, font.size, wide);
+        m_tableRow.addCharacter(width, font.size, wide, character);
     }
 }
 

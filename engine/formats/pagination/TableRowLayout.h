@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
+
+#include "engine/foundation/text/LineBreakRule.h"
 
 // The height of a table row as the page layout lays the row out: its cells side by side in the table's
 // columns, each cell's characters and pictures placed one after another from a padding at its left and wrapped
-// at its right padding, the row as high as its tallest cell plus a fixed extra. Pagination feeds the row's
+// at its right padding where the line-break rule breaks a paragraph's line (words move on whole), the row as high
+// as its tallest cell plus a fixed extra. Pagination feeds the row's
 // content in order (cells, characters with their measured widths, pictures, paragraphs and line breaks inside a
 // cell) and asks for the height when the row ends; a row is never split across pages.
 //
@@ -39,8 +43,9 @@ public:
     };
 
     // `readWidth` is the width the columns share, `wordSpace` the room after a wide character, `textSize` the
-    // height of a wide character without a size.
-    void configure(int32_t readWidth, int32_t wordSpace, int32_t textSize);
+    // height of a wide character without a size; `rule` (borrowed, may be null for one without barred
+    // characters) breaks the cells' lines.
+    void configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule = nullptr);
 
     // A table starts: its columns are measured anew, no row spans into its first row. A caption may follow.
     void startTable();
@@ -60,8 +65,9 @@ public:
     // A cell starts; its style follows with setCellStyle() (a cell without one keeps none).
     void startCell();
     void setCellStyle(const CellStyle& style);
-    // A character `width` wide at font size `pixels`; `wide` for a character set in a cell of the font size.
-    void addCharacter(int32_t width, int32_t pixels, bool wide);
+    // A character (`utf8`) `width` wide at font size `pixels`; `wide` for a character set in a cell of the font
+    // size.
+    void addCharacter(int32_t width, int32_t pixels, bool wide, std::string_view utf8 = "x");
     void addPicture(int32_t width, int32_t height);
     // A paragraph inside the cell: the cell's line breaks.
     void breakLine();
@@ -81,6 +87,7 @@ private:
         int32_t height = 0; // a character's font size, a picture's height
         bool wide = false;
         CellStyle style;
+        LineBreakRule::Item text; // a character's, its element its index among the row's characters
     };
     // A cell of the previous row laid out: the row and span of the cell it continues or is (origin), its width.
     struct PlacedCell
@@ -97,6 +104,8 @@ private:
     int32_t m_tableWidth = 0; // the text width less the table's margins
     int32_t m_wordSpace = 0;
     int32_t m_textSize = 0;
+    const LineBreakRule* m_rule = nullptr;
+    LineBreakRule m_plainRule;
     State m_state = State::None;
     std::map<int32_t, int32_t> m_columnWidths;
     std::vector<Item> m_items;

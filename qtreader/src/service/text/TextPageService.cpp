@@ -954,10 +954,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             ++column;
         }
     };
+    // The characters of the open cell's current line (its areas, in order), with their heights, for the
+    // line-break rule.
+    std::vector<LineBreakRule::Item> ruleLine;
+    std::vector<int32_t> ruleHeights;
     const auto newCellLine = [&]() {
         if (cell != nullptr) {
             cell->lines.emplace_back();
         }
+        ruleLine.clear();
+        ruleHeights.clear();
     };
     const auto wrapCellLine = [&]() {
         finished += kCellPadding + h;
@@ -985,7 +991,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 table->height = std::max(table->height, finished + h);
                 cell = table->addCell();
                 cell->rowIndex = table->rowIndex;
-                cell->lines.emplace_back();
+                newCellLine();
                 // The cell's style element follows its control element; a cell without one keeps no style and
                 // its first character stays content.
                 const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
@@ -1067,16 +1073,54 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const int32_t wordPx = m_readService->getFontPixelSize(word->style);
         const bool wide = word->charClass == TextWordElement::kWideChar;
         int32_t width = 0;
+        int32_t height = wordPx;
         WordMeasure how;
         if (wide) {
             width = wordPx;
-            h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
+            height = wordPx > 0 ? wordPx : m_config.textSize;
         } else {
             width = measureWord(*row, i, *word, wordPx, &how);
-            h = std::max(h, wordPx);
         }
+        const LineBreakRule::Item text
+            = LineBreakRule::character(i, word->text, wide, width + (wide ? m_config.wordSpace : 0));
         if (p + width > room) {
-            wrapCellLine(); // h carries over to the new line
+            // The line breaks where a paragraph's would: it keeps its first areas, the rest move on to the next
+            // line (a blank that does not fit is dropped).
+            const LineBreakRule::Break cut = m_breakRule.breakBefore(ruleLine, text);
+            if (!cut.overflowStays) {
+                const bool dropped = cut.nextElement > i;
+                if (dropped && ruleLine.empty()) {
+                    continue;
+                }
+                const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
+                const int32_t keptHeight
+                    = kept > 0 ? *std::max_element(ruleHeights.begin(), ruleHeights.begin() + kept) : 0;
+                finished += kCellPadding + keptHeight;
+                cell->contentHeight += keptHeight + kCellPadding;
+                std::vector<QPointer<ElementArea>>& ending = cell->lines.back();
+                const std::vector<QPointer<ElementArea>> moved(ending.begin() + kept, ending.end());
+                ending.erase(ending.begin() + kept, ending.end());
+                const std::vector<LineBreakRule::Item> movedText(ruleLine.begin() + kept, ruleLine.end());
+                const std::vector<int32_t> movedHeights(ruleHeights.begin() + kept, ruleHeights.end());
+                newCellLine();
+                p = kCellPadding;
+                h = 0;
+                for (std::size_t k = 0; k < moved.size(); ++k) {
+                    if (!moved[k].isNull()) {
+                        const int32_t shift = x + p - moved[k]->left;
+                        moved[k]->left += shift;
+                        moved[k]->right += shift;
+                    }
+                    cell->lines.back().push_back(moved[k]);
+                    ruleLine.push_back(movedText[k]);
+                    ruleHeights.push_back(movedHeights[k]);
+                    p += movedText[k].width;
+                    h = std::max(h, movedHeights[k]);
+                }
+                if (dropped) {
+                    continue;
+                }
+            }
         }
         auto* area = new ElementArea;
         area->init(position, word, x + p, x + p + width);
@@ -1084,10 +1128,10 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
         cell->lines.back().emplace_back(area);
-        p += width;
-        if (wide) {
-            p += m_config.wordSpace;
-        }
+        ruleLine.push_back(text);
+        ruleHeights.push_back(height);
+        h = std::max(h, height);
+        p += text.width;
     }
     if (cell == nullptr) {
         return 0;

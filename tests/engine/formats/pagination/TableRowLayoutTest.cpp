@@ -29,7 +29,7 @@ protected:
             } else if (c == '/') {
                 m_layout.addLineBreak();
             } else {
-                m_layout.addCharacter(10, 18, false);
+                m_layout.addCharacter(10, 18, false, std::string(1, c));
             }
         }
     }
@@ -77,6 +77,27 @@ TEST_F(TableRowLayoutTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTextSize
         SCOPED_TRACE(test.cell);
         EXPECT_EQ(row({test.cell, "x", "y"}), test.height + kExtra);
     }
+}
+
+TEST_F(TableRowLayoutTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
+{
+    // Five characters a line: "ab cd" would leave "ef gh" for the second line; the word "cdef" moves on whole.
+    EXPECT_EQ(row({"ab cdef gh", "", ""}), 2 * (kPad + 18) + 18 + kExtra);
+    EXPECT_EQ(row({"abcdefgh", "", ""}), kPad + 18 + 18 + kExtra) << "a word longer than the line is cut";
+
+    // A closing mark that may not begin a line takes the character before it along: seven wide characters fit
+    // a line of the 200 px column, so "。" after seven of them starts the second line with the seventh.
+    const LineBreakRule rule({"\xE3\x80\x82"}, {});
+    m_layout.configure(200, 1, 18, &rule);
+    m_layout.startTable();
+    m_layout.startRow();
+    m_layout.markContent();
+    m_layout.startCell();
+    const std::string kanji = "\xE6\x98\xA5";
+    for (int i = 0; i < 14; ++i) {
+        m_layout.addCharacter(24, 24, true, i == 7 ? "\xE3\x80\x82" : kanji);
+    }
+    EXPECT_EQ(m_layout.endRow(), 2 * (kPad + 24) + 24 + kExtra) << "six, then seven, then one";
 }
 
 TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)

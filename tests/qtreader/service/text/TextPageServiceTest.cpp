@@ -1014,6 +1014,28 @@ TEST_F(TextPageServiceTableTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTe
     }
 }
 
+TEST_F(TextPageServiceTableTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
+{
+    // Nine characters a line of a 100 px column: a word that does not fit moves on whole, and its areas with it.
+    openTable({{{"abc defghij"}, {"x"}}});
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 1u);
+    const TextTableCell& cell = *rows[0]->table->cells[0];
+    ASSERT_EQ(cell.lines.size(), 2u);
+    std::vector<std::string> lines;
+    for (const auto& cellLine : cell.lines) {
+        std::string text;
+        for (const QPointer<ElementArea>& area : cellLine) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+        lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string> {"abc ", "defghij"}));
+    EXPECT_EQ(cell.lines[1].front()->left, TextPageService::kCellPadding);
+    EXPECT_EQ(cell.lines[1].back()->right, TextPageService::kCellPadding + 70);
+    EXPECT_EQ(cell.contentHeight, 2 * kTextSize + TextPageService::kCellPadding);
+}
+
 TEST_F(TextPageServiceTableTest, HeaderCellsKeepTheirText)
 {
     openTable(
