@@ -221,6 +221,43 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
     }
 }
 
+TEST_F(XHTMLParserTest, TablesInOddPlacesKeepEveryCharacterOnce)
+{
+    const char* const bodies[] = {
+        "<table><tr><td><table></table>a</td><td>b</td></tr></table><p>c</p>",
+        "<table><tr><td>a<table><caption>b</caption></table>c</td></tr><tr><td>d</td></tr></table>",
+        "<table><tr><table><tr><td>a</td></tr></table><td>b</td></tr></table><p>c</p>",
+        "<table><tr><td>a<table><tr><td>b<table><tr><td>c</td></tr></table>d</td></tr></table>e</td></tr></table>",
+        "<table><tr><td>a<table><tr><td>b</td></tr></table></td><td>c<table><tr><td>d</td></tr></table></td></tr>"
+        "</table>",
+        "<ul><li>a<table><tr><td>b<ul><li>c</li></ul>d</td></tr></table>e</li></ul><p>f</p>",
+        "<li>a<table><tr><td>b</td></tr></table>c<li>d</li></li>",
+        "<table><tr><td><ol><li>a<table><tr><td>b</td></tr></table>c</li></ol></td></tr></table><p>d</p>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(body)));
+        std::string letters;
+        for (const std::string& text : m_reader->paragraphTexts()) {
+            for (const char c : text) {
+                if (c >= 'a' && c <= 'z') {
+                    letters += c;
+                }
+            }
+        }
+        std::sort(letters.begin(), letters.end());
+        std::string expected;
+        for (const char* c = body; *c != '\0'; ++c) {
+            if (*c == '>' && c[1] >= 'a' && c[1] <= 'z' && c[2] == '<') {
+                expected += c[1];
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(letters, expected);
+    }
+}
+
 TEST_F(XHTMLParserTest, ATableInsideAListItemStandsAtTheItemsIndentBetweenItsText)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<ol><li>a<table><tr><td>b</td><td>c</td></tr></table>d</li><li>e</li>"
