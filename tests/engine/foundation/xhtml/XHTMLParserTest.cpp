@@ -137,6 +137,10 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
          "<table><tr><td>a<br/>b<br/></td><td>c</td></tr><tr><td>d</td></tr></table>",
          {80, 82, 82},
          {"[82:[83:a[8:]b[8:]][83:c]", "[82:[83:d]"}},
+        {"line breaks in a table outside its cells are passed over",
+         "<table><caption>x<br/>y</caption><br/><tr><td>a</td><br/><td>b</td></tr><br/><tr><td>c</td></tr></table>",
+         {80, 84, 82, 82},
+         {"[82:[83:a][83:b]", "[82:[83:c]"}},
         {"a caption, head and body",
          "<table><caption>Cap</caption><thead><tr><th>h</th></tr></thead>"
          "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",
@@ -285,6 +289,21 @@ TEST_F(XHTMLParserTest, ATableInsideAListItemStandsAtTheItemsIndentBetweenItsTex
                   {80, "", 0, 4.0},
                   {82, "h", 0, -1.0},
               }));
+}
+
+TEST_F(XHTMLParserTest, ALineBreakInACaptionBreaksItsLine)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<table><caption>x<br/>y</caption><tr><td>a</td></tr></table>")));
+    std::string caption;
+    bool inCaption = false;
+    for (const std::string& call : m_reader->calls()) {
+        if (call.rfind("beginParagraph", 0) == 0) {
+            inCaption = call == "beginParagraph 84";
+        } else if (inCaption && (call.rfind("startTextType", 0) == 0 || call.rfind("addData", 0) == 0)) {
+            caption += call.substr(call.find(' ') + 1) + ";";
+        }
+    }
+    EXPECT_EQ(caption, "84;x;8;y;");
 }
 
 TEST_F(XHTMLParserTest, CellSpansGoToTheCellsStyle)
