@@ -191,6 +191,7 @@ void BookParser::init()
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
+    m_rowSpacingTaken = false;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
         const std::string frame(60, '*');
@@ -269,6 +270,9 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     // The page layout measures a table's columns from its first row with content after the start (and a caption
     // right after it); anything else there leaves the table without columns.
     m_rowEnded = false;
+    if (kind != kTableStartKind && kind != kTableRowKind) {
+        m_rowSpacingTaken = false; // what follows the row keeps the spacing below it
+    }
     if (kind == kTableStartKind) {
         m_tableRow.startTable();
     } else if (kind == kTableCaptionKind) {
@@ -381,11 +385,18 @@ void BookParser::placeTableRow(int32_t height)
     isNullParagraph = false;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
+    if (m_rowSpacingTaken) {
+        currentOverplusHeight += lineSpace; // the rows of a table touch
+        m_rowSpacingTaken = false;
+    }
     if (height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
         newPage();
     }
-    currentOverplusHeight -= height;
+    // The page layout sets the line spacing below a row that something other than a row follows: it is taken now,
+    // so that the line after the table fits the page only when it fits below that spacing.
+    currentOverplusHeight -= height + lineSpace;
+    m_rowSpacingTaken = true;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     m_previous.clear();
@@ -580,6 +591,7 @@ void BookParser::nextPage()
 {
     ++pageIndex;
     currentOverplusHeight = m_config.readHeight;
+    m_rowSpacingTaken = false;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
     trailingLineOnPage = false;

@@ -269,6 +269,9 @@ private:
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
     bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
+    // The last thing on the page is a table row, the line spacing the page layout sets below it taken off the
+    // page already (a row that follows gives it back: the rows of a table touch).
+    bool m_rowSpacingTaken = false;
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H

@@ -1478,6 +1478,12 @@ bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPositio
                 page->usedHeight += line->height;
                 if (line->table == nullptr) {
                     page->usedHeight += m_config.lineSpace;
+                    // The spacing the arrangement sets between a table's last row and the line after it.
+                    const bool afterRow
+                        = !page->lines.empty() && !page->lines.back().isNull() && page->lines.back()->table != nullptr;
+                    if (afterRow) {
+                        page->usedHeight += line->hardBreak ? kRowToBreakSpace : m_config.lineSpace;
+                    }
                 }
                 cursor.setElementIndex(e);
                 lastArea = line->lastArea();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -355,7 +358,10 @@ protected:
         m_service = std::make_unique<PaintingReadService>(m_settings.get());
         ConfigCoreService& config = m_service->config();
         config.setFontName(readingFont);
-        config.setReaderAreaSize(pageSizeOf(pageMode));
+        if (m_textSize != 0) {
+            config.setTextSize(m_textSize);
+        }
+        config.setReaderAreaSize(m_pageSize.isEmpty() ? pageSizeOf(pageMode) : m_pageSize);
         BookDataClient::setLineBreakPunctuation(
             config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
             config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
@@ -412,6 +418,8 @@ protected:
 
     TempFolder m_folder;
     int32_t m_pageMode = 1;
+    QSize m_pageSize; // empty: pageSizeOf(m_pageMode)
+    int m_textSize = 0; // 0: the reader's default
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<PaintingReadService> m_service;
     std::unique_ptr<PaginatedBook> m_book;
@@ -814,6 +822,7 @@ protected:
     struct PageRows
     {
         int32_t used = 0;
+        int32_t bottom = 0; // the last line's bottom, from the text area's top
         bool startsWithRow = false;
         bool endsWithRow = false;
         int32_t firstHeight = 0;
@@ -826,6 +835,9 @@ protected:
     {
         PageRows read;
         read.used = page.usedHeight;
+        if (!page.lines.empty() && !page.lines.back().isNull()) {
+            read.bottom = page.lines.back()->height - m_config.upDownSpace; // the arrangement made it the bottom
+        }
         const int32_t textLeft = pageLeft + m_config.leftRightSpace;
         const int32_t textRight = textLeft + m_config.readWidth;
         for (std::size_t i = 0; i < page.lines.size(); ++i) {
@@ -926,7 +938,7 @@ protected:
             // (A page that opens with the table's rows: the heights of the lines before a table are another
             // matter.)
             if (read[i].startsWithRow) {
-                EXPECT_LE(read[i].used, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
+                EXPECT_LE(read[i].bottom, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
             }
             if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
                 EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
@@ -1072,6 +1084,268 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
         EXPECT_EQ(QString(nested).remove(QLatin1Char(' ')).count(cell), 1) << cell.toStdString();
     }
 }
+
+// Tables in odd places and of odd shapes, each a chapter of its own whose every word is a numbered marker, laid out
+// in both page modes on pages from tiny to large and text from small to large: every marker reaches the pages once,
+// in order; no cell's text crosses its cell's border; no page that opens with rows holds more than fits it.
+struct OddTableCase
+{
+    const char* name;
+    int32_t pageMode;
+    QSize pageSize;
+    int textSize;
+};
+
+void PrintTo(const OddTableCase& test, std::ostream* out)
+{
+    *out << test.name << " in page mode " << test.pageMode << " on " << test.pageSize.width() << "x"
+         << test.pageSize.height() << " at " << test.textSize;
+}
+
+// The chapter bodies; every "@" becomes the next marker.
+std::string oddTableBody(const std::string& name)
+{
+    std::string deep;
+    for (int i = 0; i < 100; ++i) {
+        deep += "<table><tr><td>@ ";
+    }
+    for (int i = 0; i < 100; ++i) {
+        deep += " @</td></tr></table>";
+    }
+    std::string wide = "<table><tr>";
+    for (int i = 0; i < 300; ++i) {
+        wide += "<td>@</td>";
+    }
+    wide += "</tr></table>";
+    std::string tall = "<table><tr><td>@</td><td>";
+    for (int i = 0; i < 700; ++i) {
+        tall += "@ ";
+    }
+    tall += "</td></tr></table>";
+    std::string manyTables;
+    for (int i = 0; i < 30; ++i) {
+        manyTables += "<table style=\"margin: 2em 1em; font-size: 120%\"><tr><td>@ @</td><td>@</td></tr>"
+                      "<tr><td>@</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr></table><p>@</p>";
+    }
+    std::string manyPlain;
+    for (int i = 0; i < 30; ++i) {
+        manyPlain += "<table><tr><td>@ @</td><td>@</td></tr>"
+                     "<tr><td>@</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr></table><p>@</p>";
+    }
+    std::string longRows;
+    for (int i = 0; i < 40; ++i) {
+        longRows += i % 3 == 0 ? "<tr><td>@ @ @ @ @ @ @ @ @ @ @</td><td>@<br/>@<br/><br/>@</td></tr>"
+                               : "<tr><td>@ @ @</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr>";
+    }
+    const std::pair<const char*, std::string> bodies[] = {
+        {"nested3",
+         "<table><tr><td>@</td><td>@ @<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr>"
+         "</table>@ @</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr></table>"},
+        {"deep", deep},
+        {"cellListTable",
+         "<table><tr><td>@</td><td>@<ul><li>@<table><tr><td>@</td><td>@</td></tr></table>@</li></ul>@</td>"
+         "<td>@</td></tr></table>"},
+        {"listTableCellTable",
+         "<ol><li>@<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr></table>@</li>"
+         "<li>@</li></ol>"},
+        {"nestedListTable",
+         "<ol><li>@<ol><li>@<table><tr><td>@</td><td>@</td></tr></table>@</li><li>@</li></ol>@</li>"
+         "<li>@</li></ol>"},
+        {"empty",
+         "<table></table><p>@</p><table><tr></tr><tr><td></td></tr></table><p>@</p>"
+         "<table><tr><td>@</td></tr><tr></tr><tr><td></td><td/></tr></table><table><tr><td><br/></td></tr></table>"},
+        {"spans",
+         "<table><tr><td colspan=\"0\">@</td><td rowspan=\"0\">@</td><td colspan=\"99999999999\">@</td>"
+         "<td colspan=\"-3\" rowspan=\"-1\">@</td></tr><tr><td rowspan=\"1000\">@</td><td>@</td></tr>"
+         "<tr><td colspan=\"1000\">@</td></tr></table>"},
+        {"breaks",
+         "<table><tr><td><br/></td><td>@<br/></td><td><br/><br/>@</td></tr><br/><tr><td>@<br/><br/>@</td>"
+         "<br/><td><p>@</p><br/>@</td></tr></table>"},
+        {"wide", wide},
+        {"tall", tall},
+        {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
+        {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
+        {"hidden",
+         "<table style=\"display: none\"><tr><td>hidden</td></tr></table><table><tr><td hidden=\"hidden\">hidden"
+         "</td><td>@</td></tr></table>"},
+        {"firstCell", "<table><tr><td><table><tr><td>@</td></tr></table>@</td><td>@</td></tr></table>"},
+        {"nestedLong", "<table><tr><td>@</td><td>@<table>" + longRows + "</table>@</td><td>@</td></tr></table>"},
+        {"styledLong",
+         "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
+        {"manyTables", manyTables},
+        {"manyPlain", manyPlain},
+        {"listLong", "<ul><li>@<ul><li>@<ul><li>@<table>" + longRows + "</table>@</li></ul></li></ul></li></ul>"},
+    };
+    for (const auto& body : bodies) {
+        if (name == body.first) {
+            return "<p>@</p>" + body.second + "<p>@</p>";
+        }
+    }
+    return std::string();
+}
+
+class TextPageServiceOddTableTest : public ReaderFontBookTest<OddTableCase>
+{
+protected:
+    void SetUp() override
+    {
+        const OddTableCase& test = GetParam();
+        std::string body = oddTableBody(test.name);
+        std::string chapter;
+        for (const char c : body) {
+            if (c == '@') {
+                ++m_markers;
+                char marker[16];
+                std::snprintf(marker, sizeof(marker), "Qz%04dx", m_markers);
+                chapter += marker;
+            } else {
+                chapter += c;
+            }
+        }
+        EpubMembers members = smallBook(1);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Odd</title></head><body>"
+                      + chapter + "</body></html>\n");
+        m_pageSize = test.pageSize;
+        m_textSize = test.textSize;
+        openBook(writeEpub(m_folder, "odd.epub", members), test.pageMode, "odd-table-book");
+    }
+
+    int m_markers = 0;
+};
+
+TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t step = m_pageMode == 1 ? 1 : 2;
+    QString text;
+    const int32_t textTop = m_config.upDownSpace;
+    struct Rows
+    {
+        int32_t used = 0;
+        int32_t bottom = 0;
+        bool startsWithRow = false;
+        bool endsWithRow = false;
+        int32_t firstHeight = 0;
+    };
+    std::vector<Rows> rows;
+    for (int32_t page = 1; page <= pages; page += step) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        const TextPage* shown[] = {&spread.leftPage, m_pageMode == 2 ? &spread.rightPage : nullptr};
+        for (int side = 0; side < 2; ++side) {
+            if (shown[side] == nullptr) {
+                continue;
+            }
+            const TextPage& one = *shown[side];
+            text += pageText(one);
+            Rows read;
+            read.used = one.usedHeight;
+            if (!one.lines.empty() && !one.lines.back().isNull()) {
+                read.bottom = one.lines.back()->height - m_config.upDownSpace;
+            }
+            if (!one.lines.empty() && !one.lines.front().isNull() && one.lines.front()->table != nullptr) {
+                read.startsWithRow = true;
+                read.firstHeight = one.lines.front()->height - one.lines.front()->top;
+            }
+            read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
+            rows.push_back(read);
+            const int32_t textLeft = side * m_config.screenWidth + m_config.leftRightSpace;
+            for (const QPointer<TextLine>& line : one.lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                // (A row taller than a page, and a character wider than its cell, cannot stay inside.)
+                const bool rowFits = line->height - line->top <= m_config.readHeight;
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    EXPECT_GE(cell->width, 0);
+                    for (const auto& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (area.isNull()) {
+                                continue;
+                            }
+                            if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
+                                EXPECT_GE(area->left, cell->x) << "page " << page;
+                                EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
+                                EXPECT_GE(area->left, textLeft) << "page " << page;
+                            }
+                            if (rowFits) {
+                                EXPECT_LE(area->bottom, textTop + m_config.readHeight)
+                                    << "page " << page << ": a row runs off the page";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    // Pagination and the layout agree on the rows' heights: no page that opens with a row holds more than fits it,
+    // none ends before a row that would have fitted it.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].startsWithRow && rows[i].firstHeight <= m_config.readHeight) {
+            EXPECT_LE(rows[i].bottom, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
+        }
+        if (rows[i].endsWithRow && i + 1 < rows.size() && rows[i + 1].startsWithRow) {
+            EXPECT_GT(rows[i].used + rows[i + 1].firstHeight, m_config.readHeight)
+                << "page " << i + 1 << " ends before a row that fits it";
+        }
+    }
+    QStringList expected;
+    for (int marker = 1; marker <= m_markers; ++marker) {
+        expected << QStringLiteral("Qz%1x").arg(marker, 4, 10, QLatin1Char('0'));
+    }
+    const QString ours = expected.join(QString());
+    const int from = text.indexOf(QStringLiteral("Qz0001x"));
+    const int to = text.lastIndexOf(QStringLiteral("x")) + 1;
+    ASSERT_GE(from, 0) << text.toStdString();
+    QString found = text.mid(from, to - from);
+    found.remove(QRegularExpression(QStringLiteral("[^Qzx0-9]")));
+    // Text other than markers (the hidden cells) must not show.
+    EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
+    expectSameText(ours, found);
+}
+
+std::vector<OddTableCase> oddTableCases()
+{
+    const char* names[] = {"nested3",
+                           "deep",
+                           "cellListTable",
+                           "listTableCellTable",
+                           "nestedListTable",
+                           "empty",
+                           "spans",
+                           "breaks",
+                           "wide",
+                           "tall",
+                           "picture",
+                           "caption",
+                           "hidden",
+                           "firstCell",
+                           "nestedLong",
+                           "listLong",
+                           "styledLong",
+                           "manyTables",
+                           "manyPlain"};
+    std::vector<OddTableCase> cases;
+    for (const char* name : names) {
+        cases.push_back({name, 1, QSize(800, 900), 0});
+        cases.push_back({name, 2, QSize(640, 800), 0});
+        cases.push_back({name, 1, QSize(200, 150), 10});
+        cases.push_back({name, 2, QSize(200, 150), 60});
+        cases.push_back({name, 2, QSize(1600, 1200), 60});
+    }
+    return cases;
+}
+
+std::string oddTableCaseName(const ::testing::TestParamInfo<OddTableCase>& info)
+{
+    return std::string(info.param.name) + "_" + std::to_string(info.param.pageMode) + "_"
+        + std::to_string(info.param.pageSize.width()) + "_" + std::to_string(info.param.textSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TextPageServiceOddTableTest, ::testing::ValuesIn(oddTableCases()), oddTableCaseName);
 
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
