@@ -1174,6 +1174,9 @@ std::string oddTableBody(const std::string& name)
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
         {"manyTables", manyTables},
         {"manyPlain", manyPlain},
+        {"unclosedInner", "<table><tr><td>@<table><tr><td>@</td></tr></td><td>@</td></tr></table><p>@</p>"},
+        {"itemEndsInTable", "<ol><li>@<table><tr><td>@</li></ol><p>@</p><table><tr><td>@</td></tr></table>"},
+        {"unclosed", "<table><tr><td>@<p>@</p><div>@</div>"},
         {"listLong", "<ul><li>@<ul><li>@<ul><li>@<table>" + longRows + "</table>@</li></ul></li></ul></li></ul>"},
     };
     for (const auto& body : bodies) {
@@ -1327,7 +1330,10 @@ std::vector<OddTableCase> oddTableCases()
                            "listLong",
                            "styledLong",
                            "manyTables",
-                           "manyPlain"};
+                           "manyPlain",
+                           "unclosedInner",
+                           "itemEndsInTable",
+                           "unclosed"};
     std::vector<OddTableCase> cases;
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
