@@ -1210,7 +1210,9 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
             }
             int32_t shift = 0;
             if (!last.isNull() && align != kAlignLeft) {
-                const int32_t free = (edge - kCellPadding) - last->right;
+                // A line wider than its cell (a character or picture wider than the cell's room) keeps its start:
+                // moving it left would draw it over the cell before and past the text area's left margin.
+                const int32_t free = std::max((edge - kCellPadding) - last->right, 0);
                 shift = align == kAlignRight ? free : free / 2;
             }
             int32_t lineHeight = 0;

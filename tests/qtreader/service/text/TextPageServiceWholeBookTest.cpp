@@ -1259,7 +1259,8 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                 if (line.isNull() || line->table == nullptr) {
                     continue;
                 }
-                // (A row taller than a page, and a character wider than its cell, cannot stay inside.)
+                // (A row taller than a page cannot stay inside it, nor a character wider than its cell inside the
+                // cell's right border.)
                 const bool rowFits = line->height - line->top <= m_config.readHeight;
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
                     EXPECT_GE(cell->width, 0);
@@ -1268,10 +1269,10 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                             if (area.isNull()) {
                                 continue;
                             }
+                            EXPECT_GE(area->left, cell->x) << "page " << page;
+                            EXPECT_GE(area->left, textLeft) << "page " << page;
                             if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
-                                EXPECT_GE(area->left, cell->x) << "page " << page;
                                 EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
-                                EXPECT_GE(area->left, textLeft) << "page " << page;
                             }
                             if (rowFits) {
                                 EXPECT_LE(area->bottom, textTop + m_config.readHeight)
