@@ -46,8 +46,9 @@ public:
     // keeps HTML named entities, the text after a fault of a document that is not well-formed, bare text beside
     // blocks, the blocks that had no tag action of their own, the book's own text indents (0 and hanging ones) and
     // the reader's indent in character cells; version 4 writes tables as a table start, rows and cells instead of
-    // one paragraph of text per row.
-    static constexpr uint32_t kFormatVersion = 4;
+    // one paragraph of text per row; version 5 gives a table start its left and right margins, and writes a table
+    // inside a table cell or a list item as a table of its own instead of text.
+    static constexpr uint32_t kFormatVersion = 5;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -233,7 +233,7 @@ void BookParser::init()
     clearWaitingImages();
     m_traceText.clear();
     m_tableRow = TableRowLayout();
-    m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize);
+    m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize, &m_breakRule);
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
@@ -367,6 +367,8 @@ void BookParser::rowStartTextType(int32_t kind)
         m_cellStyleDue = true;
     } else if (kind == kCellLineKind) {
         m_tableRow.breakLine();
+    } else if (kind == kTextTypeBr) {
+        m_tableRow.addLineBreak();
     }
 }
 
@@ -430,7 +432,7 @@ void BookParser::rowAddData(const std::string& text)
                                               latin);
         }
         setPrevious(character, charClass, latin);
-        m_tableRow.addCharacter(width, font.size, wide);
+        m_tableRow.addCharacter(width, font.size, wide, character);
     }
 }
 
@@ -1021,6 +1023,16 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
         return; // the row's own text stands outside its cells: the page layout shows none of it
+    }
+    if (paragraphKind == kTableStartKind) {
+        // The table's columns share the text width less its margins (in em of the text size, or per cent of the
+        // text width), as the page layout shares it.
+        const auto margin = [this, style](int32_t id) {
+            const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
+            const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
+            return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+        };
+        m_tableRow.setMargins(margin(TextStyle::kLengthMarginLeft), margin(TextStyle::kLengthMarginRight));
     }
     if (isContainer()) {
         return;

@@ -1,16 +1,25 @@
 #include "engine/formats/pagination/TableRowLayout.h"
 
 #include <algorithm>
+#include <cstddef>
 
-void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize)
+void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule)
 {
+    m_rule = rule;
     m_readWidth = readWidth;
+    m_tableWidth = readWidth;
     m_wordSpace = wordSpace;
     m_textSize = textSize;
 }
 
+void TableRowLayout::setMargins(int32_t left, int32_t right)
+{
+    m_tableWidth = std::max(m_readWidth - std::max(left, 0) - std::max(right, 0), 0);
+}
+
 void TableRowLayout::startTable()
 {
+    m_tableWidth = m_readWidth;
     m_state = State::Started;
     m_columnWidths.clear();
     m_items.clear();
@@ -44,27 +53,34 @@ void TableRowLayout::startRow()
 
 void TableRowLayout::startCell()
 {
-    m_items.push_back(Item {ItemKind::Cell, 0, 0, false, CellStyle()});
+    m_items.push_back(Item {ItemKind::Cell, 0, 0, false, CellStyle(), LineBreakRule::Item()});
 }
 
 void TableRowLayout::setCellStyle(const CellStyle& style)
 {
-    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style});
+    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style, LineBreakRule::Item()});
 }
 
-void TableRowLayout::addCharacter(int32_t width, int32_t pixels, bool wide)
+void TableRowLayout::addCharacter(int32_t width, int32_t pixels, bool wide, std::string_view utf8)
 {
-    m_items.push_back(Item {ItemKind::Character, width, pixels, wide, CellStyle()});
+    const auto index = static_cast<int32_t>(m_items.size());
+    m_items.push_back(Item {ItemKind::Character, width, pixels, wide, CellStyle(),
+                            LineBreakRule::character(index, utf8, wide, width + (wide ? m_wordSpace : 0))});
 }
 
 void TableRowLayout::addPicture(int32_t width, int32_t height)
 {
-    m_items.push_back(Item {ItemKind::Picture, width, height, false, CellStyle()});
+    m_items.push_back(Item {ItemKind::Picture, width, height, false, CellStyle(), LineBreakRule::Item()});
 }
 
 void TableRowLayout::breakLine()
 {
-    m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle()});
+    m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle(), LineBreakRule::Item()});
+}
+
+void TableRowLayout::addLineBreak()
+{
+    m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle(), LineBreakRule::Item()});
 }
 
 int32_t TableRowLayout::columnWidth(int32_t column) const
@@ -98,7 +114,7 @@ void TableRowLayout::measureColumns()
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_readWidth - fixedWidth) / (columns - known);
+    const int32_t share = (m_tableWidth - fixedWidth) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         m_columnWidths.emplace(column, share);
     }
@@ -141,10 +157,19 @@ int32_t TableRowLayout::endRow()
             ++column;
         }
     };
+    // The characters of the cell's current line, with their heights, for the line-break rule.
+    std::vector<LineBreakRule::Item> line;
+    std::vector<int32_t> heights;
+    const auto endLine = [&]() {
+        line.clear();
+        heights.clear();
+    };
     const auto wrapLine = [&]() {
         finished += kCellPadding + h;
         p = kCellPadding;
+        endLine();
     };
+    const LineBreakRule& rule = m_rule != nullptr ? *m_rule : m_plainRule;
 
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items[i];
@@ -177,6 +202,7 @@ int32_t TableRowLayout::endRow()
             ++column;
             h = 0;
             finished = 0;
+            endLine();
             break;
         }
         case ItemKind::Style:
@@ -188,18 +214,54 @@ int32_t TableRowLayout::endRow()
                     finished += kCellPadding + h;
                     h = 0;
                 }
+                endLine();
             }
             break;
-        case ItemKind::Character:
+        case ItemKind::LineBreak:
+            if (open) {
+                finished += kCellPadding + (h != 0 ? h : m_textSize);
+                p = kCellPadding;
+                h = 0;
+                endLine();
+            }
+            break;
+        case ItemKind::Character: {
             if (!open) {
                 break; // content before the first cell has nowhere to go
             }
-            h = std::max(h, item.wide && item.height <= 0 ? m_textSize : item.height);
+            const int32_t height = item.wide && item.height <= 0 ? m_textSize : item.height;
             if (p + item.width > room) {
-                wrapLine();
+                const LineBreakRule::Break cut = rule.breakBefore(line, item.text);
+                if (!cut.overflowStays) {
+                    // The line keeps its first items; the rest go on to the next line (a blank that does not
+                    // fit is dropped).
+                    const bool dropped = cut.nextElement > item.text.element;
+                    if (dropped && line.empty()) {
+                        break;
+                    }
+                    const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
+                    const int32_t keptHeight
+                        = kept > 0 ? *std::max_element(heights.begin(), heights.begin() + kept) : 0;
+                    finished += kCellPadding + keptHeight;
+                    line.erase(line.begin(), line.begin() + kept);
+                    heights.erase(heights.begin(), heights.begin() + kept);
+                    p = kCellPadding;
+                    h = 0;
+                    for (std::size_t moved = 0; moved < line.size(); ++moved) {
+                        p += line[moved].width;
+                        h = std::max(h, heights[moved]);
+                    }
+                    if (dropped) {
+                        break;
+                    }
+                }
             }
-            p += item.width + (item.wide ? m_wordSpace : 0);
+            line.push_back(item.text);
+            heights.push_back(height);
+            h = std::max(h, height);
+            p += item.text.width;
             break;
+        }
         case ItemKind::Picture:
             if (!open) {
                 break;

@@ -3,17 +3,22 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
+
+#include "engine/foundation/text/LineBreakRule.h"
 
 // The height of a table row as the page layout lays the row out: its cells side by side in the table's
 // columns, each cell's characters and pictures placed one after another from a padding at its left and wrapped
-// at its right padding, the row as high as its tallest cell plus a fixed extra. Pagination feeds the row's
-// content in order (cells, characters with their measured widths, pictures, line breaks inside a cell) and asks
-// for the height when the row ends; a row is never split across pages.
+// at its right padding where the line-break rule breaks a paragraph's line (words move on whole), the row as high
+// as its tallest cell plus a fixed extra. Pagination feeds the row's
+// content in order (cells, characters with their measured widths, pictures, paragraphs and line breaks inside a
+// cell) and asks for the height when the row ends; a row is never split across pages.
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
 // spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
-// the text width equally. Cells spanning rows below keep their columns in those rows.
+// the table's width (the text width less the table's margins) equally. Cells spanning rows below keep their
+// columns in those rows.
 //
 // Thread-safety: none; one per pagination direction.
 class TableRowLayout
@@ -38,11 +43,15 @@ public:
     };
 
     // `readWidth` is the width the columns share, `wordSpace` the room after a wide character, `textSize` the
-    // height of a wide character without a size.
-    void configure(int32_t readWidth, int32_t wordSpace, int32_t textSize);
+    // height of a wide character without a size; `rule` (borrowed, may be null for one without barred
+    // characters) breaks the cells' lines.
+    void configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule = nullptr);
 
     // A table starts: its columns are measured anew, no row spans into its first row. A caption may follow.
     void startTable();
+    // The table's left and right margins in pixels (its start paragraph's): its columns share the text width
+    // less both. 0 until set.
+    void setMargins(int32_t left, int32_t right);
     // Something other than a row, or a caption right after the start, stands in the table before its first row
     // with content: the page layout finds no columns, and every row of the table is 0 high.
     void interrupt();
@@ -56,17 +65,21 @@ public:
     // A cell starts; its style follows with setCellStyle() (a cell without one keeps none).
     void startCell();
     void setCellStyle(const CellStyle& style);
-    // A character `width` wide at font size `pixels`; `wide` for a character set in a cell of the font size.
-    void addCharacter(int32_t width, int32_t pixels, bool wide);
+    // A character (`utf8`) `width` wide at font size `pixels`; `wide` for a character set in a cell of the font
+    // size.
+    void addCharacter(int32_t width, int32_t pixels, bool wide, std::string_view utf8 = "x");
     void addPicture(int32_t width, int32_t height);
     // A paragraph inside the cell: the cell's line breaks.
     void breakLine();
+    // A line break (br) inside the cell: the cell's line breaks, and a line it ends with nothing on it is as high
+    // as the text size.
+    void addLineBreak();
     // The row's height; the row is counted (for the cells spanning into the next one).
     int32_t endRow();
 
 private:
     enum class State { None, Started, Awaiting, Measured };
-    enum class ItemKind { Cell, Style, Character, Picture, Break };
+    enum class ItemKind { Cell, Style, Character, Picture, Break, LineBreak };
     struct Item
     {
         ItemKind kind = ItemKind::Character;
@@ -74,6 +87,7 @@ private:
         int32_t height = 0; // a character's font size, a picture's height
         bool wide = false;
         CellStyle style;
+        LineBreakRule::Item text; // a character's, its element its index among the row's characters
     };
     // A cell of the previous row laid out: the row and span of the cell it continues or is (origin), its width.
     struct PlacedCell
@@ -87,8 +101,11 @@ private:
     int32_t columnWidth(int32_t column) const;
 
     int32_t m_readWidth = 0;
+    int32_t m_tableWidth = 0; // the text width less the table's margins
     int32_t m_wordSpace = 0;
     int32_t m_textSize = 0;
+    const LineBreakRule* m_rule = nullptr;
+    LineBreakRule m_plainRule;
     State m_state = State::None;
     std::map<int32_t, int32_t> m_columnWidths;
     std::vector<Item> m_items;

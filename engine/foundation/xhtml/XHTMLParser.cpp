@@ -138,6 +138,7 @@ void XHTMLParser::ListState::reset()
     detachedItem = true;
     suspendedItems.clear();
     bufferedImages.clear();
+    continuesItem = false;
 }
 
 namespace {
@@ -282,6 +283,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_cellStarted = false;
     m_emptyParagraphTop.reset();
     m_tableState = TableState();
+    m_outerTable.reset();
     m_interruptLogged = false;
     m_scriptDepth = 0;
     m_hiddenDepth = 0;

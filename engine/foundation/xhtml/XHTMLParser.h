@@ -42,8 +42,8 @@ struct StyleStackEntry
 // run that the XML reader hands over at the start of a piece (after a line end, a tag, an entity or a chunk
 // boundary) becomes one blank when the characters on both sides of it, in the same paragraph, are not CJK
 // (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. Inside pre every character is kept.
-// "table" is ignored as if absent; each table row (tr) is a paragraph, and its cells (td, th) are set off from
-// one another by a blank. The text of script elements is dropped, and so is everything inside an element that
+// A table gives a paragraph that starts it, and each of its rows (tr) a paragraph whose cells (td, th) are regions
+// of it (see XHTMLTagTableAction). The text of script elements is dropped, and so is everything inside an element that
 // is hidden (the hidden attribute, or display: none in its style attribute or the document's style sheets).
 // Text that no open paragraph holds (bare text before the first block, text after a block that ended inside an
 // element that goes on, the text of block elements without an action of their own such as section, dl, dd or
@@ -106,6 +106,9 @@ public:
         // One entry per open img or image element: whether its start buffered an element (a missing image buffers
         // nothing, and its end must not buffer an end either).
         std::vector<bool> bufferedImages;
+        // The open item was counted (and its marker written, if it held anything) before a table inside it: what
+        // it holds after the table is written without a number or marker of its own.
+        bool continuesItem = false;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
@@ -224,17 +227,37 @@ public:
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
 
-    // The tables the parser stands in: how deeply nested, whether the outermost one is read as text (`flat`: it
-    // stands in a list item), whether a row of it is open (a paragraph of kind 82) and the code of the row's
-    // open cell (83, 81 for a header cell; 0 for none).
+    // The table the parser stands in: how deeply nested (tables inside its cells that are read as text count),
+    // whether a row of it is open (a paragraph of kind 82) and the code of the row's open cell (83, 81 for a
+    // header cell; 0 for none).
     struct TableState
     {
+        // A cell of the open row: its kind and its style as written.
+        struct Cell
+        {
+            int32_t kind = 0;
+            std::unique_ptr<TextStyle> style;
+        };
+
         int32_t depth = 0;
-        bool flat = false;
         bool rowOpen = false;
         int32_t openCell = 0;
+        // The columns of the widest row so far and those the open row's cells take so far (column spans counted).
+        int32_t columns = 0;
+        int32_t rowColumns = 0;
+        std::vector<Cell> rowCells; // the open row's cells, the open one last
+        // The table's left and right margins, as its start paragraph has them.
+        TextStyleLength marginLeft {0.0, 0};
+        TextStyleLength marginRight {0.0, 0};
+        bool nested = false; // it stands in a cell of the table getOuterTable() holds
+        // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
+        // any list).
+        bool inListItem = false;
+        bool detachedItem = false;
     };
     TableState& getTableState() { return m_tableState; }
+    // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
+    std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
     bool inTableCell() const { return m_tableState.rowOpen && m_tableState.openCell != 0; }
     // The link type of every open a element, innermost last (-1 for one that wrote no link run).
@@ -315,6 +338,7 @@ private:
     // verse lines, a quotation) goes to the first paragraph inside it, which its children do not inherit.
     std::optional<TextStyleLength> m_emptyParagraphTop;
     TableState m_tableState;
+    std::unique_ptr<TableState> m_outerTable;
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

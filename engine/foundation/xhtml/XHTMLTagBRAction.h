@@ -3,7 +3,8 @@
 
 #include "engine/foundation/xhtml/XHTMLTagControlAction.h"
 
-// br (kind 8): an empty run; the line breaking starts a new line at it. White space after it is no word gap.
+// br (kind 8): an empty run; the line breaking starts a new line at it (in a table cell, the cell's line). White
+// space after it is no word gap. In a table outside its cells and caption it is passed over.
 class XHTMLTagBRAction : public XHTMLTagControlAction
 {
 public:

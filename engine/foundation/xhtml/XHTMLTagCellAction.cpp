@@ -9,6 +9,9 @@
 
 namespace {
 
+// The columns a row's cells are counted up to (a row of hostile length cannot overflow the count).
+constexpr int32_t kMaxColumns = 1 << 20;
+
 // A span attribute's number of rows or columns: 0 unless it is a number above 1 (at most 1000).
 int32_t spanOf(const char** attributes, const char* name)
 {
@@ -42,7 +45,7 @@ void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
 void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::TableState& table = parser.getTableState();
-    if (table.depth != 1 || table.flat || !table.rowOpen) {
+    if (table.depth != 1 || !table.rowOpen) {
         parser.startTableCell();
         return;
     }
@@ -59,13 +62,15 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
     }
     reader.addStyle(*style, true);
     table.openCell = kind;
+    table.rowColumns = std::min(table.rowColumns + std::max(style->columnSpan(), 1), kMaxColumns);
+    table.rowCells.push_back(XHTMLParser::TableState::Cell {kind, style->clone()});
     parser.breakTextRun();
 }
 
 void XHTMLTagCellAction::doAtEnd(XHTMLParser& parser)
 {
     const XHTMLParser::TableState& table = parser.getTableState();
-    if (table.depth == 1 && !table.flat && table.openCell == kind) {
+    if (table.depth == 1 && table.openCell == kind) {
         closeCell(parser);
     }
 }

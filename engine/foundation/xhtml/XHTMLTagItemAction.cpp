@@ -104,10 +104,30 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
     return depth == 1 ? kDisc : depth == 2 ? kCircle : kSquare;
 }
 
+void XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    std::vector<HtmlElement>* elements = list.currentElements();
+    if (elements != nullptr && !elements->empty()) {
+        endItem(parser); // counts the item unless it was counted before
+    } else if (!list.continuesItem) {
+        if (list.itemCounters.empty()) {
+            list.itemCounters.push_back(0);
+        }
+        if (list.itemCounters.back() < std::numeric_limits<int32_t>::max()) {
+            ++list.itemCounters.back();
+        }
+    }
+    list.collecting = false;
+    list.continuesItem = true;
+}
+
 void XHTMLTagItemAction::endItem(XHTMLParser& parser)
 {
     XHTMLParser::ListState& list = parser.getListState();
     const bool detached = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
+    const bool continued = list.continuesItem;
+    list.continuesItem = false;
     std::vector<HtmlElement>* elements = list.currentElements();
     if (elements == nullptr || elements->empty()) {
         list.collecting = false;
@@ -122,14 +142,14 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser)
         list.itemCounters.push_back(0);
     }
     int32_t& counter = list.itemCounters.back();
-    if (counter < std::numeric_limits<int32_t>::max()) {
+    if (counter < std::numeric_limits<int32_t>::max() && !continued) {
         ++counter;
     }
     const int32_t number = counter;
     const int32_t marker = markerCode(parser);
 
     HtmlElement& first = elements->front();
-    if (first.type == HtmlElement::kParagraphStart && first.style != nullptr) {
+    if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {
         first.style->setListStyleType(marker);
         first.style->setListItemNumber(number);
     }

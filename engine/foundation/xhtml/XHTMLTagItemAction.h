@@ -20,6 +20,10 @@ public:
     // The end of the item being buffered: numbers it, sets its marker and margins, and writes it.
     static void endItem(XHTMLParser& parser);
 
+    // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
+    // its marker), and the item stops buffering; what follows the table is written without a number or marker.
+    static void interruptItem(XHTMLParser& parser);
+
     // The list-style-type code of the item ending now (see the class comment).
     static int32_t markerCode(XHTMLParser& parser);
 };

@@ -5,8 +5,8 @@
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
 // tr: in a table, a paragraph of kind 82 (first line not indented) whose cells are regions of it. Inside a cell
-// (a table in a table) it breaks the cell's line; outside any table, or in a table read as text, it is a
-// paragraph of kind 51 whose cells run on in it.
+// (a table in a table read as text) it breaks the cell's line; outside any table it is a paragraph of kind 51
+// whose cells run on in it.
 class XHTMLTagRowAction : public XHTMLTagParagraphBaseAction
 {
 public:

@@ -1,24 +1,97 @@
 #include "engine/foundation/xhtml/XHTMLTagTableAction.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
+#include "engine/foundation/xhtml/XHTMLTagItemAction.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
+
+namespace {
+
+constexpr int32_t kRowKind = 82;
+
+// List items are indented 2 em per level, at most four levels deep (as XHTMLTagItemAction indents them).
+constexpr int32_t kMaxIndentLevel = 4;
+
+} // namespace
+
+void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
+                                     const TextStyleLength& right) const
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    table.marginLeft = left;
+    table.marginRight = right;
+    paragraphStart(parser, kind);
+    if (attributes != nullptr) {
+        parser.recordAnchor(attributes);
+    }
+    std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    style->setLength(TextStyle::kLengthMarginLeft, left);
+    style->setLength(TextStyle::kLengthMarginRight, right);
+    parser.addParagraphStyle(std::move(style), false);
+    paragraphEnd(parser);
+}
 
 void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::TableState& table = parser.getTableState();
+    XHTMLParser::ListState& list = parser.getListState();
+    if (table.depth == 1 && parser.inTableCell() && !list.collecting && !table.rowCells.empty()
+        && parser.getOuterTable() == nullptr) {
+        // A table in a cell: below the row so far, under the cell's columns.
+        const int32_t span = std::max(table.rowCells.back().style->columnSpan(), 1);
+        const int32_t end = table.rowColumns;
+        const int32_t columns = std::max(table.columns, end);
+        const TextStyleLength left {100.0 * (end - span) / columns, TextStyle::kUnitPercent};
+        const TextStyleLength right {100.0 * (columns - end) / columns, TextStyle::kUnitPercent};
+        XHTMLTagRowAction::closeRow(parser);
+        parser.getOuterTable() = std::make_unique<XHTMLParser::TableState>(std::move(table));
+        table = XHTMLParser::TableState();
+        table.depth = 1;
+        table.nested = true;
+        writeStart(parser, attributes, left, right);
+        return;
+    }
     if (++table.depth > 1) {
         return;
     }
-    table.flat = parser.getListState().collecting;
     table.rowOpen = false;
     table.openCell = 0;
-    if (table.flat) {
-        return;
+    TextStyleLength left {0.0, TextStyle::kUnitPx};
+    if (list.collecting) {
+        // A table in a list item stands at the item's indent.
+        left = {2.0 * std::min(std::max(list.listDepth, 1), kMaxIndentLevel), TextStyle::kUnitEm};
+        table.inListItem = true;
+        table.detachedItem = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
+        XHTMLTagItemAction::interruptItem(parser);
     }
-    paragraphStart(parser, kind);
-    parser.recordAnchor(attributes);
+    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx});
+}
+
+void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    writeStart(parser, nullptr, table.marginLeft, table.marginRight);
+    paragraphStart(parser, kRowKind);
     parser.addParagraphStyle(nullptr, false);
-    paragraphEnd(parser);
+    table.rowOpen = true;
+    AbstractBookReader& reader = parser.getBookReader();
+    for (std::size_t i = 0; i < table.rowCells.size(); ++i) {
+        const XHTMLParser::TableState::Cell& cell = table.rowCells[i];
+        reader.passDataToParser();
+        reader.flushData();
+        reader.startTextType(cell.kind);
+        reader.addStyle(*cell.style, true);
+        if (i + 1 < table.rowCells.size()) {
+            reader.endTextType(cell.kind); // an empty cell in place of one before
+        } else {
+            table.openCell = cell.kind;
+        }
+    }
+    parser.breakTextRun();
 }
 
 void XHTMLTagTableAction::doAtEnd(XHTMLParser& parser)
@@ -27,10 +100,30 @@ void XHTMLTagTableAction::doAtEnd(XHTMLParser& parser)
     if (table.depth == 0) {
         return;
     }
-    if (table.depth == 1 && !table.flat) {
+    if (table.depth == 1) {
         XHTMLTagRowAction::closeRow(parser); // a row the document left open
     }
-    if (--table.depth == 0) {
-        table = XHTMLParser::TableState();
+    if (--table.depth > 0) {
+        return;
     }
+    XHTMLParser::ListState& list = parser.getListState();
+    if (table.nested && parser.getOuterTable() != nullptr) {
+        table = std::move(*parser.getOuterTable());
+        parser.getOuterTable().reset();
+        resumeOuterRow(parser);
+        return;
+    }
+    if (table.inListItem && list.continuesItem && !list.collecting) {
+        // The rest of the item is buffered again.
+        if (table.detachedItem) {
+            if (list.detachedElements == nullptr) {
+                list.detachedElements = std::make_unique<std::vector<HtmlElement>>();
+            }
+            list.currentBuffer = XHTMLParser::ListState::Buffer::Detached;
+        } else if (!list.elementLists.empty()) {
+            list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+        }
+        list.collecting = list.currentElements() != nullptr;
+    }
+    table = XHTMLParser::TableState();
 }

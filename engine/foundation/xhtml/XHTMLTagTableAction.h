@@ -1,11 +1,19 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGTABLEACTION_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGTABLEACTION_H
 
+#include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
-// table: a paragraph of kind 80 that only starts the table (the page layout measures the columns from there);
-// its caption, rows and cells follow (XHTMLTagRowAction, XHTMLTagCellAction). A table inside another table or
-// inside a list item is read as text: its rows break the cell's line, its cells are set off by a blank.
+// table: a paragraph of kind 80 that only starts the table (the page layout measures the columns from there), its
+// left and right margins where the table stands: 0, or a list item's indent for a table inside a list item (what
+// the item holds before the table is written first, the rest after it); its caption, rows and cells follow
+// (XHTMLTagRowAction, XHTMLTagCellAction).
+//
+// A table inside a cell of a table ends the row there and is a table of its own below it, its margins those of
+// the cell's columns (in per cent of the text width, the columns taken as equal); when it ends, the outer table
+// starts again with the rest of the row: empty cells in place of the cells before, then the cell the inner table
+// stood in, again with its style. Tables deeper than that, and a table inside a list item inside a table cell,
+// are read as text: their rows break the cell's line, their cells are set off by a blank.
 class XHTMLTagTableAction : public XHTMLTagParagraphBaseAction
 {
 public:
@@ -15,6 +23,13 @@ public:
 
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
+
+private:
+    // Writes the paragraph that starts a table with these margins.
+    void writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
+                    const TextStyleLength& right) const;
+    // The outer table goes on after a table in one of its cells (see the class comment).
+    void resumeOuterRow(XHTMLParser& parser) const;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGTABLEACTION_H

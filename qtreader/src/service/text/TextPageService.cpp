@@ -453,6 +453,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
+        setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
@@ -872,10 +873,25 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_config.readWidth - fixedWidth) / (columns - known);
+    const int32_t share = (tableWidth - fixedWidth) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         columnWidths.emplace(column, share);
     }
+}
+
+void TextPageService::setTableArea(TextParagraphService* start)
+{
+    tableLeft = 0;
+    tableWidth = m_config.readWidth;
+    const QPointer<QTTextStyle> style = start != nullptr ? getParagraphStyle(start) : nullptr;
+    if (style.isNull()) {
+        return;
+    }
+    const auto margin = [this](const QTTextLength& length) {
+        return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
+    };
+    tableLeft = margin(style->marginLeft);
+    tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
 }
 
 void TextPageService::findTableStart(TextParagraphService* row)
@@ -884,12 +900,14 @@ void TextPageService::findTableStart(TextParagraphService* row)
         return;
     }
     for (int32_t index = row->paragraphIndex - 1; index >= 0; --index) {
-        const TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
+        TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
         if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
+            setTableArea(candidate);
             computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
             return;
         }
     }
+    setTableArea(nullptr);
     computeTableColumnWidths(Position(row->blockIndex, 0, 0));
 }
 
@@ -899,6 +917,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     const auto columns = static_cast<int32_t>(columnWidths.size());
     line->table = std::make_unique<TextTable>(static_cast<int32_t>(tableRows.size()));
     TextTable* table = line->table.get();
+    table->left = tableLeft;
     if (columns == 0 || count <= 2) {
         return 0;
     }
@@ -935,10 +954,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             ++column;
         }
     };
+    // The characters of the open cell's current line (its areas, in order), with their heights, for the
+    // line-break rule.
+    std::vector<LineBreakRule::Item> ruleLine;
+    std::vector<int32_t> ruleHeights;
     const auto newCellLine = [&]() {
         if (cell != nullptr) {
             cell->lines.emplace_back();
         }
+        ruleLine.clear();
+        ruleHeights.clear();
     };
     const auto wrapCellLine = [&]() {
         finished += kCellPadding + h;
@@ -966,7 +991,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 table->height = std::max(table->height, finished + h);
                 cell = table->addCell();
                 cell->rowIndex = table->rowIndex;
-                cell->lines.emplace_back();
+                newCellLine();
                 // The cell's style element follows its control element; a cell without one keeps no style and
                 // its first character stays content.
                 const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
@@ -1010,6 +1035,17 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     h = 0;
                 }
                 newCellLine();
+            } else if (code == kLineBreak && cell != nullptr) {
+                // A line break ends the cell's line; a line it ends with nothing on it is as high as the text.
+                if (h == 0) {
+                    h = m_config.textSize;
+                    cell->blankLines.push_back(cell->lines.size() - 1);
+                }
+                finished += kCellPadding + h;
+                cell->contentHeight += h + kCellPadding;
+                p = kCellPadding;
+                h = 0;
+                newCellLine();
             }
             continue;
         }
@@ -1037,16 +1073,54 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const int32_t wordPx = m_readService->getFontPixelSize(word->style);
         const bool wide = word->charClass == TextWordElement::kWideChar;
         int32_t width = 0;
+        int32_t height = wordPx;
         WordMeasure how;
         if (wide) {
             width = wordPx;
-            h = std::max(h, wordPx > 0 ? wordPx : m_config.textSize);
+            height = wordPx > 0 ? wordPx : m_config.textSize;
         } else {
             width = measureWord(*row, i, *word, wordPx, &how);
-            h = std::max(h, wordPx);
         }
+        const LineBreakRule::Item text
+            = LineBreakRule::character(i, word->text, wide, width + (wide ? m_config.wordSpace : 0));
         if (p + width > room) {
-            wrapCellLine(); // h carries over to the new line
+            // The line breaks where a paragraph's would: it keeps its first areas, the rest move on to the next
+            // line (a blank that does not fit is dropped).
+            const LineBreakRule::Break cut = m_breakRule.breakBefore(ruleLine, text);
+            if (!cut.overflowStays) {
+                const bool dropped = cut.nextElement > i;
+                if (dropped && ruleLine.empty()) {
+                    continue;
+                }
+                const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
+                const int32_t keptHeight
+                    = kept > 0 ? *std::max_element(ruleHeights.begin(), ruleHeights.begin() + kept) : 0;
+                finished += kCellPadding + keptHeight;
+                cell->contentHeight += keptHeight + kCellPadding;
+                std::vector<QPointer<ElementArea>>& ending = cell->lines.back();
+                const std::vector<QPointer<ElementArea>> moved(ending.begin() + kept, ending.end());
+                ending.erase(ending.begin() + kept, ending.end());
+                const std::vector<LineBreakRule::Item> movedText(ruleLine.begin() + kept, ruleLine.end());
+                const std::vector<int32_t> movedHeights(ruleHeights.begin() + kept, ruleHeights.end());
+                newCellLine();
+                p = kCellPadding;
+                h = 0;
+                for (std::size_t k = 0; k < moved.size(); ++k) {
+                    if (!moved[k].isNull()) {
+                        const int32_t shift = x + p - moved[k]->left;
+                        moved[k]->left += shift;
+                        moved[k]->right += shift;
+                    }
+                    cell->lines.back().push_back(moved[k]);
+                    ruleLine.push_back(movedText[k]);
+                    ruleHeights.push_back(movedHeights[k]);
+                    p += movedText[k].width;
+                    h = std::max(h, movedHeights[k]);
+                }
+                if (dropped) {
+                    continue;
+                }
+            }
         }
         auto* area = new ElementArea;
         area->init(position, word, x + p, x + p + width);
@@ -1054,10 +1128,10 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
         cell->lines.back().emplace_back(area);
-        p += width;
-        if (wide) {
-            p += m_config.wordSpace;
-        }
+        ruleLine.push_back(text);
+        ruleHeights.push_back(height);
+        h = std::max(h, height);
+        p += text.width;
     }
     if (cell == nullptr) {
         return 0;
@@ -1107,7 +1181,7 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
     if (line == nullptr || line->table == nullptr) {
         return;
     }
-    const int32_t baseX = m_config.leftRightSpace + xOffset;
+    const int32_t baseX = m_config.leftRightSpace + xOffset + line->table->left;
     int32_t cellX = baseX;
     int32_t edge = 0; // the right edge of the cells so far, from the table's left
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
@@ -1126,7 +1200,8 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
         const int32_t v = (cell->height - cell->contentHeight - kRowExtraHeight) / 2;
         int32_t t = cell->y + kCellPadding;
         const int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
-        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+        for (std::size_t index = 0; index < cell->lines.size(); ++index) {
+            const std::vector<QPointer<ElementArea>>& cellLine = cell->lines[index];
             QPointer<ElementArea> last;
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (!area.isNull()) {
@@ -1135,10 +1210,15 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
             }
             int32_t shift = 0;
             if (!last.isNull() && align != kAlignLeft) {
-                const int32_t free = (edge - kCellPadding) - last->right;
+                // A line wider than its cell (a character or picture wider than the cell's room) keeps its start:
+                // moving it left would draw it over the cell before and past the text area's left margin.
+                const int32_t free = std::max((edge - kCellPadding) - last->right, 0);
                 shift = align == kAlignRight ? free : free / 2;
             }
             int32_t lineHeight = 0;
+            if (std::find(cell->blankLines.begin(), cell->blankLines.end(), index) != cell->blankLines.end()) {
+                lineHeight = m_config.textSize;
+            }
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (area.isNull()) {
                     continue;
@@ -1400,6 +1480,12 @@ bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPositio
                 page->usedHeight += line->height;
                 if (line->table == nullptr) {
                     page->usedHeight += m_config.lineSpace;
+                    // The spacing the arrangement sets between a table's last row and the line after it.
+                    const bool afterRow
+                        = !page->lines.empty() && !page->lines.back().isNull() && page->lines.back()->table != nullptr;
+                    if (afterRow) {
+                        page->usedHeight += line->hardBreak ? kRowToBreakSpace : m_config.lineSpace;
+                    }
                 }
                 cursor.setElementIndex(e);
                 lastArea = line->lastArea();

@@ -187,6 +187,8 @@ public:
     // (a caption there is passed over): the first row with cells gives widths in em, percent and other
     // relative units; the other columns share the rest of the text width. Widths in pixels are not used.
     void computeTableColumnWidths(const Position& position);
+    // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins.
+    void setTableArea(TextParagraphService* start);
     // For a page that starts inside a table: measures the widths from the table start before `row` in its
     // block, or from the block's first paragraph when there is none.
     void findTableStart(TextParagraphService* row);
@@ -199,9 +201,13 @@ public:
     void arrangeTableRowCoordinate(int32_t xOffset, TextLine* line);
 
     // The table being laid out: column index -> width in pixels, and the rows laid out since its start (a row
-    // reads as null once its page has been cleared).
+    // reads as null once its page has been cleared); its left edge from the text area's and its width (the text
+    // width less the left and right margins of its start paragraph, in em of the text size or per cent of the
+    // text width).
     std::map<int32_t, int32_t> columnWidths;
     std::vector<QPointer<TextTable>> tableRows;
+    int32_t tableLeft = 0;
+    int32_t tableWidth = 0;
 
 private:
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;

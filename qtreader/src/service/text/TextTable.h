@@ -10,7 +10,8 @@
 #include "qtreader/src/service/text/TextTableCell.h"
 
 // One table row laid out on a table-row line: its index among the rows laid out since its table started, its
-// height in pixels and its cells in column order (continuation cells of row spans included).
+// table's left edge and its height in pixels, and its cells in column order (continuation cells of row spans
+// included).
 //
 // Ownership: the row line owns the row, and the row owns its cells (and through them the cells' areas); the
 // layout's list of the table's rows refers to it through a guarded pointer. Thread-safety: none; used under
@@ -26,6 +27,7 @@ public:
     TextTableCell* addCell();
 
     const int32_t rowIndex;
+    int32_t left = 0; // the table's left edge from the text area's
     int32_t height = 0;
     std::vector<std::unique_ptr<TextTableCell>> cells;
 };

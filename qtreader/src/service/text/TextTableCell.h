@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTTABLECELL_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTTABLECELL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     QPointer<QTTextStyle> style; // not owned (the cell's style element owns it)
     // The cell's lines, each its areas from left to right; the areas are owned.
     std::vector<std::vector<QPointer<ElementArea>>> lines;
+    // The indexes in `lines` of the lines a line break (br) ended with nothing on them: each is as high as the
+    // text size.
+    std::vector<std::size_t> blankLines;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTTABLECELL_H

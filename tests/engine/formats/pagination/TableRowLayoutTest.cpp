@@ -17,7 +17,7 @@ protected:
         m_layout.startTable();
     }
 
-    // A cell of `text` (one 10 px character per byte; '|' breaks the cell's line).
+    // A cell of `text` (one 10 px character per byte; '|' is a paragraph in the cell, '/' a line break).
     void cell(const std::string& text, TableRowLayout::CellStyle style = TableRowLayout::CellStyle())
     {
         m_layout.markContent();
@@ -26,8 +26,10 @@ protected:
         for (const char c : text) {
             if (c == '|') {
                 m_layout.breakLine();
+            } else if (c == '/') {
+                m_layout.addLineBreak();
             } else {
-                m_layout.addCharacter(10, 18, false);
+                m_layout.addCharacter(10, 18, false, std::string(1, c));
             }
         }
     }
@@ -54,6 +56,48 @@ TEST_F(TableRowLayoutTest, CellsWrapInTheirColumnAndTheTallestSetsTheRow)
     EXPECT_EQ(row({"abcdef", "a", "b"}), kPad + 18 + 18 + kExtra) << "the sixth character wraps";
     EXPECT_EQ(row({"a|b|c", "a", ""}), 2 * (kPad + 18) + 18 + kExtra) << "a paragraph in a cell breaks its line";
     EXPECT_EQ(row({"abcdefghijk", "", ""}), 2 * (kPad + 18) + 18 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTextSizeHigh)
+{
+    m_layout.configure(200, 1, 24); // empty lines 24 px high, characters 18 px
+    const struct
+    {
+        const char* cell;
+        int32_t height;
+    } cases[] = {
+        {"ab/cd", kPad + 18 + 18},
+        {"ab/", kPad + 18}, // the line after the last break holds nothing: it adds no height
+        {"/ab", kPad + 24 + 18},
+        {"ab//cd", 2 * kPad + 18 + 24 + 18},
+        {"ab|/cd", 2 * kPad + 18 + 24 + 18}, // a paragraph ends the line; a break on the empty line is one
+        {"abcdef/g", 2 * kPad + 2 * 18 + 18}, // "f" wrapped: the break ends the line holding it
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.cell);
+        EXPECT_EQ(row({test.cell, "x", "y"}), test.height + kExtra);
+    }
+}
+
+TEST_F(TableRowLayoutTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
+{
+    // Five characters a line: "ab cd" would leave "ef gh" for the second line; the word "cdef" moves on whole.
+    EXPECT_EQ(row({"ab cdef gh", "", ""}), 2 * (kPad + 18) + 18 + kExtra);
+    EXPECT_EQ(row({"abcdefgh", "", ""}), kPad + 18 + 18 + kExtra) << "a word longer than the line is cut";
+
+    // A closing mark that may not begin a line takes the character before it along: seven wide characters fit
+    // a line of the 200 px column, so "。" after seven of them starts the second line with the seventh.
+    const LineBreakRule rule({"\xE3\x80\x82"}, {});
+    m_layout.configure(200, 1, 18, &rule);
+    m_layout.startTable();
+    m_layout.startRow();
+    m_layout.markContent();
+    m_layout.startCell();
+    const std::string kanji = "\xE6\x98\xA5";
+    for (int i = 0; i < 14; ++i) {
+        m_layout.addCharacter(24, 24, true, i == 7 ? "\xE3\x80\x82" : kanji);
+    }
+    EXPECT_EQ(m_layout.endRow(), 2 * (kPad + 24) + 24 + kExtra) << "six, then seven, then one";
 }
 
 TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)
@@ -96,6 +140,15 @@ TEST_F(TableRowLayoutTest, ColumnsComeFromTheFirstRowWithContent)
     spanning.paddings = 7;
     cell("abcdefghijklmnop", spanning); // 200 px wide: 19 characters on a line
     EXPECT_EQ(m_layout.endRow(), 18 + 7 + kExtra);
+}
+
+TEST_F(TableRowLayoutTest, TheColumnsShareTheWidthBetweenTheTablesMargins)
+{
+    m_layout.setMargins(50, 30); // one column of 120 px: eleven characters a line
+    EXPECT_EQ(row({"abcdefghijk"}), 18 + kExtra);
+    EXPECT_EQ(row({"abcdefghijkl"}), kPad + 18 + 18 + kExtra);
+    m_layout.startTable(); // a table starts without margins: 19 characters a line
+    EXPECT_EQ(row({"abcdefghijkl"}), 18 + kExtra);
 }
 
 TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)

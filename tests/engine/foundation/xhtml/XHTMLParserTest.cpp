@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -132,35 +133,177 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
          "<table><tr><td><p>one</p><h2>two</h2></td></tr></table><p>x</p>",
          {80, 82, 51},
          {"[82:[83:[51:]one[51:]two]"}},
+        {"a line break inside a cell stays in the cell",
+         "<table><tr><td>a<br/>b<br/></td><td>c</td></tr><tr><td>d</td></tr></table>",
+         {80, 82, 82},
+         {"[82:[83:a[8:]b[8:]][83:c]", "[82:[83:d]"}},
+        {"line breaks in a table outside its cells are passed over",
+         "<table><caption>x<br/>y</caption><br/><tr><td>a</td><br/><td>b</td></tr><br/><tr><td>c</td></tr></table>",
+         {80, 84, 82, 82},
+         {"[82:[83:a][83:b]", "[82:[83:c]"}},
         {"a caption, head and body",
          "<table><caption>Cap</caption><thead><tr><th>h</th></tr></thead>"
          "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",
          {80, 84, 82, 82, 51},
          {"[82:[81:h]", "[82:[83:d]"}},
-        {"a table inside a cell is read as text",
-         "<table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td><td>d</td></tr></table>",
-         {80, 82},
-         {"[82:[83:a[51:]b c][83:d]"}},
-        {"a table inside a list item is read as text",
+        {"a table inside a cell is a table of its own, after which the row goes on",
+         "<table><tr><td>x</td><td>a<table><tr><td>b</td><td>c</td></tr></table>e</td><td>d</td></tr>"
+         "<tr><td>f</td></tr></table>",
+         {80, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:x][83:a]", "[82:[83:b][83:c]", "[82:[83:][83:e][83:d]", "[82:[83:f]"}},
+        {"a table inside a table inside a cell is read as text",
+         "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
+         "</tr></table>",
+         {80, 82, 80, 82, 80, 82},
+         {"[82:[83:]", "[82:[83:a[51:]b c]", "[82:[83:]"}},
+        {"a table inside a list item is a table",
          "<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>",
-         {},
-         {}},
+         {80, 82},
+         {"[82:[83:a][83:b]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body)));
         const auto [kinds, rows] = tableStructure(*m_reader);
-        if (std::string(c.name) == "a table inside a list item is read as text") {
-            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 80), 0);
-            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 82), 0);
-            const std::vector<std::string> texts = m_reader->paragraphTexts();
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "a b"), texts.end());
-            continue;
-        }
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(rows, c.rows);
     }
+}
+
+// The left and right margins of each table start, in the unit written ("2em", "25%").
+std::vector<std::string> tableMargins(RecordingBookReader& reader)
+{
+    std::vector<std::string> margins;
+    const auto text = [](const TextStyleLength* length) {
+        if (length == nullptr) {
+            return std::string("none");
+        }
+        std::ostringstream out;
+        out << length->value
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
+        return out.str();
+    };
+    for (const RecordingBookReader::Paragraph& paragraph : reader.paragraphs()) {
+        if (paragraph.kind == 80 && paragraph.style != nullptr) {
+            margins.push_back(text(paragraph.style->getLength(TextStyle::kLengthMarginLeft)) + " "
+                              + text(paragraph.style->getLength(TextStyle::kLengthMarginRight)));
+        }
+    }
+    return margins;
+}
+
+TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::vector<std::string> margins;
+    } cases[] = {
+        {"a table starts at the text area's edges",
+         "<table style=\"margin-left: 3em\"><tr><td>a</td></tr></table>",
+         {"0px 0px"}},
+        {"in the second row, the columns of the first are known",
+         "<table><tr><td>a</td><td>b</td><td>c</td><td>d</td></tr>"
+         "<tr><td>e</td><td colspan=\"2\"><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"0px 0px", "25% 25%", "0px 0px"}},
+        {"in the first row, the cells so far are the columns",
+         "<table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"0px 0px", "50% 0%", "0px 0px"}},
+        {"the outer table keeps its margins when it goes on",
+         "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td></tr></table></li></ol>",
+         {"2em 0px", "50% 0%", "2em 0px"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        EXPECT_EQ(tableMargins(*m_reader), c.margins);
+    }
+}
+
+TEST_F(XHTMLParserTest, TablesInOddPlacesKeepEveryCharacterOnce)
+{
+    const char* const bodies[] = {
+        "<table><tr><td><table></table>a</td><td>b</td></tr></table><p>c</p>",
+        "<table><tr><td>a<table><caption>b</caption></table>c</td></tr><tr><td>d</td></tr></table>",
+        "<table><tr><table><tr><td>a</td></tr></table><td>b</td></tr></table><p>c</p>",
+        "<table><tr><td>a<table><tr><td>b<table><tr><td>c</td></tr></table>d</td></tr></table>e</td></tr></table>",
+        "<table><tr><td>a<table><tr><td>b</td></tr></table></td><td>c<table><tr><td>d</td></tr></table></td></tr>"
+        "</table>",
+        "<ul><li>a<table><tr><td>b<ul><li>c</li></ul>d</td></tr></table>e</li></ul><p>f</p>",
+        "<li>a<table><tr><td>b</td></tr></table>c<li>d</li></li>",
+        "<table><tr><td><ol><li>a<table><tr><td>b</td></tr></table>c</li></ol></td></tr></table><p>d</p>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(body)));
+        std::string letters;
+        for (const std::string& text : m_reader->paragraphTexts()) {
+            for (const char c : text) {
+                if (c >= 'a' && c <= 'z') {
+                    letters += c;
+                }
+            }
+        }
+        std::sort(letters.begin(), letters.end());
+        std::string expected;
+        for (const char* c = body; *c != '\0'; ++c) {
+            if (*c == '>' && c[1] >= 'a' && c[1] <= 'z' && c[2] == '<') {
+                expected += c[1];
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(letters, expected);
+    }
+}
+
+TEST_F(XHTMLParserTest, ATableInsideAListItemStandsAtTheItemsIndentBetweenItsText)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<ol><li>a<table><tr><td>b</td><td>c</td></tr></table>d</li><li>e</li>"
+                                    "<li><table><tr><td>f</td></tr></table></li><li>g</li>"
+                                    "<ul><li><table><tr><td>h</td></tr></table></li></ul></ol>")));
+    // kind, text, list number (0 without a marker), margin-left in em
+    std::vector<std::tuple<int32_t, std::string, int32_t, double>> paragraphs;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        const TextStyle* style = paragraph.style.get();
+        const TextStyleLength* left = style != nullptr ? style->getLength(TextStyle::kLengthMarginLeft) : nullptr;
+        paragraphs.emplace_back(paragraph.kind, paragraph.text,
+                                style != nullptr && style->listStyleType() != 0 ? style->listItemNumber() : 0,
+                                left != nullptr ? left->value : -1.0);
+    }
+    EXPECT_EQ(paragraphs,
+              (std::vector<std::tuple<int32_t, std::string, int32_t, double>> {
+                  {-1, "a", 1, 2.0},
+                  {80, "", 0, 2.0},
+                  {82, "bc", 0, -1.0},
+                  {-1, "d", 0, 2.0}, // the rest of the first item: no marker, no number
+                  {-1, "e", 2, 2.0},
+                  {80, "", 0, 2.0}, // the third item holds only a table: it is counted
+                  {82, "f", 0, -1.0},
+                  {-1, "g", 4, 2.0},
+                  {80, "", 0, 4.0},
+                  {82, "h", 0, -1.0},
+              }));
+}
+
+TEST_F(XHTMLParserTest, ALineBreakInACaptionBreaksItsLine)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<table><caption>x<br/>y</caption><tr><td>a</td></tr></table>")));
+    std::string caption;
+    bool inCaption = false;
+    for (const std::string& call : m_reader->calls()) {
+        if (call.rfind("beginParagraph", 0) == 0) {
+            inCaption = call == "beginParagraph 84";
+        } else if (inCaption && (call.rfind("startTextType", 0) == 0 || call.rfind("addData", 0) == 0)) {
+            caption += call.substr(call.find(' ') + 1) + ";";
+        }
+    }
+    EXPECT_EQ(caption, "84;x;8;y;");
 }
 
 TEST_F(XHTMLParserTest, CellSpansGoToTheCellsStyle)

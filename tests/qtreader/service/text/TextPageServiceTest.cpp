@@ -784,10 +784,10 @@ class TextPageServiceTableTest : public TextPageServiceTest
 protected:
     // Block 0: paragraph 0 the table start, then (after an optional caption) one paragraph per row.
     void openTable(const std::vector<RowContent>& rows, const std::string& caption = std::string(),
-                   bool emptyFirstRow = false)
+                   bool emptyFirstRow = false, const TextStyle* tableStyle = nullptr)
     {
         openBlock([&](TextBlockWriter& block, BookModel&) {
-            block.beginParagraph(TextPageService::kTableStart);
+            block.beginParagraph(TextPageService::kTableStart, tableStyle);
             block.endParagraph(TextPageService::kTableStart);
             if (!caption.empty()) {
                 block.paragraph(TextPageService::kTableCaption, caption);
@@ -815,7 +815,21 @@ protected:
                                         {double(cell.paddingBottom), TextStyle::kUnitPx});
                     }
                     block.style(style);
-                    block.text(cell.text);
+                    // A line break ('\n') is a region of its own, as the parser writes a br.
+                    for (std::size_t from = 0;;) {
+                        const std::size_t end = cell.text.find('\n', from);
+                        const std::string piece = cell.text.substr(from, end - from);
+                        if (!piece.empty()) {
+                            block.text(piece);
+                        }
+                        if (end == std::string::npos) {
+                            break;
+                        }
+                        block.beginRegion(TextPageService::kLineBreak);
+                        block.emptyStyle();
+                        block.endRegion(TextPageService::kLineBreak);
+                        from = end + 1;
+                    }
                     block.endRegion(cell.code);
                 }
                 block.endParagraph(TextPageService::kTableRow);
@@ -956,6 +970,72 @@ TEST_F(TextPageServiceTableTest, CellLinesWrapAndSetTheRowHeight)
     EXPECT_TRUE(tall.lines[0][0]->nextArea.isNull());
 }
 
+TEST_F(TextPageServiceTableTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTextSizeHigh)
+{
+    constexpr int32_t kPad = TextPageService::kCellPadding;
+    const struct
+    {
+        const char* cell;
+        std::vector<std::string> lines;
+        int32_t contentHeight;
+        int32_t lastBottom; // of the last line holding text, below the cell's top
+    } cases[] = {
+        {"ab\ncd", {"ab", "cd"}, kTextSize + kPad + kTextSize, kPad + kTextSize + kPad + kTextSize},
+        {"ab\n", {"ab", ""}, kTextSize + kPad, kPad + kTextSize},
+        {"\nab", {"", "ab"}, kTextSize + kPad + kTextSize, kPad + kTextSize + kPad + kTextSize},
+        {"ab\n\ncd", {"ab", "", "cd"}, 3 * kTextSize + 2 * kPad, 3 * kPad + 3 * kTextSize},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.cell);
+        m_page.clear();
+        openTable({{{test.cell}, {"x"}}});
+        const std::vector<TextLine*> rows = layOutTable();
+        ASSERT_EQ(rows.size(), 1u);
+        TextLine& row = *rows[0];
+        const TextTableCell& cell = *row.table->cells[0];
+        std::vector<std::string> lines;
+        for (const auto& cellLine : cell.lines) {
+            std::string text;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                text += static_cast<const TextWordElement*>(area->element.data())->text;
+            }
+            lines.push_back(text);
+        }
+        EXPECT_EQ(lines, test.lines);
+        EXPECT_EQ(cell.contentHeight, test.contentHeight);
+        EXPECT_EQ(row.table->height, test.contentHeight + TextPageService::kRowExtraHeight);
+        // Arranged, each line stands below the one before it, an empty one taking the text size.
+        row.top = 0;
+        row.height = row.table->height;
+        m_layout->arrangeTableRowCoordinate(0, &row);
+        const ElementArea& last
+            = cell.lines.back().empty() ? *cell.lines[cell.lines.size() - 2].back() : *cell.lines.back().back();
+        EXPECT_EQ(last.bottom, cell.y + test.lastBottom);
+    }
+}
+
+TEST_F(TextPageServiceTableTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
+{
+    // Nine characters a line of a 100 px column: a word that does not fit moves on whole, and its areas with it.
+    openTable({{{"abc defghij"}, {"x"}}});
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 1u);
+    const TextTableCell& cell = *rows[0]->table->cells[0];
+    ASSERT_EQ(cell.lines.size(), 2u);
+    std::vector<std::string> lines;
+    for (const auto& cellLine : cell.lines) {
+        std::string text;
+        for (const QPointer<ElementArea>& area : cellLine) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+        lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string> {"abc ", "defghij"}));
+    EXPECT_EQ(cell.lines[1].front()->left, TextPageService::kCellPadding);
+    EXPECT_EQ(cell.lines[1].back()->right, TextPageService::kCellPadding + 70);
+    EXPECT_EQ(cell.contentHeight, 2 * kTextSize + TextPageService::kCellPadding);
+}
+
 TEST_F(TextPageServiceTableTest, HeaderCellsKeepTheirText)
 {
     openTable(
@@ -986,6 +1066,35 @@ TEST_F(TextPageServiceTableTest, APageStartingInsideATableMeasuresTheSameWidths)
     ASSERT_NE(row->table, nullptr);
     EXPECT_EQ(m_layout->columnWidths, firstPage);
     EXPECT_EQ(row->table->cells[0]->width, 54);
+}
+
+TEST_F(TextPageServiceTableTest, ATableStandsBetweenTheMarginsOfItsStart)
+{
+    // 1 em (18 px) on the left and 25 % (50 px) on the right leave the two columns 132 px.
+    TextStyle margins;
+    margins.setLength(TextStyle::kLengthMarginLeft, {1.0, TextStyle::kUnitEm});
+    margins.setLength(TextStyle::kLengthMarginRight, {25.0, TextStyle::kUnitPercent});
+    openTable({{{"a"}, {"b"}}, {{"c"}, {"d"}}}, "", false, &margins);
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    TextLine& row = *rows[1];
+    row.top = 0;
+    row.height = row.table->height;
+    m_layout->arrangeTableRowCoordinate(kScreenWidth, &row);
+    EXPECT_EQ(row.table->cells[0]->x, kScreenWidth + kLeftRightSpace + 18);
+    EXPECT_EQ(row.table->cells[1]->x, kScreenWidth + kLeftRightSpace + 18 + 66);
+
+    // A page that starts inside the table finds the same area.
+    m_page.clear();
+    m_layout->columnWidths.clear();
+    m_layout->tableLeft = 0;
+    m_layout->tableWidth = kReadWidth;
+    const std::unique_ptr<TextLine> again = line(paragraph(2), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->table, nullptr);
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    EXPECT_EQ(again->table->left, 18);
 }
 
 TEST_F(TextPageServiceTableTest, RowsBelongToTheirLines)

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -916,11 +918,163 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
 
+// A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
+// page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
+// every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
+// row that would have fitted (pagination and layout agree on each row's height).
+class TableBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    struct PageRows
+    {
+        int32_t used = 0;
+        int32_t bottom = 0; // the last line's bottom, from the text area's top
+        bool startsWithRow = false;
+        bool endsWithRow = false;
+        int32_t firstHeight = 0;
+        int rows = 0;
+    };
+
+    // Reads one laid-out page standing `pageLeft` from the spread's left: its table rows (their row paragraphs
+    // appended to *rowParagraphs), heights and texts (appended to *text).
+    PageRows readPage(const TextPage& page, int32_t pageLeft, std::vector<int32_t>* rowParagraphs)
+    {
+        PageRows read;
+        read.used = page.usedHeight;
+        if (!page.lines.empty() && !page.lines.back().isNull()) {
+            read.bottom = page.lines.back()->height - m_config.upDownSpace; // the arrangement made it the bottom
+        }
+        const int32_t textLeft = pageLeft + m_config.leftRightSpace;
+        const int32_t textRight = textLeft + m_config.readWidth;
+        for (std::size_t i = 0; i < page.lines.size(); ++i) {
+            const TextLine* line = page.lines[i].data();
+            if (line == nullptr || line->table == nullptr) {
+                continue;
+            }
+            ++read.rows;
+            read.startsWithRow = read.startsWithRow || i == 0;
+            read.endsWithRow = i + 1 == page.lines.size();
+            if (i == 0) {
+                read.firstHeight = line->height - line->top; // the arrangement made it the bottom
+            }
+            const int32_t paragraph = line->paragraph.isNull() ? -1 : line->paragraph->paragraphIndex;
+            rowParagraphs->push_back(paragraph);
+            int32_t width = 0;
+            int32_t left = -1;
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                width += cell->width;
+                if (cell->isContinuation()) {
+                    continue;
+                }
+                EXPECT_GE(cell->x, textLeft) << "row " << paragraph;
+                EXPECT_LE(cell->x + cell->width, textRight) << "row " << paragraph;
+                for (const auto& cellLine : cell->lines) {
+                    if (!cellLine.empty() && !cellLine.front().isNull()) {
+                        EXPECT_GT(cellLine.front()->left, left) << "cells stand side by side";
+                        left = cellLine.front()->left;
+                        break;
+                    }
+                }
+                for (const auto& cellLine : cell->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (area.isNull()) {
+                            continue;
+                        }
+                        m_cellText += areaText(*area);
+                        EXPECT_GE(area->left, cell->x) << "row " << paragraph << " crosses a cell border";
+                        EXPECT_LE(area->right, cell->x + cell->width)
+                            << "row " << paragraph << ": " << areaText(*area).toStdString() << " crosses a cell border";
+                        EXPECT_LE(area->bottom, cell->y + cell->height) << "row " << paragraph;
+                    }
+                }
+            }
+            EXPECT_LE(width, m_config.readWidth - line->table->left);
+            if (m_cellsPerRow != 0) {
+                EXPECT_EQ(line->table->cells.size(), m_cellsPerRow);
+                EXPECT_GT(width, m_config.readWidth - 3);
+            }
+        }
+        return read;
+    }
+
+    static QString areaText(const ElementArea& area)
+    {
+        if (area.element.isNull() || area.element->getKind() != TextElement::kWord) {
+            return QString();
+        }
+        return QString::fromStdString(static_cast<const TextWordElement*>(area.element.data())->text);
+    }
+
+    // Reads every spread; `rows` rows are expected. Returns the first page of the first spread whose two pages
+    // both hold rows (0: none), and of the first spread holding `marker` in `*markerSpread`.
+    int32_t checkRows(int32_t rows, const QString& marker = QString(), int32_t* markerSpread = nullptr)
+    {
+        const int32_t pages = m_results->getTotalPageCount();
+        std::vector<PageRows> read;
+        std::vector<int32_t> rowParagraphs;
+        int32_t tableSpread = 0;
+        for (int32_t page = 1; page <= pages; page += 2) {
+            if (!prepare(page)) {
+                ADD_FAILURE() << "page " << page;
+                return 0;
+            }
+            const TextPagePair& spread = *m_service->getTextPagePair();
+            read.push_back(readPage(spread.leftPage, 0, &rowParagraphs));
+            if (page < pages) {
+                read.push_back(readPage(spread.rightPage, m_config.screenWidth, &rowParagraphs));
+            }
+            const QString text = pageText(spread.leftPage) + pageText(spread.rightPage);
+            if (markerSpread != nullptr && *markerSpread == 0 && text.contains(marker)) {
+                *markerSpread = page;
+            }
+            if (tableSpread == 0 && read.back().rows > 0 && read[read.size() - 2].rows > 0) {
+                tableSpread = page;
+            }
+        }
+        m_service->getTextPagePair()->clear();
+        EXPECT_EQ(rowParagraphs.size(), static_cast<std::size_t>(rows)) << "every row once";
+        EXPECT_TRUE(std::is_sorted(rowParagraphs.begin(), rowParagraphs.end()));
+        EXPECT_EQ(std::adjacent_find(rowParagraphs.begin(), rowParagraphs.end()), rowParagraphs.end());
+        int pagesWithRows = 0;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (read[i].rows == 0) {
+                continue;
+            }
+            ++pagesWithRows;
+            // (A page that opens with the table's rows: the heights of the lines before a table are another
+            // matter.)
+            if (read[i].startsWithRow) {
+                EXPECT_LE(read[i].bottom, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
+            }
+            if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
+                EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
+                    << "page " << i + 1 << " ends before a row that fits it";
+            }
+        }
+        EXPECT_GE(pagesWithRows, 2) << "the table goes on over pages";
+        return tableSpread;
+    }
+
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the spread that begins with page `first` ("<name>.png").
+    void keepShot(const QString& name, int32_t first)
+    {
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (shots.isEmpty() || first <= 0) {
+            return;
+        }
+        ASSERT_TRUE(prepare(first));
+        EXPECT_TRUE(
+            saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath(name + QStringLiteral(".png"))));
+        m_service->getTextPagePair()->clear();
+    }
+
+    std::size_t m_cellsPerRow = 3; // 0: any number
+    QString m_cellText; // the text of every cell read, in order
+};
+
 // A book whose second chapter holds a hanging-indent index, a code block and a long table (a caption, a header
-// row, rows whose notes wrap in their cells), paginated and laid out spread by spread in the reader's fonts:
-// every row is laid out once, in order, as a row of cells side by side; the table goes on over several pages;
-// no page of rows holds more rows than fit it, and none ends before a row that would have fitted.
-class TextPageServiceTableBookTest : public ReaderFontBookTest<int32_t>
+// row, rows whose notes wrap in their cells): the table goes on over several pages.
+class TextPageServiceTableBookTest : public TableBookTest
 {
 protected:
     static constexpr int kRows = 60;
@@ -946,112 +1100,366 @@ protected:
                       + rows + "</table>\n<p>After the table.</p></body></html>\n");
         openBook(writeEpub(m_folder, "tables.epub", members), 2, "table-book");
     }
+};
 
-    struct PageRows
-    {
-        int32_t used = 0;
-        bool startsWithRow = false;
-        bool endsWithRow = false;
-        int32_t firstHeight = 0;
-        int rows = 0;
-    };
+// Set LUMIVEL_SHOT_DIR to keep pictures of the spread with the index and the code ("tables-index.png") and of the
+// first spread the table goes on over ("tables-table.png").
+TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralPagesThatTheyFill)
+{
+    int32_t indexSpread = 0;
+    const int32_t tableSpread = checkRows(kRows + 1, QStringLiteral("Abbreviations"), &indexSpread);
+    keepShot(QStringLiteral("tables-index"), indexSpread);
+    keepShot(QStringLiteral("tables-table"), tableSpread);
+}
 
-    // Reads one laid-out page: its table rows (their row paragraphs appended to *rowParagraphs) and heights.
-    PageRows readPage(const TextPage& page, std::vector<int32_t>* rowParagraphs)
+// A book whose second chapter holds a long table of Japanese text, its cells set in a font the book's CSS names
+// (td { font-family: sans-serif }), some of them broken into lines by line breaks, some wrapping; then a table
+// inside a list item and a table inside a table cell.
+class TextPageServiceJapaneseTableBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 40;
+    // The rows after the long table: the list item's table (2), and the outer table's row before the inner table,
+    // the inner table's two rows, the outer row's rest and its last row (5).
+    static constexpr int kNestedRows = 7;
+
+    void SetUp() override
     {
-        PageRows read;
-        read.used = page.usedHeight;
-        for (std::size_t i = 0; i < page.lines.size(); ++i) {
-            const TextLine* line = page.lines[i].data();
-            if (line == nullptr || line->table == nullptr) {
-                continue;
-            }
-            ++read.rows;
-            read.startsWithRow = read.startsWithRow || i == 0;
-            read.endsWithRow = i + 1 == page.lines.size();
-            if (i == 0) {
-                read.firstHeight = line->height - line->top; // the arrangement made it the bottom
-            }
-            rowParagraphs->push_back(line->paragraph.isNull() ? -1 : line->paragraph->paragraphIndex);
-            int32_t width = 0;
-            int32_t left = -1;
-            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                width += cell->width;
-                for (const auto& cellLine : cell->lines) {
-                    if (!cellLine.empty() && !cellLine.front().isNull()) {
-                        EXPECT_GT(cellLine.front()->left, left) << "cells stand side by side";
-                        left = cellLine.front()->left;
-                        break;
-                    }
-                }
-            }
-            EXPECT_EQ(line->table->cells.size(), 3u);
-            EXPECT_LE(width, m_config.readWidth);
-            EXPECT_GT(width, m_config.readWidth - 3);
+        EpubMembers members = smallBook(3);
+        // 東京, 大阪, 名古屋, 札幌; 春はあけぼの。やうやう白くなりゆく山ぎは、すこしあかりて; 見出し; 番号, 都市, 説明.
+        const std::string cities[] = {"\xE6\x9D\xB1\xE4\xBA\xAC", "\xE5\xA4\xA7\xE9\x98\xAA",
+                                      "\xE5\x90\x8D\xE5\x8F\xA4\xE5\xB1\x8B", "\xE6\x9C\xAD\xE5\xB9\x8C"};
+        const std::string spring
+            = "\xE6\x98\xA5\xE3\x81\xAF\xE3\x81\x82\xE3\x81\x91\xE3\x81\xBC\xE3\x81\xAE\xE3\x80\x82"
+              "\xE3\x82\x84\xE3\x81\x86\xE3\x82\x84\xE3\x81\x86\xE7\x99\xBD\xE3\x81\x8F\xE3\x81\xAA"
+              "\xE3\x82\x8A\xE3\x82\x86\xE3\x81\x8F\xE5\xB1\xB1\xE3\x81\x8E\xE3\x81\xAF\xE3\x80\x81"
+              "\xE3\x81\x99\xE3\x81\x93\xE3\x81\x97\xE3\x81\x82\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xA6";
+        std::string rows = "<tr><th>\xE7\x95\xAA\xE5\x8F\xB7</th><th>\xE9\x83\xBD\xE5\xB8\x82</th>"
+                           "<th>\xE8\xAA\xAC\xE6\x98\x8E</th></tr>\n";
+        for (int row = 1; row <= kRows; ++row) {
+            const std::string& city = cities[row % 4];
+            std::string note = row % 3 == 0 ? spring : row % 3 == 1 ? city + "<br/>" + city + "<br/>Tokyo 3" : city;
+            rows += "<tr><td>" + std::to_string(row) + "</td><td>" + city + "</td><td>" + note + "</td></tr>\n";
         }
-        return read;
-    }
-
-    // Set LUMIVEL_SHOT_DIR to keep pictures of the spread with the index and the code ("tables-index.png") and of
-    // the first spread the table goes on over ("tables-table.png").
-    void keepShot(const char* name, int32_t first)
-    {
-        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-        if (shots.isEmpty()) {
-            return;
-        }
-        ASSERT_TRUE(prepare(first));
-        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(),
-                               QDir(shots).filePath(QStringLiteral("tables-%1.png").arg(QLatin1String(name)))));
-        m_service->getTextPagePair()->clear();
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Japanese</title><style>td { font-family: sans-serif }</style></head><body>"
+                  "<h1>\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81\x97</h1>\n<table>\n"
+                      + rows
+                      + "</table>\n<p>After the table.</p>\n"
+                        "<ol><li>Item one, then a table in the item<table><tr><td>In the item</td><td>"
+                      + spring
+                      + "</td></tr><tr><td>a</td><td>b</td></tr></table>and the item's last words.</li>"
+                        "<li>Item two.</li></ol>\n"
+                        "<table><tr><td>Outer one</td><td>Outer two, then<table><tr><td>Inner one</td><td>"
+                      + spring
+                      + "</td></tr><tr><td>Inner three</td><td>Inner four</td></tr></table>the rest of outer two"
+                        "</td><td>Outer three</td></tr><tr><td>Outer four</td><td>Outer five</td>"
+                        "<td>Outer six</td></tr></table><p>The end.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "japanese-table.epub", members), 2, "japanese-table-book");
+        m_cellsPerRow = 0;
     }
 };
 
-TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralPagesThatTheyFill)
+// Set LUMIVEL_SHOT_DIR to keep pictures of the first spread the table goes on over ("tables-japanese.png") and of
+// the one with the tables inside a list item and a cell ("tables-nested.png").
+TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesTheyGoOnOver)
+{
+    int32_t nestedSpread = 0;
+    const int32_t tableSpread = checkRows(kRows + 1 + kNestedRows, QStringLiteral("Inner"), &nestedSpread);
+    keepShot(QStringLiteral("tables-japanese"), tableSpread);
+    keepShot(QStringLiteral("tables-nested"), nestedSpread);
+    // Every row's text, the lines a break starts included, reaches the cells, and the text of the tables inside a
+    // list item and a cell reaches them once, in order.
+    EXPECT_EQ(m_cellText.count(QStringLiteral("Tokyo")), (kRows + 2) / 3);
+    const QString nested = m_cellText.mid(m_cellText.indexOf(QStringLiteral("Intheitem")));
+    const QStringList cells = {QStringLiteral("Intheitem"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("Outerone"),
+                               QStringLiteral("Outertwo,then"),
+                               QStringLiteral("Innerone"),
+                               QStringLiteral("InnerthreeInnerfour"),
+                               QStringLiteral("therestofoutertwo"),
+                               QStringLiteral("Outerthree"),
+                               QStringLiteral("OuterfourOuterfiveOutersix")};
+    int from = 0;
+    for (const QString& cell : cells) {
+        const int at = QString(nested).remove(QLatin1Char(' ')).indexOf(cell, from);
+        EXPECT_GE(at, from) << cell.toStdString();
+        from = std::max(at, from);
+        EXPECT_EQ(QString(nested).remove(QLatin1Char(' ')).count(cell), 1) << cell.toStdString();
+    }
+}
+
+// Tables in odd places and of odd shapes, each a chapter of its own whose every word is a numbered marker, laid out
+// in both page modes on pages from tiny to large and text from small to large: every marker reaches the pages once,
+// in order; no cell's text crosses its cell's border; no page that opens with rows holds more than fits it.
+struct OddTableCase
+{
+    const char* name;
+    int32_t pageMode;
+    QSize pageSize;
+    int textSize;
+};
+
+void PrintTo(const OddTableCase& test, std::ostream* out)
+{
+    *out << test.name << " in page mode " << test.pageMode << " on " << test.pageSize.width() << "x"
+         << test.pageSize.height() << " at " << test.textSize;
+}
+
+// The chapter bodies; every "@" becomes the next marker.
+std::string oddTableBody(const std::string& name)
+{
+    std::string deep;
+    for (int i = 0; i < 100; ++i) {
+        deep += "<table><tr><td>@ ";
+    }
+    for (int i = 0; i < 100; ++i) {
+        deep += " @</td></tr></table>";
+    }
+    std::string wide = "<table><tr>";
+    for (int i = 0; i < 300; ++i) {
+        wide += "<td>@</td>";
+    }
+    wide += "</tr></table>";
+    std::string tall = "<table><tr><td>@</td><td>";
+    for (int i = 0; i < 700; ++i) {
+        tall += "@ ";
+    }
+    tall += "</td></tr></table>";
+    std::string manyTables;
+    for (int i = 0; i < 30; ++i) {
+        manyTables += "<table style=\"margin: 2em 1em; font-size: 120%\"><tr><td>@ @</td><td>@</td></tr>"
+                      "<tr><td>@</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr></table><p>@</p>";
+    }
+    std::string manyPlain;
+    for (int i = 0; i < 30; ++i) {
+        manyPlain += "<table><tr><td>@ @</td><td>@</td></tr>"
+                     "<tr><td>@</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr></table><p>@</p>";
+    }
+    std::string longRows;
+    for (int i = 0; i < 40; ++i) {
+        longRows += i % 3 == 0 ? "<tr><td>@ @ @ @ @ @ @ @ @ @ @</td><td>@<br/>@<br/><br/>@</td></tr>"
+                               : "<tr><td>@ @ @</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr>";
+    }
+    const std::pair<const char*, std::string> bodies[] = {
+        {"nested3",
+         "<table><tr><td>@</td><td>@ @<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr>"
+         "</table>@ @</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr></table>"},
+        {"deep", deep},
+        {"cellListTable",
+         "<table><tr><td>@</td><td>@<ul><li>@<table><tr><td>@</td><td>@</td></tr></table>@</li></ul>@</td>"
+         "<td>@</td></tr></table>"},
+        {"listTableCellTable",
+         "<ol><li>@<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr></table>@</li>"
+         "<li>@</li></ol>"},
+        {"nestedListTable",
+         "<ol><li>@<ol><li>@<table><tr><td>@</td><td>@</td></tr></table>@</li><li>@</li></ol>@</li>"
+         "<li>@</li></ol>"},
+        {"empty",
+         "<table></table><p>@</p><table><tr></tr><tr><td></td></tr></table><p>@</p>"
+         "<table><tr><td>@</td></tr><tr></tr><tr><td></td><td/></tr></table><table><tr><td><br/></td></tr></table>"},
+        {"spans",
+         "<table><tr><td colspan=\"0\">@</td><td rowspan=\"0\">@</td><td colspan=\"99999999999\">@</td>"
+         "<td colspan=\"-3\" rowspan=\"-1\">@</td></tr><tr><td rowspan=\"1000\">@</td><td>@</td></tr>"
+         "<tr><td colspan=\"1000\">@</td></tr></table>"},
+        {"breaks",
+         "<table><tr><td><br/></td><td>@<br/></td><td><br/><br/>@</td></tr><br/><tr><td>@<br/><br/>@</td>"
+         "<br/><td><p>@</p><br/>@</td></tr></table>"},
+        {"wide", wide},
+        {"tall", tall},
+        {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
+        {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
+        {"hidden",
+         "<table style=\"display: none\"><tr><td>hidden</td></tr></table><table><tr><td hidden=\"hidden\">hidden"
+         "</td><td>@</td></tr></table>"},
+        {"firstCell", "<table><tr><td><table><tr><td>@</td></tr></table>@</td><td>@</td></tr></table>"},
+        {"nestedLong", "<table><tr><td>@</td><td>@<table>" + longRows + "</table>@</td><td>@</td></tr></table>"},
+        {"styledLong",
+         "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
+        {"manyTables", manyTables},
+        {"manyPlain", manyPlain},
+        {"unclosedInner", "<table><tr><td>@<table><tr><td>@</td></tr></td><td>@</td></tr></table><p>@</p>"},
+        {"itemEndsInTable", "<ol><li>@<table><tr><td>@</li></ol><p>@</p><table><tr><td>@</td></tr></table>"},
+        {"unclosed", "<table><tr><td>@<p>@</p><div>@</div>"},
+        {"listLong", "<ul><li>@<ul><li>@<ul><li>@<table>" + longRows + "</table>@</li></ul></li></ul></li></ul>"},
+    };
+    for (const auto& body : bodies) {
+        if (name == body.first) {
+            return "<p>@</p>" + body.second + "<p>@</p>";
+        }
+    }
+    return std::string();
+}
+
+class TextPageServiceOddTableTest : public ReaderFontBookTest<OddTableCase>
+{
+protected:
+    void SetUp() override
+    {
+        const OddTableCase& test = GetParam();
+        std::string body = oddTableBody(test.name);
+        std::string chapter;
+        for (const char c : body) {
+            if (c == '@') {
+                ++m_markers;
+                char marker[16];
+                std::snprintf(marker, sizeof(marker), "Qz%04dx", m_markers);
+                chapter += marker;
+            } else {
+                chapter += c;
+            }
+        }
+        EpubMembers members = smallBook(1);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Odd</title></head><body>"
+                      + chapter + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = test.pageSize;
+        geometry.textSize = test.textSize;
+        openBook(writeEpub(m_folder, "odd.epub", members), test.pageMode, "odd-table-book", QString(), geometry);
+    }
+
+    int m_markers = 0;
+};
+
+TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
 {
     const int32_t pages = m_results->getTotalPageCount();
-    std::vector<PageRows> read;
-    std::vector<int32_t> rowParagraphs;
-    int32_t indexSpread = 0;
-    int32_t tableSpread = 0;
-    for (int32_t page = 1; page <= pages; page += 2) {
+    const int32_t step = m_pageMode == 1 ? 1 : 2;
+    QString text;
+    const int32_t textTop = m_config.upDownSpace;
+    struct Rows
+    {
+        int32_t used = 0;
+        int32_t bottom = 0;
+        bool startsWithRow = false;
+        bool endsWithRow = false;
+        int32_t firstHeight = 0;
+    };
+    std::vector<Rows> rows;
+    for (int32_t page = 1; page <= pages; page += step) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         const TextPagePair& spread = *m_service->getTextPagePair();
-        read.push_back(readPage(spread.leftPage, &rowParagraphs));
-        if (page < pages) {
-            read.push_back(readPage(spread.rightPage, &rowParagraphs));
-        }
-        const QString text = pageText(spread.leftPage) + pageText(spread.rightPage);
-        if (indexSpread == 0 && text.contains(QStringLiteral("Abbreviations"))) {
-            indexSpread = page;
-        }
-        if (tableSpread == 0 && read.back().rows > 0 && read[read.size() - 2].rows > 0) {
-            tableSpread = page;
+        const TextPage* shown[] = {&spread.leftPage, m_pageMode == 2 ? &spread.rightPage : nullptr};
+        for (int side = 0; side < 2; ++side) {
+            if (shown[side] == nullptr) {
+                continue;
+            }
+            const TextPage& one = *shown[side];
+            text += pageText(one);
+            Rows read;
+            read.used = one.usedHeight;
+            if (!one.lines.empty() && !one.lines.back().isNull()) {
+                read.bottom = one.lines.back()->height - m_config.upDownSpace;
+            }
+            if (!one.lines.empty() && !one.lines.front().isNull() && one.lines.front()->table != nullptr) {
+                read.startsWithRow = true;
+                read.firstHeight = one.lines.front()->height - one.lines.front()->top;
+            }
+            read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
+            rows.push_back(read);
+            const int32_t textLeft = side * m_config.screenWidth + m_config.leftRightSpace;
+            for (const QPointer<TextLine>& line : one.lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                // (A row taller than a page cannot stay inside it, nor a character wider than its cell inside the
+                // cell's right border.)
+                const bool rowFits = line->height - line->top <= m_config.readHeight;
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    EXPECT_GE(cell->width, 0);
+                    for (const auto& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (area.isNull()) {
+                                continue;
+                            }
+                            EXPECT_GE(area->left, cell->x) << "page " << page;
+                            EXPECT_GE(area->left, textLeft) << "page " << page;
+                            if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
+                                EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
+                            }
+                            if (rowFits) {
+                                EXPECT_LE(area->bottom, textTop + m_config.readHeight)
+                                    << "page " << page << ": a row runs off the page";
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
     m_service->getTextPagePair()->clear();
-    ASSERT_EQ(rowParagraphs.size(), static_cast<std::size_t>(kRows + 1)) << "every row once";
-    EXPECT_TRUE(std::is_sorted(rowParagraphs.begin(), rowParagraphs.end()));
-    EXPECT_EQ(std::adjacent_find(rowParagraphs.begin(), rowParagraphs.end()), rowParagraphs.end());
-    int pagesWithRows = 0;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        if (read[i].rows == 0) {
-            continue;
+    // Pagination and the layout agree on the rows' heights: no page that opens with a row holds more than fits it,
+    // none ends before a row that would have fitted it.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].startsWithRow && rows[i].firstHeight <= m_config.readHeight) {
+            EXPECT_LE(rows[i].bottom, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
         }
-        ++pagesWithRows;
-        // (A page that opens with the table's rows: the heights of the lines before a table are another matter.)
-        if (read[i].startsWithRow) {
-            EXPECT_LE(read[i].used, m_config.readHeight) << "page " << i + 1 << " holds more than fits it";
-        }
-        if (read[i].endsWithRow && i + 1 < read.size() && read[i + 1].startsWithRow) {
-            EXPECT_GT(read[i].used + read[i + 1].firstHeight, m_config.readHeight)
+        if (rows[i].endsWithRow && i + 1 < rows.size() && rows[i + 1].startsWithRow) {
+            EXPECT_GT(rows[i].used + rows[i + 1].firstHeight, m_config.readHeight)
                 << "page " << i + 1 << " ends before a row that fits it";
         }
     }
-    EXPECT_GE(pagesWithRows, 2) << "the table goes on over pages";
-    keepShot("index", indexSpread);
-    keepShot("table", tableSpread);
+    QStringList expected;
+    for (int marker = 1; marker <= m_markers; ++marker) {
+        expected << QStringLiteral("Qz%1x").arg(marker, 4, 10, QLatin1Char('0'));
+    }
+    const QString ours = expected.join(QString());
+    const int from = text.indexOf(QStringLiteral("Qz0001x"));
+    const int to = text.lastIndexOf(QStringLiteral("x")) + 1;
+    ASSERT_GE(from, 0) << text.toStdString();
+    QString found = text.mid(from, to - from);
+    found.remove(QRegularExpression(QStringLiteral("[^Qzx0-9]")));
+    // Text other than markers (the hidden cells) must not show.
+    EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
+    expectSameText(ours, found);
 }
+
+std::vector<OddTableCase> oddTableCases()
+{
+    const char* names[] = {"nested3",
+                           "deep",
+                           "cellListTable",
+                           "listTableCellTable",
+                           "nestedListTable",
+                           "empty",
+                           "spans",
+                           "breaks",
+                           "wide",
+                           "tall",
+                           "picture",
+                           "caption",
+                           "hidden",
+                           "firstCell",
+                           "nestedLong",
+                           "listLong",
+                           "styledLong",
+                           "manyTables",
+                           "manyPlain",
+                           "unclosedInner",
+                           "itemEndsInTable",
+                           "unclosed"};
+    std::vector<OddTableCase> cases;
+    for (const char* name : names) {
+        cases.push_back({name, 1, QSize(800, 900), 0});
+        cases.push_back({name, 2, QSize(640, 800), 0});
+        cases.push_back({name, 1, QSize(200, 150), 10});
+        cases.push_back({name, 2, QSize(200, 150), 60});
+        cases.push_back({name, 2, QSize(1600, 1200), 60});
+    }
+    return cases;
+}
+
+std::string oddTableCaseName(const ::testing::TestParamInfo<OddTableCase>& info)
+{
+    return std::string(info.param.name) + "_" + std::to_string(info.param.pageMode) + "_"
+        + std::to_string(info.param.pageSize.width()) + "_" + std::to_string(info.param.textSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TextPageServiceOddTableTest, ::testing::ValuesIn(oddTableCases()), oddTableCaseName);
 
 // A chapter of paragraphs whose lines hold text and a small picture beside it (taller than the text), between
 // paragraphs of text, paginated in the reader's fonts and laid out page by page: the engine counts every line as
