@@ -779,6 +779,20 @@ struct CellContent
 };
 using RowContent = std::vector<CellContent>;
 
+// The text of each line of a table cell, as laid out.
+std::vector<std::string> cellLineTexts(const TextTableCell& cell)
+{
+    std::vector<std::string> lines;
+    for (const auto& cellLine : cell.lines) {
+        std::string text;
+        for (const QPointer<ElementArea>& area : cellLine) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 class TextPageServiceTableTest : public TextPageServiceTest
 {
 protected:
@@ -993,14 +1007,7 @@ TEST_F(TextPageServiceTableTest, ALineBreakEndsTheCellsLineAndAnEmptyLineIsTheTe
         ASSERT_EQ(rows.size(), 1u);
         TextLine& row = *rows[0];
         const TextTableCell& cell = *row.table->cells[0];
-        std::vector<std::string> lines;
-        for (const auto& cellLine : cell.lines) {
-            std::string text;
-            for (const QPointer<ElementArea>& area : cellLine) {
-                text += static_cast<const TextWordElement*>(area->element.data())->text;
-            }
-            lines.push_back(text);
-        }
+        const std::vector<std::string> lines = cellLineTexts(cell);
         EXPECT_EQ(lines, test.lines);
         EXPECT_EQ(cell.contentHeight, test.contentHeight);
         EXPECT_EQ(row.table->height, test.contentHeight + TextPageService::kRowExtraHeight);
@@ -1022,14 +1029,7 @@ TEST_F(TextPageServiceTableTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
     ASSERT_EQ(rows.size(), 1u);
     const TextTableCell& cell = *rows[0]->table->cells[0];
     ASSERT_EQ(cell.lines.size(), 2u);
-    std::vector<std::string> lines;
-    for (const auto& cellLine : cell.lines) {
-        std::string text;
-        for (const QPointer<ElementArea>& area : cellLine) {
-            text += static_cast<const TextWordElement*>(area->element.data())->text;
-        }
-        lines.push_back(text);
-    }
+    const std::vector<std::string> lines = cellLineTexts(cell);
     EXPECT_EQ(lines, (std::vector<std::string> {"abc ", "defghij"}));
     EXPECT_EQ(cell.lines[1].front()->left, TextPageService::kCellPadding);
     EXPECT_EQ(cell.lines[1].back()->right, TextPageService::kCellPadding + 70);
