@@ -1118,6 +1118,41 @@ std::vector<QPointer<ElementArea>> laidOutAreas(ReaderWidget* area)
     return areas;
 }
 
+// The first page's first word and a word of the same line more than 20 px right of it: a drag between them selects
+// a stretch of that line. Either stays null when the page has none.
+void twoWordsOfTheFirstLine(ReaderWidget* area, QPointer<ElementArea>* first, QPointer<ElementArea>* last)
+{
+    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
+        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        if (first->isNull()) {
+            *first = word;
+        } else if (word->top == (*first)->top && word->left > (*first)->right + 20) {
+            *last = word;
+            return;
+        }
+    }
+}
+
+// Drags with the left button from the middle of `from` to the middle of `to`, as a reader selects; the dialog the
+// release shows (the selection menu), or null.
+QDialog* dragAcross(ReaderWidget* area, const ElementArea& from, const ElementArea& to)
+{
+    const QPoint down((from.left + from.right) / 2, (from.top + from.bottom) / 2);
+    const QPoint up((to.left + to.right) / 2, (to.top + to.bottom) / 2);
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
+    QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
+    for (QDialog* dialog : area->findChildren<QDialog*>()) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 TEST_F(ReaderWidgetTest, TheSelectionMenuOpensBesideItsMarkInEveryStyleAndClosesWithThePopups)
 {
     // Set LUMIVEL_SHOT_DIR to keep a picture of the menu over the page in each style.
@@ -1641,35 +1676,12 @@ TEST_F(ReaderWidgetMarksTest, ADraggedSelectionShowsTheChosenMarkWhileItsMenuIsO
     ASSERT_TRUE(waitForFirstPage(area));
     QPointer<ElementArea> first;
     QPointer<ElementArea> last;
-    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
-        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
-            continue;
-        }
-        if (first.isNull()) {
-            first = word;
-        } else if (word->top == first->top && word->left > first->right + 20) {
-            last = word;
-            break;
-        }
-    }
+    twoWordsOfTheFirstLine(area, &first, &last);
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
-    const QPoint down((first->left + first->right) / 2, (first->top + first->bottom) / 2);
-    const QPoint up((last->left + last->right) / 2, (last->top + last->bottom) / 2);
     // The words' line and the room below it, where an underline goes.
     const QRect band(first->left, first->top, last->right - first->left, first->bottom - first->top + 8);
-    const auto drag = [&]() -> QDialog* {
-        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
-        QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &move);
-        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
-        for (QDialog* dialog : area->findChildren<QDialog*>()) {
-            if (dialog->isVisible()) {
-                return dialog;
-            }
-        }
-        return nullptr;
-    };
+    const auto drag = [&]() { return dragAcross(area, *first, *last); };
     // The page alone, without the menu over it.
     const auto page = [&]() {
         QImage image(area->size(), QImage::Format_RGB32);
@@ -1714,33 +1726,10 @@ TEST_F(ReaderWidgetMarksTest, AMarkTakenOffThePageOutlivesTheNextSelection)
     ASSERT_TRUE(waitForFirstPage(area));
     QPointer<ElementArea> first;
     QPointer<ElementArea> last;
-    for (const QPointer<ElementArea>& word : laidOutAreas(area)) {
-        if (word->element.isNull() || word->element->getKind() != TextElement::kWord) {
-            continue;
-        }
-        if (first.isNull()) {
-            first = word;
-        } else if (word->top == first->top && word->left > first->right + 20) {
-            last = word;
-            break;
-        }
-    }
+    twoWordsOfTheFirstLine(area, &first, &last);
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
-    const QPoint down((first->left + first->right) / 2, (first->top + first->bottom) / 2);
-    const QPoint up((last->left + last->right) / 2, (last->top + last->bottom) / 2);
-    const auto drag = [&]() -> QDialog* {
-        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, down);
-        QMouseEvent move(QEvent::MouseMove, up, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &move);
-        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, up);
-        for (QDialog* dialog : area->findChildren<QDialog*>()) {
-            if (dialog->isVisible()) {
-                return dialog;
-            }
-        }
-        return nullptr;
-    };
+    const auto drag = [&]() { return dragAcross(area, *first, *last); };
 
     QDialog* menu = drag();
     ASSERT_NE(menu, nullptr);
