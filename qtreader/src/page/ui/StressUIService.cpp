@@ -54,6 +54,16 @@ private:
     QMutex* const m_mutex;
 };
 
+// The records of one push of the rows not pushed yet (its children) and the list that names them.
+class PushedRows : public QObject
+{
+public:
+    explicit PushedRows(QObject* parent)
+        : QObject(parent)
+    { }
+    QList<QPointer<Stress>> list;
+};
+
 // The pushes of marks running in this process, by mark ("user|book|start" -> how many). A push waits here until
 // no push of any of its marks runs, so the note service takes the changes of a mark in the order they were made,
 // whether one mark or a list goes out, and also after the tab that made them has closed. Interface thread only.
@@ -265,19 +275,17 @@ void StressUIService::pushRowsNotPushed(const QString& bookId, const ReaderAccou
     if (rows.isEmpty()) {
         return;
     }
-    // The records and the list go with the push's answer, whoever is left to hear it.
-    auto* list = new QList<QPointer<Stress>>();
+    // The records and the list go with the push's answer, whoever is left to hear it, or with the application
+    // object when the process ends first (a push still waiting for its answer, or for an earlier push of its marks).
+    auto* rowsOfPush = new PushedRows(qApp);
     for (Stress* row : rows) {
-        list->append(QPointer<Stress>(row));
+        row->setParent(rowsOfPush);
+        rowsOfPush->list.append(QPointer<Stress>(row));
     }
-    pushListWhenFree(bookId, account, list, [list](StressBatchSaveService* service) {
+    pushListWhenFree(bookId, account, &rowsOfPush->list, [rowsOfPush](StressBatchSaveService* service) {
         QObject::connect(
             service, &StressBatchSaveService::finish, qApp,
-            [list](QList<QPointer<Stress>>*, bool, QString) {
-                qDeleteAll(*list);
-                delete list;
-            },
-            Qt::QueuedConnection);
+            [rowsOfPush](QList<QPointer<Stress>>*, bool, QString) { delete rowsOfPush; }, Qt::QueuedConnection);
     });
 }
 
