@@ -110,10 +110,11 @@ endfunction()
 
 # Registers one test binary. GUI tests link the shared offscreen QApplication main, CORE tests a
 # QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
-# THREADED marks tests that also run under ThreadSanitizer (label "threaded"). FAST_UNWIND lets AddressSanitizer
-# take allocation stacks with its fast unwinder: for tests that make hundreds of thousands of small allocations and
-# load no Qt plugin, or only plugins the leak suppressions name (the slow unwinder is there for full leak stacks
-# through Qt's plugins, built without frame pointers; the fast one still records a plugin's own top frames).
+# THREADED marks tests that also run under ThreadSanitizer (label "threaded"). Every test takes its allocation
+# stacks with AddressSanitizer's fast unwinder, whatever ASAN_OPTIONS says: the slow one walks Qt's frames (built
+# without frame pointers) on every allocation, which doubles the CPU time of a Qt test program. A leak report then
+# holds our own frames and the top frames of the library that allocated; the leak suppressions
+# (tests/support/lsan.supp) match those. (FAST_UNWIND, once the choice of single tests, is still accepted.)
 function(lumivel_add_test name)
     cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -131,15 +132,12 @@ function(lumivel_add_test name)
     if(T_THREADED)
         set(label threaded)
     endif()
-    set(extra_properties "")
-    if(T_FAST_UNWIND)
-        # A later option wins over an earlier one of the same name.
-        set(extra_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=1")
-    endif()
+    # A later option wins over an earlier one of the same name.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300 ${extra_properties})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300
+                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=1")
 endfunction()
 
 # Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).

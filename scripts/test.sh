@@ -9,18 +9,28 @@ cd "$root"
 scripts/install-deps.sh
 
 jobs="$(nproc)"
+# Prints how long the stage that just ended took (wall clock), so a slow run shows where its time went.
+stage_start=$SECONDS
+stage_done() {
+    echo "== $1: $((SECONDS - stage_start)) s"
+    stage_start=$SECONDS
+}
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
-# Qt is built without frame pointers: the slow unwinder is needed for leak stacks to reach the suppressed plugins.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
+# The fast unwinder takes allocation stacks from frame pointers: our frames and the allocating library's top ones,
+# which is what the leak suppressions match (tests/support/lsan.supp); the slow one would walk Qt's frames (built
+# without frame pointers) on every allocation, at twice the CPU time of a Qt test program.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 tsan="${LUMIVEL_TSAN_DIR:-$root/build-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=thread -DLUMIVEL_ENGINE_ONLY=ON
 cmake --build "$tsan" -j "$jobs"
+stage_done "ThreadSanitizer build"
 # ThreadSanitizer cannot map its shadow memory under the kernel's high-entropy address randomisation.
 (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --output-on-failure -j "$jobs" -L threaded --no-tests=ignore)
+stage_done "threaded tests under ThreadSanitizer"
 
 # Fuzz the parsers of outside input for a bounded time each (clang + libFuzzer, engine only).
 if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
@@ -28,6 +38,7 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_ENGINE_ONLY=ON \
         -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined
     cmake --build "$fuzzbuild" -j "$jobs"
+    stage_done "fuzzer build"
     # As many fuzzers at once as there are cores: each still gets its whole time on a core of its own.
     fuzz_one() {
         local fuzzer="$1" corpus seeds
@@ -57,11 +68,13 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
         done
         [ "$failed" -eq 0 ] || exit 1
     done
+    stage_done "fuzzing"
 fi
 
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
 cmake --build "$asan" -j "$jobs"
+stage_done "AddressSanitizer build"
 # The leak check matches its suppressions by library name (tests/support/lsan.supp), which needs no symbols, but
 # with symbolisation on it symbolises every frame of each suppressed leak's stack first: up to a second of each
 # Qt test program, a quarter of the tests' time on two cores. The whole run goes without symbols; the tests that
@@ -71,3 +84,4 @@ if ! (cd "$asan" && ASAN_OPTIONS="$ASAN_OPTIONS:symbolize=0" ctest --output-on-f
     (cd "$asan" && ctest --rerun-failed --output-on-failure -j "$jobs") || true
     exit 1
 fi
+stage_done "tests under AddressSanitizer"
