@@ -108,6 +108,12 @@ function(lumivel_check_no_qt)
     endforeach()
 endfunction()
 
+# The test programs of the tests labelled "threaded": the ThreadSanitizer tree of the test command builds only these
+# (and what they link), since it runs no other test.
+if(NOT TARGET threaded_tests)
+    add_custom_target(threaded_tests)
+endif()
+
 # Registers one test binary. GUI tests link the shared offscreen QApplication main, CORE tests a
 # QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
 # THREADED marks tests that also run under ThreadSanitizer (label "threaded"). Every test takes its allocation
@@ -131,6 +137,7 @@ function(lumivel_add_test name)
     set(label unit)
     if(T_THREADED)
         set(label threaded)
+        add_dependencies(threaded_tests ${name})
     endif()
     # A later option wins over an earlier one of the same name.
     gtest_discover_tests(${name}

@@ -26,7 +26,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 tsan="${LUMIVEL_TSAN_DIR:-$root/build-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=thread -DLUMIVEL_ENGINE_ONLY=ON
-cmake --build "$tsan" -j "$jobs"
+# Only the programs of the threaded tests: no other test runs in this tree.
+cmake --build "$tsan" -j "$jobs" --target threaded_tests
 stage_done "ThreadSanitizer build"
 # ThreadSanitizer cannot map its shadow memory under the kernel's high-entropy address randomisation.
 (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --output-on-failure -j "$jobs" -L threaded --no-tests=ignore)
