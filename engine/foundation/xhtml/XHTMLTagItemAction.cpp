@@ -63,7 +63,7 @@ void XHTMLTagItemAction::doAtEnd(XHTMLParser& parser)
     parser.breakTextRun();
 }
 
-int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
+int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser, std::size_t above)
 {
     XHTMLParser::ListState& list = parser.getListState();
     const std::string type = list.listTypes.empty() ? std::string() : list.listTypes.back();
@@ -88,9 +88,10 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
     if (type == "square") {
         return kSquare;
     }
-    // The CSS of the list element (on top, the li's entry being gone) or of the element around it.
+    // The CSS of the list element (on top, the li's entry being gone, unless `above` entries stand over it) or of
+    // the element around it.
     const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
-    for (std::size_t below = 1; below <= 2 && below <= stack.size(); ++below) {
+    for (std::size_t below = above + 1; below <= above + 2 && below <= stack.size(); ++below) {
         const TextStyle* style = stack[stack.size() - below].style.get();
         if (style != nullptr && style->listStyleType() != 0) {
             return style->listStyleType();
@@ -104,13 +105,25 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
     return depth == 1 ? kDisc : depth == 2 ? kCircle : kSquare;
 }
 
-void XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
+bool XHTMLTagItemAction::holdsContent(const std::vector<HtmlElement>* elements)
+{
+    if (elements == nullptr) {
+        return false;
+    }
+    return std::any_of(elements->begin(), elements->end(), [](const HtmlElement& element) {
+        return !element.data.empty() || !element.imageMember.empty();
+    });
+}
+
+bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
 {
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.currentElements();
+    const bool counted = list.continuesItem;
+    const bool shown = holdsContent(elements);
     if (elements != nullptr && !elements->empty()) {
         endItem(parser); // counts the item unless it was counted before
-    } else if (!list.continuesItem) {
+    } else if (!counted) {
         if (list.itemCounters.empty()) {
             list.itemCounters.push_back(0);
         }
@@ -120,6 +133,7 @@ void XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     }
     list.collecting = false;
     list.continuesItem = true;
+    return !counted && !shown;
 }
 
 void XHTMLTagItemAction::endItem(XHTMLParser& parser)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
@@ -19,7 +20,7 @@ constexpr int32_t kMaxIndentLevel = 4;
 } // namespace
 
 void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                                     const TextStyleLength& right) const
+                                     const TextStyleLength& right, int32_t marker, int32_t number) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     table.marginLeft = left;
@@ -31,6 +32,8 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     style->setLength(TextStyle::kLengthMarginLeft, left);
     style->setLength(TextStyle::kLengthMarginRight, right);
+    style->setListStyleType(marker);
+    style->setListItemNumber(marker != 0 ? number : -1);
     parser.addParagraphStyle(std::move(style), false);
     paragraphEnd(parser);
 }
@@ -61,14 +64,28 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     table.rowOpen = false;
     table.openCell = 0;
     TextStyleLength left {0.0, TextStyle::kUnitPx};
+    int32_t marker = 0;
+    int32_t number = -1;
     if (list.collecting) {
-        // A table in a list item stands at the item's indent.
+        // A table in a list item stands at the item's indent; when nothing of the item shows before it, it
+        // carries the item's marker.
         left = {2.0 * std::min(std::max(list.listDepth, 1), kMaxIndentLevel), TextStyle::kUnitEm};
         table.inListItem = true;
         table.detachedItem = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
-        XHTMLTagItemAction::interruptItem(parser);
+        if (XHTMLTagItemAction::interruptItem(parser) && !list.itemCounters.empty()) {
+            const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
+            std::size_t above = 1; // the table's own entry
+            for (std::size_t i = stack.size(); i > 0; --i) {
+                if (stack[i - 1].tag == "li") {
+                    above = stack.size() - (i - 1);
+                    break;
+                }
+            }
+            marker = XHTMLTagItemAction::markerCode(parser, above);
+            number = list.itemCounters.back();
+        }
     }
-    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx});
+    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx}, marker, number);
 }
 
 void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const

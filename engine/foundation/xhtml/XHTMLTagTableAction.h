@@ -6,7 +6,9 @@
 
 // table: a paragraph of kind 80 that only starts the table (the page layout measures the columns from there), its
 // left and right margins where the table stands: 0, or a list item's indent for a table inside a list item (what
-// the item holds before the table is written first, the rest after it); its caption, rows and cells follow
+// the item holds before the table is written first, the rest after it; an item that shows nothing before the
+// table has its marker and number on the table's start, the layout drawing them by its first row); its caption,
+// rows and cells follow
 // (XHTMLTagRowAction, XHTMLTagCellAction).
 //
 // A table inside a cell of a table ends the row there and is a table of its own below it, its margins those of
@@ -25,9 +27,10 @@ public:
     void doAtEnd(XHTMLParser& parser) override;
 
 private:
-    // Writes the paragraph that starts a table with these margins.
+    // Writes the paragraph that starts a table with these margins, and the list marker (a list-style-type code,
+    // 0 for none) and number of the item the table stands for.
     void writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                    const TextStyleLength& right) const;
+                    const TextStyleLength& right, int32_t marker = 0, int32_t number = -1) const;
     // The outer table goes on after a table in one of its cells (see the class comment).
     void resumeOuterRow(XHTMLParser& parser) const;
 };

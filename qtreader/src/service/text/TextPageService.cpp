@@ -453,6 +453,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
+        // A table standing for a list item that shows nothing before it: its first row carries the marker.
+        tableMarker = paragraphStyle != nullptr ? paragraphStyle->listType : 0;
+        tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
         setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
@@ -464,9 +467,15 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             log(QStringLiteral(" tr start !!"));
         }
         if (columnWidths.empty()) {
+            tableMarker = 0;
             findTableStart(paragraph); // the page starts inside the table
         }
         line->height += buildTableRow(line.get(), paragraph);
+        if (tableMarker != 0 && !line->table->cells.empty()) {
+            line->listType = tableMarker;
+            line->attribute6 = tableMarkerNumber;
+            tableMarker = 0;
+        }
         line->nextElement = count;
         if (page != nullptr) {
             ++page->tableRowCount;

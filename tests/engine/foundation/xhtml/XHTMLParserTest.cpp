@@ -283,12 +283,20 @@ TEST_F(XHTMLParserTest, ATableInsideAListItemStandsAtTheItemsIndentBetweenItsTex
                   {82, "bc", 0, -1.0},
                   {-1, "d", 0, 2.0}, // the rest of the first item: no marker, no number
                   {-1, "e", 2, 2.0},
-                  {80, "", 0, 2.0}, // the third item holds only a table: it is counted
+                  {80, "", 3, 2.0}, // the third item holds only a table: the table carries its number
                   {82, "f", 0, -1.0},
                   {-1, "g", 4, 2.0},
-                  {80, "", 0, 4.0},
+                  {80, "", 1, 4.0},
                   {82, "h", 0, -1.0},
               }));
+    // The markers the tables carry: the ordered list's number, the nested unordered list's circle.
+    std::vector<int32_t> markers;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.kind == 80 && paragraph.style != nullptr) {
+            markers.push_back(paragraph.style->listStyleType());
+        }
+    }
+    EXPECT_EQ(markers, (std::vector<int32_t> {0, 5, 3}));
 }
 
 TEST_F(XHTMLParserTest, ALineBreakInACaptionBreaksItsLine)
