@@ -139,6 +139,7 @@ void XHTMLParser::ListState::reset()
     suspendedItems.clear();
     bufferedImages.clear();
     continuesItem = false;
+    resumedItems.clear();
 }
 
 namespace {

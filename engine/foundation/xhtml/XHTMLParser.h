@@ -109,6 +109,10 @@ public:
         // The open item was counted (and its marker written, if it held anything) before a table inside it: what
         // it holds after the table is written without a number or marker of its own.
         bool continuesItem = false;
+        // One entry per open list: whether it stands inside an item that was counted before it (what the item
+        // held before the list was written with the item's marker, or a table carried it), whose rest after the
+        // list then goes on without a number or marker of its own.
+        std::vector<bool> resumedItems;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();

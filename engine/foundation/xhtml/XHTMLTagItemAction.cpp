@@ -136,7 +136,18 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     return !counted && !shown;
 }
 
-void XHTMLTagItemAction::endItem(XHTMLParser& parser)
+std::size_t XHTMLTagItemAction::entriesOverList(XHTMLParser& parser)
+{
+    const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
+    for (std::size_t i = stack.size(); i > 0; --i) {
+        if (stack[i - 1].tag == "li") {
+            return stack.size() - (i - 1);
+        }
+    }
+    return 1;
+}
+
+void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
 {
     XHTMLParser::ListState& list = parser.getListState();
     const bool detached = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
@@ -160,7 +171,7 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser)
         ++counter;
     }
     const int32_t number = counter;
-    const int32_t marker = markerCode(parser);
+    const int32_t marker = markerCode(parser, above);
 
     HtmlElement& first = elements->front();
     if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {

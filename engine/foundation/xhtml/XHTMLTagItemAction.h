@@ -21,8 +21,9 @@ public:
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
 
-    // The end of the item being buffered: numbers it, sets its marker and margins, and writes it.
-    static void endItem(XHTMLParser& parser);
+    // The end of the item being buffered: numbers it, sets its marker and margins, and writes it. `above`: see
+    // markerCode().
+    static void endItem(XHTMLParser& parser, std::size_t above = 0);
 
     // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
     // its marker), and the item stops buffering; what follows the table is written without a number or marker.
@@ -33,6 +34,10 @@ public:
     // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over
     // the list element's (0 at the item's end, whose entry is gone).
     static int32_t markerCode(XHTMLParser& parser, std::size_t above = 0);
+
+    // Inside an item (an element in an li): the style entries from the nearest li up, which stand over the list
+    // element's; 1 when no li is open.
+    static std::size_t entriesOverList(XHTMLParser& parser);
 
     // Whether buffered item content holds text or a picture.
     static bool holdsContent(const std::vector<HtmlElement>* elements);

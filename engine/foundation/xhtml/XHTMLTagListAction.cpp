@@ -38,12 +38,17 @@ int32_t initialCounter(const char* start)
 void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::ListState& list = parser.getListState();
+    // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list
+    // (with that list's marker).
+    bool resumed = false;
+    if (list.collecting) {
+        resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
+        XHTMLTagItemAction::endItem(parser, XHTMLTagItemAction::entriesOverList(parser));
+    }
+    list.continuesItem = false;
+    list.resumedItems.push_back(resumed);
     list.listKinds.push_back(kind);
     list.detachedItem = false;
-    // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list.
-    if (list.collecting) {
-        XHTMLTagItemAction::endItem(parser);
-    }
     const char* type = XMLParser::attributeValue(attributes, "type");
     list.elementLists.push_back(std::make_unique<std::vector<HtmlElement>>());
     list.itemCounters.push_back(initialCounter(XMLParser::attributeValue(attributes, "start")));
@@ -72,6 +77,11 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
     if (!list.elementLists.empty()) {
         list.elementLists.pop_back();
     }
+    const bool resumed = !list.resumedItems.empty() && list.resumedItems.back();
+    if (!list.resumedItems.empty()) {
+        list.resumedItems.pop_back();
+    }
+    list.continuesItem = false;
     if (list.elementLists.empty()) {
         list.collecting = false;
         if (list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop) {
@@ -82,6 +92,7 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
         list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
         list.collecting = true;
         list.detachedItem = false;
+        list.continuesItem = resumed;
     }
     parser.breakTextRun();
 }

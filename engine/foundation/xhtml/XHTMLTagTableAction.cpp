@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
@@ -73,15 +72,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         table.inListItem = true;
         table.detachedItem = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
         if (XHTMLTagItemAction::interruptItem(parser) && !list.itemCounters.empty()) {
-            const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
-            std::size_t above = 1; // the table's own entry
-            for (std::size_t i = stack.size(); i > 0; --i) {
-                if (stack[i - 1].tag == "li") {
-                    above = stack.size() - (i - 1);
-                    break;
-                }
-            }
-            marker = XHTMLTagItemAction::markerCode(parser, above);
+            marker = XHTMLTagItemAction::markerCode(parser, XHTMLTagItemAction::entriesOverList(parser));
             number = list.itemCounters.back();
         }
     }
