@@ -48,7 +48,8 @@ public:
     // the reader's indent in character cells; version 4 writes tables as a table start, rows and cells instead of
     // one paragraph of text per row; version 5 gives a table start its left and right margins, and writes a table
     // inside a table cell or a list item as a table of its own instead of text; version 6 gives the start of a
-    // table that stands for a list item (one that shows nothing before it) the item's marker and number.
+    // table that stands for a list item (one that shows nothing before it) the item's marker and number, and fills
+    // the first row of each part of a table split by a table in a cell with empty cells up to the table's columns.
     static constexpr uint32_t kFormatVersion = 6;
 
     static constexpr int64_t kHeaderSize = 40;

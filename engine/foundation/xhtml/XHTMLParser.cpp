@@ -18,6 +18,7 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBlockAction.h"
@@ -285,6 +286,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_emptyParagraphTop.reset();
     m_tableState = TableState();
     m_outerTable.reset();
+    m_tableElements = 0;
     m_interruptLogged = false;
     m_scriptDepth = 0;
     m_hiddenDepth = 0;
@@ -301,7 +303,9 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     if (traceOn) {
         m_logger->info(m_tag, "start parse xhtml......");
     }
+    m_file = &file;
     bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
+    m_file = nullptr;
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
@@ -313,6 +317,15 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     placePendingAnchors();
     targetPageIndex = nullptr;
     return read;
+}
+
+int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex) const
+{
+    if (m_file == nullptr) {
+        return 0;
+    }
+    TableRowScanner scanner(tableIndex, rowIndex);
+    return scanner.columns(*m_file);
 }
 
 void XHTMLParser::clearStyleStack()
@@ -383,6 +396,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         }
         if (tag == "script") {
             ++m_scriptDepth;
+        } else if (tag == "table") {
+            ++m_tableElements;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);

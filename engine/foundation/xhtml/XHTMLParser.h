@@ -254,12 +254,26 @@ public:
         TextStyleLength marginLeft {0.0, 0};
         TextStyleLength marginRight {0.0, 0};
         bool nested = false; // it stands in a cell of the table getOuterTable() holds
+        // Which table element of the document it is (see tableElementsSeen()), and the rows it started so far.
+        int32_t documentIndex = 0;
+        int32_t rowCount = 0;
+        // A table in one of its cells splits it into parts, each a table of its own whose columns the layout
+        // measures from its first row with cells: the columns of that row of the part being written (0 until it
+        // ends), and the columns every part keeps once the table is split (0 before), up to which the first row
+        // with cells of each part is filled with empty cells.
+        int32_t partColumns = 0;
+        int32_t splitColumns = 0;
         // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
         // any list).
         bool inListItem = false;
         bool detachedItem = false;
     };
     TableState& getTableState() { return m_tableState; }
+    // The table elements the document has started so far (hidden ones and those read as text included).
+    int32_t tableElementsSeen() const { return m_tableElements; }
+    // The columns of row `rowIndex` (from 1) of the `tableIndex`-th table element of the document being read,
+    // counted by reading the document again (TableRowScanner); 0 when there is none.
+    int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex) const;
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -343,6 +357,8 @@ private:
     std::optional<TextStyleLength> m_emptyParagraphTop;
     TableState m_tableState;
     std::unique_ptr<TableState> m_outerTable;
+    int32_t m_tableElements = 0; // see tableElementsSeen()
+    const File* m_file = nullptr; // the document readFile() reads, while it reads it
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

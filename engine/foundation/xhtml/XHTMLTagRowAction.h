@@ -18,7 +18,8 @@ public:
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
 
-    // Ends the open cell and the open row of the outermost table, if any.
+    // Ends the open cell and the open row of the outermost table, if any; the first row with cells of a part of a
+    // split table gets empty cells up to the table's columns (see XHTMLTagTableAction).
     static void closeRow(XHTMLParser& parser);
 
 private:

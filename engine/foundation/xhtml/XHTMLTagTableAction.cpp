@@ -43,10 +43,17 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     XHTMLParser::ListState& list = parser.getListState();
     if (table.depth == 1 && parser.inTableCell() && !list.collecting && !table.rowCells.empty()
         && parser.getOuterTable() == nullptr) {
-        // A table in a cell: below the row so far, under the cell's columns.
+        // A table in a cell: below the row so far, under the cell's columns. Every part of the outer table keeps
+        // the columns of its first part: those of that part's first row with cells, all the row's cells counted
+        // when it is this row (the cells after this one are read ahead).
+        if (table.splitColumns == 0) {
+            table.splitColumns = table.partColumns != 0
+                ? table.partColumns
+                : std::max(table.rowColumns, parser.scanRowColumns(table.documentIndex, table.rowCount));
+        }
         const int32_t span = std::max(table.rowCells.back().style->columnSpan(), 1);
         const int32_t end = table.rowColumns;
-        const int32_t columns = std::max(table.columns, end);
+        const int32_t columns = std::max(table.splitColumns, end);
         const TextStyleLength left {100.0 * (end - span) / columns, TextStyle::kUnitPercent};
         const TextStyleLength right {100.0 * (columns - end) / columns, TextStyle::kUnitPercent};
         XHTMLTagRowAction::closeRow(parser);
@@ -54,6 +61,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         table = XHTMLParser::TableState();
         table.depth = 1;
         table.nested = true;
+        table.documentIndex = parser.tableElementsSeen();
         writeStart(parser, attributes, left, right);
         return;
     }
@@ -62,6 +70,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     }
     table.rowOpen = false;
     table.openCell = 0;
+    table.documentIndex = parser.tableElementsSeen();
     TextStyleLength left {0.0, TextStyle::kUnitPx};
     int32_t marker = 0;
     int32_t number = -1;
@@ -83,6 +92,7 @@ void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     writeStart(parser, nullptr, table.marginLeft, table.marginRight);
+    table.partColumns = 0; // a new part
     paragraphStart(parser, kRowKind);
     parser.addParagraphStyle(nullptr, false);
     table.rowOpen = true;

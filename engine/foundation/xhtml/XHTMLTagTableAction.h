@@ -14,8 +14,11 @@
 // A table inside a cell of a table ends the row there and is a table of its own below it, its margins those of
 // the cell's columns (in per cent of the text width, the columns taken as equal); when it ends, the outer table
 // starts again with the rest of the row: empty cells in place of the cells before, then the cell the inner table
-// stood in, again with its style. Tables deeper than that, and a table inside a list item inside a table cell,
-// are read as text: their rows break the cell's line, their cells are set off by a blank.
+// stood in, again with its style. The parts of the outer table keep one number of columns: that of the first
+// part's first row with cells (all that row's cells, the document read ahead for those after the inner table);
+// the first row with cells of each part is filled up to it with empty cells. Tables deeper than that, and a table
+// inside a list item inside a table cell, are read as text: their rows break the cell's line, their cells are set off
+// by a blank.
 class XHTMLTagTableAction : public XHTMLTagParagraphBaseAction
 {
 public:

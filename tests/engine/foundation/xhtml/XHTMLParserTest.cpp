@@ -146,11 +146,23 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
          "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",
          {80, 84, 82, 82, 51},
          {"[82:[81:h]", "[82:[83:d]"}},
+        // The row before the inner table has as many columns as the whole row (the cell after it counted).
         {"a table inside a cell is a table of its own, after which the row goes on",
          "<table><tr><td>x</td><td>a<table><tr><td>b</td><td>c</td></tr></table>e</td><td>d</td></tr>"
          "<tr><td>f</td></tr></table>",
          {80, 82, 80, 82, 80, 82, 82},
-         {"[82:[83:x][83:a]", "[82:[83:b][83:c]", "[82:[83:][83:e][83:d]", "[82:[83:f]"}},
+         {"[82:[83:x][83:a][83:]", "[82:[83:b][83:c]", "[82:[83:][83:e][83:d]", "[82:[83:f]"}},
+        {"column spans count in the row read ahead",
+         "<table><tr><td colspan=\"2\">x</td><td>a<table><tr><td>b</td></tr></table>e</td><td>d</td>"
+         "<td><table><tr><td>h</td></tr></table></td></tr><tr><td>f</td></tr></table>",
+         {80, 82, 80, 82, 80, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:x][83:a][83:][83:]", "[82:[83:b]", "[82:[83:][83:e][83:d][83:]", "[82:[83:h]",
+          "[82:[83:][83:][83:][83:]", "[82:[83:f]"}},
+        {"after the first row, the row after the inner table has the first row's columns",
+         "<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d<table><tr><td>e</td></tr></table>f</td></tr>"
+         "<tr><td>g</td></tr></table>",
+         {80, 82, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:a][83:b][83:c]", "[82:[83:d]", "[82:[83:e]", "[82:[83:f][83:][83:]", "[82:[83:g]"}},
         {"a table inside a table inside a cell is read as text",
          "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
          "</tr></table>",
@@ -210,9 +222,9 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
          "<table><tr><td>a</td><td>b</td><td>c</td><td>d</td></tr>"
          "<tr><td>e</td><td colspan=\"2\"><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
          {"0px 0px", "25% 25%", "0px 0px"}},
-        {"in the first row, the cells so far are the columns",
+        {"in the first row, the row's cells after the inner table count too",
          "<table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
-         {"0px 0px", "50% 0%", "0px 0px"}},
+         {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
         {"the outer table keeps its margins when it goes on",
          "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td></tr></table></li></ol>",
          {"2em 0px", "50% 0%", "2em 0px"}},

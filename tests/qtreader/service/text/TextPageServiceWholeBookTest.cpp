@@ -1191,6 +1191,85 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
     }
 }
 
+// A chapter of lists: an ordered list whose second item holds only a table and whose third holds a list in its
+// text, laid out page by page: every item's marker stands once, in order, by the item's first line (by the table's
+// first row for the item that holds only the table); the text after the nested list carries none.
+class TextPageServiceListBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Lists</title></head><body><h1>Lists</h1>\n"
+                  "<ol><li>First item.</li>\n<li><table><tr><td>Cell one</td><td>Cell two</td></tr>"
+                  "<tr><td>Cell three</td><td>Cell four</td></tr></table></li>\n"
+                  "<li>Third item, then<ul><li>Inner one</li><li>Inner two</li></ul>the rest of the third item.</li>\n"
+                  "<li>Fourth item.</li></ol>\n<p>The end.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
+    }
+
+    static QString firstWord(const std::vector<QPointer<ElementArea>>& areas)
+    {
+        QString word;
+        for (const QPointer<ElementArea>& area : areas) {
+            if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+                if (!word.isEmpty()) {
+                    break;
+                }
+                continue;
+            }
+            const QString text
+                = QString::fromStdString(static_cast<const TextWordElement*>(area->element.data())->text);
+            if (text.trimmed().isEmpty() && !word.isEmpty()) {
+                break;
+            }
+            word += text.trimmed();
+        }
+        return word;
+    }
+};
+
+// Set LUMIVEL_SHOT_DIR to keep a picture of the page with the lists ("lists.png").
+TEST_F(TextPageServiceListBookTest, EveryItemShowsItsMarkerOnceByItsFirstLine)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    QStringList markers; // "<kind>:<number>:<first word of the line>"
+    QString rest; // the marker of the line that goes on with the third item's text
+    int32_t listPage = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (const QPointer<TextLine>& line : m_service->getTextPagePair()->leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            const QString word = line->table != nullptr && !line->table->cells.empty()
+                ? (line->table->cells.front()->lines.empty() ? QString()
+                                                             : firstWord(line->table->cells.front()->lines.front()))
+                : firstWord(line->textElementAreaList);
+            if (word == QStringLiteral("the")) {
+                rest = QString::number(line->listType);
+            }
+            if (line->listType != 0) {
+                markers << QStringLiteral("%1:%2:%3").arg(line->listType).arg(line->attribute6).arg(word);
+                listPage = listPage == 0 ? page : listPage;
+            }
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    EXPECT_EQ(markers,
+              (QStringList {QStringLiteral("5:1:First"), QStringLiteral("5:2:Cell"), QStringLiteral("5:3:Third"),
+                            QStringLiteral("3:1:Inner"), QStringLiteral("3:2:Inner"), QStringLiteral("5:4:Fourth")}));
+    EXPECT_EQ(rest, QStringLiteral("0"));
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && listPage > 0) {
+        ASSERT_TRUE(prepare(listPage));
+        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath("lists.png")));
+        m_service->getTextPagePair()->clear();
+    }
+}
+
 // Tables in odd places and of odd shapes, each a chapter of its own whose every word is a numbered marker, laid out
 // in both page modes on pages from tiny to large and text from small to large: every marker reaches the pages once,
 // in order; no cell's text crosses its cell's border; no page that opens with rows holds more than fits it.
