@@ -279,7 +279,7 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules.
+    // horizontal rules, kept blanks of preformatted text where a line wraps.
     const struct
     {
         const char* book;
@@ -290,6 +290,7 @@ std::vector<TypesetCase> typesetCases()
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
@@ -298,6 +299,9 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
+    // Pages lower than one line, and columns narrower than most letters (thousands of one-line pages, whose
+    // pagination alone takes seconds): one page in eight, in one page mode.
+    cases.push_back({"epub/wasteland.epub", 1, 0, 8, "", {QSize(200, 150), 0, 0}});
     return cases;
 }
 
@@ -652,12 +656,19 @@ protected:
                 if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
-                // A number stays whole: no break between two digits, nor after a separator between two.
+                // A number stays whole: no break between two digits, nor after a separator between two. (A break at
+                // a blank, which the line drops, may follow a separator: "September 4, / 2010".)
                 const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
+                bool adjoining = before > 0 && !previous->textElementAreaList.back().isNull();
+                for (int32_t e = adjoining ? previous->textElementAreaList.back()->getElementIndex() + 1 : 0;
+                     adjoining && e < areas.front()->getElementIndex(); ++e) {
+                    const QPointer<TextElement> between = line->paragraph->getParagraphElement(e);
+                    adjoining = between.isNull() || between->getKind() != TextElement::kWord;
+                }
                 const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
                     ? nullptr
                     : wordIn(*previous->textElementAreaList[before - 2]);
-                if (isDigit(first) && ending != nullptr
+                if (isDigit(first) && ending != nullptr && adjoining
                     && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
                     m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
                 }
