@@ -107,12 +107,8 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser, std::size_t above)
 
 bool XHTMLTagItemAction::holdsContent(const std::vector<HtmlElement>* elements)
 {
-    if (elements == nullptr) {
-        return false;
-    }
-    return std::any_of(elements->begin(), elements->end(), [](const HtmlElement& element) {
-        return !element.data.empty() || !element.imageMember.empty();
-    });
+    // Whatever endItem() writes carries the marker and the number, an empty paragraph too.
+    return elements != nullptr && !elements->empty();
 }
 
 bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)

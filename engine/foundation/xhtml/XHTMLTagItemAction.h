@@ -39,7 +39,7 @@ public:
     // element's; 1 when no li is open.
     static std::size_t entriesOverList(XHTMLParser& parser);
 
-    // Whether buffered item content holds text or a picture.
+    // Whether buffered item content would be written (with the item's marker and number) if the item ended now.
     static bool holdsContent(const std::vector<HtmlElement>* elements);
 };
 

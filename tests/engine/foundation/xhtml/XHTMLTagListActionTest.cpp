@@ -213,6 +213,12 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
           {"e", 5, 2, 2.0}}},
         // An item that shows nothing before the nested list keeps its number for the text after it.
         {"<ol><li><ul><li>b</li></ul>c</li><li>d</li></ol>", {{"b", 3, 1, 4.0}, {"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
+        // An item whose first part is an empty paragraph: that paragraph took the number and the marker, so
+        // neither the rest after the nested list nor a table takes them again.
+        {"<ol><li><p></p><ul><li>b</li></ul><p>c</p></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"", 0, -1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);
