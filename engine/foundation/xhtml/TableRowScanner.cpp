@@ -26,55 +26,53 @@ int32_t spanOf(const char** attributes)
 
 } // namespace
 
-TableRowScanner::TableRowScanner(int32_t tableIndex, int32_t rowIndex)
-    : m_tableIndex(tableIndex)
-    , m_rowIndex(rowIndex)
-{ }
-
-int32_t TableRowScanner::columns(const File& file)
+bool TableRowScanner::read(const File& file)
 {
-    if (m_tableIndex <= 0 || m_rowIndex <= 0) {
+    m_rows.clear();
+    m_open.clear();
+    return readDocument(file);
+}
+
+int32_t TableRowScanner::columns(int32_t tableIndex, int32_t rowIndex) const
+{
+    if (tableIndex <= 0 || rowIndex <= 0 || std::size_t(tableIndex) > m_rows.size()) {
         return 0;
     }
-    readDocument(file);
-    return m_columns;
+    const std::vector<int32_t>& rows = m_rows[std::size_t(tableIndex) - 1];
+    return std::size_t(rowIndex) <= rows.size() ? rows[std::size_t(rowIndex) - 1] : 0;
 }
 
 void TableRowScanner::startElementHandler(const char* name, const char** attributes)
 {
     const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
     if (tag == "table") {
-        ++m_tablesSeen;
-        if (m_depth > 0 || m_tablesSeen == m_tableIndex) {
-            ++m_depth;
-        }
+        m_open.push_back(OpenTable {m_rows.size(), false});
+        m_rows.emplace_back();
         return;
     }
-    if (m_depth != 1) {
+    if (m_open.empty()) {
         return;
     }
+    OpenTable& table = m_open.back();
     if (tag == "tr") {
-        if (m_inRow) {
-            interrupt(); // the row ended where the next one starts
-            return;
-        }
-        m_inRow = ++m_rowsSeen == m_rowIndex;
-    } else if (m_inRow && (tag == "td" || tag == "th")) {
-        m_columns = std::min(m_columns + spanOf(attributes), kMaxColumns);
+        // A row that is open ends where the next one starts.
+        m_rows[table.index].push_back(0);
+        table.inRow = true;
+    } else if (table.inRow && (tag == "td" || tag == "th")) {
+        int32_t& columns = m_rows[table.index].back();
+        columns = std::min(columns + spanOf(attributes), kMaxColumns);
     }
 }
 
 void TableRowScanner::endElementHandler(const char* name)
 {
-    if (m_depth == 0) {
+    if (m_open.empty()) {
         return;
     }
     const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
     if (tag == "table") {
-        if (--m_depth == 0) {
-            interrupt(); // the table ended
-        }
-    } else if (m_depth == 1 && m_inRow && tag == "tr") {
-        interrupt();
+        m_open.pop_back();
+    } else if (tag == "tr") {
+        m_open.back().inRow = false;
     }
 }

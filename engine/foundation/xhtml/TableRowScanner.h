@@ -2,26 +2,30 @@
 #define READCORE_ENGINE_FOUNDATION_XHTML_TABLEROWSCANNER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/xml/XMLParser.h"
 
 class File;
 
-// Reads an XHTML content file again to count the columns of one row of one of its tables, before the parser has
-// read that row to its end: the table that the `tableIndex`-th table element of the document opens (from 1, every
-// table element counted, wherever it stands), and its `rowIndex`-th row (from 1; the rows of tables inside it are
-// not counted). Each cell (td, th) of that row counts its column span: 1 unless its colspan is a number above 1,
-// at most 1000; the cells of tables inside the row's cells are not counted. Reading stops at the row's end.
+// Reads an XHTML content file again, once, to count the columns of every row of every table in it, so that the
+// parser can know a row's columns before it has read that row to its end. Tables are numbered from 1 in the order
+// their table elements start (every table element counted, wherever it stands), the rows of each table from 1 (the
+// rows of tables inside it not counted). Each cell (td, th) of a row counts its column span: 1 unless its colspan
+// is a number above 1, at most 1000; the cells of tables inside the row's cells are not counted.
 //
 // The document is read as the XHTML parser reads it (HTML content, leniently), so both see the same elements.
-// A short-lived object made per count. Thread-safety: none; used by the thread of the parser that made it.
+// Made per document, at most once. Thread-safety: none; used by the thread of the parser that made it.
 class TableRowScanner : public XMLParser
 {
 public:
-    TableRowScanner(int32_t tableIndex, int32_t rowIndex);
+    TableRowScanner() = default;
 
-    // The row's columns in `file`; 0 when the document holds no such row or cannot be read.
-    int32_t columns(const File& file);
+    // Reads `file` to its end; false when it cannot be read.
+    bool read(const File& file);
+
+    // The columns of row `rowIndex` of table `tableIndex` in the file read; 0 when it holds no such row.
+    int32_t columns(int32_t tableIndex, int32_t rowIndex) const;
 
     void startElementHandler(const char* tag, const char** attributes) override;
     void endElementHandler(const char* tag) override;
@@ -29,13 +33,13 @@ public:
     bool readsHtml() const override { return true; }
 
 private:
-    const int32_t m_tableIndex;
-    const int32_t m_rowIndex;
-    int32_t m_tablesSeen = 0;
-    int32_t m_depth = 0; // 0 outside the table, 1 inside it, more inside tables in it
-    int32_t m_rowsSeen = 0;
-    bool m_inRow = false;
-    int32_t m_columns = 0;
+    struct OpenTable
+    {
+        std::size_t index = 0; // into m_rows
+        bool inRow = false;
+    };
+    std::vector<std::vector<int32_t>> m_rows; // per table, the columns of each of its rows
+    std::vector<OpenTable> m_open; // the tables open where the reading is, the innermost last
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_TABLEROWSCANNER_H

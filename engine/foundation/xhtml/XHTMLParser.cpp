@@ -304,8 +304,10 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
         m_logger->info(m_tag, "start parse xhtml......");
     }
     m_file = &file;
+    m_rowScanner.reset();
     bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
     m_file = nullptr;
+    m_rowScanner.reset();
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
@@ -319,13 +321,16 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     return read;
 }
 
-int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex) const
+int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
 {
     if (m_file == nullptr) {
         return 0;
     }
-    TableRowScanner scanner(tableIndex, rowIndex);
-    return scanner.columns(*m_file);
+    if (m_rowScanner == nullptr) {
+        m_rowScanner = std::make_unique<TableRowScanner>();
+        m_rowScanner->read(*m_file);
+    }
+    return m_rowScanner->columns(tableIndex, rowIndex);
 }
 
 void XHTMLParser::clearStyleStack()

@@ -19,6 +19,7 @@
 class AbstractBookReader;
 class AppLogger;
 class File;
+class TableRowScanner;
 class TextStyle;
 class XHTMLTagAction;
 
@@ -272,8 +273,9 @@ public:
     // The table elements the document has started so far (hidden ones and those read as text included).
     int32_t tableElementsSeen() const { return m_tableElements; }
     // The columns of row `rowIndex` (from 1) of the `tableIndex`-th table element of the document being read,
-    // counted by reading the document again (TableRowScanner); 0 when there is none.
-    int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex) const;
+    // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
+    // when there is none.
+    int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -359,6 +361,7 @@ private:
     std::unique_ptr<TableState> m_outerTable;
     int32_t m_tableElements = 0; // see tableElementsSeen()
     const File* m_file = nullptr; // the document readFile() reads, while it reads it
+    std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

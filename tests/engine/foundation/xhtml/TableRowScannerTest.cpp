@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(TableRowScannerTest, CountsTheColumnsOfOneRowOfOneTable)
+TEST(TableRowScannerTest, CountsTheColumnsOfEveryRowOfEveryTableInOneReading)
 {
     installEngineTestPlatform();
     TempFolder folder;
@@ -35,10 +35,11 @@ TEST(TableRowScannerTest, CountsTheColumnsOfOneRowOfOneTable)
         {1, 4, 0}, // no such row
         {2, 1, 3},    {3, 1, 1}, {4, 1, 1}, {5, 1, 2}, {6, 1, 0}, {0, 1, 0}, {1, 0, 0},
     };
+    TableRowScanner scanner;
+    ASSERT_TRUE(scanner.read(File(path)));
     for (const auto& test : cases) {
         SCOPED_TRACE(std::to_string(test.table) + "/" + std::to_string(test.row));
-        TableRowScanner scanner(test.table, test.row);
-        EXPECT_EQ(scanner.columns(File(path)), test.columns);
+        EXPECT_EQ(scanner.columns(test.table, test.row), test.columns);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "tests/engine/foundation/xhtml/RecordingBookReader.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
+#include "tests/support/PlainFSManager.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -234,6 +235,26 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body)));
         EXPECT_EQ(tableMargins(*m_reader), c.margins);
+    }
+}
+
+TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
+{
+    // Each table is split by the table in its second cell, whose row's columns are read ahead.
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        body += "<table><tr><td>a</td><td>b<table><tr><td>c</td></tr></table>d</td><td>e</td></tr></table>";
+    }
+    const std::string path = m_folder.path() + "/ch1.xhtml";
+    const int32_t before = PlainFSManager::streamsOpened(path);
+    ASSERT_TRUE(parse(xhtmlDocument(body)));
+    EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 2);
+    // Every part of every table keeps the three columns.
+    const std::vector<std::string> rows = tableStructure(*m_reader).second;
+    ASSERT_EQ(rows.size(), 120u);
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        EXPECT_EQ(rows[i], "[82:[83:a][83:b][83:]");
+        EXPECT_EQ(rows[i + 2], "[82:[83:][83:d][83:e]");
     }
 }
 
