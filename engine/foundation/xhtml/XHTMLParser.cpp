@@ -141,6 +141,7 @@ void XHTMLParser::ListState::reset()
     bufferedImages.clear();
     continuesItem = false;
     resumedItems.clear();
+    tableItems.clear();
 }
 
 namespace {

@@ -114,6 +114,9 @@ public:
         // held before the list was written with the item's marker, or a table carried it), whose rest after the
         // list then goes on without a number or marker of its own.
         std::vector<bool> resumedItems;
+        // One entry per open list: whether it stands in a table inside an item that the table interrupted (see
+        // continuesItem), whose rest is buffered again only when that table ends.
+        std::vector<bool> tableItems;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();

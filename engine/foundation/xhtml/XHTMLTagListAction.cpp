@@ -41,6 +41,8 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
     // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list
     // (with that list's marker).
     bool resumed = false;
+    // A list in a table inside an item that the table interrupted.
+    list.tableItems.push_back(!list.collecting && list.continuesItem);
     if (list.collecting) {
         resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
         XHTMLTagItemAction::endItem(parser, XHTMLTagItemAction::entriesOverList(parser));
@@ -81,8 +83,17 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
     if (!list.resumedItems.empty()) {
         list.resumedItems.pop_back();
     }
-    list.continuesItem = false;
-    if (list.elementLists.empty()) {
+    const bool inTable = !list.tableItems.empty() && list.tableItems.back();
+    if (!list.tableItems.empty()) {
+        list.tableItems.pop_back();
+    }
+    // Still in the table: the item's rest is buffered again when the table ends, after the rest of the cell.
+    list.continuesItem = inTable;
+    if (inTable && !list.elementLists.empty()) {
+        list.collecting = false;
+        list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+        list.detachedItem = false;
+    } else if (list.elementLists.empty()) {
         list.collecting = false;
         if (list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop) {
             list.currentBuffer = XHTMLParser::ListState::Buffer::None;

@@ -219,6 +219,15 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
          {{"", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
         {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
          {{"", 5, 1, 2.0}, {"", 0, -1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
+        // A list in a cell of a table in an item: the rest of the cell stays in the cell, the rest of the item
+        // after the table goes on without a number or marker.
+        {"<ol><li><table><tr><td>t<ul><li>b</li></ul>c</td></tr></table>e</li><li>d</li></ol>",
+         {{"", 5, 1, 2.0},
+          {"t", 0, -1, -1.0},
+          {"b", 0, -1, -1.0},
+          {"c", 0, -1, -1.0},
+          {"e", 0, -1, 2.0},
+          {"d", 5, 2, 2.0}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);
