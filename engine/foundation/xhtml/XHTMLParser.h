@@ -14,6 +14,7 @@
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xml/XMLParser.h"
 
 class AbstractBookReader;
@@ -196,6 +197,8 @@ public:
     // --- state the tag actions read and change ---
 
     AbstractBookReader& getBookReader() { return *bookReader; }
+    // The book reader above as what it is: it can hold back a table row's start (see RowHoldingBookReader).
+    RowHoldingBookReader& getRowHolder() { return m_rowHolder; }
     AppLogger* getLogger() const { return m_logger; }
     bool isTraceOn() const { return traceOn; }
     bool isForward() const { return forward; }
@@ -332,7 +335,8 @@ private:
     std::vector<int32_t> m_stackTagIds;
     std::vector<int32_t> m_parentKeyIds;
     std::string m_keyBuffer; // reused for the keys that must be built
-    AbstractBookReader* const bookReader; // borrowed
+    RowHoldingBookReader m_rowHolder; // between the parser and the borrowed sink
+    AbstractBookReader* const bookReader; // m_rowHolder
     const bool forward;
     std::string filePrefix;
     std::string address;

@@ -33,6 +33,7 @@ void XHTMLTagRowAction::closeRow(XHTMLParser& parser)
         }
         table.rowOpen = false;
         paragraphEnd(parser);
+        parser.getRowHolder().release();
     }
     table.columns = std::max(table.columns, table.rowColumns);
 }
@@ -42,6 +43,11 @@ void XHTMLTagRowAction::doAtStart(XHTMLParser& parser, const char** attributes)
     XHTMLParser::TableState& table = parser.getTableState();
     if (table.depth == 1) {
         closeRow(parser);
+        if (!table.nested) {
+            // Held back until it shows something: a table in its first cell may come first (see
+            // XHTMLTagTableAction).
+            parser.getRowHolder().hold();
+        }
         paragraphStart(parser, kind);
         parser.recordAnchor(attributes);
         parser.addParagraphStyle(nullptr, false);

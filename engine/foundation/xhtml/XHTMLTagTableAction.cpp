@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTagItemAction.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
@@ -56,7 +57,17 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         const int32_t columns = std::max(table.splitColumns, end);
         const TextStyleLength left {100.0 * (end - span) / columns, TextStyle::kUnitPercent};
         const TextStyleLength right {100.0 * (columns - end) / columns, TextStyle::kUnitPercent};
-        XHTMLTagRowAction::closeRow(parser);
+        RowHoldingBookReader& holder = parser.getRowHolder();
+        if (holder.holding()) {
+            // Nothing of the row shows before the inner table: the row is not written, and no empty row stands
+            // above the inner table.
+            holder.drop();
+            table.rowOpen = false;
+            table.openCell = 0;
+            table.columns = std::max(table.columns, table.rowColumns);
+        } else {
+            XHTMLTagRowAction::closeRow(parser);
+        }
         parser.getOuterTable() = std::make_unique<XHTMLParser::TableState>(std::move(table));
         table = XHTMLParser::TableState();
         table.depth = 1;

@@ -166,8 +166,18 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
         {"a table inside a table inside a cell is read as text",
          "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
          "</tr></table>",
-         {80, 82, 80, 82, 80, 82},
-         {"[82:[83:]", "[82:[83:a[51:]b c]", "[82:[83:]"}},
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a[51:]b c]", "[82:[83:]"}},
+        // Nothing of the row shows before the inner table: no empty row stands above it.
+        {"a table that opens a row's first cell",
+         "<table><tr id=\"r\"><td> <table><tr><td>a</td></tr></table>b</td><td>c</td></tr>"
+         "<tr><td></td></tr></table>",
+         {80, 80, 82, 80, 82, 82},
+         {"[82:[83:a]", "[82:[83:b][83:c]", "[82:[83:]"}},
+        {"a table after an empty first cell",
+         "<table><tr><td></td><td><table><tr><td>a</td></tr></table>b</td></tr></table>",
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a]", "[82:[83:][83:b]"}},
         {"a table inside a list item is a table",
          "<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>",
          {80, 82},

@@ -1206,7 +1206,10 @@ protected:
                   "<ol><li>First item.</li>\n<li><table><tr><td>Cell one</td><td>Cell two</td></tr>"
                   "<tr><td>Cell three</td><td>Cell four</td></tr></table></li>\n"
                   "<li>Third item, then<ul><li>Inner one</li><li>Inner two</li></ul>the rest of the third item.</li>\n"
-                  "<li>Fourth item.</li></ol>\n<p>The end.</p></body></html>\n");
+                  "<li>Fourth item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
+                  "<table><tr><td><table><tr><td>Inner A</td><td>Inner B</td></tr></table>After the inner table</td>"
+                  "<td>Second cell</td></tr><tr><td>Next row</td><td>Its second cell</td></tr></table>"
+                  "<p>The end.</p></body></html>\n");
         openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
     }
 
