@@ -244,6 +244,15 @@ public:
         {
             int32_t kind = 0;
             std::unique_ptr<TextStyle> style;
+            int32_t column = 0; // the first column it stands in, the columns of cells spanning rows above passed over
+        };
+        // A column that a cell of a row above spans down into: the rows it still covers, the open row included
+        // (0: none), the first column of that cell and its style.
+        struct Cover
+        {
+            int32_t rows = 0;
+            int32_t origin = 0;
+            std::shared_ptr<const TextStyle> style;
         };
 
         int32_t depth = 0;
@@ -266,6 +275,13 @@ public:
         // with cells of each part is filled with empty cells.
         int32_t partColumns = 0;
         int32_t splitColumns = 0;
+        // The columns cells of rows above span down into (by column), and the column the open row's next cell
+        // takes at the earliest. The first row of a part after a table in a cell (`continuedRow`) holds an empty
+        // cell, spanning the rows left, in place of each cell that spans into it from a row of an earlier part.
+        std::vector<Cover> covers;
+        int32_t nextColumn = 0;
+        bool continuedRow = false;
+        bool splitting = false; // the open row is ended for a table in its cell: it goes on in the next part
         // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
         // any list).
         bool inListItem = false;

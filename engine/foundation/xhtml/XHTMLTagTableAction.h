@@ -18,7 +18,9 @@
 // part's first row with cells (all that row's cells, the document read ahead for those after the inner table);
 // the first row with cells of each part is filled up to it with empty cells. A row that shows nothing before the
 // inner table (the table opens its first cell, or the cells before are empty) is not written at all (the parser's
-// RowHoldingBookReader holds a row's start back until it shows something). Tables deeper than that, and a table
+// RowHoldingBookReader holds a row's start back until it shows something). Cells of rows above that span into the
+// row go on in the next part as empty cells spanning the rows left, so that its rows place their cells as under
+// those cells. Tables deeper than that, and a table
 // inside a list item inside a table cell, are read as text: their rows break the cell's line, their cells are set off
 // by a blank.
 class XHTMLTagTableAction : public XHTMLTagParagraphBaseAction

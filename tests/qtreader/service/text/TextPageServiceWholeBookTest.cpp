@@ -1209,7 +1209,10 @@ protected:
                   "<li>Fourth item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
                   "<table><tr><td><table><tr><td>Inner A</td><td>Inner B</td></tr></table>After the inner table</td>"
                   "<td>Second cell</td></tr><tr><td>Next row</td><td>Its second cell</td></tr></table>"
-                  "<p>The end.</p></body></html>\n");
+                  "<p>Cells spanning rows over a table in a cell:</p>"
+                  "<table><tr><td rowspan=\"3\">Tall</td><td>One</td><td rowspan=\"2\">Right</td></tr>"
+                  "<tr><td>Two, then<table><tr><td>Inner</td><td>Inner two</td></tr></table>after it</td></tr>"
+                  "<tr><td>Three</td><td>Three b</td></tr></table><p>The end.</p></body></html>\n");
         openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
     }
 
