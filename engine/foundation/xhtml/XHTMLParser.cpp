@@ -194,7 +194,8 @@ XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
     , m_tag("BookParser")
     , traceOn(trace)
-    , bookReader(reader)
+    , m_rowHolder(reader)
+    , bookReader(&m_rowHolder)
     , forward(forwardDirection)
 {
     fillTagTable();
@@ -309,6 +310,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
     m_file = nullptr;
     m_rowScanner.reset();
+    m_rowHolder.release(); // a row the document broke off in
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.

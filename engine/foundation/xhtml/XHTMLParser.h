@@ -14,6 +14,7 @@
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xml/XMLParser.h"
 
 class AbstractBookReader;
@@ -200,6 +201,8 @@ public:
     // --- state the tag actions read and change ---
 
     AbstractBookReader& getBookReader() { return *bookReader; }
+    // The book reader above as what it is: it can hold back a table row's start (see RowHoldingBookReader).
+    RowHoldingBookReader& getRowHolder() { return m_rowHolder; }
     AppLogger* getLogger() const { return m_logger; }
     bool isTraceOn() const { return traceOn; }
     bool isForward() const { return forward; }
@@ -245,6 +248,15 @@ public:
         {
             int32_t kind = 0;
             std::unique_ptr<TextStyle> style;
+            int32_t column = 0; // the first column it stands in, the columns of cells spanning rows above passed over
+        };
+        // A column that a cell of a row above spans down into: the rows it still covers, the open row included
+        // (0: none), the first column of that cell and its style.
+        struct Cover
+        {
+            int32_t rows = 0;
+            int32_t origin = 0;
+            std::shared_ptr<const TextStyle> style;
         };
 
         int32_t depth = 0;
@@ -267,6 +279,13 @@ public:
         // with cells of each part is filled with empty cells.
         int32_t partColumns = 0;
         int32_t splitColumns = 0;
+        // The columns cells of rows above span down into (by column), and the column the open row's next cell
+        // takes at the earliest. The first row of a part after a table in a cell (`continuedRow`) holds an empty
+        // cell, spanning the rows left, in place of each cell that spans into it from a row of an earlier part.
+        std::vector<Cover> covers;
+        int32_t nextColumn = 0;
+        bool continuedRow = false;
+        bool splitting = false; // the open row is ended for a table in its cell: it goes on in the next part
         // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
         // any list).
         bool inListItem = false;
@@ -337,7 +356,8 @@ private:
     std::vector<int32_t> m_stackTagIds;
     std::vector<int32_t> m_parentKeyIds;
     std::string m_keyBuffer; // reused for the keys that must be built
-    AbstractBookReader* const bookReader; // borrowed
+    RowHoldingBookReader m_rowHolder; // between the parser and the borrowed sink
+    AbstractBookReader* const bookReader; // m_rowHolder
     const bool forward;
     std::string filePrefix;
     std::string address;

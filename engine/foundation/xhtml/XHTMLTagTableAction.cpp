@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTagItemAction.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
@@ -52,11 +53,23 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
                 : std::max(table.rowColumns, parser.scanRowColumns(table.documentIndex, table.rowCount));
         }
         const int32_t span = std::max(table.rowCells.back().style->columnSpan(), 1);
-        const int32_t end = table.rowColumns;
+        // (The cell's first column passes over the columns cells of rows above span into.)
+        const int32_t end = table.rowCells.back().column + span;
         const int32_t columns = std::max(table.splitColumns, end);
         const TextStyleLength left {100.0 * (end - span) / columns, TextStyle::kUnitPercent};
         const TextStyleLength right {100.0 * (columns - end) / columns, TextStyle::kUnitPercent};
-        XHTMLTagRowAction::closeRow(parser);
+        RowHoldingBookReader& holder = parser.getRowHolder();
+        if (holder.holding()) {
+            // Nothing of the row shows before the inner table: the row is not written, and no empty row stands
+            // above the inner table.
+            holder.drop();
+            table.rowOpen = false;
+            table.openCell = 0;
+            table.columns = std::max(table.columns, table.rowColumns);
+        } else {
+            table.splitting = true; // the row goes on after the inner table
+            XHTMLTagRowAction::closeRow(parser);
+        }
         parser.getOuterTable() = std::make_unique<XHTMLParser::TableState>(std::move(table));
         table = XHTMLParser::TableState();
         table.depth = 1;
@@ -96,18 +109,41 @@ void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const
     paragraphStart(parser, kRowKind);
     parser.addParagraphStyle(nullptr, false);
     table.rowOpen = true;
+    table.continuedRow = true;
     AbstractBookReader& reader = parser.getBookReader();
-    for (std::size_t i = 0; i < table.rowCells.size(); ++i) {
-        const XHTMLParser::TableState::Cell& cell = table.rowCells[i];
+    // Column by column up to the cell the inner table stood in: an empty cell in place of each cell before it,
+    // and of each cell of a row above that spans into the row.
+    const int32_t open = table.rowCells.empty() ? 0 : table.rowCells.back().column;
+    std::size_t next = 0;
+    for (int32_t column = 0; column < open;) {
+        if (column < static_cast<int32_t>(table.covers.size())
+            && table.covers[static_cast<std::size_t>(column)].rows > 0) {
+            column = XHTMLTagRowAction::writeCover(parser, column);
+            continue;
+        }
+        while (next + 1 < table.rowCells.size() && table.rowCells[next].column < column) {
+            ++next;
+        }
+        if (next + 1 < table.rowCells.size() && table.rowCells[next].column == column) {
+            const XHTMLParser::TableState::Cell& cell = table.rowCells[next];
+            reader.passDataToParser();
+            reader.flushData();
+            reader.startTextType(cell.kind);
+            reader.addStyle(*cell.style, true);
+            reader.endTextType(cell.kind);
+            column += std::max(cell.style->columnSpan(), 1);
+            ++next;
+            continue;
+        }
+        ++column;
+    }
+    if (!table.rowCells.empty()) {
+        const XHTMLParser::TableState::Cell& cell = table.rowCells.back();
         reader.passDataToParser();
         reader.flushData();
         reader.startTextType(cell.kind);
         reader.addStyle(*cell.style, true);
-        if (i + 1 < table.rowCells.size()) {
-            reader.endTextType(cell.kind); // an empty cell in place of one before
-        } else {
-            table.openCell = cell.kind;
-        }
+        table.openCell = cell.kind;
     }
     parser.breakTextRun();
 }

@@ -16,7 +16,11 @@
 // starts again with the rest of the row: empty cells in place of the cells before, then the cell the inner table
 // stood in, again with its style. The parts of the outer table keep one number of columns: that of the first
 // part's first row with cells (all that row's cells, the document read ahead for those after the inner table);
-// the first row with cells of each part is filled up to it with empty cells. Tables deeper than that, and a table
+// the first row with cells of each part is filled up to it with empty cells. A row that shows nothing before the
+// inner table (the table opens its first cell, or the cells before are empty) is not written at all (the parser's
+// RowHoldingBookReader holds a row's start back until it shows something). Cells of rows above that span into the
+// row go on in the next part as empty cells spanning the rows left, so that its rows place their cells as under
+// those cells. Tables deeper than that, and a table
 // inside a list item inside a table cell, are read as text: their rows break the cell's line, their cells are set off
 // by a blank.
 class XHTMLTagTableAction : public XHTMLTagParagraphBaseAction

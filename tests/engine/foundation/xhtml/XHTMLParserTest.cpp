@@ -167,8 +167,25 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
         {"a table inside a table inside a cell is read as text",
          "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
          "</tr></table>",
-         {80, 82, 80, 82, 80, 82},
-         {"[82:[83:]", "[82:[83:a[51:]b c]", "[82:[83:]"}},
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a[51:]b c]", "[82:[83:]"}},
+        // Nothing of the row shows before the inner table: no empty row stands above it.
+        {"a table that opens a row's first cell",
+         "<table><tr id=\"r\"><td> <table><tr><td>a</td></tr></table>b</td><td>c</td></tr>"
+         "<tr><td></td></tr></table>",
+         {80, 80, 82, 80, 82, 82},
+         {"[82:[83:a]", "[82:[83:b][83:c]", "[82:[83:]"}},
+        // Cells spanning rows over the inner table: an empty cell spanning the rows left takes each one's place in
+        // the row after it (the rows of the part after it then place their cells as under those cells).
+        {"row spans across the inner table",
+         "<table><tr><td rowspan=\"3\">a</td><td>b</td><td rowspan=\"2\">c</td></tr>"
+         "<tr><td>d<table><tr><td>e</td></tr></table>f</td></tr><tr><td>g</td><td>h</td></tr></table>",
+         {80, 82, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:a][83:b][83:c]", "[82:[83:d]", "[82:[83:e]", "[82:[83:][83:f][83:]", "[82:[83:g][83:h]"}},
+        {"a table after an empty first cell",
+         "<table><tr><td></td><td><table><tr><td>a</td></tr></table>b</td></tr></table>",
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a]", "[82:[83:][83:b]"}},
         {"a table inside a list item is a table",
          "<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>",
          {80, 82},
@@ -226,6 +243,10 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
         {"in the first row, the row's cells after the inner table count too",
          "<table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
          {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
+        {"a cell spanning rows above pushes the cell to the right",
+         "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr>"
+         "<tr><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
         {"the outer table keeps its margins when it goes on",
          "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td></tr></table></li></ol>",
          {"2em 0px", "50% 0%", "2em 0px"}},
@@ -256,6 +277,26 @@ TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
         EXPECT_EQ(rows[i], "[82:[83:a][83:b][83:]");
         EXPECT_EQ(rows[i + 2], "[82:[83:][83:d][83:e]");
     }
+}
+
+TEST_F(XHTMLParserTest, CellsSpanningRowsOverATableInACellSpanTheRowsLeftAfterIt)
+{
+    ASSERT_TRUE(parse(
+        xhtmlDocument("<table><tr><td rowspan=\"4\" colspan=\"2\">a</td><td>b</td><td rowspan=\"2\">c</td></tr>"
+                      "<tr><td>d<table><tr><td>e</td></tr></table>f</td></tr><tr><td>g</td><td>h</td></tr></table>")));
+    // Each cell of the row after the inner table: text, column span, row span.
+    std::vector<std::tuple<std::string, int32_t, int32_t>> cells;
+    int32_t rows = 0;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.kind == 82 && ++rows == 4) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (run.kind == 83 && run.style != nullptr) {
+                    cells.emplace_back(run.text, run.style->columnSpan(), run.style->rowSpan());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cells, (std::vector<std::tuple<std::string, int32_t, int32_t>> {{"", 2, 3}, {"f", 0, 0}, {"", 0, 0}}));
 }
 
 TEST_F(XHTMLParserTest, TablesInOddPlacesKeepEveryCharacterOnce)

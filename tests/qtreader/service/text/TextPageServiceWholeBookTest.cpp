@@ -1217,7 +1217,13 @@ protected:
                   "<ol><li>First item.</li>\n<li><table><tr><td>Cell one</td><td>Cell two</td></tr>"
                   "<tr><td>Cell three</td><td>Cell four</td></tr></table></li>\n"
                   "<li>Third item, then<ul><li>Inner one</li><li>Inner two</li></ul>the rest of the third item.</li>\n"
-                  "<li>Fourth item.</li></ol>\n<p>The end.</p></body></html>\n");
+                  "<li>Fourth item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
+                  "<table><tr><td><table><tr><td>Inner A</td><td>Inner B</td></tr></table>After the inner table</td>"
+                  "<td>Second cell</td></tr><tr><td>Next row</td><td>Its second cell</td></tr></table>"
+                  "<p>Cells spanning rows over a table in a cell:</p>"
+                  "<table><tr><td rowspan=\"3\">Tall</td><td>One</td><td rowspan=\"2\">Right</td></tr>"
+                  "<tr><td>Two, then<table><tr><td>Inner</td><td>Inner two</td></tr></table>after it</td></tr>"
+                  "<tr><td>Three</td><td>Three b</td></tr></table><p>The end.</p></body></html>\n");
         openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
     }
 
