@@ -279,7 +279,8 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules, kept blanks of preformatted text where a line wraps.
+    // horizontal rules, kept blanks of preformatted text where a line wraps; Latin words among kana in the reader's
+    // default font at a large text size.
     const struct
     {
         const char* book;
@@ -291,6 +292,7 @@ std::vector<TypesetCase> typesetCases()
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
@@ -601,9 +603,14 @@ protected:
                 m_service->getFontPixelSize(style), QString::fromStdString(word->text), face, bold, italic);
             const int32_t room = drawn + 1
                 + (after != nullptr && after->charClass == TextWordElement::kWideChar ? m_config.wordSpace : 0);
-            if (area->right - area->left > room) {
+            // The room the font's kerning sets between it and the letter before it stands before its glyph, which
+            // is painted that much to the right.
+            const ElementArea* before = area->previousArea.data();
+            const int32_t glyphLeft = area->left
+                + (area->kerning > 0 && before != nullptr && before->right == area->left ? area->kerning : 0);
+            if (area->right - glyphLeft > room) {
                 m_wideMarks.add(where(number, line) + ": \"" + word->text + "\" is "
-                                + std::to_string(area->right - area->left) + " px wide, the Latin face draws it in "
+                                + std::to_string(area->right - glyphLeft) + " px wide, the Latin face draws it in "
                                 + std::to_string(drawn));
             }
         }
