@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,8 +30,26 @@ void PlainFSManager::realPath(std::string& path)
     }
 }
 
+namespace {
+
+std::mutex g_openedMutex;
+std::map<std::string, int32_t> g_opened; // guarded by g_openedMutex
+
+} // namespace
+
+int32_t PlainFSManager::streamsOpened(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_openedMutex);
+    const auto found = g_opened.find(path);
+    return found != g_opened.end() ? found->second : 0;
+}
+
 std::unique_ptr<InputStream> PlainFSManager::createPlainInputStream(const std::string& path)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        ++g_opened[path];
+    }
     return std::make_unique<UnixFileInputStream>(path);
 }
 

@@ -1,6 +1,7 @@
 #ifndef READCORE_TESTS_SUPPORT_PLAINFSMANAGER_H
 #define READCORE_TESTS_SUPPORT_PLAINFSMANAGER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,11 +10,15 @@
 
 // The file-system manager of engine tests (no Qt), answering like the application's manager: stat() for file
 // information, UnixFileInputStream, PlainFileOutputStream and UnixFSDir, "?" and "/" as delimiters. Unlike the
-// application's, realPath() uses std::filesystem. Stateless and thread-safe.
+// application's, realPath() uses std::filesystem. Its only state is the count of input streams opened per path
+// (streamsOpened(), for tests that count how often a file is read). Thread-safe.
 class PlainFSManager : public UnixFSManager, public FSManager
 {
 public:
     PlainFSManager() = default;
+
+    // The input streams createPlainInputStream() opened on `path` so far, in this process.
+    static int32_t streamsOpened(const std::string& path);
 
     std::string reserved1(const std::string& text) override;
     void realPath(std::string& path) override;

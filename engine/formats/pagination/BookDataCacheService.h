@@ -47,8 +47,13 @@ public:
     // blocks, the blocks that had no tag action of their own, the book's own text indents (0 and hanging ones) and
     // the reader's indent in character cells; version 4 writes tables as a table start, rows and cells instead of
     // one paragraph of text per row; version 5 gives a table start its left and right margins, and writes a table
-    // inside a table cell or a list item as a table of its own instead of text.
-    static constexpr uint32_t kFormatVersion = 5;
+    // inside a table cell or a list item as a table of its own instead of text; version 6 gives the start of a
+    // table that stands for a list item (one that shows nothing before it) the item's marker and number, and fills
+    // the first row of each part of a table split by a table in a cell with empty cells up to the table's columns;
+    // version 7 writes no row before a table in a row's cell when nothing of the row shows before it; version 8
+    // writes, in the row after such a table, an empty cell spanning the rows left for each cell of a row above
+    // that spans into it.
+    static constexpr uint32_t kFormatVersion = 8;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -215,7 +215,18 @@ void BookReader::passDataToParser()
     if (pendingPieces.empty()) {
         return;
     }
+    if (pendingPieces.size() == 1) {
+        m_bookParser->addData(pendingPieces.front());
+        return;
+    }
+    // Joined in one buffer of the text's size: appending piece by piece would copy a long paragraph again and
+    // again and hold up to twice its size.
+    std::size_t size = 0;
+    for (const std::string& piece : pendingPieces) {
+        size += piece.size();
+    }
     std::string text;
+    text.reserve(size);
     for (const std::string& piece : pendingPieces) {
         text += piece;
     }

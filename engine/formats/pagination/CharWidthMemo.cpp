@@ -1,10 +1,12 @@
 #include "engine/formats/pagination/CharWidthMemo.h"
 
+#include <algorithm>
+
 void CharWidthMemo::clear()
 {
     m_fonts.clear();
     m_font = nullptr;
-    m_ascii = nullptr;
+    m_asciiRows = nullptr;
     m_family.clear();
 }
 
@@ -14,7 +16,7 @@ void CharWidthMemo::selectFont(int32_t pixelSize, const std::string& family, boo
         return;
     }
     m_font = &m_fonts[std::make_tuple(pixelSize, family, bold, italic)];
-    m_ascii = m_font->ascii.empty() ? nullptr : m_font->ascii.data();
+    m_asciiRows = m_font->asciiRows.empty() ? nullptr : m_font->asciiRows.data();
     m_size = pixelSize;
     m_family = family;
     m_bold = bold;
@@ -30,12 +32,29 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
         if (width <= kNoWidth || width > INT16_MAX) {
             return; // not kept: measured again next time
         }
-        if (m_font->ascii.empty()) {
-            m_font->ascii.assign(kAsciiRows * 128, kNoWidth);
-            m_ascii = m_font->ascii.data();
+        if (m_font->asciiRows.empty()) {
+            m_font->asciiRows.resize(kAsciiRows);
+            m_asciiRows = m_font->asciiRows.data();
         }
-        m_font->ascii[asciiIndex(previous, character)] = static_cast<int16_t>(width);
+        std::unique_ptr<int16_t[]>& row = m_font->asciiRows[rowOf(previous)];
+        if (!row) {
+            row.reset(new int16_t[kRowWidths]);
+            std::fill_n(row.get(), kRowWidths, kNoWidth);
+        }
+        row[character] = static_cast<int16_t>(width);
         return;
     }
     m_font->others[keyOf(latin, previous, character)] = width;
+}
+
+std::size_t CharWidthMemo::asciiTableBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& font : m_fonts) {
+        bytes += font.second.asciiRows.size() * sizeof(std::unique_ptr<int16_t[]>);
+        for (const std::unique_ptr<int16_t[]>& row : font.second.asciiRows) {
+            bytes += row ? kRowWidths * sizeof(int16_t) : 0;
+        }
+    }
+    return bytes;
 }

@@ -1,8 +1,10 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -38,8 +40,9 @@ public:
         if (m_font == nullptr) {
             return kUnknown;
         }
-        if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone) && !m_font->ascii.empty()) {
-            const int16_t width = m_font->ascii[asciiIndex(previous, character)];
+        if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone) && !m_font->asciiRows.empty()) {
+            const int16_t* row = m_font->asciiRows[rowOf(previous)].get();
+            const int16_t width = row == nullptr ? kNoWidth : row[character];
             return width == kNoWidth ? kUnknown : width;
         }
         const auto known = m_font->others.find(keyOf(latin, previous, character));
@@ -48,28 +51,32 @@ public:
     // find(true, previous, character) for an ASCII `character`, quicker.
     int32_t findLatinAscii(char32_t previous, char32_t character) const
     {
-        if (m_ascii == nullptr || (previous >= 0x80 && previous != kAlone)) {
+        if (m_asciiRows == nullptr || (previous >= 0x80 && previous != kAlone)) {
             return find(true, previous, character);
         }
-        const int16_t width = m_ascii[asciiIndex(previous, character)];
+        const int16_t* row = m_asciiRows[rowOf(previous)].get();
+        const int16_t width = row == nullptr ? kNoWidth : row[character];
         return width == kNoWidth ? kUnknown : width;
     }
     // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
 
+    // Bytes the tables of ASCII widths of every font hold.
+    std::size_t asciiTableBytes() const;
+
 private:
     static constexpr int16_t kNoWidth = INT16_MIN;
     static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)
+    static constexpr std::size_t kRowWidths = 128;
     struct Font
     {
-        // Latin face, ASCII after ASCII or alone: [previous row][character]; empty until the first is noted.
-        std::vector<int16_t> ascii;
+        // Latin face, ASCII after ASCII or alone: a row of widths per character before, [previous row][character],
+        // each row made at its first width (a font set for a few words holds a few rows, not all 129); no rows
+        // until the first width is noted.
+        std::vector<std::unique_ptr<int16_t[]>> asciiRows;
         std::unordered_map<uint64_t, int32_t> others;
     };
-    static std::size_t asciiIndex(char32_t previous, char32_t character)
-    {
-        return (previous == kAlone ? kAsciiRows - 1 : previous) * 128 + character;
-    }
+    static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAsciiRows - 1 : previous; }
     static uint64_t keyOf(bool latin, char32_t previous, char32_t character)
     {
         return (uint64_t(latin) << 42) | (uint64_t(previous) << 21) | uint64_t(character);
@@ -77,7 +84,7 @@ private:
 
     std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
     Font* m_font = nullptr;
-    const int16_t* m_ascii = nullptr; // m_font->ascii, once it holds a width
+    const std::unique_ptr<int16_t[]>* m_asciiRows = nullptr; // m_font->asciiRows, once it holds a width
     // The selected font's key, to find it again without a map lookup while it stays the same.
     int32_t m_size = 0;
     std::string m_family;

@@ -71,7 +71,9 @@ void strip(std::string& text)
     while (start < end && isAsciiSpace(text[start])) {
         ++start;
     }
-    text = text.substr(start, end - start);
+    // In place: a line of a TXT book may be megabytes long.
+    text.erase(end);
+    text.erase(0, start);
 }
 
 void fitSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, int32_t* outWidth, int32_t* outHeight)

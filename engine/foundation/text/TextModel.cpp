@@ -224,25 +224,30 @@ void TextModel::addText(const std::vector<std::string>& pieces)
     if (pieces.empty()) {
         return;
     }
-    std::u16string text;
+    // The paragraph's text goes out in records as its pieces are converted, not gathered first (a paragraph of
+    // megabytes held twice over, in UTF-16): at most one record's worth and one piece wait. A record the text goes
+    // on after holds kMaxTextUnits units, one fewer where it would end between the two units of a surrogate pair
+    // (one character is one element, kept in one record).
+    std::u16string pending;
     std::u16string converted;
+    bool written = false;
     for (const std::string& piece : pieces) {
         UnicodeUtil::utf8ToUcs2(converted, piece);
-        text += converted;
-    }
-    if (text.empty()) {
-        writeTextRecord(text.data(), 0);
-        return;
-    }
-    // One character is one unit or one surrogate pair, kept in one record: splitting the text into several
-    // records changes no element count.
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t count = std::min(kMaxTextUnits, text.size() - start);
-        if (start + count < text.size() && text[start + count - 1] >= 0xD800 && text[start + count - 1] <= 0xDBFF) {
-            --count;
+        pending += converted;
+        std::size_t start = 0;
+        while (pending.size() - start > kMaxTextUnits) {
+            std::size_t count = kMaxTextUnits;
+            if (pending[start + count - 1] >= 0xD800 && pending[start + count - 1] <= 0xDBFF) {
+                --count;
+            }
+            writeTextRecord(pending.data() + start, count);
+            written = true;
+            start += count;
         }
-        writeTextRecord(text.data() + start, count);
-        start += count;
+        pending.erase(0, start);
+    }
+    if (!pending.empty() || !written) {
+        writeTextRecord(pending.data(), pending.size());
     }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBlockAction.h"
@@ -139,6 +140,8 @@ void XHTMLParser::ListState::reset()
     suspendedItems.clear();
     bufferedImages.clear();
     continuesItem = false;
+    resumedItems.clear();
+    tableItems.clear();
 }
 
 namespace {
@@ -191,7 +194,8 @@ XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
     , m_tag("BookParser")
     , traceOn(trace)
-    , bookReader(reader)
+    , m_rowHolder(reader)
+    , bookReader(&m_rowHolder)
     , forward(forwardDirection)
 {
     fillTagTable();
@@ -284,6 +288,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_emptyParagraphTop.reset();
     m_tableState = TableState();
     m_outerTable.reset();
+    m_tableElements = 0;
     m_interruptLogged = false;
     m_scriptDepth = 0;
     m_hiddenDepth = 0;
@@ -300,7 +305,12 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     if (traceOn) {
         m_logger->info(m_tag, "start parse xhtml......");
     }
+    m_file = &file;
+    m_rowScanner.reset();
     bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
+    m_file = nullptr;
+    m_rowScanner.reset();
+    m_rowHolder.release(); // a row the document broke off in
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
@@ -312,6 +322,18 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     placePendingAnchors();
     targetPageIndex = nullptr;
     return read;
+}
+
+int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
+{
+    if (m_file == nullptr) {
+        return 0;
+    }
+    if (m_rowScanner == nullptr) {
+        m_rowScanner = std::make_unique<TableRowScanner>();
+        m_rowScanner->read(*m_file);
+    }
+    return m_rowScanner->columns(tableIndex, rowIndex);
 }
 
 void XHTMLParser::clearStyleStack()
@@ -382,6 +404,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         }
         if (tag == "script") {
             ++m_scriptDepth;
+        } else if (tag == "table") {
+            ++m_tableElements;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);

@@ -14,11 +14,13 @@
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xml/XMLParser.h"
 
 class AbstractBookReader;
 class AppLogger;
 class File;
+class TableRowScanner;
 class TextStyle;
 class XHTMLTagAction;
 
@@ -109,6 +111,13 @@ public:
         // The open item was counted (and its marker written, if it held anything) before a table inside it: what
         // it holds after the table is written without a number or marker of its own.
         bool continuesItem = false;
+        // One entry per open list: whether it stands inside an item that was counted before it (what the item
+        // held before the list was written with the item's marker, or a table carried it), whose rest after the
+        // list then goes on without a number or marker of its own.
+        std::vector<bool> resumedItems;
+        // One entry per open list: whether it stands in a table inside an item that the table interrupted (see
+        // continuesItem), whose rest is buffered again only when that table ends.
+        std::vector<bool> tableItems;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
@@ -192,6 +201,8 @@ public:
     // --- state the tag actions read and change ---
 
     AbstractBookReader& getBookReader() { return *bookReader; }
+    // The book reader above as what it is: it can hold back a table row's start (see RowHoldingBookReader).
+    RowHoldingBookReader& getRowHolder() { return m_rowHolder; }
     AppLogger* getLogger() const { return m_logger; }
     bool isTraceOn() const { return traceOn; }
     bool isForward() const { return forward; }
@@ -237,6 +248,15 @@ public:
         {
             int32_t kind = 0;
             std::unique_ptr<TextStyle> style;
+            int32_t column = 0; // the first column it stands in, the columns of cells spanning rows above passed over
+        };
+        // A column that a cell of a row above spans down into: the rows it still covers, the open row included
+        // (0: none), the first column of that cell and its style.
+        struct Cover
+        {
+            int32_t rows = 0;
+            int32_t origin = 0;
+            std::shared_ptr<const TextStyle> style;
         };
 
         int32_t depth = 0;
@@ -250,12 +270,34 @@ public:
         TextStyleLength marginLeft {0.0, 0};
         TextStyleLength marginRight {0.0, 0};
         bool nested = false; // it stands in a cell of the table getOuterTable() holds
+        // Which table element of the document it is (see tableElementsSeen()), and the rows it started so far.
+        int32_t documentIndex = 0;
+        int32_t rowCount = 0;
+        // A table in one of its cells splits it into parts, each a table of its own whose columns the layout
+        // measures from its first row with cells: the columns of that row of the part being written (0 until it
+        // ends), and the columns every part keeps once the table is split (0 before), up to which the first row
+        // with cells of each part is filled with empty cells.
+        int32_t partColumns = 0;
+        int32_t splitColumns = 0;
+        // The columns cells of rows above span down into (by column), and the column the open row's next cell
+        // takes at the earliest. The first row of a part after a table in a cell (`continuedRow`) holds an empty
+        // cell, spanning the rows left, in place of each cell that spans into it from a row of an earlier part.
+        std::vector<Cover> covers;
+        int32_t nextColumn = 0;
+        bool continuedRow = false;
+        bool splitting = false; // the open row is ended for a table in its cell: it goes on in the next part
         // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
         // any list).
         bool inListItem = false;
         bool detachedItem = false;
     };
     TableState& getTableState() { return m_tableState; }
+    // The table elements the document has started so far (hidden ones and those read as text included).
+    int32_t tableElementsSeen() const { return m_tableElements; }
+    // The columns of row `rowIndex` (from 1) of the `tableIndex`-th table element of the document being read,
+    // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
+    // when there is none.
+    int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -314,7 +356,8 @@ private:
     std::vector<int32_t> m_stackTagIds;
     std::vector<int32_t> m_parentKeyIds;
     std::string m_keyBuffer; // reused for the keys that must be built
-    AbstractBookReader* const bookReader; // borrowed
+    RowHoldingBookReader m_rowHolder; // between the parser and the borrowed sink
+    AbstractBookReader* const bookReader; // m_rowHolder
     const bool forward;
     std::string filePrefix;
     std::string address;
@@ -339,6 +382,9 @@ private:
     std::optional<TextStyleLength> m_emptyParagraphTop;
     TableState m_tableState;
     std::unique_ptr<TableState> m_outerTable;
+    int32_t m_tableElements = 0; // see tableElementsSeen()
+    const File* m_file = nullptr; // the document readFile() reads, while it reads it
+    std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

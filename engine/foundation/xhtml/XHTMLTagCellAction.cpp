@@ -6,6 +6,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
+#include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 
 namespace {
 
@@ -50,20 +51,21 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
         return;
     }
     closeCell(parser);
+    const std::unique_ptr<TextStyle> style = parser.currentTextStyle();
+    style->setColumnSpan(spanOf(attributes, "colspan"));
+    style->setRowSpan(spanOf(attributes, "rowspan"));
+    const int32_t column = XHTMLTagRowAction::claimColumn(parser, std::max(style->columnSpan(), 1));
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.flushData();
     reader.startTextType(kind);
-    const std::unique_ptr<TextStyle> style = parser.currentTextStyle();
-    style->setColumnSpan(spanOf(attributes, "colspan"));
-    style->setRowSpan(spanOf(attributes, "rowspan"));
     if (kind == 81 && style->fontWeight() == 0) {
         style->setFontWeight(TextStyle::fontWeightCode("bold"));
     }
     reader.addStyle(*style, true);
     table.openCell = kind;
     table.rowColumns = std::min(table.rowColumns + std::max(style->columnSpan(), 1), kMaxColumns);
-    table.rowCells.push_back(XHTMLParser::TableState::Cell {kind, style->clone()});
+    table.rowCells.push_back(XHTMLParser::TableState::Cell {kind, style->clone(), column});
     parser.breakTextRun();
 }
 

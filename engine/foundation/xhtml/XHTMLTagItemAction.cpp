@@ -63,7 +63,7 @@ void XHTMLTagItemAction::doAtEnd(XHTMLParser& parser)
     parser.breakTextRun();
 }
 
-int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
+int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser, std::size_t above)
 {
     XHTMLParser::ListState& list = parser.getListState();
     const std::string type = list.listTypes.empty() ? std::string() : list.listTypes.back();
@@ -88,9 +88,10 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
     if (type == "square") {
         return kSquare;
     }
-    // The CSS of the list element (on top, the li's entry being gone) or of the element around it.
+    // The CSS of the list element (on top, the li's entry being gone, unless `above` entries stand over it) or of
+    // the element around it.
     const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
-    for (std::size_t below = 1; below <= 2 && below <= stack.size(); ++below) {
+    for (std::size_t below = above + 1; below <= above + 2 && below <= stack.size(); ++below) {
         const TextStyle* style = stack[stack.size() - below].style.get();
         if (style != nullptr && style->listStyleType() != 0) {
             return style->listStyleType();
@@ -104,13 +105,21 @@ int32_t XHTMLTagItemAction::markerCode(XHTMLParser& parser)
     return depth == 1 ? kDisc : depth == 2 ? kCircle : kSquare;
 }
 
-void XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
+bool XHTMLTagItemAction::holdsContent(const std::vector<HtmlElement>* elements)
+{
+    // Whatever endItem() writes carries the marker and the number, an empty paragraph too.
+    return elements != nullptr && !elements->empty();
+}
+
+bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
 {
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.currentElements();
+    const bool counted = list.continuesItem;
+    const bool shown = holdsContent(elements);
     if (elements != nullptr && !elements->empty()) {
         endItem(parser); // counts the item unless it was counted before
-    } else if (!list.continuesItem) {
+    } else if (!counted) {
         if (list.itemCounters.empty()) {
             list.itemCounters.push_back(0);
         }
@@ -120,9 +129,21 @@ void XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     }
     list.collecting = false;
     list.continuesItem = true;
+    return !counted && !shown;
 }
 
-void XHTMLTagItemAction::endItem(XHTMLParser& parser)
+std::size_t XHTMLTagItemAction::entriesOverList(XHTMLParser& parser)
+{
+    const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
+    for (std::size_t i = stack.size(); i > 0; --i) {
+        if (stack[i - 1].tag == "li") {
+            return stack.size() - (i - 1);
+        }
+    }
+    return 1;
+}
+
+void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
 {
     XHTMLParser::ListState& list = parser.getListState();
     const bool detached = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
@@ -146,7 +167,7 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser)
         ++counter;
     }
     const int32_t number = counter;
-    const int32_t marker = markerCode(parser);
+    const int32_t marker = markerCode(parser, above);
 
     HtmlElement& first = elements->front();
     if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {

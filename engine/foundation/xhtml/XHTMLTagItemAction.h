@@ -1,6 +1,10 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H
 
+#include <cstddef>
+#include <vector>
+
+#include "engine/foundation/xhtml/HtmlElement.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
 // li (kind 65, never written itself): the item's content is buffered while it is read and written when it ends,
@@ -17,15 +21,26 @@ public:
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
 
-    // The end of the item being buffered: numbers it, sets its marker and margins, and writes it.
-    static void endItem(XHTMLParser& parser);
+    // The end of the item being buffered: numbers it, sets its marker and margins, and writes it. `above`: see
+    // markerCode().
+    static void endItem(XHTMLParser& parser, std::size_t above = 0);
 
     // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
     // its marker), and the item stops buffering; what follows the table is written without a number or marker.
-    static void interruptItem(XHTMLParser& parser);
+    // True when the item was counted now and nothing of it shows yet (its marker has no text to stand by): the
+    // table then carries the marker.
+    static bool interruptItem(XHTMLParser& parser);
 
-    // The list-style-type code of the item ending now (see the class comment).
-    static int32_t markerCode(XHTMLParser& parser);
+    // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over
+    // the list element's (0 at the item's end, whose entry is gone).
+    static int32_t markerCode(XHTMLParser& parser, std::size_t above = 0);
+
+    // Inside an item (an element in an li): the style entries from the nearest li up, which stand over the list
+    // element's; 1 when no li is open.
+    static std::size_t entriesOverList(XHTMLParser& parser);
+
+    // Whether buffered item content would be written (with the item's marker and number) if the item ended now.
+    static bool holdsContent(const std::vector<HtmlElement>* elements);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H

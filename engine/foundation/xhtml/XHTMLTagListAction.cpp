@@ -38,12 +38,19 @@ int32_t initialCounter(const char* start)
 void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::ListState& list = parser.getListState();
+    // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list
+    // (with that list's marker).
+    bool resumed = false;
+    // A list in a table inside an item that the table interrupted.
+    list.tableItems.push_back(!list.collecting && list.continuesItem);
+    if (list.collecting) {
+        resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
+        XHTMLTagItemAction::endItem(parser, XHTMLTagItemAction::entriesOverList(parser));
+    }
+    list.continuesItem = false;
+    list.resumedItems.push_back(resumed);
     list.listKinds.push_back(kind);
     list.detachedItem = false;
-    // A list inside a list item: what the item holds so far is written first, as an item of the enclosing list.
-    if (list.collecting) {
-        XHTMLTagItemAction::endItem(parser);
-    }
     const char* type = XMLParser::attributeValue(attributes, "type");
     list.elementLists.push_back(std::make_unique<std::vector<HtmlElement>>());
     list.itemCounters.push_back(initialCounter(XMLParser::attributeValue(attributes, "start")));
@@ -72,7 +79,21 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
     if (!list.elementLists.empty()) {
         list.elementLists.pop_back();
     }
-    if (list.elementLists.empty()) {
+    const bool resumed = !list.resumedItems.empty() && list.resumedItems.back();
+    if (!list.resumedItems.empty()) {
+        list.resumedItems.pop_back();
+    }
+    const bool inTable = !list.tableItems.empty() && list.tableItems.back();
+    if (!list.tableItems.empty()) {
+        list.tableItems.pop_back();
+    }
+    // Still in the table: the item's rest is buffered again when the table ends, after the rest of the cell.
+    list.continuesItem = inTable;
+    if (inTable && !list.elementLists.empty()) {
+        list.collecting = false;
+        list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+        list.detachedItem = false;
+    } else if (list.elementLists.empty()) {
         list.collecting = false;
         if (list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop) {
             list.currentBuffer = XHTMLParser::ListState::Buffer::None;
@@ -82,6 +103,7 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
         list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
         list.collecting = true;
         list.detachedItem = false;
+        list.continuesItem = resumed;
     }
     parser.breakTextRun();
 }

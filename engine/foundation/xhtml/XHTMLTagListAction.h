@@ -5,7 +5,9 @@
 
 // ol (kind 60) and ul (61): opens a list (a counter from its "start" attribute, its kind and "type" attribute,
 // and a buffer for its items) and closes it again. A list inside a list item first writes what the item held so
-// far; after the nested list the rest of the item is buffered again. The kind itself is never written.
+// far (numbered, with the enclosing list's marker); after the nested list the rest of the item is buffered again,
+// and written without a number or marker of its own when the item was numbered before the list. The kind itself
+// is never written.
 class XHTMLTagListAction : public XHTMLTagControlAction
 {
 public:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTagItemAction.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
@@ -19,7 +20,7 @@ constexpr int32_t kMaxIndentLevel = 4;
 } // namespace
 
 void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                                     const TextStyleLength& right) const
+                                     const TextStyleLength& right, int32_t marker, int32_t number) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     table.marginLeft = left;
@@ -31,6 +32,8 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     style->setLength(TextStyle::kLengthMarginLeft, left);
     style->setLength(TextStyle::kLengthMarginRight, right);
+    style->setListStyleType(marker);
+    style->setListItemNumber(marker != 0 ? number : -1);
     parser.addParagraphStyle(std::move(style), false);
     paragraphEnd(parser);
 }
@@ -41,17 +44,37 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     XHTMLParser::ListState& list = parser.getListState();
     if (table.depth == 1 && parser.inTableCell() && !list.collecting && !table.rowCells.empty()
         && parser.getOuterTable() == nullptr) {
-        // A table in a cell: below the row so far, under the cell's columns.
+        // A table in a cell: below the row so far, under the cell's columns. Every part of the outer table keeps
+        // the columns of its first part: those of that part's first row with cells, all the row's cells counted
+        // when it is this row (the cells after this one are read ahead).
+        if (table.splitColumns == 0) {
+            table.splitColumns = table.partColumns != 0
+                ? table.partColumns
+                : std::max(table.rowColumns, parser.scanRowColumns(table.documentIndex, table.rowCount));
+        }
         const int32_t span = std::max(table.rowCells.back().style->columnSpan(), 1);
-        const int32_t end = table.rowColumns;
-        const int32_t columns = std::max(table.columns, end);
+        // (The cell's first column passes over the columns cells of rows above span into.)
+        const int32_t end = table.rowCells.back().column + span;
+        const int32_t columns = std::max(table.splitColumns, end);
         const TextStyleLength left {100.0 * (end - span) / columns, TextStyle::kUnitPercent};
         const TextStyleLength right {100.0 * (columns - end) / columns, TextStyle::kUnitPercent};
-        XHTMLTagRowAction::closeRow(parser);
+        RowHoldingBookReader& holder = parser.getRowHolder();
+        if (holder.holding()) {
+            // Nothing of the row shows before the inner table: the row is not written, and no empty row stands
+            // above the inner table.
+            holder.drop();
+            table.rowOpen = false;
+            table.openCell = 0;
+            table.columns = std::max(table.columns, table.rowColumns);
+        } else {
+            table.splitting = true; // the row goes on after the inner table
+            XHTMLTagRowAction::closeRow(parser);
+        }
         parser.getOuterTable() = std::make_unique<XHTMLParser::TableState>(std::move(table));
         table = XHTMLParser::TableState();
         table.depth = 1;
         table.nested = true;
+        table.documentIndex = parser.tableElementsSeen();
         writeStart(parser, attributes, left, right);
         return;
     }
@@ -60,36 +83,67 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     }
     table.rowOpen = false;
     table.openCell = 0;
+    table.documentIndex = parser.tableElementsSeen();
     TextStyleLength left {0.0, TextStyle::kUnitPx};
+    int32_t marker = 0;
+    int32_t number = -1;
     if (list.collecting) {
-        // A table in a list item stands at the item's indent.
+        // A table in a list item stands at the item's indent; when nothing of the item shows before it, it
+        // carries the item's marker.
         left = {2.0 * std::min(std::max(list.listDepth, 1), kMaxIndentLevel), TextStyle::kUnitEm};
         table.inListItem = true;
         table.detachedItem = list.currentBuffer == XHTMLParser::ListState::Buffer::Detached;
-        XHTMLTagItemAction::interruptItem(parser);
+        if (XHTMLTagItemAction::interruptItem(parser) && !list.itemCounters.empty()) {
+            marker = XHTMLTagItemAction::markerCode(parser, XHTMLTagItemAction::entriesOverList(parser));
+            number = list.itemCounters.back();
+        }
     }
-    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx});
+    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx}, marker, number);
 }
 
 void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     writeStart(parser, nullptr, table.marginLeft, table.marginRight);
+    table.partColumns = 0; // a new part
     paragraphStart(parser, kRowKind);
     parser.addParagraphStyle(nullptr, false);
     table.rowOpen = true;
+    table.continuedRow = true;
     AbstractBookReader& reader = parser.getBookReader();
-    for (std::size_t i = 0; i < table.rowCells.size(); ++i) {
-        const XHTMLParser::TableState::Cell& cell = table.rowCells[i];
+    // Column by column up to the cell the inner table stood in: an empty cell in place of each cell before it,
+    // and of each cell of a row above that spans into the row.
+    const int32_t open = table.rowCells.empty() ? 0 : table.rowCells.back().column;
+    std::size_t next = 0;
+    for (int32_t column = 0; column < open;) {
+        if (column < static_cast<int32_t>(table.covers.size())
+            && table.covers[static_cast<std::size_t>(column)].rows > 0) {
+            column = XHTMLTagRowAction::writeCover(parser, column);
+            continue;
+        }
+        while (next + 1 < table.rowCells.size() && table.rowCells[next].column < column) {
+            ++next;
+        }
+        if (next + 1 < table.rowCells.size() && table.rowCells[next].column == column) {
+            const XHTMLParser::TableState::Cell& cell = table.rowCells[next];
+            reader.passDataToParser();
+            reader.flushData();
+            reader.startTextType(cell.kind);
+            reader.addStyle(*cell.style, true);
+            reader.endTextType(cell.kind);
+            column += std::max(cell.style->columnSpan(), 1);
+            ++next;
+            continue;
+        }
+        ++column;
+    }
+    if (!table.rowCells.empty()) {
+        const XHTMLParser::TableState::Cell& cell = table.rowCells.back();
         reader.passDataToParser();
         reader.flushData();
         reader.startTextType(cell.kind);
         reader.addStyle(*cell.style, true);
-        if (i + 1 < table.rowCells.size()) {
-            reader.endTextType(cell.kind); // an empty cell in place of one before
-        } else {
-            table.openCell = cell.kind;
-        }
+        table.openCell = cell.kind;
     }
     parser.breakTextRun();
 }

@@ -6,14 +6,23 @@
 
 // table: a paragraph of kind 80 that only starts the table (the page layout measures the columns from there), its
 // left and right margins where the table stands: 0, or a list item's indent for a table inside a list item (what
-// the item holds before the table is written first, the rest after it); its caption, rows and cells follow
+// the item holds before the table is written first, the rest after it; an item that shows nothing before the
+// table has its marker and number on the table's start, the layout drawing them by its first row); its caption,
+// rows and cells follow
 // (XHTMLTagRowAction, XHTMLTagCellAction).
 //
 // A table inside a cell of a table ends the row there and is a table of its own below it, its margins those of
 // the cell's columns (in per cent of the text width, the columns taken as equal); when it ends, the outer table
 // starts again with the rest of the row: empty cells in place of the cells before, then the cell the inner table
-// stood in, again with its style. Tables deeper than that, and a table inside a list item inside a table cell,
-// are read as text: their rows break the cell's line, their cells are set off by a blank.
+// stood in, again with its style. The parts of the outer table keep one number of columns: that of the first
+// part's first row with cells (all that row's cells, the document read ahead for those after the inner table);
+// the first row with cells of each part is filled up to it with empty cells. A row that shows nothing before the
+// inner table (the table opens its first cell, or the cells before are empty) is not written at all (the parser's
+// RowHoldingBookReader holds a row's start back until it shows something). Cells of rows above that span into the
+// row go on in the next part as empty cells spanning the rows left, so that its rows place their cells as under
+// those cells. Tables deeper than that, and a table
+// inside a list item inside a table cell, are read as text: their rows break the cell's line, their cells are set off
+// by a blank.
 class XHTMLTagTableAction : public XHTMLTagParagraphBaseAction
 {
 public:
@@ -25,9 +34,10 @@ public:
     void doAtEnd(XHTMLParser& parser) override;
 
 private:
-    // Writes the paragraph that starts a table with these margins.
+    // Writes the paragraph that starts a table with these margins, and the list marker (a list-style-type code,
+    // 0 for none) and number of the item the table stands for.
     void writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                    const TextStyleLength& right) const;
+                    const TextStyleLength& right, int32_t marker = 0, int32_t number = -1) const;
     // The outer table goes on after a table in one of its cells (see the class comment).
     void resumeOuterRow(XHTMLParser& parser) const;
 };

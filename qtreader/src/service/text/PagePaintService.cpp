@@ -82,6 +82,8 @@ constexpr int32_t kCjkIdeographic = 17;
 // The marker box lies this far left of the item's first word.
 constexpr int32_t kMarkerOffset = 20;
 constexpr int32_t kMarkerBox = 5;
+// The padding above a table cell's first line (as the layout places it).
+constexpr int32_t kMarkerCellPadding = 5;
 constexpr int kMarkerPenWidth = 2;
 
 // Border-style codes.
@@ -333,6 +335,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
         return;
     }
     if (line->table != nullptr) {
+        drawTableMarker(*line, painter);
         qDebug().noquote() << "drawTextLine paintTR start";
         paintTR(page, line.data(), painter);
         qDebug().noquote() << "drawTextLine paintTR end";
@@ -632,6 +635,30 @@ void PagePaintService::drawBorderSide(int32_t side, const std::optional<QColor>&
     default:
         break;
     }
+}
+
+void PagePaintService::drawTableMarker(const TextLine& line, PainterService* painter)
+{
+    if (line.listType == 0 || line.listType == kListNone || line.table->cells.empty()) {
+        return;
+    }
+    // Left of the first cell, by its first line (or where that line would stand in an empty cell).
+    const TextTableCell& cell = *line.table->cells.front();
+    const int32_t textSize = config != nullptr ? config->getReadAreaConfig().textSize : kMarkerBox;
+    const ElementArea* first = nullptr;
+    for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+        if (!cellLine.empty() && !cellLine.front().isNull()) {
+            first = cellLine.front().data();
+            break;
+        }
+    }
+    const int32_t top = first != nullptr ? first->top : cell.y + kMarkerCellPadding;
+    const int32_t bottom = first != nullptr ? first->bottom : top + textSize;
+    const int32_t baseline = first != nullptr ? first->baseline : bottom;
+    const int32_t pixelSize = first != nullptr ? getFontPixelSize(first->getTextStyle()) : textSize;
+    painter->setFont(pixelSize, false, false, 0, false, nullptr);
+    drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, top + (bottom - top - kMarkerBox) / 2,
+                   baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(), painter);
 }
 
 void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)

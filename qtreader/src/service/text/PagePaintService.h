@@ -90,6 +90,8 @@ public:
 
 private:
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
+    // The list marker a table-row line carries (a table standing for a list item), left of its first cell.
+    void drawTableMarker(const TextLine& line, PainterService* painter);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
                         int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter);

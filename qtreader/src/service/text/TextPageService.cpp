@@ -388,7 +388,7 @@ int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int3
         width = TextWidthCache::textWidth(font, word.text);
         if (kerns) {
             const int32_t after = TextWidthCache::textWidthAfter(font, previous->text, word.text);
-            kerning = std::min(0, after - width);
+            kerning = after - width;
             width = after;
         }
         if (how != nullptr) {
@@ -404,7 +404,7 @@ int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int3
     if (kerns) {
         width = m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
                                                  italic);
-        kerning = std::min(0, width - m_readService->getTextWidth(fontPx, text, family, bold, italic));
+        kerning = width - m_readService->getTextWidth(fontPx, text, family, bold, italic);
     } else {
         width = m_readService->getTextWidth(fontPx, text, family, bold, italic);
     }
@@ -453,6 +453,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
+        // A table standing for a list item that shows nothing before it: its first row carries the marker.
+        tableMarker = paragraphStyle != nullptr ? paragraphStyle->listType : 0;
+        tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
         setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
@@ -464,9 +467,15 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             log(QStringLiteral(" tr start !!"));
         }
         if (columnWidths.empty()) {
+            tableMarker = 0;
             findTableStart(paragraph); // the page starts inside the table
         }
         line->height += buildTableRow(line.get(), paragraph);
+        if (tableMarker != 0 && !line->table->cells.empty()) {
+            line->listType = tableMarker;
+            line->attribute6 = tableMarkerNumber;
+            tableMarker = 0;
+        }
         line->nextElement = count;
         if (page != nullptr) {
             ++page->tableRowCount;
@@ -589,7 +598,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
         area->wide = wide;
         area->latinFace = how.latinFace;
-        area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
+        area->kerning = static_cast<int8_t>(std::clamp(how.kerning, -127, 127));
         line->textElementAreaList.emplace_back(area);
         registerArea(area);
         link(previous, area);
@@ -805,6 +814,19 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
         removeArea(line, live[i]);
     }
     int32_t next = cut.nextElement;
+    if (next > e) {
+        // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
+        // blank the break drops) go with the break when a character follows them, as pagination drops them.
+        int32_t after = next;
+        const TextWordElement* following = nullptr;
+        while ((following = wordAt(*paragraph, after)) != nullptr && following->text == " ") {
+            ++after;
+        }
+        if (after > next && following != nullptr && !following->text.empty() && following->text[0] != '\r'
+            && following->text[0] != '\n') {
+            next = after;
+        }
+    }
     if (controlCodeAt(*paragraph, next) == kLineBreak) {
         ++next; // the break would only repeat the line end
     }

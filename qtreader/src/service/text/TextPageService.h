@@ -208,6 +208,10 @@ public:
     std::vector<QPointer<TextTable>> tableRows;
     int32_t tableLeft = 0;
     int32_t tableWidth = 0;
+    // The list marker (list-style type and item number) of the table's start, which its first row with cells
+    // takes; 0 when there is none or the row took it.
+    int32_t tableMarker = 0;
+    int32_t tableMarkerNumber = 0;
 
 private:
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QChar>
 #include <QFont>
@@ -50,7 +51,6 @@ public:
     }
     ~Font()
     {
-        delete m_pairs.load(std::memory_order_relaxed);
         for (std::atomic<Page*>& page : m_pages) {
             delete page.load(std::memory_order_relaxed);
         }
@@ -87,33 +87,32 @@ public:
     int widthAfter(char16_t previous, char16_t unit)
     {
         const uint32_t key = (uint32_t(previous) << 16) | unit;
-        const std::size_t index = (key * 2654435761u) >> (32 - kPairBits);
-        PairTable* pairs = m_pairs.load(std::memory_order_acquire);
+        const PairTable* pairs = m_pairs.load(std::memory_order_acquire);
         if (pairs != nullptr) {
-            const uint64_t known = pairs->entries[index].load(std::memory_order_relaxed);
+            const uint64_t known = pairs->at(key).load(std::memory_order_relaxed);
             if (known != 0 && uint32_t(known >> 32) == key + 1) {
                 return static_cast<int32_t>(uint32_t(known));
             }
         }
         const int single = unitWidth(previous);
-        int pair = 0;
-        {
-            MutexLock lock(&m_mutex);
-            const QChar units[2] = {QChar(previous), QChar(unit)};
-            pair = widthIn(m_metrics, QString(units, 2));
-            if (pairs == nullptr) {
-                pairs = m_pairs.load(std::memory_order_relaxed);
-                if (pairs == nullptr) { // the first pair of this font
-                    pairs = new PairTable();
-                    m_pairs.store(pairs, std::memory_order_release);
-                }
-            }
-        }
-        const int width = pair - single;
+        MutexLock lock(&m_mutex);
+        const QChar units[2] = {QChar(previous), QChar(unit)};
+        const int width = widthIn(m_metrics, QString(units, 2)) - single;
         if (key != UINT32_MAX) {
-            pairs->entries[index].store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
+            notePair(key, width);
         }
         return width;
+    }
+
+    // Bytes held by the tables of pairs, those given up for a larger one included.
+    std::size_t pairBytes()
+    {
+        MutexLock lock(&m_mutex);
+        std::size_t bytes = 0;
+        for (const std::unique_ptr<PairTable>& table : m_pairTables) {
+            bytes += table->bytes();
+        }
+        return bytes;
     }
 
     int textWidth(const QString& text)
@@ -145,20 +144,63 @@ private:
     };
 
     // Pairs by a hash of their two units: (key + 1) in the high half, the width in the low half; 0 when empty. A
-    // slot another pair takes over is measured again when its pair comes back. Made at the font's first pair (a
-    // face only measured character by character, CJK text say, never needs its 128 KiB).
-    static constexpr int kPairBits = 14;
-    struct PairTable
+    // slot another pair takes over is measured again when its pair comes back. A font's table is made at its first
+    // pair with room for a few hundred, and made twice as large, the pairs it knows moved over, whenever a quarter
+    // of its slots is taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript)
+    // holds a few KiB, the face of the running text the room for thousands of pairs. A table given up for a larger
+    // one stays until the font goes, since another thread may still be reading it (its pairs are right, only
+    // fewer).
+    static constexpr int kFirstPairBits = 8;
+    static constexpr int kMaxPairBits = 14;
+    class PairTable
     {
-        PairTable()
+    public:
+        explicit PairTable(int bits)
+            : m_bits(bits)
+            , m_entries(new std::atomic<uint64_t>[std::size_t(1) << bits])
         {
-            for (std::atomic<uint64_t>& entry : entries) {
-                entry.store(0, std::memory_order_relaxed);
+            for (std::size_t i = 0; i < size(); ++i) {
+                m_entries[i].store(0, std::memory_order_relaxed);
             }
         }
-        std::array<std::atomic<uint64_t>, 1 << kPairBits> entries;
+        int bits() const { return m_bits; }
+        std::size_t size() const { return std::size_t(1) << m_bits; }
+        std::size_t bytes() const { return size() * sizeof(std::atomic<uint64_t>); }
+        std::atomic<uint64_t>& at(uint32_t key) const { return m_entries[(key * 2654435761u) >> (32 - m_bits)]; }
+        std::atomic<uint64_t>& slot(std::size_t index) const { return m_entries[index]; }
+
+    private:
+        const int m_bits;
+        const std::unique_ptr<std::atomic<uint64_t>[]> m_entries;
     };
-    std::atomic<PairTable*> m_pairs {nullptr}; // owned; made under m_mutex
+
+    // Keeps the width of the pair `key`, growing the table first when a quarter of its slots is taken.
+    void notePair(uint32_t key, int width) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        PairTable* pairs = m_pairTables.empty() ? nullptr : m_pairTables.back().get();
+        if (pairs == nullptr || (m_pairsMeasured >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
+            auto larger = std::make_unique<PairTable>(pairs == nullptr ? kFirstPairBits : pairs->bits() + 1);
+            m_pairsMeasured = 0;
+            if (pairs != nullptr) {
+                for (std::size_t i = 0; i < pairs->size(); ++i) {
+                    const uint64_t entry = pairs->slot(i).load(std::memory_order_relaxed);
+                    if (entry != 0) {
+                        larger->at(uint32_t(entry >> 32) - 1).store(entry, std::memory_order_relaxed);
+                        ++m_pairsMeasured;
+                    }
+                }
+            }
+            pairs = larger.get();
+            m_pairTables.push_back(std::move(larger));
+            m_pairs.store(pairs, std::memory_order_release);
+        }
+        pairs->at(key).store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
+        ++m_pairsMeasured;
+    }
+
+    std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
+    std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
+    std::size_t m_pairsMeasured GUARDED_BY(m_mutex) = 0; // pairs put into the last table
     std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
@@ -177,6 +219,16 @@ TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family,
         font = std::make_unique<Font>(pixelSize, family, bold, italic);
     }
     return font.get();
+}
+
+std::size_t TextWidthCache::pairTableBytes()
+{
+    MutexLock lock(&m_mutex);
+    std::size_t bytes = 0;
+    for (const auto& font : m_fonts) {
+        bytes += font.second->pairBytes();
+    }
+    return bytes;
 }
 
 int TextWidthCache::textWidth(Font* font, const QString& text)

@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTWIDTHCACHE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTWIDTHCACHE_H
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
     static QString cjkFaceOf(const QString& family, const QString& readerFamily);
     // The Latin face paired with a CJK reading face.
     static constexpr const char* kLatinFamily = "DejaVu Serif";
+
+    // Bytes the fonts made so far hold for the widths of character pairs.
+    std::size_t pairTableBytes();
 
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
     // cached width equals.

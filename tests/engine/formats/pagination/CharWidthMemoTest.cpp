@@ -1,5 +1,7 @@
 #include "engine/formats/pagination/CharWidthMemo.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +68,31 @@ TEST(CharWidthMemoTest, AWidthBelongsToItsFontFaceAndPartner)
     memo.selectFont(20, "serif", false, false);
     EXPECT_EQ(memo.find(true, kAlone, 'a'), kUnknown);
     EXPECT_EQ(memo.find(false, kAlone, 0x4E2D), kUnknown);
+}
+
+// A font used for a few words keeps the widths of the characters it met, not a table for every ASCII character
+// after every other one (33 KB per font and content file, in each pagination direction).
+TEST(CharWidthMemoTest, AFontHoldsRoomForTheCharactersItMet)
+{
+    CharWidthMemo memo;
+    constexpr int kFonts = 30;
+    const std::string word = "Word.";
+    for (int size = 10; size < 10 + kFonts; ++size) {
+        memo.selectFont(size, "serif", false, false);
+        char32_t previous = kAlone;
+        for (const char c : word) {
+            memo.note(true, previous, char32_t(c), size);
+            previous = char32_t(c);
+        }
+    }
+    for (int size = 10; size < 10 + kFonts; ++size) {
+        memo.selectFont(size, "serif", false, false);
+        EXPECT_EQ(memo.findLatinAscii(kAlone, 'W'), size);
+        EXPECT_EQ(memo.findLatinAscii('d', '.'), size);
+        EXPECT_EQ(memo.findLatinAscii('d', 'o'), kUnknown);
+        EXPECT_EQ(memo.findLatinAscii('x', 'o'), kUnknown);
+    }
+    EXPECT_LE(memo.asciiTableBytes(), std::size_t(kFonts) * 4096);
 }
 
 } // namespace

@@ -75,6 +75,16 @@ TEST(StringUtilTest, StripRemovesOnlyAsciiWhitespace)
     }
 }
 
+// A long line (a TXT book's paragraph of megabytes) is stripped where it lies, not copied.
+TEST(StringUtilTest, StripKeepsTheTextsOwnBuffer)
+{
+    std::string text = "  " + std::string(1 << 20, 'a') + " \r\n";
+    const char* const buffer = text.data();
+    strip(text);
+    EXPECT_EQ(text, std::string(1 << 20, 'a'));
+    EXPECT_EQ(text.data(), buffer);
+}
+
 TEST(StringUtilTest, FitSizeShrinksToTheBoxKeepingProportions)
 {
     struct Case

@@ -267,6 +267,37 @@ TEST_F(TextModelTest, LongTextOfSurrogatePairsIsNeverSplitInsideAPair)
     }
 }
 
+// A paragraph handed in many pieces is recorded byte for byte as the same text in one piece: the records split
+// where they would (never inside a surrogate pair), whatever the pieces' borders.
+TEST_F(TextModelTest, TextInPiecesIsRecordedAsTheJoinedText)
+{
+    std::vector<std::string> pieces;
+    std::string joined;
+    for (int i = 0; i < 30; ++i) {
+        std::string piece;
+        for (int j = 0; j < 1000 + 97 * i; ++j) {
+            piece += j % 7 == 0 ? "\xF0\x9F\x98\x80" : j % 3 == 0 ? "\xE4\xB8\xAD" : "ab";
+        }
+        joined += piece;
+        pieces.push_back(std::move(piece));
+    }
+    pieces.emplace_back(); // an empty piece changes nothing
+    const auto paragraph = [](const std::vector<std::string>& text) {
+        return [&text](TextModel& model) {
+            model.addParagraphAddress(0);
+            model.beginTextType(51);
+            model.addText(text);
+        };
+    };
+    const std::vector<std::string> whole {joined};
+    const std::string expected = recordBlock(0, paragraph(whole));
+    std::vector<Record> records;
+    std::string error;
+    ASSERT_TRUE(TextRecordDecoder::decode(expected, &records, &error)) << error;
+    ASSERT_GT(records.size(), 4u) << "the text takes several records";
+    EXPECT_EQ(recordBlock(1, paragraph(pieces)), expected);
+}
+
 TEST_F(TextModelTest, OverLongImagePathsAndStylesAreRefused)
 {
     const std::string longText(40000, 'p');

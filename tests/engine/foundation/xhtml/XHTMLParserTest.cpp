@@ -19,6 +19,7 @@
 #include "tests/engine/foundation/xhtml/RecordingBookReader.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/EngineTestPlatform.h"
+#include "tests/support/PlainFSManager.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -146,16 +147,45 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
          "<tbody><tr><td>d</td></tr></tbody></table><p>after</p>",
          {80, 84, 82, 82, 51},
          {"[82:[81:h]", "[82:[83:d]"}},
+        // The row before the inner table has as many columns as the whole row (the cell after it counted).
         {"a table inside a cell is a table of its own, after which the row goes on",
          "<table><tr><td>x</td><td>a<table><tr><td>b</td><td>c</td></tr></table>e</td><td>d</td></tr>"
          "<tr><td>f</td></tr></table>",
          {80, 82, 80, 82, 80, 82, 82},
-         {"[82:[83:x][83:a]", "[82:[83:b][83:c]", "[82:[83:][83:e][83:d]", "[82:[83:f]"}},
+         {"[82:[83:x][83:a][83:]", "[82:[83:b][83:c]", "[82:[83:][83:e][83:d]", "[82:[83:f]"}},
+        {"column spans count in the row read ahead",
+         "<table><tr><td colspan=\"2\">x</td><td>a<table><tr><td>b</td></tr></table>e</td><td>d</td>"
+         "<td><table><tr><td>h</td></tr></table></td></tr><tr><td>f</td></tr></table>",
+         {80, 82, 80, 82, 80, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:x][83:a][83:][83:]", "[82:[83:b]", "[82:[83:][83:e][83:d][83:]", "[82:[83:h]",
+          "[82:[83:][83:][83:][83:]", "[82:[83:f]"}},
+        {"after the first row, the row after the inner table has the first row's columns",
+         "<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d<table><tr><td>e</td></tr></table>f</td></tr>"
+         "<tr><td>g</td></tr></table>",
+         {80, 82, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:a][83:b][83:c]", "[82:[83:d]", "[82:[83:e]", "[82:[83:f][83:][83:]", "[82:[83:g]"}},
         {"a table inside a table inside a cell is read as text",
          "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
          "</tr></table>",
-         {80, 82, 80, 82, 80, 82},
-         {"[82:[83:]", "[82:[83:a[51:]b c]", "[82:[83:]"}},
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a[51:]b c]", "[82:[83:]"}},
+        // Nothing of the row shows before the inner table: no empty row stands above it.
+        {"a table that opens a row's first cell",
+         "<table><tr id=\"r\"><td> <table><tr><td>a</td></tr></table>b</td><td>c</td></tr>"
+         "<tr><td></td></tr></table>",
+         {80, 80, 82, 80, 82, 82},
+         {"[82:[83:a]", "[82:[83:b][83:c]", "[82:[83:]"}},
+        // Cells spanning rows over the inner table: an empty cell spanning the rows left takes each one's place in
+        // the row after it (the rows of the part after it then place their cells as under those cells).
+        {"row spans across the inner table",
+         "<table><tr><td rowspan=\"3\">a</td><td>b</td><td rowspan=\"2\">c</td></tr>"
+         "<tr><td>d<table><tr><td>e</td></tr></table>f</td></tr><tr><td>g</td><td>h</td></tr></table>",
+         {80, 82, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:a][83:b][83:c]", "[82:[83:d]", "[82:[83:e]", "[82:[83:][83:f][83:]", "[82:[83:g][83:h]"}},
+        {"a table after an empty first cell",
+         "<table><tr><td></td><td><table><tr><td>a</td></tr></table>b</td></tr></table>",
+         {80, 80, 82, 80, 82},
+         {"[82:[83:a]", "[82:[83:][83:b]"}},
         {"a table inside a list item is a table",
          "<ul><li><table><tr><td>a</td><td>b</td></tr></table></li></ul>",
          {80, 82},
@@ -210,9 +240,13 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
          "<table><tr><td>a</td><td>b</td><td>c</td><td>d</td></tr>"
          "<tr><td>e</td><td colspan=\"2\"><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
          {"0px 0px", "25% 25%", "0px 0px"}},
-        {"in the first row, the cells so far are the columns",
+        {"in the first row, the row's cells after the inner table count too",
          "<table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
-         {"0px 0px", "50% 0%", "0px 0px"}},
+         {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
+        {"a cell spanning rows above pushes the cell to the right",
+         "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr>"
+         "<tr><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
         {"the outer table keeps its margins when it goes on",
          "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td></tr></table></li></ol>",
          {"2em 0px", "50% 0%", "2em 0px"}},
@@ -223,6 +257,46 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
         ASSERT_TRUE(parse(xhtmlDocument(c.body)));
         EXPECT_EQ(tableMargins(*m_reader), c.margins);
     }
+}
+
+TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
+{
+    // Each table is split by the table in its second cell, whose row's columns are read ahead.
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        body += "<table><tr><td>a</td><td>b<table><tr><td>c</td></tr></table>d</td><td>e</td></tr></table>";
+    }
+    const std::string path = m_folder.path() + "/ch1.xhtml";
+    const int32_t before = PlainFSManager::streamsOpened(path);
+    ASSERT_TRUE(parse(xhtmlDocument(body)));
+    EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 2);
+    // Every part of every table keeps the three columns.
+    const std::vector<std::string> rows = tableStructure(*m_reader).second;
+    ASSERT_EQ(rows.size(), 120u);
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        EXPECT_EQ(rows[i], "[82:[83:a][83:b][83:]");
+        EXPECT_EQ(rows[i + 2], "[82:[83:][83:d][83:e]");
+    }
+}
+
+TEST_F(XHTMLParserTest, CellsSpanningRowsOverATableInACellSpanTheRowsLeftAfterIt)
+{
+    ASSERT_TRUE(parse(
+        xhtmlDocument("<table><tr><td rowspan=\"4\" colspan=\"2\">a</td><td>b</td><td rowspan=\"2\">c</td></tr>"
+                      "<tr><td>d<table><tr><td>e</td></tr></table>f</td></tr><tr><td>g</td><td>h</td></tr></table>")));
+    // Each cell of the row after the inner table: text, column span, row span.
+    std::vector<std::tuple<std::string, int32_t, int32_t>> cells;
+    int32_t rows = 0;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.kind == 82 && ++rows == 4) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (run.kind == 83 && run.style != nullptr) {
+                    cells.emplace_back(run.text, run.style->columnSpan(), run.style->rowSpan());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cells, (std::vector<std::tuple<std::string, int32_t, int32_t>> {{"", 2, 3}, {"f", 0, 0}, {"", 0, 0}}));
 }
 
 TEST_F(XHTMLParserTest, TablesInOddPlacesKeepEveryCharacterOnce)
@@ -283,12 +357,20 @@ TEST_F(XHTMLParserTest, ATableInsideAListItemStandsAtTheItemsIndentBetweenItsTex
                   {82, "bc", 0, -1.0},
                   {-1, "d", 0, 2.0}, // the rest of the first item: no marker, no number
                   {-1, "e", 2, 2.0},
-                  {80, "", 0, 2.0}, // the third item holds only a table: it is counted
+                  {80, "", 3, 2.0}, // the third item holds only a table: the table carries its number
                   {82, "f", 0, -1.0},
                   {-1, "g", 4, 2.0},
-                  {80, "", 0, 4.0},
+                  {80, "", 1, 4.0},
                   {82, "h", 0, -1.0},
               }));
+    // The markers the tables carry: the ordered list's number, the nested unordered list's circle.
+    std::vector<int32_t> markers;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.kind == 80 && paragraph.style != nullptr) {
+            markers.push_back(paragraph.style->listStyleType());
+        }
+    }
+    EXPECT_EQ(markers, (std::vector<int32_t> {0, 5, 3}));
 }
 
 TEST_F(XHTMLParserTest, ALineBreakInACaptionBreaksItsLine)

@@ -182,16 +182,57 @@ TEST_F(XHTMLTagListActionTest, ItemIdIsAnAnchorAndLinksInItemsAreNumbered)
     EXPECT_TRUE(found);
 }
 
-TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItem)
+TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWithoutAMarker)
 {
-    const std::vector<Item> written = items("<ol><li>a<ul><li>b</li></ul>c</li><li>d</li></ol>");
-    // "a" is written when the nested list starts, "c" at the item's end with the next number.
-    ASSERT_EQ(written.size(), 4u);
-    EXPECT_EQ(written[0].text, "a");
-    EXPECT_EQ(written[0].number, 1);
-    EXPECT_EQ(written[1], (Item {"b", 3, 1, 4.0}));
-    EXPECT_EQ(written[2], (Item {"c", 5, 2, 2.0}));
-    EXPECT_EQ(written[3], (Item {"d", 5, 3, 2.0}));
+    struct Case
+    {
+        const char* body;
+        std::vector<Item> written;
+    };
+    const Case cases[] = {
+        // "a" is written when the nested list starts, with its own list's marker; "c", the rest of the item, has
+        // no marker and takes no number.
+        {"<ol><li>a<ul><li>b</li></ul>c</li><li>d</li></ol>",
+         {{"a", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
+        {"<ol type=\"i\"><li>a<ol><li>b</li><li>c</li></ol>d<ul><li>e</li></ul>f</li><li>g</li></ol>",
+         {{"a", 7, 1, 2.0},
+          {"b", 5, 1, 4.0},
+          {"c", 5, 2, 4.0},
+          {"d", 0, -1, 2.0},
+          {"e", 3, 1, 4.0},
+          {"f", 0, -1, 2.0},
+          {"g", 7, 2, 2.0}}},
+        // An item whose first part went before a table.
+        {"<ol><li>a<table><tr><td>t</td></tr></table>b<ul><li>c</li></ul>d</li><li>e</li></ol>",
+         {{"a", 5, 1, 2.0},
+          {"", 0, -1, 2.0},
+          {"t", 0, -1, -1.0},
+          {"b", 0, -1, 2.0},
+          {"c", 3, 1, 4.0},
+          {"d", 0, -1, 2.0},
+          {"e", 5, 2, 2.0}}},
+        // An item that shows nothing before the nested list keeps its number for the text after it.
+        {"<ol><li><ul><li>b</li></ul>c</li><li>d</li></ol>", {{"b", 3, 1, 4.0}, {"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
+        // An item whose first part is an empty paragraph: that paragraph took the number and the marker, so
+        // neither the rest after the nested list nor a table takes them again.
+        {"<ol><li><p></p><ul><li>b</li></ul><p>c</p></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"", 0, -1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
+        // A list in a cell of a table in an item: the rest of the cell stays in the cell, the rest of the item
+        // after the table goes on without a number or marker.
+        {"<ol><li><table><tr><td>t<ul><li>b</li></ul>c</td></tr></table>e</li><li>d</li></ol>",
+         {{"", 5, 1, 2.0},
+          {"t", 0, -1, -1.0},
+          {"b", 0, -1, -1.0},
+          {"c", 0, -1, -1.0},
+          {"e", 0, -1, 2.0},
+          {"d", 5, 2, 2.0}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        EXPECT_EQ(items(test.body), test.written);
+    }
 }
 
 TEST_F(XHTMLTagListActionTest, HeadingInsideAnItemComesFirst)
@@ -215,9 +256,9 @@ TEST_F(XHTMLTagListActionTest, ItemsOutsideListsUseTheUnorderedDefaults)
         // The first item's text so far is written when the second starts; what follows the inner item is
         // plain text after it, in a paragraph of its own.
         {"<li>a<li>b</li>c</li>", {{"a", 2, 1, 2.0}, {"b", 2, 2, 2.0}, {"c", 0, -1, -1.0}}},
-        // Flushed when the nested list starts, the first part takes that list's kind.
+        // Flushed when the nested list starts, the first part keeps its own marker.
         {"<li>a<ol><li>b</li></ol>c</li><li>d</li>",
-         {{"a", 5, 1, 2.0}, {"b", 5, 1, 2.0}, {"c", 0, -1, -1.0}, {"d", 2, 2, 2.0}}},
+         {{"a", 2, 1, 2.0}, {"b", 5, 1, 2.0}, {"c", 0, -1, -1.0}, {"d", 2, 2, 2.0}}},
         {"<ul><li>a</li></ul><li>b</li>", {{"a", 2, 1, 2.0}, {"b", 2, 1, 2.0}}},
         {"<li></li><li>a</li>", {{"a", 2, 1, 2.0}}},
     };

@@ -654,6 +654,52 @@ TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
 // The letters of a table cell stand where the layout measured them: a letter measured after the one before it
 // (its room narrowed by their kerning) is drawn that much further left, as on a page's lines; the first letter of
 // a cell line, and one after a gap, stand at their room's left edge.
+TEST_F(PagePaintServiceTest, ATableStandingForAListItemHasItsMarkerLeftOfItsFirstCellsFirstLine)
+{
+    const struct
+    {
+        int32_t kind;
+        bool text; // the first cell holds a word
+    } cases[] = {{5, true}, {2, true}, {2, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        auto row = std::make_unique<TextLine>();
+        row->listType = test.kind;
+        row->attribute6 = 2;
+        row->table = std::make_unique<TextTable>(0);
+        TextTableCell* cell = row->table->addCell();
+        cell->x = 70;
+        cell->y = 100;
+        cell->width = 120;
+        cell->height = 30;
+        cell->style = text.newStyle();
+        TextWordElement word;
+        word.text = "w";
+        cell->lines.emplace_back();
+        if (test.text) {
+            auto* area = new ElementArea;
+            area->init(0, 1, 5, &word, 75, 85, 105, 125);
+            area->baseline = 121;
+            cell->lines.back().emplace_back(area);
+        }
+        TextLine* line = row.get();
+        left().appendLine(std::move(row));
+        drawLine(line);
+        if (test.kind == 5) {
+            const std::vector<Call> markers = recorder->textsDrawn(QStringLiteral("2."));
+            ASSERT_EQ(markers.size(), 1u);
+            EXPECT_LE(markers.front().point.x() + QFontMetrics(markers.front().font).horizontalAdvance("2."), 70);
+            EXPECT_EQ(markers.front().point.y(), 121);
+        } else {
+            const std::vector<Call> discs = recorder->callsNamed(QStringLiteral("drawEllipse"));
+            ASSERT_EQ(discs.size(), 1u);
+            // By the word's middle, or by an empty cell's first line (its padding and the text size below).
+            EXPECT_EQ(discs.front().numbers, (std::vector<int> {50, test.text ? 112 : 105 + 6, 5, 5}));
+        }
+        left().clear();
+    }
+}
+
 TEST_F(PagePaintServiceTest, KernedLettersOfATableCellStandWhereTheyWereMeasured)
 {
     auto row = std::make_unique<TextLine>();

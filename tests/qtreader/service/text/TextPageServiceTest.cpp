@@ -1097,6 +1097,27 @@ TEST_F(TextPageServiceTableTest, ATableStandsBetweenTheMarginsOfItsStart)
     EXPECT_EQ(again->table->left, 18);
 }
 
+TEST_F(TextPageServiceTableTest, TheFirstRowOfATableStandingForAListItemCarriesItsMarker)
+{
+    TextStyle item;
+    item.setListStyleType(5);
+    item.setListItemNumber(2);
+    openTable({{{"a"}, {"b"}}, {{"c"}, {"d"}}}, "", true, &item);
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 3u); // the empty row first
+    EXPECT_EQ(rows[0]->listType, 0) << "an empty row shows no marker";
+    EXPECT_EQ(rows[1]->listType, 5);
+    EXPECT_EQ(rows[1]->attribute6, 2);
+    EXPECT_EQ(rows[2]->listType, 0);
+
+    // A page that starts inside the table shows no marker again.
+    m_page.clear();
+    m_layout->columnWidths.clear();
+    const std::unique_ptr<TextLine> again = line(paragraph(3), 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->listType, 0);
+}
+
 TEST_F(TextPageServiceTableTest, RowsBelongToTheirLines)
 {
     openTable({{{"a", 83, 0, 2}, {"b"}}, {{"c"}}});

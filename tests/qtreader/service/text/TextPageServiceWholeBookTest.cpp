@@ -279,7 +279,8 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules.
+    // horizontal rules, kept blanks of preformatted text where a line wraps; Latin words among kana in the reader's
+    // default font at a large text size.
     const struct
     {
         const char* book;
@@ -290,6 +291,8 @@ std::vector<TypesetCase> typesetCases()
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
@@ -298,6 +301,9 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
+    // Pages lower than one line, and columns narrower than most letters (thousands of one-line pages, whose
+    // pagination alone takes seconds): one page in eight, in one page mode.
+    cases.push_back({"epub/wasteland.epub", 1, 0, 8, "", {QSize(200, 150), 0, 0}});
     return cases;
 }
 
@@ -597,9 +603,14 @@ protected:
                 m_service->getFontPixelSize(style), QString::fromStdString(word->text), face, bold, italic);
             const int32_t room = drawn + 1
                 + (after != nullptr && after->charClass == TextWordElement::kWideChar ? m_config.wordSpace : 0);
-            if (area->right - area->left > room) {
+            // The room the font's kerning sets between it and the letter before it stands before its glyph, which
+            // is painted that much to the right.
+            const ElementArea* before = area->previousArea.data();
+            const int32_t glyphLeft = area->left
+                + (area->kerning > 0 && before != nullptr && before->right == area->left ? area->kerning : 0);
+            if (area->right - glyphLeft > room) {
                 m_wideMarks.add(where(number, line) + ": \"" + word->text + "\" is "
-                                + std::to_string(area->right - area->left) + " px wide, the Latin face draws it in "
+                                + std::to_string(area->right - glyphLeft) + " px wide, the Latin face draws it in "
                                 + std::to_string(drawn));
             }
         }
@@ -652,12 +663,19 @@ protected:
                 if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
-                // A number stays whole: no break between two digits, nor after a separator between two.
+                // A number stays whole: no break between two digits, nor after a separator between two. (A break at
+                // a blank, which the line drops, may follow a separator: "September 4, / 2010".)
                 const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
+                bool adjoining = before > 0 && !previous->textElementAreaList.back().isNull();
+                for (int32_t e = adjoining ? previous->textElementAreaList.back()->getElementIndex() + 1 : 0;
+                     adjoining && e < areas.front()->getElementIndex(); ++e) {
+                    const QPointer<TextElement> between = line->paragraph->getParagraphElement(e);
+                    adjoining = between.isNull() || between->getKind() != TextElement::kWord;
+                }
                 const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
                     ? nullptr
                     : wordIn(*previous->textElementAreaList[before - 2]);
-                if (isDigit(first) && ending != nullptr
+                if (isDigit(first) && ending != nullptr && adjoining
                     && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
                     m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
                 }
@@ -1188,6 +1206,91 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
         EXPECT_GE(at, from) << cell.toStdString();
         from = std::max(at, from);
         EXPECT_EQ(QString(nested).remove(QLatin1Char(' ')).count(cell), 1) << cell.toStdString();
+    }
+}
+
+// A chapter of lists: an ordered list whose second item holds only a table and whose third holds a list in its
+// text, laid out page by page: every item's marker stands once, in order, by the item's first line (by the table's
+// first row for the item that holds only the table); the text after the nested list carries none.
+class TextPageServiceListBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Lists</title></head><body><h1>Lists</h1>\n"
+                  "<ol><li>First item.</li>\n<li><table><tr><td>Cell one</td><td>Cell two</td></tr>"
+                  "<tr><td>Cell three</td><td>Cell four</td></tr></table></li>\n"
+                  "<li>Third item, then<ul><li>Inner one</li><li>Inner two</li></ul>the rest of the third item.</li>\n"
+                  "<li>Fourth item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
+                  "<table><tr><td><table><tr><td>Inner A</td><td>Inner B</td></tr></table>After the inner table</td>"
+                  "<td>Second cell</td></tr><tr><td>Next row</td><td>Its second cell</td></tr></table>"
+                  "<p>Cells spanning rows over a table in a cell:</p>"
+                  "<table><tr><td rowspan=\"3\">Tall</td><td>One</td><td rowspan=\"2\">Right</td></tr>"
+                  "<tr><td>Two, then<table><tr><td>Inner</td><td>Inner two</td></tr></table>after it</td></tr>"
+                  "<tr><td>Three</td><td>Three b</td></tr></table><p>The end.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
+    }
+
+    static QString firstWord(const std::vector<QPointer<ElementArea>>& areas)
+    {
+        QString word;
+        for (const QPointer<ElementArea>& area : areas) {
+            if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+                if (!word.isEmpty()) {
+                    break;
+                }
+                continue;
+            }
+            const QString text
+                = QString::fromStdString(static_cast<const TextWordElement*>(area->element.data())->text);
+            if (text.trimmed().isEmpty() && !word.isEmpty()) {
+                break;
+            }
+            word += text.trimmed();
+        }
+        return word;
+    }
+};
+
+// Set LUMIVEL_SHOT_DIR to keep a picture of the page with the lists ("lists.png").
+TEST_F(TextPageServiceListBookTest, EveryItemShowsItsMarkerOnceByItsFirstLine)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    QStringList markers; // "<kind>:<number>:<first word of the line>"
+    QString rest; // the marker of the line that goes on with the third item's text
+    int32_t listPage = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (const QPointer<TextLine>& line : m_service->getTextPagePair()->leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            const QString word = line->table != nullptr && !line->table->cells.empty()
+                ? (line->table->cells.front()->lines.empty() ? QString()
+                                                             : firstWord(line->table->cells.front()->lines.front()))
+                : firstWord(line->textElementAreaList);
+            if (word == QStringLiteral("the")) {
+                rest = QString::number(line->listType);
+            }
+            if (line->listType != 0) {
+                markers << QStringLiteral("%1:%2:%3").arg(line->listType).arg(line->attribute6).arg(word);
+                listPage = listPage == 0 ? page : listPage;
+            }
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    EXPECT_EQ(markers,
+              (QStringList {QStringLiteral("5:1:First"), QStringLiteral("5:2:Cell"), QStringLiteral("5:3:Third"),
+                            QStringLiteral("3:1:Inner"), QStringLiteral("3:2:Inner"), QStringLiteral("5:4:Fourth")}));
+    EXPECT_EQ(rest, QStringLiteral("0"));
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && listPage > 0) {
+        ASSERT_TRUE(prepare(listPage));
+        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath("lists.png")));
+        m_service->getTextPagePair()->clear();
     }
 }
 

@@ -257,4 +257,66 @@ TEST(TextWidthCacheTest, TwoThreadsMeasureTheSameFontsAtOnce)
     EXPECT_EQ(layout.get(), expected);
 }
 
+// A font keeps room for the pairs it has measured, not for thousands: a book's headings, subscripts and table
+// cells make a font each, and a table of 128 KiB in each of a hundred fonts was most of a parse's memory.
+TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
+{
+    TextWidthCache cache;
+    const QString heading = QStringLiteral("The Table of Contents");
+    constexpr int kFonts = 40;
+    for (int size = 10; size < 10 + kFonts; ++size) {
+        for (int i = 1; i < heading.size(); ++i) {
+            static_cast<void>(cache.textWidthAfter(size, heading.mid(i - 1, 1), heading.mid(i, 1), kSerif));
+        }
+    }
+    EXPECT_LE(cache.pairTableBytes(), std::size_t(kFonts) * 4096);
+}
+
+// The pairs of a font that measures thousands of them are right whichever table they are read from while it
+// grows, with two threads measuring them at once (the engine's UTF-8 form and the layout's), and the font keeps
+// at most twice the room of its largest table.
+TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
+{
+    QString letters;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        letters += QLatin1Char(c);
+        letters += QLatin1Char(c - 'a' + 'A');
+    }
+    letters += QStringLiteral("0123456789");
+    letters += QStringLiteral(".,;:'\"-()?!");
+    QFont font(kSerif);
+    font.setPixelSize(30);
+    const QFontMetrics metrics(font);
+    std::vector<std::pair<QString, QString>> pairs;
+    std::vector<int> expected;
+    for (const QChar first : letters) {
+        for (const QChar second : letters) {
+            pairs.emplace_back(QString(first), QString(second));
+            expected.push_back(metrics.horizontalAdvance(QString(first) + second) - metrics.horizontalAdvance(first));
+        }
+    }
+    ASSERT_GT(pairs.size(), 4096u);
+
+    TextWidthCache cache;
+    TextWidthCache::Font* const measured = cache.font(30, kSerif);
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    const auto measure = [&](bool utf8) {
+        started.wait();
+        std::vector<int> widths;
+        for (const auto& [first, second] : pairs) {
+            widths.push_back(utf8 ? TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString())
+                                  : TextWidthCache::textWidthAfter(measured, first, second));
+        }
+        return widths;
+    };
+    std::future<std::vector<int>> engine = std::async(std::launch::async, measure, true);
+    std::future<std::vector<int>> layout = std::async(std::launch::async, measure, false);
+    go.set_value();
+    EXPECT_EQ(engine.get(), expected);
+    EXPECT_EQ(layout.get(), expected);
+    EXPECT_EQ(measure(false), expected) << "again, from the tables";
+    EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 17);
+}
+
 } // namespace

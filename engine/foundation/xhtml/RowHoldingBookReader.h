@@ -1,0 +1,84 @@
+#ifndef READCORE_ENGINE_FOUNDATION_XHTML_ROWHOLDINGBOOKREADER_H
+#define READCORE_ENGINE_FOUNDATION_XHTML_ROWHOLDINGBOOKREADER_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/xhtml/AbstractBookReader.h"
+
+class TextStyle;
+
+// The book reader the XHTML parser writes to: it passes every call on to the parser's sink, but can hold back the
+// start of a table row until the row shows something. While it holds, the calls that only make the row's frame
+// (paragraph starts and ends and their styles, the regions of a row and its cells, the hand-over of collected
+// text) are kept in order; the first call that writes anything else (text, a picture, a link, another region)
+// gives them to the sink first. A row that ends up showing nothing can so be dropped whole (a table in the row's
+// first cell before any text: no empty row stands above it).
+//
+// Queries go to the sink; the paragraph counter counts the paragraphs held back as begun. Thread-safety: that of
+// the parser that owns it.
+class RowHoldingBookReader : public AbstractBookReader
+{
+public:
+    // `sink` is borrowed and must outlive this reader.
+    explicit RowHoldingBookReader(AbstractBookReader* sink);
+    ~RowHoldingBookReader() override;
+
+    // Starts holding the frame calls that follow (nothing is held yet).
+    void hold();
+    // Whether it holds, nothing having been written since hold().
+    bool holding() const { return m_holding; }
+    // Gives the calls held to the sink, in order, and stops holding.
+    void release();
+    // Forgets the calls held and stops holding.
+    void drop();
+
+    void beginParagraph(int32_t kind) override;
+    void endParagraph() override;
+    void addParagraphStyle(const TextStyle& style) override;
+    void addStyle(const TextStyle& style, bool toParser) override;
+    void startTextType(int32_t kind) override;
+    void endTextType(int32_t kind) override;
+    void addData(const std::string& text) override;
+    void passDataToParser() override;
+    void flushData() override;
+    void addIsExistAttribute(bool flag) override;
+    void addAttribute(int32_t key, int32_t value) override;
+    std::optional<ImageSize> addImage(const std::string& archivePath, const std::string& memberPath,
+                                      const TextStyle& style, int32_t maxWidth, int32_t maxHeight) override;
+
+    BookModel* getBookModel() override { return m_sink->getBookModel(); }
+    bool isForward() const override { return m_sink->isForward(); }
+    int32_t getBlockIndex() const override { return m_sink->getBlockIndex(); }
+    int64_t getParagraphCounter() const override;
+    int32_t getLinkCounter() const override { return m_sink->getLinkCounter(); }
+    void setLinkCounter(int32_t counter) override;
+    int32_t getPageIndex() const override { return m_sink->getPageIndex(); }
+    int32_t getTextSize() const override { return m_sink->getTextSize(); }
+    void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) override
+    {
+        m_sink->loadBookFonts(fontFaces, registeredFonts);
+    }
+
+private:
+    enum class Call { BeginParagraph, EndParagraph, ParagraphStyle, Style, StyleOnly, StartType, EndType, Pass, Flush };
+    struct Held
+    {
+        Call call = Call::Flush;
+        int32_t kind = 0;
+        std::unique_ptr<TextStyle> style;
+    };
+
+    void keep(Call call, int32_t kind = 0, const TextStyle* style = nullptr);
+
+    AbstractBookReader* const m_sink;
+    bool m_holding = false;
+    std::vector<Held> m_held;
+    int64_t m_heldParagraphs = 0;
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_XHTML_ROWHOLDINGBOOKREADER_H
