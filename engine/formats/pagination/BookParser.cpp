@@ -144,6 +144,15 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// The byte count of the blank (a space or a no-break space) at `pos` of `text`; 0 when none stands there.
+std::size_t blankAt(std::string_view text, std::size_t pos)
+{
+    if (pos < text.size() && text[pos] == ' ') {
+        return 1;
+    }
+    return text.substr(pos, kNoBreakSpace.size()) == kNoBreakSpace ? kNoBreakSpace.size() : 0;
+}
+
 const char* platformName(int32_t platformType)
 {
     switch (platformType) {
@@ -972,12 +981,26 @@ void BookParser::addData(const std::string& text)
 
             // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
-            const LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems, item);
+            LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems, item);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
             int32_t breakElement = elementIndex;
             std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
             if (cut.overflowStays || cut.nextElement > item.element) {
-                // The character stays alone on its line, or it is a blank the break drops.
+                // The character stays alone on its line, or it is a blank the break drops. A line that wraps never
+                // starts with a blank: the blanks right after (kept spaces of preformatted text, a no-break space
+                // before a space, the blank after a character wider than the line) are dropped with the break when
+                // a character of the piece follows them, so that the next line starts with that character, as the
+                // page layout starts it.
+                std::size_t after = breakAt;
+                int32_t skipped = 0;
+                for (std::size_t blank = 0; (blank = blankAt(text, after)) > 0; after += blank) {
+                    ++skipped;
+                }
+                if (skipped > 0 && after < length && !isLineEnd(text[after])) {
+                    breakAt = after;
+                    breakElement += skipped;
+                    cut.nextElement = breakElement;
+                }
             } else if (cut.kept >= m_pieceFirstItem) {
                 breakAt = cut.kept < m_lineItems.size() ? m_pieceItemBytes[cut.kept - m_pieceFirstItem] : charStart;
                 breakElement = cut.nextElement;

@@ -53,8 +53,9 @@ public:
     QPointer<TextElement> element;
     bool wide = false; // a wide (CJK) character
     bool latinFace = false; // a word set in the Latin face of the reading pair (ScriptFaceRule)
-    // A word measured after the character before it: the kerning between the two (0 or negative), which moves its
-    // glyph that much to the left of `left`.
+    // A word measured after the character before it: the kerning between the two (negative when the font tucks
+    // them together, positive when it sets them apart), which moves its glyph that much to the left (right) of
+    // `left`, so that the room the kerning takes stands between the two glyphs.
     int8_t kerning = 0;
     uint8_t stressMark = 0; // set for background highlights and notes when they are attached to the page
 };

@@ -388,7 +388,7 @@ int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int3
         width = TextWidthCache::textWidth(font, word.text);
         if (kerns) {
             const int32_t after = TextWidthCache::textWidthAfter(font, previous->text, word.text);
-            kerning = std::min(0, after - width);
+            kerning = after - width;
             width = after;
         }
         if (how != nullptr) {
@@ -404,7 +404,7 @@ int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int3
     if (kerns) {
         width = m_readService->getTextWidthAfter(fontPx, QString::fromStdString(previous->text), text, family, bold,
                                                  italic);
-        kerning = std::min(0, width - m_readService->getTextWidth(fontPx, text, family, bold, italic));
+        kerning = width - m_readService->getTextWidth(fontPx, text, family, bold, italic);
     } else {
         width = m_readService->getTextWidth(fontPx, text, family, bold, italic);
     }
@@ -589,7 +589,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
         area->wide = wide;
         area->latinFace = how.latinFace;
-        area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
+        area->kerning = static_cast<int8_t>(std::clamp(how.kerning, -127, 127));
         line->textElementAreaList.emplace_back(area);
         registerArea(area);
         link(previous, area);
@@ -805,6 +805,19 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
         removeArea(line, live[i]);
     }
     int32_t next = cut.nextElement;
+    if (next > e) {
+        // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
+        // blank the break drops) go with the break when a character follows them, as pagination drops them.
+        int32_t after = next;
+        const TextWordElement* following = nullptr;
+        while ((following = wordAt(*paragraph, after)) != nullptr && following->text == " ") {
+            ++after;
+        }
+        if (after > next && following != nullptr && !following->text.empty() && following->text[0] != '\r'
+            && following->text[0] != '\n') {
+            next = after;
+        }
+    }
     if (controlCodeAt(*paragraph, next) == kLineBreak) {
         ++next; // the break would only repeat the line end
     }

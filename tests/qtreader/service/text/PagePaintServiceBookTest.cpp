@@ -437,7 +437,8 @@ void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
             if (text.text.trimmed().isEmpty()) {
                 continue; // a blank (no ink)
             }
-            // The glyph stands at the area's left edge, moved left by the kerning after the character before it.
+            // The glyph stands at the area's left edge, moved by the kerning after the character before it (left
+            // when the font tucks the two together, right when it sets them apart).
             const QFontMetrics metrics(text.font);
             const ElementArea* found = nullptr;
             int advance = 0;
@@ -457,7 +458,7 @@ void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
                     const QString first = QString::fromStdString(previous->text);
                     const int after = metrics.horizontalAdvance(first + text.text) - metrics.horizontalAdvance(first);
                     // The first glyph of a line stands at the margin.
-                    kerning = before->right == area.left ? std::min(after - advance, 0) : 0;
+                    kerning = before->right == area.left ? after - advance : 0;
                     advance = after;
                 }
                 if (area.left + kerning == qRound(text.point.x())) {

@@ -279,7 +279,8 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules.
+    // horizontal rules, kept blanks of preformatted text where a line wraps; Latin words among kana in the reader's
+    // default font at a large text size.
     const struct
     {
         const char* book;
@@ -290,6 +291,8 @@ std::vector<TypesetCase> typesetCases()
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
+        {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
@@ -298,6 +301,9 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
+    // Pages lower than one line, and columns narrower than most letters (thousands of one-line pages, whose
+    // pagination alone takes seconds): one page in eight, in one page mode.
+    cases.push_back({"epub/wasteland.epub", 1, 0, 8, "", {QSize(200, 150), 0, 0}});
     return cases;
 }
 
@@ -597,9 +603,14 @@ protected:
                 m_service->getFontPixelSize(style), QString::fromStdString(word->text), face, bold, italic);
             const int32_t room = drawn + 1
                 + (after != nullptr && after->charClass == TextWordElement::kWideChar ? m_config.wordSpace : 0);
-            if (area->right - area->left > room) {
+            // The room the font's kerning sets between it and the letter before it stands before its glyph, which
+            // is painted that much to the right.
+            const ElementArea* before = area->previousArea.data();
+            const int32_t glyphLeft = area->left
+                + (area->kerning > 0 && before != nullptr && before->right == area->left ? area->kerning : 0);
+            if (area->right - glyphLeft > room) {
                 m_wideMarks.add(where(number, line) + ": \"" + word->text + "\" is "
-                                + std::to_string(area->right - area->left) + " px wide, the Latin face draws it in "
+                                + std::to_string(area->right - glyphLeft) + " px wide, the Latin face draws it in "
                                 + std::to_string(drawn));
             }
         }
@@ -652,12 +663,19 @@ protected:
                 if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
-                // A number stays whole: no break between two digits, nor after a separator between two.
+                // A number stays whole: no break between two digits, nor after a separator between two. (A break at
+                // a blank, which the line drops, may follow a separator: "September 4, / 2010".)
                 const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
+                bool adjoining = before > 0 && !previous->textElementAreaList.back().isNull();
+                for (int32_t e = adjoining ? previous->textElementAreaList.back()->getElementIndex() + 1 : 0;
+                     adjoining && e < areas.front()->getElementIndex(); ++e) {
+                    const QPointer<TextElement> between = line->paragraph->getParagraphElement(e);
+                    adjoining = between.isNull() || between->getKind() != TextElement::kWord;
+                }
                 const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
                     ? nullptr
                     : wordIn(*previous->textElementAreaList[before - 2]);
-                if (isDigit(first) && ending != nullptr
+                if (isDigit(first) && ending != nullptr && adjoining
                     && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
                     m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
                 }
