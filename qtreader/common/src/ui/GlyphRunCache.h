@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QString>
 #include <QVector>
 
@@ -17,6 +18,15 @@
 // drawn through its kept glyph runs (QPainter::drawGlyphRun at the same baseline start) gives the same pixels as
 // QPainter::drawText of it in the same font: the runs are those the toolkit's own text layout makes, the glyphs of
 // a fallback face for a character the font lacks included.
+//
+// Shaping one character through the toolkit's text layout costs as much as loading its glyph twice (its advance is
+// measured though nothing needs it). Where a face's shaping of a lone character can only be the glyph its
+// character map names, standing at the origin, that glyph is taken from the map instead: for a character of a
+// script whose shaping has no rules of its own (Han, kana, bopomofo, Latin, Greek, Cyrillic, common punctuation
+// and symbols), that shows ink (letters, numbers, punctuation, symbols), when the font's own face holds it and
+// that face has no substitution that applies by default and no positioning that can move a lone glyph. The face
+// is the one the text layout itself gave the first character of that script in the font (a probe, shaped the
+// usual way and compared with the map). Everything else is shaped through the text layout.
 //
 // Only texts of at most kMaxUnits UTF-16 units and without a soft hyphen are kept (a character, a surrogate pair, a
 // letter with one combining mark). The cache forgets everything once it holds kMaxEntries texts. Thread-safety: none;
@@ -38,19 +48,44 @@ public:
 
     // Texts kept, in all fonts.
     int size() const { return m_entries; }
+    // Texts shaped through the toolkit's text layout since the cache was made (the others came from a face's
+    // character map).
+    int layoutsMade() const { return m_layouts; }
+
+    // The runs the toolkit's text layout makes of `text` in `font` on one line, moved so that the baseline starts
+    // at (0, 0): what runsOf() hands out.
+    static QVector<QGlyphRun> shapeThroughLayout(const QFont& font, const QString& text);
+    // Whether the shaping of a lone character in `face` is its character map's glyph at the origin: no
+    // substitution feature that applies by default, no positioning lookup that can move a lone glyph, no tables of
+    // the other shaping model. False for tables that cannot be read.
+    static bool shapesLoneCharactersByMap(const QRawFont& face);
 
 private:
-    using Table = QHash<QString, QVector<QGlyphRun>>;
+    // What a font's face for one script was found to be.
+    struct ScriptFace
+    {
+        enum class State { Unknown, ByMap, ByLayout };
+        State state = State::Unknown;
+        QRawFont face; // ByMap: the face the text layout takes for the script's characters it holds
+    };
+    struct FontTable
+    {
+        QHash<QString, QVector<QGlyphRun>> runs;
+        QHash<int, ScriptFace> scripts; // by QChar::Script
+    };
     struct FontHash
     {
         std::size_t operator()(const QFont& font) const { return qHash(font); }
     };
 
-    std::unordered_map<QFont, Table, FontHash> m_tables; // a table stays where it is until the map is cleared
+    QVector<QGlyphRun> shape(const QFont& font, FontTable* table, const QString& text);
+
+    std::unordered_map<QFont, FontTable, FontHash> m_tables; // a table stays where it is until the map is cleared
     int m_entries = 0;
+    int m_layouts = 0;
     // The table of the font asked for last, and that font (a copy shares its data: equal at a glance).
     QFont m_lastFont;
-    Table* m_lastTable = nullptr;
+    FontTable* m_lastTable = nullptr;
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_UI_GLYPHRUNCACHE_H

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFont>
 #include <QFontMetrics>
 #include <QPen>
 #include <QPixmap>
 #include <QPointF>
 #include <QRect>
+#include <QThread>
 
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/base/UnicodeUtil.h"
@@ -221,7 +224,52 @@ PagePaintService::PagePaintService(BookInfo* book, AbstractReadPaintService* ser
     , selection(std::make_unique<TextSelection>())
     , pageService(std::make_unique<TextPageService>(service, debug))
     , pixmapService(std::make_unique<PixmapService>())
-{ }
+{
+    // While the book opens on the pool, the interface thread finds the reader's faces: the first paint would
+    // otherwise wait for the font configuration's matching of each.
+    QMetaObject::invokeMethod(
+        this, [this]() { warmFonts(0); }, Qt::QueuedConnection);
+}
+
+void PagePaintService::warmFonts(int step)
+{
+    // The glyph cache belongs to the thread that paints.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (config == nullptr || application == nullptr || QThread::currentThread() != application->thread()) {
+        return;
+    }
+    const QString reader = config->getFontName();
+    const int32_t size = config->getTextSize();
+    QString family;
+    int32_t pixelSize = size;
+    QString characters;
+    switch (step) {
+    case 0: // a CJK character and full-width punctuation
+        family = TextWidthCache::cjkFaceOf(reader, reader);
+        characters = QStringLiteral("\u7684\uff0c");
+        break;
+    case 1: // Latin letters and digits
+        family = TextWidthCache::latinPartnerOf(reader);
+        characters = QStringLiteral("e,1");
+        break;
+    case 2: // the page number
+        family = reader;
+        pixelSize = std::max(size / 2, kPageNumberMinimum);
+        characters = QStringLiteral("1 /");
+        break;
+    default:
+        return;
+    }
+    QFont font = PainterService::textFont(pixelSize, family, false, QFont::StyleNormal);
+    font.setUnderline(false); // as the adapter hands it to the painter
+    font.setStrikeOut(false);
+    for (const QChar character : characters) {
+        m_glyphs.runsOf(font, QString(character));
+    }
+    // A face at a time: the interface thread stays free for its events between them.
+    QMetaObject::invokeMethod(
+        this, [this, step]() { warmFonts(step + 1); }, Qt::QueuedConnection);
+}
 
 PagePaintService::~PagePaintService()
 {

@@ -40,7 +40,9 @@ struct PageStyle;
 // the book record are borrowed and must outlive it. The areas handed out belong to the spread and stay valid until
 // the next preparation.
 // Thread-safety: none. Preparation (on the page-preparation task) and painting, hit tests and the selection (on
-// the interface thread) all run under the reading core's lock.
+// the interface thread) all run under the reading core's lock. The warming of the reader's faces, queued by the
+// constructor, runs on the interface thread without the lock: it reads the configuration (locked of its own) and
+// fills the glyph cache, which nothing but painting on that thread uses.
 class PagePaintService : public AbstractPagePaintService
 {
     Q_OBJECT
@@ -89,6 +91,10 @@ public:
     static QString listMarkerText(int32_t number, int32_t kind);
 
 private:
+    // Shapes a few characters in one of the faces a page of the reader's font and size is painted in (`step` 0: the
+    // CJK face, 1: the Latin one, 2: the page number's), so that the first paint finds the faces resolved, and
+    // queues the next step. On the interface thread only (where pages are painted); queued by the constructor.
+    void warmFonts(int step);
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
     // The list marker a table-row line carries (a table standing for a list item), left of its first cell.
     void drawTableMarker(const TextLine& line, PainterService* painter);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -65,6 +66,101 @@ TEST(GlyphRunCacheTest, CharactersFromKeptGlyphsArePaintedAsTheToolkitPaintsThem
     EXPECT_EQ(paintCharacters(text, fonts, &cache), drawn);
     EXPECT_GT(cache.size(), 100);
     EXPECT_EQ(paintCharacters(text, fonts, &cache), drawn) << "from the glyphs kept";
+}
+
+// The characters of a mixed Chinese and Latin line: ideographs, full-width punctuation and letters, Latin, Greek
+// and Cyrillic letters, typographic quotes and dashes, spaces, and characters the CJK faces lack (a snowman and a
+// mathematical letter beyond the basic plane, drawn from fallback faces).
+const QString kMixedLine = QString::fromUtf8("\u7b2c\u4e00\u56de\u3000\u5bb4\u6843\u56ed\u8c6a\u6770\u4e09\u7ed3"
+                                             "\u4e49\uff0c\u65a9\u9ec4\u5dfe\u3002Liu Bei (\u5218\u5907) said: "
+                                             "\u201cOK!\u201d \u2014 \u300a\u4e09\u56fd\u300b\u3001\uff1b\uff1a\uff1f"
+                                             "\uff01\uff08\u4e0a\uff09\uff21\uff22\uff11\uff12 \u00bd\u20ac\u03b1"
+                                             "\u0416 \u2603\U0001D400");
+
+// The code points of `text`, one text each.
+QStringList charactersOf(const QString& text)
+{
+    QStringList characters;
+    for (int i = 0; i < text.size(); ++i) {
+        const int units = text.at(i).isHighSurrogate() ? 2 : 1;
+        characters << text.mid(i, units);
+        i += units - 1;
+    }
+    return characters;
+}
+
+// Whatever way the cache comes by a character's glyphs, they are the glyphs, positions and face the toolkit's text
+// layout gives it: in faces whose shaping of a lone character is their character map's glyph (the CJK faces) and
+// in faces with substitutions that apply by default (the Latin one), for characters the face lacks too.
+TEST(GlyphRunCacheTest, GlyphsAreTheOnesTheTextLayoutMakes)
+{
+    const std::vector<QFont> fonts = {
+        PainterService::textFont(18, QStringLiteral("WenQuanYi Micro Hei"), false, QFont::StyleNormal),
+        PainterService::textFont(24, QStringLiteral("WenQuanYi Micro Hei"), true, QFont::StyleNormal),
+        PainterService::textFont(20, QStringLiteral("AR PL SungtiL GB"), false, QFont::StyleNormal),
+        PainterService::textFont(16, QStringLiteral("DejaVu Serif"), false, QFont::StyleItalic),
+    };
+    const QStringList characters = charactersOf(kMixedLine);
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.family().toStdString() + (font.bold() ? " bold" : ""));
+        ASSERT_FALSE(QRawFont::fromFont(font).supportsCharacter(0x2603u)) << "a character the face lacks";
+        GlyphRunCache cache;
+        for (int round = 0; round < 2; ++round) { // shaped, then kept
+            for (const QString& character : characters) {
+                SCOPED_TRACE("U+" + QString::number(character.toUcs4().front(), 16).toStdString());
+                const QVector<QGlyphRun>* runs = cache.runsOf(font, character);
+                ASSERT_NE(runs, nullptr);
+                const QVector<QGlyphRun> expected = GlyphRunCache::shapeThroughLayout(font, character);
+                ASSERT_EQ(runs->size(), expected.size());
+                for (int i = 0; i < runs->size(); ++i) {
+                    const QGlyphRun& run = runs->at(i);
+                    EXPECT_EQ(run.glyphIndexes(), expected.at(i).glyphIndexes());
+                    EXPECT_EQ(run.positions(), expected.at(i).positions());
+                    EXPECT_TRUE(run.rawFont() == expected.at(i).rawFont())
+                        << run.rawFont().familyName().toStdString() << " instead of "
+                        << expected.at(i).rawFont().familyName().toStdString();
+                    EXPECT_EQ(run.flags(), expected.at(i).flags());
+                }
+            }
+        }
+    }
+    GlyphRunCache cache;
+    EXPECT_EQ(paintCharacters(kMixedLine, fonts, &cache), paintCharacters(kMixedLine, fonts, nullptr));
+}
+
+// Only a face whose shaping of a lone character is its character map's glyph gives glyphs without the text
+// layout: after one character of a script shaped as a probe, a CJK face with pair kerning alone gives every
+// character it holds from its map; the Latin faces (substitutions that apply by default) and a CJK face with
+// substitutions of the other shaping model shape every character.
+TEST(GlyphRunCacheTest, FacesWithoutDefaultSubstitutionsGiveGlyphsFromTheirMap)
+{
+    const struct
+    {
+        const char* family;
+        bool byMap;
+    } faces[] = {
+        {"WenQuanYi Micro Hei", true}, // pair kerning only
+        {"WenQuanYi Micro Hei Mono", true},
+        {"AR PL SungtiL GB", false}, // substitutions in a table of the other shaping model ('mort')
+        {"DejaVu Serif", false}, // ccmp, locl, liga
+        {"DejaVu Sans", false},
+    };
+    const QStringList characters = charactersOf(kMixedLine);
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.family);
+        const QFont font = PainterService::textFont(20, QString::fromLatin1(face.family), false, QFont::StyleNormal);
+        EXPECT_EQ(GlyphRunCache::shapesLoneCharactersByMap(QRawFont::fromFont(font)), face.byMap);
+        GlyphRunCache cache;
+        for (const QString& character : characters) {
+            cache.runsOf(font, character);
+        }
+        if (face.byMap) {
+            // A probe per script, the spaces, and the two characters the face lacks.
+            EXPECT_LE(cache.layoutsMade(), 16) << "of " << characters.size();
+        } else {
+            EXPECT_EQ(cache.layoutsMade(), cache.size());
+        }
+    }
 }
 
 // Longer texts and the empty text are not kept (the adapter draws them as they are); texts are kept per font.

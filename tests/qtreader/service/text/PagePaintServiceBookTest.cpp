@@ -1,8 +1,10 @@
 // A spread of a real book, laid out as the reader lays it out, with every kind of overlay put on it by the
 // highlight store, painted in each of the four themes. Set LUMIVEL_PAINT_SNAPSHOTS to a folder to keep the pictures
-// ("spread-<theme>.png").
+// ("spread-<theme>.png"). Spreads of a Latin and a Chinese book are painted from kept glyphs and by the toolkit's own
+// text drawing, pixel for pixel the same.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,13 +15,16 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 #include <QSettings>
 #include <QSize>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -70,11 +75,31 @@ std::vector<TextLine*> wordyLines(const TextPage& page)
     return lines;
 }
 
+// Draws every text by the toolkit's own drawing, as the painter adapter does without kept glyphs.
+class ToolkitTextPainter : public PainterService
+{
+public:
+    explicit ToolkitTextPainter(QPainter* painter)
+        : PainterService(painter)
+        , m_painter(painter)
+    { }
+
+    void drawText(const QPointF& point, const QString& text) override
+    {
+        m_painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, true);
+        m_painter->drawText(point, text);
+    }
+
+private:
+    QPainter* const m_painter;
+};
+
 class PagePaintServiceBookTest : public ::testing::Test
 {
 protected:
-    // The reader's font.
+    // The reader's font and the book (below tests/data).
     virtual QString readingFont() const { return QStringLiteral("DejaVu Serif"); }
+    virtual std::string bookFile() const { return "epub/wasteland.epub"; }
 
     void expectCharactersPaintedInTheirRoom();
 
@@ -87,7 +112,7 @@ protected:
         m_service->config().setReaderAreaSize(QSize(kScreenWidth, kScreenHeight));
         m_service->config().setFontName(readingFont());
         m_service->config().setTextSize(20);
-        const std::string path = m_folder.copyTestBook("epub/wasteland.epub");
+        const std::string path = m_folder.copyTestBook(bookFile());
         m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
                                                  m_service->config().getReadAreaConfig(), "painted-book");
         // The engine breaks pages with the widths the layout uses, as in the reader.
@@ -228,6 +253,49 @@ protected:
         recorder.reset();
         painter.end();
         return image;
+    }
+
+    // The text of the spread (line backgrounds and words) drawn through `painter` onto a white image.
+    QImage paintSpreadText(const std::function<std::unique_ptr<PainterService>(QPainter*)>& makePainter)
+    {
+        QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        std::unique_ptr<PainterService> adapter = makePainter(&painter);
+        PagePaintService& pages = m_service->pagePaint();
+        TextPagePair& pair = *m_service->getTextPagePair();
+        for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            pages.drawLineBackgrounds(page, adapter.get());
+            pages.drawTextLines(page, 0, adapter.get());
+        }
+        adapter.reset();
+        painter.end();
+        return image;
+    }
+
+    // Spreads at the start, in the middle and near the end of the book are the same pixels whether their
+    // characters are drawn from the glyphs the page painting keeps or by the toolkit's own drawing of each text.
+    void expectKeptGlyphsPaintTheToolkitsPixels()
+    {
+        m_service->handler().useStyle(QStringLiteral("1"));
+        const int32_t total = m_results->getTotalPageCount();
+        ASSERT_GT(total, 6);
+        int inked = 0;
+        for (const int32_t number : {1, 3, total / 2, total - 3}) {
+            SCOPED_TRACE(testing::Message() << "spread of page " << number);
+            prepareSpread(number);
+            const QImage kept
+                = paintSpreadText([](QPainter* painter) { return std::make_unique<PainterService>(painter); });
+            const QImage drawn
+                = paintSpreadText([](QPainter* painter) { return std::make_unique<ToolkitTextPainter>(painter); });
+            EXPECT_TRUE(kept == drawn);
+            for (int y = 0; y < drawn.height(); y += 2) {
+                for (int x = 0; x < drawn.width(); x += 2) {
+                    inked += drawn.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(inked, 5000) << "text was painted";
     }
 
     std::vector<Call> callsNamed(const char* name) const
@@ -437,6 +505,30 @@ protected:
 TEST_F(PagePaintServiceBookDefaultFaceTest, CharactersArePaintedInTheRoomTheyAreLaidOutIn)
 {
     expectCharactersPaintedInTheirRoom();
+}
+
+TEST_F(PagePaintServiceBookTest, KeptGlyphsPaintTheToolkitsPixels)
+{
+    expectKeptGlyphsPaintTheToolkitsPixels();
+}
+
+TEST_F(PagePaintServiceBookDefaultFaceTest, KeptGlyphsPaintTheToolkitsPixels)
+{
+    expectKeptGlyphsPaintTheToolkitsPixels();
+}
+
+// A Chinese TXT book in the reader's default CJK face: ideographs, full-width punctuation and the Latin partner's
+// letters and digits.
+class PagePaintServiceChineseBookTest : public PagePaintServiceBookTest
+{
+protected:
+    QString readingFont() const override { return QStringLiteral("WenQuanYi Micro Hei"); }
+    std::string bookFile() const override { return "txt/sanguo-utf8.txt"; }
+};
+
+TEST_F(PagePaintServiceChineseBookTest, KeptGlyphsPaintTheToolkitsPixels)
+{
+    expectKeptGlyphsPaintTheToolkitsPixels();
 }
 
 } // namespace
