@@ -854,16 +854,42 @@ void BookParser::addData(const std::string& text)
     // The side of one script the run carries into this piece, and the one it carries out of it.
     const uint8_t runSide = takeRunSide(text);
 
+    const std::size_t length = text.size();
+    std::size_t start = 0;
+    const int32_t leadingBlanksEnd = m_leadingBlanksEnd;
+    m_leadingBlanksEnd = -1;
+    if (leadingBlanksEnd == elementIndex && imageSizeVector.empty() && m_leadingBlanksFrom.getBlockIndex() == blockIndex
+        && m_leadingBlanksFrom.getParagraphIndex() == paragraphIndex
+        && m_lineItems.size() == static_cast<std::size_t>(leadingBlanksEnd - m_leadingBlanksFrom.getElementIndex())) {
+        // The line after a wrap holds only the blanks the piece before ended with: when a character follows the
+        // blanks this piece starts with, the line drops them all and starts with it, as the page layout starts it.
+        std::size_t after = 0;
+        int32_t skipped = 0;
+        for (std::size_t blank = 0; (blank = blankAt(text, after)) > 0; after += blank) {
+            ++skipped;
+        }
+        if (after < length && !isLineEnd(text[after])) {
+            for (const LineBreakRule::Item& blank : m_lineItems) {
+                currentOverplusWidth += blank.width;
+            }
+            clearLineItems();
+            elementIndex += skipped;
+            const auto opened = m_pageMap->pages.find(pageIndex);
+            if (pageIndex == m_leadingBlanksPage && opened != m_pageMap->pages.end()
+                && opened->second == m_leadingBlanksFrom) {
+                recordPageStart(); // the page the line opened starts with the character too
+            }
+            start = after;
+        }
+    }
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();
     m_pieceItemBytes.clear();
 
-    const std::size_t length = text.size();
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
     const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
     m_widthMemo.selectFont(fontSize, fontFamily, fontFace.bold, fontFace.italic);
-    std::size_t start = 0;
     int32_t startElement = elementIndex; // the element of the character at `start`
     for (;;) {
         lineHasText = true;
@@ -985,12 +1011,13 @@ void BookParser::addData(const std::string& text)
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
             int32_t breakElement = elementIndex;
             std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
+            int32_t leadingBlanks = -1; // the blanks that end the piece and open the next line; -1: a character
             if (cut.overflowStays || cut.nextElement > item.element) {
                 // The character stays alone on its line, or it is a blank the break drops. A line that wraps never
                 // starts with a blank: the blanks right after (kept spaces of preformatted text, a no-break space
                 // before a space, the blank after a character wider than the line) are dropped with the break when
-                // a character of the piece follows them, so that the next line starts with that character, as the
-                // page layout starts it.
+                // a character follows them, so that the next line starts with that character, as the page layout
+                // starts it. When they run to the end of the piece, the next piece decides.
                 std::size_t after = breakAt;
                 int32_t skipped = 0;
                 for (std::size_t blank = 0; (blank = blankAt(text, after)) > 0; after += blank) {
@@ -1000,6 +1027,8 @@ void BookParser::addData(const std::string& text)
                     breakAt = after;
                     breakElement += skipped;
                     cut.nextElement = breakElement;
+                } else if (after >= length) {
+                    leadingBlanks = skipped; // the next piece may still give the character that follows them
                 }
             } else if (cut.kept >= m_pieceFirstItem) {
                 breakAt = cut.kept < m_lineItems.size() ? m_pieceItemBytes[cut.kept - m_pieceFirstItem] : charStart;
@@ -1026,6 +1055,11 @@ void BookParser::addData(const std::string& text)
             }
             m_pieceFirstItem = m_lineItems.size();
             elementIndex = breakElement;
+            if (leadingBlanks >= 0) {
+                m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
+                m_leadingBlanksEnd = breakElement + leadingBlanks;
+                m_leadingBlanksPage = pageIndex;
+            }
             start = breakAt;
             startElement = breakElement;
             lineEnded = true;

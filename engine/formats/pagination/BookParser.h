@@ -261,6 +261,13 @@ private:
     std::vector<LineBreakRule::Item> m_lineItems;
     std::size_t m_pieceFirstItem = 0;
     std::vector<std::size_t> m_pieceItemBytes;
+    // A line a wrap opened at the end of a piece, holding only the blanks that end the piece (or nothing): where
+    // they start, the element after them, and the page the line went on. When the next piece follows with no element
+    // between (a run of text ended there) and a character follows its own blanks, the line drops them all and
+    // starts with that character.
+    Position m_leadingBlanksFrom;
+    int32_t m_leadingBlanksEnd = -1; // -1: no such line
+    int32_t m_leadingBlanksPage = 0;
     std::string m_character; // the character handed to the local service
     // The narrow character laid out before the current one in the same run of text, which the current one is
     // measured after so that the font's kerning between them counts; empty when there is none.

@@ -1741,6 +1741,72 @@ INSTANTIATE_TEST_SUITE_P(LineSpacings, TextPageServiceRuleBookTest, ::testing::V
                              return "lineSpace" + std::to_string(info.param);
                          });
 
+// Paragraphs whose bold run ends with a no-break space and a space, the next word right after the run, on pages of
+// one or two lines: the lines wrap at the no-break space in one paragraph or another. Every page the engine ends
+// inside a paragraph ends where a line the layout lays out there ends: the blanks after the wrap are dropped alike
+// on both sides, also where the run ends between them and the next word.
+class TextPageServiceBlankRunBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string body;
+        for (int i = 0; i < 60; ++i) {
+            std::string filler;
+            for (int letter = 0; letter < i; ++letter) {
+                filler += letter % 6 == 5 ? ' ' : 'x';
+            }
+            body += "<p>" + filler + " <b>end&#160; </b>bar, and more words after it.</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Blanks</title></head><body>\n"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(300, 150);
+        geometry.textSize = 20;
+        openBook(writeEpub(m_folder, "blanks.epub", members), 1, "blank-run-book", QString(), geometry);
+    }
+};
+
+TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    int32_t pageEnds = 0;
+    for (int32_t page = 1; page < pages; ++page) {
+        Position start;
+        Position next;
+        m_results->getPageStartPosition(address(page), &start);
+        m_results->getPageStartPosition(address(page + 1), &next);
+        if (start.getBlockIndex() != next.getBlockIndex() || start.getParagraphIndex() != next.getParagraphIndex()) {
+            continue;
+        }
+        TextParagraphService* paragraph = m_service->getTextParagraphService(next);
+        ASSERT_NE(paragraph, nullptr) << "page " << page;
+        ++pageEnds;
+        // The lines laid out freely from the page's start: one of them ends where the next page starts (elements
+        // that are no words, a style or a run's start, may stand between the two).
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        int32_t end = start.getElementIndex();
+        std::string lines;
+        while (end < next.getElementIndex()) {
+            const std::unique_ptr<TextLine> line = m_layout->buildTextLine(nullptr, nullptr, paragraph, nowhere, end);
+            ASSERT_NE(line, nullptr);
+            ASSERT_GT(line->nextElement, end);
+            lines += "\"" + line->getText().toStdString() + "\" ";
+            end = line->nextElement;
+        }
+        for (int32_t e = next.getElementIndex(); e < end; ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            EXPECT_TRUE(element.isNull() || element->getKind() != TextElement::kWord)
+                << "page " << page << " ends at element " << next.getElementIndex() << ", the layout's lines " << lines
+                << "end at " << end;
+        }
+    }
+    EXPECT_GT(pageEnds, 10);
+}
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
 class TextPageServiceMalformedBookTest : public ReaderFontBookTest<int32_t>
