@@ -96,4 +96,42 @@ TEST_F(CharBlockCachedStorageTest, BlocksOutsideTheBookOrWithoutFileGiveNone)
     }
 }
 
+// While pagination writes a block file, only the part the book model says may be read is loaded (the bytes after
+// it may still change); more of it is loaded when more may be read, the whole file once it is closed, and a block
+// written anew is loaded again even though a complete copy was kept.
+TEST_F(CharBlockCachedStorageTest, ABlockBeingWrittenIsLoadedAsFarAsItMayBeReadAndAgainWhenItGrows)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    ASSERT_EQ(storage.getBlockData(0)->size, 6); // complete: loaded whole
+
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "first-part|half-written");
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 0);
+    EXPECT_FALSE(block->complete);
+
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    block = storage.getBlockData(0);
+    ASSERT_EQ(block->size, 11);
+    EXPECT_EQ(std::string(block->data.get(), 11), "first-part|");
+    EXPECT_EQ(block->data[11], 0);
+    EXPECT_EQ(storage.getBlockData(0), block); // nothing more may be read: the copy stays
+
+    m_folder.writeFile("0.cache", "first-part|second-part|end");
+    model->publishBlockPart(0, {{0, 0}, {1, 11}}, 23);
+    EXPECT_EQ(std::string(storage.getBlockData(0)->data.get()), "first-part|second-part|");
+
+    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    model->endBlockFile(0, &addresses);
+    block = storage.getBlockData(0);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|end");
+    EXPECT_EQ(results.getParagraphCount(0), 3);
+    EXPECT_EQ(storage.getBlockData(0), block);
+}
+
 } // namespace
