@@ -117,12 +117,19 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
         return nullptr;
     }
 
+    // Pagination may have started writing the file anew (emptying it first) after its state was taken: then what
+    // was read is no whole file and no published part. It is kept as an empty part of the earlier generation, so
+    // that no paragraph is cut out of it and the next use loads the file again.
+    const bool rewritten = m_parseFinishData->getBlockFileState(blockIndex).generation != state.generation;
+    if (rewritten) {
+        size = 0;
+    }
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(size);
     block->fileName = path;
     block->data = std::move(bytes);
     block->data[size] = 0;
-    block->complete = !state.writing;
+    block->complete = !state.writing && !rewritten;
     block->generation = state.generation;
     std::unique_ptr<BlockData>& entry = m_blocks[blockIndex];
     entry = std::move(block);

@@ -1,6 +1,7 @@
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,59 @@ TEST_F(CharBlockCachedStorageTest, ABlockBeingWrittenIsLoadedAsFarAsItMayBeReadA
     EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|end");
     EXPECT_EQ(results.getParagraphCount(0), 3);
     EXPECT_EQ(storage.getBlockData(0), block);
+}
+
+// The parse results of the book, except that pagination starts writing block 0 anew (its state changes, then its
+// file is emptied) right after its state was handed out once: the moment between a reader's look at the state and
+// its reading of the file.
+class RewrittenAfterTheStateWasTaken : public BookParserFinishedData
+{
+public:
+    RewrittenAfterTheStateWasTaken(const BookInfo& book, TempFolder* folder)
+        : BookParserFinishedData(book)
+        , m_book(book)
+        , m_folder(folder)
+    { }
+
+    BlockFileState getBlockFileState(int32_t block) override
+    {
+        const BlockFileState state = BookParserFinishedData::getBlockFileState(block);
+        if (m_armed && block == 0) {
+            m_armed = false;
+            getBookModel(m_book)->beginBlockFile(0);
+            m_folder->writeFile("0.cache", "");
+        }
+        return state;
+    }
+
+    bool m_armed = true;
+
+private:
+    const BookInfo m_book;
+    TempFolder* const m_folder;
+};
+
+// A file that pagination empties to write it anew while it is read is taken neither as whole nor as a part that
+// holds paragraphs; once it is written the next use loads it again.
+TEST_F(CharBlockCachedStorageTest, AFileWrittenAnewWhileItIsReadIsNotTakenForTheBlock)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    RewrittenAfterTheStateWasTaken results(m_book, &m_folder);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->complete);
+    EXPECT_EQ(block->size, 0);
+
+    m_folder.writeFile("0.cache", std::string("\x01\x00\x02\x00hi", 6));
+    const std::map<int64_t, int64_t> addresses = {{0, 0}};
+    model->endBlockFile(0, &addresses);
+    block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(block->size, 6);
 }
 
 } // namespace
