@@ -345,6 +345,13 @@ void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* ad
             entry->second.clear();
         }
     }
+    if (addresses == nullptr) {
+        // Pages published while the block was laid out start in paragraphs that are gone now.
+        const auto pages = m_blockPageIndexMap.find(block);
+        if (pages != m_blockPageIndexMap.end() && pages->second && !pages->second->complete) {
+            pages->second = std::make_shared<const BlockPageMap>();
+        }
+    }
     BlockFileState& state = m_blockFileStates[block];
     state.writing = false;
     state.readable = 0;

@@ -196,7 +196,8 @@ public:
     // read. Nothing happens unless the block's file is being written.
     void publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable);
     // The block's file is closed: with `addresses` (a block written completely) they replace the block's map, else
-    // (a failed block) its map is emptied; the file may be read whole from now on.
+    // (a failed block) its map is emptied, and so is a page map published while it was laid out (marked
+    // incomplete); the file may be read whole from now on.
     void endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses);
     // The block's state; a block never written in this model is not being written, generation 0.
     BlockFileState getBlockFileState(int32_t block) const;
