@@ -34,7 +34,8 @@ public:
 
     // The pages around the target page exist; the reader may prepare and show `page`. At most once per parse, on
     // the forward pagination thread (or the parse's own thread for a parse from the beginning) while pagination
-    // goes on. Must return at once.
+    // goes on, possibly in the middle of a content file: what the book model shows then of that file (its first
+    // pages, complete paragraphs and the readable part of its block file) is complete. Must return at once.
     virtual void finishPart(const PageAddress& page) = 0;
 
     // The whole parse succeeded and its pages are numbered (`code` is always 0). On the parse's own thread.

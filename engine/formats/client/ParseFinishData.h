@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/text/BlockFileState.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
@@ -19,9 +20,11 @@ class TextStyle;
 // on the book record and forwards every operation to the engine's results reader of the same name.
 //
 // Thread-safety: called from the reader's interface thread and its page-preparation task while pagination may
-// still run; the book model's locks make that safe. Global page numbers, merged anchors and the page count are
-// complete only after the parse finished. Contents entries handed out belong to the book model and live as long
-// as the model.
+// still run; the book model's locks make that safe. While the forward pagination still lays a block out, the block
+// may show its first pages (an incomplete page map, isBlockLaidOut false) and its complete paragraphs: every page
+// found has its paragraphs' addresses and records published before it. Global page numbers, merged anchors and the page
+// count are complete only after the parse finished. Contents entries handed out belong to the book model and live as
+// long as the model.
 class ParseFinishData
 {
 public:
@@ -86,6 +89,12 @@ public:
     virtual int32_t getTocPageBlockIndex() = 0;
     // 27: the family the platform registered for a CSS font family; "" when none.
     virtual std::string getRegisteredFontFamily(const std::string& family) = 0;
+    // 28: how far the block's cache file may be read now (BlockFileState): while pagination writes it, only the
+    // part that holds its published paragraphs.
+    virtual BlockFileState getBlockFileState(int32_t block) = 0;
+    // 29: false while pagination still lays the block out and has published only its first pages (more follow:
+    // the block's last page known so far has no known end yet); true otherwise.
+    virtual bool isBlockLaidOut(int32_t block) = 0;
 };
 
 #endif // READCORE_ENGINE_FORMATS_CLIENT_PARSEFINISHDATA_H

@@ -417,14 +417,148 @@ void BookParseWorkService::runDirection(ParseParameter* parameter, bool forward)
     }
 }
 
+namespace {
+
+// Pages laid out after the last publication of a block before its part is published again for page turns during
+// the parse: at least this many, and at least half as many as were published (a few publications per block).
+constexpr int32_t kMinRepublishPages = 16;
+
+// The page after `page` among the pages that exist while block `current` is laid out: the pages of the complete
+// blocks before it (the forward direction laid out every block from the target's on) and the first `finished`
+// pages of block `current`. False when it does not exist yet.
+bool pageAfter(const BookModel& bookModel, int32_t current, int32_t finished, PageAddress* page)
+{
+    if (page->blockIndex == current) {
+        if (page->pageIndex + 1 < finished) {
+            ++page->pageIndex;
+            return true;
+        }
+        return false;
+    }
+    if (page->pageIndex + 1 < bookModel.getBlockPageCount(page->blockIndex)) {
+        ++page->pageIndex;
+        return true;
+    }
+    for (int32_t block = page->blockIndex + 1; block < current; ++block) {
+        if (bookModel.getBlockPageCount(block) > 0) {
+            *page = PageAddress(block, 0);
+            return true;
+        }
+    }
+    if (finished > 0) {
+        *page = PageAddress(current, 0);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void BookParseWorkService::onForwardParagraph(ParseParameter* parameter, int32_t blockIndex, ForwardPart* part)
+{
+    const int32_t finished = parameter->bookParser->getFinishedPageCount();
+    if (finished <= part->seenPages) {
+        return; // no page was finished since the last look
+    }
+    part->seenPages = finished;
+    BookModel& bookModel = *parameter->bookModel;
+    if (bookModel.getOver()) {
+        return;
+    }
+    if (part->reported) {
+        // Later pages of the block, for page turns while it is still laid out.
+        if (finished - part->publishedPages >= std::max(kMinRepublishPages, part->publishedPages / 2)
+            && parameter->bookReader->publishBlockPart()) {
+            part->publishedPages = finished;
+        }
+        return;
+    }
+    const int32_t blockCount = bookModel.getHtmlFileCount();
+    if (!part->pageKnown) {
+        // A link's anchor is placed once its block is complete.
+        if (!parameter->anchor.empty()) {
+            return;
+        }
+        // Nothing to decide before a finished page starts at or after the target (starts only grow).
+        Position target;
+        target.setCurrentNumber(parameter->currentNumber);
+        Position newest;
+        if (!parameter->bookParser->getPageStart(finished - 1, &newest) || newest < target) {
+            return;
+        }
+        const std::shared_ptr<const BlockPageMap> pages = parameter->bookParser->getFinishedPages();
+        if (!pages) {
+            return;
+        }
+        int32_t recordPageIndex = -1;
+        const int32_t due = checkPosition(blockIndex, &recordPageIndex, *parameter, *pages);
+        if (due == -1) {
+            return;
+        }
+        part->page = targetPage(*parameter, blockIndex, recordPageIndex);
+        part->dueBlock = due;
+        part->pageKnown = true;
+    }
+    if (blockIndex != part->dueBlock && part->dueBlock <= blockCount - 1) {
+        return;
+    }
+    // The block that completes the first part: it is reported as soon as the target page and the two pages after
+    // it exist (a spread and the start of the page after it), before the block is complete.
+    PageAddress shown = part->page;
+    if (shown.blockIndex != blockIndex && bookModel.getBlockPageCount(shown.blockIndex) <= 0) {
+        // The target lies in a block without pages: the first page after it shows it.
+        shown.pageIndex = -1;
+        if (!pageAfter(bookModel, blockIndex, finished, &shown)) {
+            return;
+        }
+    }
+    PageAddress after = shown;
+    if (!pageAfter(bookModel, blockIndex, finished, &after) || !pageAfter(bookModel, blockIndex, finished, &after)) {
+        return;
+    }
+    if (!parameter->bookReader->publishBlockPart()) {
+        return;
+    }
+    part->publishedPages = finished;
+    if (bookModel.getOver()) {
+        return;
+    }
+    m_logger->info(m_tag, "finishPart before the block is complete, block : ", blockIndex);
+    parameter->clientService->finishPart(shown);
+    part->reported = true;
+}
+
+PageAddress BookParseWorkService::targetPage(const ParseParameter& parameter, int32_t blockIndex,
+                                             int32_t recordPageIndex) const
+{
+    if (recordPageIndex >= 0) {
+        return PageAddress(blockIndex, recordPageIndex);
+    }
+    // The target lies after the last page start of the previous block with pages (blocks without pages that
+    // this direction laid out are passed over).
+    const BookModel& bookModel = *parameter.bookModel;
+    int32_t previous = blockIndex - 1;
+    while (previous > parameter.startBlockIndex && bookModel.getBlockPageCount(previous) <= 0) {
+        --previous;
+    }
+    const int32_t previousCount = previous >= 0 ? bookModel.getBlockPageCount(previous) : 0;
+    return previousCount > 0 ? PageAddress(previous, previousCount - 1) : PageAddress(blockIndex, 0);
+}
+
 void BookParseWorkService::parseForward(ParseParameter* parameter)
 {
-    bool isfinishPart = false;
-    bool isPartRunFinish = false;
-    int32_t startFinishPartBlockIndex = -1;
-    PageAddress page(0, 0);
+    ForwardPart part;
     BookModel& bookModel = *parameter->bookModel;
     const int32_t blockCount = bookModel.getHtmlFileCount();
+    int32_t currentBlock = -1;
+    // The listener lives as long as this call, however it ends.
+    struct ListenerGuard
+    {
+        BookReader* reader;
+        ~ListenerGuard() { reader->setParagraphListener(nullptr); }
+    } guard {parameter->bookReader.get()};
+    parameter->bookReader->setParagraphListener(
+        [this, parameter, &part, &currentBlock]() { onForwardParagraph(parameter, currentBlock, &part); });
 
     m_logger->info(m_tag, " parseForward start...");
     parameter->success = true;
@@ -433,8 +567,16 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
             m_logger->info(m_tag, "parseForward parameter->bookModel->getOver() == true");
             break;
         }
+        currentBlock = i;
+        part.seenPages = 0;
+        part.publishedPages = 0;
         int32_t targetPageIndex = -1;
-        if (!parserFileHandler(i, parameter, true, &targetPageIndex)) {
+        const bool parsed = parserFileHandler(i, parameter, true, &targetPageIndex);
+        if ((!parsed || bookModel.getOver()) && part.publishedPages > 0) {
+            // A part of the block was shown while it was laid out; its paragraphs may be gone now.
+            bookModel.setBlockPageMap(i, nullptr);
+        }
+        if (!parsed) {
             m_logger->info(m_tag, "errorMessage : " + parameter->errorMessage);
             parameter->success = false;
             break;
@@ -444,46 +586,36 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
             return;
         }
 
-        if (!isfinishPart) {
+        if (!part.pageKnown) {
             if (targetPageIndex >= 0 && !parameter->anchor.empty()) {
                 m_logger->info(m_tag,
                                "parseForward isfinishPart == false && targetPageIndex > -1 && parameter->anchor !=  ");
                 // A target recorded on the blank last page the block dropped is shown by its last page.
-                page = PageAddress(i, std::min(targetPageIndex, std::max(0, bookModel.getBlockPageCount(i) - 1)));
-                startFinishPartBlockIndex = i;
-                isfinishPart = true;
+                part.page = PageAddress(i, std::min(targetPageIndex, std::max(0, bookModel.getBlockPageCount(i) - 1)));
+                part.dueBlock = i;
+                part.pageKnown = true;
             } else {
                 m_logger->info(m_tag, "finishPart checkArrivedCurrentPosition ");
-                page.blockIndex = i;
                 const std::shared_ptr<const BlockPageMap> pageMap = bookModel.getBlockPageMap(i);
                 if (!pageMap) {
                     throw std::out_of_range(kMissingKey);
                 }
-                int32_t recordPageIndex = page.pageIndex;
+                int32_t recordPageIndex = part.page.pageIndex;
                 const int32_t result = checkPosition(i, &recordPageIndex, *parameter, *pageMap);
-                page.pageIndex = recordPageIndex;
-                if (recordPageIndex < 0) {
-                    // The target lies after the last page start of the previous block with pages (blocks without
-                    // pages that this direction laid out are passed over).
-                    int32_t previous = i - 1;
-                    while (previous > parameter->startBlockIndex && bookModel.getBlockPageCount(previous) <= 0) {
-                        --previous;
-                    }
-                    const int32_t previousCount = previous >= 0 ? bookModel.getBlockPageCount(previous) : 0;
-                    page = previousCount > 0 ? PageAddress(previous, previousCount - 1) : PageAddress(i, 0);
-                }
+                part.page = targetPage(*parameter, i, recordPageIndex);
                 if (result != -1) {
-                    startFinishPartBlockIndex = result;
-                    isfinishPart = true;
-                    m_logger->info(m_tag, "startFinishPartBlockIndex != -1 startFinishPartBlockIndex : ",
-                                   startFinishPartBlockIndex);
+                    part.dueBlock = result;
+                    part.pageKnown = true;
+                    m_logger->info(m_tag,
+                                   "startFinishPartBlockIndex != -1 startFinishPartBlockIndex : ", part.dueBlock);
                 }
             }
         }
 
-        if (isfinishPart && !isPartRunFinish) {
+        if (part.pageKnown && !part.reported) {
             m_logger->info(m_tag, "finishPart isfinishPart == true && isPartRunFinish == false ");
-            if (i == startFinishPartBlockIndex || startFinishPartBlockIndex > blockCount - 1) {
+            if (i == part.dueBlock || part.dueBlock > blockCount - 1) {
+                PageAddress page = part.page;
                 if (bookModel.getBlockPageCount(page.blockIndex) <= 0) {
                     // The target lies in a block without pages: the first page after it shows it, once a block
                     // with pages is laid out (the last block always has pages).
@@ -492,7 +624,7 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
                         ++shown;
                     }
                     if (shown > i) {
-                        startFinishPartBlockIndex = i + 1;
+                        part.dueBlock = i + 1;
                         continue;
                     }
                     page = PageAddress(shown, 0);
@@ -504,7 +636,7 @@ void BookParseWorkService::parseForward(ParseParameter* parameter)
                 m_logger->info(m_tag, "finishPart start...");
                 parameter->clientService->finishPart(page);
                 m_logger->info(m_tag, "finishPart end !!!");
-                isPartRunFinish = true;
+                part.reported = true;
                 m_logger->info(m_tag, "finishPart finish !!");
             }
         }
@@ -652,7 +784,7 @@ int32_t BookParseWorkService::checkPosition(int32_t blockIndex, int32_t* recordP
     }
 
     if (found < 0) {
-        if (blockIndex == blockCount - 1) {
+        if (blockIndex == blockCount - 1 && pageMap.complete) {
             *recordPageIndex = pageCount - 1;
             return blockIndex;
         }
@@ -662,6 +794,8 @@ int32_t BookParseWorkService::checkPosition(int32_t blockIndex, int32_t* recordP
     if (pageCount - found >= 2) {
         m_logger->info(m_tag, "AAAAAAAAAAAA checkPosition pageIndexCount - pageIndex >= 2 : ", found);
         result = blockIndex + 3;
+    } else if (!pageMap.complete) {
+        return -1; // the block's later pages decide
     } else if (blockIndex + 2 >= blockCount - 1) {
         m_logger->info(m_tag, "BBBBBBBBBBBBBB checkPosition blockIndex + 2 >= blockCount - 1 : ", found);
         result = blockCount - 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/PageAddress.h"
 
 class AbstractBookFile;
 class AppLogger;
@@ -13,7 +14,6 @@ class BookModel;
 class ClientService;
 class LocalService;
 struct BlockPageMap;
-struct PageAddress;
 struct ParseParameter;
 
 // Paginates one opened book. The book's format service makes it, prepares it once (initDataSpace,
@@ -28,7 +28,14 @@ struct ParseParameter;
 //    (number 0) runs the forward direction alone on the calling thread and starts no thread;
 // 3. calls ClientService::finishPart on the forward direction once the pages around the target exist: right
 //    after the block holding a link's anchor, or up to three blocks after the target's block; a target in a
-//    block without pages is reported as the first page after it;
+//    block without pages is reported as the first page after it. For a target by position the report does not
+//    wait for that last block to be complete: as soon as, while it is laid out, the target page and the two pages
+//    after it exist, the part of the block laid out so far is published (BookReader::publishBlockPart: the
+//    complete paragraphs' records and addresses, then the pages with final starts as an incomplete page map) and
+//    the page is reported; a book that is one large content file shows its first page long before the file is
+//    laid out. Afterwards the block's part is published again now and then (whenever half as many pages again
+//    are finished) until its complete page map replaces it; a block that fails or is cancelled after such a
+//    publication is left with an empty page map;
 // 4. joins both threads, merges the backward anchors into the forward maps, numbers all pages from 1, calls
 //    ClientService::finishParse and, when it recorded the text model and succeeded, saves the paragraph cache
 //    (not when a page start's paragraph or element index reached 100,000: position numbers cannot tell such
@@ -51,8 +58,10 @@ struct ParseParameter;
 // thread or this class.
 //
 // Thread-safety: readBookByFileName runs on the reader's parse task, never two at a time for one book; the
-// other operations run on that task too, before the first parse. The client service and the chapter maker are
-// borrowed and must outlive the service.
+// other operations run on that task too, before the first parse. finishPart may come while the forward direction
+// is still inside a block: everything a reader can find through the book model then (pages, paragraph addresses,
+// the readable length of the block file) was published under the model's lock after it was written. The client
+// service and the chapter maker are borrowed and must outlive the service.
 class BookParseWorkService
 {
 public:
@@ -88,7 +97,9 @@ public:
 
     // The block after whose parsing finishPart is due for the target number of `parameter`, given the page
     // map of block `blockIndex` (-1: not yet); *recordPageIndex receives the target's page in the block (-1:
-    // the last page of the previous block). Throws std::out_of_range when the map lacks one of its pages.
+    // the last page of the previous block). An incomplete map (the pages laid out so far) gives an answer only
+    // where the complete one must give the same; -1 otherwise. Throws std::out_of_range when the map lacks one
+    // of its pages.
     int32_t checkPosition(int32_t blockIndex, int32_t* recordPageIndex, const ParseParameter& parameter,
                           const BlockPageMap& pageMap) const;
 
@@ -100,7 +111,23 @@ private:
     int32_t startThread(int32_t blockIndex, int64_t number, const std::string& anchor, const std::string& address);
     // Runs a direction's body and turns every exception into the direction's failure.
     void runDirection(ParseParameter* parameter, bool forward);
+    // What the forward direction knows of the first part while it runs.
+    struct ForwardPart
+    {
+        bool pageKnown = false; // the page to report is known
+        bool reported = false; // finishPart was called
+        int32_t dueBlock = -1; // the block after (or during) whose layout the part is reported
+        PageAddress page {0, 0}; // the page to report (before the rule for blocks without pages)
+        int32_t seenPages = 0; // finished pages of the block being laid out at the last look
+        int32_t publishedPages = 0; // finished pages of that block published so far
+    };
     void parseForward(ParseParameter* parameter);
+    // The forward direction's paragraph listener while block `blockIndex` is laid out: finds the target page in
+    // the block's finished pages, reports the part early (see above) and publishes later parts.
+    void onForwardParagraph(ParseParameter* parameter, int32_t blockIndex, ForwardPart* part);
+    // The page checkPosition's *recordPageIndex stands for in block `blockIndex` (-1: the last page of the
+    // previous block with pages).
+    PageAddress targetPage(const ParseParameter& parameter, int32_t blockIndex, int32_t recordPageIndex) const;
     void parseBackward(ParseParameter* parameter);
     bool parserFileHandler(int32_t blockIndex, ParseParameter* parameter, bool forward, int32_t* targetPageIndex);
     // Copies the backward direction's anchors that the forward maps lack into them (pages and positions).

@@ -293,6 +293,30 @@ std::shared_ptr<const BlockPageMap> BookParser::getBlockPageMap() const
     return std::make_shared<const BlockPageMap>(*m_pageMap);
 }
 
+std::shared_ptr<const BlockPageMap> BookParser::getFinishedPages() const
+{
+    // Only the start of the page being filled may still move (to the next paragraph, past a line break) or go
+    // (a blank last page): the starts before it stay as they are.
+    if (pageIndex <= 0) {
+        return nullptr;
+    }
+    auto pages = std::make_shared<BlockPageMap>();
+    pages->pages.insert(m_pageMap->pages.begin(), m_pageMap->pages.lower_bound(pageIndex));
+    pages->pageCount = pageIndex;
+    pages->complete = false;
+    return pages;
+}
+
+bool BookParser::getPageStart(int32_t page, Position* start) const
+{
+    const auto found = m_pageMap->pages.find(page);
+    if (found == m_pageMap->pages.end()) {
+        return false;
+    }
+    *start = found->second;
+    return true;
+}
+
 void BookParser::endBlock()
 {
     // The reader ends a file's last paragraph only when the next file starts: it ends here, so that what waits

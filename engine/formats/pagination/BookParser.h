@@ -66,6 +66,14 @@ public:
     void startBlock(int32_t blockIndex);
     // An immutable copy of the current block's page map as laid out so far.
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
+    // The pages of the current block whose starts are final (every page before the one being filled), as a map
+    // marked incomplete; null while the first page is still being filled. Every start lies in a paragraph that
+    // began before the current one.
+    std::shared_ptr<const BlockPageMap> getFinishedPages() const;
+    // The number of pages getFinishedPages() would hold.
+    int32_t getFinishedPageCount() const { return pageIndex; }
+    // The start of page `page` of the current block; false when it has none (yet).
+    bool getPageStart(int32_t page, Position* start) const;
     // The block is complete: a paragraph still open ends, and a last page that no element reached is dropped.
     void endBlock();
     // True when a paragraph began in the current block. A block without one shows nothing: its page 0 would be

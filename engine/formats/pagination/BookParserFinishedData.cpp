@@ -75,7 +75,7 @@ bool BookParserFinishedData::nextPageAddress(PageAddress* page)
             }
             continue;
         }
-        if (block == blockCount - 1) {
+        if (block == blockCount - 1 || !pageMap->complete) {
             return false;
         }
         next = 0;
@@ -391,4 +391,15 @@ int32_t BookParserFinishedData::getTocPageBlockIndex()
 std::string BookParserFinishedData::getRegisteredFontFamily(const std::string& family)
 {
     return model()->getRegisteredFontFamily(family);
+}
+
+BlockFileState BookParserFinishedData::getBlockFileState(int32_t block)
+{
+    return model()->getBlockFileState(block);
+}
+
+bool BookParserFinishedData::isBlockLaidOut(int32_t block)
+{
+    const std::shared_ptr<const BlockPageMap> pageMap = model()->getBlockPageMap(block);
+    return !pageMap || pageMap->complete;
 }

@@ -35,8 +35,9 @@ public:
 
     // 1: the start of `page` into *position through its index setters; unchanged when the page is missing.
     void getPageStartPosition(const PageAddress& page, Position* position) override;
-    // 2: the page after *page. Blocks without pages are passed over; false (unchanged) after the last page and
-    // at a block that has pages but no page count.
+    // 2: the page after *page. Blocks without pages are passed over; false (unchanged) after the last page, at a
+    // block that has pages but no page count, and after the last page of an incomplete page map (the pages after
+    // it are not laid out yet).
     bool nextPageAddress(PageAddress* page) override;
     // 3: the page before *page: the last page of the nearest earlier block with pages before page 0. False for
     // no address, a negative block, and before the first page.
@@ -92,6 +93,10 @@ public:
     int32_t getTocPageBlockIndex() override;
     // 27: the family the platform registered for a CSS family; "" when none.
     std::string getRegisteredFontFamily(const std::string& family) override;
+    // 28: the book model's state of the block's cache file.
+    BlockFileState getBlockFileState(int32_t block) override;
+    // 29: false when the block's published page map is incomplete.
+    bool isBlockLaidOut(int32_t block) override;
 
 private:
     std::shared_ptr<BookModel> model() const;

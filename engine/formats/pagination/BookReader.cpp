@@ -95,6 +95,8 @@ bool BookReader::startBlock(int32_t index)
     bool started = true;
     if (recordModel) {
         const std::string fileName = cacheFolder + std::to_string(index) + ".cache";
+        // Readers learn that the file is being written before it is emptied (the text model says it again).
+        m_bookModel->beginBlockFile(index);
         if (emptyBlockFile(fileName)) {
             started = m_textModel.startBlock(index, fileName);
         } else {
@@ -147,11 +149,28 @@ bool BookReader::isDebugTrace() const
     return m_bookParser->isDebugTrace();
 }
 
+bool BookReader::publishBlockPart()
+{
+    std::shared_ptr<const BlockPageMap> pages = m_bookParser->getFinishedPages();
+    if (!pages) {
+        return false;
+    }
+    // The records first: a reader that finds a page finds its paragraphs.
+    if (recordModel && !m_textModel.publishPart()) {
+        return false;
+    }
+    m_bookModel->setBlockPageMap(blockIndex, std::move(pages));
+    return true;
+}
+
 void BookReader::beginParagraph(int32_t kind)
 {
     ++paragraphCounter;
     if (recordModel) {
         m_textModel.addParagraphAddress(paragraphCounter);
+    }
+    if (m_paragraphListener) {
+        m_paragraphListener();
     }
     const auto paragraph
         = static_cast<int32_t>(std::min<int64_t>(paragraphCounter, std::numeric_limits<int32_t>::max()));

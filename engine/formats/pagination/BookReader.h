@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKREADER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,16 @@ public:
     // reason = <text> errno = <number>  <file>") or opened: the block is still read, but its records are not
     // written.
     [[nodiscard]] bool startBlock(int32_t blockIndex);
+
+    // Called at the start of every paragraph, once the text model has marked it and before the BookParser lays it
+    // out: every paragraph before it is complete then. Empty (the default): nothing is called.
+    void setParagraphListener(std::function<void()> listener) { m_paragraphListener = std::move(listener); }
+    // Publishes the part of the current block laid out so far, for readers while the block goes on: when
+    // recording, the text model's complete paragraphs and the file length that holds them (TextModel::publishPart),
+    // then the BookParser's pages with final starts as an incomplete page map of the block. Meant to be called from
+    // the paragraph listener. False, with nothing published, before the block's first page is finished or when
+    // the text model cannot publish (the block failed).
+    bool publishBlockPart();
 
     // When recording: writes what the text model buffered to the block's file. False when that failed.
     [[nodiscard]] bool flushTextModel();
@@ -130,6 +141,7 @@ private:
     int32_t linkCounter = 0;
     bool recordModel = false;
     std::vector<std::string> pendingPieces;
+    std::function<void()> m_paragraphListener;
 
     TextModel m_textModel;
     ResourceDataService m_resourceDataService;

@@ -28,14 +28,25 @@ CharBlockCachedStorage::~CharBlockCachedStorage() = default;
 
 const BlockData* CharBlockCachedStorage::getBlockData(int32_t blockIndex)
 {
+    const BlockFileState state = m_parseFinishData->getBlockFileState(blockIndex);
     const auto loaded = m_blocks.find(blockIndex);
     if (loaded != m_blocks.end()) {
-        return loaded->second.get();
+        const BlockData& block = *loaded->second;
+        const bool current = block.generation == state.generation
+            && (state.writing ? !block.complete && block.size >= state.readable : block.complete);
+        if (current) {
+            return &block;
+        }
     }
-    return loadBlockDataByIndex(blockIndex);
+    return load(blockIndex, state);
 }
 
 const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex)
+{
+    return load(blockIndex, m_parseFinishData->getBlockFileState(blockIndex));
+}
+
+const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFileState& state)
 {
     const int32_t blockCount = m_parseFinishData->getHtmlFileCount();
     if (blockIndex < 0 || static_cast<int64_t>(blockIndex) + 1 > blockCount) {
@@ -58,14 +69,24 @@ const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex
     // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
     // as it grows (every new buffer's pages are faulted in anew).
     constexpr std::size_t kLimit = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
-    std::size_t capacity
-        = std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(std::max(stream->size(), 0)), 65536),
+    if (state.writing && static_cast<uint64_t>(std::max<int64_t>(state.readable, 0)) >= kLimit) {
+        m_logger->info(kTag, "CharBlockCachedStorage::loadBlockDataByIndex : block file too large: " + path);
+        return nullptr;
+    }
+    // While pagination writes the file, its bytes after the readable part may still change: they are not read.
+    const std::size_t readable = state.writing ? static_cast<std::size_t>(std::max<int64_t>(state.readable, 0)) : 0;
+    std::size_t capacity = state.writing
+        ? readable + 1
+        : std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(std::max(stream->size(), 0)), 65536),
                                 kLimit)
-        + 1;
+            + 1;
     std::unique_ptr<char[]> bytes(new char[capacity]);
     std::size_t size = 0;
     bool tooLarge = false;
     for (;;) {
+        if (state.writing && size >= readable) {
+            break;
+        }
         if (size + 1 >= capacity) { // full (one byte stays for the closing 0): more only when the file grew since
             char next = 0;
             if (stream->read(&next, 1) <= 0) {
@@ -96,11 +117,21 @@ const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex
         return nullptr;
     }
 
+    // Pagination may have started writing the file anew (emptying it first) after its state was taken: then what
+    // was read is no whole file and no published part. It is kept as an empty part of the earlier generation, so
+    // that no paragraph is cut out of it and the next use loads the file again.
+    const bool rewritten = m_parseFinishData->getBlockFileState(blockIndex).generation != state.generation;
+    if (rewritten) {
+        size = 0;
+    }
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(size);
     block->fileName = path;
     block->data = std::move(bytes);
     block->data[size] = 0;
-    const auto inserted = m_blocks.emplace(blockIndex, std::move(block));
-    return inserted.first->second.get();
+    block->complete = !state.writing && !rewritten;
+    block->generation = state.generation;
+    std::unique_ptr<BlockData>& entry = m_blocks[blockIndex];
+    entry = std::move(block);
+    return entry.get();
 }

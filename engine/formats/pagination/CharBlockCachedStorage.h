@@ -6,15 +6,20 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/text/BlockFileState.h"
+
 class AppLogger;
 class ParseFinishData;
 
-// The bytes of one block cache file (the block's text-model records), loaded whole.
+// The bytes of one block cache file (the block's text-model records), loaded whole, or, while pagination still
+// writes the file, the part of it that may be read.
 struct BlockData
 {
     std::unique_ptr<char[]> data;
     int32_t size = 0; // bytes
     std::string fileName; // the block cache file it was read from (UTF-8)
+    bool complete = true; // false: only the readable part of a file that pagination still writes
+    uint64_t generation = 0; // the block file's generation when it was read (BlockFileState)
 };
 
 // One paragraph handed to the page builder: its records are data[start .. end) of its block.
@@ -30,11 +35,18 @@ struct ParagraphData
 };
 
 // The reading side of the block cache files for the page builder: loads a whole block file into memory on
-// first use and keeps it until destruction (a block file does not change while its book stays open). With the
-// paragraph addresses of the parse results the page builder cuts one paragraph's records out of a block.
+// first use and keeps it until destruction. With the paragraph addresses of the parse results the page builder
+// cuts one paragraph's records out of a block.
 //
-// Thread-safety: none; the page builder uses it under the reader's own lock. The returned block data belongs to
-// the storage and stays valid as long as it.
+// A block file changes only while pagination records it (the first parse of an opening), and the parse results
+// say how far it may be read then (getBlockFileState): while it is written only its readable part is loaded, and
+// it is loaded again, as far as it may be read then, when a later use finds more of it readable, the file complete
+// or written anew (another generation). A block loaded complete in the current generation is kept.
+//
+// Thread-safety: none; the page builder uses it under the reader's own lock (pagination writes the files on its
+// own threads; the parse results' lock orders its writing before the states read here). The returned block data
+// belongs to the storage and stays valid until the next getBlockData or loadBlockDataByIndex of the same block
+// (which may load it again) or the storage's destruction.
 class CharBlockCachedStorage
 {
 public:
@@ -45,15 +57,19 @@ public:
     CharBlockCachedStorage(const CharBlockCachedStorage&) = delete;
     CharBlockCachedStorage& operator=(const CharBlockCachedStorage&) = delete;
 
-    // The block's data, loaded on first use; null when it cannot be loaded.
+    // The block's data, loaded on first use and again when the block's file state says the loaded data is
+    // short or stale (see above); null when it cannot be loaded.
     const BlockData* getBlockData(int32_t blockIndex);
 
-    // Loads the block file cacheFolder + blockIndex + ".cache" whole and keeps it (a block loaded before keeps
-    // its data). Null, with a log line, for a block index outside the book, a file that does not open or one of
-    // 2 GiB or more; null without a log line when there is no file.
+    // Loads the block file cacheFolder + blockIndex + ".cache" and keeps it in place of earlier data of the
+    // block: whole, or only its readable part while pagination writes it. Null, with a log line, for a block index
+    // outside the book, a file that does not open or one of 2 GiB or more; null without a log line when there is
+    // no file (earlier data of the block then stays).
     const BlockData* loadBlockDataByIndex(int32_t blockIndex);
 
 private:
+    const BlockData* load(int32_t blockIndex, const BlockFileState& state);
+
     AppLogger* const m_logger;
     ParseFinishData* const m_parseFinishData; // borrowed
     const std::string m_cacheFolder;

@@ -13,6 +13,10 @@
 // pageCount is what older code read from the page-count entry (key 10000) of a block's page map: 0 means the
 // block has no such entry (it was not paginated), n > 0 that pages 0 .. n-1 exist.
 // A plain value. Once published in a book model a map is shared read-only and never changed again.
+//
+// A map of a block that the forward pagination is still laying out is published with `complete` false: it holds
+// the pages whose starts are final (0 .. pageCount-1), and later publications of the block add pages; the last of
+// them ends where a page not yet published starts. The block's complete map replaces it when the block is done.
 struct BlockPageMap
 {
     // The key under which older code kept the page count. Here it is an ordinary page index: the count lives in
@@ -21,6 +25,7 @@ struct BlockPageMap
 
     std::map<int32_t, Position> pages; // page index in the block (from 0) -> the position where the page starts
     int32_t pageCount = 0;
+    bool complete = true; // false: the block is still being laid out and more pages may follow
 
     // The page-count entry as older code read it: a Position whose block field holds the page count.
     // False when the block has no pages.

@@ -93,6 +93,7 @@ void BookModel::clearData()
     m_logger->debug(kClearTag, "~blockAddressTable finish !!");
     m_logger->debug(kClearTag, "~blockDataLengthTable finish !!");
     m_addressTable.clear();
+    m_blockFileStates.clear();
     m_logger->debug(kClearTag, "~addressTable finish !!");
     m_logger->debug(kClearTag, "~blockIndexDataFileMap finish !!");
     m_addressPageIndexMap.clear();
@@ -304,6 +305,63 @@ std::map<int32_t, std::map<int64_t, int64_t>> BookModel::getAddressTable() const
 {
     ReaderMutexLock lock(&m_mapsMutex);
     return m_addressTable;
+}
+
+void BookModel::beginBlockFile(int32_t block)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    BlockFileState& state = m_blockFileStates[block];
+    ++state.generation;
+    state.writing = true;
+    state.readable = 0;
+    const auto entry = m_addressTable.find(block);
+    if (entry != m_addressTable.end()) {
+        entry->second.clear();
+    }
+}
+
+void BookModel::publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto state = m_blockFileStates.find(block);
+    if (state == m_blockFileStates.end() || !state->second.writing) {
+        return;
+    }
+    const auto entry = m_addressTable.find(block);
+    if (entry != m_addressTable.end()) {
+        entry->second = std::move(addresses);
+    }
+    state->second.readable = readable;
+}
+
+void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses)
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    const auto entry = m_addressTable.find(block);
+    if (entry != m_addressTable.end()) {
+        if (addresses != nullptr) {
+            entry->second = *addresses;
+        } else {
+            entry->second.clear();
+        }
+    }
+    if (addresses == nullptr) {
+        // Pages published while the block was laid out start in paragraphs that are gone now.
+        const auto pages = m_blockPageIndexMap.find(block);
+        if (pages != m_blockPageIndexMap.end() && pages->second && !pages->second->complete) {
+            pages->second = std::make_shared<const BlockPageMap>();
+        }
+    }
+    BlockFileState& state = m_blockFileStates[block];
+    state.writing = false;
+    state.readable = 0;
+}
+
+BlockFileState BookModel::getBlockFileState(int32_t block) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    const auto state = m_blockFileStates.find(block);
+    return state == m_blockFileStates.end() ? BlockFileState() : state->second;
 }
 
 void BookModel::recordAnchor(bool forward, const std::string& key, const PageAddress& page, const Position& position)

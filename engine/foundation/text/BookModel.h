@@ -12,6 +12,7 @@
 #include "engine/foundation/base/SharedMutex.h"
 #include "engine/foundation/base/ThreadAnnotations.h"
 #include "engine/foundation/css/StyleContainers.h"
+#include "engine/foundation/text/BlockFileState.h"
 #include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Catalog.h"
@@ -40,11 +41,15 @@ class TextStyle;
 // - The cancel flag and isCacheLoaded: atomic.
 // - The font maps: the book-wide font mutex (getFontMutex()), held around every use of them.
 // - The parse results (page maps, page styles, page numbering and page count, the paragraph address table, the
-//   anchor maps, link targets, image paths, image sizes and image lists): a reader/writer lock inside the model. Both
-//   pagination directions write them while the page-preparation side reads them; every operation below takes
-//   the lock itself and hands out copies or immutable shared maps, never references into them. The page map
-//   and the paragraph addresses of a block are built by their writer outside the model and published whole
-//   when the block is complete, so readers never see half a block.
+//   block file states, the anchor maps, link targets, image paths, image sizes and image lists): a reader/writer
+//   lock inside the model. Both pagination directions write them while the page-preparation side reads them;
+//   every operation below takes the lock itself and hands out copies or immutable shared maps, never references
+//   into them. The page map and the paragraph addresses of a block are built by their writer outside the model
+//   and published whole when the block is complete. While the forward direction still lays a block out it may
+//   publish a part of it first: the addresses of the paragraphs it recorded completely together with the length
+//   of the block file that holds them (publishBlockPart), then a page map marked incomplete whose pages all
+//   start in those paragraphs. A reader that sees a page therefore finds its paragraphs' records readable; it
+//   never sees a paragraph, a page start or a byte that is still being written.
 class BookModel
 {
 public:
@@ -183,6 +188,20 @@ public:
     // A copy of the whole table.
     std::map<int32_t, std::map<int64_t, int64_t>> getAddressTable() const;
 
+    // Block file states (see BlockFileState). A text model starts writing a block's file: the block's generation
+    // changes, nothing of the file may be read yet and its address map (if any) is emptied.
+    void beginBlockFile(int32_t block);
+    // The text model wrote the first `readable` bytes of the block's file, which hold paragraphs 0 .. n-1
+    // completely: their `addresses` replace the block's address map (when it has one) and that many bytes may be
+    // read. Nothing happens unless the block's file is being written.
+    void publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable);
+    // The block's file is closed: with `addresses` (a block written completely) they replace the block's map, else
+    // (a failed block) its map is emptied, and so is a page map published while it was laid out (marked
+    // incomplete); the file may be read whole from now on.
+    void endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses);
+    // The block's state; a block never written in this model is not being written, generation 0.
+    BlockFileState getBlockFileState(int32_t block) const;
+
     // Anchors ("file#id", or a content file name for the start of a file). Each direction records into its own
     // pair of maps (forward: the main maps, backward: the second maps). The position of a key keeps its first
     // record, the page its last one.
@@ -265,6 +284,7 @@ private:
     std::map<int32_t, std::map<int32_t, int32_t>> m_pageIndexMap GUARDED_BY(m_mapsMutex);
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;
     std::map<int32_t, std::map<int64_t, int64_t>> m_addressTable GUARDED_BY(m_mapsMutex);
+    std::map<int32_t, BlockFileState> m_blockFileStates GUARDED_BY(m_mapsMutex);
     std::map<std::string, PageAddress> m_addressPageIndexMap GUARDED_BY(m_mapsMutex);
     std::map<std::string, PageAddress> m_addressPageIndexMap2 GUARDED_BY(m_mapsMutex);
     std::map<std::string, Position> m_addressPositionMap GUARDED_BY(m_mapsMutex);

@@ -163,8 +163,10 @@ void TextModel::resetBlock(int32_t blockIndex)
     m_complete = false;
     m_addresses.clear();
     m_recordAddresses = m_bookModel != nullptr && m_bookModel->hasParagraphAddressMap(blockIndex);
-    if (m_recordAddresses) {
-        m_bookModel->clearParagraphAddresses(blockIndex);
+    m_fileOpen = m_bookModel != nullptr;
+    if (m_fileOpen) {
+        // Also empties the block's address map.
+        m_bookModel->beginBlockFile(blockIndex);
     }
 }
 
@@ -404,16 +406,34 @@ bool TextModel::flush()
     return !m_failed;
 }
 
+bool TextModel::publishPart()
+{
+    if (!m_fileOpen || !m_recordAddresses || m_failed || m_paragraphIndex < 0) {
+        return false;
+    }
+    const auto open = m_addresses.find(m_paragraphIndex);
+    if (open == m_addresses.end()) {
+        return false;
+    }
+    writeBuffer();
+    if (m_failed) {
+        return false;
+    }
+    // The paragraph that began last may still get records: the ones before it are complete, and its first
+    // record is where the readable part ends.
+    std::map<int64_t, int64_t> complete(m_addresses.begin(), open);
+    m_bookModel->publishBlockPart(m_blockIndex, std::move(complete), open->second);
+    return true;
+}
+
 bool TextModel::close()
 {
     const bool wasOpen = m_cachedMemory.close();
-    if (m_recordAddresses) {
-        if (m_complete && !m_failed) {
-            m_bookModel->setParagraphAddresses(m_blockIndex, std::move(m_addresses));
-        } else {
-            m_bookModel->clearParagraphAddresses(m_blockIndex);
-        }
+    if (m_fileOpen) {
+        const bool written = m_recordAddresses && m_complete && !m_failed;
+        m_bookModel->endBlockFile(m_blockIndex, written ? &m_addresses : nullptr);
     }
+    m_fileOpen = false;
     m_recordAddresses = false;
     m_addresses.clear();
     return wasOpen && !m_failed;

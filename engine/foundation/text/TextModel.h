@@ -32,7 +32,9 @@ class TextStyle;
 //
 // Paragraph addresses (byte offsets of each paragraph's first record) are collected for the current block and
 // published to the book model's address table by close(), only for a block that was written completely; the
-// block's earlier addresses are removed when it starts.
+// block's earlier addresses are removed when it starts. The book model also learns how far the block's file may be
+// read (BookModel::beginBlockFile, endBlockFile): nothing from the start of a block until its close(), except what
+// publishPart() hands out on the way, so that a reader never takes a file that is still growing for a whole one.
 //
 // Failures: a block fails when its file cannot be emptied or opened, or when a write fails. A failed block
 // writes nothing more (it never appends to stale content), flush() and close() report false, and the block's
@@ -103,6 +105,12 @@ public:
     // Appends everything buffered to the file. False when the block has failed.
     [[nodiscard]] bool flush();
 
+    // Publishes the part of the block written so far: appends what is buffered to the file, then hands the book
+    // model the addresses of the paragraphs before the one that began last (those are complete) and the file
+    // length up to that paragraph's first record, which may be read from then on. False, with nothing published,
+    // when the block has failed, no file or address map is kept for it, or no paragraph began yet.
+    [[nodiscard]] bool publishPart();
+
     // Closes the block's file and publishes the block's paragraph addresses when the block was flushed
     // completely and nothing failed (otherwise the block's address map stays empty). False when no file was
     // open or the block failed.
@@ -135,6 +143,7 @@ private:
     int32_t m_blockIndex = 0;
     int64_t m_paragraphIndex = -1;
     bool m_recordAddresses = false; // the model has an address map for the block
+    bool m_fileOpen = false; // a block was started and not closed: the book model shows its file as being written
     bool m_failed = false;
     bool m_complete = false; // flushed since the last record
     std::map<int64_t, int64_t> m_addresses; // the current block's paragraph addresses

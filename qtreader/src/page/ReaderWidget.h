@@ -80,10 +80,13 @@ struct ReaderAccountInfo;
 // The road to the first page: the first resize opens the book on pool B; once it is open the start position is
 // chosen (the position kept with the user's synchronised data or the local one; when they differ the position
 // chooser asks), the contents are read on pool A and the parse starts on pool B. The engine reports the target
-// page from its forward pagination thread (finishPart); the page is prepared on pool A under the facade's lock and
-// painted; the rest of the book paginates meanwhile, and its end (parseFinished) is handed to the interface
-// thread, which repaints and emits finish(). Size and setting changes and contents jumps during pagination
-// re-parse; a contents jump after pagination turns to the entry's page at once.
+// page from its forward pagination thread (finishPart), as soon as the page and the ones after it exist, even in
+// the middle of a large content file; the page is prepared on pool A under the facade's lock and painted; the
+// rest of the book paginates meanwhile (page preparation reads only what the engine has published: pages, the
+// addresses of complete paragraphs and the part of a block file that holds them, never what pagination still
+// writes), and its end (parseFinished) is handed to the interface thread, which repaints and emits finish(). Size and
+// setting changes and contents jumps during pagination re-parse; a contents jump after pagination turns to the entry's
+// page at once.
 //
 // Without a current theme (or without reader settings) at construction nothing of the book is built: the area
 // never opens it, and painting, re-parses, jumps and closing do nothing.

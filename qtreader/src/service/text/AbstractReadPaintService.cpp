@@ -455,25 +455,37 @@ bool AbstractReadPaintService::setPageIndex(const PageAddress& page)
         return false;
     }
     PageIndexRecord& record = *pageIndexRecord;
+    // A page is laid out up to the start of the page after it. The last page found so far of a block that
+    // pagination still lays out has no such start yet: no spread shows it until there is one.
+    const auto showable = [this](const PageAddress& shown, bool hasNext) {
+        return hasNext || parseFinishData->isBlockLaidOut(shown.blockIndex);
+    };
     PageAddress next = page;
     if (record.pageMode == 1) {
-        record.firstPage = page;
-        if (!parseFinishData->nextPageAddress(&next)) {
-            next = PageAddress();
+        const bool hasNext = parseFinishData->nextPageAddress(&next);
+        if (!showable(page, hasNext)) {
+            return false;
         }
-        record.secondPage = next;
+        record.firstPage = page;
+        record.secondPage = hasNext ? next : PageAddress();
         return true;
     }
     if (record.pageMode == 2) {
-        record.firstPage = page;
         if (parseFinishData->nextPageAddress(&next)) {
-            record.secondPage = next;
-            if (!parseFinishData->nextPageAddress(&next)) {
-                next = PageAddress();
+            const PageAddress second = next;
+            const bool hasThird = parseFinishData->nextPageAddress(&next);
+            if (!showable(second, hasThird)) {
+                return false;
             }
-            record.thirdPage = next;
+            record.firstPage = page;
+            record.secondPage = second;
+            record.thirdPage = hasThird ? next : PageAddress();
         } else {
+            if (!showable(page, false)) {
+                return false;
+            }
             // The last page of the book on the left: the third address keeps its value.
+            record.firstPage = page;
             record.secondPage = PageAddress();
         }
     }
@@ -489,6 +501,12 @@ bool AbstractReadPaintService::handleNextPageIndex()
     }
     if (record.pageMode == 2 && isValidAddress(record.thirdPage)) {
         return setPageIndex(record.thirdPage);
+    }
+    // No page followed when the spread was set; pagination may have found one since.
+    PageAddress last = record.pageMode == 2 && isValidAddress(record.secondPage) ? record.secondPage : record.firstPage;
+    if ((record.pageMode == 1 || record.pageMode == 2) && isValidAddress(last)
+        && parseFinishData->nextPageAddress(&last)) {
+        return setPageIndex(last);
     }
     return false;
 }

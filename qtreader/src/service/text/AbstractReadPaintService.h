@@ -96,7 +96,9 @@ public:
     // The spread before the current one: false, with the record unchanged, at the book's first page or when no
     // page lies before. In two-page mode a spread right after the first page starts at the first page.
     bool handlePreviousPageIndex() override;
-    // Shows `page` first and the pages after it second (and third in two-page mode); false for an invalid page.
+    // Shows `page` first and the pages after it second (and third in two-page mode); false, with the record
+    // unchanged, for an invalid page and while the spread's last page is the last one pagination has found so far
+    // in a block it still lays out (that page's end is not known yet; ParseFinishData::isBlockLaidOut).
     bool setPageIndex(const PageAddress& page) override;
     // The spread after the current one: false, with the record unchanged, when no page follows.
     bool handleNextPageIndex() override;

@@ -44,14 +44,14 @@ ParagraphBuilder::ParagraphBuilder(ParseFinishData* parseResults, const QString&
 
 ParagraphBuilder::~ParagraphBuilder() = default;
 
-void ParagraphBuilder::buildTextParagraph(ParagraphData* data, const Position& position)
+bool ParagraphBuilder::buildTextParagraph(ParagraphData* data, const Position& position)
 {
     const int32_t blockIndex = position.getBlockIndex();
     const int32_t paragraphIndex = position.getParagraphIndex();
     const BlockData* block = m_storage->getBlockData(blockIndex);
     if (block == nullptr) {
         logLine(QStringLiteral("ParagraphBuilder::buildTextParagraph block == nullptr "));
-        return;
+        return true;
     }
     logLine(QStringLiteral("ParagraphBuilder::buildTextParagraph currentNumber : ")
             + QString::number(position.getCurrentNumber()));
@@ -64,6 +64,14 @@ void ParagraphBuilder::buildTextParagraph(ParagraphData* data, const Position& p
         endOffset = toOffset(m_parseResults->getParagraphAddress(blockIndex, paragraphIndex + 1));
         logLine(QStringLiteral("ParagraphBuilder::buildTextParagraph endOffset : ") + QString::number(endOffset));
     }
+    // A block still being written holds its published paragraphs only, and its last loaded byte ends the last of
+    // them: a paragraph outside that part is not there yet.
+    if (!block->complete
+        && (startOffset < 0 || endOffset < startOffset || endOffset > block->size || paragraphIndex >= count)) {
+        logLine(QStringLiteral("ParagraphBuilder::buildTextParagraph paragraph not published yet : ")
+                + QString::number(paragraphIndex));
+        return false;
+    }
     data->blockIndex = blockIndex;
     data->paragraphIndex = paragraphIndex;
     data->data = block->data.get();
@@ -71,4 +79,5 @@ void ParagraphBuilder::buildTextParagraph(ParagraphData* data, const Position& p
     data->end = endOffset;
     data->blockSize = block->size;
     data->fileName = block->fileName;
+    return true;
 }

@@ -10,11 +10,13 @@ class ParseFinishData;
 class Position;
 struct ParagraphData;
 
-// Finds the bytes of one paragraph: the block cache file of its block (read whole on first use and kept) and
-// the paragraph's byte range in it from the parse results' paragraph addresses.
+// Finds the bytes of one paragraph: the block cache file of its block (read whole on first use and kept, or,
+// while pagination still writes it, as far as it may be read) and the paragraph's byte range in it from the parse
+// results' paragraph addresses.
 //
-// Thread-safety: none; used under the reading core's lock. Ownership: owns the block store and with it every
-// block it has loaded; the bytes handed out in a ParagraphData stay valid while the builder lives.
+// Thread-safety: none; used under the reading core's lock, while pagination may still write blocks. Ownership:
+// owns the block store and with it every block it has loaded; the bytes handed out in a ParagraphData stay valid
+// until the next buildTextParagraph (which may load the block again) or the builder's destruction.
 class ParagraphBuilder
 {
 public:
@@ -29,8 +31,9 @@ public:
     // name, and the byte range [start, end) of the paragraph: start is the paragraph's address (-1 when the
     // parse results do not know it), end the next paragraph's address, or the block's size for the block's last
     // paragraph. When the block cannot be loaded, *data keeps no bytes. The offsets are taken as recorded; the
-    // decoder checks them against the block.
-    void buildTextParagraph(ParagraphData* data, const Position& position);
+    // decoder checks them against the block. False, with *data unchanged, while pagination still writes the block
+    // and the paragraph is not in the part published so far (it may be later); true otherwise.
+    bool buildTextParagraph(ParagraphData* data, const Position& position);
 
 private:
     ParseFinishData* const m_parseResults; // borrowed

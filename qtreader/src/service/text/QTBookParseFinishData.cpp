@@ -144,3 +144,13 @@ std::string QTBookParseFinishData::getRegisteredFontFamily(const std::string& fa
 {
     return m_results->getRegisteredFontFamily(family);
 }
+
+BlockFileState QTBookParseFinishData::getBlockFileState(int32_t block)
+{
+    return m_results->getBlockFileState(block);
+}
+
+bool QTBookParseFinishData::isBlockLaidOut(int32_t block)
+{
+    return m_results->isBlockLaidOut(block);
+}

@@ -76,10 +76,11 @@ public:
     virtual void setReaderCursor(int32_t shape) = 0;
     // Schedules a repaint of the reading area (never paints inside the call).
     virtual void repaintReader() = 0;
-    // The running parse has laid out its target page `page`: the reading area makes the reading core's paragraph
-    // builder the first time, marks the part finished (both under the reading core's lock) and queues the
-    // preparation of that page. Called on the engine's forward pagination thread; returns without waiting for the
-    // preparation.
+    // The running parse has laid out its target page `page` and the pages after it that its spread needs (maybe
+    // before the content file that holds them is laid out to its end): the reading area makes the reading core's
+    // paragraph builder the first time, marks the part finished (both under the reading core's lock) and queues
+    // the preparation of that page. Called on the engine's forward pagination thread; returns without waiting for
+    // the preparation.
     virtual void finishPart(const PageAddress& page) = 0;
     // A start-parse operation ended with `code`. Called on the parse task's thread.
     virtual void parseFinished(int32_t code) = 0;

@@ -44,7 +44,9 @@ TextParagraphServiceHandler::buildTextParagraphService(const Position& position)
         return nullptr;
     }
     ParagraphData data;
-    m_builder->buildTextParagraph(&data, position);
+    if (!m_builder->buildTextParagraph(&data, position)) {
+        return nullptr; // not published yet: neither decoded nor cached
+    }
     auto paragraph = std::make_unique<TextParagraphService>();
     ParagraphProcessor processor(m_parseResults, &data, &paragraph->elements);
     processor.readParagraphDataBuildTextElement();

@@ -32,12 +32,13 @@ public:
     TextParagraphServiceHandler& operator=(const TextParagraphServiceHandler&) = delete;
 
     // The cached paragraph of the position's block and paragraph; on a miss it is decoded and cached. Null
-    // without a builder. A paragraph that cannot be decoded is cached with the elements it got (maybe none).
+    // without a builder, and (nothing cached) for a paragraph of a block that pagination still writes and has not
+    // published yet. A paragraph that cannot be decoded is cached with the elements it got (maybe none).
     // The paragraph stays owned by the cache and valid until clear() or the handler's destruction.
     TextParagraphService* getTextParagraphService(const Position& position);
 
     // Decodes the position's paragraph without the cache: find its bytes, decode them, check the result.
-    // Null without a builder; owned by the caller.
+    // Null without a builder or for a paragraph not published yet; owned by the caller.
     std::unique_ptr<TextParagraphService> buildTextParagraphService(const Position& position) const;
 
     // Deletes every cached paragraph.

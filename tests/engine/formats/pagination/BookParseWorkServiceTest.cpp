@@ -1,11 +1,15 @@
 #include "engine/formats/pagination/BookParseWorkService.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +23,7 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/pagination/BookParserFinishedData.h"
+#include "engine/formats/pagination/CharBlockCachedStorage.h"
 #include "engine/formats/pagination/ParseParameter.h"
 #include "engine/foundation/base/Mutex.h"
 #include "engine/foundation/base/MutexLock.h"
@@ -697,6 +702,176 @@ TEST_F(BookParseWorkServiceTest, CheckPositionThrowsForAPageTheMapLacks)
     BookParseWorkService work(m_book, m_client.get(), nullptr, PlatformType::Mac, nullptr);
     int32_t page = 0;
     EXPECT_THROW(work.checkPosition(2, &page, parameter, pageMap), std::out_of_range);
+}
+
+// A book that is one large content file (moby-dick: a title page, a short chapter and one file of 1.2 MB) shows
+// its first pages while that file is still laid out: the first part comes before the file's pages are complete,
+// and a reader that starts then finds the spread, the page after it and their paragraphs' records, and keeps
+// reading the pages published while pagination goes on. Everything read on the way is what the finished parse
+// leaves: the same page starts and the same bytes of every paragraph.
+TEST_F(BookParseWorkServiceTest, FirstPagesOfALargeContentFileAreReadWhileItIsStillLaidOut)
+{
+    m_book.bookPath = m_folder.copyTestBook("epub/moby-dick-epub2-single-file.epub");
+    ReadAreaConfig config;
+    config.screenWidth = 640;
+    config.screenHeight = 900;
+    config.readWidth = 600;
+    config.readHeight = 860;
+    config.textSize = 20;
+    config.lineSpace = 4;
+    config.wordSpace = 1;
+    fs::create_directories(m_cacheFolder);
+    m_client = std::make_unique<ParseProbeClientService>(m_cacheFolder, config);
+    m_service = std::make_unique<BookDataService>(&m_book, "", m_client.get(), PlatformType::Mac, &m_error, false);
+    std::string error;
+    ASSERT_TRUE(m_service->init(&error)) << error;
+    ASSERT_EQ(m_service->initParseInfo(), 0);
+    m_service->initParseComponent();
+    const int32_t large = model()->getHtmlFileCount() - 1;
+    ASSERT_EQ(large, 2);
+
+    struct Read
+    {
+        std::map<std::pair<int32_t, int32_t>, Position> starts; // (block, page) -> start
+        std::map<std::pair<int32_t, int32_t>, std::string> paragraphs; // (block, paragraph) -> its records
+        int32_t firstPages = 0; // pages read before the parse went on
+        std::vector<std::string> faults;
+    } read;
+    // Reads a page's start and the records of every paragraph from its start to the next page's start.
+    const auto readPage
+        = [&read](BookParserFinishedData& results, CharBlockCachedStorage& storage, const PageAddress& page) {
+              Position start(-1, -1, -1);
+              results.getPageStartPosition(page, &start);
+              PageAddress nextPage = page;
+              Position end = start;
+              if (results.nextPageAddress(&nextPage)) {
+                  results.getPageStartPosition(nextPage, &end);
+              }
+              if (start.getBlockIndex() < 0) {
+                  read.faults.push_back("no start for a page found");
+                  return;
+              }
+              read.starts[{page.blockIndex, page.pageIndex}] = start;
+              const int32_t block = start.getBlockIndex();
+              const int32_t last
+                  = end.getBlockIndex() == block ? end.getParagraphIndex() : results.getParagraphCount(block) - 1;
+              for (int32_t paragraph = start.getParagraphIndex(); paragraph <= last; ++paragraph) {
+                  const BlockData* data = storage.getBlockData(block);
+                  const int32_t count = results.getParagraphCount(block);
+                  const int64_t first = results.getParagraphAddress(block, paragraph);
+                  const int64_t after = paragraph + 1 < count ? results.getParagraphAddress(block, paragraph + 1)
+                                                              : (data != nullptr ? data->size : -1);
+                  if (data == nullptr || first < 0 || after <= first || after > data->size) {
+                      read.faults.push_back("paragraph " + std::to_string(paragraph) + " of block "
+                                            + std::to_string(block) + " not readable");
+                      return;
+                  }
+                  read.paragraphs[{block, paragraph}]
+                      = std::string(data->data.get() + first, static_cast<std::size_t>(after - first));
+              }
+          };
+
+    std::promise<PageAddress> partPromise;
+    std::future<PageAddress> partFuture = partPromise.get_future();
+    std::promise<void> firstReadPromise;
+    std::future<void> firstRead = firstReadPromise.get_future();
+    // The reader looks for new pages whenever pagination has measured another few thousand characters.
+    std::mutex progressMutex;
+    std::condition_variable progressed;
+    int64_t measured = 0; // guarded by progressMutex
+    bool parsing = true; // guarded by progressMutex
+    m_client->setOnMeasure([&](int64_t count) {
+        if (count % 4096 == 0) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            measured = count;
+            progressed.notify_one();
+        }
+    });
+    bool incompleteAtPart = false;
+    int32_t pagesAtPart = 0;
+    m_client->setOnFinishPart([&](const PageAddress& page) {
+        const std::shared_ptr<const BlockPageMap> pageMap = model()->getBlockPageMap(large);
+        incompleteAtPart = pageMap && !pageMap->complete;
+        pagesAtPart = pageMap ? pageMap->pageCount : 0;
+        partPromise.set_value(page);
+        // The large file waits until the reader has read the first spread and the page after it.
+        static_cast<void>(firstRead.wait_for(std::chrono::seconds(60)));
+    });
+    std::thread reader([&]() {
+        if (partFuture.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            firstReadPromise.set_value();
+            return;
+        }
+        PageAddress page = partFuture.get();
+        BookParserFinishedData results(m_book);
+        CharBlockCachedStorage storage(&results, m_cacheFolder);
+        for (int i = 0; i < 3; ++i) {
+            readPage(results, storage, page);
+            ++read.firstPages;
+            if (!results.nextPageAddress(&page)) {
+                break;
+            }
+        }
+        firstReadPromise.set_value();
+        // Then every page as pagination publishes it, until the parse has ended.
+        int64_t seen = 0;
+        for (bool ended = false; !ended;) {
+            {
+                std::unique_lock<std::mutex> lock(progressMutex);
+                progressed.wait_for(lock, std::chrono::seconds(60), [&] { return measured != seen || !parsing; });
+                seen = measured;
+                ended = !parsing;
+            }
+            PageAddress next = page;
+            while (results.nextPageAddress(&next)) {
+                readPage(results, storage, page);
+                page = next;
+            }
+        }
+        readPage(results, storage, page);
+    });
+
+    const int32_t result = m_service->startParse(0);
+    {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        parsing = false;
+        progressed.notify_one();
+    }
+    reader.join();
+
+    ASSERT_EQ(result, BookDataService::kParseSucceeded);
+    ASSERT_EQ(m_client->finishedParts().size(), 1u);
+    EXPECT_EQ(m_client->finishedParts().front(), PageAddress(0, 0));
+    const std::shared_ptr<const BlockPageMap> finalPages = model()->getBlockPageMap(large);
+    ASSERT_TRUE(finalPages && finalPages->complete);
+    EXPECT_TRUE(incompleteAtPart);
+    EXPECT_GT(pagesAtPart, 0);
+    EXPECT_LT(pagesAtPart, finalPages->pageCount / 10);
+    EXPECT_EQ(read.firstPages, 3);
+    EXPECT_EQ(read.faults, std::vector<std::string>());
+    EXPECT_EQ(read.starts.size(), static_cast<std::size_t>(BookParserFinishedData(m_book).getTotalPageCount()));
+
+    BookParserFinishedData results(m_book);
+    for (const auto& [page, start] : read.starts) {
+        Position final(-1, -1, -1);
+        results.getPageStartPosition(PageAddress(page.first, page.second), &final);
+        EXPECT_EQ(start, final) << page.first << ", " << page.second;
+    }
+    const std::string file = readWholeFile(m_cacheFolder + std::to_string(large) + ".cache");
+    CharBlockCachedStorage storage(&results, m_cacheFolder);
+    ASSERT_NE(storage.getBlockData(large), nullptr);
+    EXPECT_EQ(storage.getBlockData(large)->size, static_cast<int32_t>(file.size()));
+    int32_t checked = 0;
+    for (const auto& [paragraph, bytes] : read.paragraphs) {
+        if (paragraph.first != large) {
+            continue;
+        }
+        const int64_t first = results.getParagraphAddress(large, paragraph.second);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(file.compare(static_cast<std::size_t>(first), bytes.size(), bytes), 0) << paragraph.second;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace

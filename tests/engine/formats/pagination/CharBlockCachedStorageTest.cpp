@@ -1,6 +1,7 @@
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,97 @@ TEST_F(CharBlockCachedStorageTest, BlocksOutsideTheBookOrWithoutFileGiveNone)
                   "CharBlockCachedStorage loadBlockData blockIndex + 1 > blockCount blockIndex : "
                       + std::to_string(block) + " blockCount :3");
     }
+}
+
+// While pagination writes a block file, only the part the book model says may be read is loaded (the bytes after
+// it may still change); more of it is loaded when more may be read, the whole file once it is closed, and a block
+// written anew is loaded again even though a complete copy was kept.
+TEST_F(CharBlockCachedStorageTest, ABlockBeingWrittenIsLoadedAsFarAsItMayBeReadAndAgainWhenItGrows)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    ASSERT_EQ(storage.getBlockData(0)->size, 6); // complete: loaded whole
+
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "first-part|half-written");
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 0);
+    EXPECT_FALSE(block->complete);
+
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    block = storage.getBlockData(0);
+    ASSERT_EQ(block->size, 11);
+    EXPECT_EQ(std::string(block->data.get(), 11), "first-part|");
+    EXPECT_EQ(block->data[11], 0);
+    EXPECT_EQ(storage.getBlockData(0), block); // nothing more may be read: the copy stays
+
+    m_folder.writeFile("0.cache", "first-part|second-part|end");
+    model->publishBlockPart(0, {{0, 0}, {1, 11}}, 23);
+    EXPECT_EQ(std::string(storage.getBlockData(0)->data.get()), "first-part|second-part|");
+
+    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    model->endBlockFile(0, &addresses);
+    block = storage.getBlockData(0);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|end");
+    EXPECT_EQ(results.getParagraphCount(0), 3);
+    EXPECT_EQ(storage.getBlockData(0), block);
+}
+
+// The parse results of the book, except that pagination starts writing block 0 anew (its state changes, then its
+// file is emptied) right after its state was handed out once: the moment between a reader's look at the state and
+// its reading of the file.
+class RewrittenAfterTheStateWasTaken : public BookParserFinishedData
+{
+public:
+    RewrittenAfterTheStateWasTaken(const BookInfo& book, TempFolder* folder)
+        : BookParserFinishedData(book)
+        , m_book(book)
+        , m_folder(folder)
+    { }
+
+    BlockFileState getBlockFileState(int32_t block) override
+    {
+        const BlockFileState state = BookParserFinishedData::getBlockFileState(block);
+        if (m_armed && block == 0) {
+            m_armed = false;
+            getBookModel(m_book)->beginBlockFile(0);
+            m_folder->writeFile("0.cache", "");
+        }
+        return state;
+    }
+
+    bool m_armed = true;
+
+private:
+    const BookInfo m_book;
+    TempFolder* const m_folder;
+};
+
+// A file that pagination empties to write it anew while it is read is taken neither as whole nor as a part that
+// holds paragraphs; once it is written the next use loads it again.
+TEST_F(CharBlockCachedStorageTest, AFileWrittenAnewWhileItIsReadIsNotTakenForTheBlock)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    RewrittenAfterTheStateWasTaken results(m_book, &m_folder);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->complete);
+    EXPECT_EQ(block->size, 0);
+
+    m_folder.writeFile("0.cache", std::string("\x01\x00\x02\x00hi", 6));
+    const std::map<int64_t, int64_t> addresses = {{0, 0}};
+    model->endBlockFile(0, &addresses);
+    block = storage.getBlockData(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(block->size, 6);
 }
 
 } // namespace

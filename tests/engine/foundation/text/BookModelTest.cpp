@@ -174,6 +174,28 @@ TEST_F(BookModelTest, BlockPageCountIsKeptApartFromPageKeys)
     EXPECT_FALSE(model.getPageStartPosition(PageAddress(5, 0), &start));
 }
 
+// A block that fails (or is cancelled) while pages of it were already published loses them together with its
+// paragraph addresses: no reader finds a page whose paragraphs are gone. A complete map stays.
+TEST_F(BookModelTest, AFailedBlockTakesThePagesPublishedWhileItWasLaidOut)
+{
+    BookModel model(bookWithId("failed-part"));
+    model.initBlockEntries(2);
+    for (const int32_t block : {0, 1}) {
+        model.beginBlockFile(block);
+        auto pages = std::make_shared<BlockPageMap>();
+        pages->pages[0] = Position(block, 0, 0);
+        pages->pages[1] = Position(block, 3, 0);
+        pages->pageCount = 2;
+        pages->complete = block == 1; // block 1: a complete map from an earlier recording
+        model.publishBlockPart(block, {{0, 0}, {1, 40}, {2, 80}, {3, 120}}, 160);
+        model.setBlockPageMap(block, pages);
+        model.endBlockFile(block, nullptr);
+    }
+    EXPECT_EQ(model.getBlockPageCount(0), 0);
+    EXPECT_EQ(model.getParagraphCount(0), 0);
+    EXPECT_EQ(model.getBlockPageCount(1), 2);
+}
+
 TEST_F(BookModelTest, ResultMapsKeepTheirFirstOrLastValue)
 {
     BookModel model(bookWithId("results"));

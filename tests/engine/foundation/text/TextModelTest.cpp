@@ -365,6 +365,57 @@ TEST_F(TextModelTest, BufferIsAppendedOncePastTheFlushThreshold)
     EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), kRecords * 4);
 }
 
+// While a block is written, readers may take nothing of its file, except the part publishPart() hands out: the
+// complete paragraphs before the one that began last, written to the file, with their addresses. The block's
+// close publishes every address and lets the file be read whole; a failed block publishes nothing.
+TEST_F(TextModelTest, APartOfTheBlockIsPublishedAsFarAsItsParagraphsAreComplete)
+{
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    BlockFileState state = m_model->getBlockFileState(0);
+    EXPECT_TRUE(state.writing);
+    EXPECT_EQ(state.readable, 0);
+    const uint64_t generation = state.generation;
+    EXPECT_FALSE(m_textModel->publishPart()); // no paragraph began yet
+
+    m_textModel->addParagraphAddress(0);
+    m_textModel->addText({"ab"}); // 8 bytes
+    m_textModel->addParagraphAddress(1);
+    m_textModel->addText({"cde"}); // 10 bytes, paragraph 1 may still grow
+    ASSERT_TRUE(m_textModel->publishPart());
+    state = m_model->getBlockFileState(0);
+    EXPECT_TRUE(state.writing);
+    EXPECT_EQ(state.readable, 8);
+    EXPECT_EQ(m_model->getParagraphCount(0), 1);
+    EXPECT_EQ(m_model->getParagraphAddress(0, 1), -1);
+    EXPECT_EQ(readWholeFile(blockPath(0)).size(), 18u); // the buffer went to the file
+
+    m_textModel->addText({"f"});
+    m_textModel->addParagraphAddress(2);
+    ASSERT_TRUE(m_textModel->publishPart());
+    EXPECT_EQ(m_model->getBlockFileState(0).readable, 24);
+    EXPECT_EQ(m_model->getParagraphAddress(0, 1), 8);
+
+    m_textModel->addText({"g"});
+    ASSERT_TRUE(m_textModel->flush());
+    ASSERT_TRUE(m_textModel->close());
+    state = m_model->getBlockFileState(0);
+    EXPECT_FALSE(state.writing);
+    EXPECT_EQ(state.generation, generation);
+    EXPECT_EQ(m_model->getParagraphCount(0), 3);
+    EXPECT_EQ(m_model->getParagraphAddress(0, 2), 24);
+
+    // Writing the block anew is a new generation; a failed block publishes nothing and clears its addresses.
+    m_textModel->startFailedBlock(0);
+    EXPECT_GT(m_model->getBlockFileState(0).generation, generation);
+    m_textModel->addParagraphAddress(0);
+    m_textModel->addParagraphAddress(1);
+    EXPECT_FALSE(m_textModel->publishPart());
+    EXPECT_EQ(m_model->getBlockFileState(0).readable, 0);
+    EXPECT_FALSE(m_textModel->close());
+    EXPECT_FALSE(m_model->getBlockFileState(0).writing);
+    EXPECT_EQ(m_model->getParagraphCount(0), 0);
+}
+
 TEST_F(TextModelTest, RecordingABlockAgainReplacesItsAddresses)
 {
     recordBlock(3, [](TextModel& m) {

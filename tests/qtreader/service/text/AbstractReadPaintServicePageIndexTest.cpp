@@ -277,6 +277,41 @@ TEST_P(AbstractReadPaintServicePageIndexTest, AFailedStepBackChangesNothing)
     EXPECT_EQ(record().firstPage, GetParam() == 2 ? PageAddress(2, 2) : PageAddress(2, 1));
 }
 
+// Block 2 while pagination still lays it out and has published its first three pages: a page is laid out up to
+// the start of the page after it, so no spread may end on the third, whose end is not known yet; once the block
+// is complete it may.
+TEST_P(AbstractReadPaintServicePageIndexTest, NoSpreadEndsOnThePageWhoseEndIsNotLaidOutYet)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_opened->book());
+    const std::shared_ptr<const BlockPageMap> complete = model->getBlockPageMap(2);
+    auto part = std::make_shared<BlockPageMap>();
+    part->pages.insert(complete->pages.begin(), complete->pages.find(3));
+    part->pageCount = 3;
+    part->complete = false;
+    model->setBlockPageMap(2, part);
+    const bool twoPages = GetParam() == 2;
+
+    ASSERT_TRUE(reader().setPageIndex(PageAddress(2, 0)));
+    const Spread first = spread();
+    EXPECT_EQ(first.first, PageAddress(2, 0));
+    // The spread after it would end on page 2 (two pages) or be page 2 (one page): refused until it has an end.
+    EXPECT_EQ(reader().handleNextPageIndex(), !twoPages);
+    if (!twoPages) {
+        EXPECT_EQ(spread(), (Spread {{2, 1}, {2, 2}, kNone}));
+        EXPECT_FALSE(reader().handleNextPageIndex());
+        EXPECT_EQ(spread(), (Spread {{2, 1}, {2, 2}, kNone}));
+    } else {
+        EXPECT_EQ(spread(), first);
+    }
+    const Spread before = spread();
+    EXPECT_FALSE(reader().setPageIndex(PageAddress(2, 2)));
+    EXPECT_EQ(spread(), before);
+
+    model->setBlockPageMap(2, complete);
+    EXPECT_TRUE(reader().handleNextPageIndex());
+    EXPECT_EQ(record().firstPage, PageAddress(2, 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(PageModes, AbstractReadPaintServicePageIndexTest, ::testing::Values(1, 2));
 
 } // namespace

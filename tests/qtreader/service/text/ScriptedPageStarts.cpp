@@ -144,3 +144,13 @@ std::string ScriptedPageStarts::getRegisteredFontFamily(const std::string& famil
 {
     return m_inner->getRegisteredFontFamily(family);
 }
+
+BlockFileState ScriptedPageStarts::getBlockFileState(int32_t block)
+{
+    return m_inner->getBlockFileState(block);
+}
+
+bool ScriptedPageStarts::isBlockLaidOut(int32_t block)
+{
+    return m_inner->isBlockLaidOut(block);
+}

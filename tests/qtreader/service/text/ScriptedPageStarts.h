@@ -48,6 +48,8 @@ public:
     const Catalog* getCatalogByNumber(int64_t number) override;
     int32_t getTocPageBlockIndex() override;
     std::string getRegisteredFontFamily(const std::string& family) override;
+    BlockFileState getBlockFileState(int32_t block) override;
+    bool isBlockLaidOut(int32_t block) override;
 
 private:
     ParseFinishData* const m_inner; // borrowed

@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/TextParagraphServiceHandler.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,30 @@ TEST_F(TextParagraphServiceHandlerTest, UnknownParagraphsAreCachedEmpty)
         EXPECT_FALSE(MessageCapture::messages().filter("illegal paragraph blockIndex : ").isEmpty());
         EXPECT_EQ(handler.getTextParagraphService(position), paragraph);
     }
+}
+
+// While pagination writes block 0 and has published its first paragraph only, the second is not there yet: it is
+// neither decoded nor cached empty, and it decodes once the block is complete.
+TEST_F(TextParagraphServiceHandlerTest, AParagraphNotPublishedYetIsNeitherDecodedNorCached)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    const std::map<int64_t, int64_t> addresses = model->getAddressTable().at(0);
+    ASSERT_EQ(addresses.size(), 2u);
+    model->beginBlockFile(0);
+    model->publishBlockPart(0, {*addresses.begin()}, addresses.at(1));
+    TextParagraphServiceHandler handler(m_builder.get(), m_results.get());
+
+    EXPECT_EQ(handler.getTextParagraphService(Position(0, 1, 0)), nullptr);
+    TextParagraphService* first = handler.getTextParagraphService(Position(0, 0, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getText(), QStringLiteral("one"));
+    EXPECT_EQ(handler.getTextParagraphService(Position(0, 1, 0)), nullptr);
+
+    model->endBlockFile(0, &addresses);
+    TextParagraphService* second = handler.getTextParagraphService(Position(0, 1, 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getText(), QStringLiteral("two"));
+    EXPECT_EQ(handler.getTextParagraphService(Position(0, 0, 0)), first);
 }
 
 // Real books paginated by the engine: every paragraph the engine recorded decodes cleanly, and every page
