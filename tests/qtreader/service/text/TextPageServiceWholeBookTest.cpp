@@ -1235,6 +1235,22 @@ std::string oddTableBody(const std::string& name)
         tallShort += "@ ";
     }
     tallShort += "</td></tr></table>";
+    // A tall cell beside a short one and an empty one; a cell of line breaks only; a tall cell spanning rows; a
+    // table in a tall cell.
+    std::string beside = "<table><tr><td>";
+    std::string breaks = "<table><tr><td>@</td><td>";
+    std::string spanning = "<table><tr><td rowspan=\"2\">";
+    std::string holding = "<table><tr><td>@</td><td>";
+    for (int i = 0; i < 15; ++i) {
+        beside += "@ ";
+        breaks += "<br/>";
+        spanning += "@ ";
+        holding += "@ ";
+    }
+    beside += "</td><td>@ @ @</td><td></td></tr></table>";
+    breaks += "</td></tr></table>";
+    spanning += "</td><td>@</td></tr><tr><td>@</td></tr><tr><td>@</td><td>@</td></tr></table>";
+    holding += "<table><tr><td>@ @</td><td>@</td></tr></table>@ @ @ @ @</td></tr></table>";
     std::string manyTables;
     for (int i = 0; i < 30; ++i) {
         manyTables += "<table style=\"margin: 2em 1em; font-size: 120%\"><tr><td>@ @</td><td>@</td></tr>"
@@ -1277,6 +1293,11 @@ std::string oddTableBody(const std::string& name)
         {"wide", wide},
         {"tall", tall},
         {"tallShort", tallShort},
+        {"tallBeside", beside},
+        {"tallBreaks", breaks},
+        {"tallSpanning", spanning},
+        {"tallHolding", holding},
+        {"tallAloneBare", beside},
         {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
         {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
         {"hidden",
@@ -1295,6 +1316,10 @@ std::string oddTableBody(const std::string& name)
     };
     for (const auto& body : bodies) {
         if (name == body.first) {
+            // (A bare body is the whole chapter: its table opens and ends it.)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Bare") == 0) {
+                return body.second;
+            }
             return "<p>@</p>" + body.second + "<p>@</p>";
         }
     }
@@ -1545,6 +1570,11 @@ std::vector<OddTableCase> oddTableCases()
                            "wide",
                            "tall",
                            "tallShort",
+                           "tallBeside",
+                           "tallBreaks",
+                           "tallSpanning",
+                           "tallHolding",
+                           "tallAloneBare",
                            "picture",
                            "caption",
                            "hidden",
@@ -1566,6 +1596,10 @@ std::vector<OddTableCase> oddTableCases()
             cases.push_back({name, 2, QSize(200, 150), 60});
         }
         cases.push_back({name, 2, QSize(1600, 1200), 60});
+        if (std::string(name).compare(0, 4, "tall") == 0 && std::string(name) != "tall") {
+            cases.push_back({name, 1, QSize(300, 250), 40});
+            cases.push_back({name, 2, QSize(600, 400), 60});
+        }
     }
     return cases;
 }
