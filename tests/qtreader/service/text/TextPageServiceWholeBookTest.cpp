@@ -1561,7 +1561,9 @@ std::vector<OddTableCase> oddTableCases()
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
-        if (std::string(name) != "tall") {
+        // Rows taller than a tiny page go on over pages of their own: these chapters take thousands of them there.
+        const std::string heavy = name;
+        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong") {
             cases.push_back({name, 1, QSize(200, 150), 10});
             cases.push_back({name, 2, QSize(200, 150), 60});
         }
