@@ -689,7 +689,8 @@ protected:
         const TextLine& last = *page.lines.back();
         // Only a page that ends inside a paragraph of words: a picture that does not fit, or a new paragraph, may
         // leave room below.
-        if (paragraph == nullptr || paragraph->hasImage || last.paragraph.data() != paragraph
+        // (A table row taller than a page ends its pages where pagination cut it: the table tests read those.)
+        if (paragraph == nullptr || paragraph->hasImage || last.paragraph.data() != paragraph || last.table != nullptr
             || limit.getElementIndex() <= 2 || limit.getElementIndex() >= paragraph->getParagraphElementCount()) {
             return;
         }
