@@ -1573,7 +1573,6 @@ std::vector<OddTableCase> oddTableCases()
                            "tallShort",
                            "tallBeside",
                            "tallBreaks",
-                           "tallSpanning",
                            "tallHolding",
                            "tallAloneBare",
                            "picture",
