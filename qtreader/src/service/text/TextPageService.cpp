@@ -942,8 +942,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
 {
     const int32_t count = row->getParagraphElementCount();
     const auto columns = static_cast<int32_t>(columnWidths.size());
+    // A part of a row cut over pages follows the row's part before it (on the page before): the row before both
+    // is the one its cells continue from.
+    while (!tableRows.empty() && !tableRows.back().isNull() && tableRows.back()->block == row->blockIndex
+           && tableRows.back()->paragraph == row->paragraphIndex) {
+        tableRows.pop_back();
+    }
     line->table = std::make_unique<TextTable>(static_cast<int32_t>(tableRows.size()));
     TextTable* table = line->table.get();
+    table->block = row->blockIndex;
+    table->paragraph = row->paragraphIndex;
     table->left = tableLeft;
     if (columns == 0 || count <= 2) {
         return 0;

@@ -1573,6 +1573,7 @@ std::vector<OddTableCase> oddTableCases()
                            "tallShort",
                            "tallBeside",
                            "tallBreaks",
+                           "tallSpanning",
                            "tallHolding",
                            "tallAloneBare",
                            "picture",
