@@ -11,6 +11,7 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
+#include "engine/foundation/text/TableRowSplit.h"
 #include "engine/foundation/text/TextStyle.h"
 
 namespace {
@@ -402,6 +403,8 @@ void BookParser::rowStartTextType(int32_t kind)
         m_tableRow.breakLine();
     } else if (kind == kTextTypeBr) {
         m_tableRow.addLineBreak();
+    } else {
+        m_tableRow.skipElement();
     }
 }
 
@@ -415,6 +418,7 @@ void BookParser::rowAddStyle(const TextStyle* style)
     font.family = style != nullptr ? style->fontFamily() : std::string();
     font.face = faceOf(style);
     if (!m_cellStyleDue) {
+        m_tableRow.skipElement();
         return;
     }
     m_cellStyleDue = false;
@@ -487,9 +491,26 @@ void BookParser::placeTableRow(int32_t height)
     // Rows of a table touch: the spacing taken after the row before comes back.
     currentOverplusHeight += m_rowSpacing;
     m_rowSpacing = 0;
-    if (height > currentOverplusHeight && currentOverplusHeight < m_config.readHeight) {
+    const bool split = height > m_config.readHeight;
+    if ((split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
         newPage();
+    }
+    int32_t shownElement = elementIndex + 1; // the row stands on the page it starts
+    if (split) {
+        // A row taller than a page is cut between its cells' lines, each part opening a page of its own where its
+        // first line starts: the page layout cuts the row alike.
+        const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(
+            m_tableRow.cellLines(), m_config.readHeight, TableRowLayout::kCellPadding, TableRowLayout::kRowExtraHeight);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            elementIndex = parts[k].startElement;
+            newPage();
+            shownElement = elementIndex + 1;
+        }
+        elementIndex = 0;
+        if (!parts.empty()) {
+            height = parts.back().height;
+        }
     }
     // The page layout sets the reader's line spacing between a table's last row and the line after it: taken now,
     // and given back when another row follows.
@@ -499,7 +520,7 @@ void BookParser::placeTableRow(int32_t height)
     clearLineItems();
     m_previous.clear();
     m_shownParagraph = paragraphIndex;
-    m_shownElement = elementIndex + 1; // the row stands on the page it starts
+    m_shownElement = shownElement;
 }
 
 bool BookParser::showsOnPage() const
@@ -1103,6 +1124,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
+        m_tableRow.skipElement();
         return; // the row's own text stands outside its cells: the page layout shows none of it
     }
     if (paragraphKind == kTableStartKind) {

@@ -85,7 +85,9 @@ public:
     void beginParagraph(int32_t paragraphIndex, int32_t kind);
     // Lays out one text piece (UTF-8). Nothing happens for an empty piece or inside a list container (kinds 60,
     // 61) or a table start (80). In a table row (82) the characters go to the row's cells: the row is laid out
-    // whole when it ends (TableRowLayout), on the page it fits on, never split.
+    // whole when it ends (TableRowLayout), on the page it fits on; a row taller than a page opens a page and is
+    // cut between its cells' lines (TableRowSplit), every further part opening a page at the element its first
+    // line starts with.
     void addData(const std::string& text);
 
     // The paragraph's style; a null style counts as a style without any property.
@@ -315,7 +317,8 @@ private:
     void rowStartTextType(int32_t kind);
     void rowAddStyle(const TextStyle* style);
     void rowAddData(const std::string& text);
-    // Places the row that ended on the page it fits on (a new one when it does not fit the rest of this one).
+    // Places the row that ended on the page it fits on (a new one when it does not fit the rest of this one), or
+    // over pages of its own when it is taller than a page.
     void placeTableRow(int32_t height);
     TableRowLayout m_tableRow;
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first

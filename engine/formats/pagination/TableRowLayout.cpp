@@ -47,40 +47,42 @@ void TableRowLayout::noteCaption()
 
 void TableRowLayout::startRow()
 {
+    m_element = 0;
     m_items.clear();
     m_rowHasContent = false;
 }
 
 void TableRowLayout::startCell()
 {
-    m_items.push_back(Item {ItemKind::Cell, 0, 0, false, CellStyle(), LineBreakRule::Item()});
+    m_items.push_back(Item {ItemKind::Cell, 0, 0, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
 void TableRowLayout::setCellStyle(const CellStyle& style)
 {
-    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style, LineBreakRule::Item()});
+    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style, LineBreakRule::Item(), m_element++});
 }
 
 void TableRowLayout::addCharacter(int32_t width, int32_t pixels, bool wide, std::string_view utf8)
 {
     const auto index = static_cast<int32_t>(m_items.size());
     m_items.push_back(Item {ItemKind::Character, width, pixels, wide, CellStyle(),
-                            LineBreakRule::character(index, utf8, wide, width + (wide ? m_wordSpace : 0))});
+                            LineBreakRule::character(index, utf8, wide, width + (wide ? m_wordSpace : 0)),
+                            m_element++});
 }
 
 void TableRowLayout::addPicture(int32_t width, int32_t height)
 {
-    m_items.push_back(Item {ItemKind::Picture, width, height, false, CellStyle(), LineBreakRule::Item()});
+    m_items.push_back(Item {ItemKind::Picture, width, height, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
 void TableRowLayout::breakLine()
 {
-    m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle(), LineBreakRule::Item()});
+    m_items.push_back(Item {ItemKind::Break, 0, 0, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
 void TableRowLayout::addLineBreak()
 {
-    m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle(), LineBreakRule::Item()});
+    m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
 int32_t TableRowLayout::columnWidth(int32_t column) const
@@ -137,6 +139,12 @@ int32_t TableRowLayout::endRow()
     }
 
     std::vector<PlacedCell> cells;
+    m_cellLines.clear();
+    int32_t lineStart = -1; // the element the cell's current line starts with; -1 while it holds nothing
+    // A line of the open cell is finished, `lineHeight` high, starting with `element`.
+    const auto countLine = [this](int32_t lineHeight, int32_t element) {
+        m_cellLines.back().push_back(TableRowSplit::Line {lineHeight, element});
+    };
     bool open = false; // a cell is open
     int32_t openSpan = 0; // the open cell's row span
     int32_t paddings = 0; // the open cell's top and bottom padding
@@ -163,9 +171,11 @@ int32_t TableRowLayout::endRow()
     const auto endLine = [&]() {
         line.clear();
         heights.clear();
+        lineStart = -1;
     };
     const auto wrapLine = [&]() {
         finished += kCellPadding + h;
+        countLine(h, lineStart);
         p = kCellPadding;
         endLine();
     };
@@ -176,6 +186,9 @@ int32_t TableRowLayout::endRow()
         switch (item.kind) {
         case ItemKind::Cell: {
             addContinuations();
+            if (open && lineStart >= 0) {
+                countLine(h, lineStart);
+            }
             if (open && openSpan > 0) {
                 h = 0;
             }
@@ -197,6 +210,7 @@ int32_t TableRowLayout::endRow()
             openSpan = style.rowSpan;
             paddings = style.paddings;
             cells.push_back(PlacedCell {openSpan > 0 ? m_rowIndex : -1, openSpan, width});
+            m_cellLines.emplace_back();
             room = width - kCellPadding;
             p = kCellPadding;
             ++column;
@@ -212,6 +226,7 @@ int32_t TableRowLayout::endRow()
                 p = kCellPadding;
                 if (h != 0) {
                     finished += kCellPadding + h;
+                    countLine(h, lineStart);
                     h = 0;
                 }
                 endLine();
@@ -220,6 +235,7 @@ int32_t TableRowLayout::endRow()
         case ItemKind::LineBreak:
             if (open) {
                 finished += kCellPadding + (h != 0 ? h : m_textSize);
+                countLine(h != 0 ? h : m_textSize, lineStart >= 0 ? lineStart : item.element);
                 p = kCellPadding;
                 h = 0;
                 endLine();
@@ -243,8 +259,10 @@ int32_t TableRowLayout::endRow()
                     const int32_t keptHeight
                         = kept > 0 ? *std::max_element(heights.begin(), heights.begin() + kept) : 0;
                     finished += kCellPadding + keptHeight;
+                    countLine(keptHeight, lineStart);
                     line.erase(line.begin(), line.begin() + kept);
                     heights.erase(heights.begin(), heights.begin() + kept);
+                    lineStart = line.empty() ? -1 : m_items[static_cast<std::size_t>(line.front().element)].element;
                     p = kCellPadding;
                     h = 0;
                     for (std::size_t moved = 0; moved < line.size(); ++moved) {
@@ -255,6 +273,9 @@ int32_t TableRowLayout::endRow()
                         break;
                     }
                 }
+            }
+            if (lineStart < 0) {
+                lineStart = item.element;
             }
             line.push_back(item.text);
             heights.push_back(height);
@@ -267,6 +288,9 @@ int32_t TableRowLayout::endRow()
                 break;
             }
             h = std::max(h, item.height);
+            if (lineStart < 0) {
+                lineStart = item.element;
+            }
             wrapLine(); // a picture ends its line
             h = 0;
             break;
@@ -274,6 +298,9 @@ int32_t TableRowLayout::endRow()
     }
     if (!open) {
         return 0;
+    }
+    if (lineStart >= 0) {
+        countLine(h, lineStart);
     }
     height = std::max(height, finished + paddings + h) + kRowExtraHeight;
     addContinuations();

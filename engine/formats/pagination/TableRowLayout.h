@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "engine/foundation/text/LineBreakRule.h"
+#include "engine/foundation/text/TableRowSplit.h"
 
 // The height of a table row as the page layout lays the row out: its cells side by side in the table's
 // columns, each cell's characters and pictures placed one after another from a padding at its left and wrapped
 // at its right padding where the line-break rule breaks a paragraph's line (words move on whole), the row as high
 // as its tallest cell plus a fixed extra. Pagination feeds the row's
 // content in order (cells, characters with their measured widths, pictures, paragraphs and line breaks inside a
-// cell) and asks for the height when the row ends; a row is never split across pages.
+// cell) and asks for the height when the row ends. A row taller than a page is cut between its cells' lines
+// (TableRowSplit) over the cellLines() of the row that ended last; each line is named by the element of the row
+// paragraph it starts with, counted from the row's start, one for every region, style, character and picture fed
+// (skipElement() for one the row's layout passes over: the row's own region and style, inline styles).
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
 // spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
@@ -60,6 +64,8 @@ public:
     bool measuresRows() const { return m_state != State::None; }
 
     void startRow();
+    // An element the row's layout passes over (a region other than a cell or a break, an inline style).
+    void skipElement() { ++m_element; }
     // Something was written in the row (a region, a style, a character, a picture): it is not empty.
     void markContent() { m_rowHasContent = true; }
     // A cell starts; its style follows with setCellStyle() (a cell without one keeps none).
@@ -76,6 +82,9 @@ public:
     void addLineBreak();
     // The row's height; the row is counted (for the cells spanning into the next one).
     int32_t endRow();
+    // The lines of each cell of the row that ended last (a cell spanning rows counts all its lines in the row it
+    // starts in).
+    const std::vector<std::vector<TableRowSplit::Line>>& cellLines() const { return m_cellLines; }
 
 private:
     enum class State { None, Started, Awaiting, Measured };
@@ -88,6 +97,7 @@ private:
         bool wide = false;
         CellStyle style;
         LineBreakRule::Item text; // a character's, its element its index among the row's characters
+        int32_t element = 0; // its element in the row paragraph
     };
     // A cell of the previous row laid out: the row and span of the cell it continues or is (origin), its width.
     struct PlacedCell
@@ -112,6 +122,8 @@ private:
     bool m_rowHasContent = false;
     int32_t m_rowIndex = 0;
     std::vector<PlacedCell> m_previousRow;
+    int32_t m_element = 0; // the element the next item is
+    std::vector<std::vector<TableRowSplit::Line>> m_cellLines;
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_TABLEROWLAYOUT_H

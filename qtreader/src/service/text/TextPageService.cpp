@@ -14,6 +14,7 @@
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
+#include "engine/foundation/text/TableRowSplit.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -470,13 +471,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             tableMarker = 0;
             findTableStart(paragraph); // the page starts inside the table
         }
-        line->height += buildTableRow(line.get(), paragraph);
+        line->nextElement = count;
+        line->height += buildTableRow(line.get(), paragraph, startElement, &line->nextElement);
         if (tableMarker != 0 && !line->table->cells.empty()) {
             line->listType = tableMarker;
             line->attribute6 = tableMarkerNumber;
             tableMarker = 0;
         }
-        line->nextElement = count;
         if (page != nullptr) {
             ++page->tableRowCount;
         }
@@ -933,12 +934,46 @@ void TextPageService::findTableStart(TextParagraphService* row)
     computeTableColumnWidths(Position(row->blockIndex, 0, 0));
 }
 
-int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row)
+void TextPageService::keepCellLines(TextTableCell* cell, const std::vector<TableRowSplit::Line>& counted,
+                                    const std::vector<std::size_t>& indexes, std::size_t first, std::size_t end)
+{
+    std::vector<std::vector<QPointer<ElementArea>>> kept;
+    std::vector<std::size_t> blankLines;
+    int32_t contentHeight = 0;
+    for (std::size_t j = first; j < end && j < indexes.size(); ++j) {
+        const std::size_t index = indexes[j];
+        if (std::find(cell->blankLines.begin(), cell->blankLines.end(), index) != cell->blankLines.end()) {
+            blankLines.push_back(kept.size());
+        }
+        kept.push_back(std::move(cell->lines[index]));
+        cell->lines[index].clear();
+        contentHeight += counted[j].height + (j > first ? kCellPadding : 0);
+    }
+    for (const std::vector<QPointer<ElementArea>>& other : cell->lines) {
+        for (const QPointer<ElementArea>& area : other) {
+            delete area.data();
+        }
+    }
+    cell->lines = std::move(kept);
+    cell->blankLines = std::move(blankLines);
+    cell->contentHeight = contentHeight;
+}
+
+int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row, int32_t startElement,
+                                       int32_t* nextElement)
 {
     const int32_t count = row->getParagraphElementCount();
     const auto columns = static_cast<int32_t>(columnWidths.size());
+    // A part of a row cut over pages follows the row's part before it (on the page before): the row before both
+    // is the one its cells continue from.
+    while (!tableRows.empty() && !tableRows.back().isNull() && tableRows.back()->block == row->blockIndex
+           && tableRows.back()->paragraph == row->paragraphIndex) {
+        tableRows.pop_back();
+    }
     line->table = std::make_unique<TextTable>(static_cast<int32_t>(tableRows.size()));
     TextTable* table = line->table.get();
+    table->block = row->blockIndex;
+    table->paragraph = row->paragraphIndex;
     table->left = tableLeft;
     if (columns == 0 || count <= 2) {
         return 0;
@@ -957,6 +992,44 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     int32_t finished = 0; // the summed height of the cell's finished lines
     int32_t room = 0;
     std::vector<TextTableCell*> spanning;
+    // The lines of each cell as pagination counts them (TableRowSplit), each with its index in the cell's lines.
+    struct CountedLines
+    {
+        TextTableCell* cell = nullptr;
+        std::vector<TableRowSplit::Line> lines;
+        std::vector<std::size_t> indexes;
+    };
+    std::vector<CountedLines> counted;
+    // The part shown of a row cut before: the elements of each of its cells the part shows, from the element its
+    // first line in the part starts with to before the one its first line after the part starts with.
+    const bool knownCut = m_rowCut.block == row->blockIndex && m_rowCut.paragraph == row->paragraphIndex
+        && m_rowCut.readWidth == m_config.readWidth && m_rowCut.readHeight == m_config.readHeight
+        && m_rowCut.textSize == m_config.textSize && m_rowCut.wordSpace == m_config.wordSpace
+        && m_rowCut.fontName == m_fontName && !m_rowCut.parts.empty();
+    std::size_t knownPart = 0;
+    while (knownCut && knownPart + 1 < m_rowCut.parts.size()
+           && m_rowCut.parts[knownPart + 1].startElement <= startElement) {
+        ++knownPart;
+    }
+    const auto shownInPart = [&](int32_t e) {
+        if (!knownCut || counted.empty()) {
+            return true;
+        }
+        const std::size_t c = counted.size() - 1;
+        const TableRowSplit::Part& part = m_rowCut.parts[knownPart];
+        if (c >= m_rowCut.lines.size() || c >= part.first.size()) {
+            return true;
+        }
+        const std::vector<TableRowSplit::Line>& lines = m_rowCut.lines[c];
+        const int32_t from = part.first[c] < lines.size() ? lines[part.first[c]].element : INT32_MAX;
+        const int32_t to = part.end[c] < lines.size() ? lines[part.end[c]].element : INT32_MAX;
+        return e >= from && e < to;
+    };
+    int32_t lineStart = -1; // the element the open cell's current line starts with; -1 while it holds nothing
+    const auto countLine = [&](int32_t lineHeight, int32_t element) {
+        counted.back().lines.push_back(TableRowSplit::Line {lineHeight, element});
+        counted.back().indexes.push_back(cell->lines.size() - 1);
+    };
 
     // Cells of the previous row that span down into this one get a continuation cell here.
     const auto addContinuations = [&]() {
@@ -986,9 +1059,11 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         }
         ruleLine.clear();
         ruleHeights.clear();
+        lineStart = -1;
     };
     const auto wrapCellLine = [&]() {
         finished += kCellPadding + h;
+        countLine(h, lineStart);
         p = kCellPadding;
         cell->contentHeight += h + kCellPadding;
         newCellLine();
@@ -1003,6 +1078,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             const int32_t code = static_cast<const TextControlElement*>(element.data())->code;
             if (isCellCode(code)) {
                 addContinuations();
+                if (cell != nullptr && lineStart >= 0) {
+                    countLine(h, lineStart);
+                }
                 if (cell != nullptr) {
                     x += cell->width;
                     cell->contentHeight += h;
@@ -1013,6 +1091,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 table->height = std::max(table->height, finished + h);
                 cell = table->addCell();
                 cell->rowIndex = table->rowIndex;
+                counted.push_back(CountedLines {cell, {}, {}});
                 newCellLine();
                 // The cell's style element follows its control element; a cell without one keeps no style and
                 // its first character stays content.
@@ -1054,6 +1133,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 if (h != 0) {
                     finished += kCellPadding + h;
                     cell->contentHeight += h + kCellPadding;
+                    countLine(h, lineStart);
                     h = 0;
                 }
                 newCellLine();
@@ -1063,6 +1143,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     h = m_config.textSize;
                     cell->blankLines.push_back(cell->lines.size() - 1);
                 }
+                countLine(h, lineStart >= 0 ? lineStart : i);
                 finished += kCellPadding + h;
                 cell->contentHeight += h + kCellPadding;
                 p = kCellPadding;
@@ -1084,6 +1165,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             area->areaHeight = size.height;
             cell->lines.back().emplace_back(area);
             h = std::max(h, area->areaHeight);
+            if (lineStart < 0) {
+                lineStart = i;
+            }
             wrapCellLine(); // a picture ends its line
             h = 0;
             continue;
@@ -1119,6 +1203,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     = kept > 0 ? *std::max_element(ruleHeights.begin(), ruleHeights.begin() + kept) : 0;
                 finished += kCellPadding + keptHeight;
                 cell->contentHeight += keptHeight + kCellPadding;
+                countLine(keptHeight, lineStart);
                 std::vector<QPointer<ElementArea>>& ending = cell->lines.back();
                 const std::vector<QPointer<ElementArea>> moved(ending.begin() + kept, ending.end());
                 ending.erase(ending.begin() + kept, ending.end());
@@ -1139,10 +1224,23 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     p += movedText[k].width;
                     h = std::max(h, movedHeights[k]);
                 }
+                lineStart = movedText.empty() ? -1 : movedText.front().element;
                 if (dropped) {
                     continue;
                 }
             }
+        }
+        if (!shownInPart(i)) {
+            // A word of another part of a row cut over pages: it takes its room, but gets no area.
+            cell->lines.back().emplace_back();
+            ruleLine.push_back(text);
+            ruleHeights.push_back(height);
+            h = std::max(h, height);
+            p += text.width;
+            if (lineStart < 0) {
+                lineStart = i;
+            }
+            continue;
         }
         auto* area = new ElementArea;
         area->init(position, word, x + p, x + p + width);
@@ -1150,6 +1248,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::max(how.kerning, -127));
         cell->lines.back().emplace_back(area);
+        if (lineStart < 0) {
+            lineStart = i;
+        }
         ruleLine.push_back(text);
         ruleHeights.push_back(height);
         h = std::max(h, height);
@@ -1159,6 +1260,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         return 0;
     }
 
+    if (lineStart >= 0) {
+        countLine(h, lineStart);
+    }
     cell->contentHeight += h;
     int32_t paddings = 0;
     if (const QTTextStyle* lastStyle = cell->style.data()) {
@@ -1170,6 +1274,33 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     for (const std::unique_ptr<TextTableCell>& each : table->cells) {
         if (each->lines.size() == 1 && !each->style.isNull()) {
             each->style->textAlign = kAlignCenter; // a one-line cell is centred, whatever its style says
+        }
+    }
+    if (table->height > m_config.readHeight) {
+        // Taller than a page: the row is cut as pagination cut it, and the page shows the part that starts at or
+        // before `startElement`.
+        std::vector<std::vector<TableRowSplit::Line>> lines;
+        lines.reserve(counted.size());
+        for (const CountedLines& each : counted) {
+            lines.push_back(each.lines);
+        }
+        std::vector<TableRowSplit::Part> cut
+            = TableRowSplit::split(lines, m_config.readHeight, kCellPadding, kRowExtraHeight);
+        m_rowCut = RowCut {row->blockIndex,     row->paragraphIndex, m_config.readWidth,
+                           m_config.readHeight, m_config.textSize,   m_config.wordSpace,
+                           m_fontName,          std::move(lines),    std::move(cut)};
+        const std::vector<TableRowSplit::Part>& parts = m_rowCut.parts;
+        std::size_t shown = 0;
+        while (shown + 1 < parts.size() && parts[shown + 1].startElement <= startElement) {
+            ++shown;
+        }
+        if (!parts.empty()) {
+            for (std::size_t c = 0; c < counted.size(); ++c) {
+                keepCellLines(counted[c].cell, counted[c].lines, counted[c].indexes, parts[shown].first[c],
+                              parts[shown].end[c]);
+            }
+            table->height = parts[shown].height;
+            *nextElement = shown + 1 < parts.size() ? parts[shown + 1].startElement : count;
         }
     }
     for (TextTableCell* each : spanning) {

@@ -13,6 +13,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/LineBreakRule.h"
+#include "engine/foundation/text/TableRowSplit.h"
 #include "qtreader/src/service/text/ElementArea.h"
 #include "qtreader/src/service/text/ParagraphPosition.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
@@ -34,8 +35,9 @@ class TextWordElement;
 // one table row, or one rule) and says where the next line starts. Words are single characters (one element
 // per UTF-16 unit); a line that runs out of room breaks where pagination broke it (LineBreakRule), a page that
 // ends inside a word gets a hyphen, and table rows are laid out cell by cell with the column widths measured when their
-// table starts. A filled page is then arranged: lines aligned and justified, placed from the top (their spacing
-// narrowed, even below zero, when they are taller than the page), their areas given screen coordinates and
+// table starts (a row taller than a page is cut between its cells' lines where pagination cut it, each page showing
+// its part of every cell). A filled page is then arranged: lines aligned and justified, placed from the top (their
+// spacing narrowed, even below zero, when they are taller than the page), their areas given screen coordinates and
 // baselines, and paragraph boxes (backgrounds, borders, rules) built.
 //
 // Coordinates: lines are built in text-area coordinates (x from 0 at the text area's left edge, heights
@@ -193,8 +195,15 @@ public:
     // block, or from the block's first paragraph when there is none.
     void findTableStart(TextParagraphService* row);
     // Lays the cells of table row `row` out on `line` (which gets the row, and owns it): returns the row's
-    // height, 0 for a row without columns or cells. Header cells count as cells.
-    int32_t buildTableRow(TextLine* line, TextParagraphService* row);
+    // height, 0 for a row without columns or cells. Header cells count as cells. A row taller than a page is cut
+    // as pagination cuts it (TableRowSplit): the line holds the part that starts at or before `startElement` (the
+    // first part for any element before the second one's start), and *nextElement becomes where the next part
+    // starts (left as it is after the last part).
+    int32_t buildTableRow(TextLine* line, TextParagraphService* row, int32_t startElement, int32_t* nextElement);
+    // Keeps of `cell` only its lines from the `first` to before the `end` one of the lines pagination counts in it
+    // (`counted`, each at the index of the cell's lines `indexes` gives): the areas of every other line are deleted.
+    static void keepCellLines(TextTableCell* cell, const std::vector<TableRowSplit::Line>& counted,
+                              const std::vector<std::size_t>& indexes, std::size_t first, std::size_t end);
     // Places the cells of an arranged table-row line (its `top` and bottom y `height` set) on the screen, the
     // page shifted right by `xOffset`: cell rectangles, and the areas of each cell line aligned as the cell's
     // style says (centred when it says nothing) with their baselines on the reader's font.
@@ -214,6 +223,21 @@ public:
     int32_t tableMarkerNumber = 0;
 
 private:
+    // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the
+    // part's words only (a row of thousands of words is laid out once per page it takes).
+    struct RowCut
+    {
+        int32_t block = -1;
+        int32_t paragraph = -1;
+        int32_t readWidth = 0;
+        int32_t readHeight = 0;
+        int32_t textSize = 0;
+        int32_t wordSpace = 0;
+        QString fontName;
+        std::vector<std::vector<TableRowSplit::Line>> lines;
+        std::vector<TableRowSplit::Part> parts;
+    };
+    RowCut m_rowCut;
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;
     // The end of the book: one past the last element of the last paragraph of the last block that has
     // paragraphs. False when no block has one or that paragraph cannot be decoded.

@@ -27,6 +27,9 @@ public:
     TextTableCell* addCell();
 
     const int32_t rowIndex;
+    // The row's paragraph: the parts of a row cut over pages are one row.
+    int32_t block = -1;
+    int32_t paragraph = -1;
     int32_t left = 0; // the table's left edge from the text area's
     int32_t height = 0;
     std::vector<std::unique_ptr<TextTableCell>> cells;

@@ -1131,6 +1131,35 @@ TEST_F(BookParserTest, ContainerParagraphsLayNothingOut)
 
 // A cancelled parse does not lay a huge paragraph out to its end: the piece stops within a few thousand
 // characters once the book model's cancel flag is up, and only then.
+TEST_F(BookParserTest, ARowTallerThanAPageOpensAPageAndGoesOnWhereACellsLineStarts)
+{
+    // A one-cell row of 60 lines of "ab" (paragraphs in the cell) after a line of text: 25 px a line (20 and the
+    // cell padding), 31 lines fit a page of 800 with the row's extra height (31 * 25 - 5 + 10 = 780).
+    start();
+    paragraph(0);
+    m_parser->addData("Before the table.");
+    paragraph(1, nullptr, 80);
+    paragraph(2, nullptr, 82); // elements 0 and 1: the row's region and style
+    m_parser->startTextType(83); // 2: the cell; 3: its style
+    m_parser->addStyle(nullptr);
+    m_parser->addData("ab"); // 4, 5
+    for (int line = 1; line < 60; ++line) {
+        m_parser->startTextType(51); // line k starts at 4 + 4k, after its region and style
+        m_parser->addStyle(nullptr);
+        m_parser->addData("ab");
+        m_parser->endTextType();
+    }
+    m_parser->endTextType();
+    paragraph(3);
+    m_parser->addData("After the table.");
+    m_parser->endParagraph();
+    m_parser->endBlock();
+    const std::shared_ptr<const BlockPageMap> pages = m_parser->getBlockPageMap();
+    ASSERT_EQ(pages->pageCount, 3) << "the row's two parts take two pages, the text after it fits the second";
+    EXPECT_EQ(pages->pages.at(1), Position(1, 2, 0)) << "the row opens a page";
+    EXPECT_EQ(pages->pages.at(2), Position(1, 2, 4 + 4 * 31)) << "the second part starts with line 31";
+}
+
 TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
 {
     BookInfo book;

@@ -167,4 +167,47 @@ TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)
     EXPECT_EQ(row({"a"}), 0);
 }
 
+TEST_F(TableRowLayoutTest, ARowTallerThanAPageIsCutBetweenItsCellsLines)
+{
+    // Elements from the row's start: each cell's start and style, then its characters and paragraphs. Five
+    // characters a line in each of the three 66 px columns.
+    EXPECT_EQ(row({"abcdefghijklm", "a|b|c|d", "x"}), 4 * 18 + 3 * kPad + kExtra);
+    using Line = TableRowSplit::Line;
+    const std::vector<std::vector<Line>> lines = m_layout.cellLines();
+    ASSERT_EQ(lines.size(), 3u);
+    const auto elements = [](const std::vector<Line>& cell) {
+        std::vector<int32_t> starts;
+        for (const Line& line : cell) {
+            EXPECT_EQ(line.height, 18);
+            starts.push_back(line.element);
+        }
+        return starts;
+    };
+    EXPECT_EQ(elements(lines[0]), (std::vector<int32_t> {2, 7, 12})) << "wrapped lines start where they wrapped";
+    EXPECT_EQ(elements(lines[1]), (std::vector<int32_t> {17, 19, 21, 23})) << "paragraphs in the cell";
+    EXPECT_EQ(elements(lines[2]), (std::vector<int32_t> {26}));
+
+    // 60 px hold two lines of each cell (18 + 5 + 18 + 10 = 51): the second part takes the rest of the first two
+    // cells and starts where the first cell's third line starts.
+    const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(lines, 60, kPad, kExtra);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].startElement, 2);
+    EXPECT_EQ(parts[0].height, 51);
+    EXPECT_EQ(parts[0].end, (std::vector<std::size_t> {2, 2, 1}));
+    EXPECT_EQ(parts[1].startElement, 12);
+    EXPECT_EQ(parts[1].height, 51);
+    EXPECT_EQ(parts[1].first, (std::vector<std::size_t> {2, 2, 1}));
+    EXPECT_EQ(parts[1].end, (std::vector<std::size_t> {3, 4, 1}));
+
+    // A line taller than the room stands alone on its part; every part advances.
+    const std::vector<TableRowSplit::Part> tall
+        = TableRowSplit::split({{Line {100, 5}, Line {18, 9}}, {}}, 60, kPad, kExtra);
+    ASSERT_EQ(tall.size(), 2u);
+    EXPECT_EQ(tall[0].startElement, 5);
+    EXPECT_EQ(tall[0].height, 110);
+    EXPECT_EQ(tall[1].startElement, 9);
+    EXPECT_EQ(tall[1].height, 28);
+    EXPECT_TRUE(TableRowSplit::split({{}, {}}, 60, kPad, kExtra).empty());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -706,7 +707,8 @@ protected:
         const TextLine& last = *page.lines.back();
         // Only a page that ends inside a paragraph of words: a picture that does not fit, or a new paragraph, may
         // leave room below.
-        if (paragraph == nullptr || paragraph->hasImage || last.paragraph.data() != paragraph
+        // (A table row taller than a page ends its pages where pagination cut it: the table tests read those.)
+        if (paragraph == nullptr || paragraph->hasImage || last.paragraph.data() != paragraph || last.table != nullptr
             || limit.getElementIndex() <= 2 || limit.getElementIndex() >= paragraph->getParagraphElementCount()) {
             return;
         }
@@ -1331,6 +1333,28 @@ std::string oddTableBody(const std::string& name)
         tall += "@ ";
     }
     tall += "</td></tr></table>";
+    // On tiny pages a row of 700 words takes a thousand pages: one of 15 takes some.
+    std::string tallShort = "<table><tr><td>@</td><td>";
+    for (int i = 0; i < 15; ++i) {
+        tallShort += "@ ";
+    }
+    tallShort += "</td></tr></table>";
+    // A tall cell beside a short one and an empty one; a cell of line breaks only; a tall cell spanning rows; a
+    // table in a tall cell.
+    std::string beside = "<table><tr><td>";
+    std::string breaks = "<table><tr><td>@</td><td>";
+    std::string spanning = "<table><tr><td rowspan=\"2\">";
+    std::string holding = "<table><tr><td>@</td><td>";
+    for (int i = 0; i < 15; ++i) {
+        beside += "@ ";
+        breaks += "<br/>";
+        spanning += "@ ";
+        holding += "@ ";
+    }
+    beside += "</td><td>@ @ @</td><td></td></tr></table>";
+    breaks += "</td></tr></table>";
+    spanning += "</td><td>@</td></tr><tr><td>@</td></tr><tr><td>@</td><td>@</td></tr></table>";
+    holding += "<table><tr><td>@ @</td><td>@</td></tr></table>@ @ @ @ @</td></tr></table>";
     std::string manyTables;
     for (int i = 0; i < 30; ++i) {
         manyTables += "<table style=\"margin: 2em 1em; font-size: 120%\"><tr><td>@ @</td><td>@</td></tr>"
@@ -1372,6 +1396,12 @@ std::string oddTableBody(const std::string& name)
          "<br/><td><p>@</p><br/>@</td></tr></table>"},
         {"wide", wide},
         {"tall", tall},
+        {"tallShort", tallShort},
+        {"tallBeside", beside},
+        {"tallBreaks", breaks},
+        {"tallSpanning", spanning},
+        {"tallHolding", holding},
+        {"tallAloneBare", beside},
         {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
         {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
         {"hidden",
@@ -1390,6 +1420,10 @@ std::string oddTableBody(const std::string& name)
     };
     for (const auto& body : bodies) {
         if (name == body.first) {
+            // (A bare body is the whole chapter: its table opens and ends it.)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Bare") == 0) {
+                return body.second;
+            }
             return "<p>@</p>" + body.second + "<p>@</p>";
         }
     }
@@ -1399,6 +1433,49 @@ std::string oddTableBody(const std::string& name)
 class TextPageServiceOddTableTest : public ReaderFontBookTest<OddTableCase>
 {
 protected:
+    // Enters the text of every word `page` shows under its position in *words, and checks that each cell of a row
+    // shown again (a part of a row cut over pages) goes on after what it showed before (*cellEnds: the element
+    // after the last word each cell of a row showed so far).
+    static void collectWords(const TextPage& page, std::map<Position, std::vector<std::string>>* words,
+                             std::map<std::pair<Position, std::size_t>, int32_t>* cellEnds)
+    {
+        const auto enter = [words](const ElementArea& area) {
+            if (!area.element.isNull() && area.element->getKind() == TextElement::kWord) {
+                (*words)[Position(area.getBlockIndex(), area.getParagraphIndex(), area.getElementIndex())].push_back(
+                    static_cast<const TextWordElement*>(area.element.data())->text);
+            }
+        };
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            if (line->table == nullptr) {
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    // The hyphen of a cut word is no element of its paragraph.
+                    if (!area.isNull() && !line->paragraph.isNull()
+                        && line->paragraph->getParagraphElement(area->getElementIndex()) == area->element) {
+                        enter(*area);
+                    }
+                }
+                continue;
+            }
+            const Position row(line->paragraph->blockIndex, line->paragraph->paragraphIndex, 0);
+            for (std::size_t c = 0; c < line->table->cells.size(); ++c) {
+                int32_t& end = (*cellEnds)[{row, c}];
+                for (const auto& cellLine : line->table->cells[c]->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (area.isNull()) {
+                            continue;
+                        }
+                        EXPECT_GE(area->getElementIndex(), end) << "a cell's lines go on in order";
+                        end = area->getElementIndex() + 1;
+                        enter(*area);
+                    }
+                }
+            }
+        }
+    }
+
     void SetUp() override
     {
         const OddTableCase& test = GetParam();
@@ -1434,6 +1511,10 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
     const int32_t step = m_pageMode == 1 ? 1 : 2;
     QString text;
     const int32_t textTop = m_config.upDownSpace;
+    // Every word shown, by its position: a row cut over pages shows each cell's lines part by part, so the pages
+    // read in turn interleave its cells.
+    std::map<Position, std::vector<std::string>> words;
+    std::map<std::pair<Position, std::size_t>, int32_t> cellEnds;
     struct Rows
     {
         int32_t used = 0;
@@ -1443,6 +1524,58 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         int32_t firstHeight = 0;
     };
     std::vector<Rows> rows;
+    // The pages that go on with a row cut over pages: each opens at the element its part starts with, and a
+    // reader opening the book there comes back to the page.
+    int32_t continued = 0;
+    int32_t firstContinued = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        const PageAddress at = address(page);
+        Position start;
+        m_results->getPageStartPosition(at, &start);
+        const TextParagraphService* paragraph = m_service->getTextParagraphService(start);
+        if (start.getElementIndex() <= 2 || paragraph == nullptr || paragraph->getParagraphElementCount() < 1
+            || paragraph->getParagraphElement(0).isNull()
+            || paragraph->getParagraphElement(0)->getKind() != TextElement::kControl
+            || static_cast<const TextControlElement*>(paragraph->getParagraphElement(0).data())->code
+                != TextPageService::kTableRow) {
+            continue;
+        }
+        ++continued;
+        firstContinued = firstContinued == 0 ? page : firstContinued;
+        PageAddress opened;
+        m_results->getPageAddressByNumber(start.getCurrentNumber(), &opened);
+        EXPECT_EQ(opened, at) << "page " << page << " opens at its own start";
+        ASSERT_TRUE(prepare(page));
+        const TextPage& first = m_service->getTextPagePair()->leftPage;
+        ASSERT_FALSE(first.lines.empty());
+        ASSERT_NE(first.lines.front()->table, nullptr) << "page " << page << " goes on with the row";
+        // Every line of the part starts at or after the element the part starts with (its first line may be an
+        // empty one, ended by a line break).
+        int32_t earliest = INT32_MAX;
+        for (const std::unique_ptr<TextTableCell>& cell : first.lines.front()->table->cells) {
+            for (const auto& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull()) {
+                        earliest = std::min(earliest, area->getElementIndex());
+                    }
+                }
+            }
+        }
+        EXPECT_GE(earliest, start.getElementIndex()) << "page " << page << " shows the part that starts there";
+    }
+    if (std::string(GetParam().name) == "tall"
+        || (std::string(GetParam().name) == "tallShort" && m_config.readHeight < 200)) {
+        EXPECT_GT(continued, 0) << "the tall row goes on over pages";
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty() && m_pageMode == 2 && GetParam().textSize == 0 && firstContinued > 1) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of the spread where the tall row goes on from the left page to
+            // the right one ("tables-split-row.png").
+            const int32_t left = firstContinued % 2 == 0 ? firstContinued - 1 : firstContinued;
+            ASSERT_TRUE(prepare(left));
+            EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(),
+                                   QDir(shots).filePath(QStringLiteral("tables-split-row.png"))));
+        }
+    }
     for (int32_t page = 1; page <= pages; page += step) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         const TextPagePair& spread = *m_service->getTextPagePair();
@@ -1453,6 +1586,7 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             }
             const TextPage& one = *shown[side];
             text += pageText(one);
+            collectWords(one, &words, &cellEnds);
             Rows read;
             read.used = one.usedHeight;
             if (!one.lines.empty() && !one.lines.back().isNull()) {
@@ -1469,9 +1603,8 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                 if (line.isNull() || line->table == nullptr) {
                     continue;
                 }
-                // (A row taller than a page cannot stay inside it, nor a character wider than its cell inside the
-                // cell's right border.)
-                const bool rowFits = line->height - line->top <= m_config.readHeight;
+                // (A character wider than its cell cannot stay inside the cell's right border, nor a line of a cell
+                // taller than a page inside the page.)
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
                     EXPECT_GE(cell->width, 0);
                     for (const auto& cellLine : cell->lines) {
@@ -1481,10 +1614,11 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                             }
                             EXPECT_GE(area->left, cell->x) << "page " << page;
                             EXPECT_GE(area->left, textLeft) << "page " << page;
+                            EXPECT_GE(area->top, textTop) << "page " << page;
                             if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
                                 EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
                             }
-                            if (rowFits) {
+                            if (area->bottom - area->top <= m_config.readHeight - TextPageService::kRowExtraHeight) {
                                 EXPECT_LE(area->bottom, textTop + m_config.readHeight)
                                     << "page " << page << ": a row runs off the page";
                             }
@@ -1511,6 +1645,12 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         expected << QStringLiteral("Qz%1x").arg(marker, 4, 10, QLatin1Char('0'));
     }
     const QString ours = expected.join(QString());
+    text.clear();
+    for (const auto& shown : words) {
+        for (const std::string& word : shown.second) {
+            text += QString::fromStdString(word);
+        }
+    }
     const int from = text.indexOf(QStringLiteral("Qz0001x"));
     const int to = text.lastIndexOf(QStringLiteral("x")) + 1;
     ASSERT_GE(from, 0) << text.toStdString();
@@ -1533,6 +1673,12 @@ std::vector<OddTableCase> oddTableCases()
                            "breaks",
                            "wide",
                            "tall",
+                           "tallShort",
+                           "tallBeside",
+                           "tallBreaks",
+                           "tallSpanning",
+                           "tallHolding",
+                           "tallAloneBare",
                            "picture",
                            "caption",
                            "hidden",
@@ -1549,9 +1695,17 @@ std::vector<OddTableCase> oddTableCases()
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
-        cases.push_back({name, 1, QSize(200, 150), 10});
-        cases.push_back({name, 2, QSize(200, 150), 60});
+        // Rows taller than a tiny page go on over pages of their own: these chapters take thousands of them there.
+        const std::string heavy = name;
+        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong") {
+            cases.push_back({name, 1, QSize(200, 150), 10});
+            cases.push_back({name, 2, QSize(200, 150), 60});
+        }
         cases.push_back({name, 2, QSize(1600, 1200), 60});
+        if (std::string(name).compare(0, 4, "tall") == 0 && std::string(name) != "tall") {
+            cases.push_back({name, 1, QSize(300, 250), 40});
+            cases.push_back({name, 2, QSize(600, 400), 60});
+        }
     }
     return cases;
 }

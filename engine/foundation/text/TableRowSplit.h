@@ -1,0 +1,42 @@
+#ifndef READCORE_ENGINE_FOUNDATION_TEXT_TABLEROWSPLIT_H
+#define READCORE_ENGINE_FOUNDATION_TEXT_TABLEROWSPLIT_H
+
+#include <cstdint>
+#include <vector>
+
+// Where a table row taller than a page breaks. The engine's pagination and the page layout both cut such a row
+// with this one rule, so that every page shows the same part of it.
+//
+// A row is its cells, each a list of lines (as high as their tallest character or picture, a padding between two
+// of them), every line named by the element of the row paragraph it starts with. The row is cut into parts, each
+// as high as `room` at most: a part takes from every cell the lines that follow the ones earlier parts took, as
+// many as fit under the part's extra height, and at least one, so that every part advances every cell that is not
+// done (a line taller than a page stands alone on its part). A part is as high as its tallest cell plus the
+// extra height, and starts where the earliest of its lines starts in the row; the parts of a row start at
+// increasing elements.
+//
+// Thread-safety: none needed; a pure function.
+class TableRowSplit
+{
+public:
+    struct Line
+    {
+        int32_t height = 0;
+        int32_t element = 0; // the element of the row paragraph the line starts with
+    };
+    struct Part
+    {
+        int32_t startElement = 0;
+        int32_t height = 0;
+        // For each cell: the index of its first line in the part and of the line after its last one (equal when
+        // the cell has no line in it).
+        std::vector<std::size_t> first;
+        std::vector<std::size_t> end;
+    };
+
+    // The parts of a row of `cells`: none when no cell holds a line.
+    static std::vector<Part> split(const std::vector<std::vector<Line>>& cells, int32_t room, int32_t padding,
+                                   int32_t extraHeight);
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_TEXT_TABLEROWSPLIT_H
