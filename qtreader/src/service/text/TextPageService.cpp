@@ -1068,8 +1068,47 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         cell->contentHeight += h + kCellPadding;
         newCellLine();
     };
+    // On a row cut before, the open cell's lines outside the part shown are not laid out again: they are counted
+    // as the cut counted them, each on a line of its own without areas, and their elements passed over.
+    const auto knownLines = [&]() -> const std::vector<TableRowSplit::Line>* {
+        const std::size_t c = counted.size() - 1;
+        if (!knownCut || counted.empty() || c >= m_rowCut.lines.size() || c >= m_rowCut.parts[knownPart].first.size()) {
+            return nullptr;
+        }
+        return &m_rowCut.lines[c];
+    };
+    const auto countKnownLines = [&](std::size_t from, std::size_t to) {
+        const std::vector<TableRowSplit::Line>& known = *knownLines();
+        for (std::size_t j = from; j < to && j < known.size(); ++j) {
+            countLine(known[j].height, known[j].element);
+            newCellLine();
+        }
+        p = kCellPadding;
+        h = 0;
+    };
+    // The element of the next cell at or after `from`, or the row's end.
+    const auto nextCell = [&](int32_t from) {
+        for (int32_t j = from; j < count; ++j) {
+            const QPointer<TextElement> each = row->getParagraphElement(j);
+            if (!each.isNull() && each->getKind() == TextElement::kControl
+                && isCellCode(static_cast<const TextControlElement*>(each.data())->code)) {
+                return j;
+            }
+        }
+        return count;
+    };
 
     for (int32_t i = 2; i < count; ++i) {
+        if (cell != nullptr && knownLines() != nullptr) {
+            const std::size_t end = m_rowCut.parts[knownPart].end[counted.size() - 1];
+            const std::size_t done = counted.back().lines.size();
+            if (done >= end && done < knownLines()->size()) {
+                // The open cell's lines of the part are laid out: the rest of the cell belongs to later parts.
+                countKnownLines(done, knownLines()->size());
+                i = nextCell(i) - 1;
+                continue;
+            }
+        }
         const QPointer<TextElement> element = row->getParagraphElement(i);
         if (element.isNull() || element->getKind() == TextElement::kStyle) {
             continue;
@@ -1128,6 +1167,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 ++column;
                 h = 0;
                 finished = 0;
+                if (knownLines() != nullptr) {
+                    // The cell's lines before the part belong to earlier parts: the part starts on a line of its
+                    // own, laid out from its first element as the whole cell was.
+                    const std::vector<TableRowSplit::Line>& known = *knownLines();
+                    const std::size_t first = m_rowCut.parts[knownPart].first[counted.size() - 1];
+                    if (first > 0) {
+                        countKnownLines(0, first);
+                        i = first < known.size() ? known[first].element - 1 : nextCell(i + 1) - 1;
+                    }
+                }
             } else if (code == kParagraph && cell != nullptr) {
                 p = kCellPadding;
                 if (h != 0) {
@@ -1271,24 +1320,40 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     }
     table->height = std::max(table->height, finished + paddings + h) + kRowExtraHeight;
     addContinuations();
+    // A row cut before keeps its cells' line counts of when it was laid out whole.
+    const auto lineCount = [&](const TextTableCell* each) {
+        for (std::size_t c = 0; knownCut && c < counted.size() && c < m_rowCut.lineCounts.size(); ++c) {
+            if (counted[c].cell == each) {
+                return m_rowCut.lineCounts[c];
+            }
+        }
+        return each->lines.size();
+    };
     for (const std::unique_ptr<TextTableCell>& each : table->cells) {
-        if (each->lines.size() == 1 && !each->style.isNull()) {
+        if (lineCount(each.get()) == 1 && !each->style.isNull()) {
             each->style->textAlign = kAlignCenter; // a one-line cell is centred, whatever its style says
         }
     }
-    if (table->height > m_config.readHeight) {
+    if (knownCut || table->height > m_config.readHeight) {
         // Taller than a page: the row is cut as pagination cut it, and the page shows the part that starts at or
         // before `startElement`.
-        std::vector<std::vector<TableRowSplit::Line>> lines;
-        lines.reserve(counted.size());
-        for (const CountedLines& each : counted) {
-            lines.push_back(each.lines);
+        if (!knownCut) {
+            std::vector<std::vector<TableRowSplit::Line>> lines;
+            lines.reserve(counted.size());
+            for (const CountedLines& each : counted) {
+                lines.push_back(each.lines);
+            }
+            std::vector<std::size_t> lineCounts;
+            lineCounts.reserve(counted.size());
+            for (const CountedLines& each : counted) {
+                lineCounts.push_back(each.cell->lines.size());
+            }
+            std::vector<TableRowSplit::Part> cut
+                = TableRowSplit::split(lines, m_config.readHeight, kCellPadding, kRowExtraHeight);
+            m_rowCut = RowCut {row->blockIndex,   row->paragraphIndex,  m_config.readWidth, m_config.readHeight,
+                               m_config.textSize, m_config.wordSpace,   m_fontName,         std::move(lines),
+                               std::move(cut),    std::move(lineCounts)};
         }
-        std::vector<TableRowSplit::Part> cut
-            = TableRowSplit::split(lines, m_config.readHeight, kCellPadding, kRowExtraHeight);
-        m_rowCut = RowCut {row->blockIndex,     row->paragraphIndex, m_config.readWidth,
-                           m_config.readHeight, m_config.textSize,   m_config.wordSpace,
-                           m_fontName,          std::move(lines),    std::move(cut)};
         const std::vector<TableRowSplit::Part>& parts = m_rowCut.parts;
         std::size_t shown = 0;
         while (shown + 1 < parts.size() && parts[shown + 1].startElement <= startElement) {

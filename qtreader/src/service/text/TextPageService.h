@@ -224,7 +224,8 @@ public:
 
 private:
     // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the
-    // part's words only (a row of thousands of words is laid out once per page it takes).
+    // part's lines only: the cells' lines of other parts are neither measured nor given areas (a row of thousands
+    // of words is measured once, not once per page it takes).
     struct RowCut
     {
         int32_t block = -1;
@@ -236,6 +237,7 @@ private:
         QString fontName;
         std::vector<std::vector<TableRowSplit::Line>> lines;
         std::vector<TableRowSplit::Part> parts;
+        std::vector<std::size_t> lineCounts; // each cell's lines laid out whole
     };
     RowCut m_rowCut;
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;
