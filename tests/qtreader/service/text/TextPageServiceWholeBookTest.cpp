@@ -1695,9 +1695,11 @@ std::vector<OddTableCase> oddTableCases()
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
-        // Rows taller than a tiny page go on over pages of their own: these chapters take thousands of them there.
+        // Rows taller than a tiny page go on over pages of their own: these chapters take hundreds to thousands of
+        // them there, each laid out and looked up again by the test (the tall* chapters cover the cut on small pages).
         const std::string heavy = name;
-        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong") {
+        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong" && heavy != "listLong" && heavy != "styledLong"
+            && heavy != "manyTables") {
             cases.push_back({name, 1, QSize(200, 150), 10});
             cases.push_back({name, 2, QSize(200, 150), 60});
         }
