@@ -121,8 +121,11 @@ endif()
 # without frame pointers) on every allocation, which doubles the CPU time of a Qt test program. A leak report then
 # holds our own frames and the top frames of the library that allocated; the leak suppressions
 # (tests/support/lsan.supp) match those. (FAST_UNWIND, once the choice of single tests, is still accepted.)
+# SLOW_UNWIND keeps the slow unwinder for a program whose children end while Qt's own threads still shut down (a
+# quit in the middle of a network push): what Qt still holds then is reached only through the glib frames that the
+# suppressions name, which the fast unwinder cannot walk to.
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
@@ -139,12 +142,16 @@ function(lumivel_add_test name)
         set(label threaded)
         add_dependencies(threaded_tests ${name})
     endif()
+    set(fast_unwind 1)
+    if(T_SLOW_UNWIND)
+        set(fast_unwind 0)
+    endif()
     # A later option wins over an earlier one of the same name.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300
-                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=1")
+                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=${fast_unwind}")
 endfunction()
 
 # Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
