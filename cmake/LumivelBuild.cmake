@@ -146,9 +146,17 @@ function(lumivel_add_test name)
     if(T_SLOW_UNWIND)
         set(fast_unwind 0)
     endif()
+    # The test cases are listed when the program is linked, so the listings run side by side with the rest of the
+    # build; listed before the tests instead, CTest runs them one after the other while reading its test files (some
+    # 270 sanitized programs: minutes of one busy core on a two-core machine). ThreadSanitizer programs still list
+    # before the tests: their shadow memory needs the address randomisation that only the test run turns down.
+    set(discovery_mode POST_BUILD)
+    if(LUMIVEL_SANITIZE MATCHES "thread")
+        set(discovery_mode PRE_TEST)
+    endif()
     # A later option wins over an earlier one of the same name.
     gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE ${discovery_mode}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300
                    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=${fast_unwind}")

@@ -74,7 +74,9 @@ fi
 
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
-cmake --build "$asan" -j "$jobs"
+# Each test program lists its test cases once it is linked (see lumivel_add_test); a listing allocates next to
+# nothing, so it goes without the leak check at its exit, a third of its CPU time.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" cmake --build "$asan" -j "$jobs"
 stage_done "AddressSanitizer build"
 # The leak check matches its suppressions by library name (tests/support/lsan.supp), which needs no symbols, but
 # with symbolisation on it symbolises every frame of each suppressed leak's stack first: up to a second of each
