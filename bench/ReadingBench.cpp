@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRunnable>
 #include <QSettings>
+#include <QThread>
 #include <QThreadPool>
 
 #include "engine/formats/book/BookDataService.h"
@@ -69,12 +70,16 @@ struct Options
     int height = 800;
     int pageMode = 2;
     int turns = 40;
+    bool duringParse = false;
+    bool eachTurn = false;
     std::vector<std::string> books;
 };
 
 void usage()
 {
-    std::fprintf(stderr, "usage: reading_bench [--width W] [--height H] [--one-page] [--turns N] BOOK...\n");
+    std::fprintf(stderr,
+                 "usage: reading_bench [--width W] [--height H] [--one-page] [--turns N] [--during-parse] "
+                 "[--each-turn] BOOK...\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options)
@@ -100,6 +105,10 @@ bool parseOptions(int argc, char** argv, Options* options)
             ok = number(&options->height);
         } else if (arg == "--turns") {
             ok = number(&options->turns);
+        } else if (arg == "--each-turn") {
+            options->eachTurn = true;
+        } else if (arg == "--during-parse") {
+            options->duringParse = true;
         } else if (arg == "--one-page") {
             options->pageMode = 1;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -211,11 +220,29 @@ public:
     }
 
     // `count` turns forward from the first page, then as many back: the time of each preparation and of each
-    // paint. False when a turn did not move.
+    // paint. False when a turn did not move, but for a turn forward past the pages published so far while the
+    // parse goes on: that one is tried again a millisecond later and not counted.
     bool turnPages(int count, std::vector<double>* prepare, std::vector<double>* painting)
     {
         for (int direction = 0; direction < 2; ++direction) {
             for (int i = 0; i < count; ++i) {
+                if (direction == 0 && !m_parseEnded && m_retried < 100000) {
+                    bool moved = false;
+                    {
+                        QMutexLocker lock(&m_facade->mutex);
+                        PageAddress probe = m_reader->getPageIndexRecord()->firstPage;
+                        moved = m_reader->getParseFinishData()->nextPageAddress(&probe)
+                            && m_reader->getParseFinishData()->nextPageAddress(&probe)
+                            && m_reader->getParseFinishData()->nextPageAddress(&probe)
+                            && m_reader->getParseFinishData()->nextPageAddress(&probe);
+                    }
+                    if (!moved) {
+                        ++m_retried;
+                        QThread::usleep(1000);
+                        --i;
+                        continue;
+                    }
+                }
                 const Clock::time_point start = Clock::now();
                 PageAddress before;
                 PageAddress after;
@@ -235,6 +262,10 @@ public:
                 if (before == after) {
                     return false;
                 }
+                if (m_options.eachTurn) {
+                    std::fprintf(stderr, "turn %d %d prepare %.3f paint %.3f\n", direction, i,
+                                 millisecondsBetween(start, prepared), millisecondsBetween(prepared, painted));
+                }
                 prepare->push_back(millisecondsBetween(start, prepared));
                 painting->push_back(millisecondsBetween(prepared, painted));
             }
@@ -248,6 +279,8 @@ public:
         return m_reader->getParseFinishData()->getTotalPageCount();
     }
 
+    int retriedTurns() const { return m_retried; }
+    bool parseEnded() const { return m_parseEnded; }
     double openMs() const { return millisecondsBetween(m_start, m_opened); }
     double firstPartMs() const { return millisecondsBetween(m_parseStart, m_firstPart); }
     double firstPageMs() const { return millisecondsBetween(m_start, m_firstPainted); }
@@ -394,6 +427,7 @@ private:
     QImage m_image {m_options.width, m_options.height, QImage::Format_ARGB32_Premultiplied};
     bool m_builderCreated = false; // guarded by the facade's lock
     bool m_pageReady = false; // interface thread
+    int m_retried = 0; // turns forward waited for while the parse went on
     std::atomic<bool> m_parseEnded {false};
     std::atomic<int> m_parseCode {0};
     Clock::time_point m_start;
@@ -425,24 +459,39 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
     fs::create_directories(folder);
     BenchArea area(book, QString::fromStdString(folder.string()), options);
     const bool shown = area.openToFirstPage();
-    const bool parsed = shown && area.waitForParse();
     std::vector<double> prepare;
     std::vector<double> painting;
-    const int turns = parsed ? std::min(options.turns, std::max(0, area.totalPages() / options.pageMode - 1)) : 0;
-    const bool turned = parsed && area.turnPages(turns, &prepare, &painting);
+    bool turned = false;
+    bool turnedDuringParse = false;
+    bool parsed = false;
+    if (options.duringParse) {
+        // Turns from the first page on while the rest of the book is still laid out (as far as it is, a turn
+        // forward waits for the pages after the spread).
+        turned = shown && area.turnPages(options.turns, &prepare, &painting);
+        turnedDuringParse = !area.parseEnded();
+        parsed = shown && area.waitForParse();
+    } else {
+        parsed = shown && area.waitForParse();
+        const int turns = parsed ? std::min(options.turns, std::max(0, area.totalPages() / options.pageMode - 1)) : 0;
+        turned = parsed && area.turnPages(turns, &prepare, &painting);
+    }
     std::vector<double> total;
     for (std::size_t i = 0; i < prepare.size(); ++i) {
         total.push_back(prepare[i] + painting[i]);
     }
     std::printf("{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
                 "\"open_ms\": %s, \"first_part_ms\": %s, \"first_page_ms\": %s, \"full_parse_ms\": %s, "
-                "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s}\n",
+                "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s}\n",
                 fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode,
                 area.parseCode(), parsed ? area.totalPages() : 0, jsonNumber(shown ? area.openMs() : -1).c_str(),
                 jsonNumber(shown ? area.firstPartMs() : -1).c_str(),
                 jsonNumber(shown ? area.firstPageMs() : -1).c_str(),
                 jsonNumber(parsed ? area.fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
-                statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str());
+                statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
+                options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area.retriedTurns())
+                                       + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
+                                          .c_str()
+                                    : "");
     std::fflush(stdout);
     return shown && parsed && turned;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ParseFinishData.h"
@@ -31,22 +32,39 @@ const BlockData* CharBlockCachedStorage::getBlockData(int32_t blockIndex)
     const BlockFileState state = m_parseFinishData->getBlockFileState(blockIndex);
     const auto loaded = m_blocks.find(blockIndex);
     if (loaded != m_blocks.end()) {
-        const BlockData& block = *loaded->second;
-        const bool current = block.generation == state.generation
-            && (state.writing ? !block.complete && block.size >= state.readable : block.complete);
-        if (current) {
-            return &block;
+        BlockData& block = *loaded->second;
+        if (block.generation == state.generation) {
+            if (state.writing ? !block.complete && block.size >= state.readable : block.complete) {
+                return &block;
+            }
+            // A part of this generation: the file holds it unchanged still, so only the bytes after it are read.
+            if (!block.complete) {
+                return load(blockIndex, state, &block);
+            }
         }
     }
-    return load(blockIndex, state);
+    return load(blockIndex, state, nullptr);
 }
 
 const BlockData* CharBlockCachedStorage::loadBlockDataByIndex(int32_t blockIndex)
 {
-    return load(blockIndex, m_parseFinishData->getBlockFileState(blockIndex));
+    return load(blockIndex, m_parseFinishData->getBlockFileState(blockIndex), nullptr);
 }
 
-const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFileState& state)
+void CharBlockCachedStorage::readOnLoadedParts()
+{
+    std::vector<int32_t> parts;
+    for (const auto& [index, block] : m_blocks) {
+        if (!block->complete) {
+            parts.push_back(index);
+        }
+    }
+    for (const int32_t index : parts) {
+        static_cast<void>(getBlockData(index));
+    }
+}
+
+const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFileState& state, BlockData* part)
 {
     const int32_t blockCount = m_parseFinishData->getHtmlFileCount();
     if (blockIndex < 0 || static_cast<int64_t>(blockIndex) + 1 > blockCount) {
@@ -65,9 +83,6 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
         m_logger->info(kTag, "CharBlockCachedStorage::loadBlockDataByIndex : Cannot open file for reading: " + path);
         return nullptr;
     }
-    // Read to the end rather than trusting a size: the file is taken as it is at this moment. The size it has now
-    // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
-    // as it grows (every new buffer's pages are faulted in anew).
     constexpr std::size_t kLimit = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (state.writing && static_cast<uint64_t>(std::max<int64_t>(state.readable, 0)) >= kLimit) {
         m_logger->info(kTag, "CharBlockCachedStorage::loadBlockDataByIndex : block file too large: " + path);
@@ -75,13 +90,38 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     }
     // While pagination writes the file, its bytes after the readable part may still change: they are not read.
     const std::size_t readable = state.writing ? static_cast<std::size_t>(std::max<int64_t>(state.readable, 0)) : 0;
-    std::size_t capacity = state.writing
-        ? readable + 1
-        : std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(std::max(stream->size(), 0)), 65536),
-                                kLimit)
-            + 1;
-    std::unique_ptr<char[]> bytes(new char[capacity]);
+    const std::size_t fileSize = static_cast<std::size_t>(std::max(stream->size(), 0));
+    // The part kept is read on from its end; a file shorter than it (it cannot be, in one generation) or one that
+    // does not seek there is read from its start.
     std::size_t size = 0;
+    if (part != nullptr && part->size > 0 && fileSize >= static_cast<std::size_t>(part->size)) {
+        stream->seek(part->size, true);
+        if (stream->offset() == part->size) {
+            size = static_cast<std::size_t>(part->size);
+        }
+    }
+    // Read to the end rather than trusting a size: the file is taken as it is at this moment. The size it has now
+    // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
+    // as it grows (every new buffer's pages are faulted in anew). A part read on keeps its buffer when the new
+    // bytes fit; a larger one is at least twice as large, so that a part read on many times is copied seldom.
+    std::size_t wanted
+        = state.writing ? readable + 1 : std::min<std::size_t>(std::max<std::size_t>(fileSize, 65536), kLimit) + 1;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    if (size > 0) {
+        bytes = std::move(part->data);
+        capacity = part->capacity;
+        if (wanted > capacity) {
+            const std::size_t larger = std::min(std::max(wanted, capacity * 2), kLimit + 1);
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), bytes.get(), size);
+            bytes = std::move(grown);
+            capacity = larger;
+        }
+    } else {
+        bytes.reset(new char[wanted]);
+        capacity = wanted;
+    }
     bool tooLarge = false;
     for (;;) {
         if (state.writing && size >= readable) {
@@ -104,8 +144,8 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
             bytes[size++] = next;
             continue;
         }
-        const int count
-            = stream->read(bytes.get() + size, static_cast<int>(std::min<std::size_t>(capacity - 1 - size, 1 << 30)));
+        const std::size_t room = (state.writing ? std::min(readable + 1, capacity) : capacity) - 1 - size;
+        const int count = stream->read(bytes.get() + size, static_cast<int>(std::min<std::size_t>(room, 1 << 30)));
         if (count <= 0) {
             break;
         }
@@ -114,6 +154,7 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     stream->close();
     if (tooLarge) {
         m_logger->info(kTag, "CharBlockCachedStorage::loadBlockDataByIndex : block file too large: " + path);
+        m_blocks.erase(blockIndex);
         return nullptr;
     }
 
@@ -126,6 +167,7 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     }
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(size);
+    block->capacity = capacity;
     block->fileName = path;
     block->data = std::move(bytes);
     block->data[size] = 0;

@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_CHARBLOCKCACHEDSTORAGE_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_CHARBLOCKCACHEDSTORAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@ struct BlockData
 {
     std::unique_ptr<char[]> data;
     int32_t size = 0; // bytes
+    std::size_t capacity = 0; // bytes allocated for data (at least size + 1: a 0 follows the bytes)
     std::string fileName; // the block cache file it was read from (UTF-8)
     bool complete = true; // false: only the readable part of a file that pagination still writes
     uint64_t generation = 0; // the block file's generation when it was read (BlockFileState)
@@ -40,8 +42,10 @@ struct ParagraphData
 //
 // A block file changes only while pagination records it (the first parse of an opening), and the parse results
 // say how far it may be read then (getBlockFileState): while it is written only its readable part is loaded, and
-// it is loaded again, as far as it may be read then, when a later use finds more of it readable, the file complete
-// or written anew (another generation). A block loaded complete in the current generation is kept.
+// it is read on, as far as it may be read then, when a later use finds more of it readable or the file complete:
+// the part loaded stays as it is in the file within one generation, so only the bytes after it are read. A file
+// written anew (another generation) is loaded again from its start. A block loaded complete in the current
+// generation is kept.
 //
 // Thread-safety: none; the page builder uses it under the reader's own lock (pagination writes the files on its
 // own threads; the parse results' lock orders its writing before the states read here). The returned block data
@@ -67,8 +71,14 @@ public:
     // no file (earlier data of the block then stays).
     const BlockData* loadBlockDataByIndex(int32_t blockIndex);
 
+    // Reads on every loaded part of a block whose file has grown or been completed since, as getBlockData would
+    // on the block's next use: the reading moves from that use (a page turn) to the caller's moment.
+    void readOnLoadedParts();
+
 private:
-    const BlockData* load(int32_t blockIndex, const BlockFileState& state);
+    // Loads the block as far as `state` lets it be read; `part`, when not null, is the block's loaded part of
+    // the same generation, which is kept and read on from its end.
+    const BlockData* load(int32_t blockIndex, const BlockFileState& state, BlockData* part);
 
     AppLogger* const m_logger;
     ParseFinishData* const m_parseFinishData; // borrowed

@@ -422,6 +422,11 @@ TextParagraphService* AbstractReadPaintService::getTextParagraphService(const Po
 void AbstractReadPaintService::setParseFinished(bool finished)
 {
     parseFinished = finished;
+    // The spread shown while pagination went on was built from the part of its block laid out then: the rest of
+    // the block is read now rather than in the next page turn.
+    if (finished && paragraphBuilder) {
+        paragraphBuilder->readOnLoadedBlocks();
+    }
 }
 
 bool AbstractReadPaintService::isParseFinished()

@@ -44,6 +44,11 @@ ParagraphBuilder::ParagraphBuilder(ParseFinishData* parseResults, const QString&
 
 ParagraphBuilder::~ParagraphBuilder() = default;
 
+void ParagraphBuilder::readOnLoadedBlocks()
+{
+    m_storage->readOnLoadedParts();
+}
+
 bool ParagraphBuilder::buildTextParagraph(ParagraphData* data, const Position& position)
 {
     const int32_t blockIndex = position.getBlockIndex();

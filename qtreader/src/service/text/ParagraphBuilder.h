@@ -35,6 +35,10 @@ public:
     // and the paragraph is not in the part published so far (it may be later); true otherwise.
     bool buildTextParagraph(ParagraphData* data, const Position& position);
 
+    // Reads on the blocks loaded only in part while pagination wrote them, as far as they may be read now (whole
+    // once pagination is done), so that the next paragraphs built from them read no file.
+    void readOnLoadedBlocks();
+
 private:
     ParseFinishData* const m_parseResults; // borrowed
     const std::unique_ptr<CharBlockCachedStorage> m_storage;

@@ -135,6 +135,100 @@ TEST_F(CharBlockCachedStorageTest, ABlockBeingWrittenIsLoadedAsFarAsItMayBeReadA
     EXPECT_EQ(storage.getBlockData(0), block);
 }
 
+// A part loaded while the file is written stays as it is in the file until the file is written anew, so the store
+// reads only the bytes after it when more may be read: bytes of the part that differ on disk (pagination never
+// changes them) are not read again. A recording begun anew is read from its start.
+TEST_F(CharBlockCachedStorageTest, APartIsReadOnFromItsEndUntilTheFileIsWrittenAnew)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "first-part|half-written");
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    ASSERT_EQ(std::string(storage.getBlockData(0)->data.get()), "first-part|");
+
+    m_folder.writeFile("0.cache", "FIRST-PART|second-part|end");
+    model->publishBlockPart(0, {{0, 0}, {1, 11}}, 23);
+    const BlockData* block = storage.getBlockData(0);
+    ASSERT_EQ(block->size, 23);
+    EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|");
+
+    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    model->endBlockFile(0, &addresses);
+    block = storage.getBlockData(0);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|end");
+
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "FIRST-PART|again");
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    EXPECT_EQ(std::string(storage.getBlockData(0)->data.get()), "FIRST-PART|");
+}
+
+// Reading on the loaded parts up front brings each to what may be read now, so that the next use reads no file:
+// bytes written on disk after that (pagination never does so) are not seen. Blocks loaded whole stay as they were.
+TEST_F(CharBlockCachedStorageTest, LoadedPartsAreReadOnUpFront)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    const BlockData* whole = storage.getBlockData(2);
+    ASSERT_NE(whole, nullptr);
+
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "first-part|second-part|end");
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    ASSERT_EQ(storage.getBlockData(0)->size, 11);
+    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    model->endBlockFile(0, &addresses);
+
+    storage.readOnLoadedParts();
+    m_folder.writeFile("0.cache", "first-part|SECOND-PART|END");
+    m_folder.writeFile("2.cache", "not read");
+    const BlockData* block = storage.getBlockData(0);
+    EXPECT_TRUE(block->complete);
+    EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|end");
+    EXPECT_EQ(storage.getBlockData(2), whole);
+    EXPECT_EQ(whole->size, 0);
+}
+
+// A block read on in steps of every size around the read buffer's holds, at each step, the file's bytes up to
+// the readable length followed by a 0, and once complete the same bytes as a block loaded whole at once.
+TEST_F(CharBlockCachedStorageTest, ABlockReadOnInStepsHoldsTheFilesBytes)
+{
+    std::string bytes(300001, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    m_folder.writeFile("1.cache", bytes);
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    model->beginBlockFile(1);
+    for (const int64_t readable : {0, 1, 65535, 65536, 65537, 65537, 131073, 300000}) {
+        SCOPED_TRACE(readable);
+        model->publishBlockPart(1, {{0, 0}}, readable);
+        const BlockData* block = storage.getBlockData(1);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->size, readable);
+        EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), static_cast<std::size_t>(readable)), 0);
+        EXPECT_EQ(block->data[readable], 0);
+    }
+    const std::map<int64_t, int64_t> addresses = {{0, 0}};
+    model->endBlockFile(1, &addresses);
+    const BlockData* block = storage.getBlockData(1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->complete);
+    ASSERT_EQ(block->size, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(block->data[bytes.size()], 0);
+}
+
 // The parse results of the book, except that pagination starts writing block 0 anew (its state changes, then its
 // file is emptied) right after its state was handed out once: the moment between a reader's look at the state and
 // its reading of the file.

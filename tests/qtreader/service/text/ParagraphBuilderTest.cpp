@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -108,6 +109,41 @@ TEST_F(ParagraphBuilderTest, AMissingBlockLeavesNoBytes)
         EXPECT_EQ(data.data, nullptr);
         EXPECT_EQ(MessageCapture::messages(), QStringList {"ParagraphBuilder::buildTextParagraph block == nullptr "});
     }
+}
+
+// A block laid out while it is read: each paragraph is built from the part published so far with the bytes a whole
+// load gives, one not published yet is refused, and once pagination ends, reading on the loaded blocks takes the
+// rest from the file then (what the file holds later is not read).
+TEST_F(ParagraphBuilderTest, ParagraphsBuiltWhileTheirBlockGrowsAreTheSame)
+{
+    ASSERT_EQ(m_addresses.size(), 3u);
+    const std::map<int64_t, int64_t> addresses = {{0, m_addresses[0]}, {1, m_addresses[1]}, {2, m_addresses[2]}};
+    ParagraphBuilder builder(m_results.get(), QString::fromStdString(m_folder.path() + "/"));
+    const auto paragraph = [&](int32_t index) {
+        ParagraphData data;
+        if (!builder.buildTextParagraph(&data, Position(0, index, 0)) || data.data == nullptr) {
+            return std::string("refused");
+        }
+        return std::string(data.data + data.start, static_cast<std::size_t>(data.end - data.start));
+    };
+    const auto whole = [&](int32_t index) {
+        const std::size_t end = index + 1 < 3 ? static_cast<std::size_t>(m_addresses[index + 1]) : m_bytes.size();
+        return m_bytes.substr(static_cast<std::size_t>(m_addresses[index]), end - m_addresses[index]);
+    };
+
+    m_model->beginBlockFile(0);
+    m_model->publishBlockPart(0, {{0, m_addresses[0]}}, m_addresses[1]);
+    EXPECT_EQ(paragraph(0), whole(0));
+    EXPECT_EQ(paragraph(1), "refused");
+    m_model->publishBlockPart(0, {{0, m_addresses[0]}, {1, m_addresses[1]}}, m_addresses[2]);
+    EXPECT_EQ(paragraph(1), whole(1));
+    EXPECT_EQ(paragraph(0), whole(0));
+
+    m_model->endBlockFile(0, &addresses);
+    builder.readOnLoadedBlocks();
+    m_folder.writeFile("0.cache", std::string(m_bytes.size(), 'x'));
+    EXPECT_EQ(paragraph(2), whole(2));
+    EXPECT_EQ(paragraph(0), whole(0));
 }
 
 } // namespace
