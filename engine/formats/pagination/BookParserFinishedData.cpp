@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookParserFinishedData.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/formats/book/FormatUtil.h"
@@ -17,6 +18,25 @@ namespace {
 int64_t pageKey(const PageAddress& page)
 {
     return static_cast<int64_t>(page.blockIndex) * 100000 + page.pageIndex;
+}
+
+// The number of pages 0, 1, ... of the map that are there, up to `pageCount`.
+int32_t contiguousPages(const BlockPageMap& pageMap, int32_t pageCount)
+{
+    if (pageCount <= 0 || pageMap.pages.empty()) {
+        return 0;
+    }
+    // Distinct keys from 0 up to size - 1 are all of them: the usual map, told at once.
+    const int32_t size = static_cast<int32_t>(pageMap.pages.size());
+    if (pageMap.pages.begin()->first == 0 && pageMap.pages.rbegin()->first == size - 1) {
+        return std::min(size, pageCount);
+    }
+    int32_t count = 0;
+    for (auto entry = pageMap.pages.lower_bound(0);
+         entry != pageMap.pages.end() && entry->first == count && count < pageCount; ++entry) {
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -147,42 +167,47 @@ void BookParserFinishedData::getPageAddressByNumber(int64_t number, PageAddress*
         return;
     }
     for (int32_t block = target.getBlockIndex(); block < blockCount; ++block) {
-        page->blockIndex = block;
         const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
         if (!pageMap) {
             continue;
         }
         const int32_t pageCount
             = pageMap->pageCount > 0 ? pageMap->pageCount : static_cast<int32_t>(pageMap->pages.size());
-        for (int32_t index = 0; index < pageCount; ++index) {
-            page->pageIndex = index;
-            const auto start = pageMap->pages.find(index);
-            if (start == pageMap->pages.end()) {
-                break;
+        const int32_t shown = contiguousPages(*pageMap, pageCount);
+        if (shown <= 0) {
+            continue;
+        }
+        // The pages of a block start in reading order: the first page whose start is not before the target.
+        const auto startOf
+            = [&pageMap](int32_t index) -> const Position& { return pageMap->pages.find(index)->second; };
+        int32_t low = 0;
+        int32_t high = shown;
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (startOf(middle) < target) {
+                low = middle + 1;
+            } else {
+                high = middle;
             }
-            const Position& pageStart = start->second;
-            // Only a place in a block without pages lies before the first page from its block on: the page after
-            // it shows it.
-            if (pageStart == target || target < pageStart) {
-                *page = PageAddress(block, index);
-                return;
-            }
-            if (block == blockCount - 1 && index == pageCount - 1) {
-                if (target >= pageStart) {
-                    *page = PageAddress(block, index);
-                    return;
-                }
-                continue;
-            }
-            const PageAddress following
-                = index + 1 < pageCount ? PageAddress(block, index + 1) : PageAddress(block + 1, 0);
-            Position followingStart;
-            // Without a following page (the next block has no pages yet) the page reaches to the end.
-            const bool hasFollowing = bookModel->getPageStartPosition(following, &followingStart);
-            if (target >= pageStart && (!hasFollowing || target < followingStart)) {
-                *page = PageAddress(block, index);
-                return;
-            }
+        }
+        // Only a place in a block without pages lies before the first page from its block on: the page after it
+        // shows it. A target at a page start is on that page, one inside a page on the page before the next start.
+        if (low < shown && (low == 0 || startOf(low) == target)) {
+            *page = PageAddress(block, low);
+            return;
+        }
+        if (low < shown) {
+            *page = PageAddress(block, low - 1);
+            return;
+        }
+        // After the last page start: the last page reaches to the end unless the next block's first page starts
+        // at or before the target (or the block's pages end early).
+        Position followingStart;
+        if (shown < pageCount || block == blockCount - 1
+            || !bookModel->getPageStartPosition(PageAddress(block + 1, 0), &followingStart)
+            || target < followingStart) {
+            *page = PageAddress(block, shown - 1);
+            return;
         }
     }
     *page = PageAddress();

@@ -49,7 +49,8 @@ public:
     // 6: (block, page) of a global page number; (-1, -1) when missing; nothing for a null output.
     void getPageAddressByPageIndex(int32_t globalPage, PageAddress* page) override;
     // 7: the page that holds the position number `number` (a place in a block without pages: the first page
-    // after it); (-1, -1) when none.
+    // after it); (-1, -1) when none. The pages of a block start in reading order, so a block's pages are
+    // bisected: the lookup costs the logarithm of the block's page count.
     void getPageAddressByNumber(int64_t number, PageAddress* page) override;
     // 8: the page of an anchor address (exact key of the main address map); for an anchor in a block without
     // pages, the first page after it.

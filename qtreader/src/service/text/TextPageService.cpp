@@ -1069,7 +1069,8 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         newCellLine();
     };
     // On a row cut before, the open cell's lines outside the part shown are not laid out again: they are counted
-    // as the cut counted them, each on a line of its own without areas, and their elements passed over.
+    // as the cut counted them and their elements passed over. They get no cell lines of their own (the part keeps
+    // only its own lines): a long cell would otherwise make thousands of empty lines on every page of its row.
     const auto knownLines = [&]() -> const std::vector<TableRowSplit::Line>* {
         const std::size_t c = counted.size() - 1;
         if (!knownCut || counted.empty() || c >= m_rowCut.lines.size() || c >= m_rowCut.parts[knownPart].first.size()) {
@@ -1079,9 +1080,14 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     };
     const auto countKnownLines = [&](std::size_t from, std::size_t to) {
         const std::vector<TableRowSplit::Line>& known = *knownLines();
-        for (std::size_t j = from; j < to && j < known.size(); ++j) {
-            countLine(known[j].height, known[j].element);
-            newCellLine();
+        const std::size_t last = std::min(to, known.size());
+        if (from < last) {
+            counted.back().lines.insert(counted.back().lines.end(), known.begin() + static_cast<std::ptrdiff_t>(from),
+                                        known.begin() + static_cast<std::ptrdiff_t>(last));
+            counted.back().indexes.insert(counted.back().indexes.end(), last - from, cell->lines.size() - 1);
+            ruleLine.clear();
+            ruleHeights.clear();
+            lineStart = -1;
         }
         p = kCellPadding;
         h = 0;

@@ -1,5 +1,7 @@
 #include "engine/formats/pagination/BookParserFinishedData.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/PlatformType.h"
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/formats/pagination/BookParseWorkService.h"
 #include "engine/foundation/text/BlockPageMap.h"
@@ -24,6 +28,46 @@ namespace {
 std::string text(const PageAddress& page)
 {
     return "(" + std::to_string(page.blockIndex) + ", " + std::to_string(page.pageIndex) + ")";
+}
+
+// The page of a position number found by walking every page from the target's block on, as the lookup did
+// before it bisected: the reference the lookup must agree with.
+PageAddress walkedPageOf(const BookModel& model, int64_t number)
+{
+    Position target;
+    target.setCurrentNumber(number);
+    const int32_t blockCount = model.getHtmlFileCount();
+    if (target.getBlockIndex() < 0) {
+        return PageAddress();
+    }
+    for (int32_t block = target.getBlockIndex(); block < blockCount; ++block) {
+        const std::shared_ptr<const BlockPageMap> pageMap = model.getBlockPageMap(block);
+        if (!pageMap) {
+            continue;
+        }
+        const int32_t pageCount
+            = pageMap->pageCount > 0 ? pageMap->pageCount : static_cast<int32_t>(pageMap->pages.size());
+        for (int32_t index = 0; index < pageCount; ++index) {
+            const auto start = pageMap->pages.find(index);
+            if (start == pageMap->pages.end()) {
+                break;
+            }
+            const Position& pageStart = start->second;
+            if (pageStart == target || target < pageStart) {
+                return PageAddress(block, index);
+            }
+            if (block == blockCount - 1 && index == pageCount - 1) {
+                return PageAddress(block, index);
+            }
+            const PageAddress following
+                = index + 1 < pageCount ? PageAddress(block, index + 1) : PageAddress(block + 1, 0);
+            Position followingStart;
+            if (!model.getPageStartPosition(following, &followingStart) || target < followingStart) {
+                return PageAddress(block, index);
+            }
+        }
+    }
+    return PageAddress();
 }
 
 // Three blocks with 2, 0 and 3 pages, numbered the way a successful parse numbers them.
@@ -250,6 +294,108 @@ TEST_F(BookParserFinishedDataTest, LinksParagraphsAndImagesGiveTheirNoneValuesWh
     EXPECT_NE(data.getPageStyle(0), nullptr);
     EXPECT_EQ(data.getPageStyle(5), nullptr);
     EXPECT_EQ(data.getTocPageBlockIndex(), -1);
+}
+
+// A real book paginated: the page of every place near a page start, at a block's start and past its
+// end is the one a walk over all pages finds, also when a block's map has a gap or no page count.
+TEST(BookParserFinishedDataRealBookTest, PageOfAPositionNumberIsTheOneAWalkOverThePagesFinds)
+{
+    installEngineTestPlatform();
+    TempFolder folder;
+    BookInfo book;
+    book.bookId = "finished-data-real-book";
+    book.bookPath = folder.copyTestBook("epub/childrens-literature.epub");
+    ReadAreaConfig config;
+    config.screenWidth = 640;
+    config.screenHeight = 900;
+    config.readWidth = 600;
+    config.readHeight = 860;
+    config.textSize = 20;
+    config.lineSpace = 4;
+    config.leftRightSpace = 10;
+    config.upDownSpace = 10;
+    config.wordSpace = 1;
+    std::filesystem::create_directories(folder.filePath("cache"));
+    RecordingClientService client(folder.filePath("cache"), config);
+    std::string error;
+    BookDataService service(&book, "", &client, PlatformType::Mac, &error, false);
+    std::string message;
+    ASSERT_TRUE(service.init(&message)) << message;
+    service.initParseInfo();
+    service.initParseComponent();
+    ASSERT_EQ(service.startParse(0), 0) << error;
+    const std::shared_ptr<BookModel> model = getBookModel(book);
+    BookParserFinishedData data(book);
+
+    const auto check = [&model, &data](const std::string& what) {
+        int32_t largest = 0;
+        int32_t checked = 0;
+        std::vector<Position> places;
+        for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+            places.push_back(Position(block, 0, 0));
+            places.push_back(Position(block, 1000000, 0));
+            const std::shared_ptr<const BlockPageMap> pageMap = model->getBlockPageMap(block);
+            if (!pageMap) {
+                continue;
+            }
+            largest = std::max(largest, static_cast<int32_t>(pageMap->pages.size()));
+            for (const auto& page : pageMap->pages) {
+                const Position& start = page.second;
+                const int32_t paragraph = start.getParagraphIndex();
+                const int32_t element = start.getElementIndex();
+                places.push_back(start);
+                places.push_back(Position(block, paragraph, element + 1));
+                places.push_back(Position(block, paragraph, element + 100000));
+                places.push_back(Position(block, paragraph + 1, 0));
+                places.push_back(Position(block, paragraph, 0));
+                if (element > 0) {
+                    places.push_back(Position(block, paragraph, element - 1));
+                }
+                if (paragraph > 0) {
+                    places.push_back(Position(block, paragraph - 1, 0));
+                }
+            }
+        }
+        places.push_back(Position(model->getHtmlFileCount(), 0, 0));
+        for (const Position& place : places) {
+            PageAddress found(8, 8);
+            data.getPageAddressByNumber(place.getCurrentNumber(), &found);
+            const PageAddress walked = walkedPageOf(*model, place.getCurrentNumber());
+            EXPECT_EQ(found, walked) << what << ": (" << place.getBlockIndex() << ", " << place.getParagraphIndex()
+                                     << ", " << place.getElementIndex() << ") on " << text(found) << ", not "
+                                     << text(walked);
+            checked += found == walked ? 1 : 0;
+        }
+        return std::make_pair(largest, checked);
+    };
+    const auto whole = check("as paginated");
+    EXPECT_GT(whole.first, 20) << "a block of many pages";
+    EXPECT_GT(whole.second, 200);
+
+    // The largest block's map with a page missing in its middle, without a page count, and with two pages that
+    // start at the same place.
+    int32_t largestBlock = 0;
+    for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+        if (model->getBlockPageCount(block) > model->getBlockPageCount(largestBlock)) {
+            largestBlock = block;
+        }
+    }
+    const std::shared_ptr<const BlockPageMap> paginated = model->getBlockPageMap(largestBlock);
+    const int32_t middle = paginated->pageCount / 2;
+    auto gap = std::make_shared<BlockPageMap>(*paginated);
+    gap->pages.erase(middle);
+    model->setBlockPageMap(largestBlock, gap);
+    check("with a gap");
+    auto uncounted = std::make_shared<BlockPageMap>(*paginated);
+    uncounted->pageCount = 0;
+    model->setBlockPageMap(largestBlock, uncounted);
+    check("without a page count");
+    auto repeated = std::make_shared<BlockPageMap>(*paginated);
+    repeated->pages[middle] = repeated->pages[middle - 1];
+    model->setBlockPageMap(largestBlock, repeated);
+    check("with a repeated start");
+    service.clear();
+    clearBookModel(book);
 }
 
 } // namespace

@@ -1696,7 +1696,8 @@ std::vector<OddTableCase> oddTableCases()
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
         // Rows taller than a tiny page go on over pages of their own: these chapters take hundreds to thousands of
-        // them there, each laid out and looked up again by the test (the tall* chapters cover the cut on small pages).
+        // them there, and each page of such a row lays out again an empty line for every line of its long cells
+        // outside the part it shows (the tall* chapters cover the cut on small pages).
         const std::string heavy = name;
         if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong" && heavy != "listLong" && heavy != "styledLong"
             && heavy != "manyTables") {
