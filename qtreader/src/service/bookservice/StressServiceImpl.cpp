@@ -662,7 +662,8 @@ void StressServiceImpl::attachTextStressToPages(TextStress* overlay, bool front)
         } else if (end >= leftEnd) {
             pair->rightPage.stresses.emplace_back(overlay);
             // A left page ending in a table row cut over pages shows elements after its end in its later cells.
-            if (start < pair->leftPage.shownEnd()) {
+            const Position shownEnd = pair->leftPage.shownEnd();
+            if (leftEnd < shownEnd && start < shownEnd) {
                 pair->leftPage.stresses.emplace_back(overlay);
             }
         } else {

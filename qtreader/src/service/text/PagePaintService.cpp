@@ -710,7 +710,7 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
                    baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(), painter);
 }
 
-void PagePaintService::paintTR(TextPage* page, TextLine* line, PainterService* painter)
+void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)
 {
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
         if (cell == nullptr) {
@@ -728,7 +728,7 @@ void PagePaintService::paintTR(TextPage* page, TextLine* line, PainterService* p
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {
-                    applyWordStyle(area, page, painter);
+                    applyWordStyle(area, nullptr, painter);
                     const auto* word = static_cast<const TextWordElement*>(area->element.data());
                     // As on a page's lines: a glyph measured after the character before it stands the kerning
                     // between the two further left (beside the character before it on the cell's line).
