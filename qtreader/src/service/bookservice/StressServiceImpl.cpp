@@ -198,7 +198,7 @@ void StressServiceImpl::findStressToTextPage(TextPage* page)
     }
     for (const auto& entry : m_textStresses) {
         TextStress* overlay = entry.second.data();
-        if (overlay != nullptr && overlay->isIntersect(page->startPosition, page->endPosition)) {
+        if (overlay != nullptr && overlay->isIntersect(page->startPosition, page->shownEnd())) {
             overlay->markAreas(page->lines, kAreaMark);
             page->stresses.emplace_back(overlay);
         }
@@ -214,7 +214,7 @@ void StressServiceImpl::findStressToTextPage(TextPage* page)
         }
         TextSearchResultStress probe;
         probe.setStress(hit.data());
-        if (!probe.isIntersect(page->startPosition, page->endPosition)) {
+        if (!probe.isIntersect(page->startPosition, page->shownEnd())) {
             continue;
         }
         auto* overlay = new TextSearchResultStress();
@@ -630,10 +630,10 @@ bool StressServiceImpl::isStressInPage(Stress* stress, TextPagePair* pair, bool 
     }
     TextSearchResultStress probe;
     probe.setStress(stress);
-    if (probe.isIntersect(pair->leftPage.startPosition, pair->leftPage.endPosition)) {
+    if (probe.isIntersect(pair->leftPage.startPosition, pair->leftPage.shownEnd())) {
         return true;
     }
-    return alsoRight && probe.isIntersect(pair->rightPage.startPosition, pair->rightPage.endPosition);
+    return alsoRight && probe.isIntersect(pair->rightPage.startPosition, pair->rightPage.shownEnd());
 }
 
 int StressServiceImpl::searchOverlayCountForTest() const
@@ -661,6 +661,11 @@ void StressServiceImpl::attachTextStressToPages(TextStress* overlay, bool front)
             pair->rightPage.stresses.emplace_back(overlay);
         } else if (end >= leftEnd) {
             pair->rightPage.stresses.emplace_back(overlay);
+            // A left page ending in a table row cut over pages shows elements after its end in its later cells.
+            const Position shownEnd = pair->leftPage.shownEnd();
+            if (leftEnd < shownEnd && start < shownEnd) {
+                pair->leftPage.stresses.emplace_back(overlay);
+            }
         } else {
             pair->leftPage.stresses.emplace_back(overlay);
         }

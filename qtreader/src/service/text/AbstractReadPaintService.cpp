@@ -593,7 +593,7 @@ bool AbstractReadPaintService::entryPageByNumber(int64_t number)
         return false;
     }
     PageAddress page;
-    parseFinishData->getPageAddressByNumber(number, &page);
+    getPageAddressOfNumber(number, &page);
     if (!isValidAddress(page)) {
         return false;
     }
@@ -601,6 +601,14 @@ bool AbstractReadPaintService::entryPageByNumber(int64_t number)
     setUserSelectedCatalog(false);
     savePositionAndPrepareData(page);
     return true;
+}
+
+void AbstractReadPaintService::getPageAddressOfNumber(int64_t number, PageAddress* page)
+{
+    if (page == nullptr) {
+        return;
+    }
+    parseFinishData->getPageAddressByNumber(pagePaintService->pageLookupNumber(number), page);
 }
 
 bool AbstractReadPaintService::entryPageByPageIndex(int32_t pageNumber)

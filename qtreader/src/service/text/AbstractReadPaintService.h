@@ -107,6 +107,9 @@ public:
     // Jumps (set, prepare, no repaint) to the page holding the position `number`, or to page number `pageNumber`
     // (from 1). False, nothing changed, while no page count is known or when there is no such page.
     bool entryPageByNumber(int64_t number) override;
+    // The pagination's page of the position, but for a position inside a table row cut over pages the page of the
+    // row's part that shows it (PagePaintService::pageLookupNumber).
+    void getPageAddressOfNumber(int64_t number, PageAddress* page) override;
     bool entryPageByPageIndex(int32_t pageNumber) override;
     QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
     bool startSelection(const QPointer<ElementArea>& area) override;

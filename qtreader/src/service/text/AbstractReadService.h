@@ -98,6 +98,9 @@ public:
     virtual void savePositionAndPrepareData(const PageAddress& page) = 0;
     // Shows the page holding the position `number`; false when there is none.
     virtual bool entryPageByNumber(int64_t number) = 0;
+    // The page that shows the position `number` into *page ((-1, -1) when none; nothing for null). Here the
+    // pagination's page of the position; a service that lays pages out refines it where its layout knows better.
+    virtual void getPageAddressOfNumber(int64_t number, PageAddress* page);
     // Shows page `pageNumber` (from 1); false when there is none.
     virtual bool entryPageByPageIndex(int32_t pageNumber) = 0;
     // The area at `point`; with `exact` false also the last area of a line when the point lies right of it.

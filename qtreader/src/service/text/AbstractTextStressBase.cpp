@@ -1,6 +1,11 @@
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
 
 namespace {
 
@@ -9,17 +14,56 @@ constexpr int32_t kNote = 5;
 // Rectangles reach this far above the font size, so that accents and the underline gap are covered.
 constexpr int32_t kRectangleExtra = 5;
 
-// The areas of a line that still exist, left to right.
-std::vector<ElementArea*> liveAreas(const TextLine& line)
+// A row of areas as the page shows it, left to right: an ordinary line, or one line of a table cell. `bottom` is
+// the bottom of its text band (a rectangle stands on it).
+struct Run
 {
-    std::vector<ElementArea*> live;
-    live.reserve(line.textElementAreaList.size());
-    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
-        if (!area.isNull()) {
-            live.push_back(area.data());
+    std::vector<ElementArea*> areas;
+    int32_t bottom = 0;
+};
+
+// The rows of areas of `lines` that hold an area still existing, in reading order: each ordinary line, and for a
+// table-row line the lines of its cells, cell by cell (a row's cells hold its elements one cell after the other).
+std::vector<Run> runsOf(const std::vector<QPointer<TextLine>>& lines)
+{
+    std::vector<Run> runs;
+    for (const QPointer<TextLine>& line : lines) {
+        if (line.isNull()) {
+            continue;
+        }
+        if (line->table == nullptr) {
+            Run run;
+            run.bottom = line->baseline;
+            run.areas.reserve(line->textElementAreaList.size());
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (!area.isNull()) {
+                    run.areas.push_back(area.data());
+                }
+            }
+            if (!run.areas.empty()) {
+                runs.push_back(std::move(run));
+            }
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            if (cell == nullptr) {
+                continue;
+            }
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                Run run;
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull()) {
+                        run.areas.push_back(area.data());
+                        run.bottom = std::max(run.bottom, area->bottom);
+                    }
+                }
+                if (!run.areas.empty()) {
+                    runs.push_back(std::move(run));
+                }
+            }
         }
     }
-    return live;
+    return runs;
 }
 
 int32_t fontHeightOf(const ElementArea& area)
@@ -31,10 +75,10 @@ int32_t fontHeightOf(const ElementArea& area)
     return fontSizeToPixel(style->fontSize);
 }
 
-QRect rectangleOf(const TextLine& line, const ElementArea& first, const ElementArea& last)
+QRect rectangleOf(const Run& run, const ElementArea& first, const ElementArea& last)
 {
     const int32_t height = fontHeightOf(first) + kRectangleExtra;
-    return QRect(first.left, line.baseline - height, last.right - first.left, height);
+    return QRect(first.left, run.bottom - height, last.right - first.left, height);
 }
 
 } // namespace
@@ -81,11 +125,8 @@ void AbstractTextStressBase::markAreas(const std::vector<QPointer<TextLine>>& li
     const Position first = *start;
     const Position last = *end;
     bool marking = false;
-    for (const QPointer<TextLine>& line : lines) {
-        if (line.isNull()) {
-            continue;
-        }
-        for (ElementArea* area : liveAreas(*line)) {
+    for (const Run& run : runsOf(lines)) {
+        for (ElementArea* area : run.areas) {
             if (!marking && *area == first) {
                 marking = true;
             }
@@ -112,40 +153,25 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
     const Position last = *end;
     QVector<QRect> rectangles;
 
-    // The first line that reaches the start, and in it the first area at or after the start (the range may
-    // begin on an earlier page).
-    std::size_t lineIndex = 0;
+    // The first row of areas that reaches the start, and in it the first area at or after the start (the range
+    // may begin on an earlier page).
+    const std::vector<Run> runs = runsOf(lines);
+    std::size_t runIndex = 0;
     std::size_t firstIndex = 0;
-    bool found = false;
-    for (; lineIndex < lines.size() && !found; ++lineIndex) {
-        if (lines[lineIndex].isNull()) {
-            continue;
-        }
-        const std::vector<ElementArea*> live = liveAreas(*lines[lineIndex]);
-        if (live.empty() || *live.back() < first) {
-            continue;
-        }
-        for (firstIndex = 0; firstIndex < live.size(); ++firstIndex) {
-            if (*live[firstIndex] >= first) {
-                break;
-            }
-        }
-        found = true;
-        break;
+    while (runIndex < runs.size() && *runs[runIndex].areas.back() < first) {
+        ++runIndex;
     }
-    if (!found) {
+    if (runIndex == runs.size()) {
         return rectangles;
     }
+    const std::vector<ElementArea*>& opening = runs[runIndex].areas;
+    while (firstIndex < opening.size() && *opening[firstIndex] < first) {
+        ++firstIndex;
+    }
 
-    for (; lineIndex < lines.size(); ++lineIndex, firstIndex = 0) {
-        if (lines[lineIndex].isNull()) {
-            continue;
-        }
-        const TextLine& line = *lines[lineIndex];
-        const std::vector<ElementArea*> live = liveAreas(line);
-        if (live.empty()) {
-            continue;
-        }
+    for (; runIndex < runs.size(); ++runIndex, firstIndex = 0) {
+        const Run& run = runs[runIndex];
+        const std::vector<ElementArea*>& live = run.areas;
         std::size_t lastIndex = live.size() - 1;
         const bool endsHere = *live.back() >= last;
         if (endsHere) {
@@ -154,11 +180,11 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
                 ++endIndex;
             }
             if (endIndex == live.size()) {
-                continue; // no area at the end on this line: the next line is tried the same way
+                continue; // no area at the end on this row: the next one is tried the same way
             }
             lastIndex = endIndex;
         }
-        rectangles.append(rectangleOf(line, *live[firstIndex], *live[lastIndex]));
+        rectangles.append(rectangleOf(run, *live[firstIndex], *live[lastIndex]));
         if (fillAreas) {
             for (std::size_t i = firstIndex; i <= lastIndex; ++i) {
                 areas.emplace_back(live[i]);

@@ -42,15 +42,18 @@ public:
     bool isIntersect(const Position& pageStart, const Position& pageEnd) const;
     // Whether `position` lies in the range, ends included; false when empty or `position` is null.
     bool contains(const Position* position) const;
+    // The areas of `lines` are read in reading order: an ordinary line's, and for a table-row line the lines of
+    // its cells, cell by cell, each cell's line as a line of its own.
     // For background highlights and notes (kinds 3 and 5) only: sets `stressMark` to `mark` on every area of
-    // `lines` from the area of the range's start through the area of its end, in line order. Nothing is marked
+    // `lines` from the area of the range's start through the area of its end, in that order. Nothing is marked
     // when no area lies at the start.
     void markAreas(const std::vector<QPointer<TextLine>>& lines, uint8_t mark) const;
-    // The rectangles the range covers on `lines`, one per line: from the first covered area (the first area of
-    // the page when the range starts earlier) to the line's last area, or to the area of the range's end on the
-    // line where it ends. A rectangle's top is the line's baseline - (h + 5) and its height h + 5, h being the
-    // first area's font size in pixels. Fills `areas` with the covered areas when it was empty. None when the
-    // overlay lacks a start or an end.
+    // The rectangles the range covers on `lines`, one per line (a cell's line counts as one): from the first
+    // covered area (the first area of the page when the range starts earlier) to the line's last area, or to the
+    // area of the range's end on the line where it ends. A rectangle's top is the line's baseline - (h + 5) and its
+    // height h + 5, h being the first area's font size in pixels (a cell's line: the bottom of its lowest area
+    // stands for the baseline). Fills `areas` with the covered areas when it was empty. None when the overlay
+    // lacks a start or an end.
     std::optional<QVector<QRect>> makeRectangles(const std::vector<QPointer<TextLine>>& lines);
 
     std::vector<QPointer<ElementArea>> areas;

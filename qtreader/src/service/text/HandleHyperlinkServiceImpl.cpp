@@ -200,7 +200,7 @@ bool HandleHyperlinkServiceImpl::moveBackFromHyperLink(int32_t x, int32_t y)
         return false;
     }
     PageAddress page;
-    readService->getParseFinishData()->getPageAddressByNumber(returnPosition.getCurrentNumber(), &page);
+    readService->getPageAddressOfNumber(returnPosition.getCurrentNumber(), &page);
     readService->setPageIndex(page);
     readService->preparePageByPageIndex();
     readService->setUserSelectedCatalog(false);

@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/PagePaintService.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -730,7 +731,7 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                     applyWordStyle(area, nullptr, painter);
                     const auto* word = static_cast<const TextWordElement*>(area->element.data());
                     // As on a page's lines: a glyph measured after the character before it stands the kerning
-                    // between the two further left (cell areas are not chained, so the line says which came before).
+                    // between the two further left (beside the character before it on the cell's line).
                     const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
                         && before->right == area->left;
                     painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
@@ -848,6 +849,13 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
     const int32_t tolerance = area.wordSpace;
     const TextPage& page = area.screenWidth >= point.x() ? pagePair->leftPage : pagePair->rightPage;
     for (const QPointer<TextLine>& line : page.lines) {
+        if (!line.isNull() && line->table != nullptr) {
+            const QPointer<ElementArea> inCell = cellAreaAt(*line, exact, point);
+            if (!inCell.isNull()) {
+                return inCell;
+            }
+            continue;
+        }
         if (line.isNull() || line->textElementAreaList.empty()) {
             continue;
         }
@@ -862,6 +870,55 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
             if (!candidate.isNull() && candidate->left - tolerance < point.x()
                 && point.x() < candidate->right + tolerance) {
                 return candidate;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int64_t PagePaintService::pageLookupNumber(int64_t number)
+{
+    Position position;
+    position.setCurrentNumber(number);
+    const int32_t partStart = pageService->cutRowPartStart(position);
+    if (partStart < 0) {
+        return number;
+    }
+    return Position(position.getBlockIndex(), position.getParagraphIndex(), partStart).getCurrentNumber();
+}
+
+QPointer<ElementArea> PagePaintService::cellAreaAt(const TextLine& line, bool exact, const QPoint& point) const
+{
+    const int32_t tolerance = config->getReadAreaConfig().wordSpace;
+    for (const std::unique_ptr<TextTableCell>& cell : line.table->cells) {
+        // A cell spanning rows is as high as the rows it spans: its lines belong to the row it starts in.
+        if (cell == nullptr || cell->isContinuation() || point.x() < cell->x || point.x() >= cell->x + cell->width
+            || point.y() < cell->y || point.y() >= cell->y + cell->height) {
+            continue;
+        }
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            QPointer<ElementArea> last;
+            int32_t top = INT32_MAX;
+            int32_t bottom = INT32_MIN;
+            for (const QPointer<ElementArea>& each : cellLine) {
+                if (!each.isNull()) {
+                    last = each;
+                    top = std::min(top, each->top);
+                    bottom = std::max(bottom, each->bottom);
+                }
+            }
+            if (last.isNull() || point.y() < top - TextPageService::kCellPadding
+                || point.y() > bottom + TextPageService::kCellPadding) {
+                continue;
+            }
+            if (!exact && point.x() >= last->left) {
+                return last;
+            }
+            for (const QPointer<ElementArea>& candidate : cellLine) {
+                if (!candidate.isNull() && candidate->left - tolerance < point.x()
+                    && point.x() < candidate->right + tolerance) {
+                    return candidate;
+                }
             }
         }
     }
@@ -902,7 +959,7 @@ void PagePaintService::addSelectionToPage(TextPage* page, std::vector<QPointer<A
             return;
         }
     }
-    if (selection->isIntersect(page->startPosition, page->endPosition)) {
+    if (selection->isIntersect(page->startPosition, page->shownEnd())) {
         stresses->emplace_back(selection.get());
     }
 }

@@ -73,8 +73,9 @@ public:
     // The reading service's cached paragraph of `position`.
     TextParagraphService* getTextParagraphService(const Position& position) override;
     // The area under `point` on the page it falls on (x up to screenWidth: the left page): the first area of a
-    // line that holds the point vertically, within wordSpace of the area's edges. With `exact` false a point
-    // right of a line's last area gives that area. Null when nothing is hit.
+    // line that holds the point vertically, within wordSpace of the area's edges (in a table row: of a line of the
+    // cell the point falls in). With `exact` false a point right of a line's last area gives that area. Null when
+    // nothing is hit.
     QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
     // Starts the selection at `area` (none for null). Always true.
     bool startSelection(const QPointer<ElementArea>& area) override;
@@ -86,6 +87,10 @@ public:
     // not there yet.
     void addSelectionToPage(TextPage* page, std::vector<QPointer<AbstractTextStressBase>>* stresses) override;
 
+    // The position number whose page shows the position numbered `number`: itself, or for a position inside a
+    // table row cut over pages the start of the row's part that shows it (TextPageService::cutRowPartStart).
+    int64_t pageLookupNumber(int64_t number);
+
     // The text of a list marker of `kind` for item `number`, as drawn: "3." (decimal), "03." (leading zero),
     // "iv." (lower roman) and so on; "三" for CJK numbering; empty for kinds without a text marker.
     static QString listMarkerText(int32_t number, int32_t kind);
@@ -96,6 +101,9 @@ private:
     // queues the next step. On the interface thread only (where pages are painted); queued by the constructor.
     void warmFonts(int step);
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
+    // The area under `point` in a cell of table-row `line` (as getElementAreaAt() finds it on a line, each line of
+    // the cell the point falls in standing for a line); null when none.
+    QPointer<ElementArea> cellAreaAt(const TextLine& line, bool exact, const QPoint& point) const;
     // The list marker a table-row line carries (a table standing for a list item), left of its first cell.
     void drawTableMarker(const TextLine& line, PainterService* painter);
     void paintTableCell(TextTableCell* cell, PainterService* painter);

@@ -319,7 +319,12 @@ void ReaderServiceFinal::extendSelection(const QPointer<ElementArea>& to)
     const ElementArea* first = nullptr;
     const ElementArea* second = nullptr;
     if ((to->right < w && from->right < w) || (to->right > w && from->right > w)) {
-        const bool toFirst = to->top < from->top || (to->top == from->top && to->left < from->left);
+        // The cells of a table row stand side by side but hold the row's elements one cell after the other: within
+        // one paragraph the elements' order is the reading order.
+        const bool sameParagraph
+            = to->getBlockIndex() == from->getBlockIndex() && to->getParagraphIndex() == from->getParagraphIndex();
+        const bool toFirst = sameParagraph ? to->getElementIndex() < from->getElementIndex()
+                                           : to->top < from->top || (to->top == from->top && to->left < from->left);
         first = toFirst ? to.data() : from.data();
         second = toFirst ? from.data() : to.data();
     } else if (from->right < w && to->right > w) {

@@ -1,6 +1,8 @@
 #include "qtreader/src/service/text/TextPage.h"
 
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
 
 namespace {
 
@@ -37,4 +39,30 @@ void TextPage::appendLine(std::unique_ptr<TextLine> line)
     if (line != nullptr) {
         lines.emplace_back(line.release());
     }
+}
+
+Position TextPage::shownEnd() const
+{
+    Position end = endPosition;
+    if (end.isInvalid()) {
+        return end;
+    }
+    for (const QPointer<TextLine>& line : lines) {
+        if (line.isNull() || line->table == nullptr) {
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            if (cell == nullptr) {
+                continue;
+            }
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull() && *area >= end) {
+                        end = Position(area->getBlockIndex(), area->getParagraphIndex(), area->getElementIndex() + 1);
+                    }
+                }
+            }
+        }
+    }
+    return end;
 }

@@ -32,6 +32,11 @@ public:
     void clear();
     // Appends `line` (may be null: nothing happens); the page owns it from now on.
     void appendLine(std::unique_ptr<TextLine> line);
+    // Where what the page shows ends, for finding the overlays that meet it: endPosition, or just after the last
+    // element a table row's cells show on the page when that lies further (a row cut over pages: the next part
+    // opens at the earliest element its lines start with, while a later cell of this part goes on beyond it).
+    // endPosition as it is when it is invalid.
+    Position shownEnd() const;
 
     int32_t tableRowCount = 0;
     std::vector<QPointer<TextLine>> lines; // owned

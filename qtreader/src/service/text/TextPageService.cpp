@@ -198,6 +198,7 @@ void TextPageService::refreshReadAreaConfig()
     m_latinMemo = LatinFace();
     m_breakRule = LineBreakRule(config->getLineStartPunctuation(), config->getLineEndPunctuation());
     m_descents.clear();
+    m_lookupCut = RowCut();
 }
 
 void TextPageService::log(const QString& text) const
@@ -959,6 +960,96 @@ void TextPageService::keepCellLines(TextTableCell* cell, const std::vector<Table
     cell->contentHeight = contentHeight;
 }
 
+bool TextPageService::cutFits(const RowCut& cut, const TextParagraphService& row) const
+{
+    return cut.block == row.blockIndex && cut.paragraph == row.paragraphIndex && cut.readWidth == m_config.readWidth
+        && cut.readHeight == m_config.readHeight && cut.textSize == m_config.textSize
+        && cut.wordSpace == m_config.wordSpace && cut.fontName == m_fontName;
+}
+
+int32_t TextPageService::cutRowPartStart(const Position& position)
+{
+    TextParagraphService* row = paragraphAt(position.getBlockIndex(), position.getParagraphIndex());
+    if (row == nullptr || controlCodeAt(*row, 0) != kTableRow) {
+        return -1;
+    }
+    if (!cutFits(m_lookupCut, *row)) {
+        if (cutFits(m_rowCut, *row) && !m_rowCut.parts.empty()) {
+            m_lookupCut = m_rowCut;
+        } else {
+            // The row is laid out on a line of its own; the state of the table being laid out stays as it was.
+            const std::map<int32_t, int32_t> widths = columnWidths;
+            const std::vector<QPointer<TextTable>> rows = tableRows;
+            const int32_t left = tableLeft;
+            const int32_t width = tableWidth;
+            const int32_t marker = tableMarker;
+            const int32_t markerNumber = tableMarkerNumber;
+            RowCut kept = std::move(m_rowCut);
+            m_rowCut = RowCut();
+            columnWidths.clear();
+            tableRows.clear();
+            findTableStart(row);
+            {
+                TextLine line(row);
+                int32_t next = row->getParagraphElementCount();
+                static_cast<void>(buildTableRow(&line, row, 0, &next));
+            }
+            if (cutFits(m_rowCut, *row)) {
+                m_lookupCut = std::move(m_rowCut);
+            } else {
+                m_lookupCut = RowCut {row->blockIndex,
+                                      row->paragraphIndex,
+                                      m_config.readWidth,
+                                      m_config.readHeight,
+                                      m_config.textSize,
+                                      m_config.wordSpace,
+                                      m_fontName,
+                                      {},
+                                      {},
+                                      {}};
+            }
+            m_rowCut = std::move(kept);
+            columnWidths = widths;
+            tableRows = rows;
+            tableLeft = left;
+            tableWidth = width;
+            tableMarker = marker;
+            tableMarkerNumber = markerNumber;
+        }
+    }
+    const std::vector<TableRowSplit::Part>& parts = m_lookupCut.parts;
+    if (parts.size() < 2) {
+        return -1;
+    }
+    // The line that holds the element: the one starting last at or before it (the cells hold the row's elements
+    // one after the other, each cell's lines in order).
+    const int32_t element = position.getElementIndex();
+    bool found = false;
+    int32_t latest = 0;
+    std::size_t cell = 0;
+    std::size_t line = 0;
+    for (std::size_t c = 0; c < m_lookupCut.lines.size(); ++c) {
+        for (std::size_t j = 0; j < m_lookupCut.lines[c].size(); ++j) {
+            const int32_t starts = m_lookupCut.lines[c][j].element;
+            if (starts <= element && (!found || starts >= latest)) {
+                found = true;
+                latest = starts;
+                cell = c;
+                line = j;
+            }
+        }
+    }
+    if (!found) {
+        return -1;
+    }
+    for (const TableRowSplit::Part& part : parts) {
+        if (cell < part.first.size() && cell < part.end.size() && part.first[cell] <= line && line < part.end[cell]) {
+            return part.startElement;
+        }
+    }
+    return -1;
+}
+
 int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row, int32_t startElement,
                                        int32_t* nextElement)
 {
@@ -1002,10 +1093,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     std::vector<CountedLines> counted;
     // The part shown of a row cut before: the elements of each of its cells the part shows, from the element its
     // first line in the part starts with to before the one its first line after the part starts with.
-    const bool knownCut = m_rowCut.block == row->blockIndex && m_rowCut.paragraph == row->paragraphIndex
-        && m_rowCut.readWidth == m_config.readWidth && m_rowCut.readHeight == m_config.readHeight
-        && m_rowCut.textSize == m_config.textSize && m_rowCut.wordSpace == m_config.wordSpace
-        && m_rowCut.fontName == m_fontName && !m_rowCut.parts.empty();
+    const bool knownCut = cutFits(m_rowCut, *row) && !m_rowCut.parts.empty();
     std::size_t knownPart = 0;
     while (knownCut && knownPart + 1 < m_rowCut.parts.size()
            && m_rowCut.parts[knownPart + 1].startElement <= startElement) {
@@ -1424,6 +1512,7 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
         const int32_t v = (cell->height - cell->contentHeight - kRowExtraHeight) / 2;
         int32_t t = cell->y + kCellPadding;
         const int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
+        QPointer<ElementArea> previous; // the cell's area before, across its lines
         for (std::size_t index = 0; index < cell->lines.size(); ++index) {
             const std::vector<QPointer<ElementArea>>& cellLine = cell->lines[index];
             QPointer<ElementArea> last;
@@ -1459,6 +1548,11 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
                     area->baseline = area->bottom - fontDescent(px);
                     lineHeight = std::max(lineHeight, px);
                 }
+                // A cell's words are found, selected and marked as a line's are: through the spread's area map and
+                // the chain of areas (which stays within the cell).
+                link(previous, area.data());
+                previous = area;
+                registerArea(area.data());
             }
             t += kCellPadding + lineHeight;
         }

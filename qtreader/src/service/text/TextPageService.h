@@ -89,6 +89,13 @@ public:
     // second page). The right page continues the left page's chain of word areas when it starts inside the same
     // paragraph. True when either page was laid out. REQUIRES: `spread` is cleared.
     [[nodiscard]] bool prepareDoublePage(TextPagePair* spread);
+    // For a position inside a table row cut over pages (pagination and this layout cut it alike: TableRowSplit):
+    // the element the part of the row that shows the position starts with. A further part's page opens at that
+    // element, and the first part's page holds it, so the page of a position inside a cut row is the page of that
+    // element: a later cell's word of one part may come after the element the next part opens with. -1 for any
+    // other position (one before the row's first line included). The row is measured apart from the page being
+    // laid out, once for the lookups of the same row.
+    int32_t cutRowPartStart(const Position& position);
     // Fills `page` (a page of `spread`) from `start` up to `end` without arranging it; an invalid `end` means
     // the end of the book (past trailing blocks without paragraphs). `lastArea` is the last word area of the
     // spread's preceding page, or null. False (the page cleared) for an invalid start or a paragraph that cannot
@@ -240,6 +247,10 @@ private:
         std::vector<std::size_t> lineCounts; // each cell's lines laid out whole
     };
     RowCut m_rowCut;
+    // The cut of the row cutRowPartStart() looked up last (no parts: a row that fits a page).
+    RowCut m_lookupCut;
+    // Whether `cut` was made of `row` with the current reading area and font.
+    bool cutFits(const RowCut& cut, const TextParagraphService& row) const;
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;
     // The end of the book: one past the last element of the last paragraph of the last block that has
     // paragraphs. False when no block has one or that paragraph cannot be decoded.

@@ -1,6 +1,8 @@
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +15,16 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMutexLocker>
+#include <QRect>
 #include <QRegularExpression>
+#include <QVector>
 #include <gtest/gtest.h>
 
+#include "engine/formats/client/ParseFinishData.h"
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/AbstractTextStressBase.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/ElementArea.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -26,8 +32,12 @@
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextElement.h"
 #include "qtreader/src/service/text/TextImageElement.h"
+#include "qtreader/src/service/text/TextLine.h"
+#include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/HeadlessReadingArea.h"
@@ -232,7 +242,8 @@ TEST_F(ReaderServiceFinalTest, ClickOnPunctuationSelectsTheSpanItClosesOrOpens)
     };
     const std::vector<Case> cases = {
         {"second full-width comma: back to the first", kFirstLine, 7, std::make_pair(5, 6), QStringLiteral("丙丁")},
-        {"first full-width comma: back to the paragraph's start", kFirstLine, 4, std::make_pair(2, 3), QStringLiteral("甲乙")},
+        {"first full-width comma: back to the paragraph's start", kFirstLine, 4, std::make_pair(2, 3),
+         QStringLiteral("甲乙")},
         {"full stop: back to the paragraph's start over the commas", kFirstLine, 10, std::make_pair(2, 9),
          QStringLiteral("甲乙，丙丁，戊己")},
         {"unclosed opening quote: to the paragraph's end", 2, 4, std::make_pair(5, 8), QStringLiteral("天地玄黄")},
@@ -700,5 +711,250 @@ TEST_F(ReaderServiceFinalPictureTest, PicturesOpenTheirPreviewAndADragOverThemCo
     EXPECT_TRUE(m_area->calls.filter(QRegularExpression(QStringLiteral("^show(SelectMenu|Translate):"))).isEmpty());
     EXPECT_FALSE(input().isSelecting());
 }
+
+// A chapter of one table between two paragraphs (`rows`: the table's rows).
+std::string tableBook(const TempFolder& folder, const std::string& name, const std::string& rows)
+{
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Table</title></head><body><p>Before the table.</p><table>"
+                  + rows + "</table><p>After the table.</p></body></html>\n");
+    return writeEpub(folder, name, members);
+}
+
+// Marks on the words of table cells, in both page modes (the parameter).
+class ReaderServiceFinalTableTest : public ReaderServiceFinalTest, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+    // The areas of the first and the last character of the word `text` on a line of a table cell of the spread
+    // (a character is an element); nulls when there is none.
+    std::pair<QPointer<ElementArea>, QPointer<ElementArea>> cellWord(const std::string& text)
+    {
+        QMutexLocker locker(&lock());
+        TextPagePair* pair = input().getTextPagePair();
+        for (const TextPage* page : {&pair->leftPage, &pair->rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (std::size_t first = 0; first < cellLine.size(); ++first) {
+                            std::string read;
+                            for (std::size_t last = first; last < cellLine.size() && read.size() < text.size();
+                                 ++last) {
+                                const QPointer<ElementArea>& area = cellLine[last];
+                                if (area.isNull() || area->element.isNull()
+                                    || area->element->getKind() != TextElement::kWord) {
+                                    break;
+                                }
+                                read += static_cast<const TextWordElement*>(area->element.data())->text;
+                                if (read == text) {
+                                    return {cellLine[first], area};
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+    // The rectangles the overlay of `record` paints on the spread.
+    QVector<QRect> rectanglesOf(const Stress* record)
+    {
+        QMutexLocker locker(&lock());
+        TextPagePair* pair = input().getTextPagePair();
+        QVector<QRect> all;
+        for (TextPage* page : {&pair->leftPage, &pair->rightPage}) {
+            for (const QPointer<AbstractTextStressBase>& overlay : page->stresses) {
+                if (!overlay.isNull() && overlay->getStress().data() == record) {
+                    const std::optional<QVector<QRect>> placed = overlay->makeRectangles(page->lines);
+                    all += placed.value_or(QVector<QRect>());
+                }
+            }
+        }
+        return all;
+    }
+
+    static bool covers(const QVector<QRect>& rectangles, const ElementArea& area)
+    {
+        return std::any_of(rectangles.begin(), rectangles.end(), [&area](const QRect& r) {
+            return r.left() <= area.left && r.left() + r.width() >= area.right && r.top() < area.bottom
+                && r.top() + r.height() > area.top;
+        });
+    }
+
+    // A mark of `kind` over `first` to `last` (as stored: by position number), put into the store and on the
+    // spread.
+    QPointer<Stress> mark(int32_t kind, int64_t first, int64_t last)
+    {
+        QPointer<Stress> record = new Stress;
+        record->stressType = kind;
+        record->setStartNumber(first);
+        record->setEndNumber(last);
+        QMutexLocker locker(&lock());
+        input().getStressService()->addTextStress(record);
+        return record;
+    }
+
+    QSize areaSize(int32_t pageWidth, int32_t height) const
+    {
+        return QSize(GetParam() == 2 ? 2 * pageWidth : pageWidth, height);
+    }
+};
+
+TEST_P(ReaderServiceFinalTableTest, AWordInACellIsHitSelectedHighlightedAndMarkedAsASearchHit)
+{
+    const std::string book
+        = tableBook(m_folder, "table.epub", "<tr><td>alpha beta</td><td>gamma delta</td><td>zeta</td></tr>");
+    open(book, GetParam(), areaSize(700, 900));
+    const auto gamma = cellWord("gamma");
+    const auto delta = cellWord("delta");
+    const auto zeta = cellWord("zeta");
+    ASSERT_FALSE(gamma.first.isNull());
+    ASSERT_FALSE(delta.first.isNull());
+    ASSERT_FALSE(zeta.first.isNull());
+    const int64_t gammaNumber = gamma.first->getCurrentNumber();
+    const int64_t gammaEnd = gamma.second->getCurrentNumber();
+    const int64_t deltaEnd = delta.second->getCurrentNumber();
+    {
+        QMutexLocker locker(&lock());
+        EXPECT_EQ(input().getTextPagePair()->findArea(gammaNumber).data(), gamma.first.data());
+        EXPECT_EQ(input().getElementAreaAt(true, centre(*delta.first)).data(), delta.first.data());
+    }
+
+    // A drag over the word selects it.
+    drag({centre(*gamma.first), centre(*gamma.second)});
+    ASSERT_TRUE(selection().has_value());
+    EXPECT_EQ(*selection(), std::make_pair(gammaNumber, gammaEnd));
+    EXPECT_EQ(selectedText(), QStringLiteral("gamma"));
+
+    // A background highlight, an underline and a wavy line over the two words paint on them.
+    const QImage plain = m_area->paint();
+    for (const int32_t kind : {3, 2, 10}) {
+        SCOPED_TRACE(kind);
+        const QPointer<Stress> record = mark(kind, gammaNumber, deltaEnd);
+        const QVector<QRect> placed = rectanglesOf(record.data());
+        EXPECT_TRUE(covers(placed, *gamma.first));
+        EXPECT_TRUE(covers(placed, *delta.second));
+        const QImage marked = m_area->paint();
+        int changed = 0;
+        for (const QRect& r : placed) {
+            for (int y = r.top(); y <= r.bottom() + 2; ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    changed += plain.valid(x, y) && plain.pixel(x, y) != marked.pixel(x, y) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(changed, 0) << "the mark is painted on the words";
+        QMutexLocker locker(&lock());
+        input().getStressService()->deleteStressFromMemory(record);
+        delete record.data(); // the store leaves the record to its caller
+    }
+
+    // A search hit on a word of the last cell is marked once the spread is laid out again.
+    Stress* hit = new Stress;
+    hit->stressType = 12;
+    hit->setStartNumber(zeta.first->getCurrentNumber());
+    hit->setEndNumber(zeta.second->getCurrentNumber());
+    {
+        QMutexLocker locker(&lock());
+        input().getStressService()->addSearchResultStress(hit);
+        input().preparePageByPageIndex();
+    }
+    const auto zetaAgain = cellWord("zeta");
+    ASSERT_FALSE(zetaAgain.first.isNull());
+    EXPECT_TRUE(covers(rectanglesOf(hit), *zetaAgain.first));
+    EXPECT_TRUE(covers(rectanglesOf(hit), *zetaAgain.second));
+
+    // After a restart the highlight stored by position numbers paints on the cell's words again.
+    m_area->closeReaderWindow();
+    m_area.reset();
+    open(book, GetParam(), areaSize(700, 900));
+    const auto reopened = cellWord("gamma");
+    ASSERT_FALSE(reopened.first.isNull());
+    const QPointer<Stress> stored = mark(3, gammaNumber, deltaEnd);
+    EXPECT_TRUE(covers(rectanglesOf(stored.data()), *reopened.first));
+}
+
+TEST_P(ReaderServiceFinalTableTest, AWordInALaterCellOfARowCutOverPagesOpensThePageThatShowsIt)
+{
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 120; ++i) {
+        first += "a" + std::to_string(i) + " ";
+        second += "b" + std::to_string(i) + " ";
+    }
+    open(tableBook(m_folder, "tall.epub", "<tr><td>" + first + "</td><td>" + second + "</td></tr>"), GetParam(),
+         areaSize(400, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    // The last word of the second cell on every page that shows a part of the row, with that page.
+    std::map<int64_t, std::pair<int32_t, int32_t>> shown; // number -> (block, page)
+    for (int32_t page = 1; page <= pages; ++page) {
+        m_area->entryPageByPageIndex(page);
+        QMutexLocker locker(&lock());
+        TextPagePair* pair = input().getTextPagePair();
+        const PageIndexRecord& record = *input().getPageIndexRecord();
+        const std::pair<const TextPage*, PageAddress> sides[]
+            = {{&pair->leftPage, record.firstPage}, {&pair->rightPage, record.secondPage}};
+        for (const auto& side : sides) {
+            for (const QPointer<TextLine>& line : side.first->lines) {
+                if (line.isNull() || line->table == nullptr || line->table->cells.size() < 2) {
+                    continue;
+                }
+                for (const std::vector<QPointer<ElementArea>>& cellLine : line->table->cells[1]->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (!area.isNull()) {
+                            shown[area->getCurrentNumber()] = {side.second.blockIndex, side.second.pageIndex};
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Only the last of each page's words of the second cell.
+    std::map<std::pair<int32_t, int32_t>, int64_t> lastOnPage;
+    for (const auto& entry : shown) {
+        lastOnPage[entry.second] = entry.first;
+    }
+    ASSERT_GE(lastOnPage.size(), 3u) << "the row is cut over pages";
+    for (const auto& entry : lastOnPage) {
+        const int64_t number = entry.second;
+        SCOPED_TRACE(number);
+        m_area->entryPageByPageIndex(1);
+        Stress* hit = new Stress;
+        hit->stressType = 12;
+        hit->setStartNumber(number);
+        hit->setEndNumber(number);
+        {
+            QMutexLocker locker(&lock());
+            input().getStressService()->clearSearchResultStress();
+            input().getStressService()->addSearchResultStress(hit);
+            ASSERT_TRUE(input().entryPageByNumber(number));
+            const TextPagePair* pair = input().getTextPagePair();
+            const PageIndexRecord& record = *input().getPageIndexRecord();
+            const PageAddress page(entry.first.first, entry.first.second);
+            EXPECT_TRUE(record.firstPage == page || (GetParam() == 2 && record.secondPage == page))
+                << "the word was shown on page " << page.pageIndex << ", opened " << record.firstPage.pageIndex;
+            EXPECT_FALSE(pair->findArea(number).isNull()) << "the spread shows the word";
+        }
+        const QPointer<ElementArea> area = [&]() {
+            QMutexLocker locker(&lock());
+            return input().getTextPagePair()->findArea(number);
+        }();
+        if (!area.isNull()) {
+            EXPECT_TRUE(covers(rectanglesOf(hit), *area)) << "the search hit is marked";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));
 
 } // namespace
