@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/formats/book/AbstractBookFile.h"
 #include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ClientService.h"
@@ -31,6 +35,16 @@ const char kMissingKey[] = "invalid map<K, T> key";
 
 // Page starts with a paragraph or element index from this value on no longer have numbers of their own.
 constexpr int32_t kIndexLimit = 100000;
+
+// Hands the memory a parse freed back to the system. A parse allocates in the arenas of its own threads (and the
+// text measuring's fonts hold per-thread data that goes with them); the C library keeps what they freed for later
+// allocations of those arenas, which the next parse, on other threads, may not reuse.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -145,6 +159,7 @@ int32_t BookParseWorkService::readBookByFileName(int64_t number, const std::stri
         m_logger->info(m_tag, "readBook startParse......");
         const int32_t result = startParse(blockIndex, number, anchor, address);
         m_logger->info(m_tag, "readBook startParse end !! ");
+        releaseFreedMemory();
 
         if (bookModel->getOver()) {
             m_logger->info(m_tag, "over() == true saveCache is no !! ");

@@ -66,13 +66,18 @@ int32_t charClassOf(uint8_t firstByte)
 
 // The class of `character`, a whole character or what the text holds of it (not empty): kThreeBytes for a wide
 // one.
-int32_t layoutClassOf(std::string_view character)
+inline int32_t layoutClassOf(std::string_view character)
 {
-    const int32_t charClass = charClassOf(static_cast<uint8_t>(character[0]));
-    if (charClass == kThreeBytes && character.size() == 3 && !UnicodeUtil::isWideCharacter(character)) {
-        return kNarrowThreeBytes;
+    const auto lead = static_cast<uint8_t>(character[0]);
+    if (lead < 0xE0 || lead >= 0xF0 || character.size() != 3) {
+        return charClassOf(lead);
     }
-    return charClass;
+    // Lead bytes E3-E9 start U+3000..U+9FFF (CJK punctuation, kana, ideographs): all wide, decided without the
+    // call, since most characters of a CJK book take this way.
+    if (lead >= 0xE3 && lead <= 0xE9) {
+        return kThreeBytes;
+    }
+    return UnicodeUtil::isWideCharacter(character) ? kThreeBytes : kNarrowThreeBytes;
 }
 
 // Whether a word space is kept before the character at `position` of `text`: a wide character follows (as the

@@ -1,6 +1,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,23 @@ TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButThoseOfAlphabeticText)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(UnicodeUtil::isWideCharacter(c.text), c.wide);
+    }
+}
+
+// The line breaking takes every three-byte character led by E3..E9 (U+3000..U+9FFF, whatever its continuation
+// bytes) for a wide one without asking: it must be one.
+TEST_F(UnicodeUtilTest, EveryCharacterOfTheCjkLeadBytesIsWide)
+{
+    for (unsigned lead = 0xE3; lead <= 0xE9; ++lead) {
+        for (unsigned second = 0; second < 0x100; ++second) {
+            for (unsigned third = 0; third < 0x100; ++third) {
+                const char text[] = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)};
+                if (!UnicodeUtil::isWideCharacter(std::string_view(text, 3))) {
+                    ADD_FAILURE() << std::hex << lead << ' ' << second << ' ' << third;
+                    return;
+                }
+            }
+        }
     }
 }
 
