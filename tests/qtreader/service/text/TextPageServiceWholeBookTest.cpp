@@ -280,8 +280,9 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules, kept blanks of preformatted text where a line wraps; Latin words among kana in the reader's
-    // default font at a large text size.
+    // horizontal rules, kept blanks of preformatted text where a line wraps, a line break right after a line that
+    // wraps at the paragraph's last blank (right-to-left text in narrow columns); Latin words among kana in the
+    // reader's default font at a large text size.
     const struct
     {
         const char* book;
@@ -291,6 +292,7 @@ std::vector<TypesetCase> typesetCases()
     } smallWindowBooks[] = {
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
+        {"epub/israelsailing.epub", 2, {QSize(240, 320), 24, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
