@@ -87,6 +87,23 @@ const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t ind
     return static_cast<const TextWordElement*>(element.data());
 }
 
+// Whether nothing from element `index` to the paragraph's end shows or opens a line: styles and controls other
+// than a line break only.
+bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t e = index; e < paragraph.getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl
+            || static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first word element at or after `index`; null when there is none.
 const TextWordElement* firstWordFrom(const TextParagraphService& paragraph, int32_t index)
 {
@@ -609,6 +626,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     }
 
     line->height += lineMax;
+    if (next >= 0 && next < count && !line->hardBreak && !(limitInParagraph && limit.getElementIndex() >= next)
+        && showsNothingFrom(*paragraph, next)) {
+        // The line the wrap would open holds nothing (the break that followed the wrap is passed over, the style
+        // records after it show nothing): the paragraph ends with this line, as pagination gives that line back.
+        next = count;
+        e = count;
+    }
     if (e >= count && paragraphStyle != nullptr) {
         line->marginBottom = px(&QTTextStyle::marginBottom);
         line->height += line->marginBottom;

@@ -280,8 +280,9 @@ std::vector<TypesetCase> typesetCases()
         }
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
-    // horizontal rules, kept blanks of preformatted text where a line wraps; Latin words among kana in the reader's
-    // default font at a large text size.
+    // horizontal rules, kept blanks of preformatted text where a line wraps, a line break right after a line that
+    // wraps at the paragraph's last blank (right-to-left text in narrow columns); Latin words among kana in the
+    // reader's default font at a large text size.
     const struct
     {
         const char* book;
@@ -291,6 +292,7 @@ std::vector<TypesetCase> typesetCases()
     } smallWindowBooks[] = {
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
+        {"epub/israelsailing.epub", 2, {QSize(240, 320), 24, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
@@ -1964,6 +1966,82 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
     }
     EXPECT_GT(pageEnds, 10);
 }
+// Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
+// text and as character references), stored as surrogate pairs, on pages of a few lines, and a table cell holding
+// them, its row cut over pages: pagination and the layout count each such character as one element, so that every
+// page starts where the engine started it and the pages show each character once and in order.
+class TextPageServiceSupplementaryBookTest : public ReaderFontBookTest<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        const char* const words[] = {"a\xF0\x9F\x98\x80z",
+                                     "\xF0\xA0\xAE\x9F\xF0\xA0\x80\x80",
+                                     "word",
+                                     "\xF0\x9D\x91\xA5+\xF0\x9D\x91\xA6",
+                                     "\xE4\xB8\x80\xF0\x9F\x8C\x8A",
+                                     "end\xF0\x9F\x98\x80."};
+        std::string body;
+        for (int i = 0; i < 30; ++i) {
+            std::string paragraph;
+            for (int w = 0; w < 8 + i % 5; ++w) {
+                paragraph += std::string(paragraph.empty() ? "" : " ") + words[(i + w) % 6];
+            }
+            m_expected += paragraph;
+            body += "<p>" + paragraph + "</p>\n";
+        }
+        // The same characters written as character references.
+        for (int i = 0; i < 12; ++i) {
+            std::string paragraph;
+            std::string source;
+            for (int w = 0; w < 8 + i % 5; ++w) {
+                paragraph += std::string(paragraph.empty() ? "" : " ") + "q\xF0\x9F\x98\x80r\xF0\xA0\x80\x80";
+                source += std::string(source.empty() ? "" : " ") + "q&#x1F600;r&#131072;";
+            }
+            m_expected += paragraph;
+            body += "<p>" + source + "</p>\n";
+        }
+        std::string cell;
+        for (int w = 0; w < 40; ++w) {
+            cell += std::string(cell.empty() ? "" : " ") + words[w % 6];
+        }
+        m_expected += cell;
+        body += "<table><tr><td>" + cell + "</td></tr></table>\n";
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Beyond</title></head><body>\n"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(300, 180);
+        geometry.textSize = 20;
+        openBook(writeEpub(m_folder, "beyond.epub", members), 1, "supplementary-book", QString(), geometry);
+    }
+
+    std::string m_expected;
+};
+
+TEST_F(TextPageServiceSupplementaryBookTest, PagesShowEveryCharacterOnceInOrder)
+{
+    QString shown;
+    int32_t pagesInParagraphs = 0;
+    for (int32_t page = 1; page <= m_results->getTotalPageCount(); ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        shown += pageText(m_service->getTextPagePair()->leftPage);
+        Position start;
+        m_results->getPageStartPosition(address(page), &start);
+        pagesInParagraphs += start.getElementIndex() > 2 ? 1 : 0;
+    }
+    m_service->getTextPagePair()->clear();
+    shown.remove(QLatin1Char(' '));
+    QString expected = QString::fromStdString(m_expected);
+    expected.remove(QLatin1Char(' '));
+    EXPECT_GT(pagesInParagraphs, 5);
+    const int32_t from = static_cast<int32_t>(shown.indexOf(expected.left(12)));
+    ASSERT_GE(from, 0) << shown.toStdString();
+    EXPECT_EQ(shown.mid(from, expected.size()).toStdString(), expected.toStdString());
+}
+
 // A chapter that is not well-formed (a stray "&", an unclosed break and picture, a mismatched end tag) reaches the
 // pages whole, in the reader's default face, as its well-formed text would.
 class TextPageServiceMalformedBookTest : public ReaderFontBookTest<int32_t>
