@@ -96,7 +96,8 @@ private:
     // queues the next step. On the interface thread only (where pages are painted); queued by the constructor.
     void warmFonts(int step);
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
-    // The list marker a table-row line carries (a table standing for a list item), left of its first cell.
+    // The list marker a table-row line carries (a table standing for a list item), left of its first cell, and the
+    // outer marker beside it (see TextLine::outerListType).
     void drawTableMarker(const TextLine& line, PainterService* painter);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
