@@ -52,8 +52,10 @@ public:
     // the first row of each part of a table split by a table in a cell with empty cells up to the table's columns;
     // version 7 writes no row before a table in a row's cell when nothing of the row shows before it; version 8
     // writes, in the row after such a table, an empty cell spanning the rows left for each cell of a row above
-    // that spans into it.
-    static constexpr uint32_t kFormatVersion = 8;
+    // that spans into it; version 9 writes no row after such a table when the rest of the row shows nothing, counts
+    // an item that shows nothing before the list nested in it and puts its marker and number on the nested list's
+    // first item (the outer marker), and gives a table standing for a list item the item's first-line indent.
+    static constexpr uint32_t kFormatVersion = 9;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

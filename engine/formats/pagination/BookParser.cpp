@@ -1140,7 +1140,14 @@ void BookParser::addParagraphStyle(const TextStyle* style)
             const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
             return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
         };
-        m_tableRow.setMargins(margin(TextStyle::kLengthMarginLeft), margin(TextStyle::kLengthMarginRight));
+        int32_t left = margin(TextStyle::kLengthMarginLeft);
+        if (style != nullptr && style->listStyleType() != 0) {
+            // A table carrying a list item's marker stands where the item's text would start: at its first-line
+            // indent, as the page layout places it.
+            const int32_t size = getFontSize(style);
+            left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+        }
+        m_tableRow.setMargins(left, margin(TextStyle::kLengthMarginRight));
     }
     if (isContainer()) {
         return;

@@ -156,13 +156,16 @@ int32_t TableRowLayout::endRow()
     int32_t height = 0;
     // Cells of the previous row that span down into this one take their places here.
     const auto addContinuations = [&]() {
-        while (column < static_cast<int32_t>(m_previousRow.size())) {
-            const PlacedCell& above = m_previousRow[static_cast<std::size_t>(column)];
-            if (above.originRow < 0 || m_rowIndex - above.originRow >= above.originSpan) {
+        // (Looked up by grid column: a cell spanning columns stands for all of them.)
+        for (;;) {
+            const auto above = std::find_if(m_previousRow.begin(), m_previousRow.end(),
+                                            [column](const PlacedCell& cell) { return cell.column == column; });
+            if (above == m_previousRow.end() || above->originRow < 0
+                || m_rowIndex - above->originRow >= above->originSpan) {
                 break;
             }
-            cells.push_back(above);
-            ++column;
+            cells.push_back(*above);
+            column += std::max(above->columns, 1);
         }
     };
     // The characters of the cell's current line, with their heights, for the line-break rule.
@@ -196,6 +199,7 @@ int32_t TableRowLayout::endRow()
             const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
             const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
             int32_t width = 0;
+            const int32_t firstColumn = column;
             if (style.columnSpan > 0) {
                 const int32_t last = std::min(column + style.columnSpan - 1, columns - 1);
                 for (int32_t spanned = column; spanned <= last; ++spanned) {
@@ -209,11 +213,12 @@ int32_t TableRowLayout::endRow()
             open = true;
             openSpan = style.rowSpan;
             paddings = style.paddings;
-            cells.push_back(PlacedCell {openSpan > 0 ? m_rowIndex : -1, openSpan, width});
             m_cellLines.emplace_back();
             room = width - kCellPadding;
             p = kCellPadding;
             ++column;
+            cells.push_back(
+                PlacedCell {openSpan > 0 ? m_rowIndex : -1, openSpan, width, firstColumn, column - firstColumn});
             h = 0;
             finished = 0;
             endLine();

@@ -105,6 +105,8 @@ private:
         int32_t originRow = -1;
         int32_t originSpan = 0;
         int32_t width = 0;
+        int32_t column = 0; // the first grid column it stands in
+        int32_t columns = 1; // the grid columns it takes
     };
 
     void measureColumns();

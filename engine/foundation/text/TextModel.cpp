@@ -338,6 +338,10 @@ void TextModel::addTextStyle(const TextStyle& style)
     if (style.listItemNumber() >= 0) {
         entries.integerEntry(TextStyle::kPropertyListItemNumber, style.listItemNumber());
     }
+    if (style.outerListStyleType() != 0) {
+        entries.integerEntry(TextStyle::kPropertyOuterListStyleType, style.outerListStyleType());
+        entries.integerEntry(TextStyle::kPropertyOuterListItemNumber, style.outerListItemNumber());
+    }
     if (style.columnSpan() > 0) {
         entries.integerEntry(TextStyle::kPropertyColumnSpan, style.columnSpan());
     }

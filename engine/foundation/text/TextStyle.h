@@ -45,6 +45,8 @@ public:
     static constexpr int32_t kPropertyBorderStyleLeft = 7; // then top 8, right 9, bottom 10
     static constexpr int32_t kPropertyRowSpan = 11;
     static constexpr int32_t kPropertyColumnSpan = 12;
+    static constexpr int32_t kPropertyOuterListStyleType = 13;
+    static constexpr int32_t kPropertyOuterListItemNumber = 14;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -170,6 +172,16 @@ public:
     // -1 when not set; 0 is a valid number.
     int32_t listItemNumber() const { return m_listItemNumber; }
     void setListItemNumber(int32_t number) { m_listItemNumber = number; }
+    // The marker and number of the item one list level up whose first shown line is this paragraph's first line
+    // (an item that shows nothing before the list nested in it): 0 and -1 when not set. Set by the XHTML parser
+    // only, on a list item's first paragraph.
+    int32_t outerListStyleType() const { return m_outerListStyleType; }
+    int32_t outerListItemNumber() const { return m_outerListItemNumber; }
+    void setOuterListMarker(int32_t code, int32_t number)
+    {
+        m_outerListStyleType = code;
+        m_outerListItemNumber = number;
+    }
     int32_t columnSpan() const { return m_columnSpan; }
     void setColumnSpan(int32_t span) { m_columnSpan = span; }
     int32_t rowSpan() const { return m_rowSpan; }
@@ -284,6 +296,8 @@ private:
     int32_t m_listStyleType = 0;
     int32_t m_display = 0;
     int32_t m_listItemNumber = -1;
+    int32_t m_outerListStyleType = 0;
+    int32_t m_outerListItemNumber = -1;
     std::string m_fontFamily;
     std::optional<TextStyleLength> m_lineHeight;
     int32_t m_columnSpan = 0;

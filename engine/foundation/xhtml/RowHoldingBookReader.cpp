@@ -6,10 +6,10 @@
 
 namespace {
 
-// The regions of a table row and of its cells: a header cell, the row, a cell.
+// The regions of a table's start, of a table row and of its cells: the start, a header cell, the row, a cell.
 bool isRowRegion(int32_t kind)
 {
-    return kind == 81 || kind == 82 || kind == 83;
+    return kind == 80 || kind == 81 || kind == 82 || kind == 83;
 }
 
 } // namespace
@@ -22,8 +22,17 @@ RowHoldingBookReader::~RowHoldingBookReader() = default;
 
 void RowHoldingBookReader::hold()
 {
-    release();
     m_holding = true;
+}
+
+void RowHoldingBookReader::dropAfter(std::size_t count)
+{
+    while (m_held.size() > count) {
+        if (m_held.back().call == Call::BeginParagraph) {
+            --m_heldParagraphs;
+        }
+        m_held.pop_back();
+    }
 }
 
 void RowHoldingBookReader::release()

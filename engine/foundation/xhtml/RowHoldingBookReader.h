@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_ROWHOLDINGBOOKREADER_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_ROWHOLDINGBOOKREADER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,10 +15,12 @@ class TextStyle;
 
 // The book reader the XHTML parser writes to: it passes every call on to the parser's sink, but can hold back the
 // start of a table row until the row shows something. While it holds, the calls that only make the row's frame
-// (paragraph starts and ends and their styles, the regions of a row and its cells, the hand-over of collected
-// text) are kept in order; the first call that writes anything else (text, a picture, a link, another region)
-// gives them to the sink first. A row that ends up showing nothing can so be dropped whole (a table in the row's
-// first cell before any text: no empty row stands above it).
+// (paragraph starts and ends and their styles, the regions of a table's start, of a row and of its cells, the hand-over
+// of collected text) are kept in order; the first call that writes anything else (text, a picture, a link, another
+// region) gives them to the sink first. A row that ends up showing nothing can so be dropped whole (a table in the
+// row's first cell before any text: no empty row stands above it), and so can the rest of a row after a table in one of
+// its cells that shows nothing more (no empty row below the inner table), the start of the table's next part being
+// held on until a row of that part shows something or the table ends.
 //
 // Queries go to the sink; the paragraph counter counts the paragraphs held back as begun. Thread-safety: that of
 // the parser that owns it.
@@ -28,7 +31,7 @@ public:
     explicit RowHoldingBookReader(AbstractBookReader* sink);
     ~RowHoldingBookReader() override;
 
-    // Starts holding the frame calls that follow (nothing is held yet).
+    // Starts holding the frame calls that follow; while it holds already, it goes on holding what it holds.
     void hold();
     // Whether it holds, nothing having been written since hold().
     bool holding() const { return m_holding; }
@@ -36,6 +39,10 @@ public:
     void release();
     // Forgets the calls held and stops holding.
     void drop();
+    // The number of calls held so far (0 when it does not hold), and forgetting those held after the first `count`
+    // of them while holding on.
+    std::size_t heldCalls() const { return m_held.size(); }
+    void dropAfter(std::size_t count);
 
     void beginParagraph(int32_t kind) override;
     void endParagraph() override;

@@ -142,6 +142,9 @@ void XHTMLParser::ListState::reset()
     continuesItem = false;
     resumedItems.clear();
     tableItems.clear();
+    outerMarker = 0;
+    outerNumber = -1;
+    outerDepth = 0;
 }
 
 namespace {

@@ -118,6 +118,12 @@ public:
         // One entry per open list: whether it stands in a table inside an item that the table interrupted (see
         // continuesItem), whose rest is buffered again only when that table ends.
         std::vector<bool> tableItems;
+        // An item that shows nothing before the list nested in it is counted when that list starts; its marker and
+        // number wait here for the first item of the nested list written (whose first line is the item's first
+        // shown line), which carries them as its outer marker. `outerDepth` is the nested list's depth (0: none).
+        int32_t outerMarker = 0;
+        int32_t outerNumber = -1;
+        int32_t outerDepth = 0;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
@@ -286,10 +292,17 @@ public:
         int32_t nextColumn = 0;
         bool continuedRow = false;
         bool splitting = false; // the open row is ended for a table in its cell: it goes on in the next part
+        // The open row is the rest of a row after a table in one of its cells, held back with the start of its part
+        // (the first `partStartCalls` calls held) until it shows something: when it shows nothing, it is not
+        // written, and the next row opens the part.
+        bool heldRest = false;
+        std::size_t partStartCalls = 0;
         // It stands in a list item, whose content is buffered again when it ends (`detachedItem`: an item outside
         // any list).
         bool inListItem = false;
         bool detachedItem = false;
+        // It carries an item's marker: it stands at the item's first-line indent, and so do its further parts.
+        bool markerIndent = false;
     };
     TableState& getTableState() { return m_tableState; }
     // The table elements the document has started so far (hidden ones and those read as text included).

@@ -132,6 +132,19 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     return !counted && !shown;
 }
 
+void XHTMLTagItemAction::takeOuterMarker(XHTMLParser& parser, TextStyle& style)
+{
+    XHTMLParser::ListState& list = parser.getListState();
+    if (list.outerDepth == 0 || list.outerDepth != list.listDepth
+        || list.currentBuffer == XHTMLParser::ListState::Buffer::Detached) {
+        return;
+    }
+    style.setOuterListMarker(list.outerMarker, list.outerNumber);
+    list.outerMarker = 0;
+    list.outerNumber = -1;
+    list.outerDepth = 0;
+}
+
 std::size_t XHTMLTagItemAction::entriesOverList(XHTMLParser& parser)
 {
     const std::vector<StyleStackEntry>& stack = parser.getStyleStack();
@@ -173,6 +186,7 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
     if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {
         first.style->setListStyleType(marker);
         first.style->setListItemNumber(number);
+        takeOuterMarker(parser, *first.style);
     }
     const double margin = 2.0 * std::min(effectiveDepth(list), kMaxIndentLevel);
     for (HtmlElement& element : *elements) {

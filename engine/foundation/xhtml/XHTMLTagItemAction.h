@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
@@ -34,6 +35,11 @@ public:
     // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over
     // the list element's (0 at the item's end, whose entry is gone).
     static int32_t markerCode(XHTMLParser& parser, std::size_t above = 0);
+
+    // The first paragraph of an item (or the table standing for it) that is the first line shown of the item one
+    // level up, which showed nothing before the list nested in it, takes that item's marker and number as its
+    // outer marker (see XHTMLParser::ListState::outerMarker).
+    static void takeOuterMarker(XHTMLParser& parser, TextStyle& style);
 
     // Inside an item (an element in an li): the style entries from the nearest li up, which stand over the list
     // element's; 1 when no li is open.

@@ -1,5 +1,6 @@
 #include "engine/foundation/xhtml/XHTMLTagListAction.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -14,6 +15,9 @@ namespace {
 
 // The counter before the first item: the "start" value less one, so that the first item gets the start value; a
 // start of 0, or text that is no number, counts from 1. Kept within the int32 range.
+// List items are indented 2 em per level, at most this many levels deep (as XHTMLTagItemAction indents them).
+constexpr int32_t kMaxIndentLevel = 4;
+
 int32_t initialCounter(const char* start)
 {
     if (start == nullptr) {
@@ -44,8 +48,23 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
     // A list in a table inside an item that the table interrupted.
     list.tableItems.push_back(!list.collecting && list.continuesItem);
     if (list.collecting) {
+        const std::size_t above = XHTMLTagItemAction::entriesOverList(parser);
         resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
-        XHTMLTagItemAction::endItem(parser, XHTMLTagItemAction::entriesOverList(parser));
+        if (!resumed && list.outerDepth == 0 && list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop
+            && list.listDepth >= 1 && list.listDepth < kMaxIndentLevel && !list.itemCounters.empty()) {
+            // The item shows nothing before the nested list: it is counted now, and the nested list's first line
+            // (one indent level further right) carries its marker and number too. The rest of the item after the
+            // nested list goes on without them.
+            int32_t& counter = list.itemCounters.back();
+            if (counter < std::numeric_limits<int32_t>::max()) {
+                ++counter;
+            }
+            list.outerMarker = XHTMLTagItemAction::markerCode(parser, above);
+            list.outerNumber = counter;
+            list.outerDepth = list.listDepth + 1;
+            resumed = true;
+        }
+        XHTMLTagItemAction::endItem(parser, above);
     }
     list.continuesItem = false;
     list.resumedItems.push_back(resumed);
@@ -79,7 +98,18 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
     if (!list.elementLists.empty()) {
         list.elementLists.pop_back();
     }
-    const bool resumed = !list.resumedItems.empty() && list.resumedItems.back();
+    bool resumed = !list.resumedItems.empty() && list.resumedItems.back();
+    if (list.outerDepth != 0 && list.outerDepth > list.listDepth) {
+        // No item of the list took the enclosing item's marker (it wrote nothing): the item was not shown yet, so
+        // it is counted again by what it shows after the list.
+        if (!list.itemCounters.empty() && list.itemCounters.back() == list.outerNumber) {
+            --list.itemCounters.back();
+        }
+        list.outerDepth = 0;
+        list.outerMarker = 0;
+        list.outerNumber = -1;
+        resumed = false;
+    }
     if (!list.resumedItems.empty()) {
         list.resumedItems.pop_back();
     }

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 
@@ -96,6 +97,11 @@ void XHTMLTagRowAction::closeRow(XHTMLParser& parser)
         if (!table.splitting) {
             moveCoversDown(table);
         }
+        RowHoldingBookReader& holder = parser.getRowHolder();
+        // The rest of a row after a table in its cell that shows nothing (only the cells spanning down into it and
+        // empty cells).
+        const bool emptyRest = table.heldRest && !table.splitting && holder.holding();
+        table.heldRest = false;
         table.splitting = false;
         table.continuedRow = false;
         if (table.partColumns == 0 && !table.rowCells.empty()) {
@@ -112,7 +118,15 @@ void XHTMLTagRowAction::closeRow(XHTMLParser& parser)
         }
         table.rowOpen = false;
         paragraphEnd(parser);
-        parser.getRowHolder().release();
+        if (emptyRest) {
+            // Not written: no empty row stands below the inner table. The part's start is held on; the next row
+            // opens the part, with the cells of rows above spanning into it and as many columns as the others.
+            holder.dropAfter(table.partStartCalls);
+            table.partColumns = 0;
+            table.continuedRow = true;
+        } else {
+            holder.release();
+        }
     }
     table.columns = std::max(table.columns, table.rowColumns);
 }

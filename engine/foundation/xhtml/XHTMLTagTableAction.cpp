@@ -17,6 +17,10 @@ constexpr int32_t kRowKind = 82;
 // List items are indented 2 em per level, at most four levels deep (as XHTMLTagItemAction indents them).
 constexpr int32_t kMaxIndentLevel = 4;
 
+// The list-style-type "none": the further parts of a table carrying an item's marker show none, but stand where the
+// first part stands.
+constexpr int32_t kNoMarker = 1;
+
 } // namespace
 
 void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
@@ -34,7 +38,12 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     style->setLength(TextStyle::kLengthMarginRight, right);
     style->setListStyleType(marker);
     style->setListItemNumber(marker != 0 ? number : -1);
-    parser.addParagraphStyle(std::move(style), false);
+    if (marker != 0 && number >= 0) {
+        XHTMLTagItemAction::takeOuterMarker(parser, *style);
+    }
+    // A table carrying an item's marker takes the first-line indent of the item's text (the layout moves it right
+    // by that much), so that its marker stands where the other items' markers stand.
+    parser.addParagraphStyle(std::move(style), marker != 0);
     paragraphEnd(parser);
 }
 
@@ -63,6 +72,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
             // Nothing of the row shows before the inner table: the row is not written, and no empty row stands
             // above the inner table.
             holder.drop();
+            table.heldRest = false;
             table.rowOpen = false;
             table.openCell = 0;
             table.columns = std::max(table.columns, table.rowColumns);
@@ -96,6 +106,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         if (XHTMLTagItemAction::interruptItem(parser) && !list.itemCounters.empty()) {
             marker = XHTMLTagItemAction::markerCode(parser, XHTMLTagItemAction::entriesOverList(parser));
             number = list.itemCounters.back();
+            table.markerIndent = true;
         }
     }
     writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx}, marker, number);
@@ -104,7 +115,12 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
 void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
-    writeStart(parser, nullptr, table.marginLeft, table.marginRight);
+    // Held back until the rest of the row (or a row after it) shows something.
+    RowHoldingBookReader& holder = parser.getRowHolder();
+    holder.hold();
+    writeStart(parser, nullptr, table.marginLeft, table.marginRight, table.markerIndent ? kNoMarker : 0);
+    table.heldRest = true;
+    table.partStartCalls = holder.heldCalls();
     table.partColumns = 0; // a new part
     paragraphStart(parser, kRowKind);
     parser.addParagraphStyle(nullptr, false);
@@ -159,6 +175,10 @@ void XHTMLTagTableAction::doAtEnd(XHTMLParser& parser)
     }
     if (--table.depth > 0) {
         return;
+    }
+    if (parser.getRowHolder().holding()) {
+        // A part begun after a table in a cell whose rows show nothing: it is not written.
+        parser.getRowHolder().drop();
     }
     XHTMLParser::ListState& list = parser.getListState();
     if (table.nested && parser.getOuterTable() != nullptr) {

@@ -403,9 +403,14 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                                        style->backgroundColor.has_value()
                                            || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
-            drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset,
-                           first->top + (first->bottom - first->top - kMarkerBox) / 2, first->baseline, kMarkerBox,
-                           kMarkerBox, pixelSize, colour, painter);
+            const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
+            drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset, y, first->baseline,
+                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
+            if (line->outerListType != 0 && line->outerListType != kListNone) {
+                drawListMarker(line->outerItemNumber, line->outerListType,
+                               first->left - line->outerMarkerShift - kMarkerOffset, y, first->baseline, kMarkerBox,
+                               kMarkerBox, pixelSize, colour, painter);
+            }
         }
     }
 
@@ -706,8 +711,13 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t baseline = first != nullptr ? first->baseline : bottom;
     const int32_t pixelSize = first != nullptr ? getFontPixelSize(first->getTextStyle()) : textSize;
     painter->setFont(pixelSize, false, false, 0, false, nullptr);
-    drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, top + (bottom - top - kMarkerBox) / 2,
-                   baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(), painter);
+    const int32_t y = top + (bottom - top - kMarkerBox) / 2;
+    drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, y, baseline, kMarkerBox, kMarkerBox,
+                   pixelSize, textColor(), painter);
+    if (line.outerListType != 0 && line.outerListType != kListNone) {
+        drawListMarker(line.outerItemNumber, line.outerListType, cell.x - line.outerMarkerShift - kMarkerOffset, y,
+                       baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(), painter);
+    }
 }
 
 void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)

@@ -104,7 +104,8 @@ private:
     // The area under `point` in a cell of table-row `line` (as getElementAreaAt() finds it on a line, each line of
     // the cell the point falls in standing for a line); null when none.
     QPointer<ElementArea> cellAreaAt(const TextLine& line, bool exact, const QPoint& point) const;
-    // The list marker a table-row line carries (a table standing for a list item), left of its first cell.
+    // The list marker a table-row line carries (a table standing for a list item), left of its first cell, and the
+    // outer marker beside it (see TextLine::outerListType).
     void drawTableMarker(const TextLine& line, PainterService* painter);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,

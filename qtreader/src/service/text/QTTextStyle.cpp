@@ -28,6 +28,8 @@ constexpr int32_t kKeyBorderRightStyle = 9;
 constexpr int32_t kKeyBorderBottomStyle = 10;
 constexpr int32_t kKeyRowspan = 11;
 constexpr int32_t kKeyColspan = 12;
+constexpr int32_t kKeyOuterListType = 13;
+constexpr int32_t kKeyOuterItemNumber = 14;
 constexpr int32_t kKeyFontFamily = 50;
 constexpr int32_t kKeyColor = 51;
 constexpr int32_t kKeyBackgroundColor = 52;
@@ -154,6 +156,12 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         return;
     case kKeyAttribute6:
         attribute6 = first;
+        return;
+    case kKeyOuterListType:
+        outerListType = first;
+        return;
+    case kKeyOuterItemNumber:
+        outerItemNumber = first;
         return;
     case kKeyBold:
         bold = first > 0;

@@ -58,6 +58,10 @@ public:
     int32_t colspan = 0; // key 12
     int32_t rowspan = 0; // key 11
     int32_t attribute6 = -1; // key 6: the list item's number
+    // Keys 13 and 14: the marker and number of the item one list level up that showed nothing before the list
+    // nested in it, whose first shown line is the first line of this paragraph (or of the table it starts).
+    int32_t outerListType = 0;
+    int32_t outerItemNumber = -1;
     bool bold = false; // key 1
     bool italic = false; // key 2
     bool decoration = false; // key 3

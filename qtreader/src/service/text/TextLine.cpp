@@ -18,6 +18,7 @@ void TextLine::clear()
     paragraph = nullptr;
     nextElement = -1;
     listType = 0;
+    outerListType = 0;
     for (const QPointer<ElementArea>& area : textElementAreaList) {
         delete area.data();
     }

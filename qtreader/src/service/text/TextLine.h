@@ -56,6 +56,11 @@ public:
     std::unique_ptr<TextTable> table; // the row of a table-row line; null otherwise
     int32_t attribute6 = -1;
     int32_t listType = 0;
+    // The marker and number of the item one list level up whose first shown line this is (see
+    // QTTextStyle::outerListType), and how far left of the line's own marker it stands; 0 when there is none.
+    int32_t outerListType = 0;
+    int32_t outerItemNumber = -1;
+    int32_t outerMarkerShift = 0;
     bool hardBreak = false; // the line ended at a line break
     bool horizontalRule = false;
     bool justified = false; // the line ended for lack of room

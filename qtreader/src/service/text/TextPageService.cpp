@@ -475,6 +475,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         // A table standing for a list item that shows nothing before it: its first row carries the marker.
         tableMarker = paragraphStyle != nullptr ? paragraphStyle->listType : 0;
         tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
+        tableOuterMarker = paragraphStyle != nullptr ? paragraphStyle->outerListType : 0;
+        tableOuterNumber = paragraphStyle != nullptr ? paragraphStyle->outerItemNumber : -1;
         setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
@@ -494,6 +496,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (tableMarker != 0 && !line->table->cells.empty()) {
             line->listType = tableMarker;
             line->attribute6 = tableMarkerNumber;
+            line->outerListType = tableOuterMarker;
+            line->outerItemNumber = tableOuterNumber;
+            // The table's left margin is in em of the text size (2 em per list level).
+            line->outerMarkerShift = 2 * m_config.textSize;
             tableMarker = 0;
         }
         if (page != nullptr) {
@@ -537,6 +543,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (paragraphStyle != nullptr) {
             line->listType = paragraphStyle->listType;
             line->attribute6 = paragraphStyle->attribute6;
+            line->outerListType = paragraphStyle->outerListType;
+            line->outerItemNumber = paragraphStyle->outerItemNumber;
+            // One list level (2 em of the paragraph's size) further left.
+            line->outerMarkerShift = 2 * fontPx;
         }
     }
 
@@ -939,6 +949,11 @@ void TextPageService::setTableArea(TextParagraphService* start)
         return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
     };
     tableLeft = margin(style->marginLeft);
+    if (style->listType != 0) {
+        // A table carrying a list item's marker stands where the item's text would start, at its first-line indent:
+        // its marker so stands where the other items' markers stand.
+        tableLeft += std::max(firstLineIndent(style.data(), m_readService->getFontPixelSize(style)), 0);
+    }
     tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
 }
 
@@ -1145,8 +1160,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
 
     // Cells of the previous row that span down into this one get a continuation cell here.
     const auto addContinuations = [&]() {
-        while (!previousRow.isNull() && column < static_cast<int32_t>(previousRow->cells.size())) {
-            TextTableCell* above = previousRow->cells[static_cast<std::size_t>(column)].get();
+        // (Looked up by grid column: a cell spanning columns stands for all of them.)
+        while (!previousRow.isNull()) {
+            const auto found = std::find_if(previousRow->cells.begin(), previousRow->cells.end(),
+                                            [column](const std::unique_ptr<TextTableCell>& each) {
+                                                return each != nullptr && each->column == column;
+                                            });
+            if (found == previousRow->cells.end()) {
+                break;
+            }
+            TextTableCell* above = found->get();
             const QPointer<TextTableCell> origin = above->origin;
             if (origin.isNull() || table->rowIndex - origin->rowIndex >= origin->rowspan) {
                 break;
@@ -1156,9 +1179,11 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             continuation->width = origin->width;
             continuation->origin = origin;
             continuation->style = origin->style;
+            continuation->column = above->column;
+            continuation->columns = above->columns;
             spanning.push_back(above);
             x += above->width;
-            ++column;
+            column += std::max(above->columns, 1);
         }
     };
     // The characters of the open cell's current line (its areas, in order), with their heights, for the
@@ -1259,6 +1284,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 }
                 const QTTextStyle* cellStyle = cell->style.data();
                 int32_t width = 0;
+                cell->column = column;
                 if (cellStyle != nullptr && cellStyle->colspan > 0) {
                     const int32_t last = std::min(column + cellStyle->colspan - 1, columns - 1);
                     for (int32_t spanned = column; spanned <= last; ++spanned) {
@@ -1283,6 +1309,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 room = cell->width - kCellPadding;
                 p = kCellPadding;
                 ++column;
+                cell->columns = column - cell->column;
                 h = 0;
                 finished = 0;
                 if (knownLines() != nullptr) {

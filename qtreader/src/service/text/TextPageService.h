@@ -228,6 +228,8 @@ public:
     // takes; 0 when there is none or the row took it.
     int32_t tableMarker = 0;
     int32_t tableMarkerNumber = 0;
+    int32_t tableOuterMarker = 0; // the outer marker (see TextLine::outerListType) the same row takes
+    int32_t tableOuterNumber = -1;
 
 private:
     // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the

@@ -36,6 +36,8 @@ public:
     int32_t height = 0; // the row height, or the summed height of the rows a span covers
     int32_t contentHeight = 0;
     int32_t rowspan = 0;
+    int32_t column = 0; // the first grid column it stands in
+    int32_t columns = 1; // the grid columns it takes
     QPointer<QTTextStyle> style; // not owned (the cell's style element owns it)
     // The cell's lines, each its areas from left to right; the areas are owned.
     std::vector<std::vector<QPointer<ElementArea>>> lines;

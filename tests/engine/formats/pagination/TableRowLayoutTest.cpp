@@ -142,6 +142,23 @@ TEST_F(TableRowLayoutTest, ColumnsComeFromTheFirstRowWithContent)
     EXPECT_EQ(m_layout.endRow(), 18 + 7 + kExtra);
 }
 
+TEST_F(TableRowLayoutTest, ACellSpanningRowsKeepsItsGridColumnBehindACellSpanningColumns)
+{
+    // Columns of 80, 80 and 40 px; the 40 px cell spans down into the next row's third column.
+    m_layout.startRow();
+    TableRowLayout::CellStyle wide;
+    wide.columnSpan = 2;
+    cell("a", wide);
+    TableRowLayout::CellStyle tall;
+    tall.rowSpan = 2;
+    tall.width = 40;
+    cell("b", tall);
+    m_layout.endRow();
+    // The next row's cells take the first two columns: five characters fit the second one's 70 px line (they
+    // would wrap in the third's 30 px).
+    EXPECT_EQ(row({"a", "abcde"}), 18 + kExtra);
+}
+
 TEST_F(TableRowLayoutTest, TheColumnsShareTheWidthBetweenTheTablesMargins)
 {
     m_layout.setMargins(50, 30); // one column of 120 px: eleven characters a line

@@ -27,6 +27,7 @@ std::unique_ptr<TextStyle> cloneStyle(const TextStyle& style)
     copy->setFontWeight(style.fontWeight());
     copy->setListStyleType(style.listStyleType());
     copy->setListItemNumber(style.listItemNumber());
+    copy->setOuterListMarker(style.outerListStyleType(), style.outerListItemNumber());
     copy->setColumnSpan(style.columnSpan());
     copy->setRowSpan(style.rowSpan());
     for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,

@@ -105,4 +105,35 @@ TEST_F(RowHoldingBookReaderTest, ARowReleasedOrDroppedWhole)
     EXPECT_THAT(sink.calls(), ElementsAre("beginParagraph 80"));
 }
 
+TEST_F(RowHoldingBookReaderTest, APartsStartIsHeldOnWhileItsFirstRowIsDropped)
+{
+    start();
+    RowHoldingBookReader& reader = *readerPointer;
+    const RecordingBookReader& sink = *sinkPointer;
+    // A table's start, then a row showing nothing.
+    reader.hold();
+    reader.beginParagraph(80);
+    reader.startTextType(80);
+    reader.addParagraphStyle(TextStyle());
+    reader.endParagraph();
+    const std::size_t start = reader.heldCalls();
+    EXPECT_EQ(start, 4u);
+    reader.beginParagraph(82);
+    reader.startTextType(83);
+    reader.endTextType(83);
+    reader.endParagraph();
+    EXPECT_EQ(reader.getParagraphCounter(), sink.getParagraphCounter() + 2);
+    reader.dropAfter(start);
+    EXPECT_TRUE(reader.holding());
+    EXPECT_EQ(reader.getParagraphCounter(), sink.getParagraphCounter() + 1);
+    // The next row holds on to the start, and shows something: both are written.
+    reader.hold();
+    reader.beginParagraph(82);
+    EXPECT_THAT(sink.calls(), IsEmpty());
+    reader.addData("a");
+    EXPECT_THAT(sink.calls(),
+                ElementsAre("beginParagraph 80", "startTextType 80", "addParagraphStyle", "endParagraph",
+                            "beginParagraph 82", "addData a"));
+}
+
 } // namespace

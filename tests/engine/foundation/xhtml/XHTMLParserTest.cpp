@@ -156,9 +156,10 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
         {"column spans count in the row read ahead",
          "<table><tr><td colspan=\"2\">x</td><td>a<table><tr><td>b</td></tr></table>e</td><td>d</td>"
          "<td><table><tr><td>h</td></tr></table></td></tr><tr><td>f</td></tr></table>",
-         {80, 82, 80, 82, 80, 82, 80, 82, 80, 82, 82},
+         // (the row showing nothing after the last inner table is not written: the next row opens the last part)
+         {80, 82, 80, 82, 80, 82, 80, 82, 80, 82},
          {"[82:[83:x][83:a][83:][83:]", "[82:[83:b]", "[82:[83:][83:e][83:d][83:]", "[82:[83:h]",
-          "[82:[83:][83:][83:][83:]", "[82:[83:f]"}},
+          "[82:[83:f][83:][83:][83:][83:]"}},
         {"after the first row, the row after the inner table has the first row's columns",
          "<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d<table><tr><td>e</td></tr></table>f</td></tr>"
          "<tr><td>g</td></tr></table>",
@@ -167,8 +168,8 @@ TEST_F(XHTMLParserTest, TablesGiveAStartAndARowParagraphWithARegionPerCell)
         {"a table inside a table inside a cell is read as text",
          "<table><tr><td><table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td></tr></table></td>"
          "</tr></table>",
-         {80, 80, 82, 80, 82},
-         {"[82:[83:a[51:]b c]", "[82:[83:]"}},
+         {80, 80, 82},
+         {"[82:[83:a[51:]b c]"}},
         // Nothing of the row shows before the inner table: no empty row stands above it.
         {"a table that opens a row's first cell",
          "<table><tr id=\"r\"><td> <table><tr><td>a</td></tr></table>b</td><td>c</td></tr>"
@@ -248,7 +249,7 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
          "<tr><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
          {"0px 0px", "33.3333% 33.3333%", "0px 0px"}},
         {"the outer table keeps its margins when it goes on",
-         "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table></td></tr></table></li></ol>",
+         "<ol><li><table><tr><td>a</td><td><table><tr><td>f</td></tr></table>g</td></tr></table></li></ol>",
          {"2em 0px", "50% 0%", "2em 0px"}},
     };
     for (const auto& c : cases) {
@@ -256,6 +257,51 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body)));
         EXPECT_EQ(tableMargins(*m_reader), c.margins);
+    }
+}
+
+TEST_F(XHTMLParserTest, ARowShowingNothingAfterATableInItsCellIsNotWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::vector<int32_t> kinds;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a cell ending with a table, the last of its row and table",
+         "<table><tr><td>a</td><td>b<table><tr><td>c</td></tr></table></td></tr></table>",
+         {80, 82, 80, 82},
+         {"[82:[83:a][83:b]", "[82:[83:c]"}},
+        {"a cell ending with a table before empty cells",
+         "<table><tr><td>a<table><tr><td>c</td></tr></table></td><td></td><td> </td></tr></table>",
+         {80, 82, 80, 82},
+         {"[82:[83:a][83:][83:]", "[82:[83:c]"}},
+        {"the next row opens the table's next part",
+         "<table><tr><td>a</td><td>b<table><tr><td>c</td></tr></table></td></tr><tr><td>d</td><td>e</td></tr></table>",
+         {80, 82, 80, 82, 80, 82},
+         {"[82:[83:a][83:b]", "[82:[83:c]", "[82:[83:d][83:e]"}},
+        {"... with the cells of rows above spanning into it",
+         "<table><tr><td rowspan=\"2\">a</td><td>b<table><tr><td>c</td></tr></table></td></tr>"
+         "<tr><td>d</td></tr></table>",
+         {80, 82, 80, 82, 80, 82},
+         {"[82:[83:a][83:b]", "[82:[83:c]", "[82:[83:][83:d]"}},
+        {"two tables in one cell",
+         "<table><tr><td>a<table><tr><td>b</td></tr></table><table><tr><td>c</td></tr></table></td></tr></table>",
+         {80, 82, 80, 82, 80, 82},
+         {"[82:[83:a]", "[82:[83:b]", "[82:[83:c]"}},
+        {"an empty row of the document stays",
+         "<table><tr><td>a<table><tr><td>b</td></tr></table></td></tr><tr><td></td></tr><tr><td>c</td></tr></table>",
+         {80, 82, 80, 82, 80, 82, 82},
+         {"[82:[83:a]", "[82:[83:b]", "[82:[83:]", "[82:[83:c]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        const auto structure = tableStructure(*m_reader);
+        EXPECT_EQ(structure.first, c.kinds);
+        EXPECT_EQ(structure.second, c.rows);
     }
 }
 

@@ -26,16 +26,24 @@ struct Item
     int32_t marker = 0;
     int32_t number = -1;
     double margin = -1; // em; -1 when the paragraph has no left margin
+    // The marker and number of the item one level up whose first shown line this is.
+    int32_t outerMarker = 0;
+    int32_t outerNumber = -1;
 
     bool operator==(const Item& other) const
     {
-        return text == other.text && marker == other.marker && number == other.number && margin == other.margin;
+        return text == other.text && marker == other.marker && number == other.number && margin == other.margin
+            && outerMarker == other.outerMarker && outerNumber == other.outerNumber;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const Item& item)
 {
-    return out << "{\"" << item.text << "\", " << item.marker << ", " << item.number << ", " << item.margin << "}";
+    out << "{\"" << item.text << "\", " << item.marker << ", " << item.number << ", " << item.margin;
+    if (item.outerMarker != 0) {
+        out << ", outer " << item.outerMarker << " " << item.outerNumber;
+    }
+    return out << "}";
 }
 
 // Lists and list items (XHTMLTagListAction, XHTMLTagItemAction) through the parser.
@@ -60,6 +68,8 @@ protected:
             if (paragraph.style != nullptr) {
                 item.marker = paragraph.style->listStyleType();
                 item.number = paragraph.style->listItemNumber();
+                item.outerMarker = paragraph.style->outerListStyleType();
+                item.outerNumber = paragraph.style->outerListItemNumber();
                 const TextStyleLength* margin = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
                 if (margin != nullptr && margin->unit == TextStyle::kUnitEm) {
                     item.margin = margin->value;
@@ -211,8 +221,9 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
           {"c", 3, 1, 4.0},
           {"d", 0, -1, 2.0},
           {"e", 5, 2, 2.0}}},
-        // An item that shows nothing before the nested list keeps its number for the text after it.
-        {"<ol><li><ul><li>b</li></ul>c</li><li>d</li></ol>", {{"b", 3, 1, 4.0}, {"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
+        // An item that shows nothing before the nested list: see AnItemShowingNothingBeforeItsNestedList...
+        {"<ol><li><ul><li>b</li></ul>c</li><li>d</li></ol>",
+         {{"b", 3, 1, 4.0, 5, 1}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
         // An item whose first part is an empty paragraph: that paragraph took the number and the marker, so
         // neither the rest after the nested list nor a table takes them again.
         {"<ol><li><p></p><ul><li>b</li></ul><p>c</p></li><li>d</li></ol>",
@@ -228,6 +239,35 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
           {"c", 0, -1, -1.0},
           {"e", 0, -1, 2.0},
           {"d", 5, 2, 2.0}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        EXPECT_EQ(items(test.body), test.written);
+    }
+}
+
+TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumberedOnceOnItsFirstShownLine)
+{
+    struct Case
+    {
+        const char* body;
+        std::vector<Item> written;
+    };
+    const Case cases[] = {
+        // The nested list's first line is the item's first line: it carries the item's marker and number one
+        // level out; the rest after the nested list has neither, and the next item counts on.
+        {"<ol><li><ol><li>a</li><li>b</li></ol>text</li><li>d</li></ol>",
+         {{"a", 5, 1, 4.0, 5, 1}, {"b", 5, 2, 4.0}, {"text", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
+        // An item holding only a nested list is counted.
+        {"<ol start=\"3\"><li>x</li><li><ul><li>b</li></ul></li><li>d</li></ol>",
+         {{"x", 5, 3, 2.0}, {"b", 3, 1, 4.0, 5, 4}, {"d", 5, 5, 2.0}}},
+        {"<ul><li><ol type=\"a\"><li></li><li>b</li></ol></li><li>d</li></ul>",
+         {{"b", 12, 1, 4.0, 2, 1}, {"d", 2, 2, 2.0}}},
+        // An empty nested list shows nothing: the text after it is the item's first line.
+        {"<ol><li><ul></ul>c</li><li>d</li></ol>", {{"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
+        // A table standing for the nested list's first item carries both markers.
+        {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
+         {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);

@@ -238,6 +238,50 @@ TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
     }
 }
 
+TEST_F(PagePaintServiceTest, TheFirstLineOfAnItemNestedFirstShowsTheOuterItemsMarkerOneLevelLeft)
+{
+    // The line's own item starts at x 100; the outer item's marker stands one level (40 px) further left.
+    TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {100, 100, 118});
+    line->listType = 5;
+    line->attribute6 = 1;
+    line->outerListType = 5;
+    line->outerItemNumber = 4;
+    line->outerMarkerShift = 40;
+    drawLine(line);
+    const std::vector<Call> own = recorder->textsDrawn(QStringLiteral("1."));
+    const std::vector<Call> outer = recorder->textsDrawn(QStringLiteral("4."));
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_LE(own.front().point.x(), 80);
+    EXPECT_EQ(outer.front().point.x(), own.front().point.x() - 40);
+    EXPECT_EQ(outer.front().point.y(), 118);
+    left().clear();
+
+    // A table standing for the nested item: both markers by its first cell's first line.
+    auto row = std::make_unique<TextLine>();
+    row->listType = 2;
+    row->outerListType = 5;
+    row->outerItemNumber = 4;
+    row->outerMarkerShift = 40;
+    row->table = std::make_unique<TextTable>(0);
+    TextTableCell* cell = row->table->addCell();
+    cell->x = 100;
+    cell->y = 100;
+    cell->width = 80;
+    cell->height = 30;
+    cell->style = text.newStyle();
+    cell->lines.emplace_back();
+    TextLine* tableLine = row.get();
+    left().appendLine(std::move(row));
+    drawLine(tableLine);
+    ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawEllipse")).size(), 1u);
+    const std::vector<Call> tableOuter = recorder->textsDrawn(QStringLiteral("4."));
+    ASSERT_EQ(tableOuter.size(), 1u);
+    EXPECT_LE(tableOuter.front().point.x(), 40);
+    EXPECT_GT(tableOuter.front().point.x(), 20);
+    left().clear();
+}
+
 TEST_F(PagePaintServiceTest, BordersAreDrawnAlongTheBoxAtTheirWidth)
 {
     const struct

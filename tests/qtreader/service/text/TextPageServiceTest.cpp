@@ -962,6 +962,23 @@ TEST_F(TextPageServiceTableTest, RowSpanAddsAContinuationCellAndSumsTheHeights)
     EXPECT_EQ(rows[1]->height, lower.height);
 }
 
+TEST_F(TextPageServiceTableTest, ACellSpanningRowsKeepsItsGridColumnBehindACellSpanningColumns)
+{
+    // Three columns of 66 px: "b" spans down into the third column of the next row, whose cells take the first two.
+    openTable({{{"a", 83, 2}, {"b", 83, 0, 2}}, {{"c"}, {"d"}}});
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 2u);
+    const TextTable& lower = *rows[1]->table;
+    ASSERT_EQ(lower.cells.size(), 3u);
+    EXPECT_EQ(cellText(*lower.cells[0]), "c");
+    EXPECT_EQ(cellText(*lower.cells[1]), "d");
+    ASSERT_FALSE(lower.cells[1]->lines.empty());
+    ASSERT_FALSE(lower.cells[1]->lines[0].empty());
+    EXPECT_EQ(lower.cells[1]->lines[0][0]->left, 66 + TextPageService::kCellPadding);
+    EXPECT_TRUE(lower.cells[2]->isContinuation());
+    EXPECT_EQ(lower.cells[2]->origin.data(), rows[0]->table->cells[1].get());
+}
+
 TEST_F(TextPageServiceTableTest, CellLinesWrapAndSetTheRowHeight)
 {
     // Two 100 px columns leave 95 px inside a cell: nine characters a line, so 25 need three lines.
@@ -1116,6 +1133,37 @@ TEST_F(TextPageServiceTableTest, TheFirstRowOfATableStandingForAListItemCarriesI
     const std::unique_ptr<TextLine> again = line(paragraph(3), 0);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->listType, 0);
+}
+
+TEST_F(TextPageServiceTableTest, ATableStandingForAListItemStandsAtTheItemsFirstLineIndent)
+{
+    // The item's level (2 em) and the reader's first-line indent: its marker stands where the other items' do.
+    TextStyle item;
+    item.setListStyleType(5);
+    item.setListItemNumber(2);
+    item.setOuterListMarker(4, 3);
+    item.setLength(TextStyle::kLengthMarginLeft, {2.0, TextStyle::kUnitEm});
+    item.setLength(TextStyle::kLengthTextIndent, {2.0, TextStyle::kUnitCell});
+    openTable({{{"a"}, {"b"}}, {{"c"}, {"d"}}}, "", false, &item);
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->table->left, 2 * kTextSize + kIndent);
+    const int32_t share = (kReadWidth - 2 * kTextSize - kIndent) / 2;
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, share}, {1, share}}));
+    EXPECT_EQ(rows[0]->listType, 5);
+    // The item one level up, which showed nothing before the list this one stands in, has its marker there too.
+    EXPECT_EQ(rows[0]->outerListType, 4);
+    EXPECT_EQ(rows[0]->outerItemNumber, 3);
+    EXPECT_EQ(rows[0]->outerMarkerShift, 2 * kTextSize);
+    EXPECT_EQ(rows[1]->outerListType, 0);
+
+    // A page that starts inside the table finds the same place.
+    m_page.clear();
+    m_layout->columnWidths.clear();
+    const std::unique_ptr<TextLine> again = line(paragraph(2), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->table, nullptr);
+    EXPECT_EQ(again->table->left, 2 * kTextSize + kIndent);
 }
 
 TEST_F(TextPageServiceTableTest, RowsBelongToTheirLines)

@@ -1213,9 +1213,11 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
     }
 }
 
-// A chapter of lists: an ordered list whose second item holds only a table and whose third holds a list in its
-// text, laid out page by page: every item's marker stands once, in order, by the item's first line (by the table's
-// first row for the item that holds only the table); the text after the nested list carries none.
+// A chapter of lists: an ordered list whose second item holds only a table, whose third holds a list in its text,
+// whose fourth opens with a list and whose fifth holds only a list, laid out page by page: every item's marker
+// stands once, in order, by the item's first line (by the table's first row for the item that holds only the table,
+// by the nested list's first line beside that item's own marker for the items opening with a list); the text after
+// a nested list carries none; the markers of the outer list stand one above the other; no table row shows nothing.
 class TextPageServiceListBookTest : public ReaderFontBookTest<int32_t>
 {
 protected:
@@ -1228,13 +1230,17 @@ protected:
                   "<ol><li>First item.</li>\n<li><table><tr><td>Cell one</td><td>Cell two</td></tr>"
                   "<tr><td>Cell three</td><td>Cell four</td></tr></table></li>\n"
                   "<li>Third item, then<ul><li>Inner one</li><li>Inner two</li></ul>the rest of the third item.</li>\n"
-                  "<li>Fourth item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
+                  "<li><ol><li>Nested first</li><li>Nested second</li></ol>after the nested list.</li>\n"
+                  "<li><ul><li>Only nested</li></ul></li>\n"
+                  "<li>Last item.</li></ol>\n<p>A table whose first cell opens with a table:</p>"
                   "<table><tr><td><table><tr><td>Inner A</td><td>Inner B</td></tr></table>After the inner table</td>"
                   "<td>Second cell</td></tr><tr><td>Next row</td><td>Its second cell</td></tr></table>"
                   "<p>Cells spanning rows over a table in a cell:</p>"
                   "<table><tr><td rowspan=\"3\">Tall</td><td>One</td><td rowspan=\"2\">Right</td></tr>"
                   "<tr><td>Two, then<table><tr><td>Inner</td><td>Inner two</td></tr></table>after it</td></tr>"
-                  "<tr><td>Three</td><td>Three b</td></tr></table><p>The end.</p></body></html>\n");
+                  "<tr><td>Three</td><td>Three b</td></tr></table><p>A cell that ends with a table:</p>"
+                  "<table><tr><td>Ends with</td><td>a table<table><tr><td>Inner end</td></tr></table></td></tr>"
+                  "</table><p>The end.</p></body></html>\n");
         openBook(writeEpub(m_folder, "lists.epub", members), 1, "list-book");
     }
 
@@ -1263,8 +1269,11 @@ protected:
 TEST_F(TextPageServiceListBookTest, EveryItemShowsItsMarkerOnceByItsFirstLine)
 {
     const int32_t pages = m_results->getTotalPageCount();
-    QStringList markers; // "<kind>:<number>:<first word of the line>"
+    QStringList markers; // "<kind>:<number>:<first word of the line>", then "<<kind>:<number>" of an outer marker
     QString rest; // the marker of the line that goes on with the third item's text
+    QString after; // the marker of the line that goes on with the fourth item's text
+    std::map<QString, int32_t> itemLeft; // the left edge of the outer list's items' first lines, by their first word
+    int32_t emptyRows = 0;
     int32_t listPage = 0;
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
@@ -1279,17 +1288,46 @@ TEST_F(TextPageServiceListBookTest, EveryItemShowsItsMarkerOnceByItsFirstLine)
             if (word == QStringLiteral("the")) {
                 rest = QString::number(line->listType);
             }
+            if (word == QStringLiteral("after")) {
+                after = QString::number(line->listType);
+            }
+            if (line->table != nullptr) {
+                bool shows = false;
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        shows = shows || !firstWord(cellLine).isEmpty();
+                    }
+                }
+                emptyRows += shows ? 0 : 1;
+            }
             if (line->listType != 0) {
-                markers << QStringLiteral("%1:%2:%3").arg(line->listType).arg(line->attribute6).arg(word);
+                QString marker = QStringLiteral("%1:%2:%3").arg(line->listType).arg(line->attribute6).arg(word);
+                if (line->outerListType != 0) {
+                    marker += QStringLiteral("<%1:%2").arg(line->outerListType).arg(line->outerItemNumber);
+                }
+                markers << marker;
                 listPage = listPage == 0 ? page : listPage;
+                // Where the marker is drawn from: the first word, or the table's first cell.
+                if (line->table != nullptr && !line->table->cells.empty()) {
+                    itemLeft[word] = line->table->cells.front()->x;
+                } else if (!line->textElementAreaList.empty() && !line->textElementAreaList.front().isNull()) {
+                    itemLeft[word] = line->textElementAreaList.front()->left;
+                }
             }
         }
     }
     m_service->getTextPagePair()->clear();
     EXPECT_EQ(markers,
               (QStringList {QStringLiteral("5:1:First"), QStringLiteral("5:2:Cell"), QStringLiteral("5:3:Third"),
-                            QStringLiteral("3:1:Inner"), QStringLiteral("3:2:Inner"), QStringLiteral("5:4:Fourth")}));
+                            QStringLiteral("3:1:Inner"), QStringLiteral("3:2:Inner"), QStringLiteral("5:1:Nested<5:4"),
+                            QStringLiteral("5:2:Nested"), QStringLiteral("3:1:Only<5:5"), QStringLiteral("5:6:Last")}));
     EXPECT_EQ(rest, QStringLiteral("0"));
+    EXPECT_EQ(after, QStringLiteral("0"));
+    EXPECT_EQ(emptyRows, 0);
+    // The item standing for a table has its marker where the other items of its list have theirs.
+    EXPECT_EQ(itemLeft[QStringLiteral("Cell")], itemLeft[QStringLiteral("First")]);
+    EXPECT_EQ(itemLeft[QStringLiteral("Third")], itemLeft[QStringLiteral("First")]);
+    EXPECT_EQ(itemLeft[QStringLiteral("Last")], itemLeft[QStringLiteral("First")]);
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
     if (!shots.isEmpty() && listPage > 0) {
         ASSERT_TRUE(prepare(listPage));
