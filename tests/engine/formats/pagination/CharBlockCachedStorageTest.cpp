@@ -1,8 +1,12 @@
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,6 +231,109 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadOnInStepsHoldsTheFilesBytes)
     ASSERT_EQ(block->size, static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), bytes.size()), 0);
     EXPECT_EQ(block->data[bytes.size()], 0);
+}
+
+// Pagination writes a block file in pieces of every size and publishes how far it may be read, closes it, and
+// writes it anew (another generation, other bytes) several times over, while a second thread keeps reading the
+// block and reads on its parts up front now and then: every copy the reader gets holds exactly the bytes of the
+// generation it was read in, as far as it reaches, a complete one all of them, and the last copy is the last file.
+TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeverTornOrStale)
+{
+    const std::string book = readWholeFile(testDataPath("txt/sanguo-utf8.txt"));
+    ASSERT_GT(book.size(), 300000u);
+    constexpr int kGenerations = 12;
+    // Generation g (the model counts from 1) holds the book from offset 997 * g on, of a length of its own.
+    const auto content = [&book](uint64_t generation) {
+        const std::size_t start = static_cast<std::size_t>(generation) * 997 % 50000;
+        return book.substr(start, 150000 + static_cast<std::size_t>(generation) * 7919 % 100000);
+    };
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    const std::string path = m_folder.filePath("1.cache");
+    std::atomic<bool> written {false};
+    // Writes the generations one after the other; false when a file cannot be written.
+    const auto writeAll = [&]() {
+        uint32_t random = 12345;
+        for (int round = 0; round < kGenerations; ++round) {
+            model->beginBlockFile(1);
+            const uint64_t generation = model->getBlockFileState(1).generation;
+            const std::string bytes = content(generation);
+            // Every second time the file is emptied in place, else made anew.
+            if (round % 2 == 0) {
+                std::remove(path.c_str());
+            }
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            if (file == nullptr) {
+                return false;
+            }
+            std::setvbuf(file, nullptr, _IONBF, 0);
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                random = random * 1103515245u + 12345u;
+                const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1 + (random >> 8) % 20000);
+                if (std::fwrite(bytes.data() + done, 1, piece, file) != piece) {
+                    std::fclose(file);
+                    return false;
+                }
+                done += piece;
+                if ((random >> 4) % 3 != 0) {
+                    model->publishBlockPart(1, {{0, 0}}, static_cast<int64_t>(done));
+                }
+                std::this_thread::yield();
+            }
+            std::fclose(file);
+            const std::map<int64_t, int64_t> addresses = {{0, 0}};
+            model->endBlockFile(1, &addresses);
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    bool writtenWhole = false;
+    std::thread writer([&]() {
+        writtenWhole = writeAll();
+        written = true;
+    });
+
+    std::vector<std::string> faults;
+    int reads = 0;
+    int complete = 0;
+    {
+        BookParserFinishedData results(m_book);
+        CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+        const auto check = [&](const BlockData* block) {
+            ++reads;
+            if (block == nullptr || block->generation == 0) {
+                return;
+            }
+            const std::string bytes = content(block->generation);
+            const std::size_t size = static_cast<std::size_t>(block->size);
+            if (size > bytes.size() || std::memcmp(block->data.get(), bytes.data(), size) != 0
+                || block->data[size] != 0) {
+                faults.push_back("generation " + std::to_string(block->generation) + ": " + std::to_string(size)
+                                 + " bytes not the file's");
+            } else if (block->complete && size != bytes.size()) {
+                faults.push_back("generation " + std::to_string(block->generation) + ": complete with "
+                                 + std::to_string(size) + " of " + std::to_string(bytes.size()) + " bytes");
+            }
+            complete += block->complete ? 1 : 0;
+        };
+        while (!written && faults.size() < 5) {
+            check(storage.getBlockData(1));
+            if (reads % 7 == 0) {
+                storage.readOnLoadedParts();
+            }
+        }
+        writer.join();
+        const BlockData* last = storage.getBlockData(1);
+        check(last);
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(last->complete);
+        EXPECT_EQ(last->generation, model->getBlockFileState(1).generation);
+    }
+    EXPECT_TRUE(writtenWhole);
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_GT(reads, kGenerations);
+    EXPECT_GE(complete, 1);
 }
 
 // The parse results of the book, except that pagination starts writing block 0 anew (its state changes, then its
