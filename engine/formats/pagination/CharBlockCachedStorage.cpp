@@ -112,7 +112,8 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
         bytes = std::move(part->data);
         capacity = part->capacity;
         if (wanted > capacity) {
-            const std::size_t larger = std::min(std::max(wanted, capacity * 2), kLimit + 1);
+            // A file no longer written will not grow: its size is all the room needed.
+            const std::size_t larger = state.writing ? std::min(std::max(wanted, capacity * 2), kLimit + 1) : wanted;
             std::unique_ptr<char[]> grown(new char[larger]);
             std::memcpy(grown.get(), bytes.get(), size);
             bytes = std::move(grown);
@@ -164,6 +165,15 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     const bool rewritten = m_parseFinishData->getBlockFileState(blockIndex).generation != state.generation;
     if (rewritten) {
         size = 0;
+    }
+    // A block read on to its end may keep the room it was given for later parts: the store holds its blocks while
+    // the book is open, so the bytes move to a buffer of their size.
+    constexpr std::size_t kSpareRoom = 4096;
+    if (part != nullptr && !state.writing && capacity > size + 1 + kSpareRoom) {
+        std::unique_ptr<char[]> fitted(new char[size + 1]);
+        std::memcpy(fitted.get(), bytes.get(), size);
+        bytes = std::move(fitted);
+        capacity = size + 1;
     }
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(size);

@@ -233,6 +233,60 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadOnInStepsHoldsTheFilesBytes)
     EXPECT_EQ(block->data[bytes.size()], 0);
 }
 
+// A block read on in parts until its file is complete holds no more memory than the same file loaded whole: the
+// room left for later parts is given back once nothing more can come (the store keeps its blocks while the book
+// is open). Read on at a page turn and up front when the parse ends alike.
+TEST_F(CharBlockCachedStorageTest, ABlockReadOnToItsEndHoldsNoMoreThanOneLoadedWhole)
+{
+    const std::string book = readWholeFile(testDataPath("txt/sanguo-full-utf8.txt"));
+    ASSERT_GT(book.size(), 1100000u);
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> parts; // readable lengths published one after the other
+        std::size_t size; // the complete file
+        bool upFront; // read on through readOnLoadedParts
+    };
+    const std::vector<Case> cases = {
+        {"just past a doubling", {1000000, 1000100}, 1000200, false},
+        {"just past a doubling, up front", {1000000, 1000100}, 1000200, true},
+        {"small steps", {40000, 50000, 60000}, 70000, false},
+        {"whole book", {300000, 600000, 1100000}, book.size(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = book.substr(0, c.size);
+        m_folder.writeFile("1.cache", bytes);
+        const std::shared_ptr<BookModel> model = getBookModel(m_book);
+        model->initBlockEntries(3);
+        BookParserFinishedData results(m_book);
+        CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+        model->beginBlockFile(1);
+        for (const int64_t readable : c.parts) {
+            model->publishBlockPart(1, {{0, 0}}, readable);
+            ASSERT_NE(storage.getBlockData(1), nullptr);
+        }
+        const std::map<int64_t, int64_t> addresses = {{0, 0}};
+        model->endBlockFile(1, &addresses);
+        if (c.upFront) {
+            storage.readOnLoadedParts();
+        }
+        const BlockData* block = storage.getBlockData(1);
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->complete);
+        ASSERT_EQ(block->size, static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(block->data[bytes.size()], 0);
+
+        CharBlockCachedStorage fresh(&results, m_folder.path() + "/");
+        const BlockData* whole = fresh.getBlockData(1);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_LE(block->capacity, whole->capacity);
+        clearBookModel(m_book);
+        getBookModel(m_book)->getHtmlFileNames() = {"a.xhtml", "b.xhtml", "c.xhtml"};
+    }
+}
+
 // Pagination writes a block file in pieces of every size and publishes how far it may be read, closes it, and
 // writes it anew (another generation, other bytes) several times over, while a second thread keeps reading the
 // block and reads on its parts up front now and then: every copy the reader gets holds exactly the bytes of the
