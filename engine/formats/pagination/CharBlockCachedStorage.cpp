@@ -102,10 +102,13 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     }
     // Read to the end rather than trusting a size: the file is taken as it is at this moment. The size it has now
     // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
-    // as it grows (every new buffer's pages are faulted in anew). A part read on keeps its buffer when the new
-    // bytes fit; a larger one is at least twice as large, so that a part read on many times is copied seldom.
+    // as it grows (every new buffer's pages are faulted in anew), and a small block holds no more than it needs
+    // while the book is open (a stream that cannot tell its size starts with a few pages). A part read on keeps its
+    // buffer when the new bytes fit; a larger one is at least twice as large, so that a part read on many times is
+    // copied seldom.
+    constexpr std::size_t kUnknownSize = 4096;
     std::size_t wanted
-        = state.writing ? readable + 1 : std::min<std::size_t>(std::max<std::size_t>(fileSize, 65536), kLimit) + 1;
+        = state.writing ? readable + 1 : std::min<std::size_t>(fileSize > 0 ? fileSize : kUnknownSize, kLimit) + 1;
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     if (size > 0) {

@@ -80,6 +80,23 @@ TEST_F(CharBlockCachedStorageTest, LargeBlocksAreReadWhole)
     }
 }
 
+// The store keeps every block it loaded while the book is open: a small block holds a buffer of about its size,
+// not one sized for a large block (a book of many short chapters holds them all).
+TEST_F(CharBlockCachedStorageTest, SmallBlocksHoldBuffersOfTheirSize)
+{
+    for (const std::size_t size : {1u, 100u, 4000u, 30000u}) {
+        SCOPED_TRACE(size);
+        m_folder.writeFile("1.cache", std::string(size, 'a'));
+        BookParserFinishedData results(m_book);
+        CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+        const BlockData* block = storage.getBlockData(1);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->size, static_cast<int32_t>(size));
+        EXPECT_EQ(block->data[size], 0);
+        EXPECT_EQ(block->capacity, size + 1);
+    }
+}
+
 TEST_F(CharBlockCachedStorageTest, BlocksOutsideTheBookOrWithoutFileGiveNone)
 {
     BookParserFinishedData results(m_book);
