@@ -38,8 +38,12 @@ const BlockData* CharBlockCachedStorage::getBlockData(int32_t blockIndex)
                 return &block;
             }
             // A part of this generation: the file holds it unchanged still, so only the bytes after it are read.
+            // A file that cannot be read any more (its folder cleaned while the book is open) leaves the part as it
+            // was: its paragraphs are whole, and the ones after it are not taken from it.
             if (!block.complete) {
-                return load(blockIndex, state, &block);
+                const BlockData* read = load(blockIndex, state, &block);
+                const auto kept = m_blocks.find(blockIndex);
+                return read != nullptr || kept == m_blocks.end() ? read : kept->second.get();
             }
         }
     }

@@ -189,6 +189,35 @@ TEST_F(CharBlockCachedStorageTest, APartIsReadOnFromItsEndUntilTheFileIsWrittenA
     EXPECT_EQ(std::string(storage.getBlockData(0)->data.get()), "FIRST-PART|");
 }
 
+// A block file removed from disk while its book is laid out and read (the cache folder cleaned by hand) cannot be
+// read on: the part loaded before stays, whole paragraphs that can still be shown, rather than no block at all.
+TEST_F(CharBlockCachedStorageTest, APartWhoseFileIsGoneStaysAsItWas)
+{
+    const std::shared_ptr<BookModel> model = getBookModel(m_book);
+    model->initBlockEntries(3);
+    BookParserFinishedData results(m_book);
+    CharBlockCachedStorage storage(&results, m_folder.path() + "/");
+    model->beginBlockFile(0);
+    m_folder.writeFile("0.cache", "first-part|second-part|end");
+    model->publishBlockPart(0, {{0, 0}}, 11);
+    ASSERT_EQ(storage.getBlockData(0)->size, 11);
+
+    std::remove(m_folder.filePath("0.cache").c_str());
+    model->publishBlockPart(0, {{0, 0}, {1, 11}}, 23);
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended);
+        if (ended) {
+            const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+            model->endBlockFile(0, &addresses);
+            storage.readOnLoadedParts();
+        }
+        const BlockData* block = storage.getBlockData(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_FALSE(block->complete);
+        EXPECT_EQ(std::string(block->data.get()), "first-part|");
+    }
+}
+
 // Reading on the loaded parts up front brings each to what may be read now, so that the next use reads no file:
 // bytes written on disk after that (pagination never does so) are not seen. Blocks loaded whole stay as they were.
 TEST_F(CharBlockCachedStorageTest, LoadedPartsAreReadOnUpFront)
