@@ -38,8 +38,12 @@ const BlockData* CharBlockCachedStorage::getBlockData(int32_t blockIndex)
                 return &block;
             }
             // A part of this generation: the file holds it unchanged still, so only the bytes after it are read.
+            // A file that cannot be read any more (its folder cleaned while the book is open) leaves the part as it
+            // was: its paragraphs are whole, and the ones after it are not taken from it.
             if (!block.complete) {
-                return load(blockIndex, state, &block);
+                const BlockData* read = load(blockIndex, state, &block);
+                const auto kept = m_blocks.find(blockIndex);
+                return read != nullptr || kept == m_blocks.end() ? read : kept->second.get();
             }
         }
     }
@@ -102,17 +106,21 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     }
     // Read to the end rather than trusting a size: the file is taken as it is at this moment. The size it has now
     // sizes the buffer, so that a block of megabytes is read into one allocation, not copied from buffer to buffer
-    // as it grows (every new buffer's pages are faulted in anew). A part read on keeps its buffer when the new
-    // bytes fit; a larger one is at least twice as large, so that a part read on many times is copied seldom.
+    // as it grows (every new buffer's pages are faulted in anew), and a small block holds no more than it needs
+    // while the book is open (a stream that cannot tell its size starts with a few pages). A part read on keeps its
+    // buffer when the new bytes fit; a larger one is at least twice as large, so that a part read on many times is
+    // copied seldom.
+    constexpr std::size_t kUnknownSize = 4096;
     std::size_t wanted
-        = state.writing ? readable + 1 : std::min<std::size_t>(std::max<std::size_t>(fileSize, 65536), kLimit) + 1;
+        = state.writing ? readable + 1 : std::min<std::size_t>(fileSize > 0 ? fileSize : kUnknownSize, kLimit) + 1;
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     if (size > 0) {
         bytes = std::move(part->data);
         capacity = part->capacity;
         if (wanted > capacity) {
-            const std::size_t larger = std::min(std::max(wanted, capacity * 2), kLimit + 1);
+            // A file no longer written will not grow: its size is all the room needed.
+            const std::size_t larger = state.writing ? std::min(std::max(wanted, capacity * 2), kLimit + 1) : wanted;
             std::unique_ptr<char[]> grown(new char[larger]);
             std::memcpy(grown.get(), bytes.get(), size);
             bytes = std::move(grown);
@@ -164,6 +172,15 @@ const BlockData* CharBlockCachedStorage::load(int32_t blockIndex, const BlockFil
     const bool rewritten = m_parseFinishData->getBlockFileState(blockIndex).generation != state.generation;
     if (rewritten) {
         size = 0;
+    }
+    // A block read on to its end may keep the room it was given for later parts: the store holds its blocks while
+    // the book is open, so the bytes move to a buffer of their size.
+    constexpr std::size_t kSpareRoom = 4096;
+    if (part != nullptr && !state.writing && capacity > size + 1 + kSpareRoom) {
+        std::unique_ptr<char[]> fitted(new char[size + 1]);
+        std::memcpy(fitted.get(), bytes.get(), size);
+        bytes = std::move(fitted);
+        capacity = size + 1;
     }
     auto block = std::make_unique<BlockData>();
     block->size = static_cast<int32_t>(size);

@@ -62,7 +62,8 @@ public:
     CharBlockCachedStorage& operator=(const CharBlockCachedStorage&) = delete;
 
     // The block's data, loaded on first use and again when the block's file state says the loaded data is
-    // short or stale (see above); null when it cannot be loaded.
+    // short or stale (see above); null when it cannot be loaded (a part of the current generation whose file
+    // cannot be read on stays as it was).
     const BlockData* getBlockData(int32_t blockIndex);
 
     // Loads the block file cacheFolder + blockIndex + ".cache" and keeps it in place of earlier data of the
