@@ -988,6 +988,43 @@ std::string tallRowBook(const TempFolder& folder)
     return tableBook(folder, "tall.epub", "<tr><td>" + first + "</td><td>" + second + "</td></tr>");
 }
 
+// In two-page mode, a bookmark of the right page, which goes on with the first cell of a row cut over pages, is
+// not the left page's, though the left page's second cell shows elements after the right page's start.
+TEST_F(ReaderServiceFinalTest, ABookmarkOfTheRightPageGoingOnInACutRowIsNotTheLeftPagesToo)
+{
+    open(tallRowBook(m_folder), 2, QSize(800, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    std::optional<Position> rightStart;
+    for (int32_t page = 1; page <= pages && !rightStart.has_value(); ++page) {
+        m_area->entryPageByPageIndex(page);
+        QMutexLocker locker(&lock());
+        const TextPagePair* pair = input().getTextPagePair();
+        if (!cellAreas(pair->leftPage, 1).empty() && !cellAreas(pair->rightPage, 0).empty()
+            && pair->leftPage.shownEnd() > pair->rightPage.startPosition) {
+            rightStart = pair->rightPage.startPosition;
+        }
+    }
+    ASSERT_TRUE(rightStart.has_value()) << "a spread shows the second cell past the left page's end";
+    QPointer<Stress> bookmark = new Stress;
+    bookmark->stressType = 1;
+    bookmark->startPosition = *rightStart;
+    bookmark->endPosition = *rightStart;
+    QMutexLocker locker(&lock());
+    StressServiceImpl* store = input().getStressService();
+    store->addTextStress(bookmark);
+    EXPECT_TRUE(store->hasPageBookMark(0)) << "the right page's";
+    EXPECT_FALSE(store->hasPageBookMark(1)) << "not the left page's, when put on the spread";
+    input().preparePageByPageIndex();
+    EXPECT_TRUE(store->hasPageBookMark(0));
+    EXPECT_FALSE(store->hasPageBookMark(1)) << "not the left page's, when the spread is laid out again";
+    store->deleteStressFromMemory(bookmark);
+    delete bookmark.data(); // the store leaves the record to its caller
+}
+
 // In two-page mode, a drag from the second cell of a row cut over pages on the left page to its first cell going
 // on on the right page selects the range between the two words in the elements' order (the second cell's words
 // come after the first cell's): a selection ending before it starts would select nothing.
