@@ -1060,3 +1060,23 @@ TEST_F(ReaderServiceFinalTest, ADragOverTheGutterInACutRowSelectsInTheElementsOr
 }
 
 } // namespace
+
+namespace {
+
+// A page showing only a part of a row cut over pages can be bookmarked: the mark starts at the page's start, on
+// the first line of a cell the page shows.
+TEST_F(ReaderServiceFinalTest, APageShowingOnlyAPartOfACutRowCanBeBookmarked)
+{
+    open(tallRowBook(m_folder), 1, QSize(400, 500));
+    m_area->entryPageByPageIndex(3);
+    QMutexLocker locker(&lock());
+    const TextPage& page = input().getTextPagePair()->leftPage;
+    ASSERT_EQ(page.lines.size(), 1u);
+    ASSERT_FALSE(page.lines.front()->table == nullptr) << "the page shows only the row";
+    const std::unique_ptr<Stress> made(input().getStressService()->makePageBookMark(1).data());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->startPosition, page.startPosition);
+    EXPECT_FALSE(made->content.empty());
+}
+
+} // namespace
