@@ -7,6 +7,9 @@
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPage.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
+#include "qtreader/src/service/text/TextWordElement.h"
 
 namespace {
 
@@ -30,6 +33,37 @@ const TextLine* firstLineWithElements(const TextPage& page, ElementArea** first)
     return nullptr;
 }
 
+// The areas of the table cell line of the page that starts first in reading order (a page showing only table
+// rows, such as a part of a row cut over pages); null when no cell line has an area.
+const std::vector<QPointer<ElementArea>>* firstCellLine(const TextPage& page)
+{
+    const std::vector<QPointer<ElementArea>>* found = nullptr;
+    const ElementArea* foundFirst = nullptr;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line.isNull() || line->table == nullptr) {
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            if (cell == nullptr) {
+                continue;
+            }
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (area.isNull()) {
+                        continue;
+                    }
+                    if (foundFirst == nullptr || *area < *foundFirst) {
+                        found = &cellLine;
+                        foundFirst = area.data();
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 PageBookMarkBuilder::PageBookMarkBuilder(const BookInfo* bookInfo, ConfigCoreService* config,
@@ -46,7 +80,7 @@ int64_t PageBookMarkBuilder::locateFirstLine(const TextPage& page)
     ElementArea* first = nullptr;
     const TextLine* line = firstLineWithElements(page, &first);
     if (line == nullptr) {
-        return -1;
+        return locateFirstCellLine(page);
     }
     m_firstArea = first;
     const TextElement* element = first->element.data();
@@ -60,6 +94,30 @@ int64_t PageBookMarkBuilder::locateFirstLine(const TextPage& page)
     m_text = line->getText().toStdString();
     m_lastArea = line->lastArea();
     return first->getCurrentNumber();
+}
+
+int64_t PageBookMarkBuilder::locateFirstCellLine(const TextPage& page)
+{
+    const std::vector<QPointer<ElementArea>>* cellLine = firstCellLine(page);
+    if (cellLine == nullptr) {
+        return -1;
+    }
+    m_firstArea = nullptr;
+    m_text.clear();
+    for (const QPointer<ElementArea>& area : *cellLine) {
+        if (area.isNull()) {
+            continue;
+        }
+        if (m_firstArea.isNull()) {
+            m_firstArea = area;
+        }
+        m_lastArea = area;
+        if (!area->element.isNull() && area->element->getKind() == TextElement::kWord) {
+            m_text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+    }
+    m_kind = kTextLine;
+    return m_firstArea->getCurrentNumber();
 }
 
 QPointer<Stress> PageBookMarkBuilder::buildStress() const

@@ -38,7 +38,8 @@ public:
     PageBookMarkBuilder& operator=(const PageBookMarkBuilder&) = delete;
 
     // Finds the first line of `page` that has element areas and remembers where it starts and ends, its text and
-    // its kind. Returns the position number of its first area, or -1 when no line has areas.
+    // its kind. Returns the position number of its first area, or -1 when no line has areas. A page whose only
+    // areas stand in table cells (a part of a row cut over pages) gives the cell line that starts first.
     int64_t locateFirstLine(const TextPage& page);
     // A new bookmark record for the located line: positions of its first and last area, content the line's text
     // (UTF-8), the book's id, the reading-area user's id, type 1 and the kind as its note; other fields at their
@@ -55,6 +56,8 @@ private:
     const BookInfo* const m_bookInfo;
     ConfigCoreService* const m_config;
     AbstractReadService* const m_readService;
+    // locateFirstLine() for a page without an ordinary line with areas.
+    int64_t locateFirstCellLine(const TextPage& page);
     QPointer<ElementArea> m_firstArea;
     QPointer<ElementArea> m_lastArea;
     std::string m_text; // UTF-8

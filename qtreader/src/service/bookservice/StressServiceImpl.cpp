@@ -198,7 +198,7 @@ void StressServiceImpl::findStressToTextPage(TextPage* page)
     }
     for (const auto& entry : m_textStresses) {
         TextStress* overlay = entry.second.data();
-        if (overlay != nullptr && overlay->isIntersect(page->startPosition, page->shownEnd())) {
+        if (overlay != nullptr && overlay->meets(*page)) {
             overlay->markAreas(page->lines, kAreaMark);
             page->stresses.emplace_back(overlay);
         }
@@ -214,7 +214,7 @@ void StressServiceImpl::findStressToTextPage(TextPage* page)
         }
         TextSearchResultStress probe;
         probe.setStress(hit.data());
-        if (!probe.isIntersect(page->startPosition, page->shownEnd())) {
+        if (!probe.meets(*page)) {
             continue;
         }
         auto* overlay = new TextSearchResultStress();
@@ -630,10 +630,10 @@ bool StressServiceImpl::isStressInPage(Stress* stress, TextPagePair* pair, bool 
     }
     TextSearchResultStress probe;
     probe.setStress(stress);
-    if (probe.isIntersect(pair->leftPage.startPosition, pair->leftPage.shownEnd())) {
+    if (probe.meets(pair->leftPage)) {
         return true;
     }
-    return alsoRight && probe.isIntersect(pair->rightPage.startPosition, pair->rightPage.shownEnd());
+    return alsoRight && probe.meets(pair->rightPage);
 }
 
 int StressServiceImpl::searchOverlayCountForTest() const
@@ -661,9 +661,11 @@ void StressServiceImpl::attachTextStressToPages(TextStress* overlay, bool front)
             pair->rightPage.stresses.emplace_back(overlay);
         } else if (end >= leftEnd) {
             pair->rightPage.stresses.emplace_back(overlay);
-            // A left page ending in a table row cut over pages shows elements after its end in its later cells.
-            const Position shownEnd = pair->leftPage.shownEnd();
-            if (leftEnd < shownEnd && start < shownEnd) {
+            // A left page ending in a table row cut over pages shows elements after its end in its later cells (not
+            // the element the right page opens with).
+            const bool shown
+                = start < leftEnd ? leftEnd < pair->leftPage.shownEnd() : pair->leftPage.showsPastEnd(start, end);
+            if (shown) {
                 pair->leftPage.stresses.emplace_back(overlay);
             }
         } else {

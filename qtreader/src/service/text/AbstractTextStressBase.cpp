@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextTable.h"
 #include "qtreader/src/service/text/TextTableCell.h"
 
@@ -99,6 +100,16 @@ bool AbstractTextStressBase::isIntersect(const Position& pageStart, const Positi
     // Any overlap counts, including a range that starts before the page and ends exactly at its last
     // position: such a range covers the page's first elements and must be attached to it.
     return *start < pageEnd && *end >= pageStart;
+}
+
+bool AbstractTextStressBase::meets(const TextPage& page) const
+{
+    if (isIntersect(page.startPosition, page.endPosition)) {
+        return true;
+    }
+    const Position* start = getStartPosition();
+    const Position* end = getEndPosition();
+    return !isEmpty() && start != nullptr && end != nullptr && page.showsPastEnd(*start, *end);
 }
 
 bool AbstractTextStressBase::contains(const Position* position) const

@@ -15,6 +15,8 @@
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextLine.h"
 
+class TextPage;
+
 // An overlay on the laid-out pages: a range of the book (a stored highlight, a search hit, the selection) that
 // knows which element areas of a page it covers and the rectangles it paints there. Ranges include both ends
 // and are compared by position number (block * 10^11 + paragraph * 10^5 + element).
@@ -40,6 +42,10 @@ public:
     // before the page's end and its end at or after the page's start. False when the overlay is empty or lacks
     // an end.
     bool isIntersect(const Position& pageStart, const Position& pageEnd) const;
+    // Whether the range meets what `page` shows: isIntersect() with the page's start and end, or a word of a table
+    // row cut over pages the page shows past its end (TextPage::showsPastEnd). The elements past the end that the
+    // page does not show (the next page's) do not count.
+    bool meets(const TextPage& page) const;
     // Whether `position` lies in the range, ends included; false when empty or `position` is null.
     bool contains(const Position* position) const;
     // The areas of `lines` are read in reading order: an ordinary line's, and for a table-row line the lines of

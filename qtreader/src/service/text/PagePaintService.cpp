@@ -969,7 +969,7 @@ void PagePaintService::addSelectionToPage(TextPage* page, std::vector<QPointer<A
             return;
         }
     }
-    if (selection->isIntersect(page->startPosition, page->shownEnd())) {
+    if (selection->meets(*page)) {
         stresses->emplace_back(selection.get());
     }
 }

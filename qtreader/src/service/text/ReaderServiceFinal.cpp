@@ -316,27 +316,17 @@ void ReaderServiceFinal::extendSelection(const QPointer<ElementArea>& to)
         return;
     }
     const int32_t w = config->getReadAreaConfig().screenWidth;
-    const ElementArea* first = nullptr;
-    const ElementArea* second = nullptr;
-    if ((to->right < w && from->right < w) || (to->right > w && from->right > w)) {
-        // The cells of a table row stand side by side but hold the row's elements one cell after the other: within
-        // one paragraph the elements' order is the reading order.
-        const bool sameParagraph
-            = to->getBlockIndex() == from->getBlockIndex() && to->getParagraphIndex() == from->getParagraphIndex();
-        const bool toFirst = sameParagraph ? to->getElementIndex() < from->getElementIndex()
-                                           : to->top < from->top || (to->top == from->top && to->left < from->left);
-        first = toFirst ? to.data() : from.data();
-        second = toFirst ? from.data() : to.data();
-    } else if (from->right < w && to->right > w) {
-        first = from.data();
-        second = to.data();
-    } else if (from->right > w && to->right < w) {
-        first = to.data();
-        second = from.data();
-    } else {
+    if (to->right == w || from->right == w) {
         // An edge exactly on the gutter belongs to neither page.
         return;
     }
+    // The range runs in the elements' order, whatever the ends' places: the cells of a table row stand side by
+    // side but hold the row's elements one cell after the other, a cell spanning rows reaches below the next row's
+    // top, and a row cut over pages goes on in its first cell on the right page while a later cell of the left
+    // page holds higher elements.
+    const bool toFirst = static_cast<const Position&>(*to) < static_cast<const Position&>(*from);
+    const ElementArea* first = toFirst ? to.data() : from.data();
+    const ElementArea* second = toFirst ? from.data() : to.data();
     if (!selection->isActive()) {
         return;
     }

@@ -66,3 +66,28 @@ Position TextPage::shownEnd() const
     }
     return end;
 }
+
+bool TextPage::showsPastEnd(const Position& first, const Position& last) const
+{
+    if (endPosition.isInvalid() || last < endPosition || last < first) {
+        return false;
+    }
+    for (const QPointer<TextLine>& line : lines) {
+        if (line.isNull() || line->table == nullptr) {
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            if (cell == nullptr) {
+                continue;
+            }
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull() && *area >= endPosition && *area >= first && *area <= last) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}

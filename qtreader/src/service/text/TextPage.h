@@ -37,6 +37,9 @@ public:
     // opens at the earliest element its lines start with, while a later cell of this part goes on beyond it).
     // endPosition as it is when it is invalid.
     Position shownEnd() const;
+    // Whether the page shows an element from `first` to `last` (ends included) at or after endPosition: a word of
+    // a later cell of a table row cut over pages. False when endPosition is invalid.
+    bool showsPastEnd(const Position& first, const Position& last) const;
 
     int32_t tableRowCount = 0;
     std::vector<QPointer<TextLine>> lines; // owned

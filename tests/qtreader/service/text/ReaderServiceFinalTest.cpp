@@ -957,4 +957,126 @@ TEST_P(ReaderServiceFinalTableTest, AWordInALaterCellOfARowCutOverPagesOpensTheP
 
 INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));
 
+// The live areas of cell `cell` of the table rows of `page`, in reading order.
+std::vector<QPointer<ElementArea>> cellAreas(const TextPage& page, std::size_t cell)
+{
+    std::vector<QPointer<ElementArea>> areas;
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line.isNull() || line->table == nullptr || line->table->cells.size() <= cell) {
+            continue;
+        }
+        for (const std::vector<QPointer<ElementArea>>& cellLine : line->table->cells[cell]->lines) {
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull()) {
+                    areas.push_back(area);
+                }
+            }
+        }
+    }
+    return areas;
+}
+
+// A tall row of two cells, cut over pages, between two paragraphs.
+std::string tallRowBook(const TempFolder& folder)
+{
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 120; ++i) {
+        first += "a" + std::to_string(i) + " ";
+        second += "b" + std::to_string(i) + " ";
+    }
+    return tableBook(folder, "tall.epub", "<tr><td>" + first + "</td><td>" + second + "</td></tr>");
+}
+
+// In two-page mode, a bookmark of the right page, which goes on with the first cell of a row cut over pages, is
+// not the left page's, though the left page's second cell shows elements after the right page's start.
+TEST_F(ReaderServiceFinalTest, ABookmarkOfTheRightPageGoingOnInACutRowIsNotTheLeftPagesToo)
+{
+    open(tallRowBook(m_folder), 2, QSize(800, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    std::optional<Position> rightStart;
+    for (int32_t page = 1; page <= pages && !rightStart.has_value(); ++page) {
+        m_area->entryPageByPageIndex(page);
+        QMutexLocker locker(&lock());
+        const TextPagePair* pair = input().getTextPagePair();
+        if (!cellAreas(pair->leftPage, 1).empty() && !cellAreas(pair->rightPage, 0).empty()
+            && pair->leftPage.shownEnd() > pair->rightPage.startPosition) {
+            rightStart = pair->rightPage.startPosition;
+        }
+    }
+    ASSERT_TRUE(rightStart.has_value()) << "a spread shows the second cell past the left page's end";
+    QPointer<Stress> bookmark = new Stress;
+    bookmark->stressType = 1;
+    bookmark->startPosition = *rightStart;
+    bookmark->endPosition = *rightStart;
+    QMutexLocker locker(&lock());
+    StressServiceImpl* store = input().getStressService();
+    store->addTextStress(bookmark);
+    EXPECT_TRUE(store->hasPageBookMark(0)) << "the right page's";
+    EXPECT_FALSE(store->hasPageBookMark(1)) << "not the left page's, when put on the spread";
+    input().preparePageByPageIndex();
+    EXPECT_TRUE(store->hasPageBookMark(0));
+    EXPECT_FALSE(store->hasPageBookMark(1)) << "not the left page's, when the spread is laid out again";
+    store->deleteStressFromMemory(bookmark);
+    delete bookmark.data(); // the store leaves the record to its caller
+}
+
+// In two-page mode, a drag from the second cell of a row cut over pages on the left page to its first cell going
+// on on the right page selects the range between the two words in the elements' order (the second cell's words
+// come after the first cell's): a selection ending before it starts would select nothing.
+TEST_F(ReaderServiceFinalTest, ADragOverTheGutterInACutRowSelectsInTheElementsOrder)
+{
+    open(tallRowBook(m_folder), 2, QSize(800, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    QPointer<ElementArea> from;
+    QPointer<ElementArea> to;
+    for (int32_t page = 1; page <= pages && from.isNull(); ++page) {
+        m_area->entryPageByPageIndex(page);
+        QMutexLocker locker(&lock());
+        const TextPagePair* pair = input().getTextPagePair();
+        const std::vector<QPointer<ElementArea>> left = cellAreas(pair->leftPage, 1);
+        const std::vector<QPointer<ElementArea>> right = cellAreas(pair->rightPage, 0);
+        if (!left.empty() && !right.empty()) {
+            from = left.back();
+            to = right.front();
+        }
+    }
+    ASSERT_FALSE(from.isNull()) << "a spread shows the second cell on the left and the first on the right";
+    const int64_t fromNumber = from->getCurrentNumber();
+    const int64_t toNumber = to->getCurrentNumber();
+    ASSERT_LT(toNumber, fromNumber);
+    drag({centre(*from), centre(*to)});
+    ASSERT_TRUE(selection().has_value());
+    EXPECT_EQ(*selection(), std::make_pair(toNumber, fromNumber));
+    EXPECT_FALSE(selectedText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A page showing only a part of a row cut over pages can be bookmarked: the mark starts at the page's start, on
+// the first line of a cell the page shows.
+TEST_F(ReaderServiceFinalTest, APageShowingOnlyAPartOfACutRowCanBeBookmarked)
+{
+    open(tallRowBook(m_folder), 1, QSize(400, 500));
+    m_area->entryPageByPageIndex(3);
+    QMutexLocker locker(&lock());
+    const TextPage& page = input().getTextPagePair()->leftPage;
+    ASSERT_EQ(page.lines.size(), 1u);
+    ASSERT_FALSE(page.lines.front()->table == nullptr) << "the page shows only the row";
+    const std::unique_ptr<Stress> made(input().getStressService()->makePageBookMark(1).data());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->startPosition, page.startPosition);
+    EXPECT_FALSE(made->content.empty());
+}
+
 } // namespace
