@@ -158,6 +158,14 @@ std::string TextRecordDecoder::textValue(const StyleEntry& entry)
 
 int32_t TextRecordDecoder::integerValue(const StyleEntry& entry)
 {
+    if (entry.value.size() == 6) {
+        // Written wide: six units of 6 bits each, the most significant first.
+        uint32_t bits = 0;
+        for (const char16_t unit : entry.value) {
+            bits = (bits << 6) | (static_cast<uint32_t>(unit) & 0x3F);
+        }
+        return static_cast<int32_t>(bits);
+    }
     return entry.value.empty() ? -1 : static_cast<int32_t>(entry.value[0] & 0xFF);
 }
 

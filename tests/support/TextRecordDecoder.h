@@ -51,7 +51,7 @@ public:
 
     // The UTF-8 bytes of a text entry (the low halves of its units).
     static std::string textValue(const StyleEntry& entry);
-    // The integer of an integer entry (the low 8 bits of its unit).
+    // The integer of an integer entry (the low 8 bits of its unit, or the 6-bit groups of its six units).
     static int32_t integerValue(const StyleEntry& entry);
     // A length entry's number text and unit code.
     static std::string lengthNumber(const StyleEntry& entry);

@@ -54,8 +54,10 @@ public:
     // writes, in the row after such a table, an empty cell spanning the rows left for each cell of a row above
     // that spans into it; version 9 writes no row after such a table when the rest of the row shows nothing, counts
     // an item that shows nothing before the list nested in it and puts its marker and number on the nested list's
-    // first item (the outer marker), and gives a table standing for a list item the item's first-line indent.
-    static constexpr uint32_t kFormatVersion = 9;
+    // first item (the outer marker), and gives a table standing for a list item the item's first-line indent;
+    // version 10 counts each item down a chain of items that show nothing before the lists nested in them;
+    // version 11 writes a style's integer outside -128..127, or 58 or 59 (the separators' bytes), in six units.
+    static constexpr uint32_t kFormatVersion = 11;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -52,12 +52,22 @@ public:
         , m_limit(limit)
     { }
 
+    // A value from -128 to 127 is one unit, its low byte the value; any other value, and the two values whose byte
+    // is a separator (58 ':' and 59 ';'), is six units carrying 6 bits each of the 32-bit value, the most significant
+    // first, as the bytes 0x40 to 0x7F (never a separator), so that the reader tells the two forms apart by length.
     void integerEntry(uint16_t key, int32_t value)
     {
         unit(key);
         unit(kColon);
-        byte(static_cast<uint8_t>(value & 0xFF));
-        byte(0);
+        if (value >= -128 && value <= 127 && value != kColon && value != kSemicolon) {
+            byte(static_cast<uint8_t>(value & 0xFF));
+            byte(0);
+        } else {
+            const auto bits = static_cast<uint32_t>(value);
+            for (int shift = 30; shift >= 0; shift -= 6) {
+                unit(static_cast<uint16_t>(0x40 | ((bits >> shift) & 0x3F)));
+            }
+        }
         unit(kSemicolon);
     }
 

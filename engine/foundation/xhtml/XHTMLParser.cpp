@@ -142,9 +142,7 @@ void XHTMLParser::ListState::reset()
     continuesItem = false;
     resumedItems.clear();
     tableItems.clear();
-    outerMarker = 0;
-    outerNumber = -1;
-    outerDepth = 0;
+    outerMarkers.clear();
 }
 
 namespace {

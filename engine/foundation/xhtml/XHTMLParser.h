@@ -120,10 +120,17 @@ public:
         std::vector<bool> tableItems;
         // An item that shows nothing before the list nested in it is counted when that list starts; its marker and
         // number wait here for the first item of the nested list written (whose first line is the item's first
-        // shown line), which carries them as its outer marker. `outerDepth` is the nested list's depth (0: none).
-        int32_t outerMarker = 0;
-        int32_t outerNumber = -1;
-        int32_t outerDepth = 0;
+        // shown line), which carries them as its outer marker. `depth` is the nested list's depth. The first item
+        // of that list may itself show nothing before a list nested deeper: one entry per such level, the deepest
+        // last; the first line written takes the deepest entry's marker (the one drawn beside its own), the items
+        // above having been counted.
+        struct OuterMarker
+        {
+            int32_t marker = 0; // 0: none drawn (an item deeper than the indent levels)
+            int32_t number = -1;
+            int32_t depth = 0;
+        };
+        std::vector<OuterMarker> outerMarkers;
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();

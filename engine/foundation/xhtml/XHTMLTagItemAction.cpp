@@ -135,14 +135,16 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
 void XHTMLTagItemAction::takeOuterMarker(XHTMLParser& parser, TextStyle& style)
 {
     XHTMLParser::ListState& list = parser.getListState();
-    if (list.outerDepth == 0 || list.outerDepth != list.listDepth
+    if (list.outerMarkers.empty() || list.outerMarkers.back().depth != list.listDepth
         || list.currentBuffer == XHTMLParser::ListState::Buffer::Detached) {
         return;
     }
-    style.setOuterListMarker(list.outerMarker, list.outerNumber);
-    list.outerMarker = 0;
-    list.outerNumber = -1;
-    list.outerDepth = 0;
+    const XHTMLParser::ListState::OuterMarker& outer = list.outerMarkers.back();
+    if (outer.marker != 0) {
+        style.setOuterListMarker(outer.marker, outer.number);
+    }
+    // The items waiting further up are shown by this line too.
+    list.outerMarkers.clear();
 }
 
 std::size_t XHTMLTagItemAction::entriesOverList(XHTMLParser& parser)

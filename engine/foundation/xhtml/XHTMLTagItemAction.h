@@ -38,7 +38,7 @@ public:
 
     // The first paragraph of an item (or the table standing for it) that is the first line shown of the item one
     // level up, which showed nothing before the list nested in it, takes that item's marker and number as its
-    // outer marker (see XHTMLParser::ListState::outerMarker).
+    // outer marker (see XHTMLParser::ListState::outerMarkers).
     static void takeOuterMarker(XHTMLParser& parser, TextStyle& style);
 
     // Inside an item (an element in an li): the style entries from the nearest li up, which stand over the list

@@ -50,18 +50,19 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
     if (list.collecting) {
         const std::size_t above = XHTMLTagItemAction::entriesOverList(parser);
         resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
-        if (!resumed && list.outerDepth == 0 && list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop
-            && list.listDepth >= 1 && list.listDepth < kMaxIndentLevel && !list.itemCounters.empty()) {
+        if (!resumed && (list.outerMarkers.empty() || list.outerMarkers.back().depth == list.listDepth)
+            && list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop && list.listDepth >= 1
+            && !list.itemCounters.empty()) {
             // The item shows nothing before the nested list: it is counted now, and the nested list's first line
             // (one indent level further right) carries its marker and number too. The rest of the item after the
-            // nested list goes on without them.
+            // nested list goes on without them. (Past the indent levels the nested list stands where the item
+            // stands: the item is counted, but no marker is drawn beside the line's own.)
             int32_t& counter = list.itemCounters.back();
             if (counter < std::numeric_limits<int32_t>::max()) {
                 ++counter;
             }
-            list.outerMarker = XHTMLTagItemAction::markerCode(parser, above);
-            list.outerNumber = counter;
-            list.outerDepth = list.listDepth + 1;
+            const int32_t marker = list.listDepth < kMaxIndentLevel ? XHTMLTagItemAction::markerCode(parser, above) : 0;
+            list.outerMarkers.push_back({marker, counter, list.listDepth + 1});
             resumed = true;
         }
         XHTMLTagItemAction::endItem(parser, above);
@@ -99,15 +100,13 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
         list.elementLists.pop_back();
     }
     bool resumed = !list.resumedItems.empty() && list.resumedItems.back();
-    if (list.outerDepth != 0 && list.outerDepth > list.listDepth) {
+    if (!list.outerMarkers.empty() && list.outerMarkers.back().depth > list.listDepth) {
         // No item of the list took the enclosing item's marker (it wrote nothing): the item was not shown yet, so
         // it is counted again by what it shows after the list.
-        if (!list.itemCounters.empty() && list.itemCounters.back() == list.outerNumber) {
+        if (!list.itemCounters.empty() && list.itemCounters.back() == list.outerMarkers.back().number) {
             --list.itemCounters.back();
         }
-        list.outerDepth = 0;
-        list.outerMarker = 0;
-        list.outerNumber = -1;
+        list.outerMarkers.pop_back();
         resumed = false;
     }
     if (!list.resumedItems.empty()) {

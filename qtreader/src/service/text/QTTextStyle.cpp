@@ -30,6 +30,8 @@ constexpr int32_t kKeyRowspan = 11;
 constexpr int32_t kKeyColspan = 12;
 constexpr int32_t kKeyOuterListType = 13;
 constexpr int32_t kKeyOuterItemNumber = 14;
+// The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
+constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
 constexpr int32_t kKeyColor = 51;
 constexpr int32_t kKeyBackgroundColor = 52;
@@ -143,7 +145,16 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         }
         return;
     }
-    const int32_t first = static_cast<signed char>(value[0]);
+    // An integer: one signed byte, or six bytes of 6 bits each, the most significant first (see the engine's
+    // TextModel: the values past a byte, and those whose byte is a separator).
+    int32_t first = static_cast<signed char>(value[0]);
+    if (value.size() == kWideIntegerBytes) {
+        uint32_t bits = 0;
+        for (const char byte : value) {
+            bits = (bits << 6) | (static_cast<uint32_t>(static_cast<unsigned char>(byte)) & 0x3F);
+        }
+        first = static_cast<int32_t>(bits);
+    }
     switch (key) {
     case kKeyTextAlign:
         textAlign = first;
@@ -224,7 +235,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         break;
     }
     if (key < kKeyFirstLength) {
-        return; // keys 13 to 49 and 58 to 99 carry nothing this side reads
+        return; // keys 15 to 49 and 58 to 99 carry nothing this side reads
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);

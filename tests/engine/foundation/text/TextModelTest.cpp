@@ -93,6 +93,8 @@ TEST_F(TextModelTest, RecordsHaveTheirExactBytes)
     fontSize.setLength(TextStyle::kLengthFontSize, {1.5, TextStyle::kUnitEm});
     TextStyle listNumber;
     listNumber.setListItemNumber(300);
+    TextStyle smallListNumber;
+    smallListNumber.setListItemNumber(44);
 
     struct Case
     {
@@ -100,7 +102,8 @@ TEST_F(TextModelTest, RecordsHaveTheirExactBytes)
         void (*write)(TextModel&, const std::vector<const TextStyle*>&);
         std::string bytes;
     };
-    const std::vector<const TextStyle*> styles = {&justify, &center, &arial, &highFamily, &fontSize, &listNumber};
+    const std::vector<const TextStyle*> styles
+        = {&justify, &center, &arial, &highFamily, &fontSize, &listNumber, &smallListNumber};
     const Case cases[] = {
         {"two text pieces",
          [](TextModel& m, const auto&) {
@@ -120,7 +123,12 @@ TEST_F(TextModelTest, RecordsHaveTheirExactBytes)
         {"font size 1.5em", [](TextModel& m, const auto& s) { m.addTextStyle(*s[4]); },
          bytesOf({0x3C, 0x00, 0x10, 0x00, 0x6E, 0x00, 0x3A, 0x00, 0x31, 0x00,
                   0x2E, 0x00, 0x35, 0x00, 0x30, 0x00, 0x02, 0x00, 0x3B, 0x00})},
+        // A number past a signed byte is written in six units of 6 bits each (0x40 added: never a separator);
+        // one within it keeps its single unit.
         {"list item number 300", [](TextModel& m, const auto& s) { m.addTextStyle(*s[5]); },
+         bytesOf({0x3C, 0x00, 0x12, 0x00, 0x06, 0x00, 0x3A, 0x00, 0x40, 0x00, 0x40,
+                  0x00, 0x40, 0x00, 0x40, 0x00, 0x44, 0x00, 0x6C, 0x00, 0x3B, 0x00})},
+        {"list item number 44", [](TextModel& m, const auto& s) { m.addTextStyle(*s[6]); },
          bytesOf({0x3C, 0x00, 0x08, 0x00, 0x06, 0x00, 0x3A, 0x00, 0x2C, 0x00, 0x3B, 0x00})},
         {"external hyperlink run",
          [](TextModel& m, const auto&) {

@@ -265,6 +265,17 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
          {{"b", 12, 1, 4.0, 2, 1}, {"d", 2, 2, 2.0}}},
         // An empty nested list shows nothing: the text after it is the item's first line.
         {"<ol><li><ul></ul>c</li><li>d</li></ol>", {{"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
+        // The nested list's first item shows nothing before a list nested deeper: both items are counted, and
+        // the deepest first line carries the marker of the item one level up (the one beside its own).
+        {"<ol><li><ol><li><ol><li>a</li></ol></li><li>b</li></ol></li><li>d</li></ol>",
+         {{"a", 5, 1, 6.0, 5, 1}, {"b", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
+        // ... and when the deeper list is empty, the nested list's next item is its first shown line.
+        {"<ol><li><ol><li><ol></ol></li><li>b</li></ol></li><li>d</li></ol>",
+         {{"b", 5, 1, 4.0, 5, 1}, {"d", 5, 2, 2.0}}},
+        // Past the indent levels a nested list stands where its item stands: counted, no marker beside.
+        {"<ol><li><ol><li><ol><li><ol><li><ol><li>a</li></ol></li><li>x</li></ol></li><li>y</li></ol></li>"
+         "<li>z</li></ol></li><li>d</li></ol>",
+         {{"a", 5, 1, 8.0}, {"x", 5, 2, 8.0}, {"y", 5, 2, 6.0}, {"z", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
         // A table standing for the nested list's first item carries both markers.
         {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
          {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},

@@ -55,6 +55,8 @@ Fields fieldsOf(const QTTextStyle& s)
         {"colspan", std::to_string(s.colspan)},
         {"rowspan", std::to_string(s.rowspan)},
         {"attribute6", std::to_string(s.attribute6)},
+        {"outerListType", std::to_string(s.outerListType)},
+        {"outerItemNumber", std::to_string(s.outerItemNumber)},
         {"bold", std::to_string(s.bold)},
         {"italic", std::to_string(s.italic)},
         {"decoration", std::to_string(s.decoration)},
@@ -176,7 +178,10 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 13 to 49 and 58 to 99 are ignored", units({13, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"keys 15 to 49 and 58 to 99 are ignored", units({15, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"the outer marker",
+         units({13, ':', 5, ';', 14, ':', 7, ';'}),
+         {{"outerListType", "5"}, {"outerItemNumber", "7"}}},
         {"extra text", units({53, ':', 'a', 'b', ';'}), {{"extraText", "'ab'"}}},
         {"extra text takes an empty value", units({53, ':', ';'}), {{"extraText", "''"}}},
         {"the second part only", units({0, ':', 3, ':', 2, ';'}), {{"textAlign", "3"}}},
@@ -225,6 +230,22 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
          },
          {{"listType", "5"}, {"attribute6", "4"}}},
         {"list item 0", [](TextStyle& s) { s.setListItemNumber(0); }, {{"attribute6", "0"}}},
+        // Numbers whose byte is a separator, and numbers past a signed byte.
+        {"list item 58", [](TextStyle& s) { s.setListItemNumber(58); }, {{"attribute6", "58"}}},
+        {"list item 59", [](TextStyle& s) { s.setListItemNumber(59); }, {{"attribute6", "59"}}},
+        {"list item 127", [](TextStyle& s) { s.setListItemNumber(127); }, {{"attribute6", "127"}}},
+        {"list item 128", [](TextStyle& s) { s.setListItemNumber(128); }, {{"attribute6", "128"}}},
+        {"list item 300", [](TextStyle& s) { s.setListItemNumber(300); }, {{"attribute6", "300"}}},
+        {"list item 2147483647", [](TextStyle& s) { s.setListItemNumber(2147483647); }, {{"attribute6", "2147483647"}}},
+        {"outer item 500",
+         [](TextStyle& s) { s.setOuterListMarker(5, 500); },
+         {{"outerListType", "5"}, {"outerItemNumber", "500"}}},
+        {"wide spans",
+         [](TextStyle& s) {
+             s.setColumnSpan(200);
+             s.setRowSpan(59);
+         },
+         {{"colspan", "200"}, {"rowspan", "59"}}},
         {"table cell",
          [](TextStyle& s) {
              s.setColumnSpan(3);
