@@ -32,10 +32,8 @@ const TextLine* firstLineWithElements(const TextPage& page, ElementArea** first)
 
 } // namespace
 
-PageBookMarkBuilder::PageBookMarkBuilder(const BookInfo* bookInfo, ConfigCoreService* config,
-                                         AbstractReadService* readService)
+PageBookMarkBuilder::PageBookMarkBuilder(const BookInfo* bookInfo, AbstractReadService* readService)
     : m_bookInfo(bookInfo)
-    , m_config(config)
     , m_readService(readService)
 { }
 
