@@ -62,8 +62,8 @@ public:
     // Null after closeReaderWindow().
     ReaderService* facade() { return m_facade.get(); }
     AbstractReadPaintService* readService() { return m_readService; }
-    const BookInfo& bookInfo() const { return m_book; }
-    int32_t pageMode() const { return m_pageMode; }
+    // The book the area opened (the handler's bookInfo() answers as RecordingReaderHandler's does).
+    const BookInfo& openedBook() const { return m_book; }
     RecordingPopupCloser& popups() { return m_popups; }
     // Runs first when the book closes, while the reading core still exists (a search stops and joins here).
     void setCloseHook(std::function<void()> hook) { m_closeHook = std::move(hook); }

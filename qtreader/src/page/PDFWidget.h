@@ -24,7 +24,7 @@ class PDFPageRenderer;
 class PDFService;
 class QShowEvent;
 class QSplitter;
-class ReaderAccountInfo;
+struct ReaderAccountInfo;
 class ReaderMainWindow;
 class SvgWidget;
 class User;

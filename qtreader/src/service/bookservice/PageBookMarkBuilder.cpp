@@ -66,10 +66,8 @@ const std::vector<QPointer<ElementArea>>* firstCellLine(const TextPage& page)
 
 } // namespace
 
-PageBookMarkBuilder::PageBookMarkBuilder(const BookInfo* bookInfo, ConfigCoreService* config,
-                                         AbstractReadService* readService)
+PageBookMarkBuilder::PageBookMarkBuilder(const BookInfo* bookInfo, AbstractReadService* readService)
     : m_bookInfo(bookInfo)
-    , m_config(config)
     , m_readService(readService)
 { }
 

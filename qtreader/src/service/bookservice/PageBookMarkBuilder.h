@@ -10,7 +10,6 @@
 #include "qtreader/src/service/text/Stress.h"
 
 class AbstractReadService;
-class ConfigCoreService;
 class TextPage;
 struct BookInfo;
 
@@ -18,10 +17,10 @@ struct BookInfo;
 // from its first to its last area, with the line's text (or, for a line that starts with an image, that image
 // alone with its member name). Lives for one use, on the stack:
 //
-//     PageBookMarkBuilder builder(bookInfo, config, readService);
+//     PageBookMarkBuilder builder(bookInfo, readService);
 //     if (builder.locateFirstLine(page) != -1) { QPointer<Stress> mark = builder.buildStress(); ... }
 //
-// Ownership: the book record, the configuration and the reading service are borrowed and must outlive the
+// Ownership: the book record and the reading service are borrowed and must outlive the
 // builder; buildStress() hands out a new record owned by the caller. Thread-safety: none; used under the reading
 // core's page mutex.
 class PageBookMarkBuilder
@@ -31,8 +30,7 @@ public:
     static constexpr int32_t kTextLine = 1;
     static constexpr int32_t kImageLine = 2;
 
-    // `config` is kept but not read.
-    PageBookMarkBuilder(const BookInfo* bookInfo, ConfigCoreService* config, AbstractReadService* readService);
+    PageBookMarkBuilder(const BookInfo* bookInfo, AbstractReadService* readService);
     ~PageBookMarkBuilder();
     PageBookMarkBuilder(const PageBookMarkBuilder&) = delete;
     PageBookMarkBuilder& operator=(const PageBookMarkBuilder&) = delete;
@@ -54,7 +52,6 @@ public:
 
 private:
     const BookInfo* const m_bookInfo;
-    ConfigCoreService* const m_config;
     AbstractReadService* const m_readService;
     // locateFirstLine() for a page without an ordinary line with areas.
     int64_t locateFirstCellLine(const TextPage& page);

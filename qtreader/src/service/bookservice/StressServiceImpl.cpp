@@ -557,7 +557,7 @@ QPointer<Stress> StressServiceImpl::makePageBookMark(int left)
     if (page == nullptr) {
         return QPointer<Stress>();
     }
-    PageBookMarkBuilder builder(m_bookInfo, m_readService->getConfigCoreService(), m_readService);
+    PageBookMarkBuilder builder(m_bookInfo, m_readService);
     if (builder.locateFirstLine(*page) == -1) {
         return QPointer<Stress>();
     }

@@ -6,10 +6,8 @@
 
 BookDataClient::BookDataClient(BookInfo* book, const std::string& templatePath, ClientService* clientService,
                                std::string* errorMessage, bool debug)
-    : m_book(book)
-    , m_clientService(clientService)
-    , m_service(
-          std::make_unique<BookDataService>(book, templatePath, clientService, PlatformType::Mac, errorMessage, debug))
+    : m_service(
+        std::make_unique<BookDataService>(book, templatePath, clientService, PlatformType::Mac, errorMessage, debug))
 { }
 
 BookDataClient::~BookDataClient() = default;

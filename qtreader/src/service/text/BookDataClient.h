@@ -42,8 +42,6 @@ public:
     int32_t startParseByFileName(const std::string& address, int64_t ticket);
 
 private:
-    BookInfo* const m_book;
-    ClientService* const m_clientService;
     const std::unique_ptr<BookDataService> m_service;
 };
 

@@ -654,7 +654,9 @@ void PagePaintService::drawBorderSide(int32_t side, const std::optional<QColor>&
     case kBorderDashed:
         pen.setStyle(Qt::DashLine);
         break;
+    case kBorderSolid:
     default:
+        // Solid, and any other code, in the pen's solid line.
         break;
     }
     painter->setPen(pen);

@@ -51,13 +51,7 @@ private:
 ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const QString& cacheFolder,
                              const QString& templatePath, ReaderAccountInfo* accountInfo, ConfigCoreService* config,
                              PopupCloseService* popupCloser, QThreadPool* readerValue, bool debug)
-    : m_debug(debug)
-    , m_book(book)
-    , m_cacheFolder(cacheFolder)
-    , m_templatePath(templatePath)
-    , m_accountInfo(accountInfo)
-    , m_config(config)
-    , m_readerHandler(readerHandler)
+    : m_config(config)
 {
     m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
                                                          popupCloser, readerValue, debug);

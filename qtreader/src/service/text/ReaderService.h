@@ -111,14 +111,8 @@ private:
     // Empties the reading core's cache of decoded paragraphs, under `mutex`.
     void dropDecodedParagraphs();
 
-    const bool m_debug;
     std::string errorMessage; // the engine copies the forward pagination's error message into it
-    BookInfo* const m_book; // borrowed
-    const QString m_cacheFolder;
-    const QString m_templatePath;
-    ReaderAccountInfo* const m_accountInfo; // borrowed
     ConfigCoreService* const m_config; // borrowed
-    ReaderHandler* const m_readerHandler; // borrowed
     std::unique_ptr<ReaderServiceFinal> m_readService;
     std::unique_ptr<BookFontService> m_fontService;
     std::unique_ptr<ReaderClientService> m_clientService;

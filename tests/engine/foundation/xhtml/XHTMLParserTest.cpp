@@ -352,8 +352,8 @@ TEST_F(XHTMLParserTest, TablesInOddPlacesKeepEveryCharacterOnce)
         "<table><tr><td>a<table><caption>b</caption></table>c</td></tr><tr><td>d</td></tr></table>",
         "<table><tr><table><tr><td>a</td></tr></table><td>b</td></tr></table><p>c</p>",
         "<table><tr><td>a<table><tr><td>b<table><tr><td>c</td></tr></table>d</td></tr></table>e</td></tr></table>",
-        "<table><tr><td>a<table><tr><td>b</td></tr></table></td><td>c<table><tr><td>d</td></tr></table></td></tr>"
-        "</table>",
+        ("<table><tr><td>a<table><tr><td>b</td></tr></table></td><td>c<table><tr><td>d</td></tr></table></td></tr>"
+         "</table>"),
         "<ul><li>a<table><tr><td>b<ul><li>c</li></ul>d</td></tr></table>e</li></ul><p>f</p>",
         "<li>a<table><tr><td>b</td></tr></table>c<li>d</li></li>",
         "<table><tr><td><ol><li>a<table><tr><td>b</td></tr></table>c</li></ol></td></tr></table><p>d</p>",

@@ -26,7 +26,7 @@ protected:
     // The bookmark of the page; null when the builder found no line.
     std::unique_ptr<Stress> bookmark(int64_t* start)
     {
-        PageBookMarkBuilder builder(&m_book, m_service.getConfigCoreService(), &m_service);
+        PageBookMarkBuilder builder(&m_book, &m_service);
         *start = builder.locateFirstLine(page());
         if (*start == -1) {
             return nullptr;
