@@ -39,28 +39,19 @@ const std::vector<QPointer<ElementArea>>* firstCellLine(const TextPage& page)
 {
     const std::vector<QPointer<ElementArea>>* found = nullptr;
     const ElementArea* foundFirst = nullptr;
-    for (const QPointer<TextLine>& line : page.lines) {
-        if (line.isNull() || line->table == nullptr) {
-            continue;
-        }
-        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-            if (cell == nullptr) {
+    page.forEachCellLine([&](const std::vector<QPointer<ElementArea>>& cellLine) {
+        for (const QPointer<ElementArea>& area : cellLine) {
+            if (area.isNull()) {
                 continue;
             }
-            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                for (const QPointer<ElementArea>& area : cellLine) {
-                    if (area.isNull()) {
-                        continue;
-                    }
-                    if (foundFirst == nullptr || *area < *foundFirst) {
-                        found = &cellLine;
-                        foundFirst = area.data();
-                    }
-                    break;
-                }
+            if (foundFirst == nullptr || *area < *foundFirst) {
+                found = &cellLine;
+                foundFirst = area.data();
             }
+            break;
         }
-    }
+        return true;
+    });
     return found;
 }
 

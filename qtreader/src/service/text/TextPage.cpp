@@ -41,12 +41,8 @@ void TextPage::appendLine(std::unique_ptr<TextLine> line)
     }
 }
 
-Position TextPage::shownEnd() const
+void TextPage::forEachCellLine(const std::function<bool(const std::vector<QPointer<ElementArea>>&)>& visit) const
 {
-    Position end = endPosition;
-    if (end.isInvalid()) {
-        return end;
-    }
     for (const QPointer<TextLine>& line : lines) {
         if (line.isNull() || line->table == nullptr) {
             continue;
@@ -56,14 +52,28 @@ Position TextPage::shownEnd() const
                 continue;
             }
             for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                for (const QPointer<ElementArea>& area : cellLine) {
-                    if (!area.isNull() && *area >= end) {
-                        end = Position(area->getBlockIndex(), area->getParagraphIndex(), area->getElementIndex() + 1);
-                    }
+                if (!visit(cellLine)) {
+                    return;
                 }
             }
         }
     }
+}
+
+Position TextPage::shownEnd() const
+{
+    Position end = endPosition;
+    if (end.isInvalid()) {
+        return end;
+    }
+    forEachCellLine([&end](const std::vector<QPointer<ElementArea>>& cellLine) {
+        for (const QPointer<ElementArea>& area : cellLine) {
+            if (!area.isNull() && *area >= end) {
+                end = Position(area->getBlockIndex(), area->getParagraphIndex(), area->getElementIndex() + 1);
+            }
+        }
+        return true;
+    });
     return end;
 }
 
@@ -72,22 +82,15 @@ bool TextPage::showsPastEnd(const Position& first, const Position& last) const
     if (endPosition.isInvalid() || last < endPosition || last < first) {
         return false;
     }
-    for (const QPointer<TextLine>& line : lines) {
-        if (line.isNull() || line->table == nullptr) {
-            continue;
-        }
-        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-            if (cell == nullptr) {
-                continue;
-            }
-            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                for (const QPointer<ElementArea>& area : cellLine) {
-                    if (!area.isNull() && *area >= endPosition && *area >= first && *area <= last) {
-                        return true;
-                    }
-                }
+    bool shows = false;
+    forEachCellLine([&](const std::vector<QPointer<ElementArea>>& cellLine) {
+        for (const QPointer<ElementArea>& area : cellLine) {
+            if (!area.isNull() && *area >= endPosition && *area >= first && *area <= last) {
+                shows = true;
+                return false;
             }
         }
-    }
-    return false;
+        return true;
+    });
+    return shows;
 }

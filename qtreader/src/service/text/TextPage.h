@@ -2,6 +2,7 @@
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGE_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Whether the page shows an element from `first` to `last` (ends included) at or after endPosition: a word of
     // a later cell of a table row cut over pages. False when endPosition is invalid.
     bool showsPastEnd(const Position& first, const Position& last) const;
+    // Calls `visit` with the areas of every line of every table cell on the page, row by row and cell by cell,
+    // until it returns false.
+    void forEachCellLine(const std::function<bool(const std::vector<QPointer<ElementArea>>&)>& visit) const;
 
     int32_t tableRowCount = 0;
     std::vector<QPointer<TextLine>> lines; // owned
