@@ -56,8 +56,11 @@ public:
     // an item that shows nothing before the list nested in it and puts its marker and number on the nested list's
     // first item (the outer marker), and gives a table standing for a list item the item's first-line indent;
     // version 10 counts each item down a chain of items that show nothing before the lists nested in them;
-    // version 11 writes a style's integer outside -128..127, or 58 or 59 (the separators' bytes), in six units.
-    static constexpr uint32_t kFormatVersion = 11;
+    // version 11 writes a style's integer outside -128..127, or 58 or 59 (the separators' bytes), in six units;
+    // version 12 writes negative list item numbers, counts reversed lists down and takes li values, numbers an
+    // item whose nested list is wrapped in a block on the nested list's first line, and writes the markers of
+    // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18).
+    static constexpr uint32_t kFormatVersion = 12;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -345,12 +345,16 @@ void TextModel::addTextStyle(const TextStyle& style)
     if (style.listStyleType() != 0) {
         entries.integerEntry(TextStyle::kPropertyListStyleType, style.listStyleType());
     }
-    if (style.listItemNumber() >= 0) {
+    if (style.hasListItemNumber()) {
         entries.integerEntry(TextStyle::kPropertyListItemNumber, style.listItemNumber());
     }
-    if (style.outerListStyleType() != 0) {
-        entries.integerEntry(TextStyle::kPropertyOuterListStyleType, style.outerListStyleType());
-        entries.integerEntry(TextStyle::kPropertyOuterListItemNumber, style.outerListItemNumber());
+    for (int32_t levelsUp = 1; levelsUp <= TextStyle::kMaxOuterListMarkers; ++levelsUp) {
+        if (style.outerListStyleType(levelsUp) != 0) {
+            const int32_t key = levelsUp == 1 ? TextStyle::kPropertyOuterListStyleType
+                                              : TextStyle::kPropertyFartherOuterListStyleType + 2 * (levelsUp - 2);
+            entries.integerEntry(static_cast<uint16_t>(key), style.outerListStyleType(levelsUp));
+            entries.integerEntry(static_cast<uint16_t>(key + 1), style.outerListItemNumber(levelsUp));
+        }
     }
     if (style.columnSpan() > 0) {
         entries.integerEntry(TextStyle::kPropertyColumnSpan, style.columnSpan());

@@ -339,8 +339,8 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_listStyleType = m_listStyleType;
     copy->m_display = m_display;
     copy->m_listItemNumber = m_listItemNumber;
-    copy->m_outerListStyleType = m_outerListStyleType;
-    copy->m_outerListItemNumber = m_outerListItemNumber;
+    copy->m_outerListStyleTypes = m_outerListStyleTypes;
+    copy->m_outerListItemNumbers = m_outerListItemNumbers;
     copy->m_fontFamily = m_fontFamily;
     copy->m_lineHeight = m_lineHeight;
     copy->m_columnSpan = m_columnSpan;

@@ -47,6 +47,8 @@ public:
     static constexpr int32_t kPropertyColumnSpan = 12;
     static constexpr int32_t kPropertyOuterListStyleType = 13;
     static constexpr int32_t kPropertyOuterListItemNumber = 14;
+    // The markers of items two and three list levels up: 15 and 16, then 17 and 18 (see setOuterListMarker()).
+    static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -169,18 +171,30 @@ public:
     static constexpr int32_t kDisplayShown = 2;
     int32_t display() const { return m_display; }
     void setDisplay(int32_t code) { m_display = code; }
-    // -1 when not set; 0 is a valid number.
-    int32_t listItemNumber() const { return m_listItemNumber; }
+    // -1 when not set; any number may be set, 0 and negative ones included (hasListItemNumber() tells a set -1).
+    int32_t listItemNumber() const { return m_listItemNumber.value_or(-1); }
+    bool hasListItemNumber() const { return m_listItemNumber.has_value(); }
     void setListItemNumber(int32_t number) { m_listItemNumber = number; }
-    // The marker and number of the item one list level up whose first shown line is this paragraph's first line
-    // (an item that shows nothing before the list nested in it): 0 and -1 when not set. Set by the XHTML parser
-    // only, on a list item's first paragraph.
-    int32_t outerListStyleType() const { return m_outerListStyleType; }
-    int32_t outerListItemNumber() const { return m_outerListItemNumber; }
-    void setOuterListMarker(int32_t code, int32_t number)
+    // The marker and number of an item further up the lists whose first shown line is this paragraph's first line
+    // (an item that shows nothing before the list nested in it, and so on up a chain of such items), whose marker
+    // stands `levelsUp` list indent levels (1 to kMaxOuterListMarkers) left of this paragraph's own: 0 and -1 when
+    // not set or out of range. Set by the XHTML parser only, on a list item's first paragraph. Written as
+    // properties 13 and 14 for one level, 15 and 16 for two, 17 and 18 for three.
+    static constexpr int32_t kMaxOuterListMarkers = 3;
+    int32_t outerListStyleType(int32_t levelsUp = 1) const
     {
-        m_outerListStyleType = code;
-        m_outerListItemNumber = number;
+        return levelsUp >= 1 && levelsUp <= kMaxOuterListMarkers ? m_outerListStyleTypes[levelsUp - 1] : 0;
+    }
+    int32_t outerListItemNumber(int32_t levelsUp = 1) const
+    {
+        return levelsUp >= 1 && levelsUp <= kMaxOuterListMarkers ? m_outerListItemNumbers[levelsUp - 1] : -1;
+    }
+    void setOuterListMarker(int32_t code, int32_t number, int32_t levelsUp = 1)
+    {
+        if (levelsUp >= 1 && levelsUp <= kMaxOuterListMarkers) {
+            m_outerListStyleTypes[levelsUp - 1] = code;
+            m_outerListItemNumbers[levelsUp - 1] = number;
+        }
     }
     int32_t columnSpan() const { return m_columnSpan; }
     void setColumnSpan(int32_t span) { m_columnSpan = span; }
@@ -295,9 +309,9 @@ private:
     int32_t m_fontWeight = 0;
     int32_t m_listStyleType = 0;
     int32_t m_display = 0;
-    int32_t m_listItemNumber = -1;
-    int32_t m_outerListStyleType = 0;
-    int32_t m_outerListItemNumber = -1;
+    std::optional<int32_t> m_listItemNumber;
+    std::array<int32_t, kMaxOuterListMarkers> m_outerListStyleTypes {0, 0, 0};
+    std::array<int32_t, kMaxOuterListMarkers> m_outerListItemNumbers {-1, -1, -1};
     std::string m_fontFamily;
     std::optional<TextStyleLength> m_lineHeight;
     int32_t m_columnSpan = 0;

@@ -27,6 +27,10 @@ struct HtmlElement
     { }
 
     int32_t type = kInlinePiece;
+    // The kind of a paragraph end that a block starting or ending inside a still open element wrote: the element
+    // is not ended by it (so an item holding only such ends and the starts of open elements shows nothing yet).
+    static constexpr int32_t kSplitEnd = -2;
+
     int32_t kind = -1; // text kind; -1 when not set
     std::unique_ptr<TextStyle> style; // may be null
     std::map<int32_t, int32_t> attributes; // links only: 1 block, 2 link number, 3 link type

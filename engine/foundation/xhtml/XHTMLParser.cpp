@@ -18,6 +18,7 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/ListItemScanner.h"
 #include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
@@ -126,11 +127,62 @@ std::vector<HtmlElement>* XHTMLParser::ListState::currentElements()
     return nullptr;
 }
 
+void XHTMLParser::ListState::pushCounter(int32_t last, int32_t step)
+{
+    itemCounters.push_back(last);
+    itemSteps.push_back(step < 0 ? -1 : 1);
+}
+
+void XHTMLParser::ListState::popCounter()
+{
+    if (!itemCounters.empty()) {
+        itemCounters.pop_back();
+        itemSteps.pop_back();
+    }
+}
+
+int32_t XHTMLParser::ListState::countItem()
+{
+    if (itemCounters.empty()) {
+        pushCounter(0, 1);
+    }
+    int32_t& counter = itemCounters.back();
+    const int64_t next = int64_t(counter) + itemSteps.back();
+    if (next >= std::numeric_limits<int32_t>::min() && next <= std::numeric_limits<int32_t>::max()) {
+        counter = static_cast<int32_t>(next);
+    }
+    return counter;
+}
+
+void XHTMLParser::ListState::uncountItem()
+{
+    if (itemCounters.empty()) {
+        return;
+    }
+    int32_t& counter = itemCounters.back();
+    const int64_t previous = int64_t(counter) - itemSteps.back();
+    if (previous >= std::numeric_limits<int32_t>::min() && previous <= std::numeric_limits<int32_t>::max()) {
+        counter = static_cast<int32_t>(previous);
+    }
+}
+
+void XHTMLParser::ListState::setNextItemNumber(int32_t number)
+{
+    if (itemCounters.empty()) {
+        pushCounter(0, 1);
+    }
+    // Kept within the range: the item at the very end of it is numbered one short.
+    const int64_t last = int64_t(number) - itemSteps.back();
+    itemCounters.back() = static_cast<int32_t>(
+        std::clamp<int64_t>(last, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 void XHTMLParser::ListState::reset()
 {
     listDepth = 0;
     collecting = false;
     itemCounters.clear();
+    itemSteps.clear();
     listKinds.clear();
     listTypes.clear();
     elementLists.clear();
@@ -290,6 +342,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_tableState = TableState();
     m_outerTable.reset();
     m_tableElements = 0;
+    m_orderedLists = 0;
     m_interruptLogged = false;
     m_scriptDepth = 0;
     m_hiddenDepth = 0;
@@ -308,9 +361,11 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = &file;
     m_rowScanner.reset();
+    m_itemScanner.reset();
     bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
     m_file = nullptr;
     m_rowScanner.reset();
+    m_itemScanner.reset();
     m_rowHolder.release(); // a row the document broke off in
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
@@ -335,6 +390,18 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
         m_rowScanner->read(*m_file);
     }
     return m_rowScanner->columns(tableIndex, rowIndex);
+}
+
+int32_t XHTMLParser::scanListItems(int32_t listIndex)
+{
+    if (m_file == nullptr) {
+        return 0;
+    }
+    if (m_itemScanner == nullptr) {
+        m_itemScanner = std::make_unique<ListItemScanner>();
+        m_itemScanner->read(*m_file);
+    }
+    return m_itemScanner->items(listIndex);
 }
 
 void XHTMLParser::clearStyleStack()
@@ -407,6 +474,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
             ++m_scriptDepth;
         } else if (tag == "table") {
             ++m_tableElements;
+        } else if (tag == "ol") {
+            ++m_orderedLists;
         }
         if (inBody) {
             pushStyleEntry(tag, attributes);

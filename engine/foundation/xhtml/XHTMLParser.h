@@ -20,6 +20,7 @@
 class AbstractBookReader;
 class AppLogger;
 class File;
+class ListItemScanner;
 class TableRowScanner;
 class TextStyle;
 class XHTMLTagAction;
@@ -95,7 +96,11 @@ public:
 
         int32_t listDepth = 0; // open ol and ul elements
         bool collecting = false; // list item content goes to currentElements() instead of the book reader
-        std::vector<int32_t> itemCounters; // one per open list (innermost last), plus one for items outside lists
+        // One per open list (innermost last), plus one for items outside lists: the number of the item counted
+        // last (or the number before the first item's), and the step to the next item's number: 1, or -1 for a
+        // list that counts down. Changed through the functions below.
+        std::vector<int32_t> itemCounters;
+        std::vector<int32_t> itemSteps;
         std::vector<int32_t> listKinds; // 60 for ol, 61 for ul; one per open list
         std::vector<std::string> listTypes; // the "type" attribute of each open list ("" when absent)
         std::vector<std::unique_ptr<std::vector<HtmlElement>>> elementLists; // one per open list
@@ -122,11 +127,11 @@ public:
         // number wait here for the first item of the nested list written (whose first line is the item's first
         // shown line), which carries them as its outer marker. `depth` is the nested list's depth. The first item
         // of that list may itself show nothing before a list nested deeper: one entry per such level, the deepest
-        // last; the first line written takes the deepest entry's marker (the one drawn beside its own), the items
-        // above having been counted.
+        // last; the first line written takes the markers of them all, each at its item's own indent (see
+        // XHTMLTagItemAction::takeOuterMarker).
         struct OuterMarker
         {
-            int32_t marker = 0; // 0: none drawn (an item deeper than the indent levels)
+            int32_t marker = 0;
             int32_t number = -1;
             int32_t depth = 0;
         };
@@ -134,6 +139,16 @@ public:
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
+        // A counter for a new list: `last` is the number before its first item's, `step` 1 or -1.
+        void pushCounter(int32_t last, int32_t step);
+        void popCounter();
+        // The next item of the innermost counter (a counter at 0 counting up is added when there is none) is
+        // counted: its number, kept within the int32 range, is returned.
+        int32_t countItem();
+        // Takes back the last countItem() of the innermost counter.
+        void uncountItem();
+        // The next item counted gets `number` (an li's value).
+        void setNextItemNumber(int32_t number);
         // Back to the state at the start of a file; every buffered element is released.
         void reset();
     };
@@ -318,6 +333,11 @@ public:
     // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
     // when there is none.
     int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
+    // The ol elements the document has started so far (hidden ones included).
+    int32_t orderedListsSeen() const { return m_orderedLists; }
+    // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the
+    // document again (ListItemScanner, once per document, at its first such question); 0 when there is none.
+    int32_t scanListItems(int32_t listIndex);
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -405,6 +425,8 @@ private:
     int32_t m_tableElements = 0; // see tableElementsSeen()
     const File* m_file = nullptr; // the document readFile() reads, while it reads it
     std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
+    int32_t m_orderedLists = 0; // see orderedListsSeen()
+    std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

@@ -29,7 +29,7 @@ void XHTMLTagBlockAction::endOpenParagraph(XHTMLParser& parser)
     std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
     if (elements != nullptr) {
         if (!elements->empty() && elements->back().type != HtmlElement::kParagraphEnd) {
-            elements->emplace_back(HtmlElement::kParagraphEnd, -1, nullptr);
+            elements->emplace_back(HtmlElement::kParagraphEnd, HtmlElement::kSplitEnd, nullptr);
         }
         parser.breakTextRun();
         return;

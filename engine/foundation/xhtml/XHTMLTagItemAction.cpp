@@ -37,7 +37,7 @@ int32_t effectiveDepth(const XHTMLParser::ListState& list)
 
 } // namespace
 
-void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
+void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::ListState& list = parser.getListState();
     if (list.detachedItem) {
@@ -48,10 +48,14 @@ void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** /*attribute
         list.detachedElements = std::make_unique<std::vector<HtmlElement>>();
         list.currentBuffer = XHTMLParser::ListState::Buffer::Detached;
         if (list.itemCounters.empty()) {
-            list.itemCounters.push_back(0);
+            list.pushCounter(0, 1);
         }
     } else {
         list.currentBuffer = XHTMLParser::ListState::Buffer::ListTop;
+    }
+    int32_t value = 0;
+    if (readInteger(XMLParser::attributeValue(attributes, "value"), &value)) {
+        list.setNextItemNumber(value);
     }
     list.collecting = true;
     parser.breakTextRun();
@@ -111,6 +115,48 @@ bool XHTMLTagItemAction::holdsContent(const std::vector<HtmlElement>* elements)
     return elements != nullptr && !elements->empty();
 }
 
+bool XHTMLTagItemAction::showsContent(const std::vector<HtmlElement>* elements)
+{
+    if (elements == nullptr) {
+        return false;
+    }
+    for (const HtmlElement& element : *elements) {
+        const bool wrapper = (element.type == HtmlElement::kParagraphStart && element.data.empty())
+            || (element.type == HtmlElement::kParagraphEnd && element.kind == HtmlElement::kSplitEnd);
+        if (!wrapper) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XHTMLTagItemAction::readInteger(const char* text, int32_t* value)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    const char* at = text;
+    while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f') {
+        ++at;
+    }
+    bool negative = false;
+    if (*at == '-' || *at == '+') {
+        negative = *at == '-';
+        ++at;
+    }
+    if (*at < '0' || *at > '9') {
+        return false;
+    }
+    int64_t number = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        number = std::min<int64_t>(number * 10 + (*at - '0'), int64_t(1) << 32);
+    }
+    number = negative ? -number : number;
+    *value = static_cast<int32_t>(
+        std::clamp<int64_t>(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
 bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
 {
     XHTMLParser::ListState& list = parser.getListState();
@@ -120,12 +166,7 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     if (elements != nullptr && !elements->empty()) {
         endItem(parser); // counts the item unless it was counted before
     } else if (!counted) {
-        if (list.itemCounters.empty()) {
-            list.itemCounters.push_back(0);
-        }
-        if (list.itemCounters.back() < std::numeric_limits<int32_t>::max()) {
-            ++list.itemCounters.back();
-        }
+        list.countItem();
     }
     list.collecting = false;
     list.continuesItem = true;
@@ -139,11 +180,16 @@ void XHTMLTagItemAction::takeOuterMarker(XHTMLParser& parser, TextStyle& style)
         || list.currentBuffer == XHTMLParser::ListState::Buffer::Detached) {
         return;
     }
-    const XHTMLParser::ListState::OuterMarker& outer = list.outerMarkers.back();
-    if (outer.marker != 0) {
-        style.setOuterListMarker(outer.marker, outer.number);
+    // Every item waiting up the chain shows its marker on this line, at its own indent: as many indent levels left
+    // of the line's own marker as it stands left of the line. Past the indent levels items stand where the items
+    // they hold stand: such an item is counted, but its marker would cover the one drawn there, so it has none.
+    const int32_t lineLevel = std::min(list.listDepth, kMaxIndentLevel);
+    for (const XHTMLParser::ListState::OuterMarker& outer : list.outerMarkers) {
+        const int32_t levelsLeft = lineLevel - std::min(outer.depth - 1, kMaxIndentLevel);
+        if (outer.marker != 0 && levelsLeft >= 1) {
+            style.setOuterListMarker(outer.marker, outer.number, levelsLeft);
+        }
     }
-    // The items waiting further up are shown by this line too.
     list.outerMarkers.clear();
 }
 
@@ -175,13 +221,9 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
     }
 
     if (list.itemCounters.empty()) {
-        list.itemCounters.push_back(0);
+        list.pushCounter(0, 1);
     }
-    int32_t& counter = list.itemCounters.back();
-    if (counter < std::numeric_limits<int32_t>::max() && !continued) {
-        ++counter;
-    }
-    const int32_t number = counter;
+    const int32_t number = continued ? list.itemCounters.back() : list.countItem();
     const int32_t marker = markerCode(parser, above);
 
     HtmlElement& first = elements->front();

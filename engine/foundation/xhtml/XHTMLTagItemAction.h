@@ -10,8 +10,9 @@
 
 // li (kind 65, never written itself): the item's content is buffered while it is read and written when it ends,
 // its first paragraph carrying the list marker and the item's number, every paragraph indented by 2 em per
-// list level. An li outside any list (or directly inside such an li) is an unordered item at level 1 of a list
-// of its own; a second one first writes what the first held so far.
+// list level. A "value" attribute gives the item its number; the items after it count on from there. An li outside any
+// list (or directly inside such an li) is an unordered item at level 1 of a list of its own; a second one first writes
+// what the first held so far.
 class XHTMLTagItemAction : public XHTMLTagParagraphBaseAction
 {
 public:
@@ -47,6 +48,14 @@ public:
 
     // Whether buffered item content would be written (with the item's marker and number) if the item ended now.
     static bool holdsContent(const std::vector<HtmlElement>* elements);
+
+    // Whether buffered item content shows anything: text, an image or a link, or a paragraph its element ended.
+    // Only the starts of blocks still open (wrappers around what follows) show nothing.
+    static bool showsContent(const std::vector<HtmlElement>* elements);
+
+    // An integer attribute (an li's value, an ol's start): leading white space, a sign and decimal digits, the
+    // rest ignored; kept within the int32 range. False (and `*value` unchanged) when there is no digit.
+    static bool readInteger(const char* text, int32_t* value);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGITEMACTION_H

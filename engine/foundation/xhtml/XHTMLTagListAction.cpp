@@ -13,10 +13,10 @@
 
 namespace {
 
+constexpr int32_t kOrderedList = 60;
+
 // The counter before the first item: the "start" value less one, so that the first item gets the start value; a
 // start of 0, or text that is no number, counts from 1. Kept within the int32 range.
-// List items are indented 2 em per level, at most this many levels deep (as XHTMLTagItemAction indents them).
-constexpr int32_t kMaxIndentLevel = 4;
 
 int32_t initialCounter(const char* start)
 {
@@ -49,7 +49,8 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
     list.tableItems.push_back(!list.collecting && list.continuesItem);
     if (list.collecting) {
         const std::size_t above = XHTMLTagItemAction::entriesOverList(parser);
-        resumed = list.continuesItem || XHTMLTagItemAction::holdsContent(list.currentElements());
+        // Blocks still open around the nested list (a div wrapping it) show nothing before it.
+        resumed = list.continuesItem || XHTMLTagItemAction::showsContent(list.currentElements());
         if (!resumed && (list.outerMarkers.empty() || list.outerMarkers.back().depth == list.listDepth)
             && list.currentBuffer == XHTMLParser::ListState::Buffer::ListTop && list.listDepth >= 1
             && !list.itemCounters.empty()) {
@@ -57,13 +58,14 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
             // (one indent level further right) carries its marker and number too. The rest of the item after the
             // nested list goes on without them. (Past the indent levels the nested list stands where the item
             // stands: the item is counted, but no marker is drawn beside the line's own.)
-            int32_t& counter = list.itemCounters.back();
-            if (counter < std::numeric_limits<int32_t>::max()) {
-                ++counter;
-            }
-            const int32_t marker = list.listDepth < kMaxIndentLevel ? XHTMLTagItemAction::markerCode(parser, above) : 0;
-            list.outerMarkers.push_back({marker, counter, list.listDepth + 1});
+            const int32_t number = list.countItem();
+            const int32_t marker = XHTMLTagItemAction::markerCode(parser, above);
+            list.outerMarkers.push_back({marker, number, list.listDepth + 1});
             resumed = true;
+            // The starts of those open blocks are not written: they would make an empty first paragraph.
+            if (std::vector<HtmlElement>* elements = list.currentElements()) {
+                elements->clear();
+            }
         }
         XHTMLTagItemAction::endItem(parser, above);
     }
@@ -73,7 +75,17 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
     list.detachedItem = false;
     const char* type = XMLParser::attributeValue(attributes, "type");
     list.elementLists.push_back(std::make_unique<std::vector<HtmlElement>>());
-    list.itemCounters.push_back(initialCounter(XMLParser::attributeValue(attributes, "start")));
+    const char* start = XMLParser::attributeValue(attributes, "start");
+    if (kind == kOrderedList && XMLParser::attributeValue(attributes, "reversed") != nullptr) {
+        // Counting down: from the start value, or from the number of items (counted ahead in the document).
+        int32_t first = 0;
+        if (!XHTMLTagItemAction::readInteger(start, &first)) {
+            first = parser.scanListItems(parser.orderedListsSeen());
+        }
+        list.pushCounter(first < std::numeric_limits<int32_t>::max() ? first + 1 : first, -1);
+    } else {
+        list.pushCounter(initialCounter(start), 1);
+    }
     list.listTypes.push_back(type != nullptr ? type : "");
     ++list.listDepth;
     list.collecting = false;
@@ -93,9 +105,7 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
         --list.listDepth;
     }
     list.detachedItem = true;
-    if (!list.itemCounters.empty()) {
-        list.itemCounters.pop_back();
-    }
+    list.popCounter();
     if (!list.elementLists.empty()) {
         list.elementLists.pop_back();
     }
@@ -104,7 +114,7 @@ void XHTMLTagListAction::doAtEnd(XHTMLParser& parser)
         // No item of the list took the enclosing item's marker (it wrote nothing): the item was not shown yet, so
         // it is counted again by what it shows after the list.
         if (!list.itemCounters.empty() && list.itemCounters.back() == list.outerMarkers.back().number) {
-            --list.itemCounters.back();
+            list.uncountItem();
         }
         list.outerMarkers.pop_back();
         resumed = false;

@@ -12,7 +12,7 @@ void XHTMLTagParagraphAction::doAtStart(XHTMLParser& parser, const char** /*attr
     std::vector<HtmlElement>* elements = list.collecting ? list.currentElements() : nullptr;
     if (elements != nullptr) {
         if (!elements->empty() && elements->back().type != HtmlElement::kParagraphEnd) {
-            elements->emplace_back(HtmlElement::kParagraphEnd, -1, nullptr);
+            elements->emplace_back(HtmlElement::kParagraphEnd, HtmlElement::kSplitEnd, nullptr);
         }
         elements->emplace_back(HtmlElement::kParagraphStart, kind, parser.currentTextStyle());
         parser.breakTextRun();

@@ -24,7 +24,7 @@ constexpr int32_t kNoMarker = 1;
 } // namespace
 
 void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                                     const TextStyleLength& right, int32_t marker, int32_t number) const
+                                     const TextStyleLength& right, int32_t marker, std::optional<int32_t> number) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     table.marginLeft = left;
@@ -37,8 +37,8 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     style->setLength(TextStyle::kLengthMarginLeft, left);
     style->setLength(TextStyle::kLengthMarginRight, right);
     style->setListStyleType(marker);
-    style->setListItemNumber(marker != 0 ? number : -1);
-    if (marker != 0 && number >= 0) {
+    if (marker != 0 && number.has_value()) {
+        style->setListItemNumber(*number);
         XHTMLTagItemAction::takeOuterMarker(parser, *style);
     }
     // A table carrying an item's marker takes the first-line indent of the item's text (the layout moves it right
@@ -96,7 +96,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     table.documentIndex = parser.tableElementsSeen();
     TextStyleLength left {0.0, TextStyle::kUnitPx};
     int32_t marker = 0;
-    int32_t number = -1;
+    std::optional<int32_t> number;
     if (list.collecting) {
         // A table in a list item stands at the item's indent; when nothing of the item shows before it, it
         // carries the item's marker.

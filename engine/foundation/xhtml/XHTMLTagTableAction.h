@@ -1,6 +1,8 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGTABLEACTION_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGTABLEACTION_H
 
+#include <optional>
+
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
@@ -36,9 +38,10 @@ public:
 
 private:
     // Writes the paragraph that starts a table with these margins, and the list marker (a list-style-type code,
-    // 0 for none) and number of the item the table stands for.
+    // 0 for none) and number of the item the table stands for (none for a table that stands for no item).
     void writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                    const TextStyleLength& right, int32_t marker = 0, int32_t number = -1) const;
+                    const TextStyleLength& right, int32_t marker = 0,
+                    std::optional<int32_t> number = std::nullopt) const;
     // The outer table goes on after a table in one of its cells (see the class comment).
     void resumeOuterRow(XHTMLParser& parser) const;
 };

@@ -406,11 +406,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
             const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
             drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset, y, first->baseline,
                            kMarkerBox, kMarkerBox, pixelSize, colour, painter);
-            if (line->outerListType != 0 && line->outerListType != kListNone) {
-                drawListMarker(line->outerItemNumber, line->outerListType,
-                               first->left - line->outerMarkerShift - kMarkerOffset, y, first->baseline, kMarkerBox,
-                               kMarkerBox, pixelSize, colour, painter);
-            }
+            drawOuterMarkers(*line, first->left - kMarkerOffset, y, first->baseline, pixelSize, colour, painter);
         }
     }
 
@@ -716,9 +712,19 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
     drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, y, baseline, kMarkerBox, kMarkerBox,
                    pixelSize, textColor(), painter);
-    if (line.outerListType != 0 && line.outerListType != kListNone) {
-        drawListMarker(line.outerItemNumber, line.outerListType, cell.x - line.outerMarkerShift - kMarkerOffset, y,
-                       baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(), painter);
+    drawOuterMarkers(line, cell.x - kMarkerOffset, y, baseline, pixelSize, textColor(), painter);
+}
+
+void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
+                                        const QColor& colour, PainterService* painter)
+{
+    const int32_t kinds[] = {line.outerListType, line.fartherListTypes[0], line.fartherListTypes[1]};
+    const int32_t numbers[] = {line.outerItemNumber, line.fartherItemNumbers[0], line.fartherItemNumbers[1]};
+    for (int32_t level = 0; level < 3; ++level) {
+        if (kinds[level] != 0 && kinds[level] != kListNone) {
+            drawListMarker(numbers[level], kinds[level], x - (level + 1) * line.outerMarkerShift, y, baseline,
+                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
+        }
     }
 }
 

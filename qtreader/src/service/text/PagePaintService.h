@@ -107,6 +107,10 @@ private:
     // The list marker a table-row line carries (a table standing for a list item), left of its first cell, and the
     // outer marker beside it (see TextLine::outerListType).
     void drawTableMarker(const TextLine& line, PainterService* painter);
+    // The markers of the items further up whose first shown line `line` is (TextLine::outerListType and
+    // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x`.
+    void drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
+                          const QColor& colour, PainterService* painter);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
                         int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter);

@@ -30,6 +30,9 @@ constexpr int32_t kKeyRowspan = 11;
 constexpr int32_t kKeyColspan = 12;
 constexpr int32_t kKeyOuterListType = 13;
 constexpr int32_t kKeyOuterItemNumber = 14;
+// Then the marker and number of the items two (15, 16) and three (17, 18) list levels left.
+constexpr int32_t kKeyFartherListType = 15;
+constexpr int32_t kKeyLastFarther = 18;
 // The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
 constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
@@ -174,6 +177,14 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
     case kKeyOuterItemNumber:
         outerItemNumber = first;
         return;
+    case kKeyFartherListType:
+    case kKeyFartherListType + 1:
+    case kKeyFartherListType + 2:
+    case kKeyLastFarther: {
+        const auto level = static_cast<std::size_t>((key - kKeyFartherListType) / 2);
+        ((key - kKeyFartherListType) % 2 == 0 ? fartherListTypes : fartherItemNumbers)[level] = first;
+        return;
+    }
     case kKeyBold:
         bold = first > 0;
         return;
@@ -235,7 +246,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         break;
     }
     if (key < kKeyFirstLength) {
-        return; // keys 15 to 49 and 58 to 99 carry nothing this side reads
+        return; // keys 19 to 49 and 58 to 99 carry nothing this side reads
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);

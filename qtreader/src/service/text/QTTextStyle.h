@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_QTTEXTSTYLE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_QTTEXTSTYLE_H
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ public:
     // nested in it, whose first shown line is the first line of this paragraph (or of the table it starts).
     int32_t outerListType = 0;
     int32_t outerItemNumber = -1;
+    // Keys 15 and 16, 17 and 18: the same for items further up such a chain (each showing nothing before the list
+    // nested in it), whose markers stand two and three list levels left of this paragraph's own.
+    std::array<int32_t, 2> fartherListTypes {0, 0};
+    std::array<int32_t, 2> fartherItemNumbers {-1, -1};
     bool bold = false; // key 1
     bool italic = false; // key 2
     bool decoration = false; // key 3

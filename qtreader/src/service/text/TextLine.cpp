@@ -19,6 +19,7 @@ void TextLine::clear()
     nextElement = -1;
     listType = 0;
     outerListType = 0;
+    fartherListTypes = {0, 0};
     for (const QPointer<ElementArea>& area : textElementAreaList) {
         delete area.data();
     }

@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTLINE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTLINE_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,6 +62,10 @@ public:
     int32_t outerListType = 0;
     int32_t outerItemNumber = -1;
     int32_t outerMarkerShift = 0;
+    // The markers and numbers of items further up such a chain (QTTextStyle::fartherListTypes), drawn two and three
+    // times outerMarkerShift left of the line's own marker; 0 when there is none.
+    std::array<int32_t, 2> fartherListTypes {0, 0};
+    std::array<int32_t, 2> fartherItemNumbers {-1, -1};
     bool hardBreak = false; // the line ended at a line break
     bool horizontalRule = false;
     bool justified = false; // the line ended for lack of room

@@ -477,6 +477,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
         tableOuterMarker = paragraphStyle != nullptr ? paragraphStyle->outerListType : 0;
         tableOuterNumber = paragraphStyle != nullptr ? paragraphStyle->outerItemNumber : -1;
+        tableFartherMarkers = paragraphStyle != nullptr ? paragraphStyle->fartherListTypes : std::array<int32_t, 2> {};
+        tableFartherNumbers
+            = paragraphStyle != nullptr ? paragraphStyle->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
         setTableArea(paragraph);
         computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
         if (m_debug) {
@@ -498,6 +501,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             line->attribute6 = tableMarkerNumber;
             line->outerListType = tableOuterMarker;
             line->outerItemNumber = tableOuterNumber;
+            line->fartherListTypes = tableFartherMarkers;
+            line->fartherItemNumbers = tableFartherNumbers;
             // The table's left margin is in em of the text size (2 em per list level).
             line->outerMarkerShift = 2 * m_config.textSize;
             tableMarker = 0;
@@ -545,6 +550,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             line->attribute6 = paragraphStyle->attribute6;
             line->outerListType = paragraphStyle->outerListType;
             line->outerItemNumber = paragraphStyle->outerItemNumber;
+            line->fartherListTypes = paragraphStyle->fartherListTypes;
+            line->fartherItemNumbers = paragraphStyle->fartherItemNumbers;
             // One list level (2 em of the paragraph's size) further left.
             line->outerMarkerShift = 2 * fontPx;
         }

@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGESERVICE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGESERVICE_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -230,6 +231,8 @@ public:
     int32_t tableMarkerNumber = 0;
     int32_t tableOuterMarker = 0; // the outer marker (see TextLine::outerListType) the same row takes
     int32_t tableOuterNumber = -1;
+    std::array<int32_t, 2> tableFartherMarkers {0, 0}; // see TextLine::fartherListTypes
+    std::array<int32_t, 2> tableFartherNumbers {-1, -1};
 
 private:
     // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the

@@ -26,8 +26,12 @@ std::unique_ptr<TextStyle> cloneStyle(const TextStyle& style)
     copy->setFontStyle(style.fontStyle());
     copy->setFontWeight(style.fontWeight());
     copy->setListStyleType(style.listStyleType());
-    copy->setListItemNumber(style.listItemNumber());
-    copy->setOuterListMarker(style.outerListStyleType(), style.outerListItemNumber());
+    if (style.hasListItemNumber()) {
+        copy->setListItemNumber(style.listItemNumber());
+    }
+    for (int32_t levelsUp = 1; levelsUp <= TextStyle::kMaxOuterListMarkers; ++levelsUp) {
+        copy->setOuterListMarker(style.outerListStyleType(levelsUp), style.outerListItemNumber(levelsUp), levelsUp);
+    }
     copy->setColumnSpan(style.columnSpan());
     copy->setRowSpan(style.rowSpan());
     for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,

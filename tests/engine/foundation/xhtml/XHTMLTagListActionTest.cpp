@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -29,11 +30,18 @@ struct Item
     // The marker and number of the item one level up whose first shown line this is.
     int32_t outerMarker = 0;
     int32_t outerNumber = -1;
+    // Those of the items further up whose markers stand two and three levels left of the paragraph's own.
+    int32_t secondMarker = 0;
+    int32_t secondNumber = -1;
+    int32_t thirdMarker = 0;
+    int32_t thirdNumber = -1;
 
     bool operator==(const Item& other) const
     {
         return text == other.text && marker == other.marker && number == other.number && margin == other.margin
-            && outerMarker == other.outerMarker && outerNumber == other.outerNumber;
+            && outerMarker == other.outerMarker && outerNumber == other.outerNumber
+            && secondMarker == other.secondMarker && secondNumber == other.secondNumber
+            && thirdMarker == other.thirdMarker && thirdNumber == other.thirdNumber;
     }
 };
 
@@ -42,6 +50,10 @@ std::ostream& operator<<(std::ostream& out, const Item& item)
     out << "{\"" << item.text << "\", " << item.marker << ", " << item.number << ", " << item.margin;
     if (item.outerMarker != 0) {
         out << ", outer " << item.outerMarker << " " << item.outerNumber;
+    }
+    if (item.secondMarker != 0 || item.thirdMarker != 0) {
+        out << ", then " << item.secondMarker << " " << item.secondNumber << ", " << item.thirdMarker << " "
+            << item.thirdNumber;
     }
     return out << "}";
 }
@@ -70,6 +82,10 @@ protected:
                 item.number = paragraph.style->listItemNumber();
                 item.outerMarker = paragraph.style->outerListStyleType();
                 item.outerNumber = paragraph.style->outerListItemNumber();
+                item.secondMarker = paragraph.style->outerListStyleType(2);
+                item.secondNumber = paragraph.style->outerListItemNumber(2);
+                item.thirdMarker = paragraph.style->outerListStyleType(3);
+                item.thirdNumber = paragraph.style->outerListItemNumber(3);
                 const TextStyleLength* margin = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
                 if (margin != nullptr && margin->unit == TextStyle::kUnitEm) {
                     item.margin = margin->value;
@@ -108,6 +124,50 @@ TEST_F(XHTMLTagListActionTest, OrderedListNumbersItsItems)
             EXPECT_EQ(written[i], (Item {std::string(1, static_cast<char>('a' + i)), 5, test.numbers[i], 2.0}));
         }
     }
+}
+
+TEST_F(XHTMLTagListActionTest, ReversedListsCountDownAndItemValuesSetTheNumber)
+{
+    struct Case
+    {
+        const char* body;
+        std::vector<std::pair<std::string, int32_t>> numbers; // by item text
+    };
+    const Case cases[] = {
+        // From the number of items (those holding nothing take no number), or from the start value.
+        {"<ol reversed=\"reversed\"><li>a</li><li>b</li><li>c</li></ol>", {{"a", 3}, {"b", 2}, {"c", 1}}},
+        {"<ol reversed=\"\"><li>a</li><li> </li><li>b</li></ol>", {{"a", 2}, {"b", 1}}},
+        {"<ol reversed><li>a</li><li>b</li></ol>", {{"a", 2}, {"b", 1}}},
+        {"<ol reversed=\"reversed\" start=\"10\"><li>a</li><li>b</li></ol>", {{"a", 10}, {"b", 9}}},
+        {"<ol reversed=\"reversed\" start=\"1\"><li>a</li><li>b</li><li>c</li></ol>", {{"a", 1}, {"b", 0}, {"c", -1}}},
+        // The items of a nested list are not the outer list's; each reversed list counts its own.
+        {"<ol reversed=\"reversed\"><li>a<ol reversed=\"reversed\"><li>x</li><li>y</li><li>z</li></ol>b</li>"
+         "<li><span>c</span></li></ol>",
+         {{"a", 2}, {"x", 3}, {"y", 2}, {"z", 1}, {"b", -1}, {"c", 1}}},
+        // Lists before it in the document do not change its count.
+        {"<ol><li>p</li></ol><ul><li>q</li></ul><ol reversed=\"reversed\"><li>a</li><li>b</li></ol>",
+         {{"p", 1}, {"q", 1}, {"a", 2}, {"b", 1}}},
+        // A value numbers its item, and the items after it count on from there.
+        {"<ol><li>a</li><li value=\"10\">b</li><li>c</li></ol>", {{"a", 1}, {"b", 10}, {"c", 11}}},
+        {"<ol reversed=\"reversed\"><li value=\"5\">a</li><li>b</li><li value=\"-1\">c</li><li>d</li></ol>",
+         {{"a", 5}, {"b", 4}, {"c", -1}, {"d", -2}}},
+        {"<ol start=\"4\"><li value=\" +7th\">a</li><li value=\"x\">b</li><li value=\"\">c</li></ol>",
+         {{"a", 7}, {"b", 8}, {"c", 9}}},
+        {"<ol><li value=\"-99999999999\">a</li><li value=\"0\">b</li></ol>", {{"a", -2147483647}, {"b", 0}}},
+        // An item opening with its nested list keeps its value on the nested list's first line.
+        {"<ol><li value=\"7\"><ol><li>a</li></ol></li><li>b</li></ol>", {{"a", 1}, {"b", 8}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        std::vector<std::pair<std::string, int32_t>> numbers;
+        for (const Item& item : items(test.body)) {
+            numbers.emplace_back(item.text, item.number);
+        }
+        EXPECT_EQ(numbers, test.numbers);
+    }
+    const std::vector<Item> nested = items("<ol><li value=\"7\"><ol><li>a</li></ol></li></ol>");
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(nested[0].outerNumber, 7);
 }
 
 TEST_F(XHTMLTagListActionTest, NestedUnorderedListsChangeMarkerAndMargin)
@@ -266,16 +326,27 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
         // An empty nested list shows nothing: the text after it is the item's first line.
         {"<ol><li><ul></ul>c</li><li>d</li></ol>", {{"c", 5, 1, 2.0}, {"d", 5, 2, 2.0}}},
         // The nested list's first item shows nothing before a list nested deeper: both items are counted, and
-        // the deepest first line carries the marker of the item one level up (the one beside its own).
+        // the deepest first line carries the markers of both, one and two levels left of its own.
         {"<ol><li><ol><li><ol><li>a</li></ol></li><li>b</li></ol></li><li>d</li></ol>",
-         {{"a", 5, 1, 6.0, 5, 1}, {"b", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
+         {{"a", 5, 1, 6.0, 5, 1, 5, 1}, {"b", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
         // ... and when the deeper list is empty, the nested list's next item is its first shown line.
         {"<ol><li><ol><li><ol></ol></li><li>b</li></ol></li><li>d</li></ol>",
          {{"b", 5, 1, 4.0, 5, 1}, {"d", 5, 2, 2.0}}},
-        // Past the indent levels a nested list stands where its item stands: counted, no marker beside.
+        // Every item up the chain has its marker on that line, at its own indent: one, two and three levels left.
+        {"<ol><li><ol type=\"a\"><li><ul><li><ol start=\"4\"><li>a</li></ol></li></ul></li></ol></li></ol>",
+         {{"a", 5, 4, 8.0, 4, 1, 12, 1, 5, 1}}},
+        // Past the indent levels a nested list stands where its item stands: that item is counted, with no marker
+        // (it would cover the one beside the line); the items above have theirs at their indents.
         {"<ol><li><ol><li><ol><li><ol><li><ol><li>a</li></ol></li><li>x</li></ol></li><li>y</li></ol></li>"
          "<li>z</li></ol></li><li>d</li></ol>",
-         {{"a", 5, 1, 8.0}, {"x", 5, 2, 8.0}, {"y", 5, 2, 6.0}, {"z", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
+         {{"a", 5, 1, 8.0, 5, 1, 5, 1, 5, 1}, {"x", 5, 2, 8.0}, {"y", 5, 2, 6.0}, {"z", 5, 2, 4.0}, {"d", 5, 2, 2.0}}},
+        // Blocks still open around the nested list show nothing: no empty numbered line before it.
+        {"<ol><li>x</li><li><div><ol><li>a</li><li>b</li></ol>c</div></li><li>d</li></ol>",
+         {{"x", 5, 1, 2.0}, {"a", 5, 1, 4.0, 5, 2}, {"b", 5, 2, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 3, 2.0}}},
+        {"<ol><li><div class=\"w\"><div><section><ol><li>a</li></ol></section></div></div></li><li>d</li></ol>",
+         {{"a", 5, 1, 4.0, 5, 1}, {"d", 5, 2, 2.0}}},
+        {"<ol><li><div><ol><li><div><ul><li>a</li></ul></div></li></ol></div></li></ol>",
+         {{"a", 4, 1, 6.0, 5, 1, 5, 1}}},
         // A table standing for the nested list's first item carries both markers.
         {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
          {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},

@@ -161,6 +161,9 @@ TEST_F(PagePaintServiceTest, ListMarkerTexts)
         {105, 17, "一百零五"},
         {110, 17, "一百一十"},
         {10010, 17, "一万零一十"},
+        {-2, 5, "-2."},
+        {0, 5, "0."},
+        {-3, 8, "-3."},
         {3, 2, ""},
         {3, 1, ""},
         {3, 14, ""},
@@ -279,6 +282,34 @@ TEST_F(PagePaintServiceTest, TheFirstLineOfAnItemNestedFirstShowsTheOuterItemsMa
     ASSERT_EQ(tableOuter.size(), 1u);
     EXPECT_LE(tableOuter.front().point.x(), 40);
     EXPECT_GT(tableOuter.front().point.x(), 20);
+    left().clear();
+}
+
+TEST_F(PagePaintServiceTest, TheFirstLineOfAChainOfItemsNestedFirstShowsEachItemsMarkerAtItsOwnLevel)
+{
+    // Three items up the chain: their markers stand one, two and three levels (40 px each) left of the line's own.
+    TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {180, 180, 198});
+    line->listType = 5;
+    line->attribute6 = 1;
+    line->outerListType = 7;
+    line->outerItemNumber = 2;
+    line->fartherListTypes = {13, 5};
+    line->fartherItemNumbers = {3, -4};
+    line->outerMarkerShift = 40;
+    drawLine(line);
+    const std::vector<Call> own = recorder->textsDrawn(QStringLiteral("1."));
+    ASSERT_EQ(own.size(), 1u);
+    const std::vector<QString> outer = {QStringLiteral("ii."), QStringLiteral("C."), QStringLiteral("-4.")};
+    for (std::size_t level = 0; level < outer.size(); ++level) {
+        SCOPED_TRACE(outer[level].toStdString());
+        const std::vector<Call> drawn = recorder->textsDrawn(outer[level]);
+        ASSERT_EQ(drawn.size(), 1u);
+        const int advance = QFontMetrics(drawn.front().font).horizontalAdvance(outer[level]);
+        // Where the marker stands, or ending a quarter size before the item it stands for when it is wider.
+        const int itemLeft = 180 - 40 * static_cast<int>(level + 1);
+        EXPECT_EQ(drawn.front().point.x(), std::min(itemLeft - 20, itemLeft - 18 / 4 - advance));
+        EXPECT_EQ(drawn.front().point.y(), 198);
+    }
     left().clear();
 }
 

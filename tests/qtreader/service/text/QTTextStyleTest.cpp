@@ -57,6 +57,8 @@ Fields fieldsOf(const QTTextStyle& s)
         {"attribute6", std::to_string(s.attribute6)},
         {"outerListType", std::to_string(s.outerListType)},
         {"outerItemNumber", std::to_string(s.outerItemNumber)},
+        {"fartherListTypes", std::to_string(s.fartherListTypes[0]) + "," + std::to_string(s.fartherListTypes[1])},
+        {"fartherItemNumbers", std::to_string(s.fartherItemNumbers[0]) + "," + std::to_string(s.fartherItemNumbers[1])},
         {"bold", std::to_string(s.bold)},
         {"italic", std::to_string(s.italic)},
         {"decoration", std::to_string(s.decoration)},
@@ -178,7 +180,10 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 15 to 49 and 58 to 99 are ignored", units({15, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"keys 19 to 49 and 58 to 99 are ignored", units({19, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"the markers two and three levels left",
+         units({15, ':', 12, ';', 16, ':', 2, ';', 17, ':', 5, ';', 18, ':', 0xFD, ';'}),
+         {{"fartherListTypes", "12,5"}, {"fartherItemNumbers", "2,-3"}}},
         {"the outer marker",
          units({13, ':', 5, ';', 14, ':', 7, ';'}),
          {{"outerListType", "5"}, {"outerItemNumber", "7"}}},
@@ -240,6 +245,22 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
         {"outer item 500",
          [](TextStyle& s) { s.setOuterListMarker(5, 500); },
          {{"outerListType", "5"}, {"outerItemNumber", "500"}}},
+        // Items count below 1 in lists that start there or count down.
+        {"list item -2", [](TextStyle& s) { s.setListItemNumber(-2); }, {{"attribute6", "-2"}}},
+        {"list item -200", [](TextStyle& s) { s.setListItemNumber(-200); }, {{"attribute6", "-200"}}},
+        {"list item -2147483648",
+         [](TextStyle& s) { s.setListItemNumber(-2147483647 - 1); },
+         {{"attribute6", "-2147483648"}}},
+        {"a chain of items up three levels",
+         [](TextStyle& s) {
+             s.setOuterListMarker(4, 1, 1);
+             s.setOuterListMarker(12, 300, 2);
+             s.setOuterListMarker(5, -3, 3);
+         },
+         {{"outerListType", "4"},
+          {"outerItemNumber", "1"},
+          {"fartherListTypes", "12,5"},
+          {"fartherItemNumbers", "300,-3"}}},
         {"wide spans",
          [](TextStyle& s) {
              s.setColumnSpan(200);

@@ -50,6 +50,7 @@
 #include "tests/qtreader/service/text/PaginatedBook.h"
 #include "tests/qtreader/service/text/PaintingReadService.h"
 #include "tests/support/EngineTestPlatform.h"
+#include "tests/support/RecordingPainterService.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -1332,6 +1333,103 @@ TEST_F(TextPageServiceListBookTest, EveryItemShowsItsMarkerOnceByItsFirstLine)
     if (!shots.isEmpty() && listPage > 0) {
         ASSERT_TRUE(prepare(listPage));
         EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath("lists.png")));
+        m_service->getTextPagePair()->clear();
+    }
+}
+
+// A chapter of numbered lists: one counting down, one whose second item has a value, one starting below 1, one
+// whose second item wraps its nested list in a block, and a chain of items each opening with a nested list, laid
+// out and painted page by page: every item's number stands once, in order, by its first line (the numbers of items
+// showing nothing before their nested lists on that list's first line, each at its own level), and is drawn.
+class TextPageServiceListNumberBookTest : public TextPageServiceListBookTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Numbers</title></head><body><h1>Numbers</h1>\n"
+                  "<ol reversed=\"reversed\"><li>Down</li>\n<li>Down</li>\n<li>Down</li></ol>\n"
+                  "<ol><li>Valued</li><li value=\"7\">Valued</li><li>Valued</li></ol>\n"
+                  "<ol start=\"-2\"><li>Below</li><li>Below</li><li>Below</li></ol>\n"
+                  "<ol><li>Plain</li>\n<li><div>\n<ol><li>Wrapped</li><li>Wrapped</li></ol>\n</div></li>\n"
+                  "<li>Plain</li></ol>\n"
+                  "<ol><li><ol><li><ol><li>Deep</li></ol></li></ol></li><li>Top</li></ol>\n"
+                  "<p>The end.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "list-numbers.epub", members), 1, "list-number-book");
+    }
+};
+
+// Set LUMIVEL_SHOT_DIR to keep a picture of the first page with the lists ("list-numbers.png").
+TEST_F(TextPageServiceListNumberBookTest, EveryItemsNumberIsDrawnOnceByItsFirstLine)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    QStringList markers; // "<kind>:<number>:<first word>", then "<<kind>:<number>" for each item further up
+    QStringList drawn; // the numbers drawn, in order
+    int32_t listPage = 0;
+    const QRegularExpression number(QStringLiteral("^-?[0-9]+\\.$"));
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        TextPage& shown = m_service->getTextPagePair()->leftPage;
+        for (const QPointer<TextLine>& line : shown.lines) {
+            if (line.isNull() || line->listType == 0) {
+                continue;
+            }
+            const QString word = firstWord(line->textElementAreaList);
+            QString marker = QStringLiteral("%1:%2:%3").arg(line->listType).arg(line->attribute6).arg(word);
+            const int32_t outer[] = {line->outerListType, line->fartherListTypes[0], line->fartherListTypes[1]};
+            const int32_t numbers[] = {line->outerItemNumber, line->fartherItemNumbers[0], line->fartherItemNumbers[1]};
+            for (int level = 0; level < 3; ++level) {
+                if (outer[level] != 0) {
+                    marker += QStringLiteral("<%1:%2").arg(outer[level]).arg(numbers[level]);
+                }
+            }
+            markers << marker;
+            listPage = listPage == 0 ? page : listPage;
+            if (word != QStringLiteral("Deep") || line->textElementAreaList.front().isNull()) {
+                continue;
+            }
+            // The chain's three markers: the line's own, then each item's one level (2 em) further left, all on the
+            // page.
+            QImage image(m_config.screenWidth, m_config.screenHeight, QImage::Format_ARGB32);
+            QPainter painter(&image);
+            RecordingPainterService recorder(&painter);
+            m_service->pagePaint().drawTextLine(&shown, line, 1, &recorder);
+            painter.end();
+            const std::vector<RecordingPainterService::Call> ones = recorder.textsDrawn(QStringLiteral("1."));
+            ASSERT_EQ(ones.size(), 3u);
+            const int32_t left = line->textElementAreaList.front()->left;
+            EXPECT_GT(line->outerMarkerShift, 0);
+            EXPECT_LE(ones[0].point.x(), left - 20);
+            EXPECT_EQ(ones[0].point.x() - ones[1].point.x(), line->outerMarkerShift);
+            EXPECT_EQ(ones[1].point.x() - ones[2].point.x(), line->outerMarkerShift);
+            EXPECT_GE(ones[2].point.x(), 0);
+        }
+        QImage image(m_config.screenWidth, m_config.screenHeight, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        RecordingPainterService recorder(&painter);
+        m_service->pagePaint().drawTextLines(&shown, 0, &recorder);
+        painter.end();
+        for (const QString& text : recorder.drawnTexts()) {
+            if (number.match(text).hasMatch()) {
+                drawn << text;
+            }
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    EXPECT_EQ(
+        markers,
+        (QStringList {QStringLiteral("5:3:Down"), QStringLiteral("5:2:Down"), QStringLiteral("5:1:Down"),
+                      QStringLiteral("5:1:Valued"), QStringLiteral("5:7:Valued"), QStringLiteral("5:8:Valued"),
+                      QStringLiteral("5:-2:Below"), QStringLiteral("5:-1:Below"), QStringLiteral("5:0:Below"),
+                      QStringLiteral("5:1:Plain"), QStringLiteral("5:1:Wrapped<5:2"), QStringLiteral("5:2:Wrapped"),
+                      QStringLiteral("5:3:Plain"), QStringLiteral("5:1:Deep<5:1<5:1"), QStringLiteral("5:2:Top")}));
+    EXPECT_EQ(drawn.join(QLatin1Char(' ')), QStringLiteral("3. 2. 1. 1. 7. 8. -2. -1. 0. 1. 1. 2. 2. 3. 1. 1. 1. 2."));
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && listPage > 0) {
+        ASSERT_TRUE(prepare(listPage));
+        EXPECT_TRUE(saveSpread(*m_service, *m_service->getTextPagePair(), QDir(shots).filePath("list-numbers.png")));
         m_service->getTextPagePair()->clear();
     }
 }
