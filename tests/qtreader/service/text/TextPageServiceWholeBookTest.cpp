@@ -1398,13 +1398,15 @@ TEST_F(TextPageServiceListNumberBookTest, EveryItemsNumberIsDrawnOnceByItsFirstL
             m_service->pagePaint().drawTextLine(&shown, line, 1, &recorder);
             painter.end();
             const std::vector<RecordingPainterService::Call> ones = recorder.textsDrawn(QStringLiteral("1."));
-            ASSERT_EQ(ones.size(), 3u);
-            const int32_t left = line->textElementAreaList.front()->left;
-            EXPECT_GT(line->outerMarkerShift, 0);
-            EXPECT_LE(ones[0].point.x(), left - 20);
-            EXPECT_EQ(ones[0].point.x() - ones[1].point.x(), line->outerMarkerShift);
-            EXPECT_EQ(ones[1].point.x() - ones[2].point.x(), line->outerMarkerShift);
-            EXPECT_GE(ones[2].point.x(), 0);
+            EXPECT_EQ(ones.size(), 3u);
+            if (ones.size() == 3u) {
+                const int32_t left = line->textElementAreaList.front()->left;
+                EXPECT_GT(line->outerMarkerShift, 0);
+                EXPECT_LE(ones[0].point.x(), left - 20);
+                EXPECT_EQ(ones[0].point.x() - ones[1].point.x(), line->outerMarkerShift);
+                EXPECT_EQ(ones[1].point.x() - ones[2].point.x(), line->outerMarkerShift);
+                EXPECT_GE(ones[2].point.x(), 0);
+            }
         }
         QImage image(m_config.screenWidth, m_config.screenHeight, QImage::Format_ARGB32);
         QPainter painter(&image);
@@ -1418,14 +1420,10 @@ TEST_F(TextPageServiceListNumberBookTest, EveryItemsNumberIsDrawnOnceByItsFirstL
         }
     }
     m_service->getTextPagePair()->clear();
-    EXPECT_EQ(
-        markers,
-        (QStringList {QStringLiteral("5:3:Down"), QStringLiteral("5:2:Down"), QStringLiteral("5:1:Down"),
-                      QStringLiteral("5:1:Valued"), QStringLiteral("5:7:Valued"), QStringLiteral("5:8:Valued"),
-                      QStringLiteral("5:-2:Below"), QStringLiteral("5:-1:Below"), QStringLiteral("5:0:Below"),
-                      QStringLiteral("5:1:Plain"), QStringLiteral("5:1:Wrapped<5:2"), QStringLiteral("5:2:Wrapped"),
-                      QStringLiteral("5:3:Plain"), QStringLiteral("5:1:Deep<5:1<5:1"), QStringLiteral("5:2:Top")}));
-    EXPECT_EQ(drawn.join(QLatin1Char(' ')), QStringLiteral("3. 2. 1. 1. 7. 8. -2. -1. 0. 1. 1. 2. 2. 3. 1. 1. 1. 2."));
+    EXPECT_EQ(markers.join(QLatin1Char(' ')).toStdString(),
+              "5:3:Down 5:2:Down 5:1:Down 5:1:Valued 5:7:Valued 5:8:Valued 5:-2:Below 5:-1:Below 5:0:Below 5:1:Plain "
+              "5:1:Wrapped<5:2 5:2:Wrapped 5:3:Plain 5:1:Deep<5:1<5:1 5:2:Top");
+    EXPECT_EQ(drawn.join(QLatin1Char(' ')).toStdString(), "3. 2. 1. 1. 7. 8. -2. -1. 0. 1. 1. 2. 2. 3. 1. 1. 1. 2.");
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
     if (!shots.isEmpty() && listPage > 0) {
         ASSERT_TRUE(prepare(listPage));
