@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/PlatformType.h"
@@ -279,6 +280,8 @@ void BookParser::startBlock(int32_t index)
     m_blockHasParagraphs = false;
     m_paragraphOpen = false;
     clearWaitingImages(); // pictures wait for a line of their own paragraph only
+    m_rowAnchors.clear();
+    m_placedRowAnchors.clear();
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
     m_widthMemo.clear();
@@ -369,6 +372,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
+    m_rowAnchors.clear();
     lineHasText = false;
     // The page layout measures a table's columns from its first row with content after the start (and a caption
     // right after it); anything else there leaves the table without columns.
@@ -502,11 +506,14 @@ void BookParser::placeTableRow(int32_t height)
         newPage();
     }
     int32_t shownElement = elementIndex + 1; // the row stands on the page it starts
-    if (split) {
+    if (!split) {
+        placeRowAnchors(pageIndex, {});
+    } else {
         // A row taller than a page is cut between its cells' lines, each part opening a page of its own where its
         // first line starts: the page layout cuts the row alike.
         const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(
             m_tableRow.cellLines(), m_config.readHeight, TableRowLayout::kCellPadding, TableRowLayout::kRowExtraHeight);
+        placeRowAnchors(pageIndex, parts);
         for (std::size_t k = 1; k < parts.size(); ++k) {
             elementIndex = parts[k].startElement;
             newPage();
@@ -526,6 +533,63 @@ void BookParser::placeTableRow(int32_t height)
     m_previous.clear();
     m_shownParagraph = paragraphIndex;
     m_shownElement = shownElement;
+}
+
+void BookParser::placeRowAnchors(int32_t firstPage, const std::vector<TableRowSplit::Part>& parts)
+{
+    const std::vector<std::vector<TableRowSplit::Line>>& lines = m_tableRow.cellLines();
+    for (const auto& [key, element] : m_rowAnchors) {
+        // The line that holds the element: the one starting last at or before it (the cells hold the row's
+        // elements one after the other, each cell's lines in order); the part that shows that line.
+        int32_t page = firstPage;
+        bool found = false;
+        int32_t latest = 0;
+        std::size_t cell = 0;
+        std::size_t line = 0;
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            for (std::size_t j = 0; j < lines[c].size(); ++j) {
+                if (lines[c][j].element <= element && (!found || lines[c][j].element >= latest)) {
+                    found = true;
+                    latest = lines[c][j].element;
+                    cell = c;
+                    line = j;
+                }
+            }
+        }
+        for (std::size_t k = 0; found && k < parts.size(); ++k) {
+            const TableRowSplit::Part& part = parts[k];
+            if (cell < part.first.size() && cell < part.end.size() && part.first[cell] <= line
+                && line < part.end[cell]) {
+                page = firstPage + static_cast<int32_t>(k);
+                break;
+            }
+        }
+        m_placedRowAnchors.emplace_back(key, page);
+    }
+    m_rowAnchors.clear();
+}
+
+void BookParser::addRowAnchor(const std::string& key, int32_t pendingCharacters)
+{
+    if (inTableRow()) {
+        m_rowAnchors.emplace_back(key, m_tableRow.nextElement() + pendingCharacters);
+    }
+}
+
+std::vector<std::pair<std::string, int32_t>> BookParser::takeRowAnchorPages()
+{
+    std::vector<std::pair<std::string, int32_t>> placed;
+    placed.swap(m_placedRowAnchors);
+    return placed;
+}
+
+int32_t BookParser::rowCharacterCount(const std::string& text)
+{
+    int32_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        pos += std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), text.size() - pos);
+    }
+    return count;
 }
 
 bool BookParser::showsOnPage() const

@@ -22,11 +22,14 @@
 
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/qt/TextHyperlink.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/ElementArea.h"
+#include "qtreader/src/service/text/HandleHyperlinkService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/Stress.h"
@@ -952,6 +955,104 @@ TEST_P(ReaderServiceFinalTableTest, AWordInALaterCellOfARowCutOverPagesOpensTheP
         if (!area.isNull()) {
             EXPECT_TRUE(covers(rectanglesOf(hit), *area)) << "the search hit is marked";
         }
+    }
+}
+
+// Links before a one-row table cut over pages into targets deep in its later cells (a span in the second cell, a
+// paragraph in the third): followed from the note popup, and through the page of the target's address (as the
+// contents and the other links go), they open a spread that shows the target.
+TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensThePageThatShowsItsTarget)
+{
+    std::string first;
+    std::string second;
+    std::string third;
+    for (int i = 0; i < 240; ++i) {
+        first += "a" + std::to_string(i) + " ";
+    }
+    for (int i = 0; i < 80; ++i) {
+        second += (i == 60 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
+    }
+    for (int i = 0; i < 70; ++i) {
+        third += "c" + std::to_string(i) + " ";
+    }
+    third = "<p>" + third + "</p><p id=\"y\">TARGET";
+    for (int i = 70; i < 80; ++i) {
+        third += " c" + std::to_string(i);
+    }
+    third += "</p>";
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Table</title></head><body><p>To <a href=\"ch1.xhtml#x\">mark</a> or <a href=\"ch1.xhtml#y\">"
+              "target</a>.</p><table><tr><td>"
+                  + first + "</td><td>" + second + "</td><td>" + third
+                  + "</td></tr></table><p>After the table.</p></body></html>\n");
+    open(writeEpub(m_folder, "linked.epub", members), GetParam(), areaSize(400, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    struct Case
+    {
+        const char* target;
+        const char* fragment;
+    };
+    for (const Case& c : {Case {"MARK", "#x"}, Case {"TARGET", "#y"}}) {
+        SCOPED_TRACE(c.target);
+        // The page (from 1) that shows the target: not on the first spread.
+        int32_t shownOn = 0;
+        for (int32_t page = 1; page <= pages && shownOn == 0; page += GetParam()) {
+            m_area->entryPageByPageIndex(page);
+            shownOn = cellWord(c.target).first.isNull() ? 0 : page;
+        }
+        ASSERT_GT(shownOn, GetParam()) << "the target lies on a later part of the row";
+
+        // The link's area on the first page (areas are made anew with each spread).
+        const auto findLink = [this, &c]() {
+            m_area->entryPageByPageIndex(1);
+            return findArea([this, &c](const ElementArea& a) {
+                if (a.element->getKind() != TextElement::kWord) {
+                    return false;
+                }
+                const QPointer<TextHyperlink>& to = static_cast<const TextWordElement*>(a.element.data())->link;
+                const std::string address = to.isNull()
+                    ? std::string()
+                    : input().getParseFinishData()->getHyperlinkAddress(to->blockIndex, to->linkNumber);
+                return address.size() > 2 && address.compare(address.size() - 2, 2, c.fragment) == 0;
+            });
+        };
+        QPointer<ElementArea> link = findLink();
+        ASSERT_FALSE(link.isNull());
+        std::string address;
+        {
+            QMutexLocker locker(&lock());
+            const QPointer<TextHyperlink>& hyperlink = static_cast<const TextWordElement*>(link->element.data())->link;
+            address = input().getParseFinishData()->getHyperlinkAddress(hyperlink->blockIndex, hyperlink->linkNumber);
+        }
+
+        // Through the page of the target's address.
+        std::optional<PageAddress> page;
+        int32_t number = 0;
+        {
+            QMutexLocker locker(&lock());
+            page = input().getParseFinishData()->getPageIndexByAddress(address);
+            ASSERT_TRUE(page.has_value());
+            number = input().getParseFinishData()->getGlobalPageIndex(*page);
+        }
+        m_area->entryPageByPageIndex(number);
+        EXPECT_FALSE(cellWord(c.target).first.isNull()) << "shown on page " << shownOn << ", opened " << number;
+
+        // From the note popup the link opens.
+        link = findLink();
+        ASSERT_FALSE(link.isNull());
+        m_area->calls.clear();
+        click(centre(*link));
+        ASSERT_FALSE(m_area->calls.filter(QStringLiteral("showNotes:")).isEmpty()) << "a note reference";
+        ASSERT_FALSE(link.isNull());
+        input().getHyperlinkService()->gotoHyperLink(static_cast<const TextWordElement*>(link->element.data())->link,
+                                                     link);
+        EXPECT_FALSE(cellWord(c.target).first.isNull()) << "shown on page " << shownOn;
     }
 }
 
