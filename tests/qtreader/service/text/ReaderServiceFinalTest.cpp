@@ -1056,6 +1056,79 @@ TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensTh
     }
 }
 
+// A double click on a wide character in a cell selects the paragraph it stands in within its cell (the row is one
+// paragraph of the text model), in a short row and in a row cut over pages, the cell's parts off the spread too.
+TEST_P(ReaderServiceFinalTableTest, DoubleClickingAWideCharacterInACellSelectsItsParagraphInTheCellOnly)
+{
+    open(
+        tableBook(m_folder, "wide.epub", "<tr><td>甲乙丙丁</td><td>天地玄黄<p>宇宙洪荒</p></td><td>日月盈昃</td></tr>"),
+        GetParam(), areaSize(700, 900));
+    struct Case
+    {
+        const char* clicked;
+        const char* selected;
+    };
+    const std::vector<Case> cases = {
+        {"乙", "甲乙丙丁"}, // the first cell
+        {"地", "天地玄黄"}, // a cell's text before a paragraph in it
+        {"洪", "宇宙洪荒"}, // that paragraph
+        {"月", "日月盈昃"}, // the last cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        const auto clicked = cellWord(c.clicked);
+        const auto whole = cellWord(c.selected);
+        ASSERT_FALSE(clicked.first.isNull());
+        ASSERT_FALSE(whole.first.isNull());
+        input().mouseDoubleClickEvent(centre(*clicked.first).x(), centre(*clicked.first).y());
+        ASSERT_TRUE(selection().has_value());
+        EXPECT_EQ(*selection(), std::make_pair(whole.first->getCurrentNumber(), whole.second->getCurrentNumber()));
+        EXPECT_EQ(selectedText().toStdString(), c.selected);
+    }
+
+    // A row cut over pages: a character of the first cell on a page that shows neither end of the cell.
+    std::string first = "甲乙";
+    for (int i = 0; i < 100; ++i) {
+        first += "天地玄黄";
+    }
+    first += "尾末";
+    m_area->closeReaderWindow();
+    m_area.reset();
+    open(tableBook(m_folder, "tallwide.epub", "<tr><td>" + first + "</td><td>子丑</td></tr>"), GetParam(),
+         areaSize(400, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    int64_t cellStart = -1;
+    int64_t cellEnd = -1;
+    int32_t middle = 0;
+    for (int32_t page = 1; page <= pages; page += GetParam()) {
+        m_area->entryPageByPageIndex(page);
+        const auto start = cellWord("甲乙");
+        const auto end = cellWord("尾末");
+        if (!start.first.isNull()) {
+            cellStart = start.first->getCurrentNumber();
+        }
+        if (!end.second.isNull()) {
+            cellEnd = end.second->getCurrentNumber();
+        }
+        if (middle == 0 && start.first.isNull() && end.first.isNull() && !cellWord("天地玄黄").first.isNull()) {
+            middle = page;
+        }
+    }
+    ASSERT_GE(cellStart, 0);
+    ASSERT_GE(cellEnd, 0);
+    ASSERT_GT(middle, 0) << "a spread shows only a middle part of the first cell";
+    m_area->entryPageByPageIndex(middle);
+    const auto clicked = cellWord("玄");
+    ASSERT_FALSE(clicked.first.isNull());
+    input().mouseDoubleClickEvent(centre(*clicked.first).x(), centre(*clicked.first).y());
+    ASSERT_TRUE(selection().has_value());
+    EXPECT_EQ(*selection(), std::make_pair(cellStart, cellEnd)) << "the whole first cell, not the row";
+}
+
 INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));
 
 // The live areas of cell `cell` of the table rows of `page`, in reading order.
