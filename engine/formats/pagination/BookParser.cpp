@@ -282,6 +282,7 @@ void BookParser::startBlock(int32_t index)
     clearWaitingImages(); // pictures wait for a line of their own paragraph only
     m_rowAnchors.clear();
     m_placedRowAnchors.clear();
+    m_outerTable.reset();
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
     m_widthMemo.clear();
@@ -1199,19 +1200,35 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (paragraphKind == kTableStartKind) {
         // The table's columns share the text width less its margins (in em of the text size, or per cent of the
         // text width), as the page layout shares it.
-        const auto margin = [this, style](int32_t id) {
+        const auto percent = [style](int32_t id) {
             const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
-            const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
-            return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+            return length != nullptr && length->unit == TextStyle::kUnitPercent;
         };
-        int32_t left = margin(TextStyle::kLengthMarginLeft);
-        if (style != nullptr && style->listStyleType() != 0) {
-            // A table carrying a list item's marker stands where the item's text would start: at its first-line
-            // indent, as the page layout places it.
-            const int32_t size = getFontSize(style);
-            left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+        if (m_outerTable.has_value()
+            && (percent(TextStyle::kLengthMarginLeft) || percent(TextStyle::kLengthMarginRight))) {
+            // A table inside a table cell: its margins are the cell's columns as parts of the table around it,
+            // so they are taken of that table's width, from its edges, as the page layout takes them.
+            const int32_t outerWidth = std::max(m_config.readWidth - m_outerTable->first - m_outerTable->second, 0);
+            m_tableRow.setMargins(
+                m_outerTable->first + getLayoutLength(style, TextStyle::kLengthMarginLeft, outerWidth),
+                m_outerTable->second + getLayoutLength(style, TextStyle::kLengthMarginRight, outerWidth));
+        } else {
+            const auto margin = [this, style](int32_t id) {
+                const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
+                const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
+                return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+            };
+            int32_t left = margin(TextStyle::kLengthMarginLeft);
+            if (style != nullptr && style->listStyleType() != 0) {
+                // A table carrying a list item's marker stands where the item's text would start: at its
+                // first-line indent, as the page layout places it.
+                const int32_t size = getFontSize(style);
+                left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+            }
+            const int32_t right = margin(TextStyle::kLengthMarginRight);
+            m_tableRow.setMargins(left, right);
+            m_outerTable = std::make_pair(left, right);
         }
-        m_tableRow.setMargins(left, margin(TextStyle::kLengthMarginRight));
     }
     if (isContainer()) {
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -336,6 +337,9 @@ private:
     void placeRowAnchors(int32_t firstPage, const std::vector<TableRowSplit::Part>& parts);
     std::vector<std::pair<std::string, int32_t>> m_rowAnchors; // key, element: while the row is read
     std::vector<std::pair<std::string, int32_t>> m_placedRowAnchors; // key, page: once it is placed
+    // The left and right margins in pixels of the block's last table start whose margins are not in per cent: the
+    // table a table inside a cell (whose margins are) stands in.
+    std::optional<std::pair<int32_t, int32_t>> m_outerTable;
     TableRowLayout m_tableRow;
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's

@@ -1129,6 +1129,66 @@ TEST_P(ReaderServiceFinalTableTest, DoubleClickingAWideCharacterInACellSelectsIt
     EXPECT_EQ(*selection(), std::make_pair(cellStart, cellEnd)) << "the whole first cell, not the row";
 }
 
+// A table inside a cell of a table indented for a list item stands within its cell's column: from the cell's
+// left edge to its right one.
+TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableInAListItemStandsInItsCellsColumn)
+{
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Table</title></head><body><ol><li>First item<table><tr><td>alpha</td><td>beta<table><tr>"
+              "<td>inner</td><td>cell</td></tr></table>gamma</td></tr></table></li><li>Second item<table><tr><td>one"
+              "<table><tr><td>deep</td></tr></table>more</td><td>two</td><td>three</td></tr></table></li></ol>"
+              "<p>After the list.</p></body></html>\n");
+    open(writeEpub(m_folder, "inner.epub", members), GetParam(), areaSize(700, 900));
+    // The cells of the spread's table rows by their text: left edge and width.
+    std::map<std::string, std::pair<int32_t, int32_t>> cells;
+    {
+        QMutexLocker locker(&lock());
+        TextPagePair* pair = input().getTextPagePair();
+        for (const TextPage* page : {&pair->leftPage, &pair->rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    std::string text;
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (!area.isNull() && !area->element.isNull()
+                                && area->element->getKind() == TextElement::kWord) {
+                                text += static_cast<const TextWordElement*>(area->element.data())->text;
+                            }
+                        }
+                    }
+                    if (!text.empty()) {
+                        cells[text] = {cell->x, cell->width};
+                    }
+                }
+            }
+        }
+    }
+    struct Case
+    {
+        const char* outer;
+        const char* inner;
+    };
+    for (const Case& c : {Case {"beta", "inner"}, Case {"beta", "cell"}, Case {"one", "deep"}}) {
+        SCOPED_TRACE(c.inner);
+        ASSERT_EQ(cells.count(c.outer), 1u);
+        ASSERT_EQ(cells.count(c.inner), 1u);
+        const auto outer = cells[c.outer];
+        const auto inner = cells[c.inner];
+        EXPECT_GE(inner.first, outer.first) << "the inner table starts in its cell's column";
+        EXPECT_LE(inner.first + inner.second, outer.first + outer.second + 1)
+            << "and ends in it (but for a pixel of a share cut short)";
+    }
+    // The inner tables take their cells' whole columns (but for the pixels of shares cut short).
+    EXPECT_NEAR(cells["inner"].first, cells["beta"].first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, cells["beta"].first + cells["beta"].second, 2);
+    EXPECT_NEAR(cells["deep"].first, cells["one"].first, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));
 
 // The live areas of cell `cell` of the table rows of `page`, in reading order.
