@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/PlatformType.h"
@@ -279,6 +280,9 @@ void BookParser::startBlock(int32_t index)
     m_blockHasParagraphs = false;
     m_paragraphOpen = false;
     clearWaitingImages(); // pictures wait for a line of their own paragraph only
+    m_rowAnchors.clear();
+    m_placedRowAnchors.clear();
+    m_outerTable.reset();
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
     m_widthMemo.clear();
@@ -369,6 +373,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
+    m_rowAnchors.clear();
     lineHasText = false;
     // The page layout measures a table's columns from its first row with content after the start (and a caption
     // right after it); anything else there leaves the table without columns.
@@ -502,11 +507,14 @@ void BookParser::placeTableRow(int32_t height)
         newPage();
     }
     int32_t shownElement = elementIndex + 1; // the row stands on the page it starts
-    if (split) {
+    if (!split) {
+        placeRowAnchors(pageIndex, {});
+    } else {
         // A row taller than a page is cut between its cells' lines, each part opening a page of its own where its
         // first line starts: the page layout cuts the row alike.
         const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(
             m_tableRow.cellLines(), m_config.readHeight, TableRowLayout::kCellPadding, TableRowLayout::kRowExtraHeight);
+        placeRowAnchors(pageIndex, parts);
         for (std::size_t k = 1; k < parts.size(); ++k) {
             elementIndex = parts[k].startElement;
             newPage();
@@ -526,6 +534,63 @@ void BookParser::placeTableRow(int32_t height)
     m_previous.clear();
     m_shownParagraph = paragraphIndex;
     m_shownElement = shownElement;
+}
+
+void BookParser::placeRowAnchors(int32_t firstPage, const std::vector<TableRowSplit::Part>& parts)
+{
+    const std::vector<std::vector<TableRowSplit::Line>>& lines = m_tableRow.cellLines();
+    for (const auto& [key, element] : m_rowAnchors) {
+        // The line that holds the element: the one starting last at or before it (the cells hold the row's
+        // elements one after the other, each cell's lines in order); the part that shows that line.
+        int32_t page = firstPage;
+        bool found = false;
+        int32_t latest = 0;
+        std::size_t cell = 0;
+        std::size_t line = 0;
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            for (std::size_t j = 0; j < lines[c].size(); ++j) {
+                if (lines[c][j].element <= element && (!found || lines[c][j].element >= latest)) {
+                    found = true;
+                    latest = lines[c][j].element;
+                    cell = c;
+                    line = j;
+                }
+            }
+        }
+        for (std::size_t k = 0; found && k < parts.size(); ++k) {
+            const TableRowSplit::Part& part = parts[k];
+            if (cell < part.first.size() && cell < part.end.size() && part.first[cell] <= line
+                && line < part.end[cell]) {
+                page = firstPage + static_cast<int32_t>(k);
+                break;
+            }
+        }
+        m_placedRowAnchors.emplace_back(key, page);
+    }
+    m_rowAnchors.clear();
+}
+
+void BookParser::addRowAnchor(const std::string& key, int32_t pendingCharacters)
+{
+    if (inTableRow()) {
+        m_rowAnchors.emplace_back(key, m_tableRow.nextElement() + pendingCharacters);
+    }
+}
+
+std::vector<std::pair<std::string, int32_t>> BookParser::takeRowAnchorPages()
+{
+    std::vector<std::pair<std::string, int32_t>> placed;
+    placed.swap(m_placedRowAnchors);
+    return placed;
+}
+
+int32_t BookParser::rowCharacterCount(const std::string& text)
+{
+    int32_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        pos += std::min(byteCountOf(charClassOf(static_cast<uint8_t>(text[pos]))), text.size() - pos);
+    }
+    return count;
 }
 
 bool BookParser::showsOnPage() const
@@ -1135,19 +1200,35 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (paragraphKind == kTableStartKind) {
         // The table's columns share the text width less its margins (in em of the text size, or per cent of the
         // text width), as the page layout shares it.
-        const auto margin = [this, style](int32_t id) {
+        const auto percent = [style](int32_t id) {
             const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
-            const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
-            return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+            return length != nullptr && length->unit == TextStyle::kUnitPercent;
         };
-        int32_t left = margin(TextStyle::kLengthMarginLeft);
-        if (style != nullptr && style->listStyleType() != 0) {
-            // A table carrying a list item's marker stands where the item's text would start: at its first-line
-            // indent, as the page layout places it.
-            const int32_t size = getFontSize(style);
-            left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+        if (m_outerTable.has_value()
+            && (percent(TextStyle::kLengthMarginLeft) || percent(TextStyle::kLengthMarginRight))) {
+            // A table inside a table cell: its margins are the cell's columns as parts of the table around it,
+            // so they are taken of that table's width, from its edges, as the page layout takes them.
+            const int32_t outerWidth = std::max(m_config.readWidth - m_outerTable->first - m_outerTable->second, 0);
+            m_tableRow.setMargins(
+                m_outerTable->first + getLayoutLength(style, TextStyle::kLengthMarginLeft, outerWidth),
+                m_outerTable->second + getLayoutLength(style, TextStyle::kLengthMarginRight, outerWidth));
+        } else {
+            const auto margin = [this, style](int32_t id) {
+                const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
+                const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
+                return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
+            };
+            int32_t left = margin(TextStyle::kLengthMarginLeft);
+            if (style != nullptr && style->listStyleType() != 0) {
+                // A table carrying a list item's marker stands where the item's text would start: at its
+                // first-line indent, as the page layout places it.
+                const int32_t size = getFontSize(style);
+                left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+            }
+            const int32_t right = margin(TextStyle::kLengthMarginRight);
+            m_tableRow.setMargins(left, right);
+            m_outerTable = std::make_pair(left, right);
         }
-        m_tableRow.setMargins(left, margin(TextStyle::kLengthMarginRight));
     }
     if (isContainer()) {
         return;

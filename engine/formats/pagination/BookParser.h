@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/formats/client/EngineSettings.h"
@@ -108,6 +110,16 @@ public:
     // Places an image inside the line; the style's width and height, when set, replace the size's. `besideText`:
     // the paragraph holds text, so the page layout sets the picture on a line of text.
     void textImage(ImageSize& size, bool besideText);
+
+    // An anchor stands in the table row being read, at the element after the row's elements so far and
+    // `pendingCharacters` more characters not handed over yet: once the row is laid out, the anchor's page is the
+    // page that shows that element (a part of a row cut over pages). Outside a table row nothing happens.
+    void addRowAnchor(const std::string& key, int32_t pendingCharacters);
+    // The anchors of the row that ended last with the pages (of the current block, from 0) that show them; taken
+    // once.
+    std::vector<std::pair<std::string, int32_t>> takeRowAnchorPages();
+    // The number of characters of UTF-8 `text` as a table row counts its elements.
+    static int32_t rowCharacterCount(const std::string& text);
 
     // The page the parser has reached in the current block (from 0).
     int32_t getPageCount() const { return pageIndex; }
@@ -320,6 +332,14 @@ private:
     // Places the row that ended on the page it fits on (a new one when it does not fit the rest of this one), or
     // over pages of its own when it is taller than a page.
     void placeTableRow(int32_t height);
+    // Takes the anchors of the row being placed to the pages that show them: the row (its first part) stands on
+    // page `firstPage`, part k of a row cut over pages on the k-th page after it (`parts` empty: a row not cut).
+    void placeRowAnchors(int32_t firstPage, const std::vector<TableRowSplit::Part>& parts);
+    std::vector<std::pair<std::string, int32_t>> m_rowAnchors; // key, element: while the row is read
+    std::vector<std::pair<std::string, int32_t>> m_placedRowAnchors; // key, page: once it is placed
+    // The left and right margins in pixels of the block's last table start whose margins are not in per cent: the
+    // table a table inside a cell (whose margins are) stands in.
+    std::optional<std::pair<int32_t, int32_t>> m_outerTable;
     TableRowLayout m_tableRow;
     std::vector<RowFont> m_rowFonts; // the open regions of the row, the row's own style first
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's

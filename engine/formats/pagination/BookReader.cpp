@@ -17,6 +17,8 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/io/FilePath.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 
 namespace {
@@ -176,6 +178,7 @@ void BookReader::beginParagraph(int32_t kind)
         = static_cast<int32_t>(std::min<int64_t>(paragraphCounter, std::numeric_limits<int32_t>::max()));
     m_bookParser->beginParagraph(paragraph, kind);
     pendingPieces.clear();
+    m_passedPieces = 0;
 }
 
 void BookReader::endParagraph()
@@ -184,7 +187,15 @@ void BookReader::endParagraph()
         m_textModel.addText(pendingPieces);
     }
     pendingPieces.clear();
+    m_passedPieces = 0;
     m_bookParser->endParagraph();
+    // The anchors of a row: on the page that shows them, now that the row is laid out.
+    for (const auto& [key, page] : m_bookParser->takeRowAnchorPages()) {
+        Position position;
+        if (m_bookModel->getAddressPosition(key, &position, m_forward)) {
+            m_bookModel->recordAnchor(m_forward, key, PageAddress(blockIndex, page), position);
+        }
+    }
 }
 
 void BookReader::addParagraphStyle(const TextStyle& style)
@@ -234,6 +245,7 @@ void BookReader::passDataToParser()
     if (pendingPieces.empty()) {
         return;
     }
+    m_passedPieces = pendingPieces.size();
     if (pendingPieces.size() == 1) {
         m_bookParser->addData(pendingPieces.front());
         return;
@@ -258,6 +270,16 @@ void BookReader::flushData()
         m_textModel.addText(pendingPieces);
     }
     pendingPieces.clear();
+    m_passedPieces = 0;
+}
+
+void BookReader::addRowAnchor(const std::string& key)
+{
+    int32_t pending = 0;
+    for (std::size_t i = m_passedPieces; i < pendingPieces.size(); ++i) {
+        pending += BookParser::rowCharacterCount(pendingPieces[i]);
+    }
+    m_bookParser->addRowAnchor(key, pending);
 }
 
 void BookReader::addIsExistAttribute(bool flag)

@@ -96,6 +96,7 @@ public:
     void addAttribute(int32_t key, int32_t value) override;
     std::optional<ImageSize> addImage(const std::string& archivePath, const std::string& memberPath,
                                       const TextStyle& style, int32_t maxWidth, int32_t maxHeight) override;
+    void addRowAnchor(const std::string& key) override;
     BookModel* getBookModel() override { return m_bookModel.get(); }
     bool isForward() const override { return m_forward; }
     int32_t getBlockIndex() const override { return blockIndex; }
@@ -141,6 +142,7 @@ private:
     int32_t linkCounter = 0;
     bool recordModel = false;
     std::vector<std::string> pendingPieces;
+    std::size_t m_passedPieces = 0; // the first pendingPieces handed to the BookParser already
     std::function<void()> m_paragraphListener;
 
     TextModel m_textModel;

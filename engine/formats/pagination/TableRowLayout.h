@@ -66,6 +66,8 @@ public:
     void startRow();
     // An element the row's layout passes over (a region other than a cell or a break, an inline style).
     void skipElement() { ++m_element; }
+    // The element of the row paragraph the next item fed is.
+    int32_t nextElement() const { return m_element; }
     // Something was written in the row (a region, a style, a character, a picture): it is not empty.
     void markContent() { m_rowHasContent = true; }
     // A cell starts; its style follows with setCellStyle() (a cell without one keeps none).

@@ -58,6 +58,10 @@ public:
                                               const TextStyle& style, int32_t maxWidth, int32_t maxHeight)
         = 0;
 
+    // An anchor ("file#id", recorded in the book model already) stands at this point of the open table row: the
+    // sink may move the anchor's page to the one that shows this point of the row once the row is laid out.
+    virtual void addRowAnchor(const std::string& key) = 0;
+
     // --- state the parser reads ---
 
     // The book being read; never null, lives at least as long as the sink.

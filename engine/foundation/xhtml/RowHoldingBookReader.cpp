@@ -70,6 +70,9 @@ void RowHoldingBookReader::release()
         case Call::Flush:
             m_sink->flushData();
             break;
+        case Call::Anchor:
+            m_sink->addRowAnchor(each.key);
+            break;
         }
     }
 }
@@ -83,7 +86,7 @@ void RowHoldingBookReader::drop()
 
 void RowHoldingBookReader::keep(Call call, int32_t kind, const TextStyle* style)
 {
-    m_held.push_back(Held {call, kind, style != nullptr ? style->clone() : nullptr});
+    m_held.push_back(Held {call, kind, style != nullptr ? style->clone() : nullptr, std::string()});
 }
 
 void RowHoldingBookReader::beginParagraph(int32_t kind)
@@ -197,4 +200,14 @@ void RowHoldingBookReader::setLinkCounter(int32_t counter)
 {
     release();
     m_sink->setLinkCounter(counter);
+}
+
+void RowHoldingBookReader::addRowAnchor(const std::string& key)
+{
+    if (m_holding) {
+        keep(Call::Anchor);
+        m_held.back().key = key;
+        return;
+    }
+    m_sink->addRowAnchor(key);
 }

@@ -16,11 +16,11 @@ class TextStyle;
 // The book reader the XHTML parser writes to: it passes every call on to the parser's sink, but can hold back the
 // start of a table row until the row shows something. While it holds, the calls that only make the row's frame
 // (paragraph starts and ends and their styles, the regions of a table's start, of a row and of its cells, the hand-over
-// of collected text) are kept in order; the first call that writes anything else (text, a picture, a link, another
-// region) gives them to the sink first. A row that ends up showing nothing can so be dropped whole (a table in the
-// row's first cell before any text: no empty row stands above it), and so can the rest of a row after a table in one of
-// its cells that shows nothing more (no empty row below the inner table), the start of the table's next part being
-// held on until a row of that part shows something or the table ends.
+// of collected text, the row's anchors) are kept in order; the first call that writes anything else (text, a picture, a
+// link, another region) gives them to the sink first. A row that ends up showing nothing can so be dropped whole (a
+// table in the row's first cell before any text: no empty row stands above it), and so can the rest of a row after a
+// table in one of its cells that shows nothing more (no empty row below the inner table), the start of the table's next
+// part being held on until a row of that part shows something or the table ends.
 //
 // Queries go to the sink; the paragraph counter counts the paragraphs held back as begun. Thread-safety: that of
 // the parser that owns it.
@@ -57,6 +57,7 @@ public:
     void addAttribute(int32_t key, int32_t value) override;
     std::optional<ImageSize> addImage(const std::string& archivePath, const std::string& memberPath,
                                       const TextStyle& style, int32_t maxWidth, int32_t maxHeight) override;
+    void addRowAnchor(const std::string& key) override;
 
     BookModel* getBookModel() override { return m_sink->getBookModel(); }
     bool isForward() const override { return m_sink->isForward(); }
@@ -72,12 +73,24 @@ public:
     }
 
 private:
-    enum class Call { BeginParagraph, EndParagraph, ParagraphStyle, Style, StyleOnly, StartType, EndType, Pass, Flush };
+    enum class Call {
+        BeginParagraph,
+        EndParagraph,
+        ParagraphStyle,
+        Style,
+        StyleOnly,
+        StartType,
+        EndType,
+        Pass,
+        Flush,
+        Anchor
+    };
     struct Held
     {
         Call call = Call::Flush;
         int32_t kind = 0;
         std::unique_ptr<TextStyle> style;
+        std::string key; // an anchor's
     };
 
     void keep(Call call, int32_t kind = 0, const TextStyle* style = nullptr);

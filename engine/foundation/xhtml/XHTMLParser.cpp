@@ -977,6 +977,11 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
     const int32_t page = bookReader->getPageIndex();
     bookReader->getBookModel()->recordAnchor(bookReader->isForward(), key, PageAddress(block, page),
                                              Position(block, paragraph, 0));
+    if (m_tableState.rowOpen) {
+        // A row is laid out when it ends, maybe on a page of its own or cut over several: its sink places the
+        // anchor then.
+        bookReader->addRowAnchor(key);
+    }
     if (targetPageIndex != nullptr && !address.empty() && (key == address || endsWith(key, "/" + address))) {
         *targetPageIndex = page;
     }

@@ -18,9 +18,11 @@
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
+#include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextElement.h"
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextPageService.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextStress.h"
@@ -686,6 +688,42 @@ std::optional<Position> ReaderServiceFinal::paragraphWordEdge(const Position& po
     return std::nullopt;
 }
 
+std::optional<Position> ReaderServiceFinal::cellWordEdge(const Position& position, bool first)
+{
+    const TextParagraphService* paragraph = getTextParagraphService(position);
+    if (paragraph == nullptr) {
+        return std::nullopt;
+    }
+    const auto controlCode = [paragraph](int32_t index) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(index);
+        return element.isNull() || element->getKind() != TextElement::kControl
+            ? -1
+            : static_cast<const TextControlElement*>(element.data())->code;
+    };
+    if (controlCode(0) != TextPageService::kTableRow) {
+        return std::nullopt;
+    }
+    const int32_t count = paragraph->getParagraphElementCount();
+    std::optional<Position> edge;
+    for (int32_t i = position.getElementIndex(); i >= 0 && i < count; i += first ? -1 : 1) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(i);
+        if (element.isNull() || element->getKind() == TextElement::kImage) {
+            break;
+        }
+        if (element->getKind() == TextElement::kWord) {
+            edge = Position(position.getBlockIndex(), position.getParagraphIndex(), i);
+            continue;
+        }
+        // A cell (or header cell) starts, a paragraph inside the cell starts: the cell's paragraph ends there.
+        const int32_t code = controlCode(i);
+        if (code == TextPageService::kTableCell || code == TextPageService::kTableHeaderCell
+            || code == TextPageService::kParagraph || code == TextPageService::kTableRow) {
+            break;
+        }
+    }
+    return edge;
+}
+
 bool ReaderServiceFinal::selectWordAt(const QPointer<ElementArea>& area)
 {
     const TextWordElement* word = wordOf(area.data());
@@ -706,6 +744,12 @@ bool ReaderServiceFinal::selectWordAt(const QPointer<ElementArea>& area)
         }
         start = Position(from->getBlockIndex(), from->getParagraphIndex(), from->getElementIndex());
         end = Position(to->getBlockIndex(), to->getParagraphIndex(), to->getElementIndex());
+    } else if (const Position clicked(area->getBlockIndex(), area->getParagraphIndex(), area->getElementIndex());
+               cellWordEdge(clicked, true).has_value()) {
+        // In a table cell, the cell's paragraph: the row is the paragraph of the text model, but each cell's
+        // text stands apart, on its own lines, whichever page its parts are shown on.
+        start = cellWordEdge(clicked, true);
+        end = cellWordEdge(clicked, false);
     } else {
         // A wide character selects its paragraph. The chain of areas ends at the spread's edge or at the
         // paragraph's: either way the paragraph's own first (last) word is the end of the walk, even when it lies

@@ -95,6 +95,10 @@ private:
     bool selectWordAt(const QPointer<ElementArea>& area);
     // The first (last) word element of the paragraph at `position`; none when it has no word or cannot be had.
     std::optional<Position> paragraphWordEdge(const Position& position, bool first);
+    // For a position in a table row: the first (last) word element of the paragraph of the cell that holds it
+    // (a cell's text up to the next paragraph inside the cell or the cell's end), walking no further than a
+    // picture. None when the position is in no row or there is no word to take.
+    std::optional<Position> cellWordEdge(const Position& position, bool first);
     // The page steps of a margin click and of the page turns; true when the page index moved.
     bool stepForward();
     bool stepBackward();

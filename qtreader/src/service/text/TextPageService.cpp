@@ -30,6 +30,7 @@ namespace {
 
 constexpr int32_t kUnitPx = 0;
 constexpr int32_t kUnitEm = 2;
+constexpr int32_t kUnitPercent = TextStyle::kUnitPercent;
 constexpr int32_t kUnitUnset = -1;
 // The reader's own first-line indent is written in character cells (the engine's TextStyle::kUnitCell).
 constexpr int32_t kUnitCell = TextStyle::kUnitCell;
@@ -951,6 +952,30 @@ void TextPageService::setTableArea(TextParagraphService* start)
     const QPointer<QTTextStyle> style = start != nullptr ? getParagraphStyle(start) : nullptr;
     if (style.isNull()) {
         return;
+    }
+    if (style->marginLeft.unit == kUnitPercent || style->marginRight.unit == kUnitPercent) {
+        // A table inside a table cell: its margins are the cell's columns as parts of the table around it (the
+        // block's last table start before it whose margins are not in per cent), taken of that table's width
+        // from its edges, as pagination takes them.
+        for (int32_t index = start->paragraphIndex - 1; index >= 0; --index) {
+            TextParagraphService* candidate = paragraphAt(start->blockIndex, index);
+            if (candidate == nullptr || controlCodeAt(*candidate, 0) != kTableStart) {
+                continue;
+            }
+            const QPointer<QTTextStyle> outer = getParagraphStyle(candidate);
+            if (!outer.isNull()
+                && (outer->marginLeft.unit == kUnitPercent || outer->marginRight.unit == kUnitPercent)) {
+                continue;
+            }
+            setTableArea(candidate);
+            const int32_t outerLeft = tableLeft;
+            const int32_t outerWidth = tableWidth;
+            tableLeft = outerLeft + positiveLengthToPixel(style->marginLeft, outerWidth);
+            tableWidth = std::max(outerWidth - positiveLengthToPixel(style->marginLeft, outerWidth)
+                                      - positiveLengthToPixel(style->marginRight, outerWidth),
+                                  0);
+            return;
+        }
     }
     const auto margin = [this](const QTTextLength& length) {
         return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);

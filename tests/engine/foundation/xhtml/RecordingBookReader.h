@@ -92,6 +92,7 @@ public:
     void addAttribute(int32_t key, int32_t value) override;
     std::optional<ImageSize> addImage(const std::string& archivePath, const std::string& memberPath,
                                       const TextStyle& style, int32_t maxWidth, int32_t maxHeight) override;
+    void addRowAnchor(const std::string& /*key*/) override { }
     BookModel* getBookModel() override { return m_model.get(); }
     bool isForward() const override { return forward; }
     int32_t getBlockIndex() const override { return blockIndex; }

@@ -22,11 +22,14 @@
 
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/qt/TextHyperlink.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/ElementArea.h"
+#include "qtreader/src/service/text/HandleHyperlinkService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderService.h"
 #include "qtreader/src/service/text/Stress.h"
@@ -953,6 +956,237 @@ TEST_P(ReaderServiceFinalTableTest, AWordInALaterCellOfARowCutOverPagesOpensTheP
             EXPECT_TRUE(covers(rectanglesOf(hit), *area)) << "the search hit is marked";
         }
     }
+}
+
+// Links before a one-row table cut over pages into targets deep in its later cells (a span in the second cell, a
+// paragraph in the third): followed from the note popup, and through the page of the target's address (as the
+// contents and the other links go), they open a spread that shows the target.
+TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensThePageThatShowsItsTarget)
+{
+    std::string first;
+    std::string second;
+    std::string third;
+    for (int i = 0; i < 240; ++i) {
+        first += "a" + std::to_string(i) + " ";
+    }
+    for (int i = 0; i < 80; ++i) {
+        second += (i == 60 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
+    }
+    for (int i = 0; i < 70; ++i) {
+        third += "c" + std::to_string(i) + " ";
+    }
+    third = "<p>" + third + "</p><p id=\"y\">TARGET";
+    for (int i = 70; i < 80; ++i) {
+        third += " c" + std::to_string(i);
+    }
+    third += "</p>";
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Table</title></head><body><p>To <a href=\"ch1.xhtml#x\">mark</a> or <a href=\"ch1.xhtml#y\">"
+              "target</a>.</p><table><tr><td>"
+                  + first + "</td><td>" + second + "</td><td>" + third
+                  + "</td></tr></table><p>After the table.</p></body></html>\n");
+    open(writeEpub(m_folder, "linked.epub", members), GetParam(), areaSize(400, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    struct Case
+    {
+        const char* target;
+        const char* fragment;
+    };
+    for (const Case& c : {Case {"MARK", "#x"}, Case {"TARGET", "#y"}}) {
+        SCOPED_TRACE(c.target);
+        // The page (from 1) that shows the target: not on the first spread.
+        int32_t shownOn = 0;
+        for (int32_t page = 1; page <= pages && shownOn == 0; page += GetParam()) {
+            m_area->entryPageByPageIndex(page);
+            shownOn = cellWord(c.target).first.isNull() ? 0 : page;
+        }
+        ASSERT_GT(shownOn, GetParam()) << "the target lies on a later part of the row";
+
+        // The link's area on the first page (areas are made anew with each spread).
+        const auto findLink = [this, &c]() {
+            m_area->entryPageByPageIndex(1);
+            return findArea([this, &c](const ElementArea& a) {
+                if (a.element->getKind() != TextElement::kWord) {
+                    return false;
+                }
+                const QPointer<TextHyperlink>& to = static_cast<const TextWordElement*>(a.element.data())->link;
+                const std::string address = to.isNull()
+                    ? std::string()
+                    : input().getParseFinishData()->getHyperlinkAddress(to->blockIndex, to->linkNumber);
+                return address.size() > 2 && address.compare(address.size() - 2, 2, c.fragment) == 0;
+            });
+        };
+        QPointer<ElementArea> link = findLink();
+        ASSERT_FALSE(link.isNull());
+        std::string address;
+        {
+            QMutexLocker locker(&lock());
+            const QPointer<TextHyperlink>& hyperlink = static_cast<const TextWordElement*>(link->element.data())->link;
+            address = input().getParseFinishData()->getHyperlinkAddress(hyperlink->blockIndex, hyperlink->linkNumber);
+        }
+
+        // Through the page of the target's address.
+        std::optional<PageAddress> page;
+        int32_t number = 0;
+        {
+            QMutexLocker locker(&lock());
+            page = input().getParseFinishData()->getPageIndexByAddress(address);
+            ASSERT_TRUE(page.has_value());
+            number = input().getParseFinishData()->getGlobalPageIndex(*page);
+        }
+        m_area->entryPageByPageIndex(number);
+        EXPECT_FALSE(cellWord(c.target).first.isNull()) << "shown on page " << shownOn << ", opened " << number;
+
+        // From the note popup the link opens.
+        link = findLink();
+        ASSERT_FALSE(link.isNull());
+        m_area->calls.clear();
+        click(centre(*link));
+        ASSERT_FALSE(m_area->calls.filter(QStringLiteral("showNotes:")).isEmpty()) << "a note reference";
+        ASSERT_FALSE(link.isNull());
+        input().getHyperlinkService()->gotoHyperLink(static_cast<const TextWordElement*>(link->element.data())->link,
+                                                     link);
+        EXPECT_FALSE(cellWord(c.target).first.isNull()) << "shown on page " << shownOn;
+    }
+}
+
+// A double click on a wide character in a cell selects the paragraph it stands in within its cell (the row is one
+// paragraph of the text model), in a short row and in a row cut over pages, the cell's parts off the spread too.
+TEST_P(ReaderServiceFinalTableTest, DoubleClickingAWideCharacterInACellSelectsItsParagraphInTheCellOnly)
+{
+    open(
+        tableBook(m_folder, "wide.epub", "<tr><td>甲乙丙丁</td><td>天地玄黄<p>宇宙洪荒</p></td><td>日月盈昃</td></tr>"),
+        GetParam(), areaSize(700, 900));
+    struct Case
+    {
+        const char* clicked;
+        const char* selected;
+    };
+    const std::vector<Case> cases = {
+        {"乙", "甲乙丙丁"}, // the first cell
+        {"地", "天地玄黄"}, // a cell's text before a paragraph in it
+        {"洪", "宇宙洪荒"}, // that paragraph
+        {"月", "日月盈昃"}, // the last cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        const auto clicked = cellWord(c.clicked);
+        const auto whole = cellWord(c.selected);
+        ASSERT_FALSE(clicked.first.isNull());
+        ASSERT_FALSE(whole.first.isNull());
+        input().mouseDoubleClickEvent(centre(*clicked.first).x(), centre(*clicked.first).y());
+        ASSERT_TRUE(selection().has_value());
+        EXPECT_EQ(*selection(), std::make_pair(whole.first->getCurrentNumber(), whole.second->getCurrentNumber()));
+        EXPECT_EQ(selectedText().toStdString(), c.selected);
+    }
+
+    // A row cut over pages: a character of the first cell on a page that shows neither end of the cell.
+    std::string first = "甲乙";
+    for (int i = 0; i < 100; ++i) {
+        first += "天地玄黄";
+    }
+    first += "尾末";
+    m_area->closeReaderWindow();
+    m_area.reset();
+    open(tableBook(m_folder, "tallwide.epub", "<tr><td>" + first + "</td><td>子丑</td></tr>"), GetParam(),
+         areaSize(400, 500));
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    int64_t cellStart = -1;
+    int64_t cellEnd = -1;
+    int32_t middle = 0;
+    for (int32_t page = 1; page <= pages; page += GetParam()) {
+        m_area->entryPageByPageIndex(page);
+        const auto start = cellWord("甲乙");
+        const auto end = cellWord("尾末");
+        if (!start.first.isNull()) {
+            cellStart = start.first->getCurrentNumber();
+        }
+        if (!end.second.isNull()) {
+            cellEnd = end.second->getCurrentNumber();
+        }
+        if (middle == 0 && start.first.isNull() && end.first.isNull() && !cellWord("天地玄黄").first.isNull()) {
+            middle = page;
+        }
+    }
+    ASSERT_GE(cellStart, 0);
+    ASSERT_GE(cellEnd, 0);
+    ASSERT_GT(middle, 0) << "a spread shows only a middle part of the first cell";
+    m_area->entryPageByPageIndex(middle);
+    const auto clicked = cellWord("玄");
+    ASSERT_FALSE(clicked.first.isNull());
+    input().mouseDoubleClickEvent(centre(*clicked.first).x(), centre(*clicked.first).y());
+    ASSERT_TRUE(selection().has_value());
+    EXPECT_EQ(*selection(), std::make_pair(cellStart, cellEnd)) << "the whole first cell, not the row";
+}
+
+// A table inside a cell of a table indented for a list item stands within its cell's column: from the cell's
+// left edge to its right one.
+TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableInAListItemStandsInItsCellsColumn)
+{
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch1.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Table</title></head><body><ol><li>First item<table><tr><td>alpha</td><td>beta<table><tr>"
+              "<td>inner</td><td>cell</td></tr></table>gamma</td></tr></table></li><li>Second item<table><tr><td>one"
+              "<table><tr><td>deep</td></tr></table>more</td><td>two</td><td>three</td></tr></table></li></ol>"
+              "<p>After the list.</p></body></html>\n");
+    open(writeEpub(m_folder, "inner.epub", members), GetParam(), areaSize(700, 900));
+    // The cells of the spread's table rows by their text: left edge and width.
+    std::map<std::string, std::pair<int32_t, int32_t>> cells;
+    {
+        QMutexLocker locker(&lock());
+        TextPagePair* pair = input().getTextPagePair();
+        for (const TextPage* page : {&pair->leftPage, &pair->rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    std::string text;
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (!area.isNull() && !area->element.isNull()
+                                && area->element->getKind() == TextElement::kWord) {
+                                text += static_cast<const TextWordElement*>(area->element.data())->text;
+                            }
+                        }
+                    }
+                    if (!text.empty()) {
+                        cells[text] = {cell->x, cell->width};
+                    }
+                }
+            }
+        }
+    }
+    struct Case
+    {
+        const char* outer;
+        const char* inner;
+    };
+    for (const Case& c : {Case {"beta", "inner"}, Case {"beta", "cell"}, Case {"one", "deep"}}) {
+        SCOPED_TRACE(c.inner);
+        ASSERT_EQ(cells.count(c.outer), 1u);
+        ASSERT_EQ(cells.count(c.inner), 1u);
+        const auto outer = cells[c.outer];
+        const auto inner = cells[c.inner];
+        EXPECT_GE(inner.first, outer.first) << "the inner table starts in its cell's column";
+        EXPECT_LE(inner.first + inner.second, outer.first + outer.second + 1)
+            << "and ends in it (but for a pixel of a share cut short)";
+    }
+    // The inner tables take their cells' whole columns (but for the pixels of shares cut short).
+    EXPECT_NEAR(cells["inner"].first, cells["beta"].first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, cells["beta"].first + cells["beta"].second, 2);
+    EXPECT_NEAR(cells["deep"].first, cells["one"].first, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));
