@@ -78,6 +78,11 @@ inline int32_t layoutClassOf(std::string_view character)
     if (lead >= 0xE3 && lead <= 0xE9) {
         return kThreeBytes;
     }
+    // So do U+FF00..U+FFFF (full-width punctuation and forms: the comma and stops of Chinese text), by the same
+    // six bits the call reads.
+    if (lead == 0xEF && (static_cast<uint8_t>(character[1]) & 0x3F) >= 0x3C) {
+        return kThreeBytes;
+    }
     return UnicodeUtil::isWideCharacter(character) ? kThreeBytes : kNarrowThreeBytes;
 }
 

@@ -246,9 +246,13 @@ void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
 {
     // Never more units than bytes: written in place, then cut to what was written.
     target.resize(text.size());
-    char16_t* const units = target.data();
-    std::size_t written = 0;
-    const auto push = [units, &written](char16_t unit) { units[written++] = unit; };
+    target.resize(utf8ToUcs2(target.data(), text));
+}
+
+std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
+{
+    char16_t* out = target;
+    const auto push = [&out](char16_t unit) { *out++ = unit; };
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
@@ -256,6 +260,11 @@ void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
         if (b < 0x80) {
             push(static_cast<char16_t>(b));
             i += 1;
+        } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
+            // First among the others: the characters of CJK text.
+            push(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
+                                       | (byteAt(text, i + 2) & 0x3F)));
+            i += 3;
         } else if (b <= 0xBF) {
             // Sign extension of the byte, as the text model has always stored stray continuation bytes.
             push(static_cast<char16_t>(0xFF00 | b));
@@ -268,13 +277,9 @@ void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
             push(static_cast<char16_t>(((b & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F)));
             i += 2;
         } else if (b <= 0xEF) {
-            if (size - i < 3) {
-                push(kReplacementCharacter);
-                break;
-            }
-            push(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
-                                       | (byteAt(text, i + 2) & 0x3F)));
-            i += 3;
+            // A three-byte character cut off by the end of the text (the whole ones are read above).
+            push(kReplacementCharacter);
+            break;
         } else if (const uint32_t codePoint = supplementaryAt(text, i); codePoint != 0) {
             // A character beyond U+FFFF: its surrogate pair, which the paragraph decoder reads as one element.
             push(static_cast<char16_t>(0xD800 | ((codePoint - 0x10000) >> 10)));
@@ -288,7 +293,7 @@ void UnicodeUtil::utf8ToUcs2(std::u16string& target, const std::string& text)
             i += 4;
         }
     }
-    target.resize(written);
+    return static_cast<std::size_t>(out - target);
 }
 
 void UnicodeUtil::trim(std::string& text)

@@ -56,6 +56,9 @@ public:
     // A 2- or 3-byte character cut off by the end of the text becomes U+FFFD; a cut-off 4-byte character
     // still becomes 'X'.
     static void utf8ToUcs2(std::u16string& target, const std::string& text);
+    // The same units written to `target`, which has room for at least text.size() units (never more units than
+    // bytes); returns how many were written.
+    static std::size_t utf8ToUcs2(char16_t* target, const std::string& text);
 
     // Whether the line layout gives `character` (the UTF-8 form of one character) a cell of the font size instead
     // of measuring it: true for a 3-byte character (U+0800..U+FFFF: CJK ideographs, their punctuation, kana,

@@ -4,22 +4,6 @@
 
 namespace {
 
-bool isWordStop(uint32_t codePoint)
-{
-    switch (codePoint) {
-    case ' ':
-    case '.':
-    case ',':
-    case '!':
-    case '?':
-    case ':':
-    case ';':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isDigit(const LineBreakRule::Item& item)
 {
     return item.codePoint >= '0' && item.codePoint <= '9' && (item.flags & LineBreakRule::kPicture) == 0;
@@ -91,24 +75,6 @@ uint32_t LineBreakRule::codePointOf(std::string_view utf8)
 LineBreakRule::Item LineBreakRule::character(int32_t element, std::string_view utf8, bool wide, int32_t width)
 {
     return character(element, codePointOf(utf8), wide, width);
-}
-
-LineBreakRule::Item LineBreakRule::character(int32_t element, uint32_t codePoint, bool wide, int32_t width)
-{
-    Item item;
-    item.element = element;
-    item.codePoint = codePoint;
-    item.width = width;
-    if (item.codePoint == ' ') {
-        item.flags |= kBlank;
-    }
-    if (isWordStop(item.codePoint)) {
-        item.flags |= kWordEnd;
-    }
-    if (wide) {
-        item.flags |= kWide;
-    }
-    return item;
 }
 
 LineBreakRule::Item LineBreakRule::picture(int32_t element, int32_t width)

@@ -60,8 +60,34 @@ public:
     // The item of a character: `utf8` is its UTF-8 form, `wide` whether it takes a cell of the font size
     // (UnicodeUtil::isWideCharacter).
     static Item character(int32_t element, std::string_view utf8, bool wide, int32_t width = 0);
-    // The same for a character whose codePointOf() the caller knows.
-    static Item character(int32_t element, uint32_t codePoint, bool wide, int32_t width);
+    // The same for a character whose codePointOf() the caller knows. Inline: the line breaking makes one item per
+    // character of a book.
+    static Item character(int32_t element, uint32_t codePoint, bool wide, int32_t width)
+    {
+        Item item;
+        item.element = element;
+        item.codePoint = codePoint;
+        item.width = width;
+        switch (codePoint) {
+        case ' ':
+            item.flags = kBlank | kWordEnd;
+            break;
+        case '.':
+        case ',':
+        case '!':
+        case '?':
+        case ':':
+        case ';':
+            item.flags = kWordEnd;
+            break;
+        default:
+            break;
+        }
+        if (wide) {
+            item.flags |= kWide;
+        }
+        return item;
+    }
     static Item picture(int32_t element, int32_t width = 0);
     // The code point of the first character of `utf8`; 0 for an empty or malformed text.
     static uint32_t codePointOf(std::string_view utf8);

@@ -237,29 +237,42 @@ void TextModel::addText(const std::vector<std::string>& pieces)
         return;
     }
     // The paragraph's text goes out in records as its pieces are converted, not gathered first (a paragraph of
-    // megabytes held twice over, in UTF-16): at most one record's worth and one piece wait. A record the text goes
-    // on after holds kMaxTextUnits units, one fewer where it would end between the two units of a surrogate pair
-    // (one character is one element, kept in one record).
-    std::u16string pending;
-    std::u16string converted;
+    // megabytes held twice over, in UTF-16): at most one record's worth and one piece wait, decoded straight
+    // behind each other into one room. A record the text goes on after holds kMaxTextUnits units, one fewer where
+    // it would end between the two units of a surrogate pair (one character is one element, kept in one record).
+    std::size_t pending = 0;
     bool written = false;
     for (const std::string& piece : pieces) {
-        UnicodeUtil::utf8ToUcs2(converted, piece);
-        pending += converted;
+        const std::size_t room = pending + piece.size(); // never more units than bytes
+        if (room > m_unitRoom || !m_units) {
+            auto larger = std::make_unique<char16_t[]>(room);
+            std::copy(m_units.get(), m_units.get() + pending, larger.get());
+            m_units = std::move(larger);
+            m_unitRoom = room;
+        }
+        char16_t* const units = m_units.get();
+        pending += UnicodeUtil::utf8ToUcs2(units + pending, piece);
         std::size_t start = 0;
-        while (pending.size() - start > kMaxTextUnits) {
+        while (pending - start > kMaxTextUnits) {
             std::size_t count = kMaxTextUnits;
-            if (pending[start + count - 1] >= 0xD800 && pending[start + count - 1] <= 0xDBFF) {
+            if (units[start + count - 1] >= 0xD800 && units[start + count - 1] <= 0xDBFF) {
                 --count;
             }
-            writeTextRecord(pending.data() + start, count);
+            writeTextRecord(units + start, count);
             written = true;
             start += count;
         }
-        pending.erase(0, start);
+        if (start > 0) {
+            std::copy(units + start, units + pending, units);
+            pending -= start;
+        }
     }
-    if (!pending.empty() || !written) {
-        writeTextRecord(pending.data(), pending.size());
+    if (pending > 0 || !written) {
+        writeTextRecord(m_units.get(), pending);
+    }
+    if (m_unitRoom > kKeptUnitRoom) {
+        m_units.reset();
+        m_unitRoom = 0;
     }
 }
 

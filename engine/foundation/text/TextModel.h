@@ -149,6 +149,11 @@ private:
     std::map<int64_t, int64_t> m_addresses; // the current block's paragraph addresses
     CachedMemory m_cachedMemory;
     std::unordered_map<uint64_t, std::string> m_lengthTexts;
+    // addText's room for the units of a piece and the record's worth before it, kept between paragraphs up to
+    // kKeptUnitRoom units (a larger one, made for a long piece, goes when the paragraph is written).
+    static constexpr std::size_t kKeptUnitRoom = 32768;
+    std::unique_ptr<char16_t[]> m_units;
+    std::size_t m_unitRoom = 0;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TEXTMODEL_H

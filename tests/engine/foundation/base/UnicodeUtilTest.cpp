@@ -43,6 +43,12 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
          std::u16string(1, char16_t(0x00C1))},
         {"cut-off two-byte character", "a\xC3", std::u16string {u'a', char16_t(0xFFFD)}},
         {"cut-off three-byte character", "a\xE0\xA4", std::u16string {u'a', char16_t(0xFFFD)}},
+        {"three-byte character ending the text", "a\xE4\xB8\x80", std::u16string {u'a', char16_t(0x4E00)}},
+        {"three-byte continuation bytes are not validated",
+         "\xE4"
+         "AB",
+         std::u16string(1, char16_t(0x4042))},
+        {"last unit of the plane", "\xEF\xBF\xBF", std::u16string(1, char16_t(0xFFFF))},
         {"empty", "", u""},
     };
     for (const Case& c : cases) {
@@ -50,6 +56,11 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
         std::u16string target = u"left over";
         UnicodeUtil::utf8ToUcs2(target, c.utf8);
         EXPECT_EQ(target, c.expected);
+        // Into a room of the text's size: the same units, and their count.
+        std::u16string room(c.utf8.size() + 1, u'#');
+        const std::size_t written = UnicodeUtil::utf8ToUcs2(room.data(), c.utf8);
+        EXPECT_EQ(room.substr(0, written), c.expected);
+        EXPECT_EQ(room.back(), u'#');
     }
     EXPECT_TRUE(m_log->lines().empty());
 }
@@ -308,6 +319,24 @@ TEST_F(UnicodeUtilTest, EveryCharacterOfTheCjkLeadBytesIsWide)
                     ADD_FAILURE() << std::hex << lead << ' ' << second << ' ' << third;
                     return;
                 }
+            }
+        }
+    }
+}
+
+// The line breaking takes lead byte EF with a second byte whose six low bits are 3C or more (U+FF00..U+FFFF,
+// full-width forms) for wide without the call, as the call reads them.
+TEST_F(UnicodeUtilTest, EveryCharacterOfTheFullWidthFormsIsWide)
+{
+    for (unsigned second = 0; second < 0x100; ++second) {
+        if ((second & 0x3F) < 0x3C) {
+            continue;
+        }
+        for (unsigned third = 0; third < 0x100; ++third) {
+            const char text[] = {static_cast<char>(0xEF), static_cast<char>(second), static_cast<char>(third)};
+            if (!UnicodeUtil::isWideCharacter(std::string_view(text, 3))) {
+                ADD_FAILURE() << std::hex << "ef " << second << ' ' << third;
+                return;
             }
         }
     }
