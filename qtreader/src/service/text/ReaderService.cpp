@@ -7,6 +7,7 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/BookFontService.h"
@@ -53,6 +54,11 @@ ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const
                              PopupCloseService* popupCloser, QThreadPool* readerValue, bool debug)
     : m_config(config)
 {
+    // This opening's model is its own: another tab of the same book lays it out at its own size, cancels its own
+    // parses and drops its own model when it closes. Set before any part of the reading core copies the record.
+    if (book != nullptr) {
+        book->modelKey = newBookModelKey(book->bookId);
+    }
     m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
                                                          popupCloser, readerValue, debug);
     // The pointer handling and the search take the page lock for their changes and paragraph decoding; changes

@@ -46,7 +46,8 @@ class ReaderService
 {
 public:
     // `cacheFolder`: the book's parse-data folder, ending with "/"; `templatePath`: the reader's copy of the TXT
-    // chapter template; `readerValue`: the reading area's pool, handed to the reading service.
+    // chapter template; `readerValue`: the reading area's pool, handed to the reading service. The book record gets
+    // a model key of this opening's own (newBookModelKey), so two openings of one book never share engine state.
     ReaderService(ReaderHandler* readerHandler, BookInfo* book, const QString& cacheFolder, const QString& templatePath,
                   ReaderAccountInfo* accountInfo, ConfigCoreService* config, PopupCloseService* popupCloser,
                   QThreadPool* readerValue, bool debug);
