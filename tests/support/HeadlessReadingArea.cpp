@@ -43,10 +43,7 @@ public:
     void run() override
     {
         std::string error;
-        const bool ok = m_facade->init(&error);
-        if (ok) {
-            m_facade->initParseInfo();
-        }
+        const bool ok = m_facade->open(&error);
         HeadlessReadingArea* area = m_area;
         QMetaObject::invokeMethod(
             area, [area, ok, error]() { area->readerParseInitFinish(ok, error); }, Qt::QueuedConnection);

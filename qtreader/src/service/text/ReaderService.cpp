@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -101,6 +102,21 @@ int32_t ReaderService::initParseInfo()
     const int32_t result = m_bookData->service()->initParseInfo();
     m_bookData->service()->initParseComponent();
     return result;
+}
+
+bool ReaderService::open(std::string* error)
+{
+    if (!init(error)) {
+        return false;
+    }
+    if (initParseInfo() == 0 || m_readService->getParseFinishData()->getHtmlFileCount() > 0) {
+        return true;
+    }
+    // Pages could only come out empty: the reader is told why instead.
+    if (error != nullptr) {
+        *error = errorMessage.empty() ? std::string("the book has no content file") : errorMessage;
+    }
+    return false;
 }
 
 Catalog* ReaderService::readCatalog()
