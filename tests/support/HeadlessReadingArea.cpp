@@ -43,10 +43,7 @@ public:
     void run() override
     {
         std::string error;
-        const bool ok = m_facade->init(&error);
-        if (ok) {
-            m_facade->initParseInfo();
-        }
+        const bool ok = m_facade->open(&error);
         HeadlessReadingArea* area = m_area;
         QMetaObject::invokeMethod(
             area, [area, ok, error]() { area->readerParseInitFinish(ok, error); }, Qt::QueuedConnection);
@@ -131,7 +128,7 @@ private:
 };
 
 HeadlessReadingArea::HeadlessReadingArea(const std::string& bookPath, const QString& dataFolder, int32_t pageMode,
-                                         const QSize& areaSize, const QString& styleKey)
+                                         const QSize& areaSize, const QString& styleKey, const std::string& bookId)
     : RecordingReaderHandler(nullptr, styleKey)
     , m_pageMode(pageMode)
     , m_areaSize(areaSize)
@@ -141,7 +138,7 @@ HeadlessReadingArea::HeadlessReadingArea(const std::string& bookPath, const QStr
     QDir().mkpath(dataFolder);
     // The reader's tables (the highlight store's) live in the data folder.
     DataBase::setReaderDataBasePath(dataFolder + QStringLiteral("/lumivel.db"));
-    m_book.bookId = "headless-" + std::to_string(reinterpret_cast<quintptr>(this));
+    m_book.bookId = bookId.empty() ? "headless-" + std::to_string(reinterpret_cast<quintptr>(this)) : bookId;
     m_book.bookPath = bookPath;
     m_cacheFolder
         = dataFolder + QStringLiteral("/") + getFileBaseName(QString::fromStdString(bookPath)) + QStringLiteral("/");

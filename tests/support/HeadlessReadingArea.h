@@ -53,8 +53,10 @@ class HeadlessReadingArea : public QObject, public RecordingReaderHandler
 public:
     // `bookPath`: a copy of the book (UTF-8). `dataFolder`: where the configuration, the cache folder and the
     // template go (created). `pageMode` 1 or 2; `areaSize` the whole reading area (both pages in mode 2).
+    // `bookId`: the book's identity, as the shelf gives it (two areas given one id are two tabs of one book);
+    // empty: an id of this area's own.
     HeadlessReadingArea(const std::string& bookPath, const QString& dataFolder, int32_t pageMode, const QSize& areaSize,
-                        const QString& styleKey = QStringLiteral("2"));
+                        const QString& styleKey = QStringLiteral("2"), const std::string& bookId = std::string());
     // closeReaderWindow() when the facade still exists.
     ~HeadlessReadingArea() override;
 

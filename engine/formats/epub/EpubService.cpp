@@ -31,6 +31,9 @@
 
 namespace {
 
+// How the owner's error text starts for a book without any content file to show.
+const char kNoContentText[] = "EpubService parse error, the book has no content file";
+
 // The file part of a target: the text before its first "#".
 std::string filePartOf(const std::string& href)
 {
@@ -399,7 +402,7 @@ int32_t EpubService::initParseInfo()
     if (bookModel->getHtmlFileNames().empty()) {
         m_logger->info(m_tag, "EpubService::initParseInfo opf parse start...");
         OPFService opfService(bookModel->getOpfFilePath(), bookModel.get());
-        static_cast<void>(opfService.init()); // an unreadable package leaves a book without content files
+        const bool packageRead = opfService.init() == OPFService::kOk; // if not, the book has no content files
         m_logger->info(m_tag, "EpubService::initParseInfo opf parse finish !!");
 
         // Without an NCX this is the file prefix alone, which the contents builder cannot read: the book then has
@@ -434,6 +437,11 @@ int32_t EpubService::initParseInfo()
             return kCssFailed;
         }
         m_logger->info(m_tag, "EpubService::initParseInfo css parser finish !!");
+        if (bookModel->getHtmlFileNames().empty()) {
+            // The contents and style sheets stay readable; pagination could only give no page.
+            reportNoContent(packageRead, opfService.getMissingSpineEntries());
+            return kNoContent;
+        }
     }
 
     m_logger->info(m_tag, "EpubService::initParseInfo register start...");
@@ -466,12 +474,32 @@ int32_t EpubService::cancelReadModel()
     return 0;
 }
 
+void EpubService::reportNoContent(bool packageRead, const std::vector<std::string>& missing)
+{
+    std::string text = std::string(kNoContentText) + ": ";
+    if (!packageRead) {
+        text += "its package document cannot be read";
+    } else if (missing.empty()) {
+        text += "its spine names no document to show";
+    } else {
+        text += "the archive lacks every document its spine names (";
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            text += (i > 0 ? ", " : "") + missing[i];
+        }
+        text += ")";
+    }
+    m_logger->warn(m_tag, text + " : " + m_book->bookPath);
+    if (errorText != nullptr) {
+        *errorText = text;
+    }
+}
+
 bool EpubService::hasContent(BookModel& bookModel)
 {
     if (bookModel.getHtmlFileCount() > 0) {
         return true;
     }
-    const std::string text = "EpubService parse error, the book has no content file";
+    const std::string text = kNoContentText;
     m_logger->warn(m_tag, text + " : " + m_book->bookPath);
     if (errorText != nullptr) {
         *errorText = text;

@@ -46,6 +46,7 @@ public:
     static constexpr int32_t kCatalogNoNcx = 420;
     static constexpr int32_t kCatalogNcxUnreadable = 421;
     static constexpr int32_t kCssFailed = 404;
+    static constexpr int32_t kNoContent = 405;
 
     // `book` (borrowed; may be null: init then fails). `clientService` (borrowed; null for a metadata read, which
     // makes no pagination worker). `errorMessage` (may be null): the owner's error text, where the package
@@ -69,7 +70,10 @@ public:
     // The contents root of the book model (never null); without contents in an NCX or the navigation document,
     // the root has no children. REQUIRES: initParseInfo ran.
     Catalog* readCatalog() override;
-    // 0, or 404 when the style sheets failed. REQUIRES: init succeeded.
+    // 0; 404 when the style sheets failed; 405 when the book has no content file to show (the spine names none,
+    // the package cannot be read, or the archive lacks every document the spine names), with the owner's error
+    // text starting "EpubService parse error, the book has no content file" and saying which. REQUIRES: init
+    // succeeded.
     int32_t initParseInfo() override;
     void initParseComponent() override;
     // Sets the book model's cancel flag: 0; -1 without a book record.
@@ -102,6 +106,9 @@ private:
     void buildCatalog(BookModel& bookModel, const std::vector<NavPoint*>& points);
     // False, with the owner's error text set, for a book without any content file to paginate.
     bool hasContent(BookModel& bookModel);
+    // Sets the owner's error text for a book whose package gave no content file: why (`packageRead` false: the
+    // package could not be read; else the spine's documents the archive lacks, or none named).
+    void reportNoContent(bool packageRead, const std::vector<std::string>& missing);
     // Counts this service as holding the book's archive open (once per service).
     void holdArchive();
     // Ends the hold; with `dropTable`, drops the archive's zip table when no other service holds it.

@@ -183,6 +183,7 @@ void OPFService::handleStart(const std::string& tag, const char** attributes)
             // A block whose file the archive lacks could only fail every parse: the book is read without it.
             if (!File(path).exists()) {
                 m_logger->warn(m_tag, "OPFService spine item missing from the archive : " + path);
+                missingSpineEntries.push_back(entry);
                 break;
             }
             htmlFileNames->push_back(entry);

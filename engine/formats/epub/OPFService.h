@@ -52,6 +52,9 @@ public:
     const std::string& getNavEntryName() const { return navEntryName; }
     // The href of the guide reference of type "toc", exactly as written; empty when none.
     const std::string& getGuideTocHref() const { return guideTocHref; }
+    // The entry names of the spine's documents that the archive lacks, in spine order (they are left out of
+    // the model's content files).
+    const std::vector<std::string>& getMissingSpineEntries() const { return missingSpineEntries; }
 
     // True when `tag` equals `name`, or is `name` in the OPF namespace by the declarations in force.
     bool isOpfTag(const std::string& name, const std::string& tag) const;
@@ -87,6 +90,7 @@ private:
     std::string ncxEntryName;
     std::string navEntryName;
     std::string guideTocHref;
+    std::vector<std::string> missingSpineEntries;
 };
 
 #endif // READCORE_ENGINE_FORMATS_EPUB_OPFSERVICE_H

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The record of one opened book. The reader side makes it; the engine keys its book model registry by bookId
-// and copies the record into the book's model, where the package reader fills the metadata. Texts are UTF-8.
+// The record of one opened book. The reader side makes it; the engine keys its book model registry by modelKey
+// (by bookId while modelKey is empty) and copies the record into the book's model, where the package reader fills
+// the metadata. Texts are UTF-8.
 // A plain value; copies are independent.
 struct BookInfo
 {
@@ -16,7 +17,10 @@ struct BookInfo
     static constexpr int32_t kPdfBook = 3;
 
     std::string coverId; // manifest id of the cover image, from the package metadata
-    std::string bookId; // the book's identity: the registry key
+    std::string bookId; // the book's identity (stored marks and positions name it)
+    // The key of this opening's model in the registry; empty: bookId. An opening that sets a key of its own
+    // (newBookModelKey) keeps its model to itself while the same book is open elsewhere.
+    std::string modelKey;
     std::string bookPath; // path of the book file
     std::string reserved1; // left empty by the engine
     std::string reserved2; // left empty by the engine

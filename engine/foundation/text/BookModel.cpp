@@ -1,5 +1,6 @@
 #include "engine/foundation/text/BookModel.h"
 
+#include <atomic>
 #include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -22,6 +23,11 @@ Registry& registry()
     // Never destroyed: models may still be released by engine threads while the process ends.
     static Registry* const instance = new Registry();
     return *instance;
+}
+
+const std::string& registryKey(const BookInfo& book)
+{
+    return book.modelKey.empty() ? book.bookId : book.modelKey;
 }
 
 template<typename Value>
@@ -507,7 +513,7 @@ std::shared_ptr<BookModel> getBookModel(const BookInfo& book)
 {
     Registry& models = registry();
     MutexLock lock(&models.mutex);
-    std::shared_ptr<BookModel>& model = models.models[book.bookId];
+    std::shared_ptr<BookModel>& model = models.models[registryKey(book)];
     if (!model) {
         model = std::make_shared<BookModel>(book);
     }
@@ -520,7 +526,7 @@ void clearBookModel(const BookInfo& book)
     {
         Registry& models = registry();
         MutexLock lock(&models.mutex);
-        const auto entry = models.models.find(book.bookId);
+        const auto entry = models.models.find(registryKey(book));
         if (entry == models.models.end()) {
             return;
         }
@@ -530,4 +536,11 @@ void clearBookModel(const BookInfo& book)
     LogInstanceProducer::getInstance()->getLogInstance()->debug("clearBookModel ", "clearBookModel erase BookModel");
     // `removed` is released here, outside the registry lock; the model is destroyed now unless another holder
     // keeps it alive.
+}
+
+std::string newBookModelKey(const std::string& bookId)
+{
+    static std::atomic<uint64_t> openings {0};
+    // The separator cannot end a book id the reader makes (a number) and keeps keys of different ids apart.
+    return bookId + "#opening-" + std::to_string(++openings);
 }

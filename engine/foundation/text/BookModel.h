@@ -28,9 +28,9 @@ class TextStyle;
 // the block cache files, the pages pagination found and their global numbers, anchors, link targets, images and
 // their sizes, the parsed style sheets and the book's fonts.
 //
-// Models live in a process-wide registry keyed by the book id (getBookModel, clearBookModel) and are shared
-// owned: clearBookModel only unregisters, and a thread that still holds the model keeps using it safely until
-// it lets go. The last holder destroys it (clearData).
+// Models live in a process-wide registry keyed by the book record's model key, or its book id when it has none
+// (getBookModel, clearBookModel), and are shared owned: clearBookModel only unregisters, and a thread that still holds
+// the model keeps using it safely until it lets go. The last holder destroys it (clearData).
 //
 // Thread-safety, by member group:
 // - Fixed before pagination (written by the format service's preparation on one thread, before any
@@ -299,14 +299,21 @@ private:
     std::map<int32_t, std::map<int32_t, ImageSize>> m_blockIndexImageThumbnailSizeMap GUARDED_BY(m_mapsMutex);
 };
 
-// The model registered under book.bookId; when there is none, a new model is made from `book`, registered and
-// returned. Never null. Two threads asking at once for a new id get the same model.
+// The model registered under the book's key (book.modelKey, or book.bookId when the record has no model key);
+// when there is none, a new model is made from `book`, registered and returned. Never null. Two threads asking at
+// once for a new key get the same model.
 // Thread-safety: any thread; one process-wide mutex guards the registry.
 std::shared_ptr<BookModel> getBookModel(const BookInfo& book);
 
-// Unregisters the model of book.bookId, if any (logged at debug level with the tag "clearBookModel "); it is
-// destroyed when its last holder lets go. The next getBookModel for that id makes a fresh model.
+// Unregisters the model of the book's key, if any (logged at debug level with the tag "clearBookModel "); it is
+// destroyed when its last holder lets go. The next getBookModel for that key makes a fresh model.
 // Thread-safety: any thread.
 void clearBookModel(const BookInfo& book);
+
+// A model key that no other opening in this process has had: `bookId` followed by a process-wide count. A
+// reading area that puts it in its book record before anything of the book is read gets a model of its own, so
+// closing another opening of the same book (which unregisters that opening's model) or cancelling its parse
+// leaves this one whole. Thread-safety: any thread.
+std::string newBookModelKey(const std::string& bookId);
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_BOOKMODEL_H

@@ -16,8 +16,7 @@ void ReaderParseInitThread::run()
     qDebug().noquote() << "ReaderParseInitThread start...";
     auto* errorMessage = new std::string();
     bool ok = false;
-    if (readerService->init(errorMessage)) {
-        readerService->initParseInfo();
+    if (readerService->open(errorMessage)) {
         qDebug().noquote() << "ReaderParseInitThread end !!";
         ok = true;
     } else {

@@ -11,7 +11,8 @@ class ReaderService;
 struct BookInfo;
 
 // The opening task of an EPUB or TXT book, run on the reading area's one-thread pool: opens the book in the engine
-// and reads its package, then reports finish(ok, error text). The error text is created by the task when it runs
+// and reads its package (ReaderService::open; a book with nothing to show fails here), then reports finish(ok,
+// error text). The error text is created by the task when it runs
 // and handed out with the signal; the receiver owns it (it is empty when the book opened).
 //
 // Thread-safety: constructed on the interface thread, run once on a pool thread, deleted by the pool.

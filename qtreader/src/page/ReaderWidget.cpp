@@ -541,6 +541,8 @@ QString ReaderWidget::openFailureMessage(const QString& technical) const
     QString reason;
     if (technical.contains(QLatin1String("can't find opf file"))) {
         reason = tr("it is not a complete EPUB book; the file may be damaged.");
+    } else if (technical.contains(QLatin1String("has no content file"))) {
+        reason = tr("it holds no chapter to show; the book is incomplete or damaged.");
     } else if (technical.contains(QLatin1String("can't read the epub archive"))
                || technical.contains(QLatin1String("cannot read the book file"))) {
         reason = tr("the file cannot be read, or it is not an e-book of this kind.");

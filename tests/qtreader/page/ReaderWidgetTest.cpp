@@ -338,6 +338,26 @@ TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabS
     }
 }
 
+// A real book whose archive lacks every chapter its package names (a preview that ships only its package, contents
+// and style sheets) is named with what is wrong, instead of opening on no page with a parse error.
+TEST_F(ReaderWidgetTest, ABookWithoutAnyOfItsChaptersIsNamedWithWhatIsWrong)
+{
+    placeBook("epub/kusamakura-preview.epub");
+    ReaderWidget* area = makeArea();
+    QSignalSpy finished(area, &ReaderWidget::finish);
+    show(area);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(m_window->messages.first(),
+              QStringLiteral("\"Test book\" cannot be opened: it holds no chapter to show; the book is incomplete or "
+                             "damaged."));
+    area->closeReaderWindow();
+    EXPECT_EQ(m_window->messages.size(), 1) << m_window->messages.join('\n').toStdString();
+    EXPECT_FALSE(area->isInteractionOn());
+    EXPECT_FALSE(grab(area).ink());
+    EXPECT_EQ(finished.count(), 0);
+    close(area);
+}
+
 TEST_F(ReaderWidgetTest, ABookOfExpandingEntitiesIsGivenUpWithTheEnginesMessage)
 {
     // The Waste Land with a billion laughs in its content document.

@@ -6,7 +6,9 @@
 #include <QMutexLocker>
 
 #include "engine/formats/book/BookDataService.h"
+#include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/BookModel.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/BookFontService.h"
@@ -53,6 +55,11 @@ ReaderService::ReaderService(ReaderHandler* readerHandler, BookInfo* book, const
                              PopupCloseService* popupCloser, QThreadPool* readerValue, bool debug)
     : m_config(config)
 {
+    // This opening's model is its own: another tab of the same book lays it out at its own size, cancels its own
+    // parses and drops its own model when it closes. Set before any part of the reading core copies the record.
+    if (book != nullptr) {
+        book->modelKey = newBookModelKey(book->bookId);
+    }
     m_readService = std::make_unique<ReaderServiceFinal>(book, cacheFolder, accountInfo, readerHandler, config,
                                                          popupCloser, readerValue, debug);
     // The pointer handling and the search take the page lock for their changes and paragraph decoding; changes
@@ -95,6 +102,21 @@ int32_t ReaderService::initParseInfo()
     const int32_t result = m_bookData->service()->initParseInfo();
     m_bookData->service()->initParseComponent();
     return result;
+}
+
+bool ReaderService::open(std::string* error)
+{
+    if (!init(error)) {
+        return false;
+    }
+    if (initParseInfo() == 0 || m_readService->getParseFinishData()->getHtmlFileCount() > 0) {
+        return true;
+    }
+    // Pages could only come out empty: the reader is told why instead.
+    if (error != nullptr) {
+        *error = errorMessage.empty() ? std::string("the book has no content file") : errorMessage;
+    }
+    return false;
 }
 
 Catalog* ReaderService::readCatalog()

@@ -46,7 +46,8 @@ class ReaderService
 {
 public:
     // `cacheFolder`: the book's parse-data folder, ending with "/"; `templatePath`: the reader's copy of the TXT
-    // chapter template; `readerValue`: the reading area's pool, handed to the reading service.
+    // chapter template; `readerValue`: the reading area's pool, handed to the reading service. The book record gets
+    // a model key of this opening's own (newBookModelKey), so two openings of one book never share engine state.
     ReaderService(ReaderHandler* readerHandler, BookInfo* book, const QString& cacheFolder, const QString& templatePath,
                   ReaderAccountInfo* accountInfo, ConfigCoreService* config, PopupCloseService* popupCloser,
                   QThreadPool* readerValue, bool debug);
@@ -62,6 +63,10 @@ public:
     // Prepares the book model and the pagination; the result of the model's preparation (0 on success) even
     // when the pagination's preparation fails afterwards.
     int32_t initParseInfo();
+    // What a reading area's opening task does: init, then initParseInfo. False, with *error set, when the book
+    // cannot be opened (init's messages) or its preparation left nothing to show (no content file: the engine's
+    // message saying why); a preparation that failed otherwise (its style sheets) still opens the book.
+    bool open(std::string* error);
     // The root of the book's contents (owned by the book model); null when there is none or after close().
     Catalog* readCatalog();
 

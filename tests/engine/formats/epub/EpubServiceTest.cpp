@@ -939,8 +939,17 @@ TEST_P(EpubRealBookTest, OpensBuildsContentsAndPaginatesTheSameFromStartAndMiddl
     {
         OpenedBook opened(bookId, path, m_folder.path() + "/cache-start");
         ASSERT_TRUE(opened.open()) << opened.message();
-        EXPECT_EQ(opened.prepared(), 0);
+        EXPECT_EQ(opened.prepared(), book.hasContent ? 0 : 1);
         EXPECT_EQ(opened.model()->getHtmlFileCount() > 0, book.hasContent);
+        if (!book.hasContent) {
+            // The preparation says what is wrong, naming the documents the archive lacks.
+            EXPECT_EQ(opened.error().rfind("EpubService parse error, the book has no content file: the archive lacks "
+                                           "every document its spine names (",
+                                           0),
+                      0u)
+                << opened.error();
+            EXPECT_NE(opened.error().find("EPUB/xhtml/\xE4\xB8\x80.xhtml"), std::string::npos) << opened.error();
+        }
 
         const Catalog* root = opened.service().readCatalog();
         ASSERT_NE(root, nullptr);

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -19,15 +19,19 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/ReaderAccountInfo.h"
+#include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextLine.h"
-#include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextPagePair.h"
+#include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/HeadlessReadingArea.h"
@@ -173,8 +177,8 @@ TEST(ReaderServiceTypesetTest, HeadingSpansListMarkersAndSubscriptsStandInPlace)
               "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
               "<title>Samples</title></head><body><h2>The Waste <span>Land</span></h2><ol>"
                   + items + "</ol><p>Water is H<sub>2</sub>O; a square is x<sup>2</sup>.</p></body></html>");
-    HeadlessReadingArea area(writeEpub(folder, "samples.epub", members), QString::fromStdString(folder.filePath("data")),
-                             1, QSize(800, 900));
+    HeadlessReadingArea area(writeEpub(folder, "samples.epub", members),
+                             QString::fromStdString(folder.filePath("data")), 1, QSize(800, 900));
     area.openBook();
     ASSERT_TRUE(area.waitForPages(1)) << area.openError();
     QImage image(area.areaSize(), QImage::Format_ARGB32);
@@ -317,8 +321,8 @@ TEST(ReaderServiceParagraphCacheTest, DecodedParagraphsOutliveAPageTurnButNotANe
             c = ' ';
         }
     }
-    HeadlessReadingArea area(folder.writeFile("one-paragraph.txt", text), QString::fromStdString(folder.filePath("data")),
-                             1, QSize(800, 900));
+    HeadlessReadingArea area(folder.writeFile("one-paragraph.txt", text),
+                             QString::fromStdString(folder.filePath("data")), 1, QSize(800, 900));
     area.openBook();
     ASSERT_TRUE(area.waitForPages(1)) << area.openError();
     ASSERT_TRUE(area.waitForBookParsed());
@@ -465,8 +469,8 @@ TEST(ReaderServiceParseTest, AFailedParseShowsNoMessageOfAnEarlierOne)
     content.insert(content.find("<body>") + 6, "<p>&l9;</p>");
     setMember(members, "EPUB/wasteland-content.xhtml", content);
     TempFolder folder;
-    HeadlessReadingArea area(writeEpub(folder, "wasteland.epub", members), QString::fromStdString(folder.filePath("data")),
-                             1, QSize(800, 600));
+    HeadlessReadingArea area(writeEpub(folder, "wasteland.epub", members),
+                             QString::fromStdString(folder.filePath("data")), 1, QSize(800, 600));
     ReaderService* facade = area.facade();
     std::string error;
     ASSERT_TRUE(facade->init(&error)) << error;
@@ -527,6 +531,87 @@ TEST(ReaderServiceParseTest, ALayoutChangeDuringAParseWaitsForTheNextParse)
     // One paragraph builder for the book, whatever the number of parses.
     EXPECT_EQ(area.finishedParts().size(), 2u);
     EXPECT_EQ(area.builderCreations(), 1);
+}
+
+// Two tabs of one book: each lays the book out on its own, and closing one leaves the other's pages, contents and
+// notes whole; a note written in the one left open is kept for the next opening.
+TEST(ReaderServiceTwoOpeningsTest, ClosingOneTabOfABookLeavesTheOtherWhole)
+{
+    TempFolder folder;
+    const std::string book = folder.copyTestBook("epub/wasteland.epub");
+    const QString data = QString::fromStdString(folder.filePath("data"));
+    const std::string bookId = "4711";
+    const auto shownStart = [](HeadlessReadingArea& area) {
+        QMutexLocker lock(&area.facade()->mutex);
+        return area.readService()->getTextPagePair()->leftPage.startPosition.getCurrentNumber();
+    };
+
+    // The first tab is closed but kept: its end would also forget the reader's database folder.
+    HeadlessReadingArea first(book, data, 1, QSize(600, 800), QStringLiteral("2"), bookId);
+    first.openBook();
+    ASSERT_TRUE(first.waitForBookParsed()) << first.openError();
+    // The second tab is smaller: its pages are not the first tab's.
+    HeadlessReadingArea second(book, data, 1, QSize(500, 700), QStringLiteral("2"), bookId);
+    second.openBook();
+    ASSERT_TRUE(second.waitForBookParsed()) << second.openError();
+
+    ParseFinishData* results = second.readService()->getParseFinishData();
+    const int32_t pageCount = results->getTotalPageCount();
+    ASSERT_GT(pageCount, 8);
+    EXPECT_GT(pageCount, first.readService()->getParseFinishData()->getTotalPageCount());
+    second.entryPageByPageIndex(7);
+    const int64_t seventh = shownStart(second);
+    const Catalog* root = second.facade()->readCatalog(); // as the contents task reads it and the panel holds it
+    ASSERT_NE(root, nullptr);
+    const std::string rootTitle = root->getTitle();
+    const std::size_t chapters = root->getChildCount();
+    ASSERT_GT(chapters, 0u);
+    const Catalog* chapter = results->getCatalogByNumber(seventh);
+    ASSERT_NE(chapter, nullptr);
+    const int32_t chapterId = chapter->getId();
+
+    first.closeReaderWindow();
+
+    // The second tab turns its pages as before.
+    EXPECT_EQ(results->getTotalPageCount(), pageCount);
+    EXPECT_EQ(root->getTitle(), rootTitle);
+    EXPECT_EQ(root->getChildCount(), chapters);
+    second.entryPageByPageIndex(3);
+    second.entryPageByPageIndex(7);
+    EXPECT_EQ(shownStart(second), seventh);
+    const QImage page = second.paint();
+    const InkMap ink(page, QColor(second.pageStyle()->splitterColor));
+    EXPECT_GT(ink.inkIn(page.rect()), 500) << "the page shows its text";
+
+    // A note on the page's first words is filed under its chapter, shown on the page and stored.
+    QPointer<Stress> note;
+    {
+        QMutexLocker lock(&second.facade()->mutex);
+        Position start;
+        start.setCurrentNumber(seventh);
+        Position end = start;
+        end.setElementIndex(start.getElementIndex() + 2);
+        StressServiceImpl* store = second.readService()->getStressService();
+        note = store->createStress(QStringLiteral("noted"), start, end, "1");
+        note->stressType = 5;
+        note->commentcontent = "written in the tab left open";
+        EXPECT_EQ(note->catalogId, chapterId);
+        ASSERT_TRUE(store->saveStress(note));
+        store->addTextStress(note);
+        EXPECT_FALSE(store->findTextStress(seventh).isNull());
+    }
+    second.closeReaderWindow();
+
+    HeadlessReadingArea third(book, data, 1, QSize(500, 700), QStringLiteral("2"), bookId);
+    third.openBook();
+    ASSERT_TRUE(third.waitForPages(1)) << third.openError();
+    QMutexLocker lock(&third.facade()->mutex);
+    StressServiceImpl* store = third.readService()->getStressService();
+    store->loadStress(QString::fromStdString(bookId), third.readService()->getReaderAccountInfo()->userId);
+    const QPointer<TextStress> kept = store->findTextStress(seventh);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept->getStress()->commentcontent, "written in the tab left open");
+    EXPECT_EQ(kept->getStress()->catalogId, chapterId);
 }
 
 TEST(ReaderServiceParseTest, ABookThatCannotBeOpenedReportsWhy)
