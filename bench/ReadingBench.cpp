@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QThread>
 #include <QThreadPool>
+#include <sys/resource.h>
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
@@ -243,6 +244,8 @@ public:
                         continue;
                     }
                 }
+                rusage usageBefore {};
+                getrusage(RUSAGE_THREAD, &usageBefore);
                 const Clock::time_point start = Clock::now();
                 PageAddress before;
                 PageAddress after;
@@ -263,8 +266,17 @@ public:
                     return false;
                 }
                 if (m_options.eachTurn) {
-                    std::fprintf(stderr, "turn %d %d prepare %.3f paint %.3f\n", direction, i,
-                                 millisecondsBetween(start, prepared), millisecondsBetween(prepared, painted));
+                    // The interface thread's processor time and page faults of the turn tell work from waiting.
+                    rusage usageAfter {};
+                    getrusage(RUSAGE_THREAD, &usageAfter);
+                    const auto cpuMs = [](const timeval& from, const timeval& to) {
+                        return (to.tv_sec - from.tv_sec) * 1000.0 + (to.tv_usec - from.tv_usec) / 1000.0;
+                    };
+                    std::fprintf(
+                        stderr, "turn %d %d prepare %.3f paint %.3f user %.3f system %.3f faults %ld\n", direction, i,
+                        millisecondsBetween(start, prepared), millisecondsBetween(prepared, painted),
+                        cpuMs(usageBefore.ru_utime, usageAfter.ru_utime),
+                        cpuMs(usageBefore.ru_stime, usageAfter.ru_stime), usageAfter.ru_minflt - usageBefore.ru_minflt);
                 }
                 prepare->push_back(millisecondsBetween(start, prepared));
                 painting->push_back(millisecondsBetween(prepared, painted));

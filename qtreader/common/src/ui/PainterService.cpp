@@ -25,8 +25,11 @@ void PainterService::setPen(const QPen& pen)
 
 void PainterService::setPenColor(const QColor& color)
 {
-    pen.setColor(color);
-    // Every character of a page sets its colour: a painter that has this pen already is left alone.
+    // Every character of a page sets its colour: a pen that has it already is left alone (setting it anew would
+    // make the pen's brush again), and so is a painter that has this pen already.
+    if (pen.color() != color) {
+        pen.setColor(color);
+    }
     if (m_hasSolidPen && m_solidPen.color() == color && painter->pen() == m_solidPen) {
         return;
     }

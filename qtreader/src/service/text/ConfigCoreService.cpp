@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -63,12 +64,24 @@ struct InstanceRegistry
 {
     Mutex mutex;
     std::vector<ConfigCoreService*> instances GUARDED_BY(mutex);
+    // The text size of the last of them, kNoInstance when there is none: every length in em of every character
+    // laid out and painted reads it, without a lock. Written under `mutex`.
+    std::atomic<int64_t> textSize {kNoInstance};
+    static constexpr int64_t kNoInstance = std::numeric_limits<int64_t>::min();
 };
 
 InstanceRegistry& registry()
 {
     static InstanceRegistry* const instances = new InstanceRegistry;
     return *instances;
+}
+
+// Publishes the text size of the process-wide instance after it or its text size changed.
+void publishTextSize(InstanceRegistry& instances) EXCLUSIVE_LOCKS_REQUIRED(instances.mutex)
+{
+    instances.textSize.store(instances.instances.empty() ? InstanceRegistry::kNoInstance
+                                                         : instances.instances.back()->getTextSize(),
+                             std::memory_order_release);
 }
 
 QSize availableScreenSize()
@@ -110,6 +123,7 @@ ConfigCoreService::ConfigCoreService(const QString& userId, QSettings* settings,
     InstanceRegistry& instances = registry();
     MutexLock lock(&instances.mutex);
     instances.instances.push_back(this);
+    publishTextSize(instances);
 }
 
 ConfigCoreService::~ConfigCoreService()
@@ -118,6 +132,7 @@ ConfigCoreService::~ConfigCoreService()
     MutexLock lock(&instances.mutex);
     instances.instances.erase(std::remove(instances.instances.begin(), instances.instances.end(), this),
                               instances.instances.end());
+    publishTextSize(instances);
 }
 
 ConfigCoreService* ConfigCoreService::getInstance()
@@ -136,6 +151,16 @@ bool ConfigCoreService::instanceReadAreaConfig(ReadAreaConfig* config)
         return false;
     }
     *config = instances.instances.back()->getReadAreaConfig();
+    return true;
+}
+
+bool ConfigCoreService::instanceTextSize(int* size)
+{
+    const int64_t known = registry().textSize.load(std::memory_order_acquire);
+    if (known == InstanceRegistry::kNoInstance) {
+        return false;
+    }
+    *size = static_cast<int>(known);
     return true;
 }
 
@@ -164,11 +189,16 @@ void ConfigCoreService::load()
     const int leftRightSpace = m_setting->value(kLeftRightSpace, 60).toInt();
     const int upDownSpace = m_setting->value(kUpDownSpace, 60).toInt();
     {
-        MutexLock lock(&m_mutex);
-        m_textSize = textSize;
-        m_lineSpace = lineSpace;
-        m_leftRightSpace = leftRightSpace;
-        m_upDownSpace = upDownSpace;
+        InstanceRegistry& instances = registry();
+        MutexLock registered(&instances.mutex);
+        {
+            MutexLock lock(&m_mutex);
+            m_textSize = textSize;
+            m_lineSpace = lineSpace;
+            m_leftRightSpace = leftRightSpace;
+            m_upDownSpace = upDownSpace;
+        }
+        publishTextSize(instances);
     }
     m_leftPanelStatus = m_setting->value(kLeftPanelStatus, kStoredTrue).toInt() == kStoredTrue;
     m_rightPanelStatus = m_setting->value(kRightPanelStatus, kStoredTrue).toInt() == kStoredTrue;
@@ -268,8 +298,13 @@ int ConfigCoreService::getTextSize() const
 void ConfigCoreService::setTextSize(int size)
 {
     {
-        MutexLock lock(&m_mutex);
-        m_textSize = size;
+        InstanceRegistry& instances = registry();
+        MutexLock registered(&instances.mutex);
+        {
+            MutexLock lock(&m_mutex);
+            m_textSize = size;
+        }
+        publishTextSize(instances);
     }
     m_setting->setValue(kTextSize, size);
 }

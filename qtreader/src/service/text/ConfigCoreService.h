@@ -47,6 +47,9 @@ public:
     // getReadAreaConfig() of the process-wide instance into *config; false (nothing written) when there is none.
     // Any thread.
     static bool instanceReadAreaConfig(ReadAreaConfig* config);
+    // The text size of the process-wide instance into *size; false (nothing written) when there is none. Any
+    // thread, without a lock: lengths in em read it for every character laid out and painted.
+    static bool instanceTextSize(int* size);
 
     // The theme key "1" to "4"; "2" when absent or empty.
     QString getStyleName() const { return m_styleName; }

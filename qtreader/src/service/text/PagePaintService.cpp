@@ -312,7 +312,16 @@ const PageStyle* PagePaintService::theme() const
 QColor PagePaintService::textColor() const
 {
     const PageStyle* style = theme();
-    return style != nullptr ? QColor(style->textColor) : QColor(Qt::black);
+    if (style == nullptr) {
+        return QColor(Qt::black);
+    }
+    // Every character asks: the theme's colour name is read again only when it changed.
+    if (!m_hasTextColour || style->textColor != m_textColourName) {
+        m_textColourName = style->textColor;
+        m_textColour = QColor(style->textColor);
+        m_hasTextColour = true;
+    }
+    return m_textColour;
 }
 
 QColor PagePaintService::bookTextColor(const QColor& bookColour, bool ownBackground) const

@@ -147,6 +147,10 @@ private:
     bool m_familyLatin = false;
     bool m_familyCjk = false;
     bool m_hasFamily = false;
+    // The theme's text colour as textColor() read it last, and its name then.
+    mutable bool m_hasTextColour = false;
+    mutable QString m_textColourName;
+    mutable QColor m_textColour;
     QString m_family;
     // The glyphs of the characters painted, per font (interface thread).
     GlyphRunCache m_glyphs;

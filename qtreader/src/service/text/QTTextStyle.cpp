@@ -54,11 +54,8 @@ constexpr int kDefaultTextSize = 18;
 
 int readerTextSize()
 {
-    ReadAreaConfig config;
-    if (!ConfigCoreService::instanceReadAreaConfig(&config)) {
-        return kDefaultTextSize;
-    }
-    return config.textSize;
+    int size = kDefaultTextSize;
+    return ConfigCoreService::instanceTextSize(&size) ? size : kDefaultTextSize;
 }
 
 // A double outside the float range becomes an infinity instead of an undefined conversion.

@@ -1,5 +1,16 @@
 #include "qtreader/src/service/text/TextPagePair.h"
 
+#include <algorithm>
+
+namespace {
+
+bool positionBefore(const std::pair<Position, QPointer<ElementArea>>& entry, const Position& position)
+{
+    return entry.first < position;
+}
+
+} // namespace
+
 TextPagePair::TextPagePair() = default;
 
 TextPagePair::~TextPagePair() = default;
@@ -24,8 +35,19 @@ int64_t TextPagePair::getStartNumber() const
 
 void TextPagePair::registerArea(ElementArea* area)
 {
-    if (area != nullptr) {
-        areaMap[Position(*area)] = area;
+    if (area == nullptr) {
+        return;
+    }
+    const Position position(*area);
+    if (areaMap.empty() || areaMap.back().first < position) {
+        areaMap.emplace_back(position, area);
+        return;
+    }
+    const auto entry = std::lower_bound(areaMap.begin(), areaMap.end(), position, positionBefore);
+    if (entry != areaMap.end() && entry->first == position) {
+        entry->second = area;
+    } else {
+        areaMap.emplace(entry, position, area);
     }
 }
 
@@ -34,16 +56,17 @@ void TextPagePair::unregisterArea(const ElementArea* area)
     if (area == nullptr) {
         return;
     }
-    const auto entry = areaMap.find(Position(*area));
-    if (entry != areaMap.end() && entry->second.data() == area) {
+    const Position position(*area);
+    const auto entry = std::lower_bound(areaMap.begin(), areaMap.end(), position, positionBefore);
+    if (entry != areaMap.end() && entry->first == position && entry->second.data() == area) {
         areaMap.erase(entry);
     }
 }
 
 QPointer<ElementArea> TextPagePair::findArea(const Position& position) const
 {
-    const auto entry = areaMap.find(position);
-    return entry == areaMap.end() ? QPointer<ElementArea>() : entry->second;
+    const auto entry = std::lower_bound(areaMap.begin(), areaMap.end(), position, positionBefore);
+    return entry == areaMap.end() || !(entry->first == position) ? QPointer<ElementArea>() : entry->second;
 }
 
 QPointer<ElementArea> TextPagePair::findArea(int64_t number) const

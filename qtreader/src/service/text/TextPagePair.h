@@ -2,7 +2,8 @@
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include <QPointer>
 
@@ -15,7 +16,9 @@
 // element) for hit tests, the selection and highlights.
 //
 // Ownership: owns both pages. The map only points to areas (the lines own them): an area the layout takes off a
-// line leaves the map, and an entry whose area has been deleted otherwise reads as null.
+// line leaves the map, and an entry whose area has been deleted otherwise reads as null. The map is a vector
+// sorted by position: the layout registers the areas of a spread almost always in reading order, so an entry
+// mostly goes at the end, and clearing it keeps its room for the next spread.
 // Thread-safety: none; prepared and painted under the reading core's lock.
 class TextPagePair
 {
@@ -44,7 +47,7 @@ public:
     PageAddress rightPageIndex;
     TextPage leftPage;
     TextPage rightPage; // used in two-page mode only
-    std::map<Position, QPointer<ElementArea>> areaMap; // in reading order
+    std::vector<std::pair<Position, QPointer<ElementArea>>> areaMap; // in reading order, one entry per position
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_TEXTPAGEPAIR_H

@@ -65,6 +65,11 @@ void TextParagraphServiceHandler::trim()
 {
     // The paragraphs of earlier uses, least recently used first.
     std::vector<std::tuple<uint64_t, int32_t, int32_t>> older;
+    std::size_t cached = 0;
+    for (const auto& block : m_cache) {
+        cached += block.second.size();
+    }
+    older.reserve(cached);
     std::size_t count = 0;
     int64_t elements = 0;
     for (const auto& [block, paragraphs] : m_cache) {

@@ -353,6 +353,36 @@ TEST_F(ConfigCoreServiceTest, TheNewestLiveInstanceIsTheProcessWideOne)
     EXPECT_EQ(ConfigCoreService::getInstance(), nullptr);
 }
 
+// The text size lengths in em are read by, without a lock: always the newest live instance's, as it changes.
+TEST_F(ConfigCoreServiceTest, TheTextSizeReadWithoutALockFollowsTheProcessWideInstance)
+{
+    int size = -1;
+    EXPECT_FALSE(ConfigCoreService::instanceTextSize(&size));
+    EXPECT_EQ(size, -1) << "nothing written without an instance";
+
+    std::unique_ptr<ConfigCoreService> older = open("7");
+    older->setTextSize(20);
+    ASSERT_TRUE(ConfigCoreService::instanceTextSize(&size));
+    EXPECT_EQ(size, 20);
+    {
+        const std::unique_ptr<ConfigCoreService> newer = open("8"); // made and loaded
+        ASSERT_TRUE(ConfigCoreService::instanceTextSize(&size));
+        EXPECT_NE(size, 0) << "the size load() read, not the one before it";
+        EXPECT_EQ(size, newer->getTextSize());
+        newer->setTextSize(26);
+        older->setTextSize(22); // not the process-wide instance: changes nothing read here
+        ASSERT_TRUE(ConfigCoreService::instanceTextSize(&size));
+        EXPECT_EQ(size, 26);
+        ReadAreaConfig copy;
+        ASSERT_TRUE(ConfigCoreService::instanceReadAreaConfig(&copy));
+        EXPECT_EQ(copy.textSize, size) << "the same size as the whole geometry";
+    }
+    ASSERT_TRUE(ConfigCoreService::instanceTextSize(&size));
+    EXPECT_EQ(size, 22) << "the older instance's size once the newer one is gone";
+    older.reset();
+    EXPECT_FALSE(ConfigCoreService::instanceTextSize(&size));
+}
+
 // Pagination threads and page preparation read the geometry while the interface thread changes it: every copy
 // they get must be whole (readWidth always matches the screen width and the margin of the same copy).
 TEST_F(ConfigCoreServiceTest, ReadersOnOtherThreadsSeeConsistentCopies)

@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/TextPagePair.h"
 
 #include <memory>
+#include <vector>
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -91,6 +92,48 @@ TEST(TextPagePairTest, TheAreaMapKeepsElementsPast99999ApartFromLaterParagraphs)
     EXPECT_EQ(pair.findArea(Position(0, 1, 100000)).data(), late);
     EXPECT_EQ(pair.findArea(Position(0, 2, 0)).data(), next);
     EXPECT_EQ(pair.findArea(late->getCurrentNumber()).data(), late) << "a stored number finds its area";
+    pair.leftPage.appendLine(std::move(line));
+}
+
+// The layout registers the areas of a spread mostly in reading order, but not always (a cell's words, a hyphen
+// registered at the element the next page starts with, a replaced area): the map stays in reading order, a
+// position has one entry, and every lookup finds the area last registered under it.
+TEST(TextPagePairTest, AreasRegisteredOutOfOrderAreFoundAndKeptInReadingOrder)
+{
+    TextPagePair pair;
+    auto line = std::make_unique<TextLine>();
+    const Position order[] = {Position(0, 2, 5), Position(0, 2, 7), Position(0, 1, 9),
+                              Position(0, 2, 6), Position(1, 0, 0), Position(0, 0, 3)};
+    std::vector<ElementArea*> areas;
+    for (const Position& position : order) {
+        auto* area = new ElementArea;
+        area->init(position, nullptr);
+        line->textElementAreaList.emplace_back(area);
+        areas.push_back(area);
+        pair.registerArea(area);
+    }
+    auto* replacement = new ElementArea;
+    replacement->init(Position(0, 2, 6), nullptr);
+    line->textElementAreaList.emplace_back(replacement);
+    pair.registerArea(replacement);
+
+    ASSERT_EQ(pair.areaMap.size(), 6U) << "one entry per position";
+    for (std::size_t i = 1; i < pair.areaMap.size(); ++i) {
+        EXPECT_TRUE(pair.areaMap[i - 1].first < pair.areaMap[i].first) << "entry " << i;
+    }
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const ElementArea* expected = order[i] == Position(0, 2, 6) ? replacement : areas[i];
+        EXPECT_EQ(pair.findArea(order[i]).data(), expected) << "area " << i;
+    }
+    EXPECT_TRUE(pair.findArea(Position(0, 2, 8)).isNull()) << "a position between entries finds nothing";
+    EXPECT_TRUE(pair.findArea(Position(2, 0, 0)).isNull()) << "a position past the last entry finds nothing";
+
+    pair.unregisterArea(areas[3]); // replaced: its position stays with the replacement
+    EXPECT_EQ(pair.findArea(Position(0, 2, 6)).data(), replacement);
+    pair.unregisterArea(areas[2]);
+    EXPECT_TRUE(pair.findArea(Position(0, 1, 9)).isNull());
+    EXPECT_EQ(pair.findArea(Position(0, 2, 5)).data(), areas[0]);
+    EXPECT_EQ(pair.areaMap.size(), 5U);
     pair.leftPage.appendLine(std::move(line));
 }
 
