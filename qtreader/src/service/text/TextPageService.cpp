@@ -214,7 +214,13 @@ void TextPageService::refreshReadAreaConfig()
     m_lastFont = nullptr;
     m_measured = MeasuredRun();
     m_latinMemo = LatinFace();
-    m_breakRule = LineBreakRule(config->getLineStartPunctuation(), config->getLineEndPunctuation());
+    // (Made again only when the lists change: reading them into the rule is most of a page preparation's fixed
+    // cost.)
+    if (config->getLineStartPunctuation() != m_ruleLineStart || config->getLineEndPunctuation() != m_ruleLineEnd) {
+        m_ruleLineStart = config->getLineStartPunctuation();
+        m_ruleLineEnd = config->getLineEndPunctuation();
+        m_breakRule = LineBreakRule(m_ruleLineStart, m_ruleLineEnd);
+    }
     m_descents.clear();
     m_lookupCut = RowCut();
 }
@@ -1077,6 +1083,7 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
                                       m_fontName,
                                       {},
                                       {},
+                                      {},
                                       {}};
             }
             m_rowCut = std::move(kept);
@@ -1155,13 +1162,18 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     int32_t room = 0;
     std::vector<TextTableCell*> spanning;
     // The lines of each cell as pagination counts them (TableRowSplit), each with its index in the cell's lines.
+    // On a row cut before, the lines before the part shown are only counted (`skipped`): `lines` starts with the
+    // part's first one.
     struct CountedLines
     {
         TextTableCell* cell = nullptr;
         std::vector<TableRowSplit::Line> lines;
         std::vector<std::size_t> indexes;
+        std::size_t skipped = 0;
+        bool passed = false; // the lines after the part were passed over
     };
     std::vector<CountedLines> counted;
+    std::vector<int32_t> cellStarts; // the element each cell opens with
     // The part shown of a row cut before: the elements of each of its cells the part shows, from the element its
     // first line in the part starts with to before the one its first line after the part starts with.
     const bool knownCut = cutFits(m_rowCut, *row) && !m_rowCut.parts.empty();
@@ -1237,9 +1249,10 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         cell->contentHeight += h + kCellPadding;
         newCellLine();
     };
-    // On a row cut before, the open cell's lines outside the part shown are not laid out again: they are counted
-    // as the cut counted them and their elements passed over. They get no cell lines of their own (the part keeps
-    // only its own lines): a long cell would otherwise make thousands of empty lines on every page of its row.
+    // On a row cut before, the open cell's lines outside the part shown are not laid out again, nor copied or
+    // walked through: the cut counted them, and their elements are passed over. They get no cell lines of their
+    // own (the part keeps only its own lines): a long cell would otherwise make thousands of empty lines, and count
+    // them again, on every page of its row.
     const auto knownLines = [&]() -> const std::vector<TableRowSplit::Line>* {
         const std::size_t c = counted.size() - 1;
         if (!knownCut || counted.empty() || c >= m_rowCut.lines.size() || c >= m_rowCut.parts[knownPart].first.size()) {
@@ -1247,22 +1260,25 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         }
         return &m_rowCut.lines[c];
     };
-    const auto countKnownLines = [&](std::size_t from, std::size_t to) {
-        const std::vector<TableRowSplit::Line>& known = *knownLines();
-        const std::size_t last = std::min(to, known.size());
-        if (from < last) {
-            counted.back().lines.insert(counted.back().lines.end(), known.begin() + static_cast<std::ptrdiff_t>(from),
-                                        known.begin() + static_cast<std::ptrdiff_t>(last));
-            counted.back().indexes.insert(counted.back().indexes.end(), last - from, cell->lines.size() - 1);
-            ruleLine.clear();
-            ruleHeights.clear();
-            lineStart = -1;
+    // The open cell's lines before `first` (the part's first) belong to earlier parts; the ones after the part to
+    // later ones: the cell's current line is left empty.
+    const auto passKnownLines = [&](std::size_t first) {
+        if (first > 0) {
+            counted.back().skipped = std::min(first, knownLines()->size());
         }
+        ruleLine.clear();
+        ruleHeights.clear();
+        lineStart = -1;
         p = kCellPadding;
         h = 0;
     };
     // The element of the next cell at or after `from`, or the row's end.
     const auto nextCell = [&](int32_t from) {
+        if (knownCut && m_rowCut.cellStarts.size() == m_rowCut.lines.size()) {
+            // Where each cell opens is known from the row laid out whole.
+            const auto found = std::lower_bound(m_rowCut.cellStarts.begin(), m_rowCut.cellStarts.end(), from);
+            return found == m_rowCut.cellStarts.end() ? count : *found;
+        }
         for (int32_t j = from; j < count; ++j) {
             const QPointer<TextElement> each = row->getParagraphElement(j);
             if (!each.isNull() && each->getKind() == TextElement::kControl
@@ -1276,10 +1292,11 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     for (int32_t i = 2; i < count; ++i) {
         if (cell != nullptr && knownLines() != nullptr) {
             const std::size_t end = m_rowCut.parts[knownPart].end[counted.size() - 1];
-            const std::size_t done = counted.back().lines.size();
-            if (done >= end && done < knownLines()->size()) {
+            const std::size_t done = counted.back().skipped + counted.back().lines.size();
+            if (!counted.back().passed && done >= end && done < knownLines()->size()) {
                 // The open cell's lines of the part are laid out: the rest of the cell belongs to later parts.
-                countKnownLines(done, knownLines()->size());
+                counted.back().passed = true;
+                passKnownLines(0);
                 i = nextCell(i) - 1;
                 continue;
             }
@@ -1305,7 +1322,8 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 table->height = std::max(table->height, finished + h);
                 cell = table->addCell();
                 cell->rowIndex = table->rowIndex;
-                counted.push_back(CountedLines {cell, {}, {}});
+                counted.push_back(CountedLines {cell, {}, {}, 0, false});
+                cellStarts.push_back(i);
                 newCellLine();
                 // The cell's style element follows its control element; a cell without one keeps no style and
                 // its first character stays content.
@@ -1350,7 +1368,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     const std::vector<TableRowSplit::Line>& known = *knownLines();
                     const std::size_t first = m_rowCut.parts[knownPart].first[counted.size() - 1];
                     if (first > 0) {
-                        countKnownLines(0, first);
+                        passKnownLines(first);
                         i = first < known.size() ? known[first].element - 1 : nextCell(i + 1) - 1;
                     }
                 }
@@ -1527,9 +1545,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             }
             std::vector<TableRowSplit::Part> cut
                 = TableRowSplit::split(lines, m_config.readHeight, kCellPadding, kRowExtraHeight);
-            m_rowCut = RowCut {row->blockIndex,   row->paragraphIndex,  m_config.readWidth, m_config.readHeight,
-                               m_config.textSize, m_config.wordSpace,   m_fontName,         std::move(lines),
-                               std::move(cut),    std::move(lineCounts)};
+            m_rowCut = RowCut {row->blockIndex,   row->paragraphIndex,   m_config.readWidth,   m_config.readHeight,
+                               m_config.textSize, m_config.wordSpace,    m_fontName,           std::move(lines),
+                               std::move(cut),    std::move(lineCounts), std::move(cellStarts)};
         }
         const std::vector<TableRowSplit::Part>& parts = m_rowCut.parts;
         std::size_t shown = 0;
@@ -1538,8 +1556,12 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         }
         if (!parts.empty()) {
             for (std::size_t c = 0; c < counted.size(); ++c) {
-                keepCellLines(counted[c].cell, counted[c].lines, counted[c].indexes, parts[shown].first[c],
-                              parts[shown].end[c]);
+                // (Counted from the first line `lines` holds.)
+                const std::size_t skipped = counted[c].skipped;
+                const std::size_t first = parts[shown].first[c];
+                const std::size_t end = parts[shown].end[c];
+                keepCellLines(counted[c].cell, counted[c].lines, counted[c].indexes,
+                              first > skipped ? first - skipped : 0, end > skipped ? end - skipped : 0);
             }
             table->height = parts[shown].height;
             *nextElement = shown + 1 < parts.size() ? parts[shown + 1].startElement : count;

@@ -236,8 +236,9 @@ public:
 
 private:
     // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the
-    // part's lines only: the cells' lines of other parts are neither measured nor given areas (a row of thousands
-    // of words is measured once, not once per page it takes).
+    // part's lines only: the cells' lines of other parts are neither measured nor given areas, nor counted or
+    // walked through again (a row of thousands of words is measured once, not once per page it takes, and a page
+    // of it costs what the page shows).
     struct RowCut
     {
         int32_t block = -1;
@@ -250,6 +251,7 @@ private:
         std::vector<std::vector<TableRowSplit::Line>> lines;
         std::vector<TableRowSplit::Part> parts;
         std::vector<std::size_t> lineCounts; // each cell's lines laid out whole
+        std::vector<int32_t> cellStarts; // the element each cell opens with (its cell control element)
     };
     RowCut m_rowCut;
     // The cut of the row cutRowPartStart() looked up last (no parts: a row that fits a page).
@@ -320,6 +322,8 @@ private:
     };
     LatinFace m_latinMemo;
     LineBreakRule m_breakRule; // with the reader's punctuation lists, taken with the settings snapshot
+    std::vector<std::string> m_ruleLineStart; // the lists m_breakRule was made with
+    std::vector<std::string> m_ruleLineEnd;
     // The reader's font descent by pixel size, for the current font name.
     mutable std::map<int32_t, int32_t> m_descents;
 };

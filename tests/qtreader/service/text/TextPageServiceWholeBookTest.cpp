@@ -1831,12 +1831,10 @@ std::vector<OddTableCase> oddTableCases()
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
-        // Rows taller than a tiny page go on over pages of their own: these chapters take hundreds to thousands of
-        // them there, and each page of such a row lays out again an empty line for every line of its long cells
-        // outside the part it shows (the tall* chapters cover the cut on small pages).
+        // Rows taller than a tiny page go on over pages of their own: these chapters take thousands of them there
+        // (the tall* chapters, the long rows and the many tables cover the cut on small pages).
         const std::string heavy = name;
-        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong" && heavy != "listLong" && heavy != "styledLong"
-            && heavy != "manyTables") {
+        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong") {
             cases.push_back({name, 1, QSize(200, 150), 10});
             cases.push_back({name, 2, QSize(200, 150), 60});
         }
