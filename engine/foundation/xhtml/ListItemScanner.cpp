@@ -1,5 +1,6 @@
 #include "engine/foundation/xhtml/ListItemScanner.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -99,9 +100,10 @@ void ListItemScanner::startElementHandler(const char* name, const char** attribu
         return;
     }
     if (tag == "li" && !m_open.empty()) {
-        // An item directly inside an item of the same list makes that one hold something.
-        if (shown && m_openItems.size() > m_open.back().firstItem) {
-            markShown();
+        // An item opening inside an item of the same list ends that one: what follows is the new item's.
+        if (m_openItems.size() > m_open.back().firstItem) {
+            m_openItems.pop_back();
+            m_shownItems = std::min(m_shownItems, m_openItems.size());
         }
         m_openItems.push_back(OpenItem {m_open.back().index, m_depth});
         return;

@@ -15,7 +15,8 @@ class File;
 // are the li elements whose nearest enclosing ol or ul is that list and that show something (an element other than
 // a list, or text other than white space, in the item or in the items of the lists inside it): an item showing
 // nothing takes no number in the parser either. What a script, a style sheet or an element hidden by its hidden
-// attribute or its inline style holds shows nothing (elements hidden by a style sheet are not known here).
+// attribute or its inline style holds shows nothing (elements hidden by a style sheet are not known here). An li
+// opening inside an li of the same list ends that one.
 //
 // The document is read as the XHTML parser reads it (HTML content, leniently), so both see the same elements.
 // Made per document, at most once. Thread-safety: none; used by the thread of the parser that made it.

@@ -190,6 +190,9 @@ TEST_F(XHTMLTagListActionTest, AReversedListCountsOnlyTheItemsItNumbers)
         {"<li><ol><li>x</li></ol></li><li>b</li>", {{"x", 1}, {"b", 1}}},
         {"<li><div><ul><li>x</li></ul></div></li><li>b</li>", {{"x", 1}, {"b", 1}}},
         {"<li>a</li><li><span>s</span></li><li>b</li>", {{"a", 3}, {"s", 2}, {"b", 1}}},
+        // An item opening inside an item of the same list ends the one it opens in (numbered only by what came
+        // before it).
+        {"<li>a</li><li><li>c</li></li><li>b</li>", {{"a", 3}, {"c", 2}, {"b", 1}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.items);
