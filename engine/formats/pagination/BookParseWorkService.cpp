@@ -742,7 +742,14 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
             m_logger->info(m_tag, "parserFileHandler " + parameter->errorMessage);
             return false;
         }
-        parameter->bookParser->endBlock();
+        parameter->bookReader->endBlock();
+        PageAddress target;
+        if (targetPageIndex != nullptr && *targetPageIndex >= 0 && !parameter->xhtmlParser->targetKey().empty()
+            && bookModel.getAddressPageIndex(parameter->xhtmlParser->targetKey(), &target, forward)
+            && target.blockIndex == blockIndex) {
+            // A target in a table row stands on the page that shows it once the row is laid out.
+            *targetPageIndex = target.pageIndex;
+        }
         std::shared_ptr<const BlockPageMap> pageMap = parameter->bookParser->getBlockPageMap();
         if (!parameter->bookParser->hasParagraphs() && static_cast<std::size_t>(blockIndex) + 1 < names.size()) {
             // Nothing to show (a TXT book's opening chapter when the text opens with a title): no blank page.

@@ -189,6 +189,17 @@ void BookReader::endParagraph()
     pendingPieces.clear();
     m_passedPieces = 0;
     m_bookParser->endParagraph();
+    recordRowAnchors();
+}
+
+void BookReader::endBlock()
+{
+    m_bookParser->endBlock(); // ends the block's last paragraph, maybe a table row
+    recordRowAnchors();
+}
+
+void BookReader::recordRowAnchors()
+{
     // The anchors of a row: on the page that shows them, now that the row is laid out.
     for (const auto& [key, page] : m_bookParser->takeRowAnchorPages()) {
         Position position;

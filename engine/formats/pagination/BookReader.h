@@ -79,6 +79,9 @@ public:
     // When recording: closes the block's file and publishes its paragraph addresses; the text model's result.
     // False without recording.
     bool closeTextModel();
+    // Ends the block's layout (BookParser::endBlock()): the anchors of a table row that ends the block are placed
+    // then too.
+    void endBlock();
 
     bool isDebugTrace() const;
 
@@ -117,6 +120,8 @@ public:
     bool isDebug() const { return m_debug; }
 
 private:
+    // Records the anchors of the table row laid out last at the pages that show them.
+    void recordRowAnchors();
     // Empties the block file `fileName` when one exists; false (reported) when an existing one cannot be reopened
     // for writing.
     bool emptyBlockFile(const std::string& fileName);

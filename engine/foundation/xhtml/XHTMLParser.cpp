@@ -348,6 +348,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_hiddenDepth = 0;
     m_looseParagraph = false;
     m_pendingAnchors.clear();
+    m_targetKey.clear();
     // The start of the file leads to its first text.
     m_pendingAnchors.push_back(fileName);
 
@@ -984,6 +985,7 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
     }
     if (targetPageIndex != nullptr && !address.empty() && (key == address || endsWith(key, "/" + address))) {
         *targetPageIndex = page;
+        m_targetKey = key;
     }
 }
 

@@ -168,6 +168,10 @@ public:
     // document of the spine) is shown as a picture page: it is read as an XHTML body holding only an img of it.
     bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
                   const std::string& address, int32_t* targetPageIndex);
+    // The anchor key that matched the address of the last readFile() last ("" when none): in a table row the
+    // page found is the one pagination had reached when the row began, and the sink moves the anchor to the page
+    // that shows it once the row is laid out (see AbstractBookReader::addRowAnchor()).
+    const std::string& targetKey() const { return m_targetKey; }
 
     // Forgets the style sheets, styles and keys of the previous file; called before every readFile().
     void clearStyleStack();
@@ -402,6 +406,7 @@ private:
     std::string filePrefix;
     std::string address;
     int32_t* targetPageIndex = nullptr; // borrowed for one readFile()
+    std::string m_targetKey; // see targetKey()
     std::string documentDirectory;
     std::string fileName;
     bool preformatted = false;

@@ -401,6 +401,53 @@ TEST_F(BookParseWorkServiceTest, LinkParseReportsTheAnchorPageRightAfterItsBlock
     EXPECT_TRUE(BookParserFinishedData(m_book).getPageIndexByAddress("ch1.xhtml").has_value());
 }
 
+// Following a link into a table row of a block not laid out yet: the page reported is the one that shows the
+// target once the row is laid out (a later part of a row cut over pages, or the page a row that did not fit the
+// rest of a page moved to), the page the anchor maps hold, not the page pagination had reached when the row began;
+// a row that ends its chapter is laid out only when the block ends.
+TEST_F(BookParseWorkServiceTest, LinkParseIntoATableRowReportsThePageThatShowsTheTarget)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                             "<head><title>t</title></head><body>\n";
+    const std::string cut = words() + words() + "<span id=\"deep\">DEEP</span> " + words();
+    struct Case
+    {
+        const char* name;
+        std::string chapter;
+    };
+    const std::vector<Case> cases = {
+        {"a later part of a row cut over pages",
+         head + "<table><tr><td>" + cut + "</td></tr></table><p>after</p></body></html>\n"},
+        {"a later part of a row cut over pages that ends the chapter",
+         head + "<table><tr><td>" + cut + "</td></tr></table></body></html>\n"},
+        {"a row moved to the next page",
+         head + "<p>" + words()
+             + "</p><table><tr><td><span id=\"deep\">DEEP</span> wor1 wor2 wor3 wor4 wor5 wor6 "
+               "wor7 wor8</td></tr></table><p>after</p></body></html>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases.front()) {
+            // A book of its own, with a cache of its own.
+            TearDown();
+            SetUp();
+            m_cacheFolder = m_folder.path() + "/cache-" + std::to_string(&c - &cases.front()) + "/";
+            m_client = ParseProbeClientService::makeSmallPage(m_cacheFolder);
+        }
+        writeBook({FixtureBookService::chapter({words()}), c.chapter});
+        open();
+        ASSERT_EQ(m_service->startParseFromFile("ch1.xhtml#deep"), BookDataService::kParseSucceeded);
+        const std::optional<PageAddress> anchor
+            = BookParserFinishedData(m_book).getPageIndexByAddress("ch1.xhtml#deep");
+        ASSERT_TRUE(anchor.has_value());
+        EXPECT_EQ(anchor->blockIndex, 1);
+        EXPECT_GT(anchor->pageIndex, 0) << "the target does not stand on the block's first page";
+        const std::vector<PageAddress> parts = m_client->finishedParts();
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front(), *anchor) << text(parts.front()) << " reported, the target on " << text(*anchor);
+    }
+}
+
 // A block in which no paragraph begins shows nothing: it gets no page, unless it is the book's last block, and a
 // target in it (a place, a link's anchor) is reported as the first page after it.
 TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsShowOnTheNextPage)

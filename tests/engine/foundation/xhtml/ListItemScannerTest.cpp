@@ -15,7 +15,8 @@ TEST(ListItemScannerTest, CountsTheItemsHoldingSomethingOfEveryOrderedListInOneR
 {
     installEngineTestPlatform();
     TempFolder folder;
-    // Ordered lists 1 (with 2 inside it, and a ul whose items are its own), 3 hidden, 4 empty, 5.
+    // Ordered lists 1 (with 2 inside it, and a ul whose items are its own), 3 hidden (its items show nothing, but it
+    // is numbered), 4 empty, 5.
     const std::string body = "<ol><li>a</li><li>\n </li><li><ol><li>b</li><li>c</li></ol></li>"
                              "<li><ul><li>d</li><li>e</li><li>f</li></ul></li><LI><img src=\"x.png\"/></LI></ol>"
                              "<ol style=\"display: none\"><li>g</li></ol><ol></ol>"
@@ -27,7 +28,7 @@ TEST(ListItemScannerTest, CountsTheItemsHoldingSomethingOfEveryOrderedListInOneR
         int32_t items;
     } cases[] = {
         {1, 4}, // the blank item holds nothing; the items of the lists inside are not its own
-        {2, 2}, {3, 1}, {4, 0}, {5, 2}, {6, 0}, {0, 0}, {-1, 0},
+        {2, 2}, {3, 0}, {4, 0}, {5, 2}, {6, 0}, {0, 0}, {-1, 0},
     };
     ListItemScanner scanner;
     ASSERT_TRUE(scanner.read(File(path)));

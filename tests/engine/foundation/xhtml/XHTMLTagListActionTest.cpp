@@ -170,6 +170,40 @@ TEST_F(XHTMLTagListActionTest, ReversedListsCountDownAndItemValuesSetTheNumber)
     EXPECT_EQ(nested[0].outerNumber, 7);
 }
 
+// A list counting down from the number of its items counts the items the parser numbers, so that its last one is
+// 1: items that show nothing (hidden, holding only a script or an empty nested list) take no number and are not
+// counted; an item opening with a nested list is.
+TEST_F(XHTMLTagListActionTest, AReversedListCountsOnlyTheItemsItNumbers)
+{
+    struct Case
+    {
+        const char* items;
+        std::vector<std::pair<std::string, int32_t>> numbers; // by item text
+    };
+    const Case cases[] = {
+        {"<li>a</li><li hidden=\"hidden\">h</li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li style=\"color: red; display : NONE\">h</li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><span hidden=\"hidden\">h</span></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><script>var h = 1;</script></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><ol></ol></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><ul><li> </li></ul></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li><ol><li>x</li></ol></li><li>b</li>", {{"x", 1}, {"b", 1}}},
+        {"<li><div><ul><li>x</li></ul></div></li><li>b</li>", {{"x", 1}, {"b", 1}}},
+        {"<li>a</li><li><span>s</span></li><li>b</li>", {{"a", 3}, {"s", 2}, {"b", 1}}},
+        // An item opening inside an item of the same list ends the one it opens in (numbered only by what came
+        // before it).
+        {"<li>a</li><li><li>c</li></li><li>b</li>", {{"a", 3}, {"c", 2}, {"b", 1}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.items);
+        std::vector<std::pair<std::string, int32_t>> numbers;
+        for (const Item& item : items(std::string("<ol reversed=\"reversed\">") + test.items + "</ol>")) {
+            numbers.emplace_back(item.text, item.number);
+        }
+        EXPECT_EQ(numbers, test.numbers);
+    }
+}
+
 TEST_F(XHTMLTagListActionTest, NestedUnorderedListsChangeMarkerAndMargin)
 {
     const std::vector<Item> written = items("<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li><li>d</li></ul>");
