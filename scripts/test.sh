@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing; builds the engine under ThreadSanitizer and runs the threaded engine tests; fuzzes
-# the parsers of outside input for a bounded time; then builds every test under AddressSanitizer and
+# the parsers of outside input for a bounded time; then builds every test with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them all through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,8 +72,16 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
     stage_done "fuzzing"
 fi
 
-asan="${LUMIVEL_ASAN_DIR:-$root/build-asan}"
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_BUILD_BENCH=ON
+# The whole tree under AddressSanitizer and UndefinedBehaviorSanitizer is built with clang: it compiles our sources
+# with these sanitizers in little more than half the CPU time GCC takes, the largest part of the run on two cores.
+# Its own folder, since a tree keeps the compiler it was first configured with (a developer's build-asan is GCC's).
+asan="${LUMIVEL_ASAN_DIR:-$root/build-asan-clang}"
+CC=clang CXX=clang++ cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined \
+    -DLUMIVEL_BUILD_BENCH=ON
+if ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$asan/CMakeCache.txt"; then
+    echo "$asan was configured with another compiler than clang: remove it, or name another folder in LUMIVEL_ASAN_DIR"
+    exit 1
+fi
 # Each test program lists its test cases once it is linked (see lumivel_add_test); a listing allocates next to
 # nothing, so it goes without the leak check at its exit, a third of its CPU time.
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" cmake --build "$asan" -j "$jobs"
