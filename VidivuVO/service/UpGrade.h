@@ -1,6 +1,7 @@
 #ifndef READCORE_VIDIVUVO_SERVICE_UPGRADE_H
 #define READCORE_VIDIVUVO_SERVICE_UPGRADE_H
 
+#include <QMetaType>
 #include <QString>
 
 // What the upgrade check learned: whether a newer version of the program exists and what it brings.
@@ -11,5 +12,7 @@ struct UpGrade
     // The dialog is shown only when set.
     bool hasNewVersion = false;
 };
+
+Q_DECLARE_METATYPE(UpGrade)
 
 #endif // READCORE_VIDIVUVO_SERVICE_UPGRADE_H

@@ -7,6 +7,11 @@
 #include "VidivuVO/service/UpGradeInfoService.h"
 #include "qtreader/common/src/service/JsonService.h"
 
+UpGradeUIService::UpGradeUIService()
+{
+    qRegisterMetaType<UpGrade>("UpGrade");
+}
+
 void UpGradeUIService::checkUpGrade()
 {
     UpGradeInfoService().checkUpGrade(this);
@@ -21,9 +26,9 @@ void UpGradeUIService::onSuccess(const QByteArray& reply)
     }
     const QJsonObject data = json.getObject(QStringLiteral("data"));
     const QJsonValue hasNewVersion = data.value(QStringLiteral("hasNewVersion"));
-    auto* upGrade = new UpGrade;
-    upGrade->hasNewVersion = hasNewVersion.isBool() ? hasNewVersion.toBool() : hasNewVersion.toDouble(0) != 0;
-    upGrade->description = data.value(QStringLiteral("description")).toString();
+    UpGrade upGrade;
+    upGrade.hasNewVersion = hasNewVersion.isBool() ? hasNewVersion.toBool() : hasNewVersion.toDouble(0) != 0;
+    upGrade.description = data.value(QStringLiteral("description")).toString();
     emit finish(upGrade);
 }
 

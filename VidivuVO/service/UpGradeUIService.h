@@ -4,9 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "VidivuVO/service/UpGrade.h"
 #include "qtreader/common/src/http/BusinessResultListener.h"
-
-struct UpGrade;
 
 // Asks the web service whether a newer version exists and reports the answer as an UpGrade record.
 //
@@ -21,7 +20,7 @@ class UpGradeUIService : public QObject, public BusinessResultListener
 {
     Q_OBJECT
 public:
-    UpGradeUIService() = default;
+    UpGradeUIService();
     Q_DISABLE_COPY(UpGradeUIService)
 
     void checkUpGrade();
@@ -30,7 +29,8 @@ public:
     void onFail(int code, const QString& message) override;
 
 signals:
-    void finish(UpGrade* upGrade);
+    // Sent by value: an answer reaching a receiver that is gone is dropped with its event, not leaked.
+    void finish(const UpGrade& upGrade);
     void fail(const QString& message);
 };
 

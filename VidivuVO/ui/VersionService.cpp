@@ -57,7 +57,8 @@ VersionService::~VersionService() = default;
 void VersionService::checkVersion()
 {
     auto* check = new UpGradeUIService;
-    connect(check, &UpGradeUIService::finish, this, &VersionService::loadUpGradeInfoFinish);
+    connect(check, &UpGradeUIService::finish, this,
+            [this](const UpGrade& upGrade) { loadUpGradeInfoFinish(new UpGrade(upGrade)); });
     check->checkUpGrade();
 }
 

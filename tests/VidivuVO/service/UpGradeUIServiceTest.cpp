@@ -54,8 +54,8 @@ protected:
     bool check()
     {
         auto* service = new UpGradeUIService;
-        QObject::connect(service, &UpGradeUIService::finish, &m_context, [this](UpGrade* upGrade) {
-            m_upGrade.reset(upGrade);
+        QObject::connect(service, &UpGradeUIService::finish, &m_context, [this](const UpGrade& upGrade) {
+            m_upGrade = std::make_unique<UpGrade>(upGrade);
             m_reported = true;
         });
         QObject::connect(service, &UpGradeUIService::fail, &m_context, [this](const QString& message) {

@@ -109,6 +109,19 @@ TEST_F(VersionServiceTest, NoNewerVersionShowsNothing)
     EXPECT_EQ(m_dialogs, 0);
 }
 
+// The shelf window can close while the check is on its way: the answer arriving after it is dropped, and nothing
+// of it is left behind (the leak checker of the sanitizer build reports what is).
+TEST_F(VersionServiceTest, AnAnswerArrivingAfterTheWindowClosedIsDropped)
+{
+    start(75);
+    m_versions->checkVersion();
+    m_versions.reset();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_dialogs, 0);
+}
+
 TEST_F(VersionServiceTest, DownloadOpensTheDownloadPageAndTheDialogStays)
 {
     start(75);

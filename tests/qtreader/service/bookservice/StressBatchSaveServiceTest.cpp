@@ -256,8 +256,11 @@ TEST_P(StressBatchSaveServiceQuitTest, QuittingDuringAPushOfSeveralRequestsEndsS
     child.start(QStringLiteral(LUMIVEL_STRESS_PUSH_QUIT_CHILD),
                 {m_file.path(), QString::fromStdString(m_note.server().baseUrl()), QString::number(count)});
     ASSERT_TRUE(child.waitForStarted(30000));
+    // The child builds the requests of all its marks before it quits: seconds of processor time under the
+    // sanitizers, and several times that on a machine busy with other tests. The bound only tells a slow child
+    // from one that never quits.
     QByteArray output;
-    while (!output.contains("quitting\n") && child.waitForReadyRead(30000)) {
+    while (!output.contains("quitting\n") && child.waitForReadyRead(120000)) {
         output += child.readAllStandardOutput();
     }
     ASSERT_TRUE(output.contains("quitting\n")) << "the child ended before quitting";
