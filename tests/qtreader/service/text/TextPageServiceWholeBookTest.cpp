@@ -1797,6 +1797,76 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
     expectSameText(ours, found);
 }
 
+// The layout keeps how it cut the last row taller than a page, and lays out a page of that row again from the cut
+// alone (the lines of other parts are neither laid out nor counted): a page so laid out must be the page laid out
+// afresh, area for area.
+TEST_P(TextPageServiceOddTableTest, APageOfACutRowIsTheSameLaidOutFromTheKeptCutOrAfresh)
+{
+    const auto table = [](const TextPagePair& spread) {
+        std::ostringstream out;
+        for (const TextPage* page : {&spread.leftPage, &spread.rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                out << "row " << line->table->block << "/" << line->table->paragraph << " h" << line->table->height
+                    << " top" << line->top << "\n";
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    out << " cell x" << cell->x << " w" << cell->width << " c" << cell->contentHeight << " blank"
+                        << cell->blankLines.size() << ":";
+                    for (const auto& cellLine : cell->lines) {
+                        out << " |";
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (!area.isNull()) {
+                                out << " " << area->getElementIndex() << "@" << area->left << "," << area->top << ","
+                                    << area->right << "," << area->bottom;
+                            }
+                        }
+                    }
+                    out << "\n";
+                }
+            }
+        }
+        return out.str();
+    };
+    // The pages that go on with a row, and the page before each.
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t step = m_pageMode == 1 ? 1 : 2;
+    std::vector<int32_t> chosen;
+    for (int32_t page = 1; page <= pages; page += step) {
+        Position start;
+        m_results->getPageStartPosition(address(page), &start);
+        const TextParagraphService* paragraph = m_service->getTextParagraphService(start);
+        if (start.getElementIndex() > 2 && paragraph != nullptr && paragraph->getParagraphElementCount() > 0
+            && !paragraph->getParagraphElement(0).isNull()
+            && paragraph->getParagraphElement(0)->getKind() == TextElement::kControl
+            && static_cast<const TextControlElement*>(paragraph->getParagraphElement(0).data())->code
+                == TextPageService::kTableRow) {
+            if (page > step && (chosen.empty() || chosen.back() != page - step)) {
+                chosen.push_back(page - step);
+            }
+            chosen.push_back(page);
+        }
+    }
+    // (A row over a thousand pages is laid out whole for each page compared: a sample of them.)
+    const std::size_t every = chosen.size() / 16 + 1;
+    for (std::size_t k = 0; k < chosen.size(); k += every) {
+        const int32_t page = chosen[k];
+        m_layout = std::make_unique<TextPageService>(m_service.get());
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const std::string afresh = table(*m_service->getTextPagePair());
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        EXPECT_EQ(table(*m_service->getTextPagePair()), afresh) << "page " << page << " from the kept cut";
+        // A page of the row reached from the page before, as the reader turns them.
+        if (page > step) {
+            ASSERT_TRUE(prepare(page - step));
+            ASSERT_TRUE(prepare(page));
+            EXPECT_EQ(table(*m_service->getTextPagePair()), afresh) << "page " << page << " turned to";
+        }
+    }
+    m_service->getTextPagePair()->clear();
+}
+
 std::vector<OddTableCase> oddTableCases()
 {
     const char* names[] = {"nested3",
