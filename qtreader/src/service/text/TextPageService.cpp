@@ -893,14 +893,15 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     int32_t next = cut.nextElement;
     if (next > e) {
         // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
-        // blank the break drops) go with the break when a character follows them, as pagination drops them.
+        // blank the break drops) go with the break unless a line end follows them, as pagination drops them.
         int32_t after = next;
         const TextWordElement* following = nullptr;
         while ((following = wordAt(*paragraph, after)) != nullptr && following->text == " ") {
             ++after;
         }
-        if (after > next && following != nullptr && !following->text.empty() && following->text[0] != '\r'
-            && following->text[0] != '\n') {
+        if (after > next
+            && (following == nullptr
+                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
             next = after;
         }
     }
