@@ -60,7 +60,7 @@ public:
     // version 12 writes negative list item numbers, counts reversed lists down and takes li values, numbers an
     // item whose nested list is wrapped in a block on the nested list's first line, and writes the markers of
     // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18).
-    static constexpr uint32_t kFormatVersion = 12;
+    static constexpr uint32_t kFormatVersion = 13;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

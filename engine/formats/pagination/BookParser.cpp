@@ -1137,18 +1137,20 @@ void BookParser::addData(const std::string& text)
                 // starts with a blank: the blanks right after (kept spaces of preformatted text, a no-break space
                 // before a space, the blank after a character wider than the line) are dropped with the break when
                 // a character follows them, so that the next line starts with that character, as the page layout
-                // starts it. When they run to the end of the piece, the next piece decides.
+                // starts it; also when they run to the end of the piece: the next line then holds no blank alone,
+                // and a break right after them ends nothing more than the wrap did.
                 std::size_t after = breakAt;
                 int32_t skipped = 0;
                 for (std::size_t blank = 0; (blank = blankAt(text, after)) > 0; after += blank) {
                     ++skipped;
                 }
-                if (skipped > 0 && after < length && !isLineEnd(text[after])) {
+                if (skipped > 0 && (after >= length || !isLineEnd(text[after]))) {
                     breakAt = after;
                     breakElement += skipped;
                     cut.nextElement = breakElement;
-                } else if (after >= length) {
-                    leadingBlanks = skipped; // the next piece may still give the character that follows them
+                }
+                if (after >= length) {
+                    leadingBlanks = 0; // the next piece may still open with blanks before a character
                 }
             } else if (cut.kept >= m_pieceFirstItem) {
                 breakAt = cut.kept < m_lineItems.size() ? m_pieceItemBytes[cut.kept - m_pieceFirstItem] : charStart;

@@ -124,6 +124,31 @@ const TextWordElement* wordOf(const ElementArea& area)
     return static_cast<const TextWordElement*>(area.element.data());
 }
 
+// The heights of the pictures a line holds, each with a line space: when the line holds pictures narrower than
+// `readWidth` and no word, and no word of its paragraph stands before its first element `start`; -1 otherwise.
+int32_t picturesBeforeText(const TextLine& line, const TextParagraphService& paragraph, int32_t start,
+                           int32_t lineSpace, int32_t readWidth)
+{
+    for (int32_t e = 0; e < start; ++e) {
+        if (wordAt(paragraph, e) != nullptr) {
+            return -1;
+        }
+    }
+    int32_t height = 0;
+    bool any = false;
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (area.isNull()) {
+            continue;
+        }
+        if (wordOf(*area) != nullptr || area->areaWidth >= readWidth) {
+            return -1;
+        }
+        any = true;
+        height += area->areaHeight + lineSpace;
+    }
+    return any ? height : -1;
+}
+
 // A page address that names no page.
 bool isNoPage(const PageAddress& page)
 {
@@ -593,6 +618,14 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
                 // As high as its text, or as the paragraph's text when it holds none, as pagination counts it.
                 line->nextElement = e + 1;
                 line->hardBreak = true;
+                const int32_t pictures
+                    = picturesBeforeText(*line, *paragraph, start, m_config.lineSpace, m_config.readWidth);
+                if (pictures >= 0) {
+                    // Pictures before any text of their paragraph, on a line a break ends: pagination counts the
+                    // line's own height and each picture's height and a line space on top of it.
+                    line->height = line->marginTop + line->lineGap + fontPx + pictures;
+                    return line;
+                }
                 line->height += lineMax;
                 return line;
             }
@@ -866,14 +899,15 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     int32_t next = cut.nextElement;
     if (next > e) {
         // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
-        // blank the break drops) go with the break when a character follows them, as pagination drops them.
+        // blank the break drops) go with the break unless a line end follows them, as pagination drops them.
         int32_t after = next;
         const TextWordElement* following = nullptr;
         while ((following = wordAt(*paragraph, after)) != nullptr && following->text == " ") {
             ++after;
         }
-        if (after > next && following != nullptr && !following->text.empty() && following->text[0] != '\r'
-            && following->text[0] != '\n') {
+        if (after > next
+            && (following == nullptr
+                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
             next = after;
         }
     }

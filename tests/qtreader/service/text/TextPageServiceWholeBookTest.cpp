@@ -282,8 +282,9 @@ std::vector<TypesetCase> typesetCases()
     }
     // Small windows, wide line spacing: a table followed by text, pictures between lines that end with a break,
     // horizontal rules, kept blanks of preformatted text where a line wraps, a line break right after a line that
-    // wraps at the paragraph's last blank (right-to-left text in narrow columns); Latin words among kana in the
-    // reader's default font at a large text size.
+    // wraps at the paragraph's last blank (right-to-left text in narrow columns), a picture before any text of its
+    // paragraph on a line a break ends (tall pages), a line that wraps at a blank followed by a blank and a break
+    // (large text); Latin words among kana in the reader's default font at a large text size.
     const struct
     {
         const char* book;
@@ -294,6 +295,8 @@ std::vector<TypesetCase> typesetCases()
         {"epub/internallinks.epub", 2, {QSize(400, 300), 0, 60}, ""},
         {"epub/israelsailing.epub", 5, {QSize(400, 300), 0, 0}, ""},
         {"epub/israelsailing.epub", 2, {QSize(240, 320), 24, 0}, ""},
+        {"epub/israelsailing.epub", 1, {QSize(480, 640), 16, 0}, ""},
+        {"epub/israelsailing.epub", 1, {QSize(480, 640), 30, 0}, ""},
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
