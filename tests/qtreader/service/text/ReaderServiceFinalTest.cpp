@@ -730,9 +730,9 @@ std::string tableBook(const TempFolder& folder, const std::string& name, const s
 class ReaderServiceFinalTableTest : public ReaderServiceFinalTest, public ::testing::WithParamInterface<int32_t>
 {
 protected:
-    // The areas of the first and the last character of the word `text` on a line of a table cell of the spread
-    // (a character is an element); nulls when there is none.
-    std::pair<QPointer<ElementArea>, QPointer<ElementArea>> cellWord(const std::string& text)
+    // Calls `visit` with each cell of the spread's table rows, under the reader's lock, until it returns true.
+    template<typename Visit>
+    void visitSpreadCells(const Visit& visit)
     {
         QMutexLocker locker(&lock());
         TextPagePair* pair = input().getTextPagePair();
@@ -742,27 +742,39 @@ protected:
                     continue;
                 }
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                        for (std::size_t first = 0; first < cellLine.size(); ++first) {
-                            std::string read;
-                            for (std::size_t last = first; last < cellLine.size() && read.size() < text.size();
-                                 ++last) {
-                                const QPointer<ElementArea>& area = cellLine[last];
-                                if (area.isNull() || area->element.isNull()
-                                    || area->element->getKind() != TextElement::kWord) {
-                                    break;
-                                }
-                                read += static_cast<const TextWordElement*>(area->element.data())->text;
-                                if (read == text) {
-                                    return {cellLine[first], area};
-                                }
-                            }
-                        }
+                    if (visit(*cell)) {
+                        return;
                     }
                 }
             }
         }
-        return {};
+    }
+
+    // The areas of the first and the last character of the word `text` on a line of a table cell of the spread
+    // (a character is an element); nulls when there is none.
+    std::pair<QPointer<ElementArea>, QPointer<ElementArea>> cellWord(const std::string& text)
+    {
+        std::pair<QPointer<ElementArea>, QPointer<ElementArea>> found;
+        visitSpreadCells([&](const TextTableCell& cell) {
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+                for (std::size_t first = 0; first < cellLine.size(); ++first) {
+                    std::string read;
+                    for (std::size_t last = first; last < cellLine.size() && read.size() < text.size(); ++last) {
+                        const QPointer<ElementArea>& area = cellLine[last];
+                        if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+                            break;
+                        }
+                        read += static_cast<const TextWordElement*>(area->element.data())->text;
+                        if (read == text) {
+                            found = {cellLine[first], area};
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        });
+        return found;
     }
 
     // The rectangles the overlay of `record` paints on the spread.
@@ -1143,31 +1155,20 @@ TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableInAListItemStandsInItsC
     open(writeEpub(m_folder, "inner.epub", members), GetParam(), areaSize(700, 900));
     // The cells of the spread's table rows by their text: left edge and width.
     std::map<std::string, std::pair<int32_t, int32_t>> cells;
-    {
-        QMutexLocker locker(&lock());
-        TextPagePair* pair = input().getTextPagePair();
-        for (const TextPage* page : {&pair->leftPage, &pair->rightPage}) {
-            for (const QPointer<TextLine>& line : page->lines) {
-                if (line.isNull() || line->table == nullptr) {
-                    continue;
-                }
-                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                    std::string text;
-                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                        for (const QPointer<ElementArea>& area : cellLine) {
-                            if (!area.isNull() && !area->element.isNull()
-                                && area->element->getKind() == TextElement::kWord) {
-                                text += static_cast<const TextWordElement*>(area->element.data())->text;
-                            }
-                        }
-                    }
-                    if (!text.empty()) {
-                        cells[text] = {cell->x, cell->width};
-                    }
+    visitSpreadCells([&](const TextTableCell& cell) {
+        std::string text;
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord) {
+                    text += static_cast<const TextWordElement*>(area->element.data())->text;
                 }
             }
         }
-    }
+        if (!text.empty()) {
+            cells[text] = {cell.x, cell.width};
+        }
+        return false;
+    });
     struct Case
     {
         const char* outer;
