@@ -14,6 +14,11 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
+# The most cases one CTest entry of a test program runs (see lumivel_add_test): engine programs, Qt programs.
+set(LUMIVEL_CASES_PER_RUN 10 CACHE STRING "Most test cases of an engine test program one CTest entry runs")
+set(LUMIVEL_QT_CASES_PER_RUN 4 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
+set(LUMIVEL_LIST_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/LumivelListTests.cmake")
+
 # The kind of our own libraries. The sanitizer test tree of the whole program links them as shared libraries:
 # statically, each of its ~250 test programs would carry its own instrumented copy of the reader, the shelf and
 # their sanitizer metadata (some 10 GB on disk). The engine-only trees (ThreadSanitizer, fuzzing) and the
@@ -124,8 +129,11 @@ endif()
 # SLOW_UNWIND keeps the slow unwinder for a program whose children end while Qt's own threads still shut down (a
 # quit in the middle of a network push): what Qt still holds then is reached only through the glib frames that the
 # suppressions name, which the fast unwinder cannot walk to.
+# The cases of one suite run together in one process, one CTest entry per suite, or per part of CASES_PER_RUN
+# cases of a larger suite (cmake/LumivelListTests.cmake writes the entries). CASES_PER_RUN 1 runs every case in
+# a process of its own, for a program whose cases cannot share one.
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "CASES_PER_RUN" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
@@ -146,20 +154,49 @@ function(lumivel_add_test name)
     if(T_SLOW_UNWIND)
         set(fast_unwind 0)
     endif()
+    # Widget and Qt service cases take a second or more each under the sanitizers, engine cases a fraction: parts
+    # of a few seconds to half a minute, so that the last ones still keep every core busy.
+    if(T_CASES_PER_RUN)
+        set(cases_per_run ${T_CASES_PER_RUN})
+    elseif(T_GUI OR T_CORE)
+        set(cases_per_run ${LUMIVEL_QT_CASES_PER_RUN})
+    else()
+        set(cases_per_run ${LUMIVEL_CASES_PER_RUN})
+    endif()
+    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+    set(list_command "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${name}>" -D "CTEST_FILE=${ctest_file}"
+        -D "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${label}" -D "FAST_UNWIND=${fast_unwind}"
+        -D "CASES_PER_RUN=${cases_per_run}" -D "TEST_TIMEOUT=300" -P "${LUMIVEL_LIST_TESTS_SCRIPT}")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
     # The test cases are listed when the program is linked, so the listings run side by side with the rest of the
     # build; listed before the tests instead, CTest runs them one after the other while reading its test files (some
     # 270 sanitized programs: minutes of one busy core on a two-core machine). ThreadSanitizer programs still list
     # before the tests: their shadow memory needs the address randomisation that only the test run turns down.
-    set(discovery_mode POST_BUILD)
     if(LUMIVEL_SANITIZE MATCHES "thread")
-        set(discovery_mode PRE_TEST)
+        string(REPLACE ";" "]==] [==[" list_args "${list_command}")
+        file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${ctest_file}]==])
+    execute_process(COMMAND [==[${list_args}]==] RESULT_VARIABLE listed)
+    if(NOT listed EQUAL 0)
+        add_test([==[${name}_NOT_LISTED]==] [==[${name}_NOT_LISTED]==])
+        set_tests_properties([==[${name}_NOT_LISTED]==] PROPERTIES LABELS ${label})
+        return()
     endif()
-    # A later option wins over an earlier one of the same name.
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE ${discovery_mode}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label} TIMEOUT 300
-                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=${fast_unwind}")
+endif()
+include([==[${ctest_file}]==])
+")
+    else()
+        add_custom_command(TARGET ${name} POST_BUILD COMMAND ${list_command} BYPRODUCTS "${ctest_file}" VERBATIM)
+        file(WRITE "${include_file}"
+"if(EXISTS [==[${ctest_file}]==])
+    include([==[${ctest_file}]==])
+else()
+    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+    set_tests_properties([==[${name}_NOT_BUILT]==] PROPERTIES LABELS ${label})
+endif()
+")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
