@@ -37,7 +37,7 @@ stage_done "threaded tests under ThreadSanitizer"
 if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
     fuzzbuild="${LUMIVEL_FUZZ_DIR:-$root/build-fuzz}"
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_ENGINE_ONLY=ON \
-        -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined
+        -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_PCH=ON
     cmake --build "$fuzzbuild" -j "$jobs"
     stage_done "fuzzer build"
     # As many fuzzers at once as there are cores: each still gets its whole time on a core of its own.
@@ -76,8 +76,10 @@ fi
 # with these sanitizers in little more than half the CPU time GCC takes, the largest part of the run on two cores.
 # Its own folder, since a tree keeps the compiler it was first configured with (a developer's build-asan is GCC's).
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan-clang}"
+# Precompiled headers (LUMIVEL_PCH) take about a third off its compile time; a developer's tree goes without them, so a
+# source that forgets an include still fails there.
 CC=clang CXX=clang++ cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined \
-    -DLUMIVEL_BUILD_BENCH=ON
+    -DLUMIVEL_BUILD_BENCH=ON -DLUMIVEL_PCH=ON
 if ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$asan/CMakeCache.txt"; then
     echo "$asan was configured with another compiler than clang: remove it, or name another folder in LUMIVEL_ASAN_DIR"
     exit 1
