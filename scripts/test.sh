@@ -20,7 +20,10 @@ export LC_ALL=C.UTF-8
 # The fast unwinder takes allocation stacks from frame pointers: our frames and the allocating library's top ones,
 # which is what the leak suppressions match (tests/support/lsan.supp); the slow one would walk Qt's frames (built
 # without frame pointers) on every allocation, at twice the CPU time of a Qt test program.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=1"
+# A freed block waits in a quarantine of 32 MB instead of 256 before it is handed out again: a use after free is
+# still caught until 32 MB more have been freed after it, and the default made every allocation of a busy Qt test
+# touch fresh pages (measured: a quarter of such a test's CPU time, half its memory).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=1:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
