@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include "bench/BenchClientService.h"
+#include "bench/TxtBookCopy.h"
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
@@ -226,19 +227,33 @@ Timing timedParse(Opening& opening, int64_t number)
 }
 
 // Runs the measurements of one book and prints its JSON object. False when a step did not give its result.
-bool benchBook(const std::string& path, const Options& options, const fs::path& work, int index, long baselineRss)
+bool benchBook(const std::string& book, const Options& options, const fs::path& work, int index, long baselineRss)
 {
     const ReadAreaConfig config = layoutFor(options);
     const std::string bookId = "engine-bench-" + std::to_string(index);
-    std::string json = "{\"book\": " + jsonText(path);
+    std::string json = "{\"book\": " + jsonText(book);
     json += ", \"width\": " + std::to_string(options.width) + ", \"height\": " + std::to_string(options.height)
         + ", \"font_size\": " + std::to_string(options.fontSize)
         + ", \"two_page\": " + (options.twoPage ? "true" : "false");
 
-    const int32_t type = BookDataService::getBookTypeBySuffix(path);
+    const int32_t type = BookDataService::getBookTypeBySuffix(book);
     if (type != BookInfo::kEpubBook && type != BookInfo::kTxtBook) {
         std::printf("%s, \"result\": -1, \"error\": \"not a book type the benchmark opens\"}\n", json.c_str());
         return false;
+    }
+    // A TXT book is opened as the shelf stores it: in UTF-8 (a copy when it is in another encoding).
+    std::string path = book;
+    if (type == BookInfo::kTxtBook) {
+        TxtBookCopy copy;
+        std::string error;
+        fs::create_directories(work / "book");
+        if (!copy.prepare(book, (work / "book").string(), &error)) {
+            std::printf("%s, \"result\": -1, \"error\": %s}\n", json.c_str(), jsonText(error).c_str());
+            return false;
+        }
+        path = copy.path();
+        json += ", \"encoding\": " + jsonText(copy.encoding())
+            + ", \"converted_to_utf8\": " + (copy.converted() ? "true" : "false");
     }
 
     // The shelf's metadata read: title and author, without paginating.

@@ -1,8 +1,8 @@
 // engine_floor: the least work any reader has to do before it can lay a book out, with no styles, no text model
 // and no layout. EPUB: inflate each content document of the reading order and tokenize it with expat (handlers
-// that do nothing). TXT: read each chapter's bytes from the file and check that they are UTF-8. Prints one JSON
-// object per book with the milliseconds per document (reading order, or chapter order) and in total, the best of
-// several rounds. See bench/README.md.
+// that do nothing). TXT: read each chapter's bytes from the book as the shelf stores it (in UTF-8) and check that
+// they are UTF-8. Prints one JSON object per book with the milliseconds per document (reading order, or chapter
+// order) and in total, the best of several rounds. See bench/README.md.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include "bench/BenchClientService.h"
+#include "bench/TxtBookCopy.h"
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
@@ -112,9 +113,10 @@ bool readDocument(const std::string& archive, const Document& document, std::vec
 using DocumentFloor = std::function<bool(std::size_t document)>;
 
 // Times every document kRounds times and prints the book's JSON object, with the elements counted in all rounds
-// (`elements`, may be null) per round; false when a document cannot be read.
+// (`elements`, may be null) per round and `extra` (fields, each led by ", ") at its end; false when a document
+// cannot be read.
 bool printFloor(const std::string& path, const std::vector<std::string>& names, const DocumentFloor& readDocument,
-                const int64_t* elements)
+                const int64_t* elements, const std::string& extra = std::string())
 {
     std::vector<double> best(names.size(), 1e300);
     for (int round = 0; round < kRounds; ++round) {
@@ -140,9 +142,9 @@ bool printFloor(const std::string& path, const std::vector<std::string>& names, 
     };
     getrusage(RUSAGE_SELF, &usage);
     std::printf("{\"book\": \"%s\", \"documents\": %zu, \"elements\": %lld, \"document_ms\": [%s], "
-                "\"first_document_ms\": %.3f, \"all_documents_ms\": %.3f, \"peak_rss_kb\": %ld}\n",
+                "\"first_document_ms\": %.3f, \"all_documents_ms\": %.3f, \"peak_rss_kb\": %ld%s}\n",
                 path.c_str(), names.size(), static_cast<long long>(elements != nullptr ? *elements / kRounds : 0),
-                list.c_str(), best.empty() ? 0.0 : best[0], total, usage.ru_maxrss);
+                list.c_str(), best.empty() ? 0.0 : best[0], total, usage.ru_maxrss, extra.c_str());
     std::fflush(stdout);
     return true;
 }
@@ -233,8 +235,36 @@ bool isUtf8(const unsigned char* bytes, std::size_t size)
     return true;
 }
 
-bool txtFloor(const std::string& path, int index)
+bool txtFloor(const std::string& book, int index)
 {
+    // The scan keeps its result in a cache folder, and a book not in UTF-8 needs a UTF-8 copy: a temporary folder.
+    char folder[] = "/tmp/engine-floor-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::printf("{\"book\": \"%s\", \"error\": \"cannot make a work folder\"}\n", book.c_str());
+        return false;
+    }
+    struct RemoveFolder
+    {
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    } removeFolder {folder};
+    // The engine reads the book as the shelf stores it, in UTF-8; the conversion is the shelf's, made once when
+    // the book is added, so it is reported apart from the floor of an opening.
+    TxtBookCopy copy;
+    {
+        std::string error;
+        const std::string copyFolder = std::string(folder) + "/book";
+        std::filesystem::create_directories(copyFolder);
+        if (!copy.prepare(book, copyFolder, &error)) {
+            std::printf("{\"book\": \"%s\", \"error\": \"%s\"}\n", book.c_str(), error.c_str());
+            return false;
+        }
+    }
+    const std::string& path = copy.path();
     BookInfo info;
     info.bookId = "engine-floor-" + std::to_string(index);
     info.bookPath = path;
@@ -243,27 +273,14 @@ bool txtFloor(const std::string& path, int index)
     std::vector<std::pair<int64_t, int64_t>> chapters; // byte ranges
     std::vector<std::string> names;
     {
-        // The scan keeps its result in a cache folder: a temporary one.
-        char folder[] = "/tmp/engine-floor-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            std::printf("{\"book\": \"%s\", \"error\": \"cannot make a work folder\"}\n", path.c_str());
-            return false;
-        }
-        struct RemoveFolder
-        {
-            ~RemoveFolder()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);
-            }
-            std::string path;
-        } removeFolder {folder};
-        BenchClientService client(info, std::string(folder) + "/", ReadAreaConfig());
+        const std::string scanFolder = std::string(folder) + "/scan/";
+        std::filesystem::create_directories(scanFolder);
+        BenchClientService client(info, scanFolder, ReadAreaConfig());
         std::string error;
         TxtService txt(&info, std::string(), &client, PlatformType::Linux, &error, 0);
         std::string message;
         if (!txt.init(&message)) {
-            std::printf("{\"book\": \"%s\", \"error\": \"%s\"}\n", path.c_str(), message.c_str());
+            std::printf("{\"book\": \"%s\", \"error\": \"%s\"}\n", book.c_str(), message.c_str());
             return false;
         }
         const std::shared_ptr<BookModel> model = getBookModel(info);
@@ -279,13 +296,16 @@ bool txtFloor(const std::string& path, int index)
     }
     const int file = ::open(path.c_str(), O_RDONLY);
     if (file < 0) {
-        std::printf("{\"book\": \"%s\", \"error\": \"cannot open the file\"}\n", path.c_str());
+        std::printf("{\"book\": \"%s\", \"error\": \"cannot open the file\"}\n", book.c_str());
         return false;
     }
     std::vector<unsigned char> buffer;
     int64_t validBytes = 0;
+    char extra[160];
+    std::snprintf(extra, sizeof(extra), ", \"encoding\": \"%s\", \"converted_to_utf8\": %s, \"conversion_ms\": %.3f",
+                  copy.encoding().c_str(), copy.converted() ? "true" : "false", copy.conversionMs());
     const bool read = printFloor(
-        path, names,
+        book, names,
         [&](std::size_t i) {
             const int64_t size = chapters[i].second - chapters[i].first;
             buffer.resize(static_cast<std::size_t>(size));
@@ -298,14 +318,13 @@ bool txtFloor(const std::string& path, int index)
                 }
                 done += count;
             }
-            // A file that is not UTF-8 is read all the same (the engine converts nothing either); the bytes that
-            // pass count as the book's elements.
+            // The bytes that pass count as the book's elements.
             if (isUtf8(buffer.data(), buffer.size())) {
                 validBytes += size;
             }
             return true;
         },
-        &validBytes);
+        &validBytes, extra);
     ::close(file);
     return read;
 }

@@ -127,6 +127,9 @@ def measure(book, bench, floor, layout, env, page_width, height, font_size):
         "qt_base_mb": base_mb,
         "added_rss_mb": rss_mb - base_mb if e else None,
         "mutool_rss_mb": mutool_rss / 1024.0 if mutool_rss is not None else None,
+        "encoding": f.get("encoding"),
+        "converted_to_utf8": f.get("converted_to_utf8"),
+        "conversion_ms": f.get("conversion_ms"),
     }
     return row, code == 0 and e.get("result") == 0
 
@@ -236,6 +239,10 @@ def main():
             return "%s -" % label
         return "%s %.2f (%s)" % (label, value, totals[name + "_book"])
 
+    for row in rows:
+        if row.get("converted_to_utf8"):
+            print("%s: %s, read as its UTF-8 copy, as the shelf stores it (conversion %.2f ms when it is added, "
+                  "in neither full nor floor)" % (row["book"], row["encoding"], row["conversion_ms"] or 0.0))
     print("summary: " + "; ".join([part("worst full/floor", "worst_full_per_floor"),
                                    part("worst mutool/full", "worst_mutool_per_full"),
                                    part("worst cached speed-up", "worst_cached_speedup"),

@@ -29,6 +29,8 @@ constexpr std::size_t kVersionOffset = 4;
 constexpr std::size_t kBookSizeOffset = 8;
 constexpr std::size_t kBookModifiedOffset = 12;
 constexpr std::size_t kBlockCountOffset = 16;
+constexpr std::size_t kRecordCountOffset = 20;
+constexpr std::size_t kCheckSumOffset = 24;
 
 // The whole content of a plain file through the file-system manager; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes)
@@ -47,8 +49,8 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes)
     return true;
 }
 
-// Writes `bytes` to `path` under a unique temporary name, flushes them to the disk and renames the file into
-// place. On failure the temporary file is removed and *error names the cause.
+// Writes `bytes` to `path` under a unique temporary name and renames the file into place. On failure the
+// temporary file is removed and *error names the cause.
 bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
 {
     // Unique per writer: two openings of one book may save its cache at the same time, and neither may empty or
@@ -74,10 +76,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<unsigned cha
     if (written && std::fflush(file) != 0) {
         written = false;
     }
-    // The rename must never make a file visible whose bytes are still only in the page cache.
-    if (written && fsync(fileno(file)) != 0) {
-        written = false;
-    }
+    // Not flushed to the disk: a file cut short by a crash is refused at load by its record count and check sum.
     const int writeError = errno;
     if (std::fclose(file) != 0) {
         written = false;
@@ -195,8 +194,9 @@ BookDataCacheService::CheckResult BookDataCacheService::checkCache()
     }
     if (ByteOrderUtil::readUInt32LE(header + kVersionOffset) != kFormatVersion) {
         // Written by a build that parsed books differently: its block files hold other paragraphs and styles.
-        m_logger->info(m_tag, "cache file stale : version " + intToString(static_cast<int32_t>(
-                                  ByteOrderUtil::readUInt32LE(header + kVersionOffset))));
+        m_logger->info(m_tag,
+                       "cache file stale : version "
+                           + intToString(static_cast<int32_t>(ByteOrderUtil::readUInt32LE(header + kVersionOffset))));
         return result;
     }
     if (!headerMatchesBook(header)) {
@@ -222,6 +222,15 @@ std::string BookDataCacheService::getCacheTypeName(int32_t type)
     }
 }
 
+uint32_t BookDataCacheService::checkSum(const unsigned char* bytes, std::size_t size)
+{
+    uint32_t sum = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        sum = (sum ^ bytes[i]) * 16777619u;
+    }
+    return sum;
+}
+
 bool BookDataCacheService::loadCache()
 {
     File cacheFile(m_cacheFilePath);
@@ -232,6 +241,15 @@ bool BookDataCacheService::loadCache()
     std::vector<unsigned char> bytes;
     if (!readWholeFile(m_cacheFilePath, &bytes)) {
         m_logger->info(m_tag, "cache file open fail, path :" + m_cacheFilePath);
+        return false;
+    }
+    const std::size_t recordBytes = bytes.size() >= kHeaderSize ? bytes.size() - kHeaderSize : 0;
+    if (bytes.size() < kHeaderSize
+        || static_cast<uint64_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset)) * kRecordSize
+            > recordBytes
+        || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset)
+            != checkSum(bytes.data() + kHeaderSize, recordBytes)) {
+        m_logger->info(m_tag, "cache file torn : fewer records than its header counts, or another check sum");
         return false;
     }
     m_logger->info(m_tag, "readParagraph  : " + kDashes);
@@ -307,6 +325,9 @@ bool BookDataCacheService::saveToCache()
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBookModifiedOffset, bookModified);
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBlockCountOffset,
                                  static_cast<uint32_t>(m_bookModel->getHtmlFileCount()));
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kRecordCountOffset, static_cast<uint32_t>(recordCount));
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kCheckSumOffset,
+                                 checkSum(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize));
 
     std::string error;
     if (!writeFileAtomically(m_cacheFilePath, bytes, &error)) {

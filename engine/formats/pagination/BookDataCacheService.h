@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKDATACACHESERVICE_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKDATACACHESERVICE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,9 @@ class BookModel;
 //   8       4      u32 size of the book file (low 32 bits) when the cache was written
 //   12      4      u32 modification time of the book file (seconds since 1970) when the cache was written
 //   16      4      u32 number of blocks of the book
-//   20      20     zeros
+//   20      4      u32 number of records (n)
+//   24      4      u32 check sum of every byte after the header (32-bit FNV-1a)
+//   28      12     zeros
 //   40      8 * n  records: u32 paragraph key (block * 100000 + paragraph), u32 byte address of the
 //                  paragraph's first record in its block file; block by block in ascending order, each block's
 //                  paragraphs in ascending order
@@ -27,8 +30,12 @@ class BookModel;
 // and modification time and the block count match the header, and every block cache file (block folder + block
 // index + ".cache") exists.
 // Files are written whole under a temporary name and renamed over the cache file, so a cache file is either
-// complete or absent. A table that the format cannot hold exactly (a block of 100,000 paragraphs or more, a
-// block index whose keys pass 32 bits, an address of 2 GiB or more) is not written at all.
+// complete or absent while the system runs. They are not flushed to the disk before the rename (that took longer
+// than the rest of a small book's parse): after a crash the file may hold fewer bytes than written, or zeros in
+// their place, so a load trusts the records only when the file holds all n of them and their check sum matches
+// (otherwise it loads nothing and the parse records the book again). A table that the format cannot hold exactly (a
+// block of 100,000 paragraphs or more, a block index whose keys pass 32 bits, an address of 2 GiB or more) is not
+// written at all.
 //
 // A short-lived object made per check, load or save. Thread-safety: none of its own; the parse runs it on the
 // parse's own thread before the pagination threads start or after both have been joined.
@@ -59,8 +66,10 @@ public:
     // version 11 writes a style's integer outside -128..127, or 58 or 59 (the separators' bytes), in six units;
     // version 12 writes negative list item numbers, counts reversed lists down and takes li values, numbers an
     // item whose nested list is wrapped in a block on the nested list's first line, and writes the markers of
-    // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18).
-    static constexpr uint32_t kFormatVersion = 13;
+    // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18);
+    // version 14 records the record count and check sum in the header (the file is no longer flushed to the disk
+    // before its rename), the records themselves unchanged.
+    static constexpr uint32_t kFormatVersion = 14;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
@@ -88,8 +97,13 @@ public:
     static std::string getCacheTypeName(int32_t type);
 
     // Adds every record of the file to the book model's address table: only for blocks that have an address
-    // map there, and never replacing an address a paragraph already has. True when the file was read.
+    // map there, and never replacing an address a paragraph already has. True when the file was read; false,
+    // with nothing added, when it cannot be read or is torn (shorter than its header says, or its check sum
+    // differs).
     bool loadCache();
+
+    // The check sum of the header (32-bit FNV-1a) over `size` bytes.
+    static uint32_t checkSum(const unsigned char* bytes, std::size_t size);
 
     // Writes the book model's address table to the cache file (through a temporary file and a rename). False,
     // with a log line, when the table cannot be held by the format (nothing is written then) or a file

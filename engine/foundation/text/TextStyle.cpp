@@ -309,6 +309,24 @@ bool isNumberByte(char c)
     return (c >= '0' && c <= '9') || c == '.';
 }
 
+// layoutReadValue() without the values kept.
+double readBackValue(double value)
+{
+    char text[400];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+    if (printed.ec != std::errc()) {
+        return 0;
+    }
+    double number = 0;
+    const std::from_chars_result read = std::from_chars(text, printed.ptr, number);
+    if (read.ec == std::errc::result_out_of_range) {
+        number = std::numeric_limits<double>::infinity();
+    } else if (read.ec != std::errc()) {
+        return 0;
+    }
+    return static_cast<double>(toSingle(number + 0.00001));
+}
+
 } // namespace
 
 TextStyle::TextStyle()
@@ -603,19 +621,28 @@ int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
 
 double TextStyle::layoutReadValue(double value)
 {
-    char text[400];
-    const std::to_chars_result printed = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
-    if (printed.ec != std::errc()) {
-        return 0;
+    // Printing and reading back costs some hundred instructions, and a book's paragraphs ask the same few values
+    // over and over (the style sheet's font size and line height): each thread keeps the last few it read.
+    struct Read
+    {
+        uint64_t bits = 0;
+        double number = 0;
+        bool kept = false;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local Read reads[kKept];
+    thread_local std::size_t nextRead = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (const Read& read : reads) {
+        if (read.kept && read.bits == bits) {
+            return read.number;
+        }
     }
-    double number = 0;
-    const std::from_chars_result read = std::from_chars(text, printed.ptr, number);
-    if (read.ec == std::errc::result_out_of_range) {
-        number = std::numeric_limits<double>::infinity();
-    } else if (read.ec != std::errc()) {
-        return 0;
-    }
-    return static_cast<double>(toSingle(number + 0.00001));
+    const double number = readBackValue(value);
+    reads[nextRead] = {bits, number, true};
+    nextRead = (nextRead + 1) % kKept;
+    return number;
 }
 
 int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)

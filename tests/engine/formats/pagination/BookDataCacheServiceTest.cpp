@@ -38,6 +38,16 @@ std::string u32Bytes(uint32_t value)
     return bytes;
 }
 
+// 32-bit FNV-1a of `bytes`, the check sum the header carries of the records.
+uint32_t fnv1a(const std::string& bytes)
+{
+    uint32_t sum = 2166136261u;
+    for (const char c : bytes) {
+        sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return sum;
+}
+
 // A book of `blockCount` blocks whose model, book file and block files live in a temporary folder.
 class BookDataCacheServiceTest : public ::testing::Test
 {
@@ -93,14 +103,15 @@ protected:
         EXPECT_EQ(readWholeFile(m_cachePath), before);
     }
 
-    // The 40-byte header a valid cache of the current book file carries.
-    std::string validHeader(uint32_t blockCount)
+    // The 40-byte header a valid cache of the current book file carries before `records` (8 bytes each).
+    std::string validHeader(uint32_t blockCount, const std::string& records = std::string())
     {
         struct stat status = {};
         EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
         return u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
             + u32Bytes(static_cast<uint32_t>(status.st_size)) + u32Bytes(static_cast<uint32_t>(status.st_mtime))
-            + u32Bytes(blockCount) + std::string(20, '\0');
+            + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + u32Bytes(fnv1a(records))
+            + std::string(12, '\0');
     }
 
     TempFolder m_folder;
@@ -119,7 +130,9 @@ TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytes
     ASSERT_EQ(bytes.size(), 80u);
     EXPECT_EQ(u32At(bytes, 0), 1u);
     EXPECT_EQ(u32At(bytes, 4), BookDataCacheService::kFormatVersion);
-    EXPECT_EQ(bytes.substr(8, 32), validHeader(2).substr(8, 32)); // book size, time, block count, zeros
+    // Book size, time, block count, record count, check sum, zeros.
+    EXPECT_EQ(bytes.substr(8, 32), validHeader(2, bytes.substr(40)).substr(8, 32));
+    EXPECT_EQ(u32At(bytes, 20), 5u);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 120}, {2, 260}, {100000, 0}, {100001, 64}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -208,7 +221,7 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
 {
     const std::string records = u32Bytes(0) + u32Bytes(10) + u32Bytes(1) + u32Bytes(20) + u32Bytes(500000)
         + u32Bytes(30) + u32Bytes(100000) + u32Bytes(0x80000000u) + "abc";
-    m_folder.writeFile("cache/book.p", validHeader(2) + records);
+    m_folder.writeFile("cache/book.p", validHeader(2, records) + records);
     ASSERT_TRUE(m_model->insertParagraphAddress(0, 1, 99));
 
     ASSERT_TRUE(service().loadCache());
@@ -217,6 +230,43 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
     // A stored address is a signed 32-bit value.
     EXPECT_EQ(table.at(1), (std::map<int64_t, int64_t> {{0, -2147483648LL}}));
     EXPECT_EQ(table.count(5), 0u);
+}
+
+// The file is not flushed to the disk before its rename: after a crash it may be cut short or hold zeros where
+// records were. Such a file loads nothing, so the parse records the book again instead of trusting a part of it.
+TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string whole = readWholeFile(m_cachePath);
+    ASSERT_EQ(whole.size(), 80u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string flipped = whole;
+    flipped[52] = static_cast<char>(flipped[52] ^ 0x01);
+    const std::vector<Case> cases = {
+        {"cut inside a record", whole.substr(0, 60)},
+        {"cut after two records", whole.substr(0, 56)},
+        {"only the header", whole.substr(0, 40)},
+        {"records zeroed", whole.substr(0, 40) + std::string(40, '\0')},
+        {"one address changed", flipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(2);
+        m_folder.writeFile("cache/book.p", c.bytes);
+        EXPECT_FALSE(service().loadCache());
+        EXPECT_EQ(m_model->getParagraphCount(0), 0);
+        EXPECT_EQ(m_model->getParagraphCount(1), 0);
+    }
+    makeModel(2);
+    m_folder.writeFile("cache/book.p", whole);
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getParagraphCount(0), 3);
+    EXPECT_EQ(m_model->getParagraphCount(1), 2);
 }
 
 TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCacheStays)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -919,6 +920,91 @@ INSTANTIATE_TEST_SUITE_P(SharedBooks, TxtBookTextTest, ::testing::ValuesIn(kTxtB
                              }
                              return name;
                          });
+
+// What a parse left of a TXT book, in one number (64-bit FNV-1a): the bytes of every block file, the paragraph
+// address table and where every page starts. Stored positions point into all three.
+uint64_t parseDigest(const std::string& cache, BookModel& model)
+{
+    uint64_t digest = 14695981039346656037ull;
+    const auto add = [&digest](const std::string& bytes) {
+        for (const char c : bytes) {
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+    };
+    add(std::to_string(model.getHtmlFileCount()) + " blocks;");
+    for (int32_t block = 0; block < model.getHtmlFileCount(); ++block) {
+        add(readWholeFile(cache + std::to_string(block) + ".cache"));
+        for (int32_t p = 0; p < model.getParagraphCount(block); ++p) {
+            add(std::to_string(model.getParagraphAddress(block, p)) + ",");
+        }
+        const std::shared_ptr<const BlockPageMap> pages = model.getBlockPageMap(block);
+        add(";" + std::to_string(pages ? pages->pageCount : -1) + ":");
+        if (pages) {
+            for (const auto& page : pages->pages) {
+                add(std::to_string(page.first) + "=" + std::to_string(page.second.getCurrentNumber()) + ",");
+            }
+        }
+    }
+    return digest;
+}
+
+// The block files, paragraph addresses and page starts of every shared TXT book are those the engine has always
+// made of it: positions stored in marks, notes and caches keep pointing where they did.
+TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
+{
+    const TxtBook& param = GetParam();
+    const std::string text
+        = textPart(importedText(readWholeFile(testDataPath(std::string("txt/") + param.file)), param.encoding),
+                   param.part, param.parts);
+    const std::string book = m_folder.writeFile("book.txt", text);
+    const std::string cache = cacheFolder("cache");
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    const std::string name = std::string(param.file) + " " + std::to_string(param.part);
+    const std::map<std::string, uint64_t> expected = {
+        {"moby-dick.txt 0", 257967212141282566ull},
+        {"moby-dick.txt 1", 11643606450320330812ull},
+        {"moby-dick.txt 2", 16704410448519964517ull},
+        {"moby-dick.txt 3", 3889883843777996923ull},
+        {"moby-dick.txt 4", 732285007933261081ull},
+        {"moby-dick.txt 5", 13313344897325059883ull},
+        {"sanguo-full-utf8.txt 0", 1738422836532645598ull},
+        {"sanguo-full-utf8.txt 1", 4867614236155665991ull},
+        // The same text in five encodings, imported as the shelf imports it.
+        {"sanguo-gb18030.txt 0", 121862831885496919ull},
+        {"sanguo-utf16be-bom.txt 0", 121862831885496919ull},
+        {"sanguo-utf16le-bom.txt 0", 121862831885496919ull},
+        {"sanguo-utf8-bom.txt 0", 121862831885496919ull},
+        {"sanguo-utf8.txt 0", 121862831885496919ull},
+    };
+    ASSERT_EQ(expected.count(name), 1u) << name;
+    EXPECT_EQ(parseDigest(cache, *opened->model()), expected.at(name)) << name;
+}
+
+// A text with every kind of line a TXT file brings: blank lines, CR LF, lone CR, tabs, leading blanks (ASCII and
+// ideographic), a line of 20,000 characters, chapter titles, markup characters, control bytes and stray bytes.
+TEST_F(TxtServiceTest, OddLinesGiveTheRecordsAndPagesOfEarlierBuilds)
+{
+    std::string text = "Before any title\r\n\r\n\tA tab\there & there < > \"quoted\" 'single'\r\n"
+                       "   three leading blanks\rlone carriage return\r\r\n";
+    text += "\xE3\x80\x80\xE3\x80\x80ideographic indent, then a form feed \x0C and a stray byte \xFF end\n";
+    text += "第一章 风起\n\n\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += "word&<>" + std::to_string(i % 10) + "  ";
+    }
+    text += "\n天下大势，分久必合，合久必分。\t&amp; &lt;\n";
+    text += "1. Introduction\r\n";
+    text += "   \n\t\n\xE3\x80\x80\n";
+    text += "An ending line without a line end, U+FFFE \xEF\xBF\xBE and a cut character \xE4\xB8";
+    const std::string book = m_folder.writeFile("odd.txt", text);
+    const std::string cache = cacheFolder("cache");
+    auto opened = reader(book, cache);
+    ASSERT_TRUE(opened->open()) << opened->error();
+    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    EXPECT_EQ(opened->model()->getHtmlFileCount(), 3);
+    EXPECT_EQ(parseDigest(cache, *opened->model()), 17528731019183265688ull);
+}
 
 // The files the reader will build into its resources hold what the engine expects of them.
 TEST(TxtServiceResources, ProductCopiesMatchWhatTheEngineExpects)

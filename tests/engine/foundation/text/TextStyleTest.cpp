@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -497,6 +498,30 @@ TEST(TextStyleTest, InstanceCountersStayBalancedAcrossThreads)
 
     EXPECT_EQ(TextStyle::createdCount() - createdBefore, 2 * kPerThread);
     EXPECT_EQ(TextStyle::deletedCount() - deletedBefore, 2 * kPerThread);
+}
+
+// A length as the layout reads it back: the six-decimal text, plus 0.00001, in single precision. Asked in turn
+// for more values than a thread keeps, and again in another order, every answer is the one for its own value.
+TEST(TextStyleTest, LengthsReadBackAsTheLayoutReadsThemWhateverWasAskedBefore)
+{
+    const std::vector<std::pair<double, float>> cases = {
+        {1.4 * 1.5, 2.10001f}, {1.0, 1.00001f},        {1.5, 1.50001f},          {0.0, 0.00001f},
+        {-0.0, 0.00001f},      {0.85 * 0.8, 0.68001f}, {2.5 / 6 * 2, 0.833343f}, {1e9, 1000000000.0f},
+        {0.0000004, 0.00001f}, {0.0000006, 0.000011f}, {-1.25, -1.24999f},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            // Forwards, backwards, then every other one.
+            const std::size_t at = round == 0 ? i : round == 1 ? cases.size() - 1 - i : (i * 2) % cases.size();
+            SCOPED_TRACE(std::to_string(round) + " " + std::to_string(cases[at].first));
+            EXPECT_EQ(TextStyle::layoutReadValue(cases[at].first), static_cast<double>(cases[at].second));
+            EXPECT_EQ(TextStyle::layoutReadValue(cases[at].first), static_cast<double>(cases[at].second));
+        }
+    }
+    // Each thread keeps its own values.
+    std::thread other([]() { EXPECT_EQ(TextStyle::layoutReadValue(3.25), static_cast<double>(3.25001f)); });
+    other.join();
+    EXPECT_EQ(TextStyle::layoutReadValue(3.25), static_cast<double>(3.25001f));
 }
 
 } // namespace
