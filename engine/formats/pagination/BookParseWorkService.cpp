@@ -369,28 +369,18 @@ int32_t BookParseWorkService::startThread(int32_t blockIndex, int64_t number, co
         return kParseFailed;
     }
 
-    // Both threads are joinable and joined here, whatever happens: nothing they use is released before.
-    std::thread forwardThread;
+    // The backward direction runs on a thread of its own, the forward one on the calling thread: the calling
+    // thread's heap and loaded fonts serve the forward direction instead of a third thread building its own. The
+    // backward thread is joined here, whatever happens: nothing it uses is released before.
     std::thread backwardThread;
     try {
-        forwardThread = std::thread([this]() { runDirection(parameterF.get(), true); });
+        backwardThread = std::thread([this]() { runDirection(parameterB.get(), false); });
     } catch (const std::exception& e) {
-        parameterF->success = false;
-        parameterF->errorMessage = std::string("cannot start the forward thread : ") + e.what();
-        m_logger->error(m_tag, parameterF->errorMessage);
+        parameterB->success = false;
+        parameterB->errorMessage = std::string("cannot start the backward thread : ") + e.what();
+        m_logger->error(m_tag, parameterB->errorMessage);
     }
-    if (forwardThread.joinable()) {
-        try {
-            backwardThread = std::thread([this]() { runDirection(parameterB.get(), false); });
-        } catch (const std::exception& e) {
-            parameterB->success = false;
-            parameterB->errorMessage = std::string("cannot start the backward thread : ") + e.what();
-            m_logger->error(m_tag, parameterB->errorMessage);
-        }
-    }
-    if (forwardThread.joinable()) {
-        forwardThread.join();
-    }
+    runDirection(parameterF.get(), true);
     if (backwardThread.joinable()) {
         backwardThread.join();
     }

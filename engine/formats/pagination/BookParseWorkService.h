@@ -23,9 +23,9 @@ struct ParseParameter;
 //    addresses) or is still valid from an earlier opening; before recording, an old cache file is removed, so
 //    that a recording that does not complete leaves no cache vouching for half-written block files;
 // 2. parses the blocks (content files, numbered from 0 in reading order) from the target's block to the last one
-//    on a forward thread and from the block before the target down to block 0 on a backward thread, each
-//    direction with its own XHTML parser, book reader and book parser; a parse from the very beginning
-//    (number 0) runs the forward direction alone on the calling thread and starts no thread;
+//    on the calling thread and from the block before the target down to block 0 on a backward thread at the same
+//    time, each direction with its own XHTML parser, book reader and book parser; a parse from the very beginning
+//    (number 0) runs the forward direction alone and starts no thread;
 // 3. calls ClientService::finishPart on the forward direction once the pages around the target exist: right
 //    after the block holding a link's anchor, or up to three blocks after the target's block; a target in a
 //    block without pages is reported as the first page after it. For a target by position the report does not
@@ -36,7 +36,7 @@ struct ParseParameter;
 //    laid out. Afterwards the block's part is published again now and then (whenever half as many pages again
 //    are finished) until its complete page map replaces it; a block that fails or is cancelled after such a
 //    publication is left with an empty page map;
-// 4. joins both threads, merges the backward anchors into the forward maps, numbers all pages from 1, calls
+// 4. joins the backward thread, merges the backward anchors into the forward maps, numbers all pages from 1, calls
 //    ClientService::finishParse and, when it recorded the text model and succeeded, saves the paragraph cache
 //    (not when a page start's paragraph or element index reached 100,000: position numbers cannot tell such
 //    places apart, so the book is recorded again at every opening).

@@ -102,9 +102,9 @@ void BookModel::clearData()
     m_blockFileStates.clear();
     m_logger->debug(kClearTag, "~addressTable finish !!");
     m_logger->debug(kClearTag, "~blockIndexDataFileMap finish !!");
-    m_addressPageIndexMap.clear();
-    m_addressPageIndexMap2.clear();
-    m_logger->debug(kClearTag, "~addressPageIndexMap finish !!");
+    m_anchorPlaces.clear();
+    m_backwardAnchorPlaces.clear();
+    m_logger->debug(kClearTag, "~anchorPlaces finish !!");
     m_hyperlinkIdAddressMap.clear();
     m_logger->debug(kClearTag, "~hyperlinkIdAddressMap finish !!");
     m_pageStyleMap.clear();
@@ -124,8 +124,6 @@ void BookModel::clearData()
     m_logger->debug(kClearTag, "~styleFileCache finish !!");
     m_styleFileVectorForRelease.clear();
     m_logger->debug(kClearTag, "~styleFileVectorForRelease finish !!");
-    m_addressPositionMap.clear();
-    m_addressPositionMap2.clear();
     {
         MutexLock fontLock(&m_fontMutex);
         m_fontFaceMap.clear();
@@ -373,39 +371,41 @@ BlockFileState BookModel::getBlockFileState(int32_t block) const
 void BookModel::recordAnchor(bool forward, const std::string& key, const PageAddress& page, const Position& position)
 {
     WriterMutexLock lock(&m_mapsMutex);
-    (forward ? m_addressPositionMap : m_addressPositionMap2).emplace(key, position);
-    (forward ? m_addressPageIndexMap : m_addressPageIndexMap2)[key] = page;
+    const auto entry
+        = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).try_emplace(key, AnchorPlace {position, page});
+    if (!entry.second) {
+        entry.first->second.page = page;
+    }
 }
 
 bool BookModel::getAddressPageIndex(const std::string& key, PageAddress* page, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const std::map<std::string, PageAddress>& map = forward ? m_addressPageIndexMap : m_addressPageIndexMap2;
+    const std::map<std::string, AnchorPlace>& map = forward ? m_anchorPlaces : m_backwardAnchorPlaces;
     const auto entry = map.find(key);
     if (entry == map.end()) {
         return false;
     }
-    *page = entry->second;
+    *page = entry->second.page;
     return true;
 }
 
 bool BookModel::getAddressPosition(const std::string& key, Position* position, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const std::map<std::string, Position>& map = forward ? m_addressPositionMap : m_addressPositionMap2;
+    const std::map<std::string, AnchorPlace>& map = forward ? m_anchorPlaces : m_backwardAnchorPlaces;
     const auto entry = map.find(key);
     if (entry == map.end()) {
         return false;
     }
-    *position = entry->second;
+    *position = entry->second.position;
     return true;
 }
 
 void BookModel::combineAddressMaps()
 {
     WriterMutexLock lock(&m_mapsMutex);
-    m_addressPageIndexMap.insert(m_addressPageIndexMap2.begin(), m_addressPageIndexMap2.end());
-    m_addressPositionMap.insert(m_addressPositionMap2.begin(), m_addressPositionMap2.end());
+    m_anchorPlaces.insert(m_backwardAnchorPlaces.begin(), m_backwardAnchorPlaces.end());
 }
 
 bool BookModel::addHyperlink(int32_t block, int32_t linkNumber, const std::string& target)

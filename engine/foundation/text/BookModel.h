@@ -203,7 +203,7 @@ public:
     BlockFileState getBlockFileState(int32_t block) const;
 
     // Anchors ("file#id", or a content file name for the start of a file). Each direction records into its own
-    // pair of maps (forward: the main maps, backward: the second maps). The position of a key keeps its first
+    // map (forward: the main map, backward: the second map). The position of a key keeps its first
     // record, the page its last one.
     void recordAnchor(bool forward, const std::string& key, const PageAddress& page, const Position& position);
     // Looks a key up in the main maps (forward plus merged entries) or, with forward false, in the backward maps.
@@ -285,10 +285,15 @@ private:
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;
     std::map<int32_t, std::map<int64_t, int64_t>> m_addressTable GUARDED_BY(m_mapsMutex);
     std::map<int32_t, BlockFileState> m_blockFileStates GUARDED_BY(m_mapsMutex);
-    std::map<std::string, PageAddress> m_addressPageIndexMap GUARDED_BY(m_mapsMutex);
-    std::map<std::string, PageAddress> m_addressPageIndexMap2 GUARDED_BY(m_mapsMutex);
-    std::map<std::string, Position> m_addressPositionMap GUARDED_BY(m_mapsMutex);
-    std::map<std::string, Position> m_addressPositionMap2 GUARDED_BY(m_mapsMutex);
+    // An anchor's place: the position of its first record and the page of its last one. One entry holds both, so
+    // that a book with thousands of anchors keeps each key once.
+    struct AnchorPlace
+    {
+        Position position;
+        PageAddress page;
+    };
+    std::map<std::string, AnchorPlace> m_anchorPlaces GUARDED_BY(m_mapsMutex); // forward, then merged
+    std::map<std::string, AnchorPlace> m_backwardAnchorPlaces GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, std::string>> m_hyperlinkIdAddressMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, std::string>> m_blockIndexImagePathMap GUARDED_BY(m_mapsMutex);
     std::vector<int64_t> m_forwardPageList GUARDED_BY(m_mapsMutex);

@@ -309,7 +309,9 @@ TEST_F(BookParseWorkServiceTest, PageStylesCanBeReadWhilePaginationMergesBodySty
     RecordProperty("styleReads", static_cast<int>(seen));
 }
 
-TEST_F(BookParseWorkServiceTest, MidBookParseRunsBothDirectionsOnTwoThreadsAndJoinsThem)
+// The forward direction reuses the calling thread (its heap and its loaded fonts); only the backward one gets a
+// thread of its own, joined before the parse returns.
+TEST_F(BookParseWorkServiceTest, MidBookParseRunsForwardOnTheCallingThreadAndBackwardOnAJoinedThread)
 {
     writeBook(eightChapters());
     open();
@@ -326,9 +328,8 @@ TEST_F(BookParseWorkServiceTest, MidBookParseRunsBothDirectionsOnTwoThreadsAndJo
     const std::set<std::thread::id> backward = m_client->measuringThreads()[1];
     ASSERT_EQ(forward.size(), 1u);
     ASSERT_EQ(backward.size(), 1u);
-    EXPECT_NE(*forward.begin(), std::this_thread::get_id());
+    EXPECT_EQ(*forward.begin(), std::this_thread::get_id());
     EXPECT_NE(*backward.begin(), std::this_thread::get_id());
-    EXPECT_NE(*forward.begin(), *backward.begin());
     EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {*forward.begin()});
     EXPECT_EQ(m_client->finishParseThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
     EXPECT_EQ(m_client->events(), (std::vector<std::string> {"finishPart", "finishParse"}));
