@@ -322,8 +322,6 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
         // neither the rest after the nested list nor a table takes them again.
         {"<ol><li><p></p><ul><li>b</li></ul><p>c</p></li><li>d</li></ol>",
          {{"", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
-        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
-         {{"", 5, 1, 2.0}, {"", 0, -1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
         // A list in a cell of a table in an item: the rest of the cell stays in the cell, the rest of the item
         // after the table goes on without a number or marker.
         {"<ol><li><table><tr><td>t<ul><li>b</li></ul>c</td></tr></table>e</li><li>d</li></ol>",
@@ -381,6 +379,13 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
          {{"a", 5, 1, 4.0, 5, 1}, {"d", 5, 2, 2.0}}},
         {"<ol><li><div><ol><li><div><ul><li>a</li></ul></div></li></ol></div></li></ol>",
          {{"a", 4, 1, 6.0, 5, 1, 5, 1}}},
+        // A table that blocks still open around it wrap carries the item's marker and number: no empty numbered
+        // paragraph before it.
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
+        {"<ol><li>x</li><li><div class=\"w\"><div><table><tr><td>t</td></tr></table>after</div></div></li>"
+         "<li>d</li></ol>",
+         {{"x", 5, 1, 2.0}, {"", 5, 2, 2.0}, {"t", 0, -1, -1.0}, {"after", 0, -1, 2.0}, {"d", 5, 3, 2.0}}},
         // A table standing for the nested list's first item carries both markers.
         {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
          {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
