@@ -193,11 +193,19 @@ TEST_F(XHTMLTagListActionTest, AReversedListCountsOnlyTheItemsItNumbers)
         // An item opening inside an item of the same list ends the one it opens in (numbered only by what came
         // before it).
         {"<li>a</li><li><li>c</li></li><li>b</li>", {{"a", 3}, {"c", 2}, {"b", 1}}},
+        // Items that show nothing by what only the parser knows: hidden by a class of the document's style sheet,
+        // holding only an empty anchor, holding only a picture the book lacks.
+        {"<li>a</li><li class=\"gone\">h</li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><a id=\"n\"></a></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><img src=\"missing.png\"/></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><a id=\"n\"></a>s</li><li class=\"gone\"><ol><li>h</li></ol></li><li>b</li>",
+         {{"a", 3}, {"s", 2}, {"b", 1}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.items);
         std::vector<std::pair<std::string, int32_t>> numbers;
-        for (const Item& item : items(std::string("<ol reversed=\"reversed\">") + test.items + "</ol>")) {
+        for (const Item& item : items(std::string("<ol reversed=\"reversed\">") + test.items + "</ol>",
+                                      "<style>.gone { display: none; }</style>")) {
             numbers.emplace_back(item.text, item.number);
         }
         EXPECT_EQ(numbers, test.numbers);
