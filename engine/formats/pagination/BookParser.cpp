@@ -1170,6 +1170,7 @@ void BookParser::addData(const std::string& text)
                 trailingLine = true;
             }
             elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
+            wrapLineStart = cut.nextElement;
             newLine(0);
             for (const LineBreakRule::Item& moved : carried) {
                 m_lineItems.push_back(moved);
@@ -1347,9 +1348,9 @@ void BookParser::addStyle(const TextStyle* style)
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
-        // extra line: the page layout skips a break that stands where a wrapped line starts, and so a page that
-        // the wrap opened at the break starts after it.
+        // A break after a line that wrapped on its own, before anything stands on the new line (the start and
+        // style of a run may stand between the two), opens no extra line: the page layout passes over such a break
+        // where a wrapped line starts, and so a page that the wrap opened there starts after it.
         if (!wrappedSinceBreak) {
             const int32_t room = currentOverplusHeight;
             const int32_t page = pageIndex;
@@ -1358,7 +1359,7 @@ void BookParser::addStyle(const TextStyle* style)
                 m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
             }
         } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
-                   && page->second == Position(blockIndex, paragraphIndex, elementIndex - 2)) {
+                   && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
             page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;
