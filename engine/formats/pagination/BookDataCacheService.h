@@ -67,9 +67,14 @@ public:
     // version 12 writes negative list item numbers, counts reversed lists down and takes li values, numbers an
     // item whose nested list is wrapped in a block on the nested list's first line, and writes the markers of
     // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18);
+    // version 13 drops the blanks before a line break with the wrap they stand at (not only a blank right at it);
     // version 14 records the record count and check sum in the header (the file is no longer flushed to the disk
     // before its rename), the records themselves unchanged.
-    static constexpr uint32_t kFormatVersion = 14;
+    // version 15 writes no empty numbered paragraph before a table that blocks wrap in a list item (the table's
+    // start carries the item's marker and number), and counts a reversed list down from the items the parser
+    // itself numbers (an item hidden by a style sheet's class, holding only an empty anchor or a missing picture
+    // is no longer counted).
+    static constexpr uint32_t kFormatVersion = 15;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

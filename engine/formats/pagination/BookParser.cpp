@@ -544,22 +544,23 @@ void BookParser::placeTableRow(int32_t height)
 void BookParser::placeRowAnchors(int32_t firstPage, const std::vector<TableRowSplit::Part>& parts)
 {
     const std::vector<std::vector<TableRowSplit::Line>>& lines = m_tableRow.cellLines();
+    const std::vector<int32_t>& starts = m_tableRow.cellStarts();
     for (const auto& [key, element] : m_rowAnchors) {
-        // The line that holds the element: the one starting last at or before it (the cells hold the row's
-        // elements one after the other, each cell's lines in order); the part that shows that line.
+        // The cell that holds the element: the last one starting at or before it (the cells hold the row's
+        // elements one after the other). The line of that cell that holds it: the one starting last at or before
+        // it, or its first line when it stands before that; the part that shows that line. A cell without lines
+        // (an empty one) stands on the row's first part, which shows its top.
         int32_t page = firstPage;
+        std::size_t cell = lines.size();
+        for (std::size_t c = 0; c < lines.size() && c < starts.size() && starts[c] <= element; ++c) {
+            cell = c;
+        }
         bool found = false;
-        int32_t latest = 0;
-        std::size_t cell = 0;
         std::size_t line = 0;
-        for (std::size_t c = 0; c < lines.size(); ++c) {
-            for (std::size_t j = 0; j < lines[c].size(); ++j) {
-                if (lines[c][j].element <= element && (!found || lines[c][j].element >= latest)) {
-                    found = true;
-                    latest = lines[c][j].element;
-                    cell = c;
-                    line = j;
-                }
+        if (cell < lines.size() && !lines[cell].empty()) {
+            found = true;
+            for (std::size_t j = 0; j < lines[cell].size() && lines[cell][j].element <= element; ++j) {
+                line = j;
             }
         }
         for (std::size_t k = 0; found && k < parts.size(); ++k) {
@@ -1169,6 +1170,7 @@ void BookParser::addData(const std::string& text)
                 trailingLine = true;
             }
             elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
+            wrapLineStart = cut.nextElement;
             newLine(0);
             for (const LineBreakRule::Item& moved : carried) {
                 m_lineItems.push_back(moved);
@@ -1346,9 +1348,9 @@ void BookParser::addStyle(const TextStyle* style)
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        // A break right after a line that wrapped on its own, before anything stands on the new line, opens no
-        // extra line: the page layout skips a break that stands where a wrapped line starts, and so a page that
-        // the wrap opened at the break starts after it.
+        // A break after a line that wrapped on its own, before anything stands on the new line (the start and
+        // style of a run may stand between the two), opens no extra line: the page layout passes over such a break
+        // where a wrapped line starts, and so a page that the wrap opened there starts after it.
         if (!wrappedSinceBreak) {
             const int32_t room = currentOverplusHeight;
             const int32_t page = pageIndex;
@@ -1357,7 +1359,7 @@ void BookParser::addStyle(const TextStyle* style)
                 m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
             }
         } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
-                   && page->second == Position(blockIndex, paragraphIndex, elementIndex - 2)) {
+                   && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
             page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;

@@ -271,6 +271,7 @@ private:
     bool isFirstContentElement = true;
     bool lineHasText = false;
     bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
+    int32_t wrapLineStart = 0; // the element the line the last wrap opened starts at
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;

@@ -140,6 +140,7 @@ int32_t TableRowLayout::endRow()
 
     std::vector<PlacedCell> cells;
     m_cellLines.clear();
+    m_cellStarts.clear();
     int32_t lineStart = -1; // the element the cell's current line starts with; -1 while it holds nothing
     // A line of the open cell is finished, `lineHeight` high, starting with `element`.
     const auto countLine = [this](int32_t lineHeight, int32_t element) {
@@ -214,6 +215,7 @@ int32_t TableRowLayout::endRow()
             openSpan = style.rowSpan;
             paddings = style.paddings;
             m_cellLines.emplace_back();
+            m_cellStarts.push_back(item.element);
             room = width - kCellPadding;
             p = kCellPadding;
             ++column;

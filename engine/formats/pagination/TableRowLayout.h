@@ -87,6 +87,9 @@ public:
     // The lines of each cell of the row that ended last (a cell spanning rows counts all its lines in the row it
     // starts in).
     const std::vector<std::vector<TableRowSplit::Line>>& cellLines() const { return m_cellLines; }
+    // The element each of those cells starts with (its region's start), in the same order: a cell without lines
+    // (an empty one) is found by it too.
+    const std::vector<int32_t>& cellStarts() const { return m_cellStarts; }
 
 private:
     enum class State { None, Started, Awaiting, Measured };
@@ -128,6 +131,7 @@ private:
     std::vector<PlacedCell> m_previousRow;
     int32_t m_element = 0; // the element the next item is
     std::vector<std::vector<TableRowSplit::Line>> m_cellLines;
+    std::vector<int32_t> m_cellStarts;
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_TABLEROWLAYOUT_H

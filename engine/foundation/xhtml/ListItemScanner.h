@@ -1,66 +1,69 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XHTML_LISTITEMSCANNER_H
 #define READCORE_ENGINE_FOUNDATION_XHTML_LISTITEMSCANNER_H
 
-#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "engine/foundation/xml/XMLParser.h"
+#include "engine/foundation/xhtml/AbstractBookReader.h"
 
 class File;
 
-// Reads an XHTML content file again, once, to count the items of every ordered list in it, so that a list that
-// counts down can number its first item before the parser has read the rest. Ordered lists are numbered from 1 in
-// the order their ol elements start (every ol element counted, wherever it stands, a hidden one too). A list's items
-// are the li elements whose nearest enclosing ol or ul is that list and that show something (an element other than
-// a list, or text other than white space, in the item or in the items of the lists inside it): an item showing
-// nothing takes no number in the parser either. What a script, a style sheet or an element hidden by its hidden
-// attribute or its inline style holds shows nothing (elements hidden by a style sheet are not known here). An li
-// opening inside an li of the same list ends that one.
+// Counts the items of every ordered list of an XHTML content file ahead, so that a list that counts down can
+// number its first item before the parser has read the rest. The file is read once more by a parser of its own
+// (XHTMLParser::countListItems()) whose book reader this scanner is: it drops everything it is handed, so the
+// count is the parser's own decision, item by item (an item hidden by any style sheet, holding only an empty
+// anchor, a missing picture or a script shows nothing and takes no number, nor is it counted). Ordered lists are
+// numbered from 1 in the order their ol elements start (every ol element counted, a hidden one too).
 //
-// The document is read as the XHTML parser reads it (HTML content, leniently), so both see the same elements.
+// What the parser reads of its book reader (the book model's style sheets, the block, the text size) comes from
+// `source`, the reader of the parser that asks; nothing is written to it nor to the book model.
 // Made per document, at most once. Thread-safety: none; used by the thread of the parser that made it.
-class ListItemScanner : public XMLParser
+class ListItemScanner : public AbstractBookReader
 {
 public:
-    ListItemScanner() = default;
+    // `source` must outlive the scanner.
+    explicit ListItemScanner(AbstractBookReader& source);
 
-    // Reads `file` to its end; false when it cannot be read.
-    bool read(const File& file);
+    // Reads `file` (named `name`, under the archive prefix `prefix`, as the parser that asks reads it) to its end.
+    void read(const File& file, const std::string& name, const std::string& prefix);
 
     // The items of the `listIndex`-th ol element of the file read; 0 when there is no such list.
     int32_t items(int32_t listIndex) const;
 
-    void startElementHandler(const char* tag, const char** attributes) override;
-    void endElementHandler(const char* tag) override;
-    void characterDataHandler(const char* text, int length) override;
-    bool processNamespaces() override { return true; }
-    bool readsHtml() const override { return true; }
+    // Content: dropped.
+    void beginParagraph(int32_t /*kind*/) override { }
+    void endParagraph() override { }
+    void addParagraphStyle(const TextStyle& /*style*/) override { }
+    void addStyle(const TextStyle& /*style*/, bool /*toParser*/) override { }
+    void startTextType(int32_t /*kind*/) override { }
+    void endTextType(int32_t /*kind*/) override { }
+    void addData(const std::string& /*text*/) override { }
+    void passDataToParser() override { }
+    void flushData() override { }
+    void addIsExistAttribute(bool /*flag*/) override { }
+    void addAttribute(int32_t /*key*/, int32_t /*value*/) override { }
+    std::optional<ImageSize> addImage(const std::string& archivePath, const std::string& memberPath,
+                                      const TextStyle& style, int32_t maxWidth, int32_t maxHeight) override;
+    void addRowAnchor(const std::string& /*key*/) override { }
+
+    // State: the source's, but for the link counter, which is the scanner's own.
+    BookModel* getBookModel() override { return m_source.getBookModel(); }
+    bool isForward() const override { return m_source.isForward(); }
+    int32_t getBlockIndex() const override { return m_source.getBlockIndex(); }
+    int64_t getParagraphCounter() const override { return m_source.getParagraphCounter(); }
+    int32_t getLinkCounter() const override { return m_linkCounter; }
+    void setLinkCounter(int32_t counter) override { m_linkCounter = counter; }
+    int32_t getPageIndex() const override { return m_source.getPageIndex(); }
+    int32_t getTextSize() const override { return m_source.getTextSize(); }
+    void loadBookFonts(FontFaceMap& /*fontFaces*/, std::map<std::string, std::string>& /*registeredFonts*/) override { }
 
 private:
-    // An open ol or ul (`index` into m_items; -1 for a ul), the open items outside it (`firstItem` of m_openItems)
-    // and the element depth it opened at.
-    struct OpenList
-    {
-        int32_t index = -1;
-        std::size_t firstItem = 0;
-        int32_t depth = 0;
-    };
-    // An open li: its list's index into m_items (-1 for a ul's) and the element depth it opened at.
-    struct OpenItem
-    {
-        int32_t list = -1;
-        int32_t depth = 0;
-    };
-    // Something shows at the place the reading is at: every open item holds something (each counts once).
-    void markShown();
-
-    std::vector<int32_t> m_items; // per ol element, its items holding something
-    std::vector<OpenList> m_open; // the lists open where the reading is, the innermost last
-    std::vector<OpenItem> m_openItems; // the items open where the reading is, the innermost last
-    std::size_t m_shownItems = 0; // the first m_openItems hold something (the outer items of those that do too)
-    int32_t m_depth = 0; // of the open elements
-    int32_t m_hiddenDepth = 0; // of the element whose content shows nothing; 0 outside any
+    AbstractBookReader& m_source;
+    std::vector<int32_t> m_items; // per ol element, the items the parser numbered
+    int32_t m_linkCounter = 0;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_LISTITEMSCANNER_H

@@ -127,10 +127,14 @@ std::vector<HtmlElement>* XHTMLParser::ListState::currentElements()
     return nullptr;
 }
 
-void XHTMLParser::ListState::pushCounter(int32_t last, int32_t step)
+void XHTMLParser::ListState::pushCounter(int32_t last, int32_t step, int32_t orderedList)
 {
     itemCounters.push_back(last);
     itemSteps.push_back(step < 0 ? -1 : 1);
+    counterLists.push_back(orderedList);
+    if (orderedList > 0 && numberedItems.size() < std::size_t(orderedList)) {
+        numberedItems.resize(std::size_t(orderedList), 0);
+    }
 }
 
 void XHTMLParser::ListState::popCounter()
@@ -138,6 +142,7 @@ void XHTMLParser::ListState::popCounter()
     if (!itemCounters.empty()) {
         itemCounters.pop_back();
         itemSteps.pop_back();
+        counterLists.pop_back();
     }
 }
 
@@ -145,6 +150,9 @@ int32_t XHTMLParser::ListState::countItem()
 {
     if (itemCounters.empty()) {
         pushCounter(0, 1);
+    }
+    if (const int32_t list = counterLists.back(); list > 0) {
+        ++numberedItems[std::size_t(list) - 1];
     }
     int32_t& counter = itemCounters.back();
     const int64_t next = int64_t(counter) + itemSteps.back();
@@ -158,6 +166,9 @@ void XHTMLParser::ListState::uncountItem()
 {
     if (itemCounters.empty()) {
         return;
+    }
+    if (const int32_t list = counterLists.back(); list > 0) {
+        --numberedItems[std::size_t(list) - 1];
     }
     int32_t& counter = itemCounters.back();
     const int64_t previous = int64_t(counter) - itemSteps.back();
@@ -183,6 +194,8 @@ void XHTMLParser::ListState::reset()
     collecting = false;
     itemCounters.clear();
     itemSteps.clear();
+    counterLists.clear();
+    numberedItems.clear();
     listKinds.clear();
     listTypes.clear();
     elementLists.clear();
@@ -395,14 +408,21 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
 
 int32_t XHTMLParser::scanListItems(int32_t listIndex)
 {
-    if (m_file == nullptr) {
+    if (m_file == nullptr || m_countsOnly) {
         return 0;
     }
     if (m_itemScanner == nullptr) {
-        m_itemScanner = std::make_unique<ListItemScanner>();
-        m_itemScanner->read(*m_file);
+        m_itemScanner = std::make_unique<ListItemScanner>(*bookReader);
+        m_itemScanner->read(*m_file, fileName, filePrefix);
     }
     return m_itemScanner->items(listIndex);
+}
+
+std::vector<int32_t> XHTMLParser::countListItems(const File& file, const std::string& name, const std::string& prefix)
+{
+    m_countsOnly = true;
+    static_cast<void>(readFile(file, name, prefix, std::string(), nullptr));
+    return m_listState.numberedItems;
 }
 
 void XHTMLParser::clearStyleStack()
@@ -971,6 +991,9 @@ bool XHTMLParser::hidesContent(const char** attributes, const TextStyle* style)
 
 void XHTMLParser::recordAnchorKey(const std::string& key)
 {
+    if (m_countsOnly) {
+        return;
+    }
     const int32_t block = bookReader->getBlockIndex();
     const int64_t counter = bookReader->getParagraphCounter();
     const auto paragraph

@@ -101,6 +101,10 @@ public:
         // list that counts down. Changed through the functions below.
         std::vector<int32_t> itemCounters;
         std::vector<int32_t> itemSteps;
+        // One per counter: the ol element (from 1, in the order of the document) whose items it counts; 0 for others.
+        std::vector<int32_t> counterLists;
+        // Per ol element of the document (the first at 0): the items counted (numbered) so far.
+        std::vector<int32_t> numberedItems;
         std::vector<int32_t> listKinds; // 60 for ol, 61 for ul; one per open list
         std::vector<std::string> listTypes; // the "type" attribute of each open list ("" when absent)
         std::vector<std::unique_ptr<std::vector<HtmlElement>>> elementLists; // one per open list
@@ -139,8 +143,9 @@ public:
 
         // The vector being filled, or null when there is none.
         std::vector<HtmlElement>* currentElements();
-        // A counter for a new list: `last` is the number before its first item's, `step` 1 or -1.
-        void pushCounter(int32_t last, int32_t step);
+        // A counter for a new list: `last` is the number before its first item's, `step` 1 or -1; `orderedList`
+        // the ol element's number (from 1) when the list is one.
+        void pushCounter(int32_t last, int32_t step, int32_t orderedList = 0);
         void popCounter();
         // The next item of the innermost counter (a counter at 0 counting up is added when there is none) is
         // counted: its number, kept within the int32 range, is returned.
@@ -342,6 +347,13 @@ public:
     // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the
     // document again (ListItemScanner, once per document, at its first such question); 0 when there is none.
     int32_t scanListItems(int32_t listIndex);
+    // Reads `file` (named `name`, under archive prefix `prefix`) through to its end for the number of items this
+    // parser numbers in each of its ol elements (the first at 0), writing nothing anywhere: what it is handed goes
+    // to the book reader only (which should drop it), and nothing is recorded in the book model (no anchor, link,
+    // page style or font). Lists counting down meanwhile take any number: their items' count is what is asked.
+    std::vector<int32_t> countListItems(const File& file, const std::string& name, const std::string& prefix);
+    // Whether this parser only counts list items (see countListItems()).
+    bool countsOnly() const { return m_countsOnly; }
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -431,6 +443,7 @@ private:
     const File* m_file = nullptr; // the document readFile() reads, while it reads it
     std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
     int32_t m_orderedLists = 0; // see orderedListsSeen()
+    bool m_countsOnly = false; // see countListItems()
     std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.

@@ -9,7 +9,7 @@ void XHTMLTagBodyAction::doAtStart(XHTMLParser& parser, const char** /*attribute
 {
     parser.setReadState(XHTMLParser::kReadBody);
     parser.setInBody(true);
-    if (const TextStyle* bodyStyle = parser.topStyle()) {
+    if (const TextStyle* bodyStyle = parser.countsOnly() ? nullptr : parser.topStyle()) {
         AbstractBookReader& reader = parser.getBookReader();
         reader.getBookModel()->mergePageStyle(reader.getBlockIndex(), *bodyStyle);
     }

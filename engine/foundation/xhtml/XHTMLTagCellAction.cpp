@@ -35,6 +35,9 @@ void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
     if (table.openCell == 0) {
         return;
     }
+    // Targets no content of the cell followed (an empty cell's id, an empty anchor at its end) stand in the cell,
+    // not where the next cell's or the next block's content lands.
+    parser.placePendingAnchors();
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.flushData();

@@ -162,6 +162,12 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.currentElements();
     const bool counted = list.continuesItem;
+    if (!counted && elements != nullptr && !showsContent(elements)) {
+        // Only the starts of blocks still open around the table (a div wrapping it): written, they would make an
+        // empty paragraph that takes the item's marker and number, on a line of their own or on none. The table
+        // carries them instead.
+        elements->clear();
+    }
     const bool shown = holdsContent(elements);
     if (elements != nullptr && !elements->empty()) {
         endItem(parser); // counts the item unless it was counted before

@@ -29,8 +29,8 @@ public:
 
     // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
     // its marker), and the item stops buffering; what follows the table is written without a number or marker.
-    // True when the item was counted now and nothing of it shows yet (its marker has no text to stand by): the
-    // table then carries the marker.
+    // True when the item was counted now and nothing of it shows yet (its marker has no text to stand by; the
+    // starts of blocks still open around the table are dropped, not written): the table then carries the marker.
     static bool interruptItem(XHTMLParser& parser);
 
     // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over

@@ -82,9 +82,10 @@ void XHTMLTagListAction::doAtStart(XHTMLParser& parser, const char** attributes)
         if (!XHTMLTagItemAction::readInteger(start, &first)) {
             first = parser.scanListItems(parser.orderedListsSeen());
         }
-        list.pushCounter(first < std::numeric_limits<int32_t>::max() ? first + 1 : first, -1);
+        list.pushCounter(first < std::numeric_limits<int32_t>::max() ? first + 1 : first, -1,
+                         parser.orderedListsSeen());
     } else {
-        list.pushCounter(initialCounter(start), 1);
+        list.pushCounter(initialCounter(start), 1, kind == kOrderedList ? parser.orderedListsSeen() : 0);
     }
     list.listTypes.push_back(type != nullptr ? type : "");
     ++list.listDepth;

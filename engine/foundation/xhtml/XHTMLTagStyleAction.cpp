@@ -44,15 +44,17 @@ void XHTMLTagStyleAction::doAtEnd(XHTMLParser& parser)
         }
         parser.getStyleLists().push_back(std::move(list));
         stored = true;
-
-        AbstractBookReader& reader = parser.getBookReader();
-        BookModel* model = reader.getBookModel();
-        MutexLock lock(model->getFontMutex());
-        FontFaceMap& bookFontFaces = model->getFontFaceMap();
-        for (const auto& face : fontFaces) {
-            bookFontFaces.insert(face);
+        // A parser that only counts list items leaves the book's fonts to the one that reads the document.
+        if (!parser.countsOnly()) {
+            AbstractBookReader& reader = parser.getBookReader();
+            BookModel* model = reader.getBookModel();
+            MutexLock lock(model->getFontMutex());
+            FontFaceMap& bookFontFaces = model->getFontFaceMap();
+            for (const auto& face : fontFaces) {
+                bookFontFaces.insert(face);
+            }
+            reader.loadBookFonts(bookFontFaces, model->getRegisteredFontMap());
         }
-        reader.loadBookFonts(bookFontFaces, model->getRegisteredFontMap());
     } catch (const std::exception& e) {
         parser.getLogger()->error("XHTMLTagStyleAction", std::string("doAtEnd exception what : ") + e.what());
         if (!stored) {

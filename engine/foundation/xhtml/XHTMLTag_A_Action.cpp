@@ -70,7 +70,9 @@ int32_t XHTMLTag_A_Action::startLink(XHTMLParser& parser, const std::string& hre
     const std::string target = linkType == kExternalLinkType ? href : internalTarget(parser, href);
     const int32_t block = reader.getBlockIndex();
     const int32_t number = reader.getLinkCounter();
-    reader.getBookModel()->addHyperlink(block, number, target);
+    if (!parser.countsOnly()) {
+        reader.getBookModel()->addHyperlink(block, number, target);
+    }
     reader.setLinkCounter(number + 1);
 
     XHTMLParser::ListState& list = parser.getListState();

@@ -911,8 +911,20 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
             next = after;
         }
     }
-    if (controlCodeAt(*paragraph, next) == kLineBreak) {
-        ++next; // the break would only repeat the line end
+    // A line break that follows, with nothing but the start and style of a run before it, would only repeat the
+    // line end: the next line starts after it, as pagination counts no line for it.
+    for (int32_t k = next; k < paragraph->getParagraphElementCount(); ++k) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(k);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl) {
+            break;
+        }
+        if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
+            next = k + 1;
+            break;
+        }
     }
     return next;
 }

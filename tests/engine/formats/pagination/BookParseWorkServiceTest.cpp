@@ -449,6 +449,38 @@ TEST_F(BookParseWorkServiceTest, LinkParseIntoATableRowReportsThePageThatShowsTh
     }
 }
 
+// A target in an empty cell of a row cut over pages (the cell's own id, an empty anchor in it) leads to the page
+// that shows the cell's top, the row's first part, where the first cell's first word stands: not to the page of the
+// cell before's last line.
+TEST_F(BookParseWorkServiceTest, ATargetInAnEmptyCellOfARowCutOverPagesLeadsToThePageShowingTheCell)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                             "<head><title>t</title></head><body>\n";
+    const std::string cut = "<span id=\"first\">FIRST</span> " + words() + words() + words();
+    const std::vector<std::string> cells
+        = {"<td id=\"empty\"></td>", "<td><a id=\"empty\"></a></td>", "<td><span id=\"empty\"></span></td>"};
+    for (const std::string& cell : cells) {
+        SCOPED_TRACE(cell);
+        if (&cell != &cells.front()) {
+            TearDown();
+            SetUp();
+            m_cacheFolder = m_folder.path() + "/cache-" + std::to_string(&cell - &cells.front()) + "/";
+            m_client = ParseProbeClientService::makeSmallPage(m_cacheFolder);
+        }
+        writeBook({FixtureBookService::chapter({words()}),
+                   head + "<table><tr><td>" + cut + "</td>" + cell + "</tr></table><p>after</p></body></html>\n"});
+        open();
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        BookParserFinishedData results(m_book);
+        const std::optional<PageAddress> first = results.getPageIndexByAddress("ch1.xhtml#first");
+        const std::optional<PageAddress> empty = results.getPageIndexByAddress("ch1.xhtml#empty");
+        ASSERT_TRUE(first.has_value());
+        ASSERT_TRUE(empty.has_value());
+        EXPECT_EQ(*empty, *first) << "the empty cell's target on " << text(*empty) << ", the row's first part on "
+                                  << text(*first);
+    }
+}
+
 // A block in which no paragraph begins shows nothing: it gets no page, unless it is the book's last block, and a
 // target in it (a place, a link's anchor) is reported as the first page after it.
 TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsShowOnTheNextPage)

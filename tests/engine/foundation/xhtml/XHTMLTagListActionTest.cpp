@@ -193,11 +193,19 @@ TEST_F(XHTMLTagListActionTest, AReversedListCountsOnlyTheItemsItNumbers)
         // An item opening inside an item of the same list ends the one it opens in (numbered only by what came
         // before it).
         {"<li>a</li><li><li>c</li></li><li>b</li>", {{"a", 3}, {"c", 2}, {"b", 1}}},
+        // Items that show nothing by what only the parser knows: hidden by a class of the document's style sheet,
+        // holding only an empty anchor, holding only a picture the book lacks.
+        {"<li>a</li><li class=\"gone\">h</li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><a id=\"n\"></a></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><img src=\"missing.png\"/></li><li>b</li>", {{"a", 2}, {"b", 1}}},
+        {"<li>a</li><li><a id=\"n\"></a>s</li><li class=\"gone\"><ol><li>h</li></ol></li><li>b</li>",
+         {{"a", 3}, {"s", 2}, {"b", 1}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.items);
         std::vector<std::pair<std::string, int32_t>> numbers;
-        for (const Item& item : items(std::string("<ol reversed=\"reversed\">") + test.items + "</ol>")) {
+        for (const Item& item : items(std::string("<ol reversed=\"reversed\">") + test.items + "</ol>",
+                                      "<style>.gone { display: none; }</style>")) {
             numbers.emplace_back(item.text, item.number);
         }
         EXPECT_EQ(numbers, test.numbers);
@@ -322,8 +330,6 @@ TEST_F(XHTMLTagListActionTest, NestedListSplitsTheEnclosingItemWhoseRestGoesOnWi
         // neither the rest after the nested list nor a table takes them again.
         {"<ol><li><p></p><ul><li>b</li></ul><p>c</p></li><li>d</li></ol>",
          {{"", 5, 1, 2.0}, {"b", 3, 1, 4.0}, {"c", 0, -1, 2.0}, {"d", 5, 2, 2.0}}},
-        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
-         {{"", 5, 1, 2.0}, {"", 0, -1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
         // A list in a cell of a table in an item: the rest of the cell stays in the cell, the rest of the item
         // after the table goes on without a number or marker.
         {"<ol><li><table><tr><td>t<ul><li>b</li></ul>c</td></tr></table>e</li><li>d</li></ol>",
@@ -381,6 +387,13 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
          {{"a", 5, 1, 4.0, 5, 1}, {"d", 5, 2, 2.0}}},
         {"<ol><li><div><ol><li><div><ul><li>a</li></ul></div></li></ol></div></li></ol>",
          {{"a", 4, 1, 6.0, 5, 1, 5, 1}}},
+        // A table that blocks still open around it wrap carries the item's marker and number: no empty numbered
+        // paragraph before it.
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
+        {"<ol><li>x</li><li><div class=\"w\"><div><table><tr><td>t</td></tr></table>after</div></div></li>"
+         "<li>d</li></ol>",
+         {{"x", 5, 1, 2.0}, {"", 5, 2, 2.0}, {"t", 0, -1, -1.0}, {"after", 0, -1, 2.0}, {"d", 5, 3, 2.0}}},
         // A table standing for the nested list's first item carries both markers.
         {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
          {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},

@@ -2171,6 +2171,103 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
     }
     EXPECT_GT(pageEnds, 10);
 }
+// Paragraphs whose line wraps at the blank that ends a run, right before an element that opens with a line break
+// (a bold run, a link, a span, the break alone), on pages of a few lines: the break repeats the line end the wrap
+// made, on both sides also when the element's records stand between the two, so that the lines the layout sets
+// from each page's start fit the page the engine made, and no page ends while its next line would have fitted.
+struct BreakAfterWrapCase
+{
+    const char* name;
+    const char* element; // what follows the run's blank; "|" stands for the line break
+};
+
+void PrintTo(const BreakAfterWrapCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class TextPageServiceBreakAfterWrapBookTest : public ReaderFontBookTest<BreakAfterWrapCase>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string element = GetParam().element;
+        element.replace(element.find('|'), 1, "<br/>");
+        std::string body;
+        const char* const starts[] = {"", "l", "ll", "i", "j"};
+        for (int i = 0; i < 200; ++i) {
+            // Lines of every length: the run's blank is the first character that does not fit on some of them.
+            std::string filler = starts[i / 40];
+            for (int letter = 0; letter < i % 40; ++letter) {
+                filler += letter % 7 == 6 ? ' ' : 'x';
+            }
+            body += "<p>" + filler + " <em>end </em>" + element + "after the break " + std::to_string(i) + ".</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Breaks</title></head><body>\n"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(300, 200);
+        geometry.textSize = 20;
+        openBook(writeEpub(m_folder, "breaks.epub", members), 1, "break-after-wrap-book", QString(), geometry);
+    }
+};
+
+TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    int32_t wrapsBeforeABreak = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextLine* first = nullptr;
+        const TextLine* last = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            // A line that ends at the run's blank: the break after it ends nothing more.
+            const QPointer<ElementArea> end
+                = line->textElementAreaList.empty() ? QPointer<ElementArea>() : line->textElementAreaList.back();
+            const TextWordElement* word = end.isNull() ? nullptr : wordIn(*end);
+            wrapsBeforeABreak += !line->hardBreak && word != nullptr && word->text == "d" ? 1 : 0;
+            if (line->textElementAreaList.empty()) {
+                EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
+                continue;
+            }
+            if (last != nullptr) {
+                EXPECT_GE(line->top - last->height, m_config.lineSpace)
+                    << "page " << page << " is squeezed before \"" << line->getText().toStdString() << "\"";
+            }
+            first = first != nullptr ? first : line.data();
+            last = line.data();
+        }
+        ASSERT_NE(last, nullptr) << "page " << page;
+        EXPECT_LE(last->height - last->marginBottom, bottom) << "page " << page << " shows more than it holds";
+        if (previousEnd >= 0) {
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd << " though the next line would have fitted";
+        }
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_GE(wrapsBeforeABreak, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, TextPageServiceBreakAfterWrapBookTest,
+                         ::testing::Values(BreakAfterWrapCase {"breakAlone", "|"},
+                                           BreakAfterWrapCase {"boldRun", "<b>|bold</b> "},
+                                           BreakAfterWrapCase {"link", "<a href=\"#top\">|link</a> "},
+                                           BreakAfterWrapCase {"span", "<span class=\"c\">|</span>"},
+                                           BreakAfterWrapCase {"emptyRunThenBreak", "<i></i>|"}),
+                         [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
 // text and as character references), stored as surrogate pairs, on pages of a few lines, and a table cell holding
 // them, its row cut over pages: pagination and the layout count each such character as one element, so that every
