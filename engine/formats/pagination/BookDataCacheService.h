@@ -59,8 +59,10 @@ public:
     // version 11 writes a style's integer outside -128..127, or 58 or 59 (the separators' bytes), in six units;
     // version 12 writes negative list item numbers, counts reversed lists down and takes li values, numbers an
     // item whose nested list is wrapped in a block on the nested list's first line, and writes the markers of
-    // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18).
-    static constexpr uint32_t kFormatVersion = 13;
+    // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18);
+    // version 14 names on the start of a table standing in a cell the cell's first column (style key 19) and
+    // span, and takes a cell's width attribute in per cent as its width.
+    static constexpr uint32_t kFormatVersion = 14;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
