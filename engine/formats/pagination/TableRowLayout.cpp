@@ -32,7 +32,8 @@ void TableRowLayout::startTable()
 
 bool TableRowLayout::previousColumns(int32_t first, int32_t span, int32_t* before, int32_t* width) const
 {
-    if (first < 0 || span < 1 || first + span > static_cast<int32_t>(m_previousColumnWidths.size())) {
+    if (first < 0 || span < 1
+        || static_cast<int64_t>(first) + span > static_cast<int64_t>(m_previousColumnWidths.size())) {
         return false;
     }
     *before = 0;
@@ -40,7 +41,7 @@ bool TableRowLayout::previousColumns(int32_t first, int32_t span, int32_t* befor
     for (const auto& column : m_previousColumnWidths) {
         if (column.first < first) {
             *before += column.second;
-        } else if (column.first < first + span) {
+        } else if (column.first - first < span) {
             *width += column.second;
         }
     }

@@ -1010,10 +1010,10 @@ void TextPageService::setTableArea(TextParagraphService* start)
             const int32_t outerLeft = tableLeft;
             const int32_t outerWidth = tableWidth;
             const int32_t first = style->cellColumn;
-            const int32_t end = first + std::max(style->colspan, 1);
+            const int64_t end = static_cast<int64_t>(first) + std::max(style->colspan, 1);
             columnWidths.clear();
             computeTableColumnWidths(Position(candidate->blockIndex, candidate->paragraphIndex + 1, 0));
-            if (end <= static_cast<int32_t>(columnWidths.size())) {
+            if (end <= static_cast<int64_t>(columnWidths.size())) {
                 int32_t before = 0;
                 int32_t width = 0;
                 for (const auto& column : columnWidths) {
