@@ -69,12 +69,13 @@ public:
     // items two and three levels up a chain of items showing nothing before their nested lists (style keys 15-18);
     // version 13 drops the blanks before a line break with the wrap they stand at (not only a blank right at it);
     // version 14 records the record count and check sum in the header (the file is no longer flushed to the disk
-    // before its rename), the records themselves unchanged.
-    // version 15 writes no empty numbered paragraph before a table that blocks wrap in a list item (the table's
-    // start carries the item's marker and number), and counts a reversed list down from the items the parser
-    // itself numbers (an item hidden by a style sheet's class, holding only an empty anchor or a missing picture
-    // is no longer counted).
-    static constexpr uint32_t kFormatVersion = 15;
+    // before its rename), the records themselves unchanged; version 15 writes no empty numbered paragraph before a
+    // table that blocks wrap in a list item (the table's start carries the item's marker and number), and counts a
+    // reversed list down from the items the parser itself numbers (an item hidden by a style sheet's class, holding
+    // only an empty anchor or a missing picture is no longer counted); version 16 names on the start of a table
+    // standing in a cell the cell's first column (style key 19) and span, and takes a cell's width attribute in per
+    // cent as its width.
+    static constexpr uint32_t kFormatVersion = 16;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

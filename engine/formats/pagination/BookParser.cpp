@@ -443,7 +443,7 @@ void BookParser::rowAddStyle(const TextStyle* style)
         cell.rowSpan = style->rowSpan();
         const TextStyleLength* width = style->getLength(TextStyle::kLengthWidth);
         if (width != nullptr && width->unit > TextStyle::kUnitPx) {
-            const int32_t base = width->unit == TextStyle::kUnitEm ? m_config.textSize : m_config.readWidth;
+            const int32_t base = width->unit == TextStyle::kUnitEm ? m_config.textSize : m_tableRow.tableWidth();
             cell.width = getLayoutLength(style, TextStyle::kLengthWidth, base);
         }
         cell.paddings = getLayoutLength(style, TextStyle::kLengthPaddingTop, m_config.textSize)
@@ -1209,14 +1209,17 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (paragraphKind == kTableStartKind) {
         // The table's columns share the text width less its margins (in em of the text size, or per cent of the
         // text width), as the page layout shares it.
-        const auto percent = [style](int32_t id) {
-            const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
-            return length != nullptr && length->unit == TextStyle::kUnitPercent;
-        };
-        if (m_outerTable.has_value()
-            && (percent(TextStyle::kLengthMarginLeft) || percent(TextStyle::kLengthMarginRight))) {
-            // A table inside a table cell: its margins are the cell's columns as parts of the table around it,
-            // so they are taken of that table's width, from its edges, as the page layout takes them.
+        int32_t before = 0;
+        int32_t width = 0;
+        if (m_outerTable.has_value() && style != nullptr && style->cellColumn() >= 0
+            && m_tableRow.previousColumns(style->cellColumn(), std::max(style->columnSpan(), 1), &before, &width)) {
+            // A table inside a table cell stands in the cell's columns as they were measured for the table around
+            // it (the table laid out last), as the page layout places it.
+            const int32_t left = m_outerTable->first + before;
+            m_tableRow.setMargins(left, m_config.readWidth - left - width);
+        } else if (m_outerTable.has_value() && style != nullptr && style->cellColumn() >= 0) {
+            // The table around it had no columns measured: its margins are the cell's columns as equal parts of
+            // that table, so they are taken of that table's width, from its edges, as the page layout takes them.
             const int32_t outerWidth = std::max(m_config.readWidth - m_outerTable->first - m_outerTable->second, 0);
             m_tableRow.setMargins(
                 m_outerTable->first + getLayoutLength(style, TextStyle::kLengthMarginLeft, outerWidth),

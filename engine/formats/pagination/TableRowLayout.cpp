@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule)
 {
@@ -21,11 +22,30 @@ void TableRowLayout::startTable()
 {
     m_tableWidth = m_readWidth;
     m_state = State::Started;
+    m_previousColumnWidths = std::move(m_columnWidths);
     m_columnWidths.clear();
     m_items.clear();
     m_rowHasContent = false;
     m_rowIndex = 0;
     m_previousRow.clear();
+}
+
+bool TableRowLayout::previousColumns(int32_t first, int32_t span, int32_t* before, int32_t* width) const
+{
+    if (first < 0 || span < 1
+        || static_cast<int64_t>(first) + span > static_cast<int64_t>(m_previousColumnWidths.size())) {
+        return false;
+    }
+    *before = 0;
+    *width = 0;
+    for (const auto& column : m_previousColumnWidths) {
+        if (column.first < first) {
+            *before += column.second;
+        } else if (column.first - first < span) {
+            *width += column.second;
+        }
+    }
+    return true;
 }
 
 void TableRowLayout::interrupt()

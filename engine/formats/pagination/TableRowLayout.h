@@ -20,9 +20,9 @@
 // (skipElement() for one the row's layout passes over: the row's own region and style, inline styles).
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
-// spanning n columns counts n), a cell with a width in em or per cent keeps it, the others share the rest of
-// the table's width (the text width less the table's margins) equally. Cells spanning rows below keep their
-// columns in those rows.
+// spanning n columns counts n), a cell with a width in em or per cent (of the table's width) keeps it, the others
+// share the rest of the table's width (the text width less the table's margins) equally. Cells spanning rows below keep
+// their columns in those rows.
 //
 // Thread-safety: none; one per pagination direction.
 class TableRowLayout
@@ -56,6 +56,12 @@ public:
     // The table's left and right margins in pixels (its start paragraph's): its columns share the text width
     // less both. 0 until set.
     void setMargins(int32_t left, int32_t right);
+    // The table's width: the text width less its margins.
+    int32_t tableWidth() const { return m_tableWidth; }
+    // The columns measured for the table before this one (the table around a table standing in one of its cells):
+    // in *before the summed width of its columns before `first`, in *width that of the `span` columns from
+    // `first`. False when that table had no columns measured or fewer than first + span.
+    bool previousColumns(int32_t first, int32_t span, int32_t* before, int32_t* width) const;
     // Something other than a row, or a caption right after the start, stands in the table before its first row
     // with content: the page layout finds no columns, and every row of the table is 0 high.
     void interrupt();
@@ -125,6 +131,7 @@ private:
     LineBreakRule m_plainRule;
     State m_state = State::None;
     std::map<int32_t, int32_t> m_columnWidths;
+    std::map<int32_t, int32_t> m_previousColumnWidths; // those of the table before
     std::vector<Item> m_items;
     bool m_rowHasContent = false;
     int32_t m_rowIndex = 0;

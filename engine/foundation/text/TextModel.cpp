@@ -375,6 +375,9 @@ void TextModel::addTextStyle(const TextStyle& style)
     if (style.rowSpan() > 0) {
         entries.integerEntry(TextStyle::kPropertyRowSpan, style.rowSpan());
     }
+    if (style.cellColumn() >= 0) {
+        entries.integerEntry(TextStyle::kPropertyCellColumn, style.cellColumn());
+    }
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
     }

@@ -49,6 +49,7 @@ public:
     static constexpr int32_t kPropertyOuterListItemNumber = 14;
     // The markers of items two and three list levels up: 15 and 16, then 17 and 18 (see setOuterListMarker()).
     static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
+    static constexpr int32_t kPropertyCellColumn = 19;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -200,6 +201,11 @@ public:
     void setColumnSpan(int32_t span) { m_columnSpan = span; }
     int32_t rowSpan() const { return m_rowSpan; }
     void setRowSpan(int32_t span) { m_rowSpan = span; }
+    // On the start of a table standing in a cell of the table around it: the first column of that cell (its
+    // columnSpan() the columns the cell takes), so that the table is laid out in the cell's width. -1 for any
+    // other style. Set by the XHTML parser only; written as property 19.
+    int32_t cellColumn() const { return m_cellColumn; }
+    void setCellColumn(int32_t column) { m_cellColumn = column; }
 
     int32_t borderStyle(BorderSide side) const { return m_borderStyles[index(side)]; }
     void setBorderStyle(BorderSide side, int32_t code) { m_borderStyles[index(side)] = code; }
@@ -212,7 +218,7 @@ public:
     // font family, background colour and image, font style, weight and decoration, line height, border colours
     // and styles. Then the font size: a missing length kLengthFontSize is added as {-1.0, px}; when it is 0 or
     // less and the parent has a font size, the parent's value and unit are taken. List style, list item number,
-    // spans, the trace flag and all other lengths are not inherited.
+    // spans, the cell column, the trace flag and all other lengths are not inherited.
     void inherit(const TextStyle& parent);
     // inherit() for the element's own rules: also takes the list style type when 0, and adds a missing font
     // size as {0, px}.
@@ -316,6 +322,7 @@ private:
     std::optional<TextStyleLength> m_lineHeight;
     int32_t m_columnSpan = 0;
     int32_t m_rowSpan = 0;
+    int32_t m_cellColumn = -1;
     std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
     std::array<std::string, 4> m_borderColours;
 };

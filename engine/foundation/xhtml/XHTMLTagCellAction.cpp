@@ -57,6 +57,14 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
     const std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     style->setColumnSpan(spanOf(attributes, "colspan"));
     style->setRowSpan(spanOf(attributes, "rowspan"));
+    if (const char* width = XHTMLParser::attributeValue(attributes, "width")) {
+        // A width attribute in per cent, where the cell's CSS sets no width (one in pixels, as a CSS width in
+        // pixels, leaves the column's width to the table).
+        const TextStyleLength length = TextStyle::parseLength(width);
+        if (length.unit == TextStyle::kUnitPercent) {
+            style->insertLength(TextStyle::kLengthWidth, length);
+        }
+    }
     const int32_t column = XHTMLTagRowAction::claimColumn(parser, std::max(style->columnSpan(), 1));
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();

@@ -24,7 +24,8 @@ constexpr int32_t kNoMarker = 1;
 } // namespace
 
 void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                                     const TextStyleLength& right, int32_t marker, std::optional<int32_t> number) const
+                                     const TextStyleLength& right, int32_t marker, std::optional<int32_t> number,
+                                     int32_t cellColumn, int32_t cellSpan) const
 {
     XHTMLParser::TableState& table = parser.getTableState();
     table.marginLeft = left;
@@ -37,6 +38,8 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     style->setLength(TextStyle::kLengthMarginLeft, left);
     style->setLength(TextStyle::kLengthMarginRight, right);
     style->setListStyleType(marker);
+    style->setCellColumn(cellColumn);
+    style->setColumnSpan(cellSpan);
     if (marker != 0 && number.has_value()) {
         style->setListItemNumber(*number);
         XHTMLTagItemAction::takeOuterMarker(parser, *style);
@@ -85,7 +88,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         table.depth = 1;
         table.nested = true;
         table.documentIndex = parser.tableElementsSeen();
-        writeStart(parser, attributes, left, right);
+        writeStart(parser, attributes, left, right, 0, std::nullopt, end - span, span);
         return;
     }
     if (++table.depth > 1) {

@@ -14,8 +14,10 @@
 // its further parts get the indent too, with the marker "none"); its caption, rows and cells follow (XHTMLTagRowAction,
 // XHTMLTagCellAction).
 //
-// A table inside a cell of a table ends the row there and is a table of its own below it, its margins those of the
-// cell's columns (in per cent of the text width, the columns taken as equal); when it ends, the outer table starts
+// A table inside a cell of a table ends the row there and is a table of its own below it, standing in the cell's
+// columns: its start names them (the cell's first column and its span), and the page layout lays it out in their
+// widths as it measured them for the table around it; its margins give the same columns in per cent of that table's
+// width, the columns taken as equal (for an outer table without measured columns); when it ends, the outer table starts
 // again with the rest of the row: empty cells in place of the cells before, then the cell the inner table stood in,
 // again with its style. The parts of the outer table keep one number of columns: that of the first part's first row
 // with cells (all that row's cells, the document read ahead for those after the inner table); the first row with cells
@@ -38,10 +40,11 @@ public:
 
 private:
     // Writes the paragraph that starts a table with these margins, and the list marker (a list-style-type code,
-    // 0 for none) and number of the item the table stands for (none for a table that stands for no item).
+    // 0 for none) and number of the item the table stands for (none for a table that stands for no item); for a
+    // table in a cell, the cell's first column and the columns it takes (TextStyle::cellColumn()).
     void writeStart(XHTMLParser& parser, const char** attributes, const TextStyleLength& left,
-                    const TextStyleLength& right, int32_t marker = 0,
-                    std::optional<int32_t> number = std::nullopt) const;
+                    const TextStyleLength& right, int32_t marker = 0, std::optional<int32_t> number = std::nullopt,
+                    int32_t cellColumn = -1, int32_t cellSpan = 0) const;
     // The outer table goes on after a table in one of its cells (see the class comment).
     void resumeOuterRow(XHTMLParser& parser) const;
 };

@@ -58,6 +58,9 @@ public:
     int32_t listType = 0; // key 5
     int32_t colspan = 0; // key 12
     int32_t rowspan = 0; // key 11
+    // Key 19, on the start of a table standing in a cell of the table around it: the cell's first column (colspan
+    // the columns it takes); -1 for any other style.
+    int32_t cellColumn = -1;
     int32_t attribute6 = -1; // key 6: the list item's number
     // Keys 13 and 14: the marker and number of the item one list level up that showed nothing before the list
     // nested in it, whose first shown line is the first line of this paragraph (or of the table it starts).

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int32_t kUnitPx = 0;
 constexpr int32_t kUnitEm = 2;
-constexpr int32_t kUnitPercent = TextStyle::kUnitPercent;
 constexpr int32_t kUnitUnset = -1;
 // The reader's own first-line indent is written in character cells (the engine's TextStyle::kUnitCell).
 constexpr int32_t kUnitCell = TextStyle::kUnitCell;
@@ -980,7 +979,7 @@ void TextPageService::computeTableColumnWidths(const Position& position)
             continue;
         }
         if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
-            const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : m_config.readWidth;
+            const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
             const int32_t width = positiveLengthToPixel(cellStyle->width, base);
             columnWidths.emplace(columns, width);
             fixedWidth += width;
@@ -1005,23 +1004,40 @@ void TextPageService::setTableArea(TextParagraphService* start)
     if (style.isNull()) {
         return;
     }
-    if (style->marginLeft.unit == kUnitPercent || style->marginRight.unit == kUnitPercent) {
-        // A table inside a table cell: its margins are the cell's columns as parts of the table around it (the
-        // block's last table start before it whose margins are not in per cent), taken of that table's width
-        // from its edges, as pagination takes them.
+    if (style->cellColumn >= 0) {
+        // A table inside a table cell stands in the cell's columns of the table around it (the block's last table
+        // start before it that stands in no cell), as measured for that table, as pagination places it; when
+        // that table has no columns, in its cell's columns as equal parts of it (its margins, in per cent of that
+        // table's width from its edges).
         for (int32_t index = start->paragraphIndex - 1; index >= 0; --index) {
             TextParagraphService* candidate = paragraphAt(start->blockIndex, index);
             if (candidate == nullptr || controlCodeAt(*candidate, 0) != kTableStart) {
                 continue;
             }
             const QPointer<QTTextStyle> outer = getParagraphStyle(candidate);
-            if (!outer.isNull()
-                && (outer->marginLeft.unit == kUnitPercent || outer->marginRight.unit == kUnitPercent)) {
+            if (!outer.isNull() && outer->cellColumn >= 0) {
                 continue;
             }
             setTableArea(candidate);
             const int32_t outerLeft = tableLeft;
             const int32_t outerWidth = tableWidth;
+            const int32_t first = style->cellColumn;
+            const int64_t end = static_cast<int64_t>(first) + std::max(style->colspan, 1);
+            columnWidths.clear();
+            computeTableColumnWidths(Position(candidate->blockIndex, candidate->paragraphIndex + 1, 0));
+            if (end <= static_cast<int64_t>(columnWidths.size())) {
+                int32_t before = 0;
+                int32_t width = 0;
+                for (const auto& column : columnWidths) {
+                    (column.first < first ? before : width) += column.first < end ? column.second : 0;
+                }
+                columnWidths.clear();
+                tableLeft = outerLeft + before;
+                const int32_t right = std::max(m_config.readWidth - tableLeft - width, 0);
+                tableWidth = std::max(m_config.readWidth - std::max(tableLeft, 0) - right, 0);
+                return;
+            }
+            columnWidths.clear();
             tableLeft = outerLeft + positiveLengthToPixel(style->marginLeft, outerWidth);
             tableWidth = std::max(outerWidth - positiveLengthToPixel(style->marginLeft, outerWidth)
                                       - positiveLengthToPixel(style->marginRight, outerWidth),
@@ -1390,7 +1406,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 }
                 if (width == 0) {
                     if (cellStyle != nullptr && cellStyle->width.unit > kUnitPx) {
-                        const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : m_config.readWidth;
+                        const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
                         width = positiveLengthToPixel(cellStyle->width, base);
                     } else {
                         width = columnWidth(column);

@@ -194,10 +194,13 @@ public:
     int32_t firstLineIndent(const QTTextStyle* style, int32_t base) const;
 
     // Measures the column widths of the table whose first paragraph after the table start is at `position`
-    // (a caption there is passed over): the first row with cells gives widths in em, percent and other
-    // relative units; the other columns share the rest of the text width. Widths in pixels are not used.
+    // (a caption there is passed over) into columnWidths: the first row with cells gives widths in em, percent (of
+    // the table's width) and other relative units; the other columns share the rest of the table's width. Widths
+    // in pixels are not used.
     void computeTableColumnWidths(const Position& position);
-    // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins.
+    // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins; for a
+    // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
+    // empty).
     void setTableArea(TextParagraphService* start);
     // For a page that starts inside a table: measures the widths from the table start before `row` in its
     // block, or from the block's first paragraph when there is none.

@@ -168,6 +168,36 @@ TEST_F(TableRowLayoutTest, TheColumnsShareTheWidthBetweenTheTablesMargins)
     EXPECT_EQ(row({"abcdefghijkl"}), 18 + kExtra);
 }
 
+TEST_F(TableRowLayoutTest, ATableKnowsTheColumnsMeasuredForTheTableBeforeIt)
+{
+    // Columns of 40, 80 and 80 px.
+    m_layout.startRow();
+    TableRowLayout::CellStyle fixed;
+    fixed.width = 40;
+    cell("a", fixed);
+    cell("b");
+    cell("c");
+    m_layout.endRow();
+    m_layout.startTable();
+    int32_t before = -1;
+    int32_t width = -1;
+    ASSERT_TRUE(m_layout.previousColumns(1, 1, &before, &width));
+    EXPECT_EQ(before, 40);
+    EXPECT_EQ(width, 80);
+    ASSERT_TRUE(m_layout.previousColumns(0, 3, &before, &width));
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(width, 200);
+    EXPECT_FALSE(m_layout.previousColumns(2, 2, &before, &width)) << "past the last column";
+    // This table stands in the second column: its one column is 80 px, seven characters a line.
+    m_layout.setMargins(40, 80);
+    EXPECT_EQ(row({"abcdefg"}), 18 + kExtra);
+    EXPECT_EQ(row({"abcdefgh"}), kPad + 18 + 18 + kExtra);
+    m_layout.startTable();
+    m_layout.interrupt(); // a table without columns
+    m_layout.startTable();
+    EXPECT_FALSE(m_layout.previousColumns(0, 1, &before, &width));
+}
+
 TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)
 {
     m_layout.noteCaption(); // a caption right after the start is passed over

@@ -260,6 +260,75 @@ TEST_F(XHTMLParserTest, ATableInsideACellStandsUnderTheCellsColumns)
     }
 }
 
+// The first column and span of the cell each table start stands in ("-1 0" for a table in no cell), and the
+// widths of the cells of the rows ("none" for a cell without one; not looked at where none are listed).
+TEST_F(XHTMLParserTest, ATableInsideACellNamesTheCellsColumnsAndCellsKeepTheirWidths)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::vector<std::string> starts;
+        std::vector<std::string> widths;
+    } cases[] = {
+        {"in the second row, under a cell spanning two columns",
+         "<table><tr><td>a</td><td>b</td><td>c</td><td>d</td></tr>"
+         "<tr><td>e</td><td colspan=\"2\"><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"-1 0", "1 2", "-1 0"},
+         {}},
+        {"a cell spanning rows above pushes the cell to the right",
+         "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr>"
+         "<tr><td><table><tr><td>f</td></tr></table></td><td>g</td></tr></table>",
+         {"-1 0", "1 1", "-1 0"},
+         {}},
+        {"the only column of a table",
+         "<table><tr><td>a<table><tr><td>f</td></tr></table>g</td></tr></table>",
+         {"-1 0", "0 1", "-1 0"},
+         {}},
+        {"width attributes in per cent, where CSS sets none",
+         "<table><tr><td width=\"30%\">a</td><td width=\"120\">b</td>"
+         "<td width=\"40%\" style=\"width: 2em\">c</td><td style=\"width: 10%\">d</td></tr></table>",
+         {"-1 0"},
+         {"30%", "none", "2em", "10%"}},
+    };
+    const auto text = [](const TextStyleLength* length) {
+        if (length == nullptr) {
+            return std::string("none");
+        }
+        std::ostringstream out;
+        out << length->value
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
+        return out.str();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body)));
+        std::vector<std::string> starts;
+        std::vector<std::string> widths;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == 80 && paragraph.style != nullptr) {
+                starts.push_back(std::to_string(paragraph.style->cellColumn()) + " "
+                                 + std::to_string(paragraph.style->columnSpan()));
+            }
+            if (paragraph.kind != 82) {
+                continue;
+            }
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (run.kind == 83 && run.style != nullptr) {
+                    widths.push_back(text(run.style->getLength(TextStyle::kLengthWidth)));
+                }
+            }
+        }
+        EXPECT_EQ(starts, c.starts);
+        if (!c.widths.empty()) {
+            EXPECT_EQ(widths, c.widths);
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, ARowShowingNothingAfterATableInItsCellIsNotWritten)
 {
     const struct

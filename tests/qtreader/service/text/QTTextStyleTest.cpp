@@ -54,6 +54,7 @@ Fields fieldsOf(const QTTextStyle& s)
         {"listType", std::to_string(s.listType)},
         {"colspan", std::to_string(s.colspan)},
         {"rowspan", std::to_string(s.rowspan)},
+        {"cellColumn", std::to_string(s.cellColumn)},
         {"attribute6", std::to_string(s.attribute6)},
         {"outerListType", std::to_string(s.outerListType)},
         {"outerItemNumber", std::to_string(s.outerItemNumber)},
@@ -180,7 +181,8 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 19 to 49 and 58 to 99 are ignored", units({19, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"keys 20 to 49 and 58 to 99 are ignored", units({20, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"key 19 names a cell column", units({19, ':', 2, ';'}), {{"cellColumn", "2"}}},
         {"the markers two and three levels left",
          units({15, ':', 12, ';', 16, ':', 2, ';', 17, ':', 5, ';', 18, ':', 0xFD, ';'}),
          {{"fartherListTypes", "12,5"}, {"fartherItemNumbers", "2,-3"}}},
@@ -267,6 +269,13 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
              s.setRowSpan(59);
          },
          {{"colspan", "200"}, {"rowspan", "59"}}},
+        {"a table standing in a cell's columns",
+         [](TextStyle& s) {
+             s.setCellColumn(0);
+             s.setColumnSpan(2);
+         },
+         {{"cellColumn", "0"}, {"colspan", "2"}}},
+        {"cell column 300", [](TextStyle& s) { s.setCellColumn(300); }, {{"cellColumn", "300"}}},
         {"table cell",
          [](TextStyle& s) {
              s.setColumnSpan(3);

@@ -815,6 +815,38 @@ protected:
         return record;
     }
 
+    // The cells of the spread's table rows by their text: left edge and width.
+    std::map<std::string, std::pair<int32_t, int32_t>> spreadCells()
+    {
+        std::map<std::string, std::pair<int32_t, int32_t>> cells;
+        visitSpreadCells([&](const TextTableCell& cell) {
+            std::string text;
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord) {
+                        text += static_cast<const TextWordElement*>(area->element.data())->text;
+                    }
+                }
+            }
+            if (!text.empty()) {
+                cells[text] = {cell.x, cell.width};
+            }
+            return false;
+        });
+        return cells;
+    }
+
+    // Opens a book of one chapter whose body is `body`.
+    void openChapter(const std::string& name, const std::string& body)
+    {
+        EpubMembers members = smallBook(1);
+        setMember(members, "OEBPS/Text/ch1.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Table</title></head><body>"
+                      + body + "</body></html>\n");
+        open(writeEpub(m_folder, name, members), GetParam(), areaSize(700, 900));
+    }
+
     QSize areaSize(int32_t pageWidth, int32_t height) const
     {
         return QSize(GetParam() == 2 ? 2 * pageWidth : pageWidth, height);
@@ -1153,22 +1185,7 @@ TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableInAListItemStandsInItsC
               "<table><tr><td>deep</td></tr></table>more</td><td>two</td><td>three</td></tr></table></li></ol>"
               "<p>After the list.</p></body></html>\n");
     open(writeEpub(m_folder, "inner.epub", members), GetParam(), areaSize(700, 900));
-    // The cells of the spread's table rows by their text: left edge and width.
-    std::map<std::string, std::pair<int32_t, int32_t>> cells;
-    visitSpreadCells([&](const TextTableCell& cell) {
-        std::string text;
-        for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
-            for (const QPointer<ElementArea>& area : cellLine) {
-                if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord) {
-                    text += static_cast<const TextWordElement*>(area->element.data())->text;
-                }
-            }
-        }
-        if (!text.empty()) {
-            cells[text] = {cell.x, cell.width};
-        }
-        return false;
-    });
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
     struct Case
     {
         const char* outer;
@@ -1188,6 +1205,68 @@ TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableInAListItemStandsInItsC
     EXPECT_NEAR(cells["inner"].first, cells["beta"].first, 1);
     EXPECT_NEAR(cells["cell"].first + cells["cell"].second, cells["beta"].first + cells["beta"].second, 2);
     EXPECT_NEAR(cells["deep"].first, cells["one"].first, 1);
+}
+
+// A table inside a cell of a table whose cells set their own widths (in CSS and by a width attribute) stands in
+// its cell's real width, and its own columns take their widths of it.
+TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableWithSetWidthsStandsInTheCellsRealWidth)
+{
+    openChapter("widths.epub",
+                "<p>Before.</p><table><tr><td style=\"width: 20%\">alpha</td><td>beta</td><td width=\"30%\">zeta</td>"
+                "</tr><tr><td>one</td><td>two<table><tr><td style=\"width: 25%\">inner</td><td>cell</td></tr></table>"
+                "three</td><td>four</td></tr></table><p>After.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "beta", "zeta", "two", "inner", "cell"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    const auto alpha = cells["alpha"];
+    const auto beta = cells["beta"];
+    const auto zeta = cells["zeta"];
+    // The outer columns: 20%, the rest, 30% (of the same table width).
+    EXPECT_NEAR(alpha.second * 3, zeta.second * 2, 6) << "the width attribute sets the third column's width";
+    EXPECT_NEAR(beta.second * 3, zeta.second * 5, 6);
+    EXPECT_NEAR(beta.first, alpha.first + alpha.second, 1);
+    EXPECT_EQ(cells["two"], beta);
+    // The inner table: from the middle column's left edge to its right one, its first column a quarter of it.
+    EXPECT_NEAR(cells["inner"].first, beta.first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, beta.first + beta.second, 2);
+    EXPECT_NEAR(cells["inner"].second * 4, beta.second, 4);
+}
+
+// A table inside the cell of a table of one column, the outer table indented for a list item, stands in that
+// cell: at the item's indent, as wide as the outer table.
+TEST_P(ReaderServiceFinalTableTest, ATableInTheCellOfAOneColumnTableStandsInThatCell)
+{
+    openChapter("onecolumn.epub",
+                "<ol><li>First item<table><tr><td>alpha</td></tr><tr><td>beta<table><tr><td>inner</td><td>cell</td>"
+                "</tr></table>gamma</td></tr></table></li></ol><p>After the list.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "inner", "cell"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    const auto alpha = cells["alpha"];
+    EXPECT_NEAR(cells["inner"].first, alpha.first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, alpha.first + alpha.second, 2);
+}
+
+// A table after a table that holds one in a cell, in the same chapter, is a table of its own: it stands at the
+// text area's edges, whatever margins its CSS asks for, not in a cell of the table before.
+TEST_P(ReaderServiceFinalTableTest, ATableAfterANestedOneStandsAtTheTextEdges)
+{
+    openChapter("later.epub",
+                "<table><tr><td>alpha</td><td>beta<table><tr><td>inner</td><td>cell</td></tr></table>gamma</td>"
+                "<td>zeta</td></tr></table><p>Between.</p><table style=\"margin-left: 20%; margin-right: 10%\">"
+                "<tr><td>later</td><td>table</td></tr></table><p>After.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "zeta", "inner", "later", "table"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    const auto alpha = cells["alpha"];
+    const auto zeta = cells["zeta"];
+    EXPECT_EQ(cells["later"].first, alpha.first) << "the later table starts at the text's left edge";
+    EXPECT_NEAR(cells["table"].first + cells["table"].second, zeta.first + zeta.second, 2)
+        << "and ends at its right edge";
+    EXPECT_NEAR(cells["later"].second, cells["table"].second, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PageModes, ReaderServiceFinalTableTest, ::testing::Values(1, 2));

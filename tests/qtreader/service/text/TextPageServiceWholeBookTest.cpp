@@ -1548,6 +1548,10 @@ std::string oddTableBody(const std::string& name)
          "</td><td>@</td></tr></table>"},
         {"firstCell", "<table><tr><td><table><tr><td>@</td></tr></table>@</td><td>@</td></tr></table>"},
         {"nestedLong", "<table><tr><td>@</td><td>@<table>" + longRows + "</table>@</td><td>@</td></tr></table>"},
+        {"nestedWidths",
+         "<table><tr><td style=\"width: 15%\">@</td><td>@<table><tr><td style=\"width: 30%\">@</td><td>@</td></tr>"
+             + longRows + "</table>@</td><td width=\"35%\">@ @ @</td></tr></table>"},
+        {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
         {"manyTables", manyTables},
@@ -1893,6 +1897,8 @@ std::vector<OddTableCase> oddTableCases()
                            "hidden",
                            "firstCell",
                            "nestedLong",
+                           "nestedWidths",
+                           "nestedOneColumn",
                            "listLong",
                            "styledLong",
                            "manyTables",
@@ -1904,11 +1910,12 @@ std::vector<OddTableCase> oddTableCases()
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
         cases.push_back({name, 2, QSize(640, 800), 0});
-        // Rows taller than a tiny page go on over pages of their own: these chapters take thousands of them there
-        // (the tall* chapters, the long rows and the many tables cover the cut on small pages).
-        const std::string heavy = name;
-        if (heavy != "tall" && heavy != "deep" && heavy != "nestedLong") {
-            cases.push_back({name, 1, QSize(200, 150), 10});
+        // Rows taller than a tiny page go on over pages of their own. The tall chapter's row of 700 words, one word
+        // a line at text size 60 on two such pages, takes too long to read page by page there for one test (about
+        // 19 s under the sanitizers): it is read there at text size 10 only (the other tall* chapters, the long
+        // rows and the many tables cover the cut on small pages at 60).
+        cases.push_back({name, 1, QSize(200, 150), 10});
+        if (std::string(name) != "tall") {
             cases.push_back({name, 2, QSize(200, 150), 60});
         }
         cases.push_back({name, 2, QSize(1600, 1200), 60});
