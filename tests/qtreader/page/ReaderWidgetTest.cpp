@@ -1248,6 +1248,8 @@ TEST_F(ReaderWidgetTest, ADraggedSelectionStartsAtTheWordWhereTheButtonWentDown)
         ASSERT_NE(selection->getEndPosition(), nullptr);
         EXPECT_EQ(*selection->getEndPosition(), static_cast<const Position&>(*reached));
     }
+    // The button goes up again: the pointer of the cases run after this one in the process moves with no button.
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, over);
     close(area);
 }
 
