@@ -33,9 +33,10 @@ class BookModel;
 // complete or absent while the system runs. They are not flushed to the disk before the rename (that took longer
 // than the rest of a small book's parse): after a crash the file may hold fewer bytes than written, or zeros in
 // their place, so a load trusts the records only when the file holds all n of them and their check sum matches
-// (otherwise it loads nothing and the parse records the book again). A table that the format cannot hold exactly (a
-// block of 100,000 paragraphs or more, a block index whose keys pass 32 bits, an address of 2 GiB or more) is not
-// written at all.
+// (otherwise it loads nothing and the parse records the book again). A save first removes the temporary files that
+// stopped savers left (a saver holds its own locked until after the rename). A table that the format cannot hold
+// exactly (a block of 100,000 paragraphs or more, a block index whose keys pass 32 bits, an address of 2 GiB or more)
+// is not written at all.
 //
 // A short-lived object made per check, load or save. Thread-safety: none of its own; the parse runs it on the
 // parse's own thread before the pagination threads start or after both have been joined.

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "engine/foundation/text/BookInfo.h"
@@ -332,6 +335,47 @@ TEST_F(BookDataCacheServiceTest, SaveWritesThroughATemporaryFileOfItsOwn)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> {"0.cache", "1.cache", "book.p", "book.p.tmp"}));
+}
+
+// A saver stopped between writing its temporary file and the rename (killed, or the system went down) leaves that
+// file behind, and nothing else would remove it. The next save of the book removes such files; one whose saver still
+// writes it (the saver holds it locked) stays, and so do files of other names.
+TEST_F(BookDataCacheServiceTest, SaveRemovesTheTemporaryFilesOfStoppedSaversOnly)
+{
+    fillExampleTable();
+    m_folder.writeFile("cache/book.p.Ab12Cd", "a stopped saver's bytes");
+    m_folder.writeFile("cache/book.p.zz9999", "another stopped saver's bytes");
+    const std::string running = m_folder.writeFile("cache/book.p.Qw34Er", "a running saver's bytes");
+    for (const char* name : {"cache/book.p.tmp", "cache/book.p.Ab12Cd.x", "cache/other.p.Ab12Cd", "cache/book.p.Ab-2Cd",
+                             "cache/book.pXAb12Cd"}) {
+        m_folder.writeFile(name, "kept");
+    }
+    const int runningDescriptor = open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(runningDescriptor, 0);
+    ASSERT_EQ(flock(runningDescriptor, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(service().saveToCache());
+    const auto names = [this]() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_cacheFolder)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(),
+              (std::vector<std::string> {"0.cache", "1.cache", "book.p", "book.p.Ab-2Cd", "book.p.Ab12Cd.x",
+                                         "book.p.Qw34Er", "book.p.tmp", "book.pXAb12Cd", "other.p.Ab12Cd"}));
+    EXPECT_EQ(readWholeFile(running), "a running saver's bytes");
+    makeModel(2);
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getParagraphCount(0), 3);
+
+    // Once its saver has stopped, the next save removes that file too.
+    close(runningDescriptor);
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    EXPECT_FALSE(std::filesystem::exists(running));
 }
 
 TEST(BookDataCacheServiceNames, EveryTypeHasItsName)
