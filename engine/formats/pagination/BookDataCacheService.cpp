@@ -312,11 +312,14 @@ std::string BookDataCacheService::getCacheTypeName(int32_t type)
     }
 }
 
-uint32_t BookDataCacheService::checkSum(const unsigned char* bytes, std::size_t size)
+uint32_t BookDataCacheService::checkSum(const unsigned char* file, std::size_t size)
 {
     uint32_t sum = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) {
-        sum = (sum ^ bytes[i]) * 16777619u;
+        if (i >= kCheckSumOffset && i < kCheckSumOffset + 4) {
+            continue;
+        }
+        sum = (sum ^ file[i]) * 16777619u;
     }
     return sum;
 }
@@ -337,13 +340,22 @@ bool BookDataCacheService::loadCache()
     if (bytes.size() < kHeaderSize
         || static_cast<uint64_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset)) * kRecordSize
             > recordBytes
-        || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset)
-            != checkSum(bytes.data() + kHeaderSize, recordBytes)) {
+        || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset) != checkSum(bytes.data(), bytes.size())) {
         m_logger->info(m_tag, "cache file torn : fewer records than its header counts, or another check sum");
         return false;
     }
+    // The file may have been replaced since it was checked: what is loaded is checked again.
+    if (ByteOrderUtil::readUInt32LE(bytes.data() + kValidOffset) != 1
+        || ByteOrderUtil::readUInt32LE(bytes.data() + kVersionOffset) != kFormatVersion
+        || !headerMatchesBook(bytes.data())) {
+        m_logger->info(m_tag, "cache file not trusted : not a complete cache of this book in this version");
+        return false;
+    }
+    const std::size_t end = kHeaderSize
+        + static_cast<std::size_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
+            * static_cast<std::size_t>(kRecordSize);
     m_logger->info(m_tag, "readParagraph  : " + kDashes);
-    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= bytes.size(); offset += kRecordSize) {
+    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
         const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
         const uint32_t address = ByteOrderUtil::readUInt32LE(bytes.data() + offset + 4);
         // Split in unsigned arithmetic: every key the writer produces fits, and any other key decodes into some
@@ -416,8 +428,7 @@ bool BookDataCacheService::saveToCache()
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBlockCountOffset,
                                  static_cast<uint32_t>(m_bookModel->getHtmlFileCount()));
     ByteOrderUtil::writeUInt32LE(bytes.data() + kRecordCountOffset, static_cast<uint32_t>(recordCount));
-    ByteOrderUtil::writeUInt32LE(bytes.data() + kCheckSumOffset,
-                                 checkSum(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize));
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kCheckSumOffset, checkSum(bytes.data(), bytes.size()));
 
     std::string error;
     if (!writeFileAtomically(m_cacheFilePath, bytes, &error)) {

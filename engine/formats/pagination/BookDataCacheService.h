@@ -20,7 +20,7 @@ class BookModel;
 //   12      4      u32 modification time of the book file (seconds since 1970) when the cache was written
 //   16      4      u32 number of blocks of the book
 //   20      4      u32 number of records (n)
-//   24      4      u32 check sum of every byte after the header (32-bit FNV-1a)
+//   24      4      u32 check sum of every other byte of the file, header and records (32-bit FNV-1a)
 //   28      12     zeros
 //   40      8 * n  records: u32 paragraph key (block * 100000 + paragraph), u32 byte address of the
 //                  paragraph's first record in its block file; block by block in ascending order, each block's
@@ -99,12 +99,13 @@ public:
 
     // Adds every record of the file to the book model's address table: only for blocks that have an address
     // map there, and never replacing an address a paragraph already has. True when the file was read; false,
-    // with nothing added, when it cannot be read or is torn (shorter than its header says, or its check sum
-    // differs).
+    // with nothing added, when it cannot be read, is torn (shorter than its header says, or its check sum
+    // differs), or its header is not that of a trusted file (mark, version, book file, block count).
     bool loadCache();
 
-    // The check sum of the header (32-bit FNV-1a) over `size` bytes.
-    static uint32_t checkSum(const unsigned char* bytes, std::size_t size);
+    // The check sum the header carries (32-bit FNV-1a) of the `size` bytes of a whole file (at least the header):
+    // every byte except the four of the check sum itself.
+    static uint32_t checkSum(const unsigned char* file, std::size_t size);
 
     // Writes the book model's address table to the cache file (through a temporary file and a rename). False,
     // with a log line, when the table cannot be held by the format (nothing is written then) or a file

@@ -41,7 +41,7 @@ std::string u32Bytes(uint32_t value)
     return bytes;
 }
 
-// 32-bit FNV-1a of `bytes`, the check sum the header carries of the records.
+// 32-bit FNV-1a of `bytes`; the header carries that of the whole file without the check sum's own four bytes.
 uint32_t fnv1a(const std::string& bytes)
 {
     uint32_t sum = 2166136261u;
@@ -111,10 +111,11 @@ protected:
     {
         struct stat status = {};
         EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
-        return u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
+        std::string header = u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
             + u32Bytes(static_cast<uint32_t>(status.st_size)) + u32Bytes(static_cast<uint32_t>(status.st_mtime))
-            + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + u32Bytes(fnv1a(records))
-            + std::string(12, '\0');
+            + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + std::string(16, '\0');
+        header.replace(24, 4, u32Bytes(fnv1a(header.substr(0, 24) + header.substr(28) + records)));
+        return header;
     }
 
     TempFolder m_folder;
@@ -185,7 +186,9 @@ TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
         EXPECT_EQ(service().checkCache().type, c.type);
         EXPECT_EQ(std::filesystem::exists(m_cachePath), c.remains);
     }
-    // The header alone loads no paragraph.
+    // A later build's file is not loaded either; the header alone loads no paragraph.
+    EXPECT_FALSE(service().loadCache());
+    m_folder.writeFile("cache/book.p", validHeader(2));
     ASSERT_TRUE(service().loadCache());
     EXPECT_EQ(m_model->getParagraphCount(0), 0);
     EXPECT_EQ(m_model->getParagraphCount(1), 0);
@@ -270,6 +273,34 @@ TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
     ASSERT_TRUE(service().loadCache());
     EXPECT_EQ(m_model->getParagraphCount(0), 3);
     EXPECT_EQ(m_model->getParagraphCount(1), 2);
+}
+
+// A file is loaded only as it was saved: cut anywhere, or with any one byte changed (header or records), it loads
+// nothing, whether a crash or another writer did it.
+TEST_F(BookDataCacheServiceTest, ACacheLoadsOnlyExactlyAsItWasSaved)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string whole = readWholeFile(m_cachePath);
+    ASSERT_EQ(whole.size(), 80u);
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        changed.emplace_back("cut to " + std::to_string(size), whole.substr(0, size));
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        changed.emplace_back("byte " + std::to_string(at) + " changed", bytes);
+    }
+    changed.emplace_back("a byte added", whole + '\0');
+    changed.emplace_back("a record added", whole + u32Bytes(2) + u32Bytes(300));
+    for (const auto& c : changed) {
+        SCOPED_TRACE(c.first);
+        makeModel(2);
+        m_folder.writeFile("cache/book.p", c.second);
+        EXPECT_FALSE(service().loadCache());
+        EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), 0);
+    }
 }
 
 TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCacheStays)
