@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
+
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "engine/formats/book/ByteOrderUtil.h"
 #include "engine/formats/book/FormatUtil.h"
@@ -49,27 +54,108 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes)
     return true;
 }
 
-// Writes `bytes` to `path` under a unique temporary name and renames the file into place. On failure the
-// temporary file is removed and *error names the cause.
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
+// Whether `name` is one of the temporary names of the file `baseName` (baseName + "." + six letters or digits).
+bool isTemporaryName(const std::string& name, const std::string& baseName)
 {
-    // Unique per writer: two openings of one book may save its cache at the same time, and neither may empty or
-    // rename the other's half-written file.
-    std::vector<char> pattern(path.begin(), path.end());
-    const std::string suffix = ".XXXXXX";
-    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
-    pattern.push_back('\0');
-    const int descriptor = mkstemp(pattern.data());
-    const std::string temporary = pattern.data();
-    if (descriptor < 0) {
-        *error = "open " + temporary + " : " + systemErrorText(errno);
+    constexpr std::size_t kUniqueLength = 6;
+    if (name.size() != baseName.size() + 1 + kUniqueLength || name.compare(0, baseName.size(), baseName) != 0
+        || name[baseName.size()] != '.') {
         return false;
     }
+    for (std::size_t i = baseName.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the open `descriptor` is the regular file that `path` names now.
+bool namesFile(int descriptor, const std::string& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return fstat(descriptor, &opened) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode)
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the temporary files of `path` that savers stopped before their rename (killed, or the system went down)
+// left in its folder; nothing else would ever remove them. A saver holds a lock on its temporary file from just
+// after creating it until after the rename, so a temporary file that can be locked has no saver any more.
+void removeAbandonedTemporaries(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string baseName = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(directory)) {
+        if (isTemporaryName(entry->d_name, baseName)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(directory);
+    for (const std::string& name : names) {
+        const std::string temporary = folder + name;
+        const int descriptor = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        // The name is checked again under the lock: its saver may have renamed it into place meanwhile.
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && namesFile(descriptor, temporary)) {
+            static_cast<void>(unlink(temporary.c_str()));
+        }
+        close(descriptor);
+    }
+}
+
+// Writes `bytes` to `path` under a unique temporary name and renames the file into place. On failure the
+// temporary file is removed and *error names the cause. Temporary files of `path` left by savers that were
+// stopped are removed first.
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
+{
+    removeAbandonedTemporaries(path);
+    // Unique per writer: two openings of one book may save its cache at the same time, and neither may empty or
+    // rename the other's half-written file. The lock tells the removal above that the file still has its saver;
+    // a file removed between its creation and the lock is given up for another name.
+    int descriptor = -1;
+    std::string temporary;
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts && descriptor < 0; ++attempt) {
+        std::vector<char> pattern(path.begin(), path.end());
+        const std::string suffix = ".XXXXXX";
+        pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+        pattern.push_back('\0');
+        descriptor = mkstemp(pattern.data());
+        temporary = pattern.data();
+        if (descriptor < 0) {
+            *error = "open " + temporary + " : " + systemErrorText(errno);
+            return false;
+        }
+        const bool taken = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !namesFile(descriptor, temporary)) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+    if (descriptor < 0) {
+        *error = "open " + temporary + " : removed while it was made";
+        return false;
+    }
+    // The lock lasts while any descriptor of the opened file is open: this one keeps it through the rename.
+    const int lockDescriptor = dup(descriptor);
     std::FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr) {
         *error = "open " + temporary + " : " + systemErrorText(errno);
         close(descriptor);
         std::remove(temporary.c_str());
+        if (lockDescriptor >= 0) {
+            close(lockDescriptor);
+        }
         return false;
     }
     bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -81,17 +167,21 @@ bool writeFileAtomically(const std::string& path, const std::vector<unsigned cha
     if (std::fclose(file) != 0) {
         written = false;
     }
+    bool renamed = false;
     if (!written) {
         *error = "write " + temporary + " : " + systemErrorText(writeError);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         *error = "rename " + temporary + " : " + systemErrorText(errno);
-        std::remove(temporary.c_str());
-        return false;
+    } else {
+        renamed = true;
     }
-    return true;
+    if (!renamed) {
+        std::remove(temporary.c_str());
+    }
+    if (lockDescriptor >= 0) {
+        close(lockDescriptor);
+    }
+    return renamed;
 }
 
 } // namespace
@@ -222,11 +312,14 @@ std::string BookDataCacheService::getCacheTypeName(int32_t type)
     }
 }
 
-uint32_t BookDataCacheService::checkSum(const unsigned char* bytes, std::size_t size)
+uint32_t BookDataCacheService::checkSum(const unsigned char* file, std::size_t size)
 {
     uint32_t sum = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) {
-        sum = (sum ^ bytes[i]) * 16777619u;
+        if (i >= kCheckSumOffset && i < kCheckSumOffset + 4) {
+            continue;
+        }
+        sum = (sum ^ file[i]) * 16777619u;
     }
     return sum;
 }
@@ -247,13 +340,22 @@ bool BookDataCacheService::loadCache()
     if (bytes.size() < kHeaderSize
         || static_cast<uint64_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset)) * kRecordSize
             > recordBytes
-        || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset)
-            != checkSum(bytes.data() + kHeaderSize, recordBytes)) {
+        || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset) != checkSum(bytes.data(), bytes.size())) {
         m_logger->info(m_tag, "cache file torn : fewer records than its header counts, or another check sum");
         return false;
     }
+    // The file may have been replaced since it was checked: what is loaded is checked again.
+    if (ByteOrderUtil::readUInt32LE(bytes.data() + kValidOffset) != 1
+        || ByteOrderUtil::readUInt32LE(bytes.data() + kVersionOffset) != kFormatVersion
+        || !headerMatchesBook(bytes.data())) {
+        m_logger->info(m_tag, "cache file not trusted : not a complete cache of this book in this version");
+        return false;
+    }
+    const std::size_t end = kHeaderSize
+        + static_cast<std::size_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
+            * static_cast<std::size_t>(kRecordSize);
     m_logger->info(m_tag, "readParagraph  : " + kDashes);
-    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= bytes.size(); offset += kRecordSize) {
+    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
         const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
         const uint32_t address = ByteOrderUtil::readUInt32LE(bytes.data() + offset + 4);
         // Split in unsigned arithmetic: every key the writer produces fits, and any other key decodes into some
@@ -326,8 +428,7 @@ bool BookDataCacheService::saveToCache()
     ByteOrderUtil::writeUInt32LE(bytes.data() + kBlockCountOffset,
                                  static_cast<uint32_t>(m_bookModel->getHtmlFileCount()));
     ByteOrderUtil::writeUInt32LE(bytes.data() + kRecordCountOffset, static_cast<uint32_t>(recordCount));
-    ByteOrderUtil::writeUInt32LE(bytes.data() + kCheckSumOffset,
-                                 checkSum(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize));
+    ByteOrderUtil::writeUInt32LE(bytes.data() + kCheckSumOffset, checkSum(bytes.data(), bytes.size()));
 
     std::string error;
     if (!writeFileAtomically(m_cacheFilePath, bytes, &error)) {

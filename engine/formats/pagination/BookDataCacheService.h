@@ -20,7 +20,7 @@ class BookModel;
 //   12      4      u32 modification time of the book file (seconds since 1970) when the cache was written
 //   16      4      u32 number of blocks of the book
 //   20      4      u32 number of records (n)
-//   24      4      u32 check sum of every byte after the header (32-bit FNV-1a)
+//   24      4      u32 check sum of every other byte of the file, header and records (32-bit FNV-1a)
 //   28      12     zeros
 //   40      8 * n  records: u32 paragraph key (block * 100000 + paragraph), u32 byte address of the
 //                  paragraph's first record in its block file; block by block in ascending order, each block's
@@ -33,9 +33,10 @@ class BookModel;
 // complete or absent while the system runs. They are not flushed to the disk before the rename (that took longer
 // than the rest of a small book's parse): after a crash the file may hold fewer bytes than written, or zeros in
 // their place, so a load trusts the records only when the file holds all n of them and their check sum matches
-// (otherwise it loads nothing and the parse records the book again). A table that the format cannot hold exactly (a
-// block of 100,000 paragraphs or more, a block index whose keys pass 32 bits, an address of 2 GiB or more) is not
-// written at all.
+// (otherwise it loads nothing and the parse records the book again). A save first removes the temporary files that
+// stopped savers left (a saver holds its own locked until after the rename). A table that the format cannot hold
+// exactly (a block of 100,000 paragraphs or more, a block index whose keys pass 32 bits, an address of 2 GiB or more)
+// is not written at all.
 //
 // A short-lived object made per check, load or save. Thread-safety: none of its own; the parse runs it on the
 // parse's own thread before the pagination threads start or after both have been joined.
@@ -104,12 +105,13 @@ public:
 
     // Adds every record of the file to the book model's address table: only for blocks that have an address
     // map there, and never replacing an address a paragraph already has. True when the file was read; false,
-    // with nothing added, when it cannot be read or is torn (shorter than its header says, or its check sum
-    // differs).
+    // with nothing added, when it cannot be read, is torn (shorter than its header says, or its check sum
+    // differs), or its header is not that of a trusted file (mark, version, book file, block count).
     bool loadCache();
 
-    // The check sum of the header (32-bit FNV-1a) over `size` bytes.
-    static uint32_t checkSum(const unsigned char* bytes, std::size_t size);
+    // The check sum the header carries (32-bit FNV-1a) of the `size` bytes of a whole file (at least the header):
+    // every byte except the four of the check sum itself.
+    static uint32_t checkSum(const unsigned char* file, std::size_t size);
 
     // Writes the book model's address table to the cache file (through a temporary file and a rename). False,
     // with a log line, when the table cannot be held by the format (nothing is written then) or a file

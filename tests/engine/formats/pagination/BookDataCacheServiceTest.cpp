@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "engine/foundation/text/BookInfo.h"
@@ -38,7 +41,7 @@ std::string u32Bytes(uint32_t value)
     return bytes;
 }
 
-// 32-bit FNV-1a of `bytes`, the check sum the header carries of the records.
+// 32-bit FNV-1a of `bytes`; the header carries that of the whole file without the check sum's own four bytes.
 uint32_t fnv1a(const std::string& bytes)
 {
     uint32_t sum = 2166136261u;
@@ -108,10 +111,11 @@ protected:
     {
         struct stat status = {};
         EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
-        return u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
+        std::string header = u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
             + u32Bytes(static_cast<uint32_t>(status.st_size)) + u32Bytes(static_cast<uint32_t>(status.st_mtime))
-            + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + u32Bytes(fnv1a(records))
-            + std::string(12, '\0');
+            + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + std::string(16, '\0');
+        header.replace(24, 4, u32Bytes(fnv1a(header.substr(0, 24) + header.substr(28) + records)));
+        return header;
     }
 
     TempFolder m_folder;
@@ -182,7 +186,9 @@ TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
         EXPECT_EQ(service().checkCache().type, c.type);
         EXPECT_EQ(std::filesystem::exists(m_cachePath), c.remains);
     }
-    // The header alone loads no paragraph.
+    // A later build's file is not loaded either; the header alone loads no paragraph.
+    EXPECT_FALSE(service().loadCache());
+    m_folder.writeFile("cache/book.p", validHeader(2));
     ASSERT_TRUE(service().loadCache());
     EXPECT_EQ(m_model->getParagraphCount(0), 0);
     EXPECT_EQ(m_model->getParagraphCount(1), 0);
@@ -269,6 +275,34 @@ TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
     EXPECT_EQ(m_model->getParagraphCount(1), 2);
 }
 
+// A file is loaded only as it was saved: cut anywhere, or with any one byte changed (header or records), it loads
+// nothing, whether a crash or another writer did it.
+TEST_F(BookDataCacheServiceTest, ACacheLoadsOnlyExactlyAsItWasSaved)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string whole = readWholeFile(m_cachePath);
+    ASSERT_EQ(whole.size(), 80u);
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        changed.emplace_back("cut to " + std::to_string(size), whole.substr(0, size));
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        changed.emplace_back("byte " + std::to_string(at) + " changed", bytes);
+    }
+    changed.emplace_back("a byte added", whole + '\0');
+    changed.emplace_back("a record added", whole + u32Bytes(2) + u32Bytes(300));
+    for (const auto& c : changed) {
+        SCOPED_TRACE(c.first);
+        makeModel(2);
+        m_folder.writeFile("cache/book.p", c.second);
+        EXPECT_FALSE(service().loadCache());
+        EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), 0);
+    }
+}
+
 TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCacheStays)
 {
     // Each case makes its table only when it runs and hands it over: the large one costs one map.
@@ -332,6 +366,47 @@ TEST_F(BookDataCacheServiceTest, SaveWritesThroughATemporaryFileOfItsOwn)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> {"0.cache", "1.cache", "book.p", "book.p.tmp"}));
+}
+
+// A saver stopped between writing its temporary file and the rename (killed, or the system went down) leaves that
+// file behind, and nothing else would remove it. The next save of the book removes such files; one whose saver still
+// writes it (the saver holds it locked) stays, and so do files of other names.
+TEST_F(BookDataCacheServiceTest, SaveRemovesTheTemporaryFilesOfStoppedSaversOnly)
+{
+    fillExampleTable();
+    m_folder.writeFile("cache/book.p.Ab12Cd", "a stopped saver's bytes");
+    m_folder.writeFile("cache/book.p.zz9999", "another stopped saver's bytes");
+    const std::string running = m_folder.writeFile("cache/book.p.Qw34Er", "a running saver's bytes");
+    for (const char* name : {"cache/book.p.tmp", "cache/book.p.Ab12Cd.x", "cache/other.p.Ab12Cd", "cache/book.p.Ab-2Cd",
+                             "cache/book.pXAb12Cd"}) {
+        m_folder.writeFile(name, "kept");
+    }
+    const int runningDescriptor = open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(runningDescriptor, 0);
+    ASSERT_EQ(flock(runningDescriptor, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(service().saveToCache());
+    const auto names = [this]() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_cacheFolder)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(),
+              (std::vector<std::string> {"0.cache", "1.cache", "book.p", "book.p.Ab-2Cd", "book.p.Ab12Cd.x",
+                                         "book.p.Qw34Er", "book.p.tmp", "book.pXAb12Cd", "other.p.Ab12Cd"}));
+    EXPECT_EQ(readWholeFile(running), "a running saver's bytes");
+    makeModel(2);
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getParagraphCount(0), 3);
+
+    // Once its saver has stopped, the next save removes that file too.
+    close(runningDescriptor);
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    EXPECT_FALSE(std::filesystem::exists(running));
 }
 
 TEST(BookDataCacheServiceNames, EveryTypeHasItsName)

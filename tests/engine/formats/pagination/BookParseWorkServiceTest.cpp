@@ -635,6 +635,29 @@ TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsR
     EXPECT_EQ(model()->getAddressTable(), addresses);
 }
 
+// The paragraph cache is not flushed to the disk before its rename: after a crash it may be cut short while its
+// header still matches the book. The next opening records the book again rather than trusting a part of it.
+TEST_F(BookParseWorkServiceTest, ACacheCutShortIsRecordedAgain)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::string records = readWholeFile(m_cacheFolder + "0.cache");
+    const std::string whole = readWholeFile(cacheFile());
+    ASSERT_GT(whole.size(), 48u);
+    close();
+
+    m_folder.writeFile("cache/book.p", whole.substr(0, whole.size() - 8));
+    m_folder.writeFile("cache/0.cache", "left alone");
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), records);
+    EXPECT_EQ(model()->getAddressTable(), addresses);
+    EXPECT_EQ(readWholeFile(cacheFile()), whole);
+    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+}
+
 TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesForItsBlockFiles)
 {
     writeBook(eightChapters());
