@@ -33,7 +33,7 @@ public:
     virtual void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) = 0;
 
     // The pages around the target page exist; the reader may prepare and show `page`. At most once per parse, on
-    // the forward pagination thread (or the parse's own thread for a parse from the beginning) while pagination
+    // the parse's own thread, where the forward direction runs (beside the backward thread), while pagination
     // goes on, possibly in the middle of a content file: what the book model shows then of that file (its first
     // pages, complete paragraphs and the readable part of its block file) is complete. Must return at once.
     virtual void finishPart(const PageAddress& page) = 0;
@@ -58,7 +58,7 @@ public:
     // The file name of `path` without folder and extension.
     virtual std::string getFileBaseName(const std::string& path) = 0;
 
-    // True before the two pagination threads start, false after both have been joined.
+    // True before the backward pagination thread starts, false after it has been joined.
     virtual void setThreadsRunning(bool running) = 0;
 
     // A new clock, owned by the caller.

@@ -53,7 +53,7 @@ public:
     // Not called by the engine; the reader side answers false.
     virtual bool reserved4(const std::string& first, const std::string& second) = 0;
 
-    // True while the two pagination threads use the services, false for a pass on the caller's thread.
+    // True while both directions use the services at once, false for a forward pass alone.
     virtual void setMultiThreadMode(bool on) = 0;
 };
 

@@ -274,6 +274,9 @@ int32_t BookParseWorkService::startParse(int32_t blockIndex, int64_t number, con
         m_logger->info(m_tag, "startParse localService == nullptr");
         return kParseNoService;
     }
+    // Anchors of an earlier parse hold pages of its layout; one the backward direction meets again would lose the
+    // merge to such an entry and keep its old page.
+    getBookModel(m_book)->clearAnchors();
     if (number == 0 && blockIndex == 0) {
         m_logger->info(m_tag, "startParse beginForwardAll start...");
         localServiceF->setMultiThreadMode(false);

@@ -22,7 +22,8 @@ struct ParseParameter;
 // 1. decides from the paragraph cache whether the text model must be recorded (block cache files and paragraph
 //    addresses) or is still valid from an earlier opening; before recording, an old cache file is removed, so
 //    that a recording that does not complete leaves no cache vouching for half-written block files;
-// 2. parses the blocks (content files, numbered from 0 in reading order) from the target's block to the last one
+// 2. forgets the anchors earlier parses recorded (their pages belong to the layout of then), then parses the
+//    blocks (content files, numbered from 0 in reading order) from the target's block to the last one
 //    on the calling thread and from the block before the target down to block 0 on a backward thread at the same
 //    time, each direction with its own XHTML parser, book reader and book parser; a parse from the very beginning
 //    (number 0) runs the forward direction alone and starts no thread;

@@ -408,6 +408,13 @@ void BookModel::combineAddressMaps()
     m_anchorPlaces.insert(m_backwardAnchorPlaces.begin(), m_backwardAnchorPlaces.end());
 }
 
+void BookModel::clearAnchors()
+{
+    WriterMutexLock lock(&m_mapsMutex);
+    m_anchorPlaces.clear();
+    m_backwardAnchorPlaces.clear();
+}
+
 bool BookModel::addHyperlink(int32_t block, int32_t linkNumber, const std::string& target)
 {
     WriterMutexLock lock(&m_mapsMutex);

@@ -212,6 +212,9 @@ public:
     // Copies every backward entry whose key the main maps lack into them (on equal keys the forward entry stays);
     // the backward maps keep their entries.
     void combineAddressMaps();
+    // Forgets every anchor of both directions: a parse starts with none, so that no page of an earlier layout
+    // survives the merge.
+    void clearAnchors();
 
     // Link targets: block -> (link number -> target text). The first target of a number stays; false when the
     // block has no link map or the number has a target already.

@@ -21,8 +21,8 @@ struct BookInfo;
 // configuration, and the reading-core facade calls it only while no parse runs, so the record the engine holds
 // never changes under a running pagination.
 //
-// Thread-safety: the engine calls it from the parse task's thread and from both pagination threads (finishPart on
-// the forward one, possibly while that thread is inside a content file it has not laid out to the end); the calls
+// Thread-safety: the engine calls it from the parse task's thread, which paginates forward, and from the backward
+// thread (finishPart on the parse task's, maybe while it is inside a content file not laid out to the end); the calls
 // read fixed state, the record and thread-safe services. Ownership: the book record,
 // the reading service and the font service are borrowed and outlive the engine's book service, which keeps a
 // pointer to this object; the engine owns what the factories return.

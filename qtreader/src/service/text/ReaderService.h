@@ -26,7 +26,7 @@ struct ReaderAccountInfo;
 // whether a page may be prepared and painted.
 //
 // The lock (`mutex`, not recursive) guards the reading service's page state (page index, prepared spread,
-// paragraph builder and cache) and `isParsePartFinish`: the part-finished handling on the engine's forward thread,
+// paragraph builder and cache) and `isParsePartFinish`: the part-finished handling on the parse task's thread,
 // the page preparation, a whole paint, and every page move, jump, selection or link made on the interface thread
 // hold it. Nothing that holds it waits for a parse or calls a facade operation that reaches the engine's waits
 // (close, clear). The two flags are atomic because the parse task writes them without the lock:
@@ -100,7 +100,7 @@ public:
 
     // Closing the book: cancel, no new parse, cancel again, then clear(), which waits for the engine's parse to
     // end however long that takes. Afterwards no engine thread of the book runs. Interface thread, not under
-    // `mutex` (a forward thread may be waiting for it). Harmless when repeated.
+    // `mutex` (the parse task may be waiting for it). Harmless when repeated.
     void close();
 
     // See the class comment.

@@ -608,6 +608,44 @@ TEST_F(BookParseWorkServiceTest, EveryStartGivesTheSamePages)
     }
 }
 
+// A parse after the layout changed (the reader's settings) maps every anchor to the page it has in the new layout,
+// whichever direction meets it: an anchor an earlier parse met keeps none of its old page.
+TEST_F(BookParseWorkServiceTest, ParseAfterALayoutChangeMapsEveryAnchorToItsNewPage)
+{
+    writeBook(eightChapters());
+    open();
+    const auto anchorPage = [this]() {
+        const std::optional<PageAddress> page = BookParserFinishedData(m_book).getPageIndexByAddress("ch3.xhtml#sec");
+        return page.value_or(PageAddress(-1, -1));
+    };
+    m_client->config().readHeight = 200;
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    const PageAddress tall = anchorPage();
+    m_client->config().readHeight = 100;
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    ASSERT_NE(anchorPage(), tall) << text(tall); // the anchor moves with the layout
+
+    struct Case
+    {
+        const char* name;
+        int32_t startBlock;
+    };
+    const std::vector<Case> cases = {
+        {"anchor met by the backward direction", 5},
+        {"anchor met by the forward direction", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_client->config().readHeight = 100;
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        m_client->config().readHeight = 200;
+        forgetPages();
+        ASSERT_EQ(m_service->startParse(Position(c.startBlock, 1, 0).getCurrentNumber()),
+                  BookDataService::kParseSucceeded);
+        EXPECT_EQ(anchorPage(), tall) << text(anchorPage());
+    }
+}
+
 TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsRecordedAgain)
 {
     writeBook(eightChapters());

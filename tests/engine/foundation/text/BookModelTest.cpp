@@ -224,6 +224,10 @@ TEST_F(BookModelTest, ResultMapsKeepTheirFirstOrLastValue)
     ASSERT_TRUE(model.getAddressPageIndex("b.xhtml", &page));
     EXPECT_EQ(page, PageAddress(1, 3));
     ASSERT_TRUE(model.getAddressPageIndex("b.xhtml", &page, false)); // the backward maps keep their entries
+    model.clearAnchors(); // both directions forget everything
+    EXPECT_FALSE(model.getAddressPageIndex("a.xhtml#x", &page));
+    EXPECT_FALSE(model.getAddressPosition("b.xhtml", &position));
+    EXPECT_FALSE(model.getAddressPageIndex("b.xhtml", &page, false));
 
     EXPECT_TRUE(model.addHyperlink(1, 0, "http://x"));
     EXPECT_FALSE(model.addHyperlink(1, 0, "http://y"));
