@@ -481,16 +481,19 @@ TEST_F(BookParseWorkServiceTest, ATargetInAnEmptyCellOfARowCutOverPagesLeadsToTh
 }
 
 // A target that only a table row showing nothing follows (an empty cell's id, an empty anchor in such a cell or
-// just before the table) leads to the page of what shows after the table, as the row is dropped: not to the page
-// the text before the table ends on. The text before it is of every length up to a page's worth, so that it fills
-// its page up on some of them.
+// just before the table; a table in a cell whose row shows nothing) leads to the page of what shows after the table, as
+// the row is dropped: not to the page the text before the table ends on. The text before it is of every length up to a
+// page's worth, so that it fills its page up on some of them.
 TEST_F(BookParseWorkServiceTest, ATargetInATableRowShowingNothingLeadsToThePageOfWhatFollows)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                              "<head><title>t</title></head><body>\n";
     const std::vector<std::string> tables = {"<table><tr><td id=\"empty\"></td></tr></table>",
                                              "<table><tr><td><a id=\"empty\"></a></td><td></td></tr></table>",
-                                             "<a id=\"empty\"></a><table><tr><td></td><td></td></tr></table>"};
+                                             "<a id=\"empty\"></a><table><tr><td></td><td></td></tr></table>",
+                                             "<table><tr><td>" + words() + words()
+                                                 + "</td><td>a<table><tr><td id=\"empty\">"
+                                                   "</td></tr></table></td></tr></table>"};
     int32_t run = 0;
     for (const std::string& table : tables) {
         for (int32_t count = 1; count <= 20; ++count) {
