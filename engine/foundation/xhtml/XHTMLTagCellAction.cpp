@@ -5,6 +5,7 @@
 
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
+#include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 
@@ -36,8 +37,13 @@ void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
         return;
     }
     // Targets no content of the cell followed (an empty cell's id, an empty anchor at its end) stand in the cell,
-    // not where the next cell's or the next block's content lands.
-    parser.placePendingAnchors();
+    // not where the next cell's or the next block's content lands; but only in a row of a table that stands in no
+    // cell, once it shows something: a row that shows nothing yet may be dropped whole, and a table in a cell is laid
+    // out after the part of the outer row before it; they then lead to what shows after it (a later cell of the
+    // row, or what follows the table).
+    if (!table.nested && !parser.getRowHolder().holding()) {
+        parser.placePendingAnchors();
+    }
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.flushData();

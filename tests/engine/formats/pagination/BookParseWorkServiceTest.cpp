@@ -481,6 +481,47 @@ TEST_F(BookParseWorkServiceTest, ATargetInAnEmptyCellOfARowCutOverPagesLeadsToTh
     }
 }
 
+// A target that only a table row showing nothing follows (an empty cell's id, an empty anchor in such a cell or
+// just before the table; a table in a cell whose row shows nothing) leads to the page of what shows after the table, as
+// the row is dropped: not to the page the text before the table ends on. The text before it is of every length up to a
+// page's worth, so that it fills its page up on some of them.
+TEST_F(BookParseWorkServiceTest, ATargetInATableRowShowingNothingLeadsToThePageOfWhatFollows)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                             "<head><title>t</title></head><body>\n";
+    const std::vector<std::string> tables = {"<table><tr><td id=\"empty\"></td></tr></table>",
+                                             "<table><tr><td><a id=\"empty\"></a></td><td></td></tr></table>",
+                                             "<a id=\"empty\"></a><table><tr><td></td><td></td></tr></table>",
+                                             "<table><tr><td>" + words() + words()
+                                                 + "</td><td>a<table><tr><td id=\"empty\">"
+                                                   "</td></tr></table></td></tr></table>"};
+    int32_t run = 0;
+    for (const std::string& table : tables) {
+        for (int32_t count = 1; count <= 20; ++count) {
+            SCOPED_TRACE(table + " after " + std::to_string(count) + " words");
+            TearDown();
+            SetUp();
+            m_cacheFolder = m_folder.path() + "/cache-" + std::to_string(++run) + "/";
+            m_client = ParseProbeClientService::makeSmallPage(m_cacheFolder);
+            std::string before;
+            for (int32_t word = 0; word < count; ++word) {
+                before += "wor" + std::to_string(word % 10) + " ";
+            }
+            writeBook({FixtureBookService::chapter({words()}),
+                       head + "<p>" + before + "</p>" + table + "<p id=\"next\">NEXT</p></body></html>\n"});
+            open();
+            ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+            BookParserFinishedData results(m_book);
+            const std::optional<PageAddress> next = results.getPageIndexByAddress("ch1.xhtml#next");
+            const std::optional<PageAddress> empty = results.getPageIndexByAddress("ch1.xhtml#empty");
+            ASSERT_TRUE(next.has_value());
+            ASSERT_TRUE(empty.has_value());
+            EXPECT_EQ(*empty, *next) << "the target on " << text(*empty) << ", what follows the table on "
+                                     << text(*next);
+        }
+    }
+}
+
 // A block in which no paragraph begins shows nothing: it gets no page, unless it is the book's last block, and a
 // target in it (a place, a link's anchor) is reported as the first page after it.
 TEST_F(BookParseWorkServiceTest, BlockWithoutParagraphsHasNoPageAndItsTargetsShowOnTheNextPage)
