@@ -1209,6 +1209,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         // text width), as the page layout shares it.
         int32_t before = 0;
         int32_t width = 0;
+        const bool inCell = style != nullptr && style->cellColumn() >= 0;
+        if (inCell) {
+            // A table standing in a cell is never the table around a later one (another table in the same cell,
+            // say): the page layout looks for that past every table standing in a cell.
+            m_tableRow.standInCell();
+        }
         if (m_outerTable.has_value() && style != nullptr && style->cellColumn() >= 0
             && m_tableRow.previousColumns(style->cellColumn(), std::max(style->columnSpan(), 1), &before, &width)) {
             // A table inside a table cell stands in the cell's columns as they were measured for the table around
@@ -1237,7 +1243,9 @@ void BookParser::addParagraphStyle(const TextStyle* style)
             }
             const int32_t right = margin(TextStyle::kLengthMarginRight);
             m_tableRow.setMargins(left, right);
-            m_outerTable = std::make_pair(left, right);
+            if (!inCell) {
+                m_outerTable = std::make_pair(left, right);
+            }
         }
     }
     if (isContainer()) {

@@ -22,7 +22,10 @@ void TableRowLayout::startTable()
 {
     m_tableWidth = m_readWidth;
     m_state = State::Started;
-    m_previousColumnWidths = std::move(m_columnWidths);
+    if (!m_inCell) {
+        m_previousColumnWidths = std::move(m_columnWidths);
+    }
+    m_inCell = false;
     m_columnWidths.clear();
     m_items.clear();
     m_rowHasContent = false;

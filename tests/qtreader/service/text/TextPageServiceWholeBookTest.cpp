@@ -1551,6 +1551,12 @@ std::string oddTableBody(const std::string& name)
         {"nestedWidths",
          "<table><tr><td style=\"width: 15%\">@</td><td>@<table><tr><td style=\"width: 30%\">@</td><td>@</td></tr>"
              + longRows + "</table>@</td><td width=\"35%\">@ @ @</td></tr></table>"},
+        // Two tables back to back in a cell of columns of set widths: the second stands in that cell too, not in
+        // the columns of the first.
+        {"nestedTwice",
+         "<table><tr><td style=\"width: 10%\">@</td><td>@<table><tr><td>@</td><td>@</td><td>@</td></tr></table>"
+         "<table>"
+             + longRows + "</table>@</td><td width=\"50%\">@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -1899,6 +1905,7 @@ std::vector<OddTableCase> oddTableCases()
                            "nestedLong",
                            "nestedWidths",
                            "nestedOneColumn",
+                           "nestedTwice",
                            "listLong",
                            "styledLong",
                            "manyTables",
