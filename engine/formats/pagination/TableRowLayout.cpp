@@ -139,7 +139,8 @@ void TableRowLayout::measureColumns()
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_tableWidth - fixedWidth) / (columns - known);
+    // (Widths set past the table's width leave the other columns none, not less than none.)
+    const int32_t share = std::max(m_tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         m_columnWidths.emplace(column, share);
     }

@@ -978,7 +978,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     if (columns <= known) {
         return;
     }
-    const int32_t share = (tableWidth - fixedWidth) / (columns - known);
+    // (Widths set past the table's width leave the other columns none, not less than none.)
+    const int32_t share = std::max(tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         columnWidths.emplace(column, share);
     }

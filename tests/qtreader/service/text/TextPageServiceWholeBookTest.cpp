@@ -1557,6 +1557,13 @@ std::string oddTableBody(const std::string& name)
          "<table><tr><td style=\"width: 10%\">@</td><td>@<table><tr><td>@</td><td>@</td><td>@</td></tr></table>"
          "<table>"
              + longRows + "</table>@</td><td width=\"50%\">@</td></tr></table>"},
+        // Cell widths set past the table's width (in CSS and by width attributes, some of them not lengths), a
+        // table in a cell of such a table: no column is narrower than nothing.
+        {"percentOver",
+         "<table><tr><td>@</td><td>@<table><tr><td>@ @ @</td><td width=\"200%\">@</td><td style=\"width: -10%\">@"
+         "</td><td width=\"0%\">@ @</td></tr><tr><td>@</td><td>@ @</td></tr></table>@</td><td width=\"abc%\">@</td>"
+         "<td width=\"50.5%\">@</td><td style=\"width: 80%\">@ @</td></tr><tr><td colspan=\"2\" width=\"60%\">@ @"
+         "</td><td>@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -1906,6 +1913,7 @@ std::vector<OddTableCase> oddTableCases()
                            "nestedWidths",
                            "nestedOneColumn",
                            "nestedTwice",
+                           "percentOver",
                            "listLong",
                            "styledLong",
                            "manyTables",
