@@ -444,7 +444,8 @@ void BookParser::rowAddStyle(const TextStyle* style)
         const TextStyleLength* width = style->getLength(TextStyle::kLengthWidth);
         if (width != nullptr && width->unit > TextStyle::kUnitPx) {
             const int32_t base = width->unit == TextStyle::kUnitEm ? m_config.textSize : m_tableRow.tableWidth();
-            cell.width = getLayoutLength(style, TextStyle::kLengthWidth, base);
+            // (No cell is set wider than its table: widths past every page add up to no overflow.)
+            cell.width = std::min(getLayoutLength(style, TextStyle::kLengthWidth, base), m_tableRow.tableWidth());
         }
         cell.paddings = getLayoutLength(style, TextStyle::kLengthPaddingTop, m_config.textSize)
             + getLayoutLength(style, TextStyle::kLengthPaddingBottom, m_config.textSize);

@@ -968,7 +968,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         }
         if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
             const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-            const int32_t width = positiveLengthToPixel(cellStyle->width, base);
+            // (No cell is set wider than its table, as pagination takes it.)
+            const int32_t width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
             columnWidths.emplace(columns, width);
             fixedWidth += width;
         }
@@ -1396,7 +1397,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 if (width == 0) {
                     if (cellStyle != nullptr && cellStyle->width.unit > kUnitPx) {
                         const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-                        width = positiveLengthToPixel(cellStyle->width, base);
+                        width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
                     } else {
                         width = columnWidth(column);
                     }

@@ -1564,6 +1564,12 @@ std::string oddTableBody(const std::string& name)
          "</td><td width=\"0%\">@ @</td></tr><tr><td>@</td><td>@ @</td></tr></table>@</td><td width=\"abc%\">@</td>"
          "<td width=\"50.5%\">@</td><td style=\"width: 80%\">@ @</td></tr><tr><td colspan=\"2\" width=\"60%\">@ @"
          "</td><td>@</td></tr></table>"},
+        // Cells far wider than any page, in CSS and by a width attribute, in a list item's table with a table in
+        // the cell between them.
+        {"widthHuge",
+         "<ol><li>@<table><tr><td style=\"width: 99999999999%\">@</td><td>@<table><tr><td>@</td><td>@</td></tr>"
+         "</table>@</td><td width=\"99999999999%\">@</td><td style=\"width: 99999999999em\">@</td></tr></table>@"
+         "</li></ol>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -1914,6 +1920,7 @@ std::vector<OddTableCase> oddTableCases()
                            "nestedOneColumn",
                            "nestedTwice",
                            "percentOver",
+                           "widthHuge",
                            "listLong",
                            "styledLong",
                            "manyTables",
