@@ -444,7 +444,8 @@ void BookParser::rowAddStyle(const TextStyle* style)
         const TextStyleLength* width = style->getLength(TextStyle::kLengthWidth);
         if (width != nullptr && width->unit > TextStyle::kUnitPx) {
             const int32_t base = width->unit == TextStyle::kUnitEm ? m_config.textSize : m_tableRow.tableWidth();
-            cell.width = getLayoutLength(style, TextStyle::kLengthWidth, base);
+            // (No cell is set wider than its table: widths past every page add up to no overflow.)
+            cell.width = std::min(getLayoutLength(style, TextStyle::kLengthWidth, base), m_tableRow.tableWidth());
         }
         cell.paddings = getLayoutLength(style, TextStyle::kLengthPaddingTop, m_config.textSize)
             + getLayoutLength(style, TextStyle::kLengthPaddingBottom, m_config.textSize);
@@ -1211,6 +1212,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         // text width), as the page layout shares it.
         int32_t before = 0;
         int32_t width = 0;
+        const bool inCell = style != nullptr && style->cellColumn() >= 0;
+        if (inCell) {
+            // A table standing in a cell is never the table around a later one (another table in the same cell,
+            // say): the page layout looks for that past every table standing in a cell.
+            m_tableRow.standInCell();
+        }
         if (m_outerTable.has_value() && style != nullptr && style->cellColumn() >= 0
             && m_tableRow.previousColumns(style->cellColumn(), std::max(style->columnSpan(), 1), &before, &width)) {
             // A table inside a table cell stands in the cell's columns as they were measured for the table around
@@ -1239,7 +1246,9 @@ void BookParser::addParagraphStyle(const TextStyle* style)
             }
             const int32_t right = margin(TextStyle::kLengthMarginRight);
             m_tableRow.setMargins(left, right);
-            m_outerTable = std::make_pair(left, right);
+            if (!inCell) {
+                m_outerTable = std::make_pair(left, right);
+            }
         }
     }
     if (isContainer()) {

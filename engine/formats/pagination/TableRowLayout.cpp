@@ -22,7 +22,10 @@ void TableRowLayout::startTable()
 {
     m_tableWidth = m_readWidth;
     m_state = State::Started;
-    m_previousColumnWidths = std::move(m_columnWidths);
+    if (!m_inCell) {
+        m_previousColumnWidths = std::move(m_columnWidths);
+    }
+    m_inCell = false;
     m_columnWidths.clear();
     m_items.clear();
     m_rowHasContent = false;
@@ -136,7 +139,8 @@ void TableRowLayout::measureColumns()
     if (columns <= known) {
         return;
     }
-    const int32_t share = (m_tableWidth - fixedWidth) / (columns - known);
+    // (Widths set past the table's width leave the other columns none, not less than none.)
+    const int32_t share = std::max(m_tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         m_columnWidths.emplace(column, share);
     }

@@ -58,7 +58,11 @@ public:
     void setMargins(int32_t left, int32_t right);
     // The table's width: the text width less its margins.
     int32_t tableWidth() const { return m_tableWidth; }
-    // The columns measured for the table before this one (the table around a table standing in one of its cells):
+    // This table stands in a cell of another: the tables after it are still given the columns of the table before
+    // it (previousColumns()), not its own. Cleared by startTable().
+    void standInCell() { m_inCell = true; }
+    // The columns measured for the last table before this one that stands in no cell (the table around a table
+    // standing in one of its cells):
     // in *before the summed width of its columns before `first`, in *width that of the `span` columns from
     // `first`. False when that table had no columns measured or fewer than first + span.
     bool previousColumns(int32_t first, int32_t span, int32_t* before, int32_t* width) const;
@@ -131,7 +135,8 @@ private:
     LineBreakRule m_plainRule;
     State m_state = State::None;
     std::map<int32_t, int32_t> m_columnWidths;
-    std::map<int32_t, int32_t> m_previousColumnWidths; // those of the table before
+    std::map<int32_t, int32_t> m_previousColumnWidths; // those of the last table before standing in no cell
+    bool m_inCell = false; // this table stands in a cell of another
     std::vector<Item> m_items;
     bool m_rowHasContent = false;
     int32_t m_rowIndex = 0;

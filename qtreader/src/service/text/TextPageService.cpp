@@ -980,7 +980,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         }
         if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
             const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-            const int32_t width = positiveLengthToPixel(cellStyle->width, base);
+            // (No cell is set wider than its table, as pagination takes it.)
+            const int32_t width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
             columnWidths.emplace(columns, width);
             fixedWidth += width;
         }
@@ -990,7 +991,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     if (columns <= known) {
         return;
     }
-    const int32_t share = (tableWidth - fixedWidth) / (columns - known);
+    // (Widths set past the table's width leave the other columns none, not less than none.)
+    const int32_t share = std::max(tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         columnWidths.emplace(column, share);
     }
@@ -1407,7 +1409,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 if (width == 0) {
                     if (cellStyle != nullptr && cellStyle->width.unit > kUnitPx) {
                         const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-                        width = positiveLengthToPixel(cellStyle->width, base);
+                        width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
                     } else {
                         width = columnWidth(column);
                     }

@@ -198,6 +198,42 @@ TEST_F(TableRowLayoutTest, ATableKnowsTheColumnsMeasuredForTheTableBeforeIt)
     EXPECT_FALSE(m_layout.previousColumns(0, 1, &before, &width));
 }
 
+TEST_F(TableRowLayoutTest, TablesStandingInCellsLeaveTheColumnsOfTheTableAroundThem)
+{
+    // Columns of 40, 80 and 80 px; then two tables in its cells, the second of one column.
+    m_layout.startRow();
+    TableRowLayout::CellStyle fixed;
+    fixed.width = 40;
+    cell("a", fixed);
+    cell("b");
+    cell("c");
+    m_layout.endRow();
+    for (int inner = 0; inner < 2; ++inner) {
+        m_layout.startTable();
+        int32_t before = -1;
+        int32_t width = -1;
+        ASSERT_TRUE(m_layout.previousColumns(2, 1, &before, &width)) << "table " << inner;
+        EXPECT_EQ(before, 120) << "table " << inner;
+        EXPECT_EQ(width, 80) << "table " << inner;
+        m_layout.standInCell();
+        m_layout.setMargins(120, 0);
+        m_layout.startRow();
+        cell(inner == 0 ? "d" : "e");
+        m_layout.endRow();
+    }
+    // A table standing in no cell is the table around those after it.
+    m_layout.startTable();
+    m_layout.startRow();
+    cell("f");
+    m_layout.endRow();
+    m_layout.startTable();
+    int32_t before = -1;
+    int32_t width = -1;
+    EXPECT_FALSE(m_layout.previousColumns(2, 1, &before, &width));
+    ASSERT_TRUE(m_layout.previousColumns(0, 1, &before, &width));
+    EXPECT_EQ(width, 200);
+}
+
 TEST_F(TableRowLayoutTest, ATableWithoutColumnsHasRowsOfNoHeight)
 {
     m_layout.noteCaption(); // a caption right after the start is passed over

@@ -1551,6 +1551,25 @@ std::string oddTableBody(const std::string& name)
         {"nestedWidths",
          "<table><tr><td style=\"width: 15%\">@</td><td>@<table><tr><td style=\"width: 30%\">@</td><td>@</td></tr>"
              + longRows + "</table>@</td><td width=\"35%\">@ @ @</td></tr></table>"},
+        // Two tables back to back in a cell of columns of set widths: the second stands in that cell too, not in
+        // the columns of the first.
+        {"nestedTwice",
+         "<table><tr><td style=\"width: 10%\">@</td><td>@<table><tr><td>@</td><td>@</td><td>@</td></tr></table>"
+         "<table>"
+             + longRows + "</table>@</td><td width=\"50%\">@</td></tr></table>"},
+        // Cell widths set past the table's width (in CSS and by width attributes, some of them not lengths), a
+        // table in a cell of such a table: no column is narrower than nothing.
+        {"percentOver",
+         "<table><tr><td>@</td><td>@<table><tr><td>@ @ @</td><td width=\"200%\">@</td><td style=\"width: -10%\">@"
+         "</td><td width=\"0%\">@ @</td></tr><tr><td>@</td><td>@ @</td></tr></table>@</td><td width=\"abc%\">@</td>"
+         "<td width=\"50.5%\">@</td><td style=\"width: 80%\">@ @</td></tr><tr><td colspan=\"2\" width=\"60%\">@ @"
+         "</td><td>@</td></tr></table>"},
+        // Cells far wider than any page, in CSS and by a width attribute, in a list item's table with a table in
+        // the cell between them.
+        {"widthHuge",
+         "<ol><li>@<table><tr><td style=\"width: 99999999999%\">@</td><td>@<table><tr><td>@</td><td>@</td></tr>"
+         "</table>@</td><td width=\"99999999999%\">@</td><td style=\"width: 99999999999em\">@</td></tr></table>@"
+         "</li></ol>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -1899,6 +1918,9 @@ std::vector<OddTableCase> oddTableCases()
                            "nestedLong",
                            "nestedWidths",
                            "nestedOneColumn",
+                           "nestedTwice",
+                           "percentOver",
+                           "widthHuge",
                            "listLong",
                            "styledLong",
                            "manyTables",
