@@ -351,10 +351,14 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
     model->initBlockEntries(3);
     const std::string path = m_folder.filePath("1.cache");
     std::atomic<bool> written {false};
-    // Writes the generations one after the other; false when a file cannot be written.
+    std::atomic<bool> readerStopped {false};
+    std::atomic<int> reads {0};
+    // Writes the generations one after the other, each once the reader has read at least twice while it was
+    // written (however the threads are scheduled); false when a file cannot be written.
     const auto writeAll = [&]() {
         uint32_t random = 12345;
         for (int round = 0; round < kGenerations; ++round) {
+            const int readsBefore = reads.load();
             model->beginBlockFile(1);
             const uint64_t generation = model->getBlockFileState(1).generation;
             const std::string bytes = content(generation);
@@ -384,7 +388,9 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
             std::fclose(file);
             const std::map<int64_t, int64_t> addresses = {{0, 0}};
             model->endBlockFile(1, &addresses);
-            std::this_thread::yield();
+            while (reads.load() < readsBefore + 2 && !readerStopped.load()) {
+                std::this_thread::yield();
+            }
         }
         return true;
     };
@@ -395,7 +401,6 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
     });
 
     std::vector<std::string> faults;
-    int reads = 0;
     int complete = 0;
     {
         BookParserFinishedData results(m_book);
@@ -423,6 +428,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
                 storage.readOnLoadedParts();
             }
         }
+        readerStopped = true;
         writer.join();
         const BlockData* last = storage.getBlockData(1);
         check(last);
@@ -432,7 +438,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
     }
     EXPECT_TRUE(writtenWhole);
     EXPECT_EQ(faults, std::vector<std::string>());
-    EXPECT_GT(reads, kGenerations);
+    EXPECT_GE(reads.load(), 2 * kGenerations);
     EXPECT_GE(complete, 1);
 }
 
