@@ -7,8 +7,7 @@
 // book that is UTF-8 already is used where it lies; any other (a byte-order mark, UTF-16, or the local multi-byte
 // encoding, read as GB18030) is decoded and written to `folder` under its own file name, line by line, each line
 // trimmed of white space at both ends and ended by a line feed (a UTF-8 book with a byte-order mark is copied
-// without the mark), the way the shelf adds it. The encoding is judged the shelf's way: byte-order marks first,
-// then valid UTF-8 up to the fifth line feed or the end of the first 2000 bytes.
+// without the mark): the shelf's own judgement of the encoding and its own conversion, as when a book is added.
 // Thread-safety: an object is used by one thread.
 class TxtBookCopy
 {

@@ -86,6 +86,12 @@ bool PDFPageRenderer::isIdle() const
     return m_noted.isEmpty() && m_queue.empty() && !m_drawing && m_undelivered == 0;
 }
 
+std::size_t PDFPageRenderer::queuedTiles() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
 void PDFPageRenderer::keep(const PDFTileKey& key, const QImage& image, bool complete)
 {
     {

@@ -73,6 +73,9 @@ public:
     bool isUndrawable(int page) const { return m_undrawablePages.contains(page); }
     // True while nothing is noted, queued or being drawn.
     bool isIdle() const;
+    // The tiles waiting for the thread, not counting the one in hand. Unlike the other members, any thread may
+    // ask, until the destructor has returned (the destructor empties the queue before it waits for the thread).
+    std::size_t queuedTiles() const;
     // The bytes the kept tiles take.
     std::size_t keptBytes() const { return static_cast<std::size_t>(m_tiles.totalCost()) * 1024; }
     int keptTiles() const { return m_tiles.count(); }

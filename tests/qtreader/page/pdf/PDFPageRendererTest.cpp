@@ -216,7 +216,7 @@ TEST_F(PDFPageRendererTest, ATileBeingDrawnIsNotDrawnAgain)
 }
 
 // The renderer can go while its thread is drawing: it waits for the tile in hand, and nothing is delivered to it
-// afterwards.
+// afterwards; the tile still queued is not drawn.
 TEST_F(PDFPageRendererTest, GoesAwayWhileATileIsBeingDrawn)
 {
     m_log.holdFirst = true;
@@ -228,8 +228,15 @@ TEST_F(PDFPageRendererTest, GoesAwayWhileATileIsBeingDrawn)
         std::unique_lock<std::mutex> lock(m_log.mutex);
         ASSERT_TRUE(m_log.changed.wait_for(lock, std::chrono::seconds(10), [this]() { return m_log.firstStarted; }));
     }
-    std::thread releaser([this]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(renderer->queuedTiles(), 1u);
+    // The tile in hand is let go only once the destructor has emptied the queue: let go earlier (a releaser that
+    // merely slept a while, on a busy core), the thread would rightly draw the queued tile too.
+    const PDFPageRenderer* going = renderer.get();
+    std::thread releaser([this, going]() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (going->queuedTiles() != 0 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         m_log.release();
     });
     renderer.reset();

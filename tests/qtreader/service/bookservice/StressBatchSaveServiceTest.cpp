@@ -222,17 +222,18 @@ TEST_F(StressBatchSaveServiceTest, AMarkTooLargeForTheServiceDoesNotHoldBackTheO
     EXPECT_EQ(m_note.marks("42"), QStringList {QStringLiteral("%1|text|0").arg(numberAt(2, 0))});
 }
 
-// A user quits 50 ms into a push of several requests (a child process, against this test's note service, whose
-// answers take half a second): the process ends soon after, without sending the requests left; their rows stay not
-// pushed (upload 0) for the next start, and every row pushed is on the service. One test per number of marks (two
-// requests, and sixty), so that they run side by side.
+// A user quits 50 ms into a push of several requests (a child process, against this test's note service, which
+// holds the push's first request until the child has said it quits, so that however the machine schedules the
+// child, the quit comes while that request is unanswered): the process ends soon after, without sending the
+// requests left; their rows stay not pushed (upload 0) for the next start, and every row pushed is on the service.
+// One test per number of marks (two requests, and sixty), so that they run side by side.
 class StressBatchSaveServiceQuitTest : public StressBatchSaveServiceTest, public ::testing::WithParamInterface<int>
 {
 };
 
 TEST_P(StressBatchSaveServiceQuitTest, QuittingDuringAPushOfSeveralRequestsEndsSoonAndKeepsTheRestUnsent)
 {
-    m_note.server().setFault(kPush, ServerFault::stall(500));
+    m_note.server().setFault(kPush, ServerFault::hold());
     const int count = GetParam();
     ASSERT_TRUE(m_note.server().database().run("DELETE FROM noteMark", {}));
     m_file.sql(QStringLiteral("DELETE FROM StressStress"));
@@ -263,6 +264,9 @@ TEST_P(StressBatchSaveServiceQuitTest, QuittingDuringAPushOfSeveralRequestsEndsS
     while (!output.contains("quitting\n") && child.waitForReadyRead(120000)) {
         output += child.readAllStandardOutput();
     }
+    // Answered from now on (a request sent after the quit would reach the service and be counted below).
+    m_note.server().clearFault(kPush);
+    m_note.server().releaseHeld();
     ASSERT_TRUE(output.contains("quitting\n")) << "the child ended before quitting";
     // The child ends within milliseconds of its last request; a child that hangs never ends. The bound only
     // tells the two apart, with room for a loaded machine under the sanitizers.

@@ -40,6 +40,14 @@ constexpr int kScreenHeight = 600;
 
 // A page painting service over a spread of hand-placed lines, painting into a two-page image through a recording
 // adapter. The reader configuration has its defaults: text size 18, line space 25, margins 60, word space 1.
+// The process-wide character table as the reader loads it: once, by the first case that needs it (a load takes
+// seconds under the sanitizers, and the cases of a suite share a process).
+bool loadCharsTableOnce(std::string* error)
+{
+    return CharTable::instance().loadOnce(
+        [](std::string* text, std::string* why) { return CharsDataResource::read(text, why); }, error);
+}
+
 class PagePaintServiceTest : public ::testing::Test
 {
 protected:
@@ -628,10 +636,8 @@ TEST_F(PagePaintServiceTest, WideCharactersThatAreNoCjkTextStayInTheBooksFace)
 
 TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAskedFor)
 {
-    std::string table;
     std::string error;
-    ASSERT_TRUE(CharsDataResource::read(&table, &error)) << error;
-    ASSERT_TRUE(loadCharsData(table, &error)) << error;
+    ASSERT_TRUE(loadCharsTableOnce(&error)) << error;
     text.addLine(&left(), QStringLiteral("发a的"), Position(0, 1, 2), {60, 100, 118});
     const struct
     {
@@ -652,10 +658,8 @@ TEST_F(PagePaintServiceTest, WideCharactersShowTheirFirstTraditionalFormWhenAske
 
 TEST_F(PagePaintServiceTest, ATraditionalLineIsPixelIdenticalToItsTraditionalText)
 {
-    std::string table;
     std::string error;
-    ASSERT_TRUE(CharsDataResource::read(&table, &error)) << error;
-    ASSERT_TRUE(loadCharsData(table, &error)) << error;
+    ASSERT_TRUE(loadCharsTableOnce(&error)) << error;
     // Each case paints `shown` in the given mode and `expected` in simplified mode on a line 100 pixels lower; the
     // two bands must match pixel for pixel. 國 has no traditional form of its own and "A" no entry at all.
     const struct

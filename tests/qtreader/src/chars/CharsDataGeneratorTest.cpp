@@ -42,7 +42,10 @@ std::string quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-TEST_F(CharsDataGeneratorTest, KnownCharactersHaveTheirReadingsAndFormsAfterLoadingTwice)
+// The table is loaded once: that loading the same text again keeps one entry per member is the table's own
+// behaviour whatever the text (CharTableTest), and each load of the whole generated table takes seconds under the
+// sanitizers.
+TEST_F(CharsDataGeneratorTest, KnownCharactersHaveTheirReadingsAndForms)
 {
     struct Case
     {
@@ -66,8 +69,7 @@ TEST_F(CharsDataGeneratorTest, KnownCharactersHaveTheirReadingsAndFormsAfterLoad
     CharTable table;
     std::string error;
     ASSERT_TRUE(table.load(text(), &error)) << error;
-    // Loading it again rebuilds the table: still one entry per member (the generator writes one per line).
-    ASSERT_TRUE(table.load(text(), &error)) << error;
+    // One entry per member (the generator writes one per line).
     EXPECT_EQ(table.size(), static_cast<std::size_t>(std::count(text().begin(), text().end(), '\n') - 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.character);
