@@ -773,12 +773,12 @@ TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
         int64_t number;
         int32_t broken;
         bool folder; // the chapter is a folder instead of a missing file
-        bool forwardFails;
     };
     const std::vector<Case> cases = {
-        {"forward from the beginning, chapter missing", 0, 5, false, true},
-        {"forward from mid-book, chapter is a folder", Position(2, 0, 0).getCurrentNumber(), 6, true, true},
-        {"backward from mid-book, chapter missing", Position(4, 0, 0).getCurrentNumber(), 1, false, false},
+        {"forward from the beginning, chapter missing", 0, 5, false},
+        {"forward from mid-book, chapter is a folder", Position(2, 0, 0).getCurrentNumber(), 6, true},
+        {"backward from mid-book, chapter missing", Position(4, 0, 0).getCurrentNumber(), 1, false},
+        {"backward from mid-book, chapter is a folder", Position(4, 0, 0).getCurrentNumber(), 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -801,8 +801,8 @@ TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
         EXPECT_EQ(m_client->finishParseCodes().size(), parsesBefore);
         EXPECT_FALSE(fs::exists(cacheFile()));
         EXPECT_FALSE(model()->isCacheLoaded());
-        // Only the forward direction's failure reaches the owner's error text.
-        EXPECT_EQ(m_error.empty(), !c.forwardFails) << m_error;
+        // The failing direction's text reaches the owner: it names the chapter.
+        EXPECT_NE(m_error.find(broken), std::string::npos) << m_error;
     }
 }
 
@@ -824,20 +824,25 @@ TEST_F(BookParseWorkServiceTest, ChapterMakerIsAskedPerDirectionAndItsFailuresFa
     struct Case
     {
         const char* name;
+        int32_t block; // after the start (block 3): made forward; before it: backward
         ChapterMaker::Failure failure;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"false", ChapterMaker::Failure::ReturnFalse,
+        {"false", 5, ChapterMaker::Failure::ReturnFalse,
          "parserFileHandler exception : makeXHtmlParseForward fail " + m_folder.filePath("ch5.xhtml")},
-        {"standard exception", ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
-        {"any other exception", ChapterMaker::Failure::ThrowOther, "unknown exception"},
+        {"standard exception", 5, ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
+        {"any other exception", 5, ChapterMaker::Failure::ThrowOther, "unknown exception"},
+        {"false backward", 1, ChapterMaker::Failure::ReturnFalse,
+         "parserFileHandler exception : makeXHtmlParseBackward fail " + m_folder.filePath("ch1.xhtml")},
+        {"standard exception backward", 1, ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
+        {"any other exception backward", 0, ChapterMaker::Failure::ThrowOther, "unknown exception"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(cacheFile());
         clearBookModel(m_book);
-        ChapterMaker maker(5, c.failure);
+        ChapterMaker maker(c.block, c.failure);
         open(&maker);
         m_error.clear();
         EXPECT_EQ(m_service->startParse(Position(3, 0, 0).getCurrentNumber()), BookDataService::kParseFailed);
