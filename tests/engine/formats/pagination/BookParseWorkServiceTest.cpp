@@ -698,11 +698,13 @@ TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsR
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     close();
 
-    // A valid cache: the next opening writes no block file.
-    m_folder.writeFile("cache/0.cache", "left alone");
+    // A valid cache: the next opening writes no block file (one written would have a new modification time).
+    const fs::file_time_type longAgo = fs::last_write_time(m_cacheFolder + "0.cache") - std::chrono::hours(24 * 365);
+    fs::last_write_time(m_cacheFolder + "0.cache", longAgo);
     open();
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), "left alone");
+    EXPECT_EQ(fs::last_write_time(m_cacheFolder + "0.cache"), longAgo);
+    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), records);
     EXPECT_EQ(model()->getAddressTable(), addresses);
     close();
 
@@ -735,6 +737,58 @@ TEST_F(BookParseWorkServiceTest, ACacheCutShortIsRecordedAgain)
     EXPECT_EQ(model()->getAddressTable(), addresses);
     EXPECT_EQ(readWholeFile(cacheFile()), whole);
     EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+}
+
+// Block files are not flushed to the disk: after a crash or a kill one may be cut short, or hold zeros or other
+// bytes, while the paragraph cache that vouches for it is whole. The cache records what each block file holds, so
+// the next opening records the book again instead of reading the changed file, and gives the same pages.
+TEST_F(BookParseWorkServiceTest, ABlockFileCutOrChangedIsRecordedAgain)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    std::vector<std::string> blocks;
+    for (int32_t block = 0; block < 8; ++block) {
+        blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
+        ASSERT_GT(blocks.back().size(), 16u);
+    }
+    const std::string whole = readWholeFile(cacheFile());
+    close();
+
+    struct Case
+    {
+        const char* name;
+        int32_t block;
+        std::function<std::string(std::string)> change;
+    };
+    const std::vector<Case> cases = {
+        {"cut by 8 bytes", 3, [](std::string bytes) { return bytes.substr(0, bytes.size() - 8); }},
+        {"its tail zeros", 7, [](std::string bytes) { return bytes.replace(bytes.size() - 6, 6, 6, '\0'); }},
+        {"a byte changed", 0,
+         [](std::string bytes) {
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             return bytes;
+         }},
+        {"bytes added", 5, [](std::string bytes) { return bytes + bytes.substr(0, 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBookModel(m_book);
+        const std::string blockPath = "cache/" + std::to_string(c.block) + ".cache";
+        m_folder.writeFile(blockPath, c.change(blocks[static_cast<std::size_t>(c.block)]));
+        open();
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        for (int32_t block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blocks[static_cast<std::size_t>(block)])
+                << "block " << block;
+        }
+        EXPECT_EQ(model()->getAddressTable(), addresses);
+        EXPECT_EQ(readWholeFile(cacheFile()), whole);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        close();
+    }
 }
 
 TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesForItsBlockFiles)
