@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -15,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "engine/formats/book/AbstractBookFile.h"
 #include "engine/formats/book/BookDataService.h"
@@ -817,6 +821,73 @@ TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesFor
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
     EXPECT_TRUE(fs::exists(cacheFile()));
     EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+}
+
+// An opening killed at any point of its recording or of its save (a first opening from the middle of the book, both
+// directions recording): the next opening either loads a cache whose block files hold what the whole recording
+// wrote, or records the book again, and gives the same pages; a cache it saves loads in the opening after it.
+TEST_F(BookParseWorkServiceTest, AnOpeningKilledAnywhereLeavesACacheThatLoadsRightOrNone)
+{
+    writeBook(eightChapters());
+    const int64_t mid = Position(4, 1, 3).getCurrentNumber();
+    open();
+    ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    std::vector<std::string> blocks;
+    for (int32_t block = 0; block < 8; ++block) {
+        blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
+    }
+    close();
+    clearBookModel(m_book);
+
+    // How long a recording opening takes in a child process, to kill children anywhere within it.
+    const auto recordInChild = [this, mid]() {
+        fs::remove(cacheFile());
+        const pid_t child = fork();
+        if (child == 0) {
+            open();
+            const int32_t result = m_service->startParse(mid);
+            _exit(result == BookDataService::kParseSucceeded ? 0 : 1);
+        }
+        return child;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t whole = recordInChild();
+    ASSERT_GT(whole, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(whole, &status, 0), whole);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(fs::exists(cacheFile()));
+
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = recordInChild();
+        ASSERT_GT(child, 0);
+        // From the start of the opening to past its end (what the kill hits varies from run to run).
+        std::this_thread::sleep_for(span * round / 10);
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        open();
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        for (int32_t block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blocks[static_cast<std::size_t>(block)])
+                << "block " << block;
+        }
+        EXPECT_EQ(model()->getAddressTable(), addresses);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        close();
+        clearBookModel(m_book);
+        // What that opening left loads in the next one: nothing is recorded again.
+        const fs::file_time_type longAgo = fs::last_write_time(m_cacheFolder + "0.cache") - std::chrono::hours(24);
+        fs::last_write_time(m_cacheFolder + "0.cache", longAgo);
+        open();
+        ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
+        EXPECT_EQ(fs::last_write_time(m_cacheFolder + "0.cache"), longAgo);
+        close();
+        clearBookModel(m_book);
+    }
 }
 
 TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
