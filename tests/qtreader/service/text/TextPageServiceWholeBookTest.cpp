@@ -2234,6 +2234,9 @@ std::string sizedBreakParagraphs()
         "<span style=\"font-size:250%\"><br/></span>@ after it #.",
         "@ #<span style=\"font-size:250%\"><br/></span>",
         "@<span style=\"font-size:250%\"><br/>Big #</span> after it.",
+        "@<span style=\"font-size:50%\"><span style=\"font-size:400%\"><br/></span></span>after it #.",
+        "@<sup><br/></sup>after it #.",
+        "@<sub style=\"font-size:250%\"><br/></sub>after it #.",
     };
     std::string body;
     for (int i = 0; i < 30; ++i) {
@@ -2375,7 +2378,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakAfterWrapCase {"breakAlone400x300", "|", {QSize(400, 300), 30, 0}, 2},
                       BreakAfterWrapCase {"breakAlone320x240", "|", {QSize(320, 240), 24, 20}},
                       BreakAfterWrapCase {"breakAlone200x150", "|", {QSize(200, 150), 12, 0}},
-                      BreakAfterWrapCase {"span600x400", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}}),
+                      BreakAfterWrapCase {"span600x400", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}},
+                      BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0}),
     [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) { return std::string(info.param.name); });
 
 // Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
