@@ -319,8 +319,8 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
             cached = timedParse(opening, 0);
         }
     }
-    json += ", \"reparse_cached_ms\": " + jsonNumber(cached.fullMs)
-        + ", \"reparse_result\": " + std::to_string(cached.result);
+    json += ", \"reparse_cached_first_page_ms\": " + jsonNumber(cached.firstPartMs) + ", \"reparse_cached_ms\": "
+        + jsonNumber(cached.fullMs) + ", \"reparse_result\": " + std::to_string(cached.result);
 
     // A first opening at a position in the middle of the book: both pagination directions run.
     Timing fromMiddle;

@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookDataCacheService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextModel.h"
 
 namespace {
 
@@ -336,10 +338,12 @@ bool BookDataCacheService::loadCache()
         m_logger->info(m_tag, "cache file open fail, path :" + m_cacheFilePath);
         return false;
     }
-    const std::size_t recordBytes = bytes.size() >= kHeaderSize ? bytes.size() - kHeaderSize : 0;
+    const std::size_t bodyBytes = bytes.size() >= kHeaderSize ? bytes.size() - kHeaderSize : 0;
     if (bytes.size() < kHeaderSize
-        || static_cast<uint64_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset)) * kRecordSize
-            > recordBytes
+        || (static_cast<uint64_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
+            + ByteOrderUtil::readUInt32LE(bytes.data() + kBlockCountOffset))
+                * kRecordSize
+            > bodyBytes
         || ByteOrderUtil::readUInt32LE(bytes.data() + kCheckSumOffset) != checkSum(bytes.data(), bytes.size())) {
         m_logger->info(m_tag, "cache file torn : fewer records than its header counts, or another check sum");
         return false;
@@ -354,6 +358,9 @@ bool BookDataCacheService::loadCache()
     const std::size_t end = kHeaderSize
         + static_cast<std::size_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
             * static_cast<std::size_t>(kRecordSize);
+    if (!blockFilesHold(bytes.data() + end, m_bookModel->getHtmlFileCount())) {
+        return false;
+    }
     m_logger->info(m_tag, "readParagraph  : " + kDashes);
     for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
         const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
@@ -368,16 +375,68 @@ bool BookDataCacheService::loadCache()
     return true;
 }
 
+bool BookDataCacheService::blockFilesHold(const unsigned char* entries, int32_t blockCount)
+{
+    std::vector<char> chunk(65536);
+    for (int32_t block = 0; block < blockCount; ++block) {
+        const unsigned char* entry = entries + static_cast<std::size_t>(block) * kRecordSize;
+        const uint32_t size = ByteOrderUtil::readUInt32LE(entry);
+        const uint32_t sum = ByteOrderUtil::readUInt32LE(entry + 4);
+        const std::string path = m_blockFolder + intToString(block) + ".cache";
+        std::unique_ptr<InputStream> stream = FSManager::getInstance()->createPlainInputStream(path);
+        if (!stream || !stream->open()) {
+            m_logger->info(m_tag, "cache file not trusted : block file cannot be read " + path);
+            return false;
+        }
+        // Read to its end (at most one byte past the recorded size): a file cut short or grown is refused too.
+        uint64_t read = 0;
+        uint32_t readSum = 0;
+        int count = 0;
+        while (
+            read <= size
+            && (count = stream->read(chunk.data(), static_cast<int>(std::min<uint64_t>(chunk.size(), size + 1 - read))))
+                > 0) {
+            readSum = TextModel::blockCheckSum(readSum, chunk.data(), static_cast<std::size_t>(count));
+            read += static_cast<uint64_t>(count);
+        }
+        stream->close();
+        if (read != size || readSum != sum) {
+            m_logger->info(m_tag,
+                           "cache file not trusted : block file " + path + " holds "
+                               + longLongToString(static_cast<int64_t>(read)) + " bytes, not the "
+                               + longLongToString(size) + " bytes recorded, or other bytes");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BookDataCacheService::saveToCache()
 {
     m_logger->info(m_tag, "SaveToCache start cacheFilePath : " + m_cacheFilePath);
     const std::map<int32_t, std::map<int64_t, int64_t>> table = m_bookModel->getAddressTable();
 
+    // What each block file holds, as its text model wrote it in this opening: a block written otherwise (or not at
+    // all) cannot be vouched for, and no cache is written.
+    const int32_t blockCount = m_bookModel->getHtmlFileCount();
+    std::vector<BlockFileState> blockFiles;
+    blockFiles.reserve(static_cast<std::size_t>(std::max(blockCount, 0)));
+    for (int32_t block = 0; block < blockCount; ++block) {
+        blockFiles.push_back(m_bookModel->getBlockFileState(block));
+        const int64_t size = blockFiles.back().writtenSize;
+        if (size < 0 || size > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+            m_logger->info(
+                m_tag, "saveToCache block file not written completely in this opening, block : " + intToString(block));
+            return false;
+        }
+    }
+
     std::size_t recordCount = 0;
     for (const auto& block : table) {
         recordCount += block.second.size();
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(kHeaderSize) + recordCount * kRecordSize, 0);
+    std::vector<unsigned char> bytes(
+        static_cast<std::size_t>(kHeaderSize) + (recordCount + blockFiles.size()) * kRecordSize, 0);
 
     m_logger->info(m_tag, "saveToCache write cache data ");
     m_logger->info(m_tag, "writeParagraph  : " + kDashes);
@@ -413,6 +472,12 @@ bool BookDataCacheService::saveToCache()
             ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, static_cast<uint32_t>(paragraph.second));
             offset += kRecordSize;
         }
+    }
+
+    for (const BlockFileState& blockFile : blockFiles) {
+        ByteOrderUtil::writeUInt32LE(bytes.data() + offset, static_cast<uint32_t>(blockFile.writtenSize));
+        ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, blockFile.writtenCheckSum);
+        offset += kRecordSize;
     }
 
     uint32_t bookSize = 0;

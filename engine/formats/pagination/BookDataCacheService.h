@@ -25,10 +25,14 @@ class BookModel;
 //   40      8 * n  records: u32 paragraph key (block * 100000 + paragraph), u32 byte address of the
 //                  paragraph's first record in its block file; block by block in ascending order, each block's
 //                  paragraphs in ascending order
+//   40+8n   8 * b  block files, one per block in block order: u32 size in bytes, u32 check sum of every byte
+//                  (TextModel::blockCheckSum), as the block's text model wrote the file
 //
 // A file is trusted (type kCacheFile) only when its mark is 1, its version is kFormatVersion, the book file's size
 // and modification time and the block count match the header, and every block cache file (block folder + block
-// index + ".cache") exists.
+// index + ".cache") exists. Its records are loaded only when, besides, every block file holds exactly the bytes
+// recorded for it (size and check sum): block files are not flushed to the disk either, so after a crash one may
+// be cut short, or hold zeros where its records were, while the paragraph cache that vouches for it is whole.
 // Files are written whole under a temporary name and renamed over the cache file, so a cache file is either
 // complete or absent while the system runs. They are not flushed to the disk before the rename (that took longer
 // than the rest of a small book's parse): after a crash the file may hold fewer bytes than written, or zeros in
@@ -75,8 +79,9 @@ public:
     // reversed list down from the items the parser itself numbers (an item hidden by a style sheet's class, holding
     // only an empty anchor or a missing picture is no longer counted); version 16 names on the start of a table
     // standing in a cell the cell's first column (style key 19) and span, and takes a cell's width attribute in per
-    // cent as its width.
-    static constexpr uint32_t kFormatVersion = 16;
+    // cent as its width; version 17 records each block file's size and check sum after the records (the records
+    // and block files unchanged).
+    static constexpr uint32_t kFormatVersion = 17;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
@@ -106,16 +111,18 @@ public:
     // Adds every record of the file to the book model's address table: only for blocks that have an address
     // map there, and never replacing an address a paragraph already has. True when the file was read; false,
     // with nothing added, when it cannot be read, is torn (shorter than its header says, or its check sum
-    // differs), or its header is not that of a trusted file (mark, version, book file, block count).
+    // differs), its header is not that of a trusted file (mark, version, book file, block count), or a block file
+    // does not hold what the file recorded for it (every block file is read whole for that).
     bool loadCache();
 
     // The check sum the header carries (32-bit FNV-1a) of the `size` bytes of a whole file (at least the header):
     // every byte except the four of the check sum itself.
     static uint32_t checkSum(const unsigned char* file, std::size_t size);
 
-    // Writes the book model's address table to the cache file (through a temporary file and a rename). False,
-    // with a log line, when the table cannot be held by the format (nothing is written then) or a file
-    // operation failed (the cache file is then left as it was).
+    // Writes the book model's address table and what its block files hold (their states' written size and check
+    // sum) to the cache file (through a temporary file and a rename). False, with a log line, when the table
+    // cannot be held by the format or a block file was not written completely in this model (nothing is written
+    // then), or a file operation failed (the cache file is then left as it was).
     [[nodiscard]] bool saveToCache();
 
     // The identity of the book file as the header records it: size (low 32 bits) and modification time.
@@ -125,6 +132,8 @@ public:
 private:
     bool headerMatchesBook(const unsigned char* header);
     bool blockFilesExist(int32_t blockCount);
+    // Whether each of the block files holds the size and check sum that its 8-byte entry at `entries` records.
+    bool blockFilesHold(const unsigned char* entries, int32_t blockCount);
 
     AppLogger* const m_logger;
     const std::string m_tag;

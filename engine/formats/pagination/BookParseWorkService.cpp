@@ -389,7 +389,9 @@ int32_t BookParseWorkService::startThread(int32_t blockIndex, int64_t number, co
     }
 
     if (errorMessage != nullptr) {
-        *errorMessage = parameterF->errorMessage;
+        // The failing direction's text (the forward one's when both failed).
+        *errorMessage
+            = !parameterF->success || parameterB->success ? parameterF->errorMessage : parameterB->errorMessage;
     }
     m_logger->info(m_tag,
                    "BookParseWorkService::startThread testStyle xigou : "

@@ -218,6 +218,8 @@ void BookParser::init()
     paragraphFontSize = 0;
     fontSize = 0;
     lineFontSize = 0;
+    m_lineOpensPage = false;
+    m_marginBeforeLine = 0;
     m_lineEndOpen = 0;
     styleWidth = 0;
     styleHeight = 0;
@@ -826,34 +828,53 @@ int32_t BookParser::newLine(int32_t height)
     lineHasText = false;
     m_breakLineEmpty = false;
     m_pictureLineExtra = 0;
-    reserveLine();
+    reserveLine(fontSize);
     return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
 }
 
-void BookParser::reserveLine()
+void BookParser::reserveLine(int32_t size)
 {
     // As high as the page layout makes it: the paragraph's text size at least, or the larger text it starts
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
-    lineFontSize = std::max(fontSize, paragraphFontSize);
+    lineFontSize = std::max(size, paragraphFontSize);
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
         newPage();
         pageTopHeight = currentOverplusHeight;
     }
+    m_lineOpensPage = currentOverplusHeight + m_marginBeforeLine >= m_config.readHeight;
+    m_marginBeforeLine = 0;
     currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth();
 }
 
-void BookParser::newBreakLine()
+void BookParser::raiseLine(int32_t size, int32_t pageStart)
+{
+    if (size <= lineFontSize) {
+        return;
+    }
+    currentOverplusHeight -= size - lineFontSize;
+    lineFontSize = size;
+    if (currentOverplusHeight + lineSpace >= 0 || m_lineOpensPage) {
+        return; // it still fits (the reader's line spacing below it may fall off the page)
+    }
+    nextPage();
+    m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
+    m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
+    m_lineOpensPage = true;
+    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+}
+
+void BookParser::newBreakLine(int32_t size)
 {
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
     m_breakLineEmpty = true;
     m_pictureLineExtra = 0;
-    // The line after a break is as high and as wide as any other line of the paragraph, as the page layout lays
-    // it out.
-    reserveLine();
+    // The line after a break is as wide as any other line of the paragraph, and as high as the text in force or
+    // the paragraph's text, as the page layout lays it out: larger text set on it later raises it.
+    reserveLine(size);
 }
 
 int32_t BookParser::lineWidth() const
@@ -1008,6 +1029,10 @@ void BookParser::addData(const std::string& text)
     m_pieceFirstItem = m_lineItems.size();
     m_pieceItemBytes.clear();
 
+    if (start < length && !isLineEnd(text[start])) {
+        // Text larger than the line was reserved for (after a line break, or where a smaller run ended) raises it.
+        raiseLine(fontSize, elementIndex);
+    }
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
     const bool measuresSingleBytes = m_platformType != PlatformType::Android && m_localService != nullptr;
@@ -1035,7 +1060,7 @@ void BookParser::addData(const std::string& text)
             if (isLineEnd(text[pos])) {
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
-                    newBreakLine();
+                    newBreakLine(fontSize);
                     ++pos;
                 }
                 if (pos >= length) {
@@ -1330,6 +1355,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     }
     nullParagraphMargin = taken;
     isNullParagraph = true;
+    m_marginBeforeLine = taken;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
     ++elementIndex;
@@ -1366,7 +1392,12 @@ void BookParser::addStyle(const TextStyle* style)
         if (!wrappedSinceBreak) {
             const int32_t room = currentOverplusHeight;
             const int32_t page = pageIndex;
-            newBreakLine();
+            // The line the break ends is as high as the text in force at the break (an empty line between two
+            // breaks in larger text too); the line after it only as high as the paragraph's text until text is
+            // set on it, as the page layout lays them out. A line that no longer fits opens the next page from
+            // the break.
+            raiseLine(fontSize, elementIndex - 2);
+            newBreakLine(paragraphFontSize);
             if (isNullParagraph && pageIndex == page) {
                 m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
             }
@@ -1377,14 +1408,7 @@ void BookParser::addStyle(const TextStyle* style)
         wrappedSinceBreak = false;
         return;
     }
-    if (fontSize > lineFontSize) {
-        currentOverplusHeight -= fontSize - lineFontSize;
-        lineFontSize = fontSize;
-        if (currentOverplusHeight < fontSize) {
-            newPage();
-            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
-        }
-    }
+    raiseLine(fontSize, elementIndex);
     ++elementIndex;
 }
 
@@ -1445,8 +1469,8 @@ void BookParser::endTextType()
         fontFaceStack.pop_back();
     }
     if (!fontSizeStack.empty()) {
+        // The line grows to the text size in force again only when text is set in it (addData).
         fontSize = fontSizeStack.back();
-        lineFontSize = std::max(lineFontSize, fontSize);
         fontFamily = fontFamilyStack.empty() ? std::string() : fontFamilyStack.back();
         fontFace = fontFaceStack.empty() ? FontFace() : fontFaceStack.back();
     }

@@ -186,9 +186,15 @@ private:
     // nextPage() followed by recordPageStart().
     void newPage();
     int32_t newLine(int32_t height);
-    void newBreakLine();
-    // Takes the room of a new line from the page, on a new page when it does not fit.
-    void reserveLine();
+    // A new line after a line end: as high as `size` (the text size in force), or the paragraph's text when larger.
+    void newBreakLine(int32_t size);
+    // Takes the room of a new line as high as `size`, or the paragraph's text when larger, from the page, on a new
+    // page when it does not fit.
+    void reserveLine(int32_t size);
+    // The current line holds text of `size` (or a line break set in it ends the line): it grows to that height
+    // when it is lower. A line that no longer fits then opens the next page from element `pageStart` (what stands
+    // before it stays on this page, as the page layout ends the page there), unless it opened its page.
+    void raiseLine(int32_t size, int32_t pageStart);
     // Notes that the block shows what stands before the current element.
     void markShown();
     // Whether something the block shows stands on the current page.
@@ -223,6 +229,9 @@ private:
     int32_t fontSize = 0;
     int32_t paragraphFontSize = 0;
     int32_t lineFontSize = 0;
+    // The current line is the first of its page; and the top margin taken for the line about to be reserved.
+    bool m_lineOpensPage = false;
+    int32_t m_marginBeforeLine = 0;
     std::string fontFamily;
     std::vector<int32_t> fontSizeStack;
     std::vector<std::string> fontFamilyStack;

@@ -318,6 +318,8 @@ void BookModel::beginBlockFile(int32_t block)
     ++state.generation;
     state.writing = true;
     state.readable = 0;
+    state.writtenSize = -1;
+    state.writtenCheckSum = 0;
     const auto entry = m_addressTable.find(block);
     if (entry != m_addressTable.end()) {
         entry->second.clear();
@@ -338,7 +340,8 @@ void BookModel::publishBlockPart(int32_t block, std::map<int64_t, int64_t> addre
     state->second.readable = readable;
 }
 
-void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses)
+void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses, int64_t writtenSize,
+                             uint32_t writtenCheckSum)
 {
     WriterMutexLock lock(&m_mapsMutex);
     const auto entry = m_addressTable.find(block);
@@ -359,6 +362,8 @@ void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* ad
     BlockFileState& state = m_blockFileStates[block];
     state.writing = false;
     state.readable = 0;
+    state.writtenSize = writtenSize < 0 ? -1 : writtenSize;
+    state.writtenCheckSum = writtenSize < 0 ? 0 : writtenCheckSum;
 }
 
 BlockFileState BookModel::getBlockFileState(int32_t block) const

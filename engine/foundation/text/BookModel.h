@@ -189,7 +189,8 @@ public:
     std::map<int32_t, std::map<int64_t, int64_t>> getAddressTable() const;
 
     // Block file states (see BlockFileState). A text model starts writing a block's file: the block's generation
-    // changes, nothing of the file may be read yet and its address map (if any) is emptied.
+    // changes, nothing of the file may be read yet, its record of what it holds is dropped and its address map
+    // (if any) is emptied.
     void beginBlockFile(int32_t block);
     // The text model wrote the first `readable` bytes of the block's file, which hold paragraphs 0 .. n-1
     // completely: their `addresses` replace the block's address map (when it has one) and that many bytes may be
@@ -197,8 +198,10 @@ public:
     void publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable);
     // The block's file is closed: with `addresses` (a block written completely) they replace the block's map, else
     // (a failed block) its map is emptied, and so is a page map published while it was laid out (marked
-    // incomplete); the file may be read whole from now on.
-    void endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses);
+    // incomplete); the file may be read whole from now on. `writtenSize` (-1: the file was not written completely)
+    // and `writtenCheckSum` become the state's record of what the file holds.
+    void endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses, int64_t writtenSize = -1,
+                      uint32_t writtenCheckSum = 0);
     // The block's state; a block never written in this model is not being written, generation 0.
     BlockFileState getBlockFileState(int32_t block) const;
 

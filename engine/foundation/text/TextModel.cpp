@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <zlib.h>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -168,6 +169,7 @@ void TextModel::resetBlock(int32_t blockIndex)
     m_blockIndex = blockIndex;
     m_buffered = 0;
     m_flushed = 0;
+    m_checkSum = 0;
     m_paragraphIndex = 0;
     m_failed = false;
     m_complete = false;
@@ -211,6 +213,9 @@ void TextModel::writeBuffer()
 {
     if (!m_failed && !m_cachedMemory.write(reinterpret_cast<const char*>(m_buffer.get()), m_buffered)) {
         m_failed = true;
+    }
+    if (!m_failed) {
+        m_checkSum = blockCheckSum(m_checkSum, m_buffer.get(), static_cast<std::size_t>(m_buffered));
     }
     m_flushed += m_buffered;
     m_buffered = 0;
@@ -465,10 +470,24 @@ bool TextModel::close()
     const bool wasOpen = m_cachedMemory.close();
     if (m_fileOpen) {
         const bool written = m_recordAddresses && m_complete && !m_failed;
-        m_bookModel->endBlockFile(m_blockIndex, written ? &m_addresses : nullptr);
+        const bool whole = wasOpen && m_complete && !m_failed;
+        m_bookModel->endBlockFile(m_blockIndex, written ? &m_addresses : nullptr, whole ? m_flushed : -1, m_checkSum);
     }
     m_fileOpen = false;
     m_recordAddresses = false;
     m_addresses.clear();
     return wasOpen && !m_failed;
+}
+
+uint32_t TextModel::blockCheckSum(uint32_t sum, const void* data, std::size_t size)
+{
+    uLong crc = sum;
+    const auto* bytes = static_cast<const Bytef*>(data);
+    while (size > 0) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        crc = crc32(crc, bytes, piece);
+        bytes += piece;
+        size -= piece;
+    }
+    return static_cast<uint32_t>(crc);
 }

@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FOUNDATION_TEXT_TEXTMODEL_H
 #define READCORE_ENGINE_FOUNDATION_TEXT_TEXTMODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -112,9 +113,13 @@ public:
     [[nodiscard]] bool publishPart();
 
     // Closes the block's file and publishes the block's paragraph addresses when the block was flushed
-    // completely and nothing failed (otherwise the block's address map stays empty). False when no file was
-    // open or the block failed.
+    // completely and nothing failed (otherwise the block's address map stays empty), and with them the file's
+    // size and check sum (blockCheckSum of every byte written), which the paragraph cache records. False when no
+    // file was open or the block failed.
     bool close();
+
+    // The check sum of a block file: `sum` (0 for none yet) extended by `size` bytes at `data` (CRC-32).
+    static uint32_t blockCheckSum(uint32_t sum, const void* data, std::size_t size);
 
     // True once the current block has failed (see startBlock, flush).
     bool hasFailed() const { return m_failed; }
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<uint8_t[]> m_buffer;
     int64_t m_buffered = 0;
     int64_t m_flushed = 0;
+    uint32_t m_checkSum = 0; // blockCheckSum of the m_flushed bytes appended to the block's file
     int32_t m_blockIndex = 0;
     int64_t m_paragraphIndex = -1;
     bool m_recordAddresses = false; // the model has an address map for the block

@@ -614,7 +614,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         if (element->getKind() == TextElement::kControl) {
             if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
-                // As high as its text, or as the paragraph's text when it holds none, as pagination counts it.
+                // As high as its text, or as the paragraph's text when it holds none, and as the text in force at
+                // the break (its style, right after it: an empty line between two breaks in larger text is as
+                // high as that text), as pagination counts it.
+                const QPointer<TextElement> breakStyle = paragraph->getParagraphElement(e + 1);
+                if (!breakStyle.isNull() && breakStyle->getKind() == TextElement::kStyle) {
+                    lineMax = std::max(lineMax, m_readService->getFontPixelSize(breakStyle->getTextStyle()));
+                }
                 line->nextElement = e + 1;
                 line->hardBreak = true;
                 const int32_t pictures

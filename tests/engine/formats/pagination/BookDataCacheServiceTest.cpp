@@ -18,6 +18,7 @@
 
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/TextModel.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
@@ -51,6 +52,14 @@ uint32_t fnv1a(const std::string& bytes)
     return sum;
 }
 
+// What every block file of the fixture holds.
+const std::string kBlockRecords = "records";
+
+uint32_t blockSum(const std::string& bytes)
+{
+    return TextModel::blockCheckSum(0, bytes.data(), bytes.size());
+}
+
 // A book of `blockCount` blocks whose model, book file and block files live in a temporary folder.
 class BookDataCacheServiceTest : public ::testing::Test
 {
@@ -68,17 +77,32 @@ protected:
 
     void TearDown() override { clearBookModel(m_book); }
 
-    // A fresh model of `blockCount` blocks (with address maps) and a block file for each block.
+    // A fresh model of `blockCount` blocks (with address maps) and a block file for each block, which the model
+    // knows as written completely (as a parse's text model leaves it).
     std::shared_ptr<BookModel> makeModel(int32_t blockCount)
     {
         clearBookModel(m_book);
         m_model = getBookModel(m_book);
         for (int32_t block = 0; block < blockCount; ++block) {
             m_model->getHtmlFileNames().push_back("ch" + std::to_string(block) + ".xhtml");
-            m_folder.writeFile("cache/" + std::to_string(block) + ".cache", "records");
+            m_folder.writeFile("cache/" + std::to_string(block) + ".cache", kBlockRecords);
         }
         m_model->initBlockEntries(blockCount);
+        for (int32_t block = 0; block < blockCount; ++block) {
+            m_model->beginBlockFile(block);
+            m_model->endBlockFile(block, nullptr, static_cast<int64_t>(kBlockRecords.size()), blockSum(kBlockRecords));
+        }
         return m_model;
+    }
+
+    // The entries of `blockCount` block files holding kBlockRecords, as a cache file ends with them.
+    static std::string blockTable(uint32_t blockCount)
+    {
+        std::string table;
+        for (uint32_t block = 0; block < blockCount; ++block) {
+            table += u32Bytes(static_cast<uint32_t>(kBlockRecords.size())) + u32Bytes(blockSum(kBlockRecords));
+        }
+        return table;
     }
 
     BookDataCacheService service() { return BookDataCacheService(m_model.get(), m_cachePath, m_cacheFolder); }
@@ -106,15 +130,19 @@ protected:
         EXPECT_EQ(readWholeFile(m_cachePath), before);
     }
 
-    // The 40-byte header a valid cache of the current book file carries before `records` (8 bytes each).
-    std::string validHeader(uint32_t blockCount, const std::string& records = std::string())
+    // The 40-byte header a valid cache of the current book file carries before `records` (8 bytes each) and the
+    // `table` of its block files (and whatever follows it) that end the file.
+    std::string validHeader(uint32_t blockCount, const std::string& records = std::string(), std::string table = "-")
     {
+        if (table == "-") {
+            table = blockTable(blockCount);
+        }
         struct stat status = {};
         EXPECT_EQ(stat(m_book.bookPath.c_str(), &status), 0);
         std::string header = u32Bytes(1) + u32Bytes(BookDataCacheService::kFormatVersion)
             + u32Bytes(static_cast<uint32_t>(status.st_size)) + u32Bytes(static_cast<uint32_t>(status.st_mtime))
             + u32Bytes(blockCount) + u32Bytes(static_cast<uint32_t>(records.size() / 8)) + std::string(16, '\0');
-        header.replace(24, 4, u32Bytes(fnv1a(header.substr(0, 24) + header.substr(28) + records)));
+        header.replace(24, 4, u32Bytes(fnv1a(header.substr(0, 24) + header.substr(28) + records + table)));
         return header;
     }
 
@@ -125,17 +153,21 @@ protected:
     std::shared_ptr<BookModel> m_model;
 };
 
-TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytesAndLoadBack)
+TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveNinetySixBytesAndLoadBack)
 {
     fillExampleTable();
     ASSERT_TRUE(service().saveToCache());
 
     const std::string bytes = readWholeFile(m_cachePath);
-    ASSERT_EQ(bytes.size(), 80u);
+    ASSERT_EQ(bytes.size(), 96u);
     EXPECT_EQ(u32At(bytes, 0), 1u);
     EXPECT_EQ(u32At(bytes, 4), BookDataCacheService::kFormatVersion);
     // Book size, time, block count, record count, check sum, zeros.
-    EXPECT_EQ(bytes.substr(8, 32), validHeader(2, bytes.substr(40)).substr(8, 32));
+    EXPECT_EQ(bytes.substr(8, 32), validHeader(2, bytes.substr(40, 40)).substr(8, 32));
+    // Each block file's size and check sum after the records.
+    EXPECT_EQ(bytes.substr(80), blockTable(2));
+    EXPECT_EQ(u32At(bytes, 80), 7u);
+    EXPECT_EQ(u32At(bytes, 84), 0x9C9D5846u); // CRC-32 of "records"
     EXPECT_EQ(u32At(bytes, 20), 5u);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 120}, {2, 260}, {100000, 0}, {100001, 64}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -172,6 +204,7 @@ TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
         {"interrupted save: mark 0", std::string(4, '\0') + validHeader(2).substr(4) + u32Bytes(0) + u32Bytes(0),
          BookDataCacheService::kCacheNone, true},
         {"exactly the header", validHeader(2), BookDataCacheService::kCacheFile, true},
+        {"the header and the block files", validHeader(2) + blockTable(2), BookDataCacheService::kCacheFile, true},
         // Block files of a build that parsed books differently would be laid out against pages counted anew.
         {"an earlier build's version",
          validHeader(2).substr(0, 4) + u32Bytes(BookDataCacheService::kFormatVersion - 1) + validHeader(2).substr(8),
@@ -188,7 +221,7 @@ TEST_F(BookDataCacheServiceTest, FilesThatAreNotCompleteCachesAreNotTrusted)
     }
     // A later build's file is not loaded either; the header alone loads no paragraph.
     EXPECT_FALSE(service().loadCache());
-    m_folder.writeFile("cache/book.p", validHeader(2));
+    m_folder.writeFile("cache/book.p", validHeader(2) + blockTable(2));
     ASSERT_TRUE(service().loadCache());
     EXPECT_EQ(m_model->getParagraphCount(0), 0);
     EXPECT_EQ(m_model->getParagraphCount(1), 0);
@@ -226,8 +259,9 @@ TEST_F(BookDataCacheServiceTest, CacheOfAnotherStateOfTheBookIsStale)
 TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExist)
 {
     const std::string records = u32Bytes(0) + u32Bytes(10) + u32Bytes(1) + u32Bytes(20) + u32Bytes(500000)
-        + u32Bytes(30) + u32Bytes(100000) + u32Bytes(0x80000000u) + "abc";
-    m_folder.writeFile("cache/book.p", validHeader(2, records) + records);
+        + u32Bytes(30) + u32Bytes(100000) + u32Bytes(0x80000000u);
+    const std::string blocks = blockTable(2) + "abc";
+    m_folder.writeFile("cache/book.p", validHeader(2, records, blocks) + records + blocks);
     ASSERT_TRUE(m_model->insertParagraphAddress(0, 1, 99));
 
     ASSERT_TRUE(service().loadCache());
@@ -245,7 +279,7 @@ TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
     fillExampleTable();
     ASSERT_TRUE(service().saveToCache());
     const std::string whole = readWholeFile(m_cachePath);
-    ASSERT_EQ(whole.size(), 80u);
+    ASSERT_EQ(whole.size(), 96u);
     struct Case
     {
         const char* name;
@@ -257,7 +291,8 @@ TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
         {"cut inside a record", whole.substr(0, 60)},
         {"cut after two records", whole.substr(0, 56)},
         {"only the header", whole.substr(0, 40)},
-        {"records zeroed", whole.substr(0, 40) + std::string(40, '\0')},
+        {"records zeroed", whole.substr(0, 40) + std::string(56, '\0')},
+        {"block files' entries zeroed", whole.substr(0, 80) + std::string(16, '\0')},
         {"one address changed", flipped},
     };
     for (const Case& c : cases) {
@@ -282,7 +317,7 @@ TEST_F(BookDataCacheServiceTest, ACacheLoadsOnlyExactlyAsItWasSaved)
     fillExampleTable();
     ASSERT_TRUE(service().saveToCache());
     const std::string whole = readWholeFile(m_cachePath);
-    ASSERT_EQ(whole.size(), 80u);
+    ASSERT_EQ(whole.size(), 96u);
     std::vector<std::pair<std::string, std::string>> changed;
     for (std::size_t size = 0; size < whole.size(); ++size) {
         changed.emplace_back("cut to " + std::to_string(size), whole.substr(0, size));
@@ -300,6 +335,67 @@ TEST_F(BookDataCacheServiceTest, ACacheLoadsOnlyExactlyAsItWasSaved)
         m_folder.writeFile("cache/book.p", c.second);
         EXPECT_FALSE(service().loadCache());
         EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), 0);
+    }
+}
+
+// Block files are not flushed to the disk either: after a crash one may be cut short, hold zeros where its records
+// were, or hold what a later, stopped parse began to write, while the paragraph cache is whole. The cache records
+// each block file's size and check sum, and loads nothing (the book is recorded again) unless every block file
+// holds exactly that.
+TEST_F(BookDataCacheServiceTest, ACacheWhoseBlockFileChangedLoadsNothing)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string cache = readWholeFile(m_cachePath);
+    std::string zeros(kBlockRecords.size(), '\0');
+    std::string changed = kBlockRecords;
+    changed[3] = static_cast<char>(changed[3] ^ 0x01);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cut short", kBlockRecords.substr(0, 4)},
+        {"emptied", ""},
+        {"zeros in place of its bytes", zeros},
+        {"its last byte zero", kBlockRecords.substr(0, 6) + '\0'},
+        {"one byte changed", changed},
+        {"a byte added", kBlockRecords + 'x'},
+        {"another block's records twice", kBlockRecords + kBlockRecords},
+    };
+    for (const int32_t block : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("block " + std::to_string(block) + " " + c.first);
+            makeModel(2);
+            m_folder.writeFile("cache/" + std::to_string(block) + ".cache", c.second);
+            EXPECT_EQ(readWholeFile(m_cachePath), cache);
+            EXPECT_FALSE(service().loadCache());
+            EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), 0);
+        }
+    }
+    makeModel(2);
+    ASSERT_TRUE(service().loadCache());
+    EXPECT_EQ(m_model->getParagraphCount(0), 3);
+    EXPECT_EQ(m_model->getParagraphCount(1), 2);
+}
+
+// Only block files that the model saw written completely are vouched for.
+TEST_F(BookDataCacheServiceTest, ABlockFileNotWrittenCompletelyInThisOpeningIsNotSavedAndTheOldCacheStays)
+{
+    fillExampleTable();
+    ASSERT_TRUE(service().saveToCache());
+    const std::string before = readWholeFile(m_cachePath);
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"being written", [this] { m_model->beginBlockFile(1); }},
+        {"failed",
+         [this] {
+             m_model->beginBlockFile(1);
+             m_model->endBlockFile(1, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        makeModel(2);
+        fillExampleTable();
+        c.second();
+        EXPECT_FALSE(service().saveToCache());
+        EXPECT_EQ(readWholeFile(m_cachePath), before);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -15,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "engine/formats/book/AbstractBookFile.h"
 #include "engine/formats/book/BookDataService.h"
@@ -698,11 +702,13 @@ TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsR
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     close();
 
-    // A valid cache: the next opening writes no block file.
-    m_folder.writeFile("cache/0.cache", "left alone");
+    // A valid cache: the next opening writes no block file (one written would have a new modification time).
+    const fs::file_time_type longAgo = fs::last_write_time(m_cacheFolder + "0.cache") - std::chrono::hours(24 * 365);
+    fs::last_write_time(m_cacheFolder + "0.cache", longAgo);
     open();
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), "left alone");
+    EXPECT_EQ(fs::last_write_time(m_cacheFolder + "0.cache"), longAgo);
+    EXPECT_EQ(readWholeFile(m_cacheFolder + "0.cache"), records);
     EXPECT_EQ(model()->getAddressTable(), addresses);
     close();
 
@@ -737,6 +743,58 @@ TEST_F(BookParseWorkServiceTest, ACacheCutShortIsRecordedAgain)
     EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
 }
 
+// Block files are not flushed to the disk: after a crash or a kill one may be cut short, or hold zeros or other
+// bytes, while the paragraph cache that vouches for it is whole. The cache records what each block file holds, so
+// the next opening records the book again instead of reading the changed file, and gives the same pages.
+TEST_F(BookParseWorkServiceTest, ABlockFileCutOrChangedIsRecordedAgain)
+{
+    writeBook(eightChapters());
+    open();
+    ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    std::vector<std::string> blocks;
+    for (int32_t block = 0; block < 8; ++block) {
+        blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
+        ASSERT_GT(blocks.back().size(), 16u);
+    }
+    const std::string whole = readWholeFile(cacheFile());
+    close();
+
+    struct Case
+    {
+        const char* name;
+        int32_t block;
+        std::function<std::string(std::string)> change;
+    };
+    const std::vector<Case> cases = {
+        {"cut by 8 bytes", 3, [](std::string bytes) { return bytes.substr(0, bytes.size() - 8); }},
+        {"its tail zeros", 7, [](std::string bytes) { return bytes.replace(bytes.size() - 6, 6, 6, '\0'); }},
+        {"a byte changed", 0,
+         [](std::string bytes) {
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             return bytes;
+         }},
+        {"bytes added", 5, [](std::string bytes) { return bytes + bytes.substr(0, 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBookModel(m_book);
+        const std::string blockPath = "cache/" + std::to_string(c.block) + ".cache";
+        m_folder.writeFile(blockPath, c.change(blocks[static_cast<std::size_t>(c.block)]));
+        open();
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        for (int32_t block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blocks[static_cast<std::size_t>(block)])
+                << "block " << block;
+        }
+        EXPECT_EQ(model()->getAddressTable(), addresses);
+        EXPECT_EQ(readWholeFile(cacheFile()), whole);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        close();
+    }
+}
+
 TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesForItsBlockFiles)
 {
     writeBook(eightChapters());
@@ -765,6 +823,73 @@ TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesFor
     EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
 }
 
+// An opening killed at any point of its recording or of its save (a first opening from the middle of the book, both
+// directions recording): the next opening either loads a cache whose block files hold what the whole recording
+// wrote, or records the book again, and gives the same pages; a cache it saves loads in the opening after it.
+TEST_F(BookParseWorkServiceTest, AnOpeningKilledAnywhereLeavesACacheThatLoadsRightOrNone)
+{
+    writeBook(eightChapters());
+    const int64_t mid = Position(4, 1, 3).getCurrentNumber();
+    open();
+    ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
+    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    std::vector<std::string> blocks;
+    for (int32_t block = 0; block < 8; ++block) {
+        blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
+    }
+    close();
+    clearBookModel(m_book);
+
+    // How long a recording opening takes in a child process, to kill children anywhere within it.
+    const auto recordInChild = [this, mid]() {
+        fs::remove(cacheFile());
+        const pid_t child = fork();
+        if (child == 0) {
+            open();
+            const int32_t result = m_service->startParse(mid);
+            _exit(result == BookDataService::kParseSucceeded ? 0 : 1);
+        }
+        return child;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t whole = recordInChild();
+    ASSERT_GT(whole, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(whole, &status, 0), whole);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(fs::exists(cacheFile()));
+
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = recordInChild();
+        ASSERT_GT(child, 0);
+        // From the start of the opening to past its end (what the kill hits varies from run to run).
+        std::this_thread::sleep_for(span * round / 10);
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        open();
+        ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
+        for (int32_t block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blocks[static_cast<std::size_t>(block)])
+                << "block " << block;
+        }
+        EXPECT_EQ(model()->getAddressTable(), addresses);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        close();
+        clearBookModel(m_book);
+        // What that opening left loads in the next one: nothing is recorded again.
+        const fs::file_time_type longAgo = fs::last_write_time(m_cacheFolder + "0.cache") - std::chrono::hours(24);
+        fs::last_write_time(m_cacheFolder + "0.cache", longAgo);
+        open();
+        ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
+        EXPECT_EQ(fs::last_write_time(m_cacheFolder + "0.cache"), longAgo);
+        close();
+        clearBookModel(m_book);
+    }
+}
+
 TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
 {
     struct Case
@@ -773,12 +898,12 @@ TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
         int64_t number;
         int32_t broken;
         bool folder; // the chapter is a folder instead of a missing file
-        bool forwardFails;
     };
     const std::vector<Case> cases = {
-        {"forward from the beginning, chapter missing", 0, 5, false, true},
-        {"forward from mid-book, chapter is a folder", Position(2, 0, 0).getCurrentNumber(), 6, true, true},
-        {"backward from mid-book, chapter missing", Position(4, 0, 0).getCurrentNumber(), 1, false, false},
+        {"forward from the beginning, chapter missing", 0, 5, false},
+        {"forward from mid-book, chapter is a folder", Position(2, 0, 0).getCurrentNumber(), 6, true},
+        {"backward from mid-book, chapter missing", Position(4, 0, 0).getCurrentNumber(), 1, false},
+        {"backward from mid-book, chapter is a folder", Position(4, 0, 0).getCurrentNumber(), 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -801,8 +926,8 @@ TEST_F(BookParseWorkServiceTest, FailedBlockGives402AndSavesNoCache)
         EXPECT_EQ(m_client->finishParseCodes().size(), parsesBefore);
         EXPECT_FALSE(fs::exists(cacheFile()));
         EXPECT_FALSE(model()->isCacheLoaded());
-        // Only the forward direction's failure reaches the owner's error text.
-        EXPECT_EQ(m_error.empty(), !c.forwardFails) << m_error;
+        // The failing direction's text reaches the owner: it names the chapter.
+        EXPECT_NE(m_error.find(broken), std::string::npos) << m_error;
     }
 }
 
@@ -824,20 +949,25 @@ TEST_F(BookParseWorkServiceTest, ChapterMakerIsAskedPerDirectionAndItsFailuresFa
     struct Case
     {
         const char* name;
+        int32_t block; // after the start (block 3): made forward; before it: backward
         ChapterMaker::Failure failure;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"false", ChapterMaker::Failure::ReturnFalse,
+        {"false", 5, ChapterMaker::Failure::ReturnFalse,
          "parserFileHandler exception : makeXHtmlParseForward fail " + m_folder.filePath("ch5.xhtml")},
-        {"standard exception", ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
-        {"any other exception", ChapterMaker::Failure::ThrowOther, "unknown exception"},
+        {"standard exception", 5, ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
+        {"any other exception", 5, ChapterMaker::Failure::ThrowOther, "unknown exception"},
+        {"false backward", 1, ChapterMaker::Failure::ReturnFalse,
+         "parserFileHandler exception : makeXHtmlParseBackward fail " + m_folder.filePath("ch1.xhtml")},
+        {"standard exception backward", 1, ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
+        {"any other exception backward", 0, ChapterMaker::Failure::ThrowOther, "unknown exception"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(cacheFile());
         clearBookModel(m_book);
-        ChapterMaker maker(5, c.failure);
+        ChapterMaker maker(c.block, c.failure);
         open(&maker);
         m_error.clear();
         EXPECT_EQ(m_service->startParse(Position(3, 0, 0).getCurrentNumber()), BookDataService::kParseFailed);

@@ -424,6 +424,49 @@ TEST_F(TextModelTest, APartOfTheBlockIsPublishedAsFarAsItsParagraphsAreComplete)
     EXPECT_EQ(m_model->getParagraphCount(0), 0);
 }
 
+// The paragraph cache records what each block file holds, so that a later opening can refuse a file a crash cut
+// short or filled with zeros: a block written completely leaves its size and check sum (CRC-32 of every byte,
+// over every append) in its state; a block that failed, was not flushed, or is being written again leaves none.
+TEST_F(TextModelTest, ABlockWrittenCompletelyLeavesItsSizeAndCheckSum)
+{
+    const std::string chunk(32767, 'q');
+    const std::string bytes = recordBlock(0, [&chunk](TextModel& m) {
+        m.addParagraphAddress(0);
+        for (int i = 0; i < 20; ++i) { // past the flush threshold: several appends
+            m.addText({chunk});
+        }
+        m.beginTextType(51);
+    });
+    ASSERT_GT(bytes.size(), static_cast<std::size_t>(TextModel::kFlushThreshold));
+    BlockFileState state = m_model->getBlockFileState(0);
+    EXPECT_EQ(state.writtenSize, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(state.writtenCheckSum, TextModel::blockCheckSum(0, bytes.data(), bytes.size()));
+    // Pieces in any cut give the sum of the whole; "123456789" has the CRC-32 check value.
+    EXPECT_EQ(TextModel::blockCheckSum(TextModel::blockCheckSum(0, bytes.data(), 1000), bytes.data() + 1000,
+                                       bytes.size() - 1000),
+              state.writtenCheckSum);
+    EXPECT_EQ(TextModel::blockCheckSum(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(TextModel::blockCheckSum(0, "", 0), 0u);
+
+    // An empty block holds 0 bytes of sum 0.
+    recordBlock(1, [](TextModel&) {});
+    EXPECT_EQ(m_model->getBlockFileState(1).writtenSize, 0);
+
+    ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));
+    EXPECT_EQ(m_model->getBlockFileState(0).writtenSize, -1); // being written again
+    m_textModel->addText({"not flushed"});
+    EXPECT_TRUE(m_textModel->close());
+    EXPECT_EQ(m_model->getBlockFileState(0).writtenSize, -1);
+
+    m_textModel->startFailedBlock(1);
+    m_textModel->addText({"lost"});
+    EXPECT_FALSE(m_textModel->flush());
+    EXPECT_FALSE(m_textModel->close());
+    state = m_model->getBlockFileState(1);
+    EXPECT_EQ(state.writtenSize, -1);
+    EXPECT_EQ(state.writtenCheckSum, 0u);
+}
+
 TEST_F(TextModelTest, RecordingABlockAgainReplacesItsAddresses)
 {
     recordBlock(3, [](TextModel& m) {

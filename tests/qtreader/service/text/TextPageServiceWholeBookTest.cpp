@@ -2204,15 +2204,54 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
 // (a bold run, a link, a span, the break alone), on pages of a few lines: the break repeats the line end the wrap
 // made, on both sides also when the element's records stand between the two, so that the lines the layout sets
 // from each page's start fit the page the engine made, and no page ends while its next line would have fitted.
+// A chapter after them holds line breaks in spans of larger and smaller text (after text, two in a row, alone at
+// a paragraph's start or end, with larger text after them): a line a break ends is as high as the text in force
+// at the break (an empty line between two breaks too), the paragraph's text at least, on both sides.
 struct BreakAfterWrapCase
 {
     const char* name;
     const char* element; // what follows the run's blank; "|" stands for the line break
+    ReaderGeometry geometry = {QSize(300, 200), 20, 0};
+    int32_t wrapsBeforeABreak = 4; // lines at least that wrap right before the element
 };
 
 void PrintTo(const BreakAfterWrapCase& test, std::ostream* out)
 {
-    *out << test.name;
+    *out << test.name << " on " << test.geometry.pageSize.width() << " x " << test.geometry.pageSize.height()
+         << " pages at text size " << test.geometry.textSize;
+}
+
+// Paragraphs of line breaks in spans of other text sizes, after fillers of every length up to a few lines.
+std::string sizedBreakParagraphs()
+{
+    const char* const shapes[] = {
+        "@<span style=\"font-size:250%\"><br/></span>after it #.",
+        "@<span style=\"font-size:2em\"><br/></span>after it #.",
+        "@<span style=\"font-size:x-large\"><br/></span>after it #.",
+        "@<span style=\"font-size:50%\"><br/></span>after it #.",
+        "@<span style=\"font-size:50%\"><br/><br/></span>after it #.",
+        "@<span style=\"font-size:250%\"><br/><br/></span>after it #.",
+        "<span style=\"font-size:250%\"><br/></span>@ after it #.",
+        "@ #<span style=\"font-size:250%\"><br/></span>",
+        "@<span style=\"font-size:250%\"><br/>Big #</span> after it.",
+        "@<span style=\"font-size:50%\"><span style=\"font-size:400%\"><br/></span></span>after it #.",
+        "@<sup><br/></sup>after it #.",
+        "@<sub style=\"font-size:250%\"><br/></sub>after it #.",
+    };
+    std::string body;
+    for (int i = 0; i < 30; ++i) {
+        std::string filler = i % 2 == 0 ? "l" : "w";
+        for (int letter = 0; letter < i * 3 / 2; ++letter) {
+            filler += letter % 6 == 5 ? ' ' : 'x';
+        }
+        for (const char* shape : shapes) {
+            std::string paragraph = shape;
+            paragraph.replace(paragraph.find('@'), 1, filler);
+            paragraph.replace(paragraph.find('#'), 1, std::to_string(i));
+            body += "<p>" + paragraph + "</p>\n";
+        }
+    }
+    return body;
 }
 
 class TextPageServiceBreakAfterWrapBookTest : public ReaderFontBookTest<BreakAfterWrapCase>
@@ -2223,6 +2262,7 @@ protected:
         EpubMembers members = smallBook(3);
         std::string element = GetParam().element;
         element.replace(element.find('|'), 1, "<br/>");
+        m_wrapChapter = 1;
         std::string body;
         const char* const starts[] = {"", "l", "ll", "i", "j"};
         for (int i = 0; i < 200; ++i) {
@@ -2237,11 +2277,15 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Breaks</title></head><body>\n"
                       + body + "</body></html>\n");
-        ReaderGeometry geometry;
-        geometry.pageSize = QSize(300, 200);
-        geometry.textSize = 20;
-        openBook(writeEpub(m_folder, "breaks.epub", members), 1, "break-after-wrap-book", QString(), geometry);
+        setMember(members, "OEBPS/Text/ch3.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Sizes</title></head><body>\n"
+                      + sizedBreakParagraphs() + "</body></html>\n");
+        openBook(writeEpub(m_folder, "breaks.epub", members), 1, "break-after-wrap-book", QString(),
+                 GetParam().geometry);
     }
+
+    int32_t m_wrapChapter = 0; // the block of the paragraphs whose line wraps before a break
 };
 
 TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
@@ -2251,10 +2295,21 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
     TextPagePair& spread = *m_service->getTextPagePair();
     int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
     int32_t wrapsBeforeABreak = 0;
+    int32_t sizedPages = 0;
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
+        // Empty lines of the chapter of sized breaks (between two breaks, or the one a paragraph's last break
+        // opens) take room on the page.
+        const bool wrapChapter = address(page).blockIndex == m_wrapChapter;
+        sizedPages += address(page).blockIndex > m_wrapChapter ? 1 : 0;
+        Position next;
+        next.setInvalid();
+        if (page < pages) {
+            m_results->getPageStartPosition(address(page + 1), &next);
+        }
         const TextLine* first = nullptr;
         const TextLine* last = nullptr;
+        const TextLine* lowest = nullptr; // the last line, also one that shows nothing but takes room
         for (const QPointer<TextLine>& line : spread.leftPage.lines) {
             if (line.isNull()) {
                 continue;
@@ -2263,9 +2318,20 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
             const QPointer<ElementArea> end
                 = line->textElementAreaList.empty() ? QPointer<ElementArea>() : line->textElementAreaList.back();
             const TextWordElement* word = end.isNull() ? nullptr : wordIn(*end);
-            wrapsBeforeABreak += !line->hardBreak && word != nullptr && word->text == "d" ? 1 : 0;
-            if (line->textElementAreaList.empty()) {
+            wrapsBeforeABreak += wrapChapter && !line->hardBreak && word != nullptr && word->text == "d" ? 1 : 0;
+            if (line->textElementAreaList.empty() && wrapChapter) {
                 EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
+                continue;
+            }
+            // The elements that show nothing between a page's last break and the next page's start.
+            if (line->textElementAreaList.empty() && !line->hardBreak && !line->paragraph.isNull()
+                && next.getBlockIndex() == line->paragraph->blockIndex
+                && next.getParagraphIndex() == line->paragraph->paragraphIndex) {
+                continue;
+            }
+            lowest = line.data();
+            // The empty line a paragraph's last break opens may hang below the page's last line: it shows nothing.
+            if (line->textElementAreaList.empty() && !line->hardBreak) {
                 continue;
             }
             if (last != nullptr) {
@@ -2276,26 +2342,45 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
             last = line.data();
         }
         ASSERT_NE(last, nullptr) << "page " << page;
-        EXPECT_LE(last->height - last->marginBottom, bottom) << "page " << page << " shows more than it holds";
+        const auto lines = [&spread]() {
+            std::string text;
+            for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+                if (!line.isNull()) {
+                    text += "\n    " + std::to_string(line->top) + ".." + std::to_string(line->height)
+                        + (line->hardBreak ? " | \"" : " \"") + line->getText().toStdString() + "\"";
+                }
+            }
+            return text;
+        };
+        EXPECT_LE(last->height - last->marginBottom, bottom)
+            << "page " << page << " shows more than it holds:" << lines();
         if (previousEnd >= 0) {
             EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
-                << "page " << page - 1 << " ended at " << previousEnd << " though the next line would have fitted";
+                << "page " << page - 1 << " ended at " << previousEnd
+                << " though the next line would have fitted:" << lines();
         }
-        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+        previousEnd = address(page + 1).blockIndex != address(page).blockIndex ? -1
+            : wrapChapter                                                      ? last->height
+                                                                               : lowest->height;
     }
     spread.clear();
-    EXPECT_GE(wrapsBeforeABreak, 4);
+    EXPECT_GE(wrapsBeforeABreak, GetParam().wrapsBeforeABreak);
+    EXPECT_GT(sizedPages, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Elements, TextPageServiceBreakAfterWrapBookTest,
-                         ::testing::Values(BreakAfterWrapCase {"breakAlone", "|"},
-                                           BreakAfterWrapCase {"boldRun", "<b>|bold</b> "},
-                                           BreakAfterWrapCase {"link", "<a href=\"#top\">|link</a> "},
-                                           BreakAfterWrapCase {"span", "<span class=\"c\">|</span>"},
-                                           BreakAfterWrapCase {"emptyRunThenBreak", "<i></i>|"}),
-                         [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Elements, TextPageServiceBreakAfterWrapBookTest,
+    ::testing::Values(BreakAfterWrapCase {"breakAlone", "|"}, BreakAfterWrapCase {"boldRun", "<b>|bold</b> "},
+                      BreakAfterWrapCase {"link", "<a href=\"#top\">|link</a> "},
+                      BreakAfterWrapCase {"span", "<span class=\"c\">|</span>"},
+                      BreakAfterWrapCase {"emptyRunThenBreak", "<i></i>|"},
+                      BreakAfterWrapCase {"breakAlone240x320", "|", {QSize(240, 320), 16, 0}, 2},
+                      BreakAfterWrapCase {"breakAlone400x300", "|", {QSize(400, 300), 30, 0}, 2},
+                      BreakAfterWrapCase {"breakAlone320x240", "|", {QSize(320, 240), 24, 20}},
+                      BreakAfterWrapCase {"breakAlone200x150", "|", {QSize(200, 150), 12, 0}},
+                      BreakAfterWrapCase {"span600x400", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}},
+                      BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0}),
+    [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) { return std::string(info.param.name); });
 
 // Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
 // text and as character references), stored as surrogate pairs, on pages of a few lines, and a table cell holding
