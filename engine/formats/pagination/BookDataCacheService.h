@@ -75,8 +75,8 @@ public:
     // reversed list down from the items the parser itself numbers (an item hidden by a style sheet's class, holding
     // only an empty anchor or a missing picture is no longer counted); version 16 names on the start of a table
     // standing in a cell the cell's first column (style key 19) and span, and takes a cell's width attribute in per
-    // cent as its width.
-    static constexpr uint32_t kFormatVersion = 16;
+    // cent as its width; version 17 gives a cell that sets no width the width its column's col or colgroup sets.
+    static constexpr uint32_t kFormatVersion = 17;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

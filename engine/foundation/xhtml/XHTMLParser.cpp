@@ -29,6 +29,7 @@
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCodeAction.h"
+#include "engine/foundation/xhtml/XHTMLTagColumnAction.h"
 #include "engine/foundation/xhtml/XHTMLTagFontAction.h"
 #include "engine/foundation/xhtml/XHTMLTagHRAction.h"
 #include "engine/foundation/xhtml/XHTMLTagHeadAction.h"
@@ -309,6 +310,8 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("tr", std::make_unique<XHTMLTagRowAction>());
     tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>(83));
     tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>(81));
+    tagTable.emplace("col", std::make_unique<XHTMLTagColumnAction>(false));
+    tagTable.emplace("colgroup", std::make_unique<XHTMLTagColumnAction>(true));
     // Block elements without a paragraph of their own: what they hold is set apart from what comes before and
     // after them.
     for (const char* block : {"dl", "aside", "address", "section", "article", "header", "footer", "nav", "figure",

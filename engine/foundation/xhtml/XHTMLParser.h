@@ -334,6 +334,12 @@ public:
         bool detachedItem = false;
         // It carries an item's marker: it stands at the item's first-line indent, and so do its further parts.
         bool markerIndent = false;
+        // The widths its col and colgroup elements set, column by column (a value below 0: none), and the open
+        // colgroup's: where its columns start among them (-1: none open), its width and its span.
+        std::vector<TextStyleLength> namedColumns;
+        int32_t groupStart = -1;
+        TextStyleLength groupWidth {-1.0, 0};
+        int32_t groupSpan = 1;
     };
     TableState& getTableState() { return m_tableState; }
     // The table elements the document has started so far (hidden ones and those read as text included).
