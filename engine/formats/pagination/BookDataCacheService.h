@@ -76,7 +76,8 @@ public:
     // only an empty anchor or a missing picture is no longer counted); version 16 names on the start of a table
     // standing in a cell the cell's first column (style key 19) and span, and takes a cell's width attribute in per
     // cent as its width; version 17 gives a cell that sets no width the width its column's col or colgroup sets,
-    // and writes no empty paragraph for empty blocks closed before a table that carries a list item's marker.
+    // writes no empty paragraph for empty blocks closed before a table that carries a list item's marker, and gives
+    // the empty cells filling the first row of a part of a split table the widths the row's own cells there set.
     static constexpr uint32_t kFormatVersion = 17;
 
     static constexpr int64_t kHeaderSize = 40;

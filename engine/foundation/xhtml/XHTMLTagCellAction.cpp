@@ -82,6 +82,7 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
             style->insertLength(TextStyle::kLengthWidth, *named);
         }
     }
+    parser.noteCellWidth(column, *style);
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.flushData();

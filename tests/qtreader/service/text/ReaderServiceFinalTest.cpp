@@ -1261,6 +1261,31 @@ TEST_P(ReaderServiceFinalTableTest, ColumnElementsSetTheColumnsWidthsAndWidthsOv
     EXPECT_NEAR(cells["one"].second * 7, cells["two"].second * 6, 7);
 }
 
+// A table in a cell of an outer table's first row cuts that row before its later cells are read: they still
+// take their set widths, and the cell holding the inner table keeps its width above and below it.
+TEST_P(ReaderServiceFinalTableTest, ATableInTheFirstRowLeavesTheCellsAfterItTheirWidths)
+{
+    openChapter("firstrow.epub",
+                "<p>Before.</p><table><tr><td style=\"width: 20%\">alpha</td><td>beta<table><tr><td>inner</td>"
+                "<td>cell</td></tr></table>gamma</td><td style=\"width: 50%\">zeta</td></tr><tr><td>one</td>"
+                "<td>two</td><td>four</td></tr></table><p>After.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "beta", "gamma", "zeta", "inner", "cell", "two", "four"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    const auto alpha = cells["alpha"];
+    const auto beta = cells["beta"];
+    const auto zeta = cells["zeta"];
+    // Columns of 20%, 30% and 50%.
+    EXPECT_NEAR(alpha.second * 5, zeta.second * 2, 5);
+    EXPECT_NEAR(beta.second * 5, zeta.second * 3, 5) << "the cell holding the inner table above it";
+    EXPECT_EQ(cells["gamma"], beta) << "and below it";
+    EXPECT_EQ(cells["two"], beta);
+    EXPECT_EQ(cells["four"], zeta);
+    EXPECT_NEAR(cells["inner"].first, beta.first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, beta.first + beta.second, 2);
+}
+
 // A table inside the cell of a table of one column, the outer table indented for a list item, stands in that
 // cell: at the item's indent, as wide as the outer table.
 TEST_P(ReaderServiceFinalTableTest, ATableInTheCellOfAOneColumnTableStandsInThatCell)
