@@ -41,6 +41,23 @@ TEST(TableColumnFitTest, SetWidthsAreScaledDownOnlyWhereTheyLeaveTheOtherColumns
     }
 }
 
+TEST(TableColumnFitTest, SetWidthsWithinTheTableAreKeptWhateverTheyLeaveTheOtherColumns)
+{
+    // A narrow column without a width (a note's number) beside one set to most of the table keeps what the set
+    // widths leave it, as the book laid them out.
+    const FitCase cases[] = {
+        {"90% beside a column without", {kNo, 540}, {}, 600, {kNo, 540}},
+        {"30% three times beside a column without", {180, 180, 180, kNo}, {}, 600, {180, 180, 180, kNo}},
+        // (Unless they leave it nothing: then it keeps half an equal share.)
+        {"100% beside a column without", {600, kNo}, {}, 600, {450, kNo}},
+        {"one column of 100%", {600}, {}, 600, {600}},
+        {"90% beside a spanning cell", {540, kNo}, {0, 2}, 600, {540, kNo}},
+    };
+    for (const FitCase& test : cases) {
+        EXPECT_EQ(TableColumnFit::fit(test.widths, test.spans, test.tableWidth), test.fitted) << test.what;
+    }
+}
+
 TEST(TableColumnFitTest, CellsAsWideAsTheTableInEveryColumnAddUpToNoOverflow)
 {
     const int32_t width = 2000000000;
