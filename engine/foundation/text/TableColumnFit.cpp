@@ -33,7 +33,9 @@ std::vector<int32_t> TableColumnFit::fit(const std::vector<int32_t>& widths, con
     const int64_t width = std::max(tableWidth, 0);
     const int64_t share = width / (2 * columns);
     const int64_t room = std::max<int64_t>(width - unset * share, 0);
-    if (set <= room) {
+    // Widths the table holds are the book's own, however little they leave the other columns, unless they leave
+    // them nothing.
+    if (set <= room || set < width) {
         return fitted;
     }
     for (std::size_t i = 0; i < fitted.size(); ++i) {

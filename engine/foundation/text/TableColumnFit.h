@@ -8,9 +8,11 @@
 // with this one rule, when they measure a table's columns and when they lay out a row's own cells.
 //
 // A cell either sets a width (in em or per cent; never wider than the table) or takes a share of what the set
-// widths leave. Every column without a set width gets at least a minimal share, half of an equal share of the
-// table's width; when the set widths leave less, they are scaled down alike (each in proportion to what it set),
-// so that the set widths and those minimal shares together fill the table and no cell runs past its right edge.
+// widths leave. Set widths that together fit the table and leave the columns without one something are kept as
+// set (a narrow column beside one of 90% stays narrow). Set widths that fill the table or run past it leave every
+// column without a set width a minimal share, half of an equal share of the table's width: they are scaled down
+// alike (each in proportion to what it set), so that the set widths and those minimal shares together fill the
+// table and no cell runs past its right edge.
 //
 // Thread-safety: none needed; pure functions.
 class TableColumnFit
@@ -25,8 +27,8 @@ public:
     // Fits the widths of a row's cells into a table `tableWidth` wide: `widths` holds, cell by cell, each cell's
     // set width (0 or more) or kNoWidth, and `spans` (of the same length, or empty for cells of one column each)
     // the columns each cell takes (a cell spanning columns takes its width from them: it counts as that many
-    // columns without a set width, whatever it sets). The set widths come back scaled down where they leave the
-    // other columns less than their minimal shares, the others unchanged.
+    // columns without a set width, whatever it sets). The set widths come back scaled down where they fill the table or
+    // run past it and leave the other columns less than their minimal shares, the others unchanged.
     static std::vector<int32_t> fit(const std::vector<int32_t>& widths, const std::vector<int32_t>& spans,
                                     int32_t tableWidth);
 };

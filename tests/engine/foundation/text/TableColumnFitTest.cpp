@@ -25,8 +25,9 @@ TEST(TableColumnFitTest, SetWidthsAreScaledDownOnlyWhereTheyLeaveTheOtherColumns
         {"widths within the table", {120, kNo, 300}, {}, 600, {120, kNo, 300}},
         {"60% and 70%", {360, 420}, {}, 600, {276, 323}},
         {"60% and 70% and a column without", {360, 420, kNo}, {}, 600, {230, 269, kNo}},
-        // 100 + 450 leave 50 to the third column, less than its share of 600 / 6 = 100: 500 are shared out.
-        {"less than a share left", {100, 450, kNo}, {}, 600, {90, 409, kNo}},
+        // 100 + 500 leave nothing to the third column, less than its share of 600 / 6 = 100: 500 are shared out.
+        {"nothing left", {100, 500, kNo}, {}, 600, {83, 416, kNo}},
+        {"less than a share left, but something", {100, 450, kNo}, {}, 600, {100, 450, kNo}},
         {"just a share left", {100, 400, kNo}, {}, 600, {100, 400, kNo}},
         // A cell spanning columns takes its width from them: it counts as columns without a width (600 / 8 each).
         {"a spanning cell", {600, 300}, {0, 3}, 600, {375, 300}},
