@@ -80,8 +80,10 @@ public:
     // only an empty anchor or a missing picture is no longer counted); version 16 names on the start of a table
     // standing in a cell the cell's first column (style key 19) and span, and takes a cell's width attribute in per
     // cent as its width; version 17 records each block file's size and check sum after the records (the records
-    // and block files unchanged).
-    static constexpr uint32_t kFormatVersion = 17;
+    // and block files unchanged); version 18 gives a cell that sets no width the width its column's col or colgroup
+    // sets, writes no empty paragraph for empty blocks closed before a table that carries a list item's marker, and
+    // gives the empty cells filling the first row of a part of a split table the widths the row's own cells there set.
+    static constexpr uint32_t kFormatVersion = 18;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "engine/foundation/text/TableColumnFit.h"
+
 void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule)
 {
     m_rule = rule;
@@ -114,24 +116,44 @@ int32_t TableRowLayout::columnWidth(int32_t column) const
     return found == m_columnWidths.end() ? 0 : found->second;
 }
 
-void TableRowLayout::measureColumns()
+std::vector<int32_t> TableRowLayout::fittedCellWidths() const
 {
-    m_state = State::Measured;
-    int32_t columns = 0;
-    int32_t fixedWidth = 0;
+    std::vector<int32_t> widths;
+    std::vector<int32_t> spans;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind != ItemKind::Cell) {
             continue;
         }
         const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
         const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
+        widths.push_back(styled ? style.width : kNoWidth);
+        spans.push_back(style.columnSpan);
+    }
+    return TableColumnFit::fit(widths, spans, m_tableWidth);
+}
+
+void TableRowLayout::measureColumns()
+{
+    m_state = State::Measured;
+    int32_t columns = 0;
+    int32_t fixedWidth = 0;
+    // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
+    const std::vector<int32_t> widths = fittedCellWidths();
+    std::size_t cell = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != ItemKind::Cell) {
+            continue;
+        }
+        const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
+        const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
+        const int32_t width = widths[cell++];
         if (style.columnSpan > 0) {
             columns += style.columnSpan;
             continue;
         }
-        if (styled && style.width != kNoWidth) {
-            m_columnWidths.emplace(columns, style.width);
-            fixedWidth += style.width;
+        if (styled && width != kNoWidth) {
+            m_columnWidths.emplace(columns, width);
+            fixedWidth += width;
         }
         ++columns;
     }
@@ -139,7 +161,6 @@ void TableRowLayout::measureColumns()
     if (columns <= known) {
         return;
     }
-    // (Widths set past the table's width leave the other columns none, not less than none.)
     const int32_t share = std::max(m_tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         m_columnWidths.emplace(column, share);
@@ -162,6 +183,9 @@ int32_t TableRowLayout::endRow()
         return 0;
     }
 
+    // The row's own cell widths, fitted into the table as the columns were.
+    const std::vector<int32_t> ownWidths = fittedCellWidths();
+    std::size_t cellIndex = 0;
     std::vector<PlacedCell> cells;
     m_cellLines.clear();
     m_cellStarts.clear();
@@ -232,8 +256,9 @@ int32_t TableRowLayout::endRow()
                 }
                 column = std::max(column, last);
             }
+            const int32_t ownWidth = ownWidths[cellIndex++];
             if (width == 0) {
-                width = styled && style.width != kNoWidth ? style.width : columnWidth(column);
+                width = styled && ownWidth != kNoWidth ? ownWidth : columnWidth(column);
             }
             open = true;
             openSpan = style.rowSpan;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/text/LineBreakRule.h"
+#include "engine/foundation/text/TableColumnFit.h"
 #include "engine/foundation/text/TableRowSplit.h"
 
 // The height of a table row as the page layout lays the row out: its cells side by side in the table's
@@ -21,8 +22,9 @@
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
 // spanning n columns counts n), a cell with a width in em or per cent (of the table's width) keeps it, the others
-// share the rest of the table's width (the text width less the table's margins) equally. Cells spanning rows below keep
-// their columns in those rows.
+// share the rest of the table's width (the text width less the table's margins) equally; widths set past what the
+// table leaves them are scaled down (TableColumnFit), there and in every row's own cells. Cells spanning rows below
+// keep their columns in those rows.
 //
 // Thread-safety: none; one per pagination direction.
 class TableRowLayout
@@ -34,7 +36,7 @@ public:
     static constexpr int32_t kRowExtraHeight = 10;
 
     // A cell without a width of its own in em or per cent.
-    static constexpr int32_t kNoWidth = -1;
+    static constexpr int32_t kNoWidth = TableColumnFit::kNoWidth;
 
     // A cell's own spans and lengths, in pixels: its width in em (of the text size) or per cent (of the text
     // width), or kNoWidth; its top and bottom padding together.
@@ -124,6 +126,8 @@ private:
         int32_t columns = 1; // the grid columns it takes
     };
 
+    // The width each cell of the row set (or kNoWidth), fitted into the table (TableColumnFit), cell by cell.
+    std::vector<int32_t> fittedCellWidths() const;
     void measureColumns();
     int32_t columnWidth(int32_t column) const;
 

@@ -13,6 +13,16 @@ void ListItemScanner::read(const File& file, const std::string& name, const std:
     m_linkCounter = 0;
     XHTMLParser parser(this, m_source.isForward(), false);
     m_items = parser.countListItems(file, name, prefix);
+    m_cellWidths = parser.takeCellWidths();
+}
+
+std::optional<TextStyleLength> ListItemScanner::cellWidth(int32_t tableIndex, int32_t rowIndex, int32_t column) const
+{
+    const auto found = m_cellWidths.find(std::make_tuple(tableIndex, rowIndex, column));
+    if (found == m_cellWidths.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 int32_t ListItemScanner::items(int32_t listIndex) const

@@ -5,18 +5,21 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 
 class File;
 
 // Counts the items of every ordered list of an XHTML content file ahead, so that a list that counts down can
-// number its first item before the parser has read the rest. The file is read once more by a parser of its own
-// (XHTMLParser::countListItems()) whose book reader this scanner is: it drops everything it is handed, so the
-// count is the parser's own decision, item by item (an item hidden by any style sheet, holding only an empty
-// anchor, a missing picture or a script shows nothing and takes no number, nor is it counted). Ordered lists are
-// numbered from 1 in the order their ol elements start (every ol element counted, a hidden one too).
+// number its first item before the parser has read the rest, and notes the widths the cells of its tables' rows
+// set, so that a row cut by a table in one of its cells knows the widths of the cells after the cut. The file is read
+// once more by a parser of its own (XHTMLParser::countListItems()) whose book reader this scanner is: it drops
+// everything it is handed, so the count is the parser's own decision, item by item (an item hidden by any style sheet,
+// holding only an empty anchor, a missing picture or a script shows nothing and takes no number, nor is it counted).
+// Ordered lists are numbered from 1 in the order their ol elements start (every ol element counted, a hidden one too).
 //
 // What the parser reads of its book reader (the book model's style sheets, the block, the text size) comes from
 // `source`, the reader of the parser that asks; nothing is written to it nor to the book model.
@@ -32,6 +35,9 @@ public:
 
     // The items of the `listIndex`-th ol element of the file read; 0 when there is no such list.
     int32_t items(int32_t listIndex) const;
+    // The width the cell in `column` of row `rowIndex` (from 1) of the `tableIndex`-th table element of the file
+    // read sets, as the parser wrote it (XHTMLParser::noteCellWidth()); none when it sets none or has no such cell.
+    std::optional<TextStyleLength> cellWidth(int32_t tableIndex, int32_t rowIndex, int32_t column) const;
 
     // Content: dropped.
     void beginParagraph(int32_t /*kind*/) override { }
@@ -63,6 +69,7 @@ public:
 private:
     AbstractBookReader& m_source;
     std::vector<int32_t> m_items; // per ol element, the items the parser numbered
+    std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> m_cellWidths; // by table, row and column
     int32_t m_linkCounter = 0;
 };
 

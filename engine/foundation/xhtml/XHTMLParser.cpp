@@ -29,6 +29,7 @@
 #include "engine/foundation/xhtml/XHTMLTagCaptionAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 #include "engine/foundation/xhtml/XHTMLTagCodeAction.h"
+#include "engine/foundation/xhtml/XHTMLTagColumnAction.h"
 #include "engine/foundation/xhtml/XHTMLTagFontAction.h"
 #include "engine/foundation/xhtml/XHTMLTagHRAction.h"
 #include "engine/foundation/xhtml/XHTMLTagHeadAction.h"
@@ -309,6 +310,8 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("tr", std::make_unique<XHTMLTagRowAction>());
     tagTable.emplace("td", std::make_unique<XHTMLTagCellAction>(83));
     tagTable.emplace("th", std::make_unique<XHTMLTagCellAction>(81));
+    tagTable.emplace("col", std::make_unique<XHTMLTagColumnAction>(false));
+    tagTable.emplace("colgroup", std::make_unique<XHTMLTagColumnAction>(true));
     // Block elements without a paragraph of their own: what they hold is set apart from what comes before and
     // after them.
     for (const char* block : {"dl", "aside", "address", "section", "article", "header", "footer", "nav", "figure",
@@ -396,7 +399,8 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
 
 int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
 {
-    if (m_file == nullptr) {
+    // (A parser that only counts needs no columns ahead: the cells it notes stand in their own columns.)
+    if (m_file == nullptr || m_countsOnly) {
         return 0;
     }
     if (m_rowScanner == nullptr) {
@@ -416,6 +420,34 @@ int32_t XHTMLParser::scanListItems(int32_t listIndex)
         m_itemScanner->read(*m_file, fileName, filePrefix);
     }
     return m_itemScanner->items(listIndex);
+}
+
+std::optional<TextStyleLength> XHTMLParser::scanCellWidth(int32_t tableIndex, int32_t rowIndex, int32_t column)
+{
+    if (m_file == nullptr || m_countsOnly) {
+        return std::nullopt;
+    }
+    if (m_itemScanner == nullptr) {
+        m_itemScanner = std::make_unique<ListItemScanner>(*bookReader);
+        m_itemScanner->read(*m_file, fileName, filePrefix);
+    }
+    return m_itemScanner->cellWidth(tableIndex, rowIndex, column);
+}
+
+void XHTMLParser::noteCellWidth(int32_t column, const TextStyle& style)
+{
+    const TextStyleLength* width = style.getLength(TextStyle::kLengthWidth);
+    if (!m_countsOnly || width == nullptr || style.columnSpan() > 1) {
+        return;
+    }
+    m_cellWidths.emplace(std::make_tuple(m_tableState.documentIndex, m_tableState.rowCount, column), *width);
+}
+
+std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> XHTMLParser::takeCellWidths()
+{
+    std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> widths;
+    widths.swap(m_cellWidths);
+    return widths;
 }
 
 std::vector<int32_t> XHTMLParser::countListItems(const File& file, const std::string& name, const std::string& prefix)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -334,6 +335,12 @@ public:
         bool detachedItem = false;
         // It carries an item's marker: it stands at the item's first-line indent, and so do its further parts.
         bool markerIndent = false;
+        // The widths its col and colgroup elements set, column by column (a value below 0: none), and the open
+        // colgroup's: where its columns start among them (-1: none open), its width and its span.
+        std::vector<TextStyleLength> namedColumns;
+        int32_t groupStart = -1;
+        TextStyleLength groupWidth {-1.0, 0};
+        int32_t groupSpan = 1;
     };
     TableState& getTableState() { return m_tableState; }
     // The table elements the document has started so far (hidden ones and those read as text included).
@@ -354,6 +361,16 @@ public:
     std::vector<int32_t> countListItems(const File& file, const std::string& name, const std::string& prefix);
     // Whether this parser only counts list items (see countListItems()).
     bool countsOnly() const { return m_countsOnly; }
+    // The width the cell standing in `column` of row `rowIndex` (from 1) of the `tableIndex`-th table element of
+    // the document being read sets (one spanning a single column; as its style is written), read ahead by a
+    // parser that only counts (the document read again once, with the list items' count); none when that cell
+    // sets none or there is no such cell.
+    std::optional<TextStyleLength> scanCellWidth(int32_t tableIndex, int32_t rowIndex, int32_t column);
+    // A parser that only counts notes the width a cell of one column of the open row of the outermost open table
+    // sets (its `style` as written), for scanCellWidth() of the parser that asks; any other parser does nothing.
+    void noteCellWidth(int32_t column, const TextStyle& style);
+    // The widths noted so far, by table element, row and column; left empty.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> takeCellWidths();
     // The table around the one in a cell (see XHTMLTagTableAction): set while that one is read.
     std::unique_ptr<TableState>& getOuterTable() { return m_outerTable; }
     // Whether content goes into a cell of an open table row: a block element there only breaks the cell's line.
@@ -445,6 +462,7 @@ private:
     int32_t m_orderedLists = 0; // see orderedListsSeen()
     bool m_countsOnly = false; // see countListItems()
     std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted
+    std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> m_cellWidths; // see noteCellWidth()
     bool m_interruptLogged = false;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/RowHoldingBookReader.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
+#include "engine/foundation/xhtml/XHTMLTagColumnAction.h"
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 
 namespace {
@@ -63,7 +65,9 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
     const std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     style->setColumnSpan(spanOf(attributes, "colspan"));
     style->setRowSpan(spanOf(attributes, "rowspan"));
-    if (const char* width = XHTMLParser::attributeValue(attributes, "width")) {
+    const char* width = XHTMLParser::attributeValue(attributes, "width");
+    const bool ownWidth = width != nullptr || style->getLength(TextStyle::kLengthWidth) != nullptr;
+    if (width != nullptr) {
         // A width attribute in per cent, where the cell's CSS sets no width (one in pixels, as a CSS width in
         // pixels, leaves the column's width to the table).
         const TextStyleLength length = TextStyle::parseLength(width);
@@ -72,6 +76,13 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
         }
     }
     const int32_t column = XHTMLTagRowAction::claimColumn(parser, std::max(style->columnSpan(), 1));
+    if (!ownWidth && style->columnSpan() == 0) {
+        // A cell that sets no width of its own takes the one its column's col sets.
+        if (const std::optional<TextStyleLength> named = XHTMLTagColumnAction::columnWidth(table, column)) {
+            style->insertLength(TextStyle::kLengthWidth, *named);
+        }
+    }
+    parser.noteCellWidth(column, *style);
     AbstractBookReader& reader = parser.getBookReader();
     reader.passDataToParser();
     reader.flushData();

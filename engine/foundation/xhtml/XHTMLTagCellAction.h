@@ -7,7 +7,8 @@
 
 // td (83) and th (81, bold unless the book sets a weight): in an open row of a table, a region of the row's
 // paragraph with the cell's style (its colspan and rowspan attributes as the style's spans, a width attribute in per
-// cent as its width where its CSS sets none). Elsewhere (a table
+// cent as its width where its CSS sets none, and where neither sets one its column's width as the table's col
+// elements set it: XHTMLTagColumnAction). Elsewhere (a table
 // read as text inside a cell, a cell outside a row) the cell's text runs on, set off from the text of the cells
 // before it by one blank, whatever the script.
 class XHTMLTagCellAction : public XHTMLTagParagraphBaseAction

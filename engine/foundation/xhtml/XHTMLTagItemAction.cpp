@@ -130,6 +130,21 @@ bool XHTMLTagItemAction::showsContent(const std::vector<HtmlElement>* elements)
     return false;
 }
 
+bool XHTMLTagItemAction::holdsOnlyEmptyBlocks(const std::vector<HtmlElement>* elements)
+{
+    if (elements == nullptr) {
+        return false;
+    }
+    for (const HtmlElement& element : *elements) {
+        const bool empty = (element.type == HtmlElement::kParagraphStart && element.data.empty())
+            || element.type == HtmlElement::kParagraphEnd;
+        if (!empty) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool XHTMLTagItemAction::readInteger(const char* text, int32_t* value)
 {
     if (text == nullptr) {
@@ -162,10 +177,10 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     XHTMLParser::ListState& list = parser.getListState();
     std::vector<HtmlElement>* elements = list.currentElements();
     const bool counted = list.continuesItem;
-    if (!counted && elements != nullptr && !showsContent(elements)) {
-        // Only the starts of blocks still open around the table (a div wrapping it): written, they would make an
-        // empty paragraph that takes the item's marker and number, on a line of their own or on none. The table
-        // carries them instead.
+    if (!counted && elements != nullptr && (!showsContent(elements) || holdsOnlyEmptyBlocks(elements))) {
+        // Only the starts of blocks still open around the table (a div wrapping it), or empty blocks closed before
+        // it: written, they would make empty paragraphs, the first taking the item's marker and number, on a line
+        // of their own or on none. The table carries them instead.
         elements->clear();
     }
     const bool shown = holdsContent(elements);

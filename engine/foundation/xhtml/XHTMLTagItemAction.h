@@ -30,7 +30,8 @@ public:
     // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
     // its marker), and the item stops buffering; what follows the table is written without a number or marker.
     // True when the item was counted now and nothing of it shows yet (its marker has no text to stand by; the
-    // starts of blocks still open around the table are dropped, not written): the table then carries the marker.
+    // starts of blocks still open around the table, and empty blocks closed before it, are dropped, not written):
+    // the table then carries the marker.
     static bool interruptItem(XHTMLParser& parser);
 
     // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over
@@ -52,6 +53,10 @@ public:
     // Whether buffered item content shows anything: text, an image or a link, or a paragraph its element ended.
     // Only the starts of blocks still open (wrappers around what follows) show nothing.
     static bool showsContent(const std::vector<HtmlElement>* elements);
+
+    // Whether buffered item content holds nothing but blocks, open or closed, with no text, image or link in any:
+    // written, they would make only empty paragraphs.
+    static bool holdsOnlyEmptyBlocks(const std::vector<HtmlElement>* elements);
 
     // An integer attribute (an li's value, an ol's start): leading white space, a sign and decimal digits, the
     // rest ignored; kept within the int32 range. False (and `*value` unchanged) when there is no digit.

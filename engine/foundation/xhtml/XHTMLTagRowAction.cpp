@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
@@ -105,13 +106,21 @@ void XHTMLTagRowAction::closeRow(XHTMLParser& parser)
         table.splitting = false;
         table.continuedRow = false;
         if (table.partColumns == 0 && !table.rowCells.empty()) {
-            // The first row with cells of a part of a split table: as many columns as the other parts.
+            // The first row with cells of a part of a split table: as many columns as the other parts. Each empty
+            // cell takes the width the cell the row holds in its column sets (read ahead: when the row is the one
+            // a table in its cell cut, those cells follow the inner table), so that the part's columns are those
+            // of the whole row, as in the parts after it.
             AbstractBookReader& reader = parser.getBookReader();
             for (; table.rowColumns < table.splitColumns; ++table.rowColumns) {
+                TextStyle filler;
+                if (const std::optional<TextStyleLength> width
+                    = parser.scanCellWidth(table.documentIndex, table.rowCount, table.rowColumns)) {
+                    filler.insertLength(TextStyle::kLengthWidth, *width);
+                }
                 reader.passDataToParser();
                 reader.flushData();
                 reader.startTextType(kCellKind);
-                reader.addStyle(TextStyle(), true);
+                reader.addStyle(filler, true);
                 reader.endTextType(kCellKind);
             }
             table.partColumns = table.rowColumns;

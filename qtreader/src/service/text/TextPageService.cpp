@@ -14,6 +14,7 @@
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
+#include "engine/foundation/text/TableColumnFit.h"
 #include "engine/foundation/text/TableRowSplit.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/AbstractReadService.h"
@@ -969,6 +970,9 @@ void TextPageService::computeTableColumnWidths(const Position& position)
 
     int32_t columns = 0;
     int32_t fixedWidth = 0;
+    // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
+    const std::vector<int32_t> widths = fittedCellWidths(*row);
+    std::size_t cell = 0;
     const int32_t count = row->getParagraphElementCount();
     for (int32_t i = 0; i < count; ++i) {
         if (!isCellCode(controlCodeAt(*row, i))) {
@@ -980,14 +984,13 @@ void TextPageService::computeTableColumnWidths(const Position& position)
             cellStyle = styleElement->getTextStyle();
             ++i;
         }
+        const int32_t width = cell < widths.size() ? widths[cell] : TableColumnFit::kNoWidth;
+        ++cell;
         if (!cellStyle.isNull() && cellStyle->colspan > 0) {
             columns += cellStyle->colspan;
             continue;
         }
-        if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
-            const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-            // (No cell is set wider than its table, as pagination takes it.)
-            const int32_t width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
+        if (width != TableColumnFit::kNoWidth) {
             columnWidths.emplace(columns, width);
             fixedWidth += width;
         }
@@ -997,11 +1000,37 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     if (columns <= known) {
         return;
     }
-    // (Widths set past the table's width leave the other columns none, not less than none.)
     const int32_t share = std::max(tableWidth - fixedWidth, 0) / (columns - known);
     for (int32_t column = 0; column < columns; ++column) {
         columnWidths.emplace(column, share);
     }
+}
+
+std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphService& row) const
+{
+    std::vector<int32_t> widths;
+    std::vector<int32_t> spans;
+    const int32_t count = row.getParagraphElementCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!isCellCode(controlCodeAt(row, i))) {
+            continue;
+        }
+        QPointer<QTTextStyle> cellStyle;
+        const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
+        if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
+            cellStyle = styleElement->getTextStyle();
+            ++i;
+        }
+        int32_t width = TableColumnFit::kNoWidth;
+        if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
+            const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
+            // (No cell is set wider than its table, as pagination takes it.)
+            width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
+        }
+        widths.push_back(width);
+        spans.push_back(cellStyle.isNull() ? 0 : cellStyle->colspan);
+    }
+    return TableColumnFit::fit(widths, spans, tableWidth);
 }
 
 void TextPageService::setTableArea(TextParagraphService* start)
@@ -1222,6 +1251,9 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const auto found = columnWidths.find(column);
         return found == columnWidths.end() ? 0 : found->second;
     };
+    // The row's own cell widths, fitted into the table as the columns were.
+    const std::vector<int32_t> ownWidths = fittedCellWidths(*row);
+    std::size_t cellIndex = 0;
 
     TextTableCell* cell = nullptr; // the open cell
     int32_t x = 0; // the open cell's left edge, from the table's left
@@ -1403,6 +1435,8 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     ++i;
                 }
                 const QTTextStyle* cellStyle = cell->style.data();
+                const int32_t ownWidth = cellIndex < ownWidths.size() ? ownWidths[cellIndex] : TableColumnFit::kNoWidth;
+                ++cellIndex;
                 int32_t width = 0;
                 cell->column = column;
                 if (cellStyle != nullptr && cellStyle->colspan > 0) {
@@ -1413,12 +1447,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     column = std::max(column, last);
                 }
                 if (width == 0) {
-                    if (cellStyle != nullptr && cellStyle->width.unit > kUnitPx) {
-                        const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
-                        width = std::min(positiveLengthToPixel(cellStyle->width, base), tableWidth);
-                    } else {
-                        width = columnWidth(column);
-                    }
+                    width = ownWidth != TableColumnFit::kNoWidth ? ownWidth : columnWidth(column);
                 }
                 cell->width = width;
                 if (cellStyle != nullptr && cellStyle->rowspan > 0) {

@@ -196,8 +196,12 @@ public:
     // Measures the column widths of the table whose first paragraph after the table start is at `position`
     // (a caption there is passed over) into columnWidths: the first row with cells gives widths in em, percent (of
     // the table's width) and other relative units; the other columns share the rest of the table's width. Widths
-    // in pixels are not used.
+    // in pixels are not used; widths set past what the table leaves the other columns are scaled down
+    // (TableColumnFit), as in every row's own cells.
     void computeTableColumnWidths(const Position& position);
+    // The width each cell of table row `row` sets (TableColumnFit::kNoWidth when none), fitted into the table's
+    // width as pagination fits them, cell by cell.
+    std::vector<int32_t> fittedCellWidths(const TextParagraphService& row) const;
     // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins; for a
     // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
     // empty).

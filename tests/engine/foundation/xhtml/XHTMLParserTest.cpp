@@ -290,6 +290,34 @@ TEST_F(XHTMLParserTest, ATableInsideACellNamesTheCellsColumnsAndCellsKeepTheirWi
          "<td width=\"40%\" style=\"width: 2em\">c</td><td style=\"width: 10%\">d</td></tr></table>",
          {"-1 0"},
          {"30%", "none", "2em", "10%"}},
+        {"col widths where cells set none, a cell's own winning, with spans",
+         "<table><colgroup><col width=\"20%\"/><col style=\"width: 3em\"/></colgroup><col span=\"2\" width=\"15%\"/>"
+         "<col/><tr><td>a</td><td>b</td><td width=\"40%\">c</td><td style=\"width: 10%\">d</td><td>e</td><td>f</td>"
+         "</tr><tr><td colspan=\"2\">g</td><td>h</td><td>i</td></tr></table>",
+         {"-1 0"},
+         {"20%", "3em", "40%", "10%", "none", "none", "none", "15%", "15%"}},
+        {"a colgroup's width for its cols or its span, cols in pixels as parts of their sum only when all set one",
+         "<table><colgroup span=\"2\" width=\"25%\"></colgroup><colgroup width=\"10%\"><col/><col width=\"5%\"/>"
+         "</colgroup><tr><td>a</td><td>b</td><td>c</td><td>d</td></tr></table>"
+         "<table><col width=\"100\"/><col style=\"width: 300px\"/><tr><td>a</td><td>b</td></tr></table>"
+         "<table><col width=\"100\"/><col/><tr><td>a</td><td width=\"50\">b</td></tr></table>",
+         {"-1 0", "-1 0", "-1 0"},
+         {"25%", "25%", "10%", "5%", "25%", "75%", "none", "none"}},
+        {"cells under a cell spanning rows take their own columns' widths; cols after a row are not read",
+         "<table><col width=\"10%\"/><col width=\"20%\"/><col width=\"30%\"/><tr><td rowspan=\"2\">a</td>"
+         "<td>b</td><td>c</td></tr><col width=\"90%\"/><tr><td>d</td><td>e</td></tr></table>"
+         "<table><col width=\"40%\"/><col width=\"60%\"/><tr><td>a<table><col width=\"70%\"/><tr><td>b</td></tr>"
+         "</table></td><td>c</td></tr></table>",
+         {"-1 0", "-1 0", "0 1", "-1 0"},
+         // (The outer row's part above the inner table is filled up with an empty cell for c's column, which
+         // takes the width c sets, read ahead.)
+         {"10%", "20%", "30%", "20%", "30%", "40%", "60%", "70%", "40%", "60%"}},
+        {"the cells after a table in a first row's cell, read ahead, set the widths of the empty cells above it",
+         "<style>.w { width: 35% }</style><table><tr><td style=\"width: 20%\">a</td><td>b<table><tr><td>i</td>"
+         "</tr></table></td><td class=\"w\">c</td><td>d</td><td width=\"10%\">e</td><td colspan=\"2\" "
+         "width=\"9%\">f</td></tr></table>",
+         {"-1 0", "1 1", "-1 0"},
+         {"20%", "none", "35%", "none", "10%", "none", "none", "none", "20%", "none", "35%", "none", "10%", "9%"}},
     };
     const auto text = [](const TextStyleLength* length) {
         if (length == nullptr) {
@@ -376,7 +404,9 @@ TEST_F(XHTMLParserTest, ARowShowingNothingAfterATableInItsCellIsNotWritten)
 
 TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
 {
-    // Each table is split by the table in its second cell, whose row's columns are read ahead.
+    // Each table is split by the table in its second cell, whose row's columns and its later cells' widths are
+    // read ahead: the document is read for the columns once, and once more by a parser that notes the widths, for
+    // all the tables.
     std::string body;
     for (int i = 0; i < 40; ++i) {
         body += "<table><tr><td>a</td><td>b<table><tr><td>c</td></tr></table>d</td><td>e</td></tr></table>";
@@ -384,7 +414,7 @@ TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
     const std::string path = m_folder.path() + "/ch1.xhtml";
     const int32_t before = PlainFSManager::streamsOpened(path);
     ASSERT_TRUE(parse(xhtmlDocument(body)));
-    EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 2);
+    EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 3);
     // Every part of every table keeps the three columns.
     const std::vector<std::string> rows = tableStructure(*m_reader).second;
     ASSERT_EQ(rows.size(), 120u);

@@ -394,6 +394,12 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
         {"<ol><li>x</li><li><div class=\"w\"><div><table><tr><td>t</td></tr></table>after</div></div></li>"
          "<li>d</li></ol>",
          {{"x", 5, 1, 2.0}, {"", 5, 2, 2.0}, {"t", 0, -1, -1.0}, {"after", 0, -1, 2.0}, {"d", 5, 3, 2.0}}},
+        // ... and so it does after empty blocks closed before it.
+        {"<ol><li><div></div><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},
+        {"<ol><li>x</li><li><p></p><div class=\"w\"></div><table><tr><td>t</td></tr></table>after</li><li>d</li>"
+         "</ol>",
+         {{"x", 5, 1, 2.0}, {"", 5, 2, 2.0}, {"t", 0, -1, -1.0}, {"after", 0, -1, 2.0}, {"d", 5, 3, 2.0}}},
         // A table standing for the nested list's first item carries both markers.
         {"<ol><li><ul><li><table><tr><td>t</td></tr></table></li></ul></li><li>d</li></ol>",
          {{"", 3, 1, 4.0, 5, 1}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}}},

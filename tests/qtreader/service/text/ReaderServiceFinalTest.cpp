@@ -1233,6 +1233,59 @@ TEST_P(ReaderServiceFinalTableTest, ATableInACellOfATableWithSetWidthsStandsInTh
     EXPECT_NEAR(cells["inner"].second * 4, beta.second, 4);
 }
 
+// The widths a table's col and colgroup elements set (in CSS and by width attributes, with a span) are its columns'
+// widths where the cells set none; a cell's own width wins. Widths set past the table's in all are scaled down: the
+// row ends at the text's right edge.
+TEST_P(ReaderServiceFinalTableTest, ColumnElementsSetTheColumnsWidthsAndWidthsOverTheTablesFit)
+{
+    openChapter(
+        "columns.epub",
+        "<p>Before.</p><table><colgroup><col width=\"20%\"/><col style=\"width: 50%\"/></colgroup>"
+        "<col span=\"2\" width=\"10%\"/><tr><td>alpha</td><td>beta</td><td>gamma</td><td width=\"20%\">delta"
+        "</td></tr></table><p>Between.</p><table><tr><td style=\"width: 60%\">one</td><td width=\"70%\">two</td>"
+        "</tr></table><p>After.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "beta", "gamma", "delta", "one", "two"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    // 20%, 50%, 10% from the cols, and the last cell's own 20%: the table's width in all.
+    const int32_t width = cells["delta"].first + cells["delta"].second - cells["alpha"].first;
+    EXPECT_NEAR(cells["alpha"].second * 5, width, 5);
+    EXPECT_NEAR(cells["beta"].second * 2, width, 2);
+    EXPECT_NEAR(cells["gamma"].second * 10, width, 10);
+    EXPECT_NEAR(cells["delta"].second * 5, width, 5);
+    // 60% and 70%: scaled down in proportion to fill the same width, no more.
+    EXPECT_EQ(cells["one"].first, cells["alpha"].first);
+    EXPECT_NEAR(cells["two"].first + cells["two"].second, cells["alpha"].first + width, 2)
+        << "the row ends at the text's right edge";
+    EXPECT_NEAR(cells["one"].second * 7, cells["two"].second * 6, 7);
+}
+
+// A table in a cell of an outer table's first row cuts that row before its later cells are read: they still
+// take their set widths, and the cell holding the inner table keeps its width above and below it.
+TEST_P(ReaderServiceFinalTableTest, ATableInTheFirstRowLeavesTheCellsAfterItTheirWidths)
+{
+    openChapter("firstrow.epub",
+                "<p>Before.</p><table><tr><td style=\"width: 20%\">alpha</td><td>beta<table><tr><td>inner</td>"
+                "<td>cell</td></tr></table>gamma</td><td style=\"width: 50%\">zeta</td></tr><tr><td>one</td>"
+                "<td>two</td><td>four</td></tr></table><p>After.</p>");
+    std::map<std::string, std::pair<int32_t, int32_t>> cells = spreadCells();
+    for (const char* text : {"alpha", "beta", "gamma", "zeta", "inner", "cell", "two", "four"}) {
+        ASSERT_EQ(cells.count(text), 1u) << text;
+    }
+    const auto alpha = cells["alpha"];
+    const auto beta = cells["beta"];
+    const auto zeta = cells["zeta"];
+    // Columns of 20%, 30% and 50%.
+    EXPECT_NEAR(alpha.second * 5, zeta.second * 2, 5);
+    EXPECT_NEAR(beta.second * 5, zeta.second * 3, 5) << "the cell holding the inner table above it";
+    EXPECT_EQ(cells["gamma"], beta) << "and below it";
+    EXPECT_EQ(cells["two"], beta);
+    EXPECT_EQ(cells["four"], zeta);
+    EXPECT_NEAR(cells["inner"].first, beta.first, 1);
+    EXPECT_NEAR(cells["cell"].first + cells["cell"].second, beta.first + beta.second, 2);
+}
+
 // A table inside the cell of a table of one column, the outer table indented for a list item, stands in that
 // cell: at the item's indent, as wide as the outer table.
 TEST_P(ReaderServiceFinalTableTest, ATableInTheCellOfAOneColumnTableStandsInThatCell)

@@ -1564,6 +1564,13 @@ std::string oddTableBody(const std::string& name)
          "</td><td width=\"0%\">@ @</td></tr><tr><td>@</td><td>@ @</td></tr></table>@</td><td width=\"abc%\">@</td>"
          "<td width=\"50.5%\">@</td><td style=\"width: 80%\">@ @</td></tr><tr><td colspan=\"2\" width=\"60%\">@ @"
          "</td><td>@</td></tr></table>"},
+        // Widths set past 100% in all (60% and 70%, in CSS and by width attributes, in the first row and in later
+        // ones, beside a column without a width, around a table in a cell): scaled down to fit the table.
+        {"percentScaled",
+         "<table><tr><td style=\"width: 60%\">@ @ @</td><td style=\"width: 70%\">@<table><tr><td>@ @</td>"
+         "<td>@</td></tr></table>@ @</td></tr><tr><td width=\"70%\">@</td><td width=\"60%\">@ @</td></tr>"
+         "</table><table><tr><td width=\"60%\">@</td><td>@ @</td><td style=\"width: 70%\">@ @ @</td></tr><tr>"
+         "<td>@</td><td>@</td><td>@</td></tr></table>"},
         // Cells far wider than any page, in CSS and by a width attribute, in a list item's table with a table in
         // the cell between them.
         {"widthHuge",
@@ -1769,6 +1776,11 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                 // taller than a page inside the page.)
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
                     EXPECT_GE(cell->width, 0);
+                    // No cell runs past the text's right edge, whatever widths its row sets.
+                    if (!cell->isContinuation() && cell->width > 0) {
+                        EXPECT_LE(cell->x + cell->width, textLeft + m_config.readWidth)
+                            << "page " << page << ": a cell runs past the right margin";
+                    }
                     for (const auto& cellLine : cell->lines) {
                         for (const QPointer<ElementArea>& area : cellLine) {
                             if (area.isNull()) {
@@ -1920,6 +1932,7 @@ std::vector<OddTableCase> oddTableCases()
                            "nestedOneColumn",
                            "nestedTwice",
                            "percentOver",
+                           "percentScaled",
                            "widthHuge",
                            "listLong",
                            "styledLong",

@@ -1,0 +1,103 @@
+#include "engine/foundation/xhtml/XHTMLTagColumnAction.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The columns the cols of one table may name at most (hostile spans cannot grow the list past it).
+constexpr std::size_t kMaxNamedColumns = 4096;
+
+// The span attribute's columns: 1 unless it is a number above 1 (at most 1000).
+int32_t spanOf(const char** attributes)
+{
+    const char* value = XHTMLParser::attributeValue(attributes, "span");
+    if (value == nullptr) {
+        return 1;
+    }
+    int32_t span = 0;
+    for (; *value >= '0' && *value <= '9' && span <= 1000; ++value) {
+        span = span * 10 + (*value - '0');
+    }
+    return std::min(std::max(span, 1), 1000);
+}
+
+// The width the element sets: its CSS width, else its width attribute (a relative "n*" one sets none); a value
+// below 0 when none.
+TextStyleLength widthOf(XHTMLParser& parser, const char** attributes)
+{
+    const TextStyle* own = parser.topStyle();
+    const TextStyleLength* css = own != nullptr ? own->getLength(TextStyle::kLengthWidth) : nullptr;
+    if (css != nullptr && css->value >= 0) {
+        return *css;
+    }
+    const char* attribute = XHTMLParser::attributeValue(attributes, "width");
+    if (attribute != nullptr && *attribute != '\0' && std::strchr(attribute, '*') == nullptr) {
+        return TextStyle::parseLength(attribute);
+    }
+    return TextStyleLength {-1.0, TextStyle::kUnitPx};
+}
+
+void addColumns(XHTMLParser::TableState& table, const TextStyleLength& width, int32_t span)
+{
+    for (int32_t i = 0; i < span && table.namedColumns.size() < kMaxNamedColumns; ++i) {
+        table.namedColumns.push_back(width);
+    }
+}
+
+} // namespace
+
+void XHTMLTagColumnAction::doAtStart(XHTMLParser& parser, const char** attributes)
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (table.depth != 1 || table.rowOpen || table.rowCount > 0) {
+        return; // only before the first row of the outermost table
+    }
+    TextStyleLength width = widthOf(parser, attributes);
+    const int32_t span = spanOf(attributes);
+    if (m_group) {
+        table.groupStart = static_cast<int32_t>(table.namedColumns.size());
+        table.groupWidth = width;
+        table.groupSpan = span;
+        return;
+    }
+    if (width.value < 0 && table.groupStart >= 0) {
+        width = table.groupWidth;
+    }
+    addColumns(table, width, span);
+}
+
+void XHTMLTagColumnAction::doAtEnd(XHTMLParser& parser)
+{
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (!m_group || table.depth != 1 || table.groupStart < 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(table.groupStart) == table.namedColumns.size()) {
+        addColumns(table, table.groupWidth, table.groupSpan); // a colgroup without cols
+    }
+    table.groupStart = -1;
+}
+
+std::optional<TextStyleLength> XHTMLTagColumnAction::columnWidth(const XHTMLParser::TableState& table, int32_t column)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= table.namedColumns.size()) {
+        return std::nullopt;
+    }
+    const TextStyleLength& width = table.namedColumns[static_cast<std::size_t>(column)];
+    if (!(width.value >= 0)) {
+        return std::nullopt;
+    }
+    if (width.unit != TextStyle::kUnitPx) {
+        return width;
+    }
+    double sum = 0.0;
+    for (const TextStyleLength& each : table.namedColumns) {
+        if (each.unit != TextStyle::kUnitPx || !(each.value > 0)) {
+            return std::nullopt;
+        }
+        sum += each.value;
+    }
+    return TextStyleLength {100.0 * width.value / sum, TextStyle::kUnitPercent};
+}
