@@ -274,7 +274,7 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
 
 // The pairs of a font that measures thousands of them are right whichever table they are read from while it
 // grows, with two threads measuring them at once (the engine's UTF-8 form and the layout's), and the font keeps
-// at most twice the room of its largest table.
+// at most twice the room of its largest table, four bytes a slot.
 TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
 {
     QString letters;
@@ -316,7 +316,38 @@ TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
     EXPECT_EQ(engine.get(), expected);
     EXPECT_EQ(layout.get(), expected);
     EXPECT_EQ(measure(false), expected) << "again, from the tables";
-    EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 17);
+    EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 16);
+}
+
+// A pair is as wide as the font sets it however far the second character moves against its width alone: a
+// combining mark after its letter (no advance in the pair, a whole one alone) and kerned capitals at sizes where
+// the kerning is dozens of pixels. Read twice: measured, then known.
+TEST(TextWidthCacheTest, PairsKernedByManyPixelsKeepTheirWidths)
+{
+    const char* const pairs[] = {"AV", "To", "LT", "Yo", "ab", "e\u0301", "a\u0308", "\u0301a"};
+    TextWidthCache cache;
+    bool farKerned = false;
+    for (const int size : {20, 90, 400, 1000}) {
+        QFont font(kSerif);
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        TextWidthCache::Font* const measured = cache.font(size, kSerif);
+        for (const char* pair : pairs) {
+            SCOPED_TRACE(testing::Message() << pair << " at " << size);
+            const QString both = QString::fromUtf8(pair);
+            const QString first = both.left(1);
+            const QString second = both.mid(1);
+            const int expected = metrics.horizontalAdvance(both) - metrics.horizontalAdvance(first);
+            const int kerning = expected - metrics.horizontalAdvance(second);
+            farKerned = farKerned || kerning < -64 || kerning > 63;
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString()),
+                          expected);
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first, second), expected);
+            }
+        }
+    }
+    EXPECT_TRUE(farKerned) << "no pair moved by more than 64 pixels: the far cases went untested";
 }
 
 } // namespace
