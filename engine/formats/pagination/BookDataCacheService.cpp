@@ -23,6 +23,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/ParagraphAddressMap.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ bool BookDataCacheService::loadCache()
 bool BookDataCacheService::saveToCache()
 {
     m_logger->info(m_tag, "SaveToCache start cacheFilePath : " + m_cacheFilePath);
-    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_bookModel->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> table = m_bookModel->getAddressTable();
 
     std::size_t recordCount = 0;
     for (const auto& block : table) {

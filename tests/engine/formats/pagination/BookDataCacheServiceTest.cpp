@@ -92,7 +92,7 @@ protected:
 
     // Saves the example table, then gives `block` (created when missing) the `addresses`, which the cache file
     // cannot hold: saving fails and the file saved before stays as it was.
-    void expectNotSavedAndOldCacheKept(int32_t block, std::map<int64_t, int64_t> addresses)
+    void expectNotSavedAndOldCacheKept(int32_t block, ParagraphAddressMap addresses)
     {
         makeModel(2);
         fillExampleTable();
@@ -146,7 +146,7 @@ TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveEightyBytes
     EXPECT_FALSE(std::filesystem::exists(m_cachePath + ".tmp"));
 
     // The next opening trusts it and gets the same table back.
-    const std::map<int32_t, std::map<int64_t, int64_t>> saved = m_model->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> saved = m_model->getAddressTable();
     makeModel(2);
     const BookDataCacheService::CheckResult check = service().checkCache();
     EXPECT_EQ(check.type, BookDataCacheService::kCacheFile);
@@ -231,10 +231,10 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
     ASSERT_TRUE(m_model->insertParagraphAddress(0, 1, 99));
 
     ASSERT_TRUE(service().loadCache());
-    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_model->getAddressTable();
-    EXPECT_EQ(table.at(0), (std::map<int64_t, int64_t> {{0, 10}, {1, 99}}));
+    const std::map<int32_t, ParagraphAddressMap> table = m_model->getAddressTable();
+    EXPECT_EQ(table.at(0), (ParagraphAddressMap {{0, 10}, {1, 99}}));
     // A stored address is a signed 32-bit value.
-    EXPECT_EQ(table.at(1), (std::map<int64_t, int64_t> {{0, -2147483648LL}}));
+    EXPECT_EQ(table.at(1), (ParagraphAddressMap {{0, -2147483648LL}}));
     EXPECT_EQ(table.count(5), 0u);
 }
 
@@ -309,24 +309,24 @@ TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCach
     struct Case
     {
         const char* name;
-        std::function<std::map<int64_t, int64_t>()> addresses;
+        std::function<ParagraphAddressMap()> addresses;
     };
     const std::vector<Case> cases = {
         {"100,000 paragraphs in a block",
          [] {
-             std::map<int64_t, int64_t> table;
+             ParagraphAddressMap table;
              for (int64_t paragraph = 0; paragraph < 100000; ++paragraph) {
-                 table.emplace_hint(table.end(), paragraph, paragraph);
+                 table.emplace(paragraph, paragraph);
              }
              return table;
          }},
         {"paragraph index 100,000",
          [] {
-             return std::map<int64_t, int64_t> {{0, 0}, {100000, 8}};
+             return ParagraphAddressMap {{0, 0}, {100000, 8}};
          }},
         {"address of 2 GiB",
          [] {
-             return std::map<int64_t, int64_t> {{0, 0}, {1, 2147483648LL}};
+             return ParagraphAddressMap {{0, 0}, {1, 2147483648LL}};
          }},
     };
     for (const Case& c : cases) {

@@ -694,7 +694,7 @@ TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsR
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
     ASSERT_TRUE(fs::exists(cacheFile()));
     EXPECT_FALSE(fs::exists(cacheFile() + ".tmp"));
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     close();
 
@@ -721,7 +721,7 @@ TEST_F(BookParseWorkServiceTest, ACacheCutShortIsRecordedAgain)
     writeBook(eightChapters());
     open();
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     const std::string whole = readWholeFile(cacheFile());
     ASSERT_GT(whole.size(), 48u);
