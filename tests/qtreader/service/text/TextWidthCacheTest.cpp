@@ -351,3 +351,86 @@ TEST(TextWidthCacheTest, PairsKernedByManyPixelsKeepTheirWidths)
 }
 
 } // namespace
+
+// Threads measuring random pairs of many fonts at once (letters, Latin-1 and past it, combining marks, CJK, the
+// two halves of characters past the basic plane) read every pair as wide as a fresh measurement says, while the
+// fonts make their pages, directories and pair tables under them; read again, from the tables, still so.
+TEST(TextWidthCacheTest, PairsOfManyFontsStayRightUnderThreads)
+{
+    std::vector<char16_t> units;
+    for (char16_t unit = 'A'; unit <= 'z'; ++unit) {
+        units.push_back(unit);
+    }
+    for (const char16_t unit :
+         {u'\u00E9', u'\u00FF', u'\u0100',        u'\u0153',        u'\u01FF',        u'\u0301',       u'\u0308',
+          u'\u0327', u'\u03A9', u'\u0416',        u'\u1E9E',        u'\u2014',        u'\u201C',       u'\u3002',
+          u'\u4E2D', u'\uFB01', char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD835), char16_t(0xDC00)}) {
+        units.push_back(unit);
+    }
+    struct Face
+    {
+        int size;
+        bool bold;
+        bool italic;
+    };
+    const std::vector<Face> faces = {{9, false, false}, {30, true, false}, {200, false, true}, {1000, false, false}};
+    struct Pair
+    {
+        std::size_t face;
+        QChar first;
+        QChar second;
+        int expected;
+    };
+    std::vector<Pair> pairs;
+    uint32_t seed = 12345;
+    const auto next = [&seed](std::size_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return std::size_t(seed >> 8) % below;
+    };
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        const QFontMetrics metrics(PainterService::textFont(
+            faces[face].size, kSerif, faces[face].bold, faces[face].italic ? QFont::StyleItalic : QFont::StyleNormal));
+        for (int i = 0; i < 400; ++i) {
+            const QChar first(units[next(units.size())]);
+            const QChar second(units[next(units.size())]);
+            const QChar both[2] = {first, second};
+            pairs.push_back({face, first, second,
+                             metrics.horizontalAdvance(QString(both, 2)) - metrics.horizontalAdvance(QString(first))});
+        }
+    }
+
+    TextWidthCache cache;
+    std::vector<TextWidthCache::Font*> fonts;
+    for (const Face& face : faces) {
+        fonts.push_back(cache.font(face.size, kSerif, face.bold, face.italic));
+    }
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    const auto measure = [&](std::size_t offset) {
+        started.wait();
+        std::vector<int> widths(pairs.size());
+        for (std::size_t n = 0; n < pairs.size(); ++n) {
+            const std::size_t i = (n * 7 + offset) % pairs.size(); // each thread in another order
+            const Pair& pair = pairs[i];
+            const QString first(pair.first);
+            const QString second(pair.second);
+            widths[i] = (n % 2 == 0 && !pair.first.isSurrogate() && !pair.second.isSurrogate())
+                ? TextWidthCache::textWidthAfter(fonts[pair.face], first.toStdString(), second.toStdString())
+                : TextWidthCache::textWidthAfter(fonts[pair.face], first, second);
+        }
+        return widths;
+    };
+    std::vector<int> expected;
+    for (const Pair& pair : pairs) {
+        expected.push_back(pair.expected);
+    }
+    std::vector<std::future<std::vector<int>>> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.push_back(std::async(std::launch::async, measure, t * 101));
+    }
+    go.set_value();
+    for (auto& thread : threads) {
+        EXPECT_EQ(thread.get(), expected);
+    }
+    EXPECT_EQ(measure(0), expected) << "again, from the tables";
+}
