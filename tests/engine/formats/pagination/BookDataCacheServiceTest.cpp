@@ -238,6 +238,35 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
     EXPECT_EQ(table.count(5), 0u);
 }
 
+// The writer puts a block's paragraphs in increasing order. A file that gives them in another order (made by
+// something else: it may hold a hundred thousand paragraphs of a block backwards, each going to the front of the
+// block's sorted addresses) loads nothing; a block's paragraphs in order after another block's stay valid.
+TEST_F(BookDataCacheServiceTest, ACacheWhoseParagraphsGoBackwardsLoadsNothing)
+{
+    const auto record = [](uint32_t key, uint32_t address) { return u32Bytes(key) + u32Bytes(address); };
+    struct Case
+    {
+        const char* name;
+        std::string records;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"in order", record(0, 0) + record(1, 10) + record(100000, 0) + record(100001, 5), true},
+        {"blocks interleaved, each in order", record(100000, 0) + record(0, 0) + record(100001, 5) + record(1, 10),
+         true},
+        {"backwards", record(2, 20) + record(1, 10) + record(0, 0), false},
+        {"a paragraph twice", record(0, 0) + record(1, 10) + record(1, 10), false},
+        {"second block backwards", record(0, 0) + record(100001, 5) + record(100000, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(2);
+        m_folder.writeFile("cache/book.p", validHeader(2, c.records) + c.records);
+        EXPECT_EQ(service().loadCache(), c.loads);
+        EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), c.loads ? 4 : 0);
+    }
+}
+
 // The file is not flushed to the disk before its rename: after a crash it may be cut short or hold zeros where
 // records were. Such a file loads nothing, so the parse records the book again instead of trusting a part of it.
 TEST_F(BookDataCacheServiceTest, ATornCacheLoadsNothing)
