@@ -355,6 +355,23 @@ bool BookDataCacheService::loadCache()
     const std::size_t end = kHeaderSize
         + static_cast<std::size_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
             * static_cast<std::size_t>(kRecordSize);
+    // The writer gives a block's paragraphs in increasing order. Another order is not this writer's file, and
+    // would cost a block's sorted addresses a move of all that follows at each paragraph (seconds for a block of
+    // a hundred thousand paragraphs given backwards): checked before anything is loaded.
+    std::map<uint32_t, uint32_t> lastParagraphs;
+    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
+        const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
+        const auto block = static_cast<uint32_t>(key / kParagraphKeyFactor);
+        const auto paragraph = static_cast<uint32_t>(key % kParagraphKeyFactor);
+        const auto last = lastParagraphs.emplace(block, paragraph);
+        if (!last.second) {
+            if (paragraph <= last.first->second) {
+                m_logger->info(m_tag, "cache file not trusted : a block's paragraphs out of order");
+                return false;
+            }
+            last.first->second = paragraph;
+        }
+    }
     m_logger->info(m_tag, "readParagraph  : " + kDashes);
     for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
         const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
