@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/TextWidthCache.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -350,8 +351,6 @@ TEST(TextWidthCacheTest, PairsKernedByManyPixelsKeepTheirWidths)
     EXPECT_TRUE(farKerned) << "no pair moved by more than 64 pixels: the far cases went untested";
 }
 
-} // namespace
-
 // Threads measuring random pairs of many fonts at once (letters, Latin-1 and past it, combining marks, CJK, the
 // two halves of characters past the basic plane) read every pair as wide as a fresh measurement says, while the
 // fonts make their pages, directories and pair tables under them; read again, from the tables, still so.
@@ -434,3 +433,38 @@ TEST(TextWidthCacheTest, PairsOfManyFontsStayRightUnderThreads)
     }
     EXPECT_EQ(measure(0), expected) << "again, from the tables";
 }
+
+// A pair kerned by exactly the most a slot holds, and by one pixel more: the first size at which a kerned
+// capital pair moves its second letter by 63, 64 and 65 pixels. Read twice: measured, then known.
+TEST(TextWidthCacheTest, PairsKernedAtTheBoundOfASlotKeepTheirWidths)
+{
+    const char* const pairs[] = {"AV", "To", "Yo", "LT", "Ty", "Vo", "T.", "Y,"};
+    std::vector<int> found;
+    TextWidthCache cache;
+    for (int size = 100; size <= 1000 && found.size() < 3; size += 1) {
+        QFont font(kSerif);
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        for (const char* pair : pairs) {
+            const QString first = QString::fromLatin1(pair, 1);
+            const QString second = QString::fromLatin1(pair + 1, 1);
+            const int expected = metrics.horizontalAdvance(first + second) - metrics.horizontalAdvance(first);
+            const int kerning = expected - metrics.horizontalAdvance(second);
+            if ((kerning != -63 && kerning != -64 && kerning != -65)
+                || std::find(found.begin(), found.end(), kerning) != found.end()) {
+                continue;
+            }
+            found.push_back(kerning);
+            SCOPED_TRACE(testing::Message() << pair << " kerned " << kerning << " at " << size);
+            TextWidthCache::Font* const measured = cache.font(size, kSerif);
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first, second), expected);
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString()),
+                          expected);
+            }
+        }
+    }
+    EXPECT_EQ(found.size(), 3u) << "no pair kerned by each of -63, -64 and -65 pixels";
+}
+
+} // namespace
