@@ -24,6 +24,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/ParagraphAddressMap.h"
 #include "engine/foundation/text/TextModel.h"
 
 namespace {
@@ -358,6 +359,23 @@ bool BookDataCacheService::loadCache()
     const std::size_t end = kHeaderSize
         + static_cast<std::size_t>(ByteOrderUtil::readUInt32LE(bytes.data() + kRecordCountOffset))
             * static_cast<std::size_t>(kRecordSize);
+    // The writer gives a block's paragraphs in increasing order. Another order is not this writer's file, and
+    // would cost a block's sorted addresses a move of all that follows at each paragraph (seconds for a block of
+    // a hundred thousand paragraphs given backwards): checked before anything is loaded.
+    std::map<uint32_t, uint32_t> lastParagraphs;
+    for (std::size_t offset = kHeaderSize; offset + kRecordSize <= end; offset += kRecordSize) {
+        const uint32_t key = ByteOrderUtil::readUInt32LE(bytes.data() + offset);
+        const auto block = static_cast<uint32_t>(key / kParagraphKeyFactor);
+        const auto paragraph = static_cast<uint32_t>(key % kParagraphKeyFactor);
+        const auto last = lastParagraphs.emplace(block, paragraph);
+        if (!last.second) {
+            if (paragraph <= last.first->second) {
+                m_logger->info(m_tag, "cache file not trusted : a block's paragraphs out of order");
+                return false;
+            }
+            last.first->second = paragraph;
+        }
+    }
     if (!blockFilesHold(bytes.data() + end, m_bookModel->getHtmlFileCount())) {
         return false;
     }
@@ -414,7 +432,7 @@ bool BookDataCacheService::blockFilesHold(const unsigned char* entries, int32_t 
 bool BookDataCacheService::saveToCache()
 {
     m_logger->info(m_tag, "SaveToCache start cacheFilePath : " + m_cacheFilePath);
-    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_bookModel->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> table = m_bookModel->getAddressTable();
 
     // What each block file holds, as its text model wrote it in this opening: a block written otherwise (or not at
     // all) cannot be vouched for, and no cache is written.

@@ -168,7 +168,7 @@ void BookModel::initBlockEntries(int32_t blockCount)
         if (m_pageStyleMap.find(block) == m_pageStyleMap.end()) {
             m_pageStyleMap.emplace(block, std::make_shared<const TextStyle>());
         }
-        m_addressTable.emplace(block, std::map<int64_t, int64_t>());
+        m_addressTable.emplace(block, ParagraphAddressMap());
         m_hyperlinkIdAddressMap.emplace(block, std::map<int32_t, std::string>());
         m_blockIndexImagePathMap.emplace(block, std::map<int32_t, std::string>());
         m_blockIndexImageOriSizeMap.emplace(block, std::map<int32_t, ImageSize>());
@@ -269,7 +269,7 @@ void BookModel::clearParagraphAddresses(int32_t block)
     }
 }
 
-bool BookModel::setParagraphAddresses(int32_t block, std::map<int64_t, int64_t> addresses)
+bool BookModel::setParagraphAddresses(int32_t block, ParagraphAddressMap addresses)
 {
     WriterMutexLock lock(&m_mapsMutex);
     const auto entry = m_addressTable.find(block);
@@ -284,7 +284,7 @@ bool BookModel::insertParagraphAddress(int32_t block, int64_t paragraph, int64_t
 {
     WriterMutexLock lock(&m_mapsMutex);
     const auto entry = m_addressTable.find(block);
-    return entry != m_addressTable.end() && entry->second.emplace(paragraph, address).second;
+    return entry != m_addressTable.end() && entry->second.emplace(paragraph, address);
 }
 
 int32_t BookModel::getParagraphCount(int32_t block) const
@@ -305,7 +305,7 @@ int64_t BookModel::getParagraphAddress(int32_t block, int64_t paragraph) const
     return address == entry->second.end() ? -1 : address->second;
 }
 
-std::map<int32_t, std::map<int64_t, int64_t>> BookModel::getAddressTable() const
+std::map<int32_t, ParagraphAddressMap> BookModel::getAddressTable() const
 {
     ReaderMutexLock lock(&m_mapsMutex);
     return m_addressTable;
@@ -326,7 +326,7 @@ void BookModel::beginBlockFile(int32_t block)
     }
 }
 
-void BookModel::publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable)
+void BookModel::publishBlockPart(int32_t block, ParagraphAddressMap addresses, int64_t readable)
 {
     WriterMutexLock lock(&m_mapsMutex);
     const auto state = m_blockFileStates.find(block);
@@ -340,7 +340,7 @@ void BookModel::publishBlockPart(int32_t block, std::map<int64_t, int64_t> addre
     state->second.readable = readable;
 }
 
-void BookModel::endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses, int64_t writtenSize,
+void BookModel::endBlockFile(int32_t block, const ParagraphAddressMap* addresses, int64_t writtenSize,
                              uint32_t writtenCheckSum)
 {
     WriterMutexLock lock(&m_mapsMutex);

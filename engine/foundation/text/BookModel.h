@@ -18,6 +18,7 @@
 #include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/ParagraphAddressMap.h"
 #include "engine/foundation/text/Position.h"
 
 class AppLogger;
@@ -177,7 +178,7 @@ public:
     // Empties the block's address map, if it has one.
     void clearParagraphAddresses(int32_t block);
     // Replaces the block's address map with `addresses`; false (nothing stored) when the block has no map.
-    bool setParagraphAddresses(int32_t block, std::map<int64_t, int64_t> addresses);
+    bool setParagraphAddresses(int32_t block, ParagraphAddressMap addresses);
     // Adds one address unless the paragraph has one already (the first stays); false when the block has no map
     // or the paragraph had an address.
     bool insertParagraphAddress(int32_t block, int64_t paragraph, int64_t address);
@@ -186,7 +187,7 @@ public:
     // The address of a paragraph; -1 when it has none.
     int64_t getParagraphAddress(int32_t block, int64_t paragraph) const;
     // A copy of the whole table.
-    std::map<int32_t, std::map<int64_t, int64_t>> getAddressTable() const;
+    std::map<int32_t, ParagraphAddressMap> getAddressTable() const;
 
     // Block file states (see BlockFileState). A text model starts writing a block's file: the block's generation
     // changes, nothing of the file may be read yet, its record of what it holds is dropped and its address map
@@ -195,12 +196,12 @@ public:
     // The text model wrote the first `readable` bytes of the block's file, which hold paragraphs 0 .. n-1
     // completely: their `addresses` replace the block's address map (when it has one) and that many bytes may be
     // read. Nothing happens unless the block's file is being written.
-    void publishBlockPart(int32_t block, std::map<int64_t, int64_t> addresses, int64_t readable);
+    void publishBlockPart(int32_t block, ParagraphAddressMap addresses, int64_t readable);
     // The block's file is closed: with `addresses` (a block written completely) they replace the block's map, else
     // (a failed block) its map is emptied, and so is a page map published while it was laid out (marked
     // incomplete); the file may be read whole from now on. `writtenSize` (-1: the file was not written completely)
     // and `writtenCheckSum` become the state's record of what the file holds.
-    void endBlockFile(int32_t block, const std::map<int64_t, int64_t>* addresses, int64_t writtenSize = -1,
+    void endBlockFile(int32_t block, const ParagraphAddressMap* addresses, int64_t writtenSize = -1,
                       uint32_t writtenCheckSum = 0);
     // The block's state; a block never written in this model is not being written, generation 0.
     BlockFileState getBlockFileState(int32_t block) const;
@@ -289,7 +290,7 @@ private:
     std::map<int32_t, PageAddress> m_pageIndexPositionMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, int32_t>> m_pageIndexMap GUARDED_BY(m_mapsMutex);
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;
-    std::map<int32_t, std::map<int64_t, int64_t>> m_addressTable GUARDED_BY(m_mapsMutex);
+    std::map<int32_t, ParagraphAddressMap> m_addressTable GUARDED_BY(m_mapsMutex);
     std::map<int32_t, BlockFileState> m_blockFileStates GUARDED_BY(m_mapsMutex);
     // An anchor's place: the position of its first record and the page of its last one. One entry holds both, so
     // that a book with thousands of anchors keeps each key once.

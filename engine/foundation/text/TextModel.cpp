@@ -460,8 +460,7 @@ bool TextModel::publishPart()
     }
     // The paragraph that began last may still get records: the ones before it are complete, and its first
     // record is where the readable part ends.
-    std::map<int64_t, int64_t> complete(m_addresses.begin(), open);
-    m_bookModel->publishBlockPart(m_blockIndex, std::move(complete), open->second);
+    m_bookModel->publishBlockPart(m_blockIndex, m_addresses.before(open), open->second);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/text/CachedMemory.h"
+#include "engine/foundation/text/ParagraphAddressMap.h"
 
 class AppLogger;
 class BookModel;
@@ -152,7 +153,7 @@ private:
     bool m_fileOpen = false; // a block was started and not closed: the book model shows its file as being written
     bool m_failed = false;
     bool m_complete = false; // flushed since the last record
-    std::map<int64_t, int64_t> m_addresses; // the current block's paragraph addresses
+    ParagraphAddressMap m_addresses; // the current block's paragraph addresses
     CachedMemory m_cachedMemory;
     std::unordered_map<uint64_t, std::string> m_lengthTexts;
     // addText's room for the units of a piece and the record's worth before it, kept between paragraphs up to

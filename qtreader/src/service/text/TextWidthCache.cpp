@@ -37,22 +37,23 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 } // namespace
 
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
-// first use and published through an atomic pointer, so that a known width is read without the lock; a unit
-// still unknown reads as kUnknown and is measured under the lock.
+// first use and published through an atomic pointer (those past the first page through a directory made with the
+// first of them), so that a known width is read without the lock; a unit still unknown reads as kUnknown and is
+// measured under the lock.
 class TextWidthCache::Font
 {
 public:
     Font(int pixelSize, const QString& family, bool bold, bool italic)
         : m_metrics(makeFont(pixelSize, family, bold, italic))
-    {
-        for (std::atomic<Page*>& page : m_pages) {
-            page.store(nullptr, std::memory_order_relaxed);
-        }
-    }
+    { }
     ~Font()
     {
-        for (std::atomic<Page*>& page : m_pages) {
-            delete page.load(std::memory_order_relaxed);
+        delete m_firstPage.load(std::memory_order_relaxed);
+        if (const Directory* directory = m_directory.load(std::memory_order_relaxed)) {
+            for (const std::atomic<Page*>& page : directory->pages) {
+                delete page.load(std::memory_order_relaxed);
+            }
+            delete directory;
         }
     }
     Font(const Font&) = delete;
@@ -60,20 +61,14 @@ public:
 
     int unitWidth(char16_t unit)
     {
-        const Page* page = m_pages[unit >> 8].load(std::memory_order_acquire);
-        if (page != nullptr) {
+        if (const Page* page = publishedPage(unit)) {
             const int width = page->widths[unit & 0xff].load(std::memory_order_relaxed);
             if (width != kUnknown) {
                 return width;
             }
         }
         MutexLock lock(&m_mutex);
-        Page* known = m_pages[unit >> 8].load(std::memory_order_relaxed);
-        if (known == nullptr) {
-            known = new Page();
-            m_pages[unit >> 8].store(known, std::memory_order_release);
-        }
-        std::atomic<int>& slot = known->widths[unit & 0xff];
+        std::atomic<int>& slot = pageFor(unit)->widths[unit & 0xff];
         int width = slot.load(std::memory_order_relaxed);
         if (width == kUnknown) { // another thread may have measured it meanwhile
             width = widthIn(m_metrics, QString(QChar(unit)));
@@ -89,17 +84,24 @@ public:
         const uint32_t key = (uint32_t(previous) << 16) | unit;
         const PairTable* pairs = m_pairs.load(std::memory_order_acquire);
         if (pairs != nullptr) {
-            const uint64_t known = pairs->at(key).load(std::memory_order_relaxed);
-            if (known != 0 && uint32_t(known >> 32) == key + 1) {
-                return static_cast<int32_t>(uint32_t(known));
+            int kerning = 0;
+            if (pairs->find(key, &kerning)) {
+                return unitWidth(unit) + kerning;
             }
         }
         const int single = unitWidth(previous);
+        const int alone = unitWidth(unit);
         MutexLock lock(&m_mutex);
+        const auto unusual = m_unusualPairs.constFind(key);
+        if (unusual != m_unusualPairs.constEnd()) {
+            return unusual.value();
+        }
         const QChar units[2] = {QChar(previous), QChar(unit)};
         const int width = widthIn(m_metrics, QString(units, 2)) - single;
-        if (key != UINT32_MAX) {
-            notePair(key, width);
+        if (PairTable::fits(width - alone)) {
+            notePair(key, width - alone);
+        } else {
+            m_unusualPairs.insert(key, width);
         }
         return width;
     }
@@ -142,14 +144,57 @@ private:
         }
         std::array<std::atomic<int>, 256> widths;
     };
+    // The pages of the units from 256 on, by unit / 256 (entry 0 unused). Most fonts of a book measure Latin
+    // letters only and never make one.
+    struct Directory
+    {
+        Directory()
+        {
+            for (std::atomic<Page*>& page : pages) {
+                page.store(nullptr, std::memory_order_relaxed);
+            }
+        }
+        std::array<std::atomic<Page*>, 256> pages;
+    };
 
-    // Pairs by a hash of their two units: (key + 1) in the high half, the width in the low half; 0 when empty. A
-    // slot another pair takes over is measured again when its pair comes back. A font's table is made at its first
-    // pair with room for a few hundred, and made twice as large, the pairs it knows moved over, whenever a quarter
-    // of its slots is taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript)
-    // holds a few KiB, the face of the running text the room for thousands of pairs. A table given up for a larger
-    // one stays until the font goes, since another thread may still be reading it (its pairs are right, only
-    // fewer).
+    // The page of `unit` when it has been made, read without the lock.
+    const Page* publishedPage(char16_t unit) const
+    {
+        if (unit < 256) {
+            return m_firstPage.load(std::memory_order_acquire);
+        }
+        const Directory* directory = m_directory.load(std::memory_order_acquire);
+        return directory != nullptr ? directory->pages[unit >> 8].load(std::memory_order_acquire) : nullptr;
+    }
+    // The page of `unit`, made (and its directory) when missing.
+    Page* pageFor(char16_t unit) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        std::atomic<Page*>* place = &m_firstPage;
+        if (unit >= 256) {
+            Directory* directory = m_directory.load(std::memory_order_relaxed);
+            if (directory == nullptr) {
+                directory = new Directory();
+                m_directory.store(directory, std::memory_order_release);
+            }
+            place = &directory->pages[unit >> 8];
+        }
+        Page* page = place->load(std::memory_order_relaxed);
+        if (page == nullptr) {
+            page = new Page();
+            place->store(page, std::memory_order_release);
+        }
+        return page;
+    }
+
+    // Pairs by a hash of their two units, each in 32 bits: what the slot's place leaves unknown of the pair's
+    // hashed key, and the pair's kerning (its width less that of its second unit alone, which is read from the
+    // pages); 0 when empty. A slot another pair takes over is measured again when its pair comes back. A pair
+    // kerned by more than a slot holds is kept under the lock (m_unusualPairs). A font's table is made at its
+    // first pair with room for a few hundred, and made twice as large, the pairs it knows moved over, whenever
+    // a quarter of its slots is taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript)
+    // holds a few KiB, the face of the running text the room for thousands of pairs. A table given up for a
+    // larger one stays until the font goes, since another thread may still be reading it (its pairs are right,
+    // only fewer).
     static constexpr int kFirstPairBits = 8;
     static constexpr int kMaxPairBits = 14;
     class PairTable
@@ -157,7 +202,7 @@ private:
     public:
         explicit PairTable(int bits)
             : m_bits(bits)
-            , m_entries(new std::atomic<uint64_t>[std::size_t(1) << bits])
+            , m_entries(new std::atomic<uint32_t>[std::size_t(1) << bits])
         {
             for (std::size_t i = 0; i < size(); ++i) {
                 m_entries[i].store(0, std::memory_order_relaxed);
@@ -165,46 +210,90 @@ private:
         }
         int bits() const { return m_bits; }
         std::size_t size() const { return std::size_t(1) << m_bits; }
-        std::size_t bytes() const { return size() * sizeof(std::atomic<uint64_t>); }
-        std::atomic<uint64_t>& at(uint32_t key) const { return m_entries[(key * 2654435761u) >> (32 - m_bits)]; }
-        std::atomic<uint64_t>& slot(std::size_t index) const { return m_entries[index]; }
+        std::size_t bytes() const { return size() * sizeof(std::atomic<uint32_t>); }
+
+        // Whether a kerning of `kerning` pixels fits a slot.
+        static bool fits(int kerning) { return kerning >= -kKerningBias && kerning < kKerningBias; }
+
+        // The kerning of the pair `key` when the table holds it.
+        bool find(uint32_t key, int* kerning) const
+        {
+            const uint32_t hashed = hash(key);
+            const uint32_t entry = m_entries[hashed >> (32 - m_bits)].load(std::memory_order_relaxed);
+            if ((entry & kKnown) == 0 || (entry >> kTagShift) != (hashed & tagMask())) {
+                return false;
+            }
+            *kerning = int(entry & kKerningMask) - kKerningBias;
+            return true;
+        }
+        // Keeps the pair `key`, kerned by `kerning` pixels (fits(kerning)), in place of what its slot held.
+        void put(uint32_t key, int kerning)
+        {
+            const uint32_t hashed = hash(key);
+            m_entries[hashed >> (32 - m_bits)].store(((hashed & tagMask()) << kTagShift) | kKnown
+                                                         | uint32_t(kerning + kKerningBias),
+                                                     std::memory_order_relaxed);
+        }
+        // Puts every pair `smaller` holds into this table, which is larger; the number of pairs moved.
+        std::size_t takeOver(const PairTable& smaller)
+        {
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < smaller.size(); ++i) {
+                const uint32_t entry = smaller.m_entries[i].load(std::memory_order_relaxed);
+                if (entry == 0) {
+                    continue;
+                }
+                // The slot's place gives the high bits of the hashed key, the entry the rest.
+                const uint32_t hashed = (uint32_t(i) << (32 - smaller.m_bits)) | (entry >> kTagShift);
+                m_entries[hashed >> (32 - m_bits)].store(((hashed & tagMask()) << kTagShift) | (entry & kLowBits),
+                                                         std::memory_order_relaxed);
+                ++moved;
+            }
+            return moved;
+        }
 
     private:
-        const int m_bits;
-        const std::unique_ptr<std::atomic<uint64_t>[]> m_entries;
-    };
+        // The low byte of an entry: the known mark and the biased kerning; the bits of the hashed key that the
+        // slot's place does not give sit above it (32 - bits of them, so a table has at least 2^8 slots).
+        static constexpr int kTagShift = 8;
+        static constexpr uint32_t kLowBits = 0xff;
+        static constexpr uint32_t kKnown = 0x80;
+        static constexpr uint32_t kKerningMask = 0x7f;
+        static constexpr int kKerningBias = 64;
 
-    // Keeps the width of the pair `key`, growing the table first when a quarter of its slots is taken.
-    void notePair(uint32_t key, int width) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+        // A one-to-one mix of the key (an odd multiplier), whose high bits choose the slot.
+        static uint32_t hash(uint32_t key) { return key * 2654435761u; }
+        uint32_t tagMask() const { return (uint32_t(1) << (32 - m_bits)) - 1; }
+
+        const int m_bits;
+        const std::unique_ptr<std::atomic<uint32_t>[]> m_entries;
+    };
+    static_assert(kFirstPairBits >= 8, "an entry holds the hashed key's bits its slot's place does not give");
+
+    // Keeps the kerning of the pair `key`, growing the table first when a quarter of its slots is taken.
+    void notePair(uint32_t key, int kerning) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         PairTable* pairs = m_pairTables.empty() ? nullptr : m_pairTables.back().get();
         if (pairs == nullptr || (m_pairsMeasured >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
             auto larger = std::make_unique<PairTable>(pairs == nullptr ? kFirstPairBits : pairs->bits() + 1);
-            m_pairsMeasured = 0;
-            if (pairs != nullptr) {
-                for (std::size_t i = 0; i < pairs->size(); ++i) {
-                    const uint64_t entry = pairs->slot(i).load(std::memory_order_relaxed);
-                    if (entry != 0) {
-                        larger->at(uint32_t(entry >> 32) - 1).store(entry, std::memory_order_relaxed);
-                        ++m_pairsMeasured;
-                    }
-                }
-            }
+            m_pairsMeasured = pairs == nullptr ? 0 : larger->takeOver(*pairs);
             pairs = larger.get();
             m_pairTables.push_back(std::move(larger));
             m_pairs.store(pairs, std::memory_order_release);
         }
-        pairs->at(key).store((uint64_t(key + 1) << 32) | uint32_t(width), std::memory_order_relaxed);
+        pairs->put(key, kerning);
         ++m_pairsMeasured;
     }
 
     std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
     std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
     std::size_t m_pairsMeasured GUARDED_BY(m_mutex) = 0; // pairs put into the last table
-    std::array<std::atomic<Page*>, 256> m_pages; // owned; written under m_mutex
+    std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
+    std::atomic<Directory*> m_directory {nullptr}; // owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
     QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
+    QHash<uint32_t, int> m_unusualPairs GUARDED_BY(m_mutex); // widths of pairs kerned beyond a slot's room
 };
 
 TextWidthCache::TextWidthCache() = default;

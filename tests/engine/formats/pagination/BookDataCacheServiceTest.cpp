@@ -116,7 +116,7 @@ protected:
 
     // Saves the example table, then gives `block` (created when missing) the `addresses`, which the cache file
     // cannot hold: saving fails and the file saved before stays as it was.
-    void expectNotSavedAndOldCacheKept(int32_t block, std::map<int64_t, int64_t> addresses)
+    void expectNotSavedAndOldCacheKept(int32_t block, ParagraphAddressMap addresses)
     {
         makeModel(2);
         fillExampleTable();
@@ -178,7 +178,7 @@ TEST_F(BookDataCacheServiceTest, TwoBlocksOfThreeAndTwoParagraphsGiveNinetySixBy
     EXPECT_FALSE(std::filesystem::exists(m_cachePath + ".tmp"));
 
     // The next opening trusts it and gets the same table back.
-    const std::map<int32_t, std::map<int64_t, int64_t>> saved = m_model->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> saved = m_model->getAddressTable();
     makeModel(2);
     const BookDataCacheService::CheckResult check = service().checkCache();
     EXPECT_EQ(check.type, BookDataCacheService::kCacheFile);
@@ -265,11 +265,40 @@ TEST_F(BookDataCacheServiceTest, LoadSkipsUnknownBlocksAndKeepsAddressesThatExis
     ASSERT_TRUE(m_model->insertParagraphAddress(0, 1, 99));
 
     ASSERT_TRUE(service().loadCache());
-    const std::map<int32_t, std::map<int64_t, int64_t>> table = m_model->getAddressTable();
-    EXPECT_EQ(table.at(0), (std::map<int64_t, int64_t> {{0, 10}, {1, 99}}));
+    const std::map<int32_t, ParagraphAddressMap> table = m_model->getAddressTable();
+    EXPECT_EQ(table.at(0), (ParagraphAddressMap {{0, 10}, {1, 99}}));
     // A stored address is a signed 32-bit value.
-    EXPECT_EQ(table.at(1), (std::map<int64_t, int64_t> {{0, -2147483648LL}}));
+    EXPECT_EQ(table.at(1), (ParagraphAddressMap {{0, -2147483648LL}}));
     EXPECT_EQ(table.count(5), 0u);
+}
+
+// The writer puts a block's paragraphs in increasing order. A file that gives them in another order (made by
+// something else: it may hold a hundred thousand paragraphs of a block backwards, each going to the front of the
+// block's sorted addresses) loads nothing; a block's paragraphs in order after another block's stay valid.
+TEST_F(BookDataCacheServiceTest, ACacheWhoseParagraphsGoBackwardsLoadsNothing)
+{
+    const auto record = [](uint32_t key, uint32_t address) { return u32Bytes(key) + u32Bytes(address); };
+    struct Case
+    {
+        const char* name;
+        std::string records;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"in order", record(0, 0) + record(1, 10) + record(100000, 0) + record(100001, 5), true},
+        {"blocks interleaved, each in order", record(100000, 0) + record(0, 0) + record(100001, 5) + record(1, 10),
+         true},
+        {"backwards", record(2, 20) + record(1, 10) + record(0, 0), false},
+        {"a paragraph twice", record(0, 0) + record(1, 10) + record(1, 10), false},
+        {"second block backwards", record(0, 0) + record(100001, 5) + record(100000, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(2);
+        m_folder.writeFile("cache/book.p", validHeader(2, c.records) + c.records);
+        EXPECT_EQ(service().loadCache(), c.loads);
+        EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), c.loads ? 4 : 0);
+    }
 }
 
 // The file is not flushed to the disk before its rename: after a crash it may be cut short or hold zeros where
@@ -405,24 +434,24 @@ TEST_F(BookDataCacheServiceTest, TableTheFormatCannotHoldIsNotSavedAndTheOldCach
     struct Case
     {
         const char* name;
-        std::function<std::map<int64_t, int64_t>()> addresses;
+        std::function<ParagraphAddressMap()> addresses;
     };
     const std::vector<Case> cases = {
         {"100,000 paragraphs in a block",
          [] {
-             std::map<int64_t, int64_t> table;
+             ParagraphAddressMap table;
              for (int64_t paragraph = 0; paragraph < 100000; ++paragraph) {
-                 table.emplace_hint(table.end(), paragraph, paragraph);
+                 table.emplace(paragraph, paragraph);
              }
              return table;
          }},
         {"paragraph index 100,000",
          [] {
-             return std::map<int64_t, int64_t> {{0, 0}, {100000, 8}};
+             return ParagraphAddressMap {{0, 0}, {100000, 8}};
          }},
         {"address of 2 GiB",
          [] {
-             return std::map<int64_t, int64_t> {{0, 0}, {1, 2147483648LL}};
+             return ParagraphAddressMap {{0, 0}, {1, 2147483648LL}};
          }},
     };
     for (const Case& c : cases) {

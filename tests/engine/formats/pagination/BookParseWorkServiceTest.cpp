@@ -698,7 +698,7 @@ TEST_F(BookParseWorkServiceTest, ValidCacheMeansNothingIsRecordedAndAStaleOneIsR
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
     ASSERT_TRUE(fs::exists(cacheFile()));
     EXPECT_FALSE(fs::exists(cacheFile() + ".tmp"));
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     close();
 
@@ -727,7 +727,7 @@ TEST_F(BookParseWorkServiceTest, ACacheCutShortIsRecordedAgain)
     writeBook(eightChapters());
     open();
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     const std::string records = readWholeFile(m_cacheFolder + "0.cache");
     const std::string whole = readWholeFile(cacheFile());
     ASSERT_GT(whole.size(), 48u);
@@ -751,7 +751,7 @@ TEST_F(BookParseWorkServiceTest, ABlockFileCutOrChangedIsRecordedAgain)
     writeBook(eightChapters());
     open();
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     std::vector<std::string> blocks;
     for (int32_t block = 0; block < 8; ++block) {
         blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));
@@ -832,7 +832,7 @@ TEST_F(BookParseWorkServiceTest, AnOpeningKilledAnywhereLeavesACacheThatLoadsRig
     const int64_t mid = Position(4, 1, 3).getCurrentNumber();
     open();
     ASSERT_EQ(m_service->startParse(mid), BookDataService::kParseSucceeded);
-    const std::map<int32_t, std::map<int64_t, int64_t>> addresses = model()->getAddressTable();
+    const std::map<int32_t, ParagraphAddressMap> addresses = model()->getAddressTable();
     std::vector<std::string> blocks;
     for (int32_t block = 0; block < 8; ++block) {
         blocks.push_back(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"));

@@ -147,7 +147,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockBeingWrittenIsLoadedAsFarAsItMayBeReadA
     model->publishBlockPart(0, {{0, 0}, {1, 11}}, 23);
     EXPECT_EQ(std::string(storage.getBlockData(0)->data.get()), "first-part|second-part|");
 
-    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    const ParagraphAddressMap addresses = {{0, 0}, {1, 11}, {2, 23}};
     model->endBlockFile(0, &addresses);
     block = storage.getBlockData(0);
     EXPECT_TRUE(block->complete);
@@ -177,7 +177,7 @@ TEST_F(CharBlockCachedStorageTest, APartIsReadOnFromItsEndUntilTheFileIsWrittenA
     ASSERT_EQ(block->size, 23);
     EXPECT_EQ(std::string(block->data.get()), "first-part|second-part|");
 
-    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    const ParagraphAddressMap addresses = {{0, 0}, {1, 11}, {2, 23}};
     model->endBlockFile(0, &addresses);
     block = storage.getBlockData(0);
     EXPECT_TRUE(block->complete);
@@ -207,7 +207,7 @@ TEST_F(CharBlockCachedStorageTest, APartWhoseFileIsGoneStaysAsItWas)
     for (const bool ended : {false, true}) {
         SCOPED_TRACE(ended);
         if (ended) {
-            const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+            const ParagraphAddressMap addresses = {{0, 0}, {1, 11}, {2, 23}};
             model->endBlockFile(0, &addresses);
             storage.readOnLoadedParts();
         }
@@ -233,7 +233,7 @@ TEST_F(CharBlockCachedStorageTest, LoadedPartsAreReadOnUpFront)
     m_folder.writeFile("0.cache", "first-part|second-part|end");
     model->publishBlockPart(0, {{0, 0}}, 11);
     ASSERT_EQ(storage.getBlockData(0)->size, 11);
-    const std::map<int64_t, int64_t> addresses = {{0, 0}, {1, 11}, {2, 23}};
+    const ParagraphAddressMap addresses = {{0, 0}, {1, 11}, {2, 23}};
     model->endBlockFile(0, &addresses);
 
     storage.readOnLoadedParts();
@@ -269,7 +269,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadOnInStepsHoldsTheFilesBytes)
         EXPECT_EQ(std::memcmp(block->data.get(), bytes.data(), static_cast<std::size_t>(readable)), 0);
         EXPECT_EQ(block->data[readable], 0);
     }
-    const std::map<int64_t, int64_t> addresses = {{0, 0}};
+    const ParagraphAddressMap addresses = {{0, 0}};
     model->endBlockFile(1, &addresses);
     const BlockData* block = storage.getBlockData(1);
     ASSERT_NE(block, nullptr);
@@ -312,7 +312,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadOnToItsEndHoldsNoMoreThanOneLoadedW
             model->publishBlockPart(1, {{0, 0}}, readable);
             ASSERT_NE(storage.getBlockData(1), nullptr);
         }
-        const std::map<int64_t, int64_t> addresses = {{0, 0}};
+        const ParagraphAddressMap addresses = {{0, 0}};
         model->endBlockFile(1, &addresses);
         if (c.upFront) {
             storage.readOnLoadedParts();
@@ -386,7 +386,7 @@ TEST_F(CharBlockCachedStorageTest, ABlockReadWhileItIsWrittenAgainAndAgainIsNeve
                 std::this_thread::yield();
             }
             std::fclose(file);
-            const std::map<int64_t, int64_t> addresses = {{0, 0}};
+            const ParagraphAddressMap addresses = {{0, 0}};
             model->endBlockFile(1, &addresses);
             while (reads.load() < readsBefore + 2 && !readerStopped.load()) {
                 std::this_thread::yield();
@@ -487,7 +487,7 @@ TEST_F(CharBlockCachedStorageTest, AFileWrittenAnewWhileItIsReadIsNotTakenForThe
     EXPECT_EQ(block->size, 0);
 
     m_folder.writeFile("0.cache", std::string("\x01\x00\x02\x00hi", 6));
-    const std::map<int64_t, int64_t> addresses = {{0, 0}};
+    const ParagraphAddressMap addresses = {{0, 0}};
     model->endBlockFile(0, &addresses);
     block = storage.getBlockData(0);
     ASSERT_NE(block, nullptr);

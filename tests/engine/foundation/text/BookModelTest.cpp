@@ -292,10 +292,10 @@ TEST_F(BookModelTest, ReadersSeeWholeBlocksWhileADirectionPublishes)
     auto writer = std::async(std::launch::async, [model] {
         for (int block = 0; block < kBlocks; ++block) {
             auto pages = std::make_shared<BlockPageMap>();
-            std::map<int64_t, int64_t> addresses;
+            ParagraphAddressMap addresses;
             for (int page = 0; page < 20; ++page) {
                 pages->pages[page] = Position(block, page, 0);
-                addresses[page] = page * 10;
+                addresses.emplace(page, page * 10);
             }
             pages->pageCount = 20;
             model->setBlockPageMap(block, pages);

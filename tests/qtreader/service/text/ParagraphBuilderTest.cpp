@@ -117,7 +117,7 @@ TEST_F(ParagraphBuilderTest, AMissingBlockLeavesNoBytes)
 TEST_F(ParagraphBuilderTest, ParagraphsBuiltWhileTheirBlockGrowsAreTheSame)
 {
     ASSERT_EQ(m_addresses.size(), 3u);
-    const std::map<int64_t, int64_t> addresses = {{0, m_addresses[0]}, {1, m_addresses[1]}, {2, m_addresses[2]}};
+    const ParagraphAddressMap addresses = {{0, m_addresses[0]}, {1, m_addresses[1]}, {2, m_addresses[2]}};
     ParagraphBuilder builder(m_results.get(), QString::fromStdString(m_folder.path() + "/"));
     const auto paragraph = [&](int32_t index) {
         ParagraphData data;

@@ -194,10 +194,10 @@ TEST_F(TextParagraphServiceHandlerTest, UnknownParagraphsAreCachedEmpty)
 TEST_F(TextParagraphServiceHandlerTest, AParagraphNotPublishedYetIsNeitherDecodedNorCached)
 {
     const std::shared_ptr<BookModel> model = getBookModel(m_book);
-    const std::map<int64_t, int64_t> addresses = model->getAddressTable().at(0);
+    const ParagraphAddressMap addresses = model->getAddressTable().at(0);
     ASSERT_EQ(addresses.size(), 2u);
     model->beginBlockFile(0);
-    model->publishBlockPart(0, {*addresses.begin()}, addresses.at(1));
+    model->publishBlockPart(0, {*addresses.begin()}, addresses.find(1)->second);
     TextParagraphServiceHandler handler(m_builder.get(), m_results.get());
 
     EXPECT_EQ(handler.getTextParagraphService(Position(0, 1, 0)), nullptr);

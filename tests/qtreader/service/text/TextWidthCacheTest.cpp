@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/TextWidthCache.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -274,7 +275,7 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
 
 // The pairs of a font that measures thousands of them are right whichever table they are read from while it
 // grows, with two threads measuring them at once (the engine's UTF-8 form and the layout's), and the font keeps
-// at most twice the room of its largest table.
+// at most twice the room of its largest table, four bytes a slot.
 TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
 {
     QString letters;
@@ -316,7 +317,154 @@ TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
     EXPECT_EQ(engine.get(), expected);
     EXPECT_EQ(layout.get(), expected);
     EXPECT_EQ(measure(false), expected) << "again, from the tables";
-    EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 17);
+    EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 16);
+}
+
+// A pair is as wide as the font sets it however far the second character moves against its width alone: a
+// combining mark after its letter (no advance in the pair, a whole one alone) and kerned capitals at sizes where
+// the kerning is dozens of pixels. Read twice: measured, then known.
+TEST(TextWidthCacheTest, PairsKernedByManyPixelsKeepTheirWidths)
+{
+    const char* const pairs[] = {"AV", "To", "LT", "Yo", "ab", "e\u0301", "a\u0308", "\u0301a"};
+    TextWidthCache cache;
+    bool farKerned = false;
+    for (const int size : {20, 90, 400, 1000}) {
+        QFont font(kSerif);
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        TextWidthCache::Font* const measured = cache.font(size, kSerif);
+        for (const char* pair : pairs) {
+            SCOPED_TRACE(testing::Message() << pair << " at " << size);
+            const QString both = QString::fromUtf8(pair);
+            const QString first = both.left(1);
+            const QString second = both.mid(1);
+            const int expected = metrics.horizontalAdvance(both) - metrics.horizontalAdvance(first);
+            const int kerning = expected - metrics.horizontalAdvance(second);
+            farKerned = farKerned || kerning < -64 || kerning > 63;
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString()),
+                          expected);
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first, second), expected);
+            }
+        }
+    }
+    EXPECT_TRUE(farKerned) << "no pair moved by more than 64 pixels: the far cases went untested";
+}
+
+// Threads measuring random pairs of many fonts at once (letters, Latin-1 and past it, combining marks, CJK, the
+// two halves of characters past the basic plane) read every pair as wide as a fresh measurement says, while the
+// fonts make their pages, directories and pair tables under them; read again, from the tables, still so.
+TEST(TextWidthCacheTest, PairsOfManyFontsStayRightUnderThreads)
+{
+    std::vector<char16_t> units;
+    for (char16_t unit = 'A'; unit <= 'z'; ++unit) {
+        units.push_back(unit);
+    }
+    for (const char16_t unit :
+         {u'\u00E9', u'\u00FF', u'\u0100',        u'\u0153',        u'\u01FF',        u'\u0301',       u'\u0308',
+          u'\u0327', u'\u03A9', u'\u0416',        u'\u1E9E',        u'\u2014',        u'\u201C',       u'\u3002',
+          u'\u4E2D', u'\uFB01', char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD835), char16_t(0xDC00)}) {
+        units.push_back(unit);
+    }
+    struct Face
+    {
+        int size;
+        bool bold;
+        bool italic;
+    };
+    const std::vector<Face> faces = {{9, false, false}, {30, true, false}, {200, false, true}, {1000, false, false}};
+    struct Pair
+    {
+        std::size_t face;
+        QChar first;
+        QChar second;
+        int expected;
+    };
+    std::vector<Pair> pairs;
+    uint32_t seed = 12345;
+    const auto next = [&seed](std::size_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return std::size_t(seed >> 8) % below;
+    };
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        const QFontMetrics metrics(PainterService::textFont(
+            faces[face].size, kSerif, faces[face].bold, faces[face].italic ? QFont::StyleItalic : QFont::StyleNormal));
+        for (int i = 0; i < 400; ++i) {
+            const QChar first(units[next(units.size())]);
+            const QChar second(units[next(units.size())]);
+            const QChar both[2] = {first, second};
+            pairs.push_back({face, first, second,
+                             metrics.horizontalAdvance(QString(both, 2)) - metrics.horizontalAdvance(QString(first))});
+        }
+    }
+
+    TextWidthCache cache;
+    std::vector<TextWidthCache::Font*> fonts;
+    for (const Face& face : faces) {
+        fonts.push_back(cache.font(face.size, kSerif, face.bold, face.italic));
+    }
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    const auto measure = [&](std::size_t offset) {
+        started.wait();
+        std::vector<int> widths(pairs.size());
+        for (std::size_t n = 0; n < pairs.size(); ++n) {
+            const std::size_t i = (n * 7 + offset) % pairs.size(); // each thread in another order
+            const Pair& pair = pairs[i];
+            const QString first(pair.first);
+            const QString second(pair.second);
+            widths[i] = (n % 2 == 0 && !pair.first.isSurrogate() && !pair.second.isSurrogate())
+                ? TextWidthCache::textWidthAfter(fonts[pair.face], first.toStdString(), second.toStdString())
+                : TextWidthCache::textWidthAfter(fonts[pair.face], first, second);
+        }
+        return widths;
+    };
+    std::vector<int> expected;
+    for (const Pair& pair : pairs) {
+        expected.push_back(pair.expected);
+    }
+    std::vector<std::future<std::vector<int>>> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.push_back(std::async(std::launch::async, measure, t * 101));
+    }
+    go.set_value();
+    for (auto& thread : threads) {
+        EXPECT_EQ(thread.get(), expected);
+    }
+    EXPECT_EQ(measure(0), expected) << "again, from the tables";
+}
+
+// A pair kerned by exactly the most a slot holds, and by one pixel more: the first size at which a kerned
+// capital pair moves its second letter by 63, 64 and 65 pixels. Read twice: measured, then known.
+TEST(TextWidthCacheTest, PairsKernedAtTheBoundOfASlotKeepTheirWidths)
+{
+    const char* const pairs[] = {"AV", "To", "Yo", "LT", "Ty", "Vo", "T.", "Y,"};
+    std::vector<int> found;
+    TextWidthCache cache;
+    for (int size = 100; size <= 1000 && found.size() < 3; size += 1) {
+        QFont font(kSerif);
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        for (const char* pair : pairs) {
+            const QString first = QString::fromLatin1(pair, 1);
+            const QString second = QString::fromLatin1(pair + 1, 1);
+            const int expected = metrics.horizontalAdvance(first + second) - metrics.horizontalAdvance(first);
+            const int kerning = expected - metrics.horizontalAdvance(second);
+            if ((kerning != -63 && kerning != -64 && kerning != -65)
+                || std::find(found.begin(), found.end(), kerning) != found.end()) {
+                continue;
+            }
+            found.push_back(kerning);
+            SCOPED_TRACE(testing::Message() << pair << " kerned " << kerning << " at " << size);
+            TextWidthCache::Font* const measured = cache.font(size, kSerif);
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first, second), expected);
+                EXPECT_EQ(TextWidthCache::textWidthAfter(measured, first.toStdString(), second.toStdString()),
+                          expected);
+            }
+        }
+    }
+    EXPECT_EQ(found.size(), 3u) << "no pair kerned by each of -63, -64 and -65 pixels";
 }
 
 } // namespace
