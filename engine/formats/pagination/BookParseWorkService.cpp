@@ -157,9 +157,6 @@ int32_t BookParseWorkService::readBookByFileName(int64_t number, const std::stri
         }
 
         m_logger->info(m_tag, "readBook startParse......");
-        // What earlier openings and parses freed goes back first: the threads of this parse allocate in arenas
-        // of their own, which would otherwise grow on top of memory that other arenas only keep.
-        releaseFreedMemory();
         const int32_t result = startParse(blockIndex, number, anchor, address);
         m_logger->info(m_tag, "readBook startParse end !! ");
         releaseFreedMemory();
