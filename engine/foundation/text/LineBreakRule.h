@@ -23,12 +23,7 @@
 //     character it opens. A separator between two digits (the "," of "100,000", the "." of "3.15") is no word end;
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
-//     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
-//   - but no line breaks between two digits of a number the line ends with, when the overflowing character is a
-//     digit of it or a mark after it ("1835." , "(1856-1900)"): the number starts the next line when something
-//     stands before it (with the opening marks before it, unless nothing stands before those); a number that
-//     starts the line stays whole and a mark after it starts the next line (at a width where a number and its
-//     full stop do not fit one line the full stop stands alone). Only a number wider than the whole line is cut.
+//     with it instead (a word longer than the line is cut before its last letter, not before its full stop).
 // No character that stays crosses the line's end: nothing hangs beyond it.
 //
 // Thread-safety: immutable after construction; any thread may use it.
@@ -104,9 +99,6 @@ public:
     bool mayNotEndLine(const Item& item) const;
 
 private:
-    // A mark that follows what it stands after: one that ends words, may not begin a line, or is ASCII punctuation
-    // other than an opening bracket.
-    bool isMark(const Item& item) const;
     static std::vector<uint32_t> codePoints(const std::vector<std::string>& characters);
 
     std::vector<uint32_t> m_noLineStart; // sorted

@@ -597,7 +597,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     int32_t e = start;
     for (; e < count; ++e) {
         if (limitInParagraph && limit.getElementIndex() == e) {
-            next = cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, fontPx, wideCount);
+            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, fontPx, wideCount);
             break;
         }
         const QPointer<TextElement> element = paragraph->getParagraphElement(e);
@@ -765,57 +765,24 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     return false;
 }
 
-int32_t TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
-                                        int32_t rightLimit, int32_t fontPx, int32_t wideCount)
+void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
+                                     int32_t rightLimit, int32_t fontPx, int32_t wideCount)
 {
-    int32_t crossing = -1;
-    if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, &crossing)) {
-        return -1; // what follows would have fitted: the line ends short, as before a picture or a forced break
+    if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx)) {
+        return; // what follows would have fitted: the line ends short, as before a picture or a forced break
     }
     line->justified = true;
     line->wideCount = wideCount;
-    // Pagination broke this line where the character that crossed the margin after the page's end made it break:
-    // the rule may break it before the page's end (the start of a word longer than the line moves on, a number
-    // moves on whole). Then the line ends there, and the next line of the page goes on to the page's end.
-    const QPointer<TextElement> over = crossing >= 0 ? paragraph->getParagraphElement(crossing) : nullptr;
-    if (!over.isNull() && over->getKind() == TextElement::kWord) {
-        const std::vector<ElementArea*> live = liveAreas(*line);
-        std::vector<LineBreakRule::Item> items;
-        for (const ElementArea* area : live) {
-            const TextWordElement* placed = wordOf(*area);
-            items.push_back(placed != nullptr
-                                ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
-                                : LineBreakRule::picture(area->getElementIndex()));
-        }
-        for (int32_t k = e; k < crossing; ++k) {
-            const QPointer<TextElement> element = paragraph->getParagraphElement(k);
-            if (!element.isNull() && element->getKind() == TextElement::kWord) {
-                const auto* word = static_cast<const TextWordElement*>(element.data());
-                items.push_back(LineBreakRule::character(k, word->text, word->charClass == TextWordElement::kWideChar));
-            } else if (!element.isNull() && element->getKind() == TextElement::kImage) {
-                items.push_back(LineBreakRule::picture(k));
-            }
-        }
-        const auto* word = static_cast<const TextWordElement*>(over.data());
-        const LineBreakRule::Break cut = m_breakRule.breakBefore(
-            items, LineBreakRule::character(crossing, word->text, word->charClass == TextWordElement::kWideChar));
-        if (!cut.overflowStays && cut.kept > 0 && cut.kept < live.size()) {
-            for (std::size_t i = cut.kept; i < live.size(); ++i) {
-                removeArea(line, live[i]);
-            }
-            return cut.nextElement;
-        }
-    }
     // The next page begins inside a Latin word: the hyphen says so.
     const QPointer<ElementArea> last = line->lastArea();
     if (last.isNull()) {
-        return -1;
+        return;
     }
     const TextWordElement* lastWord = wordOf(*last);
     const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
         || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)) {
-        return -1;
+        return;
     }
     // In the Latin face of the word it ends, in its weight and slant, as it is painted.
     const bool bold = !lastWord->style.isNull() && lastWord->style->bold;
@@ -824,7 +791,7 @@ int32_t TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* pa
         = m_readService->getTextWidth(m_readService->getFontPixelSize(lastWord->style), QStringLiteral("-"),
                                       familyOf(lastWord->style, true), bold, italic);
     if (last->right + width > rightLimit) {
-        return -1; // a hyphen never stands beyond the line's end
+        return; // a hyphen never stands beyond the line's end
     }
     TextWordElement* hyphen = TextWordElement::createHyphen(lastWord->style.data());
     auto* area = new ElementArea;
@@ -833,11 +800,10 @@ int32_t TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* pa
     area->latinFace = true;
     line->textElementAreaList.emplace_back(area);
     registerArea(area);
-    return -1;
 }
 
 bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                                        int32_t fontPx, int32_t* crossing)
+                                        int32_t fontPx)
 {
     // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
     // element that crosses the margin. The widths are kept: the next page starts with these words.
@@ -864,9 +830,6 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
                 return false;
             }
             if (x + size.width > m_config.readWidth) {
-                if (crossing != nullptr) {
-                    *crossing = k;
-                }
                 return true;
             }
             x += size.width;
@@ -899,9 +862,6 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
             m_measured.words.push_back({wordPx, nextIsWide ? width - m_config.wordSpace : width, how});
         }
         if (x + width > rightLimit) {
-            if (crossing != nullptr) {
-                *crossing = k;
-            }
             return true;
         }
         x += width;

@@ -275,16 +275,13 @@ private:
                     int32_t wideCount, int32_t* x, int32_t* lineMax);
     // The line ends at the page limit at element `e`: justification and the hyphen of a cut word.
     // The hyphen stands only where the line broke inside a word, and only when it fits before `rightLimit`.
-    // When the line, laid out freely, breaks before `e` (pagination cut a word longer than the line after the page's
-    // end and moved its start on, or broke before a number), the areas after the break leave the line: the element
-    // the next line starts with is returned; -1 otherwise.
-    int32_t cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                           int32_t fontPx, int32_t wideCount);
+    void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
+                        int32_t fontPx, int32_t wideCount);
     // Whether the text of the paragraph from element `e` on, laid out after `x`, would cross `rightLimit` before
     // the line ends by itself (a forced break, a line feed, the paragraph's end): then a page that ends at `e`
-    // ends a full line. `crossing`, when given, receives the element that crosses it.
+    // ends a full line.
     bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                           int32_t fontPx, int32_t* crossing = nullptr);
+                           int32_t fontPx);
     int32_t fontDescent(int32_t pixelSize) const;
     // latinFaceAt, remembered for the element asked last (each character asks for itself and the one before it).
     bool latinFaceOf(const TextParagraphService& paragraph, int32_t e);

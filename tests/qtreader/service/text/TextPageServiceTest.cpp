@@ -453,8 +453,7 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a blank", repeat("a", 15) + " bcd", 16, false, true},
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
-        // (A comma starts a line only after a number that fills the line: a word takes its last letter along.)
-        {"before a comma", repeat("1", 16) + ",bcd", 16, false, true},
+        {"before a comma", repeat("a", 16) + ",bcd", 16, false, true},
         {"before a wide character", repeat("a", 16) + kHan + "b", 16, false, true},
         {"plenty of room", "abcdefgh", 5, false, false},
         {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},

@@ -284,8 +284,7 @@ std::vector<TypesetCase> typesetCases()
     // horizontal rules, kept blanks of preformatted text where a line wraps, a line break right after a line that
     // wraps at the paragraph's last blank (right-to-left text in narrow columns), a picture before any text of its
     // paragraph on a line a break ends (tall pages), a line that wraps at a blank followed by a blank and a break
-    // (large text); Latin words among kana in the reader's default font at a large text size; numbers in columns
-    // a few characters wide.
+    // (large text); Latin words among kana in the reader's default font at a large text size.
     const struct
     {
         const char* book;
@@ -301,8 +300,6 @@ std::vector<TypesetCase> typesetCases()
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
-        // Nested contents lists in columns of one to four characters: numbers and the marks after them.
-        {"epub/childrens-literature.epub", 3, {QSize(320, 480), 30, 0}, ""},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
@@ -674,9 +671,7 @@ protected:
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
                 // A number stays whole: no break between two digits, nor after a separator between two. (A break at
-                // a blank, which the line drops, may follow a separator: "September 4, / 2010".) Only a number wider
-                // than the whole line is cut: the line before holds nothing but the number's start, and the number's
-                // next digit did not fit after it.
+                // a blank, which the line drops, may follow a separator: "September 4, / 2010".)
                 const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
                 bool adjoining = before > 0 && !previous->textElementAreaList.back().isNull();
                 for (int32_t e = adjoining ? previous->textElementAreaList.back()->getElementIndex() + 1 : 0;
@@ -687,18 +682,9 @@ protected:
                 const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
                     ? nullptr
                     : wordIn(*previous->textElementAreaList[before - 2]);
-                bool wholeLine = before > 0 && !previous->textElementAreaList.back().isNull()
-                    && previous->textElementAreaList.back()->right + areas.front()->right - areas.front()->left
-                        > rightMargin;
-                for (const QPointer<ElementArea>& area :
-                     before > 0 ? previous->textElementAreaList : std::vector<QPointer<ElementArea>>()) {
-                    const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
-                    wholeLine = wholeLine && (isDigit(word) || (word != nullptr && isIn({",", ".", ":"}, word->text)));
-                }
-                if (isDigit(first) && ending != nullptr && adjoining && !wholeLine
+                if (isDigit(first) && ending != nullptr && adjoining
                     && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
-                    m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line \""
-                                       + lineText(*line) + "\"");
+                    m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
                 }
             }
             readLatinMarks(number, *line, areas);
