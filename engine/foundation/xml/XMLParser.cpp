@@ -11,6 +11,7 @@
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/xml/Utf8Transcoder.h"
 #include "engine/foundation/xml/XMLReaderInternal.h"
+#include "engine/foundation/xml/XmlTextReplay.h"
 
 namespace {
 
@@ -269,6 +270,26 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     return !m_interrupted && m_internal->refusal().empty() && finished;
 }
 
+bool XMLParser::readPlainDocument(const std::string& document, const std::string& documentName, bool* read)
+{
+    if (m_replay == nullptr) {
+        m_replay = std::make_unique<XmlTextReplay>(static_cast<std::size_t>(kChunkSize));
+    }
+    if (!m_replay->accepts(document)) {
+        return false;
+    }
+    m_internal->forgetRefusal();
+    initialize(nullptr);
+    m_internal->setDocumentName(documentName);
+    m_replaying = true;
+    m_replayCut = false;
+    m_replay->replay(document, *this, &m_replayCut);
+    m_replaying = false;
+    m_namespaces.clear();
+    *read = !m_interrupted;
+    return true;
+}
+
 const std::string& XMLParser::refusalReason() const
 {
     return m_internal->refusal();
@@ -276,6 +297,10 @@ const std::string& XMLParser::refusalReason() const
 
 void XMLParser::cutDocument()
 {
+    if (m_replaying) {
+        m_replayCut = true;
+        return;
+    }
     m_internal->stop();
 }
 
