@@ -275,16 +275,17 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     if (m_replay == nullptr) {
         m_replay = std::make_unique<XmlTextReplay>(static_cast<std::size_t>(kChunkSize));
     }
-    if (!m_replay->accepts(document)) {
-        return false;
-    }
     m_internal->forgetRefusal();
     initialize(nullptr);
     m_internal->setDocumentName(documentName);
     m_replaying = true;
     m_replayCut = false;
-    m_replay->replay(document, *this, &m_replayCut);
+    const bool plain = m_replay->replay(document, *this, &m_replayCut);
     m_replaying = false;
+    if (!plain) {
+        m_namespaces.clear();
+        return false;
+    }
     m_namespaces.clear();
     *read = !m_interrupted;
     return true;

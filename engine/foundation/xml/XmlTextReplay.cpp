@@ -50,7 +50,7 @@ const bool* const kPlainData = kPlainDataTable.plain;
 
 // The length of the well-formed UTF-8 XML character at text[at] (a byte of 0x80 or above), or 0 when there is
 // none (U+FFFE and U+FFFF are no XML characters).
-std::size_t characterLength(const std::string& text, std::size_t at)
+inline std::size_t characterLength(const std::string& text, std::size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     // The common three-byte character (no lead byte with a narrower second-byte range, no U+FFFE or U+FFFF)
@@ -182,8 +182,8 @@ char predefinedEntity(const std::string& text, std::size_t from, std::size_t to)
     return 0;
 }
 
-// The characters entities stand for, handed over from here (the handlers may keep no pointer).
-const char kEntityCharacters[] = "&<>\"'";
+// The characters entities and line ends stand for, handed over from here.
+const char kEventCharacters[] = "&<>\"'\n";
 
 } // namespace
 
@@ -196,9 +196,9 @@ bool XmlTextReplay::accepts(const std::string& document)
     return run(document, nullptr, nullptr);
 }
 
-void XmlTextReplay::replay(const std::string& document, XMLParser& parser, const bool* cut)
+bool XmlTextReplay::replay(const std::string& document, XMLParser& parser, const bool* cut)
 {
-    static_cast<void>(run(document, &parser, cut));
+    return run(document, &parser, cut);
 }
 
 bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bool* cut)
@@ -218,12 +218,13 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             end = std::min(end + m_chunkSize, size);
         }
     };
-    const auto stopped
-        = [parser, cut]() { return parser != nullptr && (parser->isInterrupted() || (cut != nullptr && *cut)); };
-    const auto deliverText = [parser](const char* text, std::size_t length) {
-        if (parser != nullptr) {
-            XMLReaderInternal::deliverText(*parser, text, static_cast<int>(length));
-        }
+    const auto deliverText = [this](std::size_t offset, std::size_t length) {
+        m_events.push_back(Event {Event::kText, offset, length, 0});
+    };
+    const auto deliverCharacter = [this](char character) {
+        m_events.push_back(Event {Event::kCharacter,
+                                  static_cast<std::size_t>(std::strchr(kEventCharacters, character) - kEventCharacters),
+                                  0, 0});
     };
     // The end of the name at `at` (ASCII only), or `at` when none starts there.
     const auto nameEnd = [&document, size](std::size_t at) {
@@ -244,11 +245,12 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
     };
 
     m_openCount = 0;
+    m_events.clear();
+    m_nameText.clear();
+    m_attributeText.clear();
+    m_attributeOffsets.clear();
     bool rootSeen = false;
     while (p < size) {
-        if (stopped()) {
-            return true;
-        }
         need(p + 1);
         const char c = document[p];
         const bool content = m_openCount > 0;
@@ -300,9 +302,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 }
                 need(close + 1);
                 --m_openCount;
-                if (parser != nullptr) {
-                    XMLReaderInternal::deliverEnd(*parser, open.c_str());
-                }
+                m_events.push_back(Event {Event::kEnd, m_openNames[m_openCount], 0, 0});
                 p = close + 1;
                 continue;
             }
@@ -315,8 +315,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 return false;
             }
             m_name.assign(document, nameStart, q - nameStart);
-            m_attributeText.clear();
-            m_attributeOffsets.clear();
+            const std::size_t firstAttribute = m_attributeOffsets.size();
             bool empty = false;
             while (true) {
                 const std::size_t afterBlanks = skipBlanks(q);
@@ -367,7 +366,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 }
                 // A name given twice is an error.
                 const std::size_t nameLength = attributeEnd - attributeStart;
-                for (std::size_t k = 0; k < m_attributeOffsets.size(); k += 2) {
+                for (std::size_t k = firstAttribute; k < m_attributeOffsets.size(); k += 2) {
                     const char* earlier = m_attributeText.data() + m_attributeOffsets[k];
                     if (std::strlen(earlier) == nameLength
                         && document.compare(attributeStart, nameLength, earlier, nameLength) == 0) {
@@ -384,20 +383,17 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             rootSeen = true;
             if (m_openElements.size() <= m_openCount) {
                 m_openElements.emplace_back();
+                m_openNames.emplace_back();
             }
-            m_openElements[m_openCount++] = m_name;
-            if (parser != nullptr) {
-                m_attributes.clear();
-                for (const std::size_t offset : m_attributeOffsets) {
-                    m_attributes.push_back(m_attributeText.data() + offset);
-                }
-                m_attributes.push_back(nullptr);
-                XMLReaderInternal::deliverStart(*parser, m_name.c_str(), m_attributes.data());
-                if (empty) {
-                    XMLReaderInternal::deliverEnd(*parser, m_name.c_str());
-                }
-            }
+            const std::size_t nameOffset = m_nameText.size();
+            m_nameText.append(m_name).push_back('\0');
+            m_openElements[m_openCount] = m_name;
+            m_openNames[m_openCount++] = nameOffset;
+            m_events.push_back(
+                Event {Event::kStart, nameOffset, firstAttribute, m_attributeOffsets.size() - firstAttribute});
             if (empty) {
+                // Expat hands over the end with the start, whatever the start's handler did.
+                m_events.push_back(Event {Event::kEmptyEnd, nameOffset, 0, 0});
                 --m_openCount;
             }
             p = q;
@@ -418,7 +414,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 return false;
             }
             need(close + 1);
-            deliverText(std::strchr(kEntityCharacters, entity), 1);
+            deliverCharacter(entity);
             p = close + 1;
             continue;
         }
@@ -430,7 +426,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                     ++q;
                 }
             }
-            deliverText("\n", 1);
+            deliverCharacter('\n');
             p = q;
             continue;
         }
@@ -496,17 +492,58 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 ++q;
                 continue;
             }
-            const std::size_t length = characterLength(document, q);
-            if (length == 0) {
-                return false;
+            // The common three-byte characters (full-width forms too, but not U+FFFE or U+FFFF) without the call.
+            std::size_t length = 0;
+            if (q + 2 < size
+                && ((b >= 0xE1 && b <= 0xEC) || b == 0xEE
+                    || (b == 0xEF && static_cast<unsigned char>(bytes[q + 1]) != 0xBF))
+                && (static_cast<unsigned char>(bytes[q + 1]) & 0xC0) == 0x80
+                && (static_cast<unsigned char>(bytes[q + 2]) & 0xC0) == 0x80) {
+                length = 3;
+            } else {
+                length = characterLength(document, q);
+                if (length == 0) {
+                    return false;
+                }
             }
             if (end - q < length) {
                 break; // the character is cut by the buffer's end: it starts the next piece
             }
             q += length;
         }
-        deliverText(document.data() + p, q - p);
+        deliverText(p, q - p);
         p = q;
     }
-    return stopped() || (rootSeen && m_openCount == 0);
+    if (!rootSeen || m_openCount != 0) {
+        return false;
+    }
+    if (parser == nullptr) {
+        return true;
+    }
+    // The document is plain XML: its events are handed over.
+    for (const Event& event : m_events) {
+        if (event.kind != Event::kEmptyEnd && (parser->isInterrupted() || (cut != nullptr && *cut))) {
+            break;
+        }
+        switch (event.kind) {
+        case Event::kText:
+            XMLReaderInternal::deliverText(*parser, document.data() + event.a, static_cast<int>(event.b));
+            break;
+        case Event::kCharacter:
+            XMLReaderInternal::deliverText(*parser, kEventCharacters + event.a, 1);
+            break;
+        case Event::kStart:
+            m_attributes.clear();
+            for (std::size_t k = event.b; k < event.b + event.c; ++k) {
+                m_attributes.push_back(m_attributeText.data() + m_attributeOffsets[k]);
+            }
+            m_attributes.push_back(nullptr);
+            XMLReaderInternal::deliverStart(*parser, m_nameText.data() + event.a, m_attributes.data());
+            break;
+        default:
+            XMLReaderInternal::deliverEnd(*parser, m_nameText.data() + event.a);
+            break;
+        }
+    }
+    return true;
 }

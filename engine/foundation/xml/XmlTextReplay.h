@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FOUNDATION_XML_XMLTEXTREPLAY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,19 +29,35 @@ public:
 
     // Whether `document` keeps to plain XML (see above); nothing is handed over.
     bool accepts(const std::string& document);
-    // Hands the events of `document` to `parser` through XMLReaderInternal's delivery (namespace declarations
-    // kept, nothing once the parser is interrupted). Stops after the event in which the parser was interrupted
-    // or `*cut` became true. REQUIRES: accepts(document).
-    void replay(const std::string& document, XMLParser& parser, const bool* cut);
+    // When `document` keeps to plain XML, hands its events to `parser` through XMLReaderInternal's delivery
+    // (namespace declarations kept, nothing once the parser is interrupted) and returns true; it stops after the
+    // event in which the parser was interrupted or `*cut` became true. False, with nothing handed over, otherwise.
+    bool replay(const std::string& document, XMLParser& parser, const bool* cut);
 
 private:
-    // Reads the document, handing its events to `parser` when it is not null; false at the first thing that is
-    // not plain XML.
+    // One event of the document, kept until the whole document has been found plain.
+    struct Event
+    {
+        enum Kind : uint8_t { kText, kCharacter, kStart, kEnd, kEmptyEnd };
+        Kind kind;
+        // kText: the offset and length of the piece in the document. kCharacter: the character's index in the
+        // characters entities and line ends stand for. kStart: the name's offset in m_nameText, the first of its
+        // attribute offsets in m_attributeOffsets and their number. kEnd, kEmptyEnd: the name's offset.
+        std::size_t a;
+        std::size_t b;
+        std::size_t c;
+    };
+
+    // Reads the document and finds its events; hands them to `parser` (when not null) once the whole document
+    // turned out plain XML. False at the first thing that is not.
     bool run(const std::string& document, XMLParser* parser, const bool* cut);
 
     const std::size_t m_chunkSize;
-    // Reused from element to element: the tag name, the attribute texts and the pointers to them.
+    // Reused from document to document: the tag name, the events, the attribute texts and the pointers to them.
     std::string m_name;
+    std::vector<Event> m_events;
+    std::string m_nameText; // the names of the document's elements, each ended by a NUL
+    std::vector<std::size_t> m_openNames; // per open element, its name's offset in m_nameText
     std::string m_attributeText;
     std::vector<std::size_t> m_attributeOffsets;
     std::vector<const char*> m_attributes;
