@@ -193,15 +193,23 @@ XmlTextReplay::XmlTextReplay(std::size_t chunkSize)
 
 bool XmlTextReplay::accepts(const std::string& document)
 {
-    return run(document, nullptr, nullptr);
+    return run(document, nullptr, nullptr, false);
 }
 
 bool XmlTextReplay::replay(const std::string& document, XMLParser& parser, const bool* cut)
 {
-    return run(document, &parser, cut);
+    if (document.size() <= kKeptDocumentSize) {
+        return run(document, &parser, cut, false);
+    }
+    // A long document is checked first, so that its events need not be kept all at once.
+    if (!run(document, nullptr, nullptr, false)) {
+        return false;
+    }
+    static_cast<void>(run(document, &parser, cut, true));
+    return true;
 }
 
-bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bool* cut)
+bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bool* cut, bool checked)
 {
     const std::size_t size = document.size();
     if (size == 0 || size > static_cast<std::size_t>(XMLParser::kMaxDocumentSize)) {
@@ -219,12 +227,12 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
         }
     };
     const auto deliverText = [this](std::size_t offset, std::size_t length) {
-        m_events.push_back(Event {Event::kText, offset, length, 0});
+        m_events.push_back(Event {Event::kText, static_cast<uint32_t>(offset), static_cast<uint32_t>(length), 0});
     };
     const auto deliverCharacter = [this](char character) {
         m_events.push_back(Event {Event::kCharacter,
-                                  static_cast<std::size_t>(std::strchr(kEventCharacters, character) - kEventCharacters),
-                                  0, 0});
+                                  static_cast<uint32_t>(std::strchr(kEventCharacters, character) - kEventCharacters), 0,
+                                  0});
     };
     // The end of the name at `at` (ASCII only), or `at` when none starts there.
     const auto nameEnd = [&document, size](std::size_t at) {
@@ -251,6 +259,13 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
     m_attributeOffsets.clear();
     bool rootSeen = false;
     while (p < size) {
+        if (m_events.size() >= kEventBatch && (parser == nullptr || checked)) {
+            // Events that are not kept for later: handed over now, or forgotten when only checking.
+            if (parser != nullptr && !deliver(document, *parser, cut)) {
+                return true;
+            }
+            m_events.clear();
+        }
         need(p + 1);
         const char c = document[p];
         const bool content = m_openCount > 0;
@@ -302,7 +317,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 }
                 need(close + 1);
                 --m_openCount;
-                m_events.push_back(Event {Event::kEnd, m_openNames[m_openCount], 0, 0});
+                m_events.push_back(Event {Event::kEnd, static_cast<uint32_t>(m_openNames[m_openCount]), 0, 0});
                 p = close + 1;
                 continue;
             }
@@ -389,11 +404,12 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             m_nameText.append(m_name).push_back('\0');
             m_openElements[m_openCount] = m_name;
             m_openNames[m_openCount++] = nameOffset;
-            m_events.push_back(
-                Event {Event::kStart, nameOffset, firstAttribute, m_attributeOffsets.size() - firstAttribute});
+            m_events.push_back(Event {Event::kStart, static_cast<uint32_t>(nameOffset),
+                                      static_cast<uint32_t>(firstAttribute),
+                                      static_cast<uint32_t>(m_attributeOffsets.size() - firstAttribute)});
             if (empty) {
                 // Expat hands over the end with the start, whatever the start's handler did.
-                m_events.push_back(Event {Event::kEmptyEnd, nameOffset, 0, 0});
+                m_events.push_back(Event {Event::kEmptyEnd, static_cast<uint32_t>(nameOffset), 0, 0});
                 --m_openCount;
             }
             p = q;
@@ -520,17 +536,24 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
     if (parser == nullptr) {
         return true;
     }
-    // The document is plain XML: its events are handed over.
+    if (parser != nullptr) {
+        static_cast<void>(deliver(document, *parser, cut));
+    }
+    return true;
+}
+
+bool XmlTextReplay::deliver(const std::string& document, XMLParser& parser, const bool* cut)
+{
     for (const Event& event : m_events) {
-        if (event.kind != Event::kEmptyEnd && (parser->isInterrupted() || (cut != nullptr && *cut))) {
-            break;
+        if (event.kind != Event::kEmptyEnd && (parser.isInterrupted() || (cut != nullptr && *cut))) {
+            return false;
         }
         switch (event.kind) {
         case Event::kText:
-            XMLReaderInternal::deliverText(*parser, document.data() + event.a, static_cast<int>(event.b));
+            XMLReaderInternal::deliverText(parser, document.data() + event.a, static_cast<int>(event.b));
             break;
         case Event::kCharacter:
-            XMLReaderInternal::deliverText(*parser, kEventCharacters + event.a, 1);
+            XMLReaderInternal::deliverText(parser, kEventCharacters + event.a, 1);
             break;
         case Event::kStart:
             m_attributes.clear();
@@ -538,10 +561,10 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 m_attributes.push_back(m_attributeText.data() + m_attributeOffsets[k]);
             }
             m_attributes.push_back(nullptr);
-            XMLReaderInternal::deliverStart(*parser, m_nameText.data() + event.a, m_attributes.data());
+            XMLReaderInternal::deliverStart(parser, m_nameText.data() + event.a, m_attributes.data());
             break;
         default:
-            XMLReaderInternal::deliverEnd(*parser, m_nameText.data() + event.a);
+            XMLReaderInternal::deliverEnd(parser, m_nameText.data() + event.a);
             break;
         }
     }

@@ -43,14 +43,22 @@ private:
         // kText: the offset and length of the piece in the document. kCharacter: the character's index in the
         // characters entities and line ends stand for. kStart: the name's offset in m_nameText, the first of its
         // attribute offsets in m_attributeOffsets and their number. kEnd, kEmptyEnd: the name's offset.
-        std::size_t a;
-        std::size_t b;
-        std::size_t c;
+        uint32_t a;
+        uint32_t b;
+        uint32_t c;
     };
 
+    // A document up to this size is read once, its events kept until it turned out plain; a longer one is read
+    // twice (checked, then handed over in batches), so that memory does not grow with it.
+    static constexpr std::size_t kKeptDocumentSize = 256 * 1024;
+    static constexpr std::size_t kEventBatch = 4096;
+
     // Reads the document and finds its events; hands them to `parser` (when not null) once the whole document
-    // turned out plain XML. False at the first thing that is not.
-    bool run(const std::string& document, XMLParser* parser, const bool* cut);
+    // turned out plain XML, or batch by batch when `checked` says it is. False at the first thing that is not
+    // plain XML.
+    bool run(const std::string& document, XMLParser* parser, const bool* cut, bool checked);
+    // Hands the events kept over to `parser`; false when it stopped on an interrupt or a cut.
+    bool deliver(const std::string& document, XMLParser& parser, const bool* cut);
 
     const std::size_t m_chunkSize;
     // Reused from document to document: the tag name, the events, the attribute texts and the pointers to them.

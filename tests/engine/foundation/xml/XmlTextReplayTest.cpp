@@ -123,15 +123,19 @@ TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
     }
 }
 
+// A chapter long enough to be handed over in batches, also when it is interrupted or cut in a later batch.
 TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
 {
     std::string document = kHead;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         document += "<p>word&amp;" + std::to_string(i % 10) + "  \xE5\xA4\xA9\xE4\xB8\x8B ]] x"
             + std::string(i % 7, ' ') + "end</p>\n";
     }
     document += kTail;
+    ASSERT_GT(document.size(), 256u * 1024u);
     expectSameAsExpat(document);
+    expectSameAsExpat(document, 20000);
+    expectSameAsExpat(document, 20000, true);
 }
 
 TEST_F(XmlTextReplayTest, AnInterruptOrCutEndsTheDocumentAsWithExpat)
