@@ -22,8 +22,9 @@ public:
     virtual bool makeXHtmlParseBackward(int32_t blockIndex) = 0;
 
     // Moves the bytes of the content file of `blockIndex` into *document when they can be had without reading the
-    // file (the parse then reads them instead of the file; called whether or not the parse records the text
-    // model, from the direction `forward` names); false (nothing moved) otherwise. None in the base.
+    // file and are plain XML (see XmlTextReplay) (the parse then reads them instead of the file; called whether or not
+    // the parse records the text model, from the direction `forward` names); false (nothing moved) otherwise. None in
+    // the base.
     virtual bool takeContentDocument(int32_t blockIndex, bool forward, std::string* document)
     {
         static_cast<void>(blockIndex);

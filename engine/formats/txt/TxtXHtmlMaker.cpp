@@ -12,6 +12,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/xml/XmlTextReplay.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32
     , m_templateText(templateText)
     , m_tail(tail)
     , tailSize(static_cast<int32_t>(tail.size()))
+    , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
 { }
 
 void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
@@ -157,7 +159,7 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
 
 bool TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end, std::string* text)
 {
-    if (!makeChapterText(start, end)) {
+    if (!m_plainTemplate || !makeChapterText(start, end)) {
         return false;
     }
     *text = std::move(m_content);

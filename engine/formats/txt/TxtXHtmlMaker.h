@@ -45,6 +45,8 @@ public:
     // Moves the text of the chapter file of the text's byte range [start, end) (limited to the text), exactly as
     // loadContentToXHtmlFile writes it, into *text; false (nothing moved) when there is no template text. The text
     // a loadContentToXHtmlFile of the same range made is handed over instead of being made again.
+    // Chapter texts are plain XML (see XmlTextReplay) when the template text and the tail are: false otherwise
+    // (nothing moved then either).
     bool takeChapterText(int32_t start, int32_t end, std::string* text);
 
     // Appends `text` (UTF-8, possibly malformed) to *out as XML character data (see the class comment).
@@ -65,6 +67,7 @@ private:
     const std::string m_tail;
     const int32_t tailSize;
     FileOperService m_fileOperService;
+    const bool m_plainTemplate; // the template text, a paragraph and the tail make a document of plain XML
     // The chapter text made last and not yet taken, and its range; m_hasContent is false when there is none.
     std::string m_content;
     int32_t m_contentStart = 0;

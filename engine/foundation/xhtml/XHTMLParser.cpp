@@ -379,7 +379,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     bool read = false;
     if (isSvgDocument(file.path())) {
         read = readPicturePage(*this, file, documentDirectory);
-    } else if (document == nullptr || !readPlainDocument(*document, file.path(), &read)) {
+    } else if (document == nullptr || !readPlainDocument(*document, file.path(), &read, true)) {
         read = readDocument(file);
     }
     m_file = nullptr;

@@ -270,7 +270,8 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     return !m_interrupted && m_internal->refusal().empty() && finished;
 }
 
-bool XMLParser::readPlainDocument(const std::string& document, const std::string& documentName, bool* read)
+bool XMLParser::readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
+                                  bool trusted)
 {
     if (m_replay == nullptr) {
         m_replay = std::make_unique<XmlTextReplay>(static_cast<std::size_t>(kChunkSize));
@@ -280,7 +281,15 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     m_internal->setDocumentName(documentName);
     m_replaying = true;
     m_replayCut = false;
-    const bool plain = m_replay->replay(document, *this, &m_replayCut);
+    bool plain = true;
+    if (trusted) {
+        if (!m_replay->replayTrusted(document, *this, &m_replayCut)) {
+            m_logger->error("XMLReaderInternal",
+                            documentName + " : not plain XML as its maker said, read up to the fault");
+        }
+    } else {
+        plain = m_replay->replay(document, *this, &m_replayCut);
+    }
     m_replaying = false;
     if (!plain) {
         m_namespaces.clear();

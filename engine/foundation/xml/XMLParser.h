@@ -113,7 +113,11 @@ public:
     // Reads a document held in memory, `documentName` naming it in log lines, when it keeps to plain XML (see
     // XmlTextReplay): the handlers get the events, and *read the result, that readDocument() gives for a stream of
     // the same bytes, without expat. False, with nothing read and *read unchanged, for any other document.
-    bool readPlainDocument(const std::string& document, const std::string& documentName, bool* read);
+    // With `trusted` the document's maker vouches that it is plain XML: it is read in one pass, and should it not
+    // be plain after all it ends at the fault (logged), as a malformed document does with expat (the lenient HTML
+    // reading on does not happen); true then.
+    bool readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
+                           bool trusted = false);
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;
 

@@ -209,6 +209,16 @@ bool XmlTextReplay::replay(const std::string& document, XMLParser& parser, const
     return true;
 }
 
+bool XmlTextReplay::replayTrusted(const std::string& document, XMLParser& parser, const bool* cut)
+{
+    if (run(document, &parser, cut, true)) {
+        return true;
+    }
+    static_cast<void>(deliver(document, parser, cut));
+    m_events.clear();
+    return false;
+}
+
 bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bool* cut, bool checked)
 {
     const std::size_t size = document.size();

@@ -33,6 +33,10 @@ public:
     // (namespace declarations kept, nothing once the parser is interrupted) and returns true; it stops after the
     // event in which the parser was interrupted or `*cut` became true. False, with nothing handed over, otherwise.
     bool replay(const std::string& document, XMLParser& parser, const bool* cut);
+    // Hands the events of `document`, which its maker vouches is plain XML, to `parser` as they are found, in
+    // batches (one pass, memory bounded whatever its size). Should it not be plain after all, the events before the
+    // fault stand and the document ends there, as with expat; false then.
+    bool replayTrusted(const std::string& document, XMLParser& parser, const bool* cut);
 
 private:
     // One event of the document, kept until the whole document has been found plain.
