@@ -281,6 +281,17 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     m_internal->setDocumentName(documentName);
     m_replaying = true;
     m_replayCut = false;
+    // However the reading ends (a handler may throw), cuts go to expat again and no scope outlives the document.
+    struct ReplayEnd
+    {
+        XMLParser& parser;
+        ~ReplayEnd()
+        {
+            parser.m_replaying = false;
+            parser.m_namespaces.clear();
+        }
+    };
+    const ReplayEnd replayEnd {*this};
     bool plain = true;
     if (trusted) {
         if (!m_replay->replayTrusted(document, *this, &m_replayCut)) {
@@ -290,12 +301,9 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     } else {
         plain = m_replay->replay(document, *this, &m_replayCut);
     }
-    m_replaying = false;
     if (!plain) {
-        m_namespaces.clear();
         return false;
     }
-    m_namespaces.clear();
     *read = !m_interrupted;
     return true;
 }

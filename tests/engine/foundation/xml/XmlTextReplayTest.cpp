@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/XmlTextReplay.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,15 @@ public:
     std::vector<std::string> m_events;
     std::size_t m_stopAt = 0;
     bool m_cut = false;
+    std::size_t m_throwAt = 0;
 
 private:
     void record(const std::string& event)
     {
         m_events.push_back(event);
+        if (m_events.size() == m_throwAt) {
+            throw std::runtime_error("handler failed");
+        }
         if (m_events.size() == m_stopAt) {
             if (m_cut) {
                 cutDocument();
@@ -147,6 +152,28 @@ TEST_F(XmlTextReplayTest, AnInterruptOrCutEndsTheDocumentAsWithExpat)
             expectSameAsExpat(document, stopAt, cut);
         }
     }
+}
+
+// A handler that throws ends the document read from memory; the parser reads its next document through expat as
+// it would have, and a cut there still ends it.
+TEST_F(XmlTextReplayTest, AHandlerThatThrowsLeavesTheParserReadyForExpat)
+{
+    const std::string document = kHead + "<p>one</p>\n<p>two<br/>three</p>\n" + kTail;
+    PieceParser expected;
+    expected.m_stopAt = 12;
+    expected.m_cut = true;
+    static_cast<void>(expected.readDocument(File(m_folder.writeFile("doc.xhtml", document))));
+
+    PieceParser parser;
+    parser.m_throwAt = 3;
+    bool read = false;
+    EXPECT_THROW(parser.readPlainDocument(document, "doc.xhtml", &read, true), std::runtime_error);
+    parser.m_events.clear();
+    parser.m_throwAt = 0;
+    parser.m_stopAt = 12;
+    parser.m_cut = true;
+    static_cast<void>(parser.readDocument(File(m_folder.filePath("doc.xhtml"))));
+    EXPECT_EQ(parser.m_events, expected.m_events);
 }
 
 TEST_F(XmlTextReplayTest, OtherDocumentsAreLeftToExpat)
