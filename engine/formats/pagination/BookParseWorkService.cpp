@@ -715,10 +715,14 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
     bool read = false;
     bool started = true;
     try {
+        // A chapter the book's file maker holds in memory is read from there, not written out and read back.
+        std::string document;
+        const bool held = parameter->abstractBookFile != nullptr
+            && parameter->abstractBookFile->takeContentDocument(blockIndex, forward, &document);
         parameter->xhtmlParser->clearStyleStack();
         started = parameter->bookReader->startBlock(blockIndex);
         read = parameter->xhtmlParser->readFile(file, fileName, parameter->filePrefix, parameter->address,
-                                                targetPageIndex);
+                                                targetPageIndex, held ? &document : nullptr);
     } catch (const std::exception& e) {
         parameter->errorMessage = e.what();
         m_logger->info(m_tag,

@@ -312,14 +312,8 @@ bool TxtService::makeXHtmlParseBackward(int32_t blockIndex)
     return makeXHtml(blockIndex, backwardMaker.get(), false);
 }
 
-bool TxtService::makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forward)
+bool TxtService::blockRange(int32_t blockIndex, bool forward, int32_t* start, int32_t* end, std::string* fileName)
 {
-    if (maker == nullptr || !m_textRead) {
-        if (forward) {
-            m_logger->info(m_tag, "makeXHtmlParseForward the book text is not available");
-        }
-        return false;
-    }
     const std::shared_ptr<BookModel> model = getBookModel(*m_book);
     const std::map<int32_t, int32_t>& starts = model->getBlockStartIndexMap();
     const std::vector<std::string>& names = model->getHtmlFileNames();
@@ -330,23 +324,52 @@ bool TxtService::makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forwar
         }
         return false;
     }
-    int32_t start = found->second;
-    int32_t end = fileSize;
+    *start = found->second;
+    *end = fileSize;
     const auto next = starts.find(blockIndex + 1);
     if (next != starts.end()) {
-        end = next->second;
+        *end = next->second;
     } else if (forward) {
         m_logger->info(m_tag, "loadContentToXHtmlFile use this->fileSize end !!!");
     }
     // A catalogue must never lead reading beyond the text.
-    start = std::min(start, fileSize);
-    end = std::min(end, fileSize);
-    const bool result
-        = maker->loadContentToXHtmlFile(start, end, bookCachePath + names[static_cast<std::size_t>(blockIndex)]);
+    *start = std::min(*start, fileSize);
+    *end = std::min(*end, fileSize);
+    *fileName = names[static_cast<std::size_t>(blockIndex)];
+    return true;
+}
+
+bool TxtService::makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forward)
+{
+    if (maker == nullptr || !m_textRead) {
+        if (forward) {
+            m_logger->info(m_tag, "makeXHtmlParseForward the book text is not available");
+        }
+        return false;
+    }
+    int32_t start = 0;
+    int32_t end = 0;
+    std::string fileName;
+    if (!blockRange(blockIndex, forward, &start, &end, &fileName)) {
+        return false;
+    }
+    const bool result = maker->loadContentToXHtmlFile(start, end, bookCachePath + fileName);
     if (!result && forward) {
         m_logger->info(m_tag, "loadContentToXHtmlFile is false !!");
     }
     return result;
+}
+
+bool TxtService::takeContentDocument(int32_t blockIndex, bool forward, std::string* document)
+{
+    TxtXHtmlMaker* const maker = forward ? forwardMaker.get() : backwardMaker.get();
+    if (maker == nullptr || !m_textRead) {
+        return false;
+    }
+    int32_t start = 0;
+    int32_t end = 0;
+    std::string fileName;
+    return blockRange(blockIndex, false, &start, &end, &fileName) && maker->takeChapterText(start, end, document);
 }
 
 bool TxtService::readFileToBuffer(const std::string& path, std::vector<char>* buffer, int32_t* size)

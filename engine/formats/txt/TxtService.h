@@ -93,6 +93,9 @@ public:
     // be read or the file cannot be written.
     bool makeXHtmlParseForward(int32_t blockIndex) override;
     bool makeXHtmlParseBackward(int32_t blockIndex) override;
+    // The chapter text the direction's maker writes into the block's chapter file; false when the block is
+    // unknown, the book's text could not be read or there is no template text.
+    bool takeContentDocument(int32_t blockIndex, bool forward, std::string* document) override;
 
     // --- reading and title detection ---
 
@@ -161,6 +164,9 @@ private:
     // Reads the book file into textBuffer; false when it cannot be read or no longer has the size init saw.
     bool readText();
     bool makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forward);
+    // The byte range of the block's text and its chapter file name; false when the block is unknown (logged for
+    // the forward direction).
+    bool blockRange(int32_t blockIndex, bool forward, int32_t* start, int32_t* end, std::string* fileName);
     // Logs the chapter map's size, the address and the first twelve chapters.
     void logChapterMap(BookModel& model, const std::string& address);
 

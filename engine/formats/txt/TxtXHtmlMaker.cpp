@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -11,11 +12,30 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/xml/XmlTextReplay.h"
 
 namespace {
 
 const std::string kIdeographicSpace = "\xE3\x80\x80";
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The ASCII bytes that go into the file as they are: every one but "&", "<", ">" and the C0 controls other than
+// tab, line feed and carriage return.
+struct PlainAsciiTable
+{
+    bool plain[256] = {};
+    constexpr PlainAsciiTable()
+    {
+        for (int byte = 0x20; byte < 0x80; ++byte) {
+            plain[byte] = byte != '&' && byte != '<' && byte != '>';
+        }
+        plain[static_cast<int>('\t')] = true;
+        plain[static_cast<int>('\n')] = true;
+        plain[static_cast<int>('\r')] = true;
+    }
+};
+constexpr PlainAsciiTable kPlainAsciiTable;
+const bool* const kPlainAscii = kPlainAsciiTable.plain;
 
 } // namespace
 
@@ -29,6 +49,7 @@ TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32
     , m_templateText(templateText)
     , m_tail(tail)
     , tailSize(static_cast<int32_t>(tail.size()))
+    , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
 { }
 
 void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
@@ -40,14 +61,18 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
             out->append(text, kept, i - kept);
         }
     };
-    while (i < text.size()) {
+    const std::size_t size = text.size();
+    const char* const bytes = text.data();
+    while (i < size) {
+        // A run of ASCII that stays as it is, without a test per kind of byte.
+        while (i < size && kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
+            ++i;
+        }
+        if (i >= size) {
+            break;
+        }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            if (byte != '&' && byte != '<' && byte != '>'
-                && (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')) {
-                ++i;
-                continue;
-            }
             flush();
             switch (byte) {
             case '&':
@@ -120,17 +145,44 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
     if (isComplete(path)) {
         return true;
     }
-    if (m_templateText.empty()) {
+    if (!makeChapterText(start, end)) {
         // Without the template the file would be no XHTML document at all.
         m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
         return false;
     }
+    if (!m_fileOperService.writeFile(m_content, path)) {
+        return false;
+    }
+    m_logger->info(m_tag, "loadContentToXHtmlFile success : " + path);
+    return true;
+}
+
+bool TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end, std::string* text)
+{
+    if (!m_plainTemplate || !makeChapterText(start, end)) {
+        return false;
+    }
+    *text = std::move(m_content);
+    m_content = std::string();
+    m_hasContent = false;
+    return true;
+}
+
+bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
+{
+    if (m_templateText.empty()) {
+        return false;
+    }
     start = std::min(std::max(start, 0), m_textSize);
     end = std::min(std::max(end, start), m_textSize);
-
-    std::string content;
+    if (m_hasContent && m_contentStart == start && m_contentEnd == end) {
+        return true;
+    }
+    m_hasContent = false;
+    std::string& content = m_content;
     // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
     // time the string would grow.
+    content.clear();
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
     content = m_templateText;
     // Whether a line shows anything but blanks.
@@ -180,9 +232,8 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         // so that it shows no blank page.
     }
     content.append(m_tail);
-    if (!m_fileOperService.writeFile(content, path)) {
-        return false;
-    }
-    m_logger->info(m_tag, "loadContentToXHtmlFile success : " + path);
+    m_contentStart = start;
+    m_contentEnd = end;
+    m_hasContent = true;
     return true;
 }

@@ -21,6 +21,9 @@ struct BookInfo;
 // entities, characters XML 1.0 forbids (C0 controls other than tab, line feed and carriage return; U+FFFE and
 // U+FFFF) are dropped, and bytes that are not UTF-8 become U+FFFD.
 //
+// The parse reads the chapter from the text the maker keeps (chapterText), not from the file; the file stays for
+// later openings and for readers of the cache folder.
+//
 // One maker per pagination direction. Thread-safety: an object is used by one thread at a time; the two
 // directions' makers share the book text, which nobody changes while they run, and never write the same file.
 class TxtXHtmlMaker
@@ -39,10 +42,19 @@ public:
     // could not be written or there is no template text (nothing is written then).
     bool loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path);
 
+    // Moves the text of the chapter file of the text's byte range [start, end) (limited to the text), exactly as
+    // loadContentToXHtmlFile writes it, into *text; false (nothing moved) when there is no template text. The text
+    // a loadContentToXHtmlFile of the same range made is handed over instead of being made again.
+    // Chapter texts are plain XML (see XmlTextReplay) when the template text and the tail are: false otherwise
+    // (nothing moved then either).
+    bool takeChapterText(int32_t start, int32_t end, std::string* text);
+
     // Appends `text` (UTF-8, possibly malformed) to *out as XML character data (see the class comment).
     static void appendXmlText(const std::string& text, std::string* out);
 
 private:
+    // Makes the chapter text of [start, end) in m_content unless it holds it; false without template text.
+    bool makeChapterText(int32_t start, int32_t end);
     // True when the file at `path` ends with the tail.
     bool isComplete(const std::string& path);
 
@@ -55,6 +67,12 @@ private:
     const std::string m_tail;
     const int32_t tailSize;
     FileOperService m_fileOperService;
+    const bool m_plainTemplate; // the template text, a paragraph and the tail make a document of plain XML
+    // The chapter text made last and not yet taken, and its range; m_hasContent is false when there is none.
+    std::string m_content;
+    int32_t m_contentStart = 0;
+    int32_t m_contentEnd = 0;
+    bool m_hasContent = false;
 };
 
 #endif // READCORE_ENGINE_FORMATS_TXT_TXTXHTMLMAKER_H

@@ -323,7 +323,7 @@ void XHTMLParser::fillTagTable()
 }
 
 bool XHTMLParser::readFile(const File& file, const std::string& name, const std::string& prefix,
-                           const std::string& targetAddress, int32_t* pageIndexOut)
+                           const std::string& targetAddress, int32_t* pageIndexOut, const std::string* document)
 {
     if (traceOn) {
         m_logger->info(m_tag, "readFile : " + name);
@@ -379,7 +379,12 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_file = &file;
     m_rowScanner.reset();
     m_itemScanner.reset();
-    bool read = isSvgDocument(file.path()) ? readPicturePage(*this, file, documentDirectory) : readDocument(file);
+    bool read = false;
+    if (isSvgDocument(file.path())) {
+        read = readPicturePage(*this, file, documentDirectory);
+    } else if (document == nullptr || !readPlainDocument(*document, file.path(), &read, true)) {
+        read = readDocument(file);
+    }
     m_file = nullptr;
     m_rowScanner.reset();
     m_itemScanner.reset();

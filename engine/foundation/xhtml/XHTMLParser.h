@@ -172,8 +172,10 @@ public:
     // its fault, see XMLParser). False when the file has no stream or does not open, when the parse was
     // cancelled, and when a document that is not well-formed could not be read on. A file named "*.svg" (an SVG
     // document of the spine) is shown as a picture page: it is read as an XHTML body holding only an img of it.
+    // `document` (may be null): the file's bytes when the caller holds them and vouches they are plain XML (see
+    // XmlTextReplay); they are read instead of the file, with the same result (XMLParser::readPlainDocument).
     bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
-                  const std::string& address, int32_t* targetPageIndex);
+                  const std::string& address, int32_t* targetPageIndex, const std::string* document = nullptr);
     // The anchor key that matched the address of the last readFile() last ("" when none): in a table row the
     // page found is the one pagination had reached when the row began, and the sink moves the anchor to the page
     // that shows it once the row is laid out (see AbstractBookReader::addRowAnchor()).

@@ -11,6 +11,7 @@
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/xml/Utf8Transcoder.h"
 #include "engine/foundation/xml/XMLReaderInternal.h"
+#include "engine/foundation/xml/XmlTextReplay.h"
 
 namespace {
 
@@ -269,6 +270,44 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     return !m_interrupted && m_internal->refusal().empty() && finished;
 }
 
+bool XMLParser::readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
+                                  bool trusted)
+{
+    if (m_replay == nullptr) {
+        m_replay = std::make_unique<XmlTextReplay>(static_cast<std::size_t>(kChunkSize));
+    }
+    m_internal->forgetRefusal();
+    initialize(nullptr);
+    m_internal->setDocumentName(documentName);
+    m_replaying = true;
+    m_replayCut = false;
+    // However the reading ends (a handler may throw), cuts go to expat again and no scope outlives the document.
+    struct ReplayEnd
+    {
+        XMLParser& parser;
+        ~ReplayEnd()
+        {
+            parser.m_replaying = false;
+            parser.m_namespaces.clear();
+        }
+    };
+    const ReplayEnd replayEnd {*this};
+    bool plain = true;
+    if (trusted) {
+        if (!m_replay->replayTrusted(document, *this, &m_replayCut)) {
+            m_logger->error("XMLReaderInternal",
+                            documentName + " : not plain XML as its maker said, read up to the fault");
+        }
+    } else {
+        plain = m_replay->replay(document, *this, &m_replayCut);
+    }
+    if (!plain) {
+        return false;
+    }
+    *read = !m_interrupted;
+    return true;
+}
+
 const std::string& XMLParser::refusalReason() const
 {
     return m_internal->refusal();
@@ -276,6 +315,10 @@ const std::string& XMLParser::refusalReason() const
 
 void XMLParser::cutDocument()
 {
+    if (m_replaying) {
+        m_replayCut = true;
+        return;
+    }
     m_internal->stop();
 }
 

@@ -11,6 +11,7 @@ class AppLogger;
 class File;
 class InputStream;
 class XMLReaderInternal;
+class XmlTextReplay;
 
 // Base of every reader of a book's XML documents (container, package, contents, XHTML chapters). It reads a
 // document from a stream in 2048-byte chunks through expat and turns expat's events into calls of the virtual
@@ -109,6 +110,14 @@ public:
     // expat refused the document for expanding its entities far beyond its size (refusalReason()), and when HTML
     // content that is not well-formed could not be read on (logged, tag "XMLReaderInternal").
     bool readDocument(InputStream* stream, const std::string& documentName = std::string());
+    // Reads a document held in memory, `documentName` naming it in log lines, when it keeps to plain XML (see
+    // XmlTextReplay): the handlers get the events, and *read the result, that readDocument() gives for a stream of
+    // the same bytes, without expat. False, with nothing read and *read unchanged, for any other document.
+    // With `trusted` the document's maker vouches that it is plain XML: it is read in one pass, and should it not
+    // be plain after all it ends at the fault (logged), as a malformed document does with expat (the lenient HTML
+    // reading on does not happen); true then.
+    bool readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
+                           bool trusted = false);
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;
 
@@ -148,9 +157,12 @@ private:
     const std::string* namespaceUri(const std::string& prefix) const;
 
     bool m_interrupted = false;
+    bool m_replaying = false; // readPlainDocument() is handing events over
+    bool m_replayCut = false; // cutDocument() was called meanwhile
     AppLogger* const m_logger; // process-wide, not owned
     const std::unique_ptr<XMLReaderInternal> m_internal;
     std::vector<char> m_buffer; // one chunk of the document
+    std::unique_ptr<XmlTextReplay> m_replay; // made at the first readPlainDocument()
     // One entry per open element (plus the document's own); an element that declares nothing shares its
     // parent's scope. Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the
     // declarations only.

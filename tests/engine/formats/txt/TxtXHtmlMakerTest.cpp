@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,29 @@ public:
 
 private:
     bool m_open = false;
+};
+
+// Records every event, each piece of character data on its own (the pieces decide where white space stays).
+class PieceRecorder : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        std::string event = std::string("<") + tag;
+        for (const char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+            event += std::string(" ") + attribute[0] + "=" + attribute[1];
+        }
+        events.push_back(event);
+    }
+    void endElementHandler(const char* tag) override { events.push_back(std::string("</") + tag); }
+    void characterDataHandler(const char* text, int length) override
+    {
+        events.push_back("'" + std::string(text, static_cast<std::size_t>(length)) + "'");
+    }
+    bool processNamespaces() override { return true; }
+    bool readsHtml() const override { return true; }
+
+    std::vector<std::string> events;
 };
 
 class TxtXHtmlMakerTest : public ::testing::Test
@@ -218,6 +242,104 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
 
     TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
     EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+}
+
+// The parse reads a chapter from the text the maker hands over, not through expat from the file: for any book
+// text (every kind of byte, at every offset around the 2048-byte ends of expat's buffer) the maker's chapter text
+// is plain XML and gives exactly the events expat gives for the file.
+TEST_F(TxtXHtmlMakerTest, ChapterTextGivesExpatsEventsForAnyText)
+{
+    const std::vector<std::string> units = {"a",
+                                            "word",
+                                            " ",
+                                            "  ",
+                                            "\t",
+                                            " \t ",
+                                            "\n",
+                                            "\r\n",
+                                            "\r",
+                                            "\n\n",
+                                            "\xE3\x80\x80",
+                                            "\xE4\xB8\xAD",
+                                            "\xEF\xBC\x81",
+                                            "\xC3\xA9",
+                                            "e\xCC\x81",
+                                            "\xF0\x9F\x98\x80",
+                                            "\xF0\x90\x80\x80",
+                                            "\xF4\x8F\xBF\xBF",
+                                            "&",
+                                            "<",
+                                            ">",
+                                            "]]>",
+                                            "]",
+                                            "]]",
+                                            "\"'",
+                                            std::string(1, '\0'),
+                                            "\x01",
+                                            "\x0B",
+                                            "\x0C",
+                                            "\x1F",
+                                            "\x7F",
+                                            "\xEF\xBF\xBE",
+                                            "\xEF\xBF\xBF",
+                                            "\xED\xA0\x80",
+                                            "\xED\xBF\xBF",
+                                            "\xC0\xAF",
+                                            "\xE0\x80\xAF",
+                                            "\xFF",
+                                            "\xFE",
+                                            "\xE4\xB8",
+                                            "\xF0\x9F\x98",
+                                            "\x80",
+                                            "\xF5\x80\x80\x80",
+                                            "\xEF\xBB\xBF",
+                                            "\xC2\x85",
+                                            "\xE2\x80\xA8"};
+    std::mt19937 random(20261214);
+    const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const std::size_t size = 1 + pick(9000);
+        while (text.size() < size) {
+            const std::size_t kind = pick(10);
+            if (kind == 0) {
+                // A long run of one unit, so that its edges fall anywhere.
+                const std::string& unit = units[pick(units.size())];
+                for (std::size_t n = pick(700); n > 0; --n) {
+                    text += unit;
+                }
+            } else if (kind == 1) {
+                text += std::string(pick(40), ' ');
+            } else {
+                text += units[pick(units.size())];
+            }
+        }
+        if (round % 4 == 0 && text.back() != '\n') {
+            text.pop_back();
+        }
+        m_text.assign(text.begin(), text.end());
+        const auto textSize = static_cast<int32_t>(m_text.size());
+        TxtXHtmlMaker maker(m_book, m_text.data(), textSize, kTemplate, kTail);
+        // The whole text, an empty range, and ranges starting anywhere (inside a character too).
+        const int32_t from = round % 3 == 0 ? 0 : static_cast<int32_t>(pick(m_text.size()));
+        const int32_t to = round % 5 == 0 ? from : from + static_cast<int32_t>(pick(m_text.size() - from + 1));
+        SCOPED_TRACE("round " + std::to_string(round) + " [" + std::to_string(from) + ", " + std::to_string(to) + ")");
+        const std::string name = "c" + std::to_string(round) + ".html";
+        ASSERT_TRUE(maker.loadContentToXHtmlFile(from, to, m_folder.filePath(name)));
+        std::string chapter;
+        ASSERT_TRUE(maker.takeChapterText(from, to, &chapter));
+        ASSERT_EQ(chapter, readWholeFile(m_folder.filePath(name)));
+
+        PieceRecorder expat;
+        const bool expatRead = expat.readDocument(File(m_folder.filePath(name)));
+        m_log->clear();
+        PieceRecorder replayed;
+        bool read = !expatRead;
+        ASSERT_TRUE(replayed.readPlainDocument(chapter, name, &read, true));
+        EXPECT_TRUE(m_log->linesWithTag("XMLReaderInternal").empty()) << "the chapter text is not plain XML";
+        EXPECT_EQ(read, expatRead);
+        ASSERT_EQ(replayed.events, expat.events);
+    }
 }
 
 } // namespace

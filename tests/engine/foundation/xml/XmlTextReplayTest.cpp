@@ -1,0 +1,217 @@
+#include "engine/foundation/xml/XmlTextReplay.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/xml/XMLParser.h"
+#include "tests/support/EngineTestPlatform.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+// Records every event, each piece of character data on its own: "<tag name=value ...", "</tag", "'text'".
+// With `stopAt` set, the handler of that event (counted from 1) interrupts the document, or cuts it off.
+class PieceParser : public XMLParser
+{
+public:
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        std::string event = std::string("<") + tag;
+        for (const char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+            event += std::string(" ") + attribute[0] + "=" + attribute[1];
+        }
+        record(event);
+    }
+    void endElementHandler(const char* tag) override { record(std::string("</") + tag); }
+    void characterDataHandler(const char* text, int length) override
+    {
+        record("'" + std::string(text, static_cast<std::size_t>(length)) + "'");
+    }
+    bool processNamespaces() override { return true; }
+    bool readsHtml() const override { return true; }
+
+    std::vector<std::string> m_events;
+    std::size_t m_stopAt = 0;
+    bool m_cut = false;
+    std::size_t m_throwAt = 0;
+
+private:
+    void record(const std::string& event)
+    {
+        m_events.push_back(event);
+        if (m_events.size() == m_throwAt) {
+            throw std::runtime_error("handler failed");
+        }
+        if (m_events.size() == m_stopAt) {
+            if (m_cut) {
+                cutDocument();
+            } else {
+                interrupt();
+            }
+        }
+    }
+};
+
+class XmlTextReplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installEngineTestPlatform(); }
+
+    // The events and result of reading `document` through expat from a file, and from memory; the memory read
+    // must take the document as plain XML.
+    void expectSameAsExpat(const std::string& document, std::size_t stopAt = 0, bool cut = false)
+    {
+        PieceParser expat;
+        expat.m_stopAt = stopAt;
+        expat.m_cut = cut;
+        const bool expatRead = expat.readDocument(File(m_folder.writeFile("doc.xhtml", document)));
+        PieceParser replayed;
+        replayed.m_stopAt = stopAt;
+        replayed.m_cut = cut;
+        bool read = !expatRead;
+        ASSERT_TRUE(replayed.readPlainDocument(document, "doc.xhtml", &read));
+        EXPECT_EQ(read, expatRead);
+        ASSERT_EQ(replayed.m_events, expat.m_events);
+    }
+
+    TempFolder m_folder;
+};
+
+const std::string kHead
+    = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+      "xml:lang=\"zh-CN\"><head><meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; "
+      "charset=utf-8\" /><link href=\"Txt.css\" rel=\"stylesheet\" type=\"text/css\"/></head><body>";
+const std::string kTail = "</body></html>\n<!-- chapter file 2 -->\n";
+
+TEST_F(XmlTextReplayTest, SmallDocumentsGiveExpatsEvents)
+{
+    const std::vector<std::string> documents = {
+        kHead + "<h4>Title</h4>\n<p></p>\n<p>A &amp; B &lt;c&gt; \"q\" 'a' &quot;&apos;</p>\n" + kTail,
+        "<a><b x='1' y = \"2\"/>text]]x</a>",
+        "\n<!-- before --><?pi some data?>\r\n<root>\r\nline\rnext\r\r\n\tt\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80</root >"
+        "<!-- after -->\n",
+        "<p>]] ] ]x]]</p>",
+        "<p></p>",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        expectSameAsExpat(document);
+    }
+}
+
+// Expat hands character data over in pieces that end where its 2048-byte buffer ends (sooner before a character
+// cut there or a "]"), and a white-space run that starts a piece counts for the XHTML reader: every kind of text
+// on every side of every offset near a buffer's end gives the same pieces.
+TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
+{
+    const std::vector<std::string> pieces = {" ",        "  ",           "\t",
+                                             "\r\n",     "\r",           "\n",
+                                             "&amp;",    "&lt;",         "]",
+                                             "]]",       "]x",           "]]x",
+                                             "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                             "<b/>",     "</p>\n<p>",    "<!--c-->",
+                                             "ab"};
+    for (std::size_t lead = 2030; lead < 2052; ++lead) {
+        for (const std::string& piece : pieces) {
+            std::string body(lead - kHead.size() - 3, 'x');
+            const std::string document = kHead + "<p>" + body + piece + "y" + piece + "z</p>" + kTail;
+            SCOPED_TRACE(std::to_string(lead) + " [" + piece + "]");
+            expectSameAsExpat(document);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// A chapter long enough to be handed over in batches, also when it is interrupted or cut in a later batch.
+TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
+{
+    std::string document = kHead;
+    for (int i = 0; i < 8000; ++i) {
+        document += "<p>word&amp;" + std::to_string(i % 10) + "  \xE5\xA4\xA9\xE4\xB8\x8B ]] x"
+            + std::string(i % 7, ' ') + "end</p>\n";
+    }
+    document += kTail;
+    ASSERT_GT(document.size(), 256u * 1024u);
+    expectSameAsExpat(document);
+    expectSameAsExpat(document, 20000);
+    expectSameAsExpat(document, 20000, true);
+}
+
+TEST_F(XmlTextReplayTest, AnInterruptOrCutEndsTheDocumentAsWithExpat)
+{
+    const std::string document = kHead + "<p>one</p>\n<p>two<br/>three</p>\n" + kTail;
+    for (std::size_t stopAt = 1; stopAt < 20; ++stopAt) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::to_string(stopAt) + (cut ? " cut" : " interrupted"));
+            expectSameAsExpat(document, stopAt, cut);
+        }
+    }
+}
+
+// A handler that throws ends the document read from memory; the parser reads its next document through expat as
+// it would have, and a cut there still ends it.
+TEST_F(XmlTextReplayTest, AHandlerThatThrowsLeavesTheParserReadyForExpat)
+{
+    const std::string document = kHead + "<p>one</p>\n<p>two<br/>three</p>\n" + kTail;
+    PieceParser expected;
+    expected.m_stopAt = 12;
+    expected.m_cut = true;
+    static_cast<void>(expected.readDocument(File(m_folder.writeFile("doc.xhtml", document))));
+
+    PieceParser parser;
+    parser.m_throwAt = 3;
+    bool read = false;
+    EXPECT_THROW(parser.readPlainDocument(document, "doc.xhtml", &read, true), std::runtime_error);
+    parser.m_events.clear();
+    parser.m_throwAt = 0;
+    parser.m_stopAt = 12;
+    parser.m_cut = true;
+    static_cast<void>(parser.readDocument(File(m_folder.filePath("doc.xhtml"))));
+    EXPECT_EQ(parser.m_events, expected.m_events);
+}
+
+TEST_F(XmlTextReplayTest, OtherDocumentsAreLeftToExpat)
+{
+    const std::vector<std::string> documents = {
+        "",
+        "\xEF\xBB\xBF<p>a byte-order mark</p>",
+        "<?xml version=\"1.0\" encoding=\"gbk\"?><p>x</p>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p>x</p>",
+        "<!DOCTYPE html><p>x</p>",
+        "<p><![CDATA[x]]></p>",
+        "<p>&nbsp;</p>",
+        "<p>&#65;</p>",
+        "<p>x</q>",
+        "<p>unclosed",
+        "<p>a</p><p>second root</p>",
+        "text before<p/>",
+        "<p a=\"1\" a=\"2\"/>",
+        "<p a=\"x&amp;y\"/>",
+        "<p a=\"tab\there\"/>",
+        "<p a=\"1\"b=\"2\"/>",
+        "<p>]]></p>",
+        "<p>\x01</p>",
+        "<p>\xFF</p>",
+        "<p>\xEF\xBF\xBE</p>",
+        "<p>\xED\xA0\x80</p>",
+        "<p>cut \xE4\xB8</p>",
+        "<p><!-- a -- b --></p>",
+        "<p><?xml version=\"1.0\"?></p>",
+        "<\xC3\xA9/>",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        PieceParser parser;
+        bool read = false;
+        EXPECT_FALSE(parser.readPlainDocument(document, "doc.xhtml", &read));
+        EXPECT_TRUE(parser.m_events.empty());
+    }
+}
+
+} // namespace
