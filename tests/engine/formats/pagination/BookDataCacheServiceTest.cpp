@@ -295,7 +295,8 @@ TEST_F(BookDataCacheServiceTest, ACacheWhoseParagraphsGoBackwardsLoadsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeModel(2);
-        m_folder.writeFile("cache/book.p", validHeader(2, c.records) + c.records);
+        const std::string blocks = blockTable(2);
+        m_folder.writeFile("cache/book.p", validHeader(2, c.records, blocks) + c.records + blocks);
         EXPECT_EQ(service().loadCache(), c.loads);
         EXPECT_EQ(m_model->getParagraphCount(0) + m_model->getParagraphCount(1), c.loads ? 4 : 0);
     }
