@@ -4,25 +4,12 @@
 #include <string>
 
 #include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/xhtml/XHTMLTagCellAction.h"
 
 namespace {
 
 // The columns a row's cells are counted up to (a row of hostile length cannot overflow the count).
 constexpr int32_t kMaxColumns = 1 << 20;
-
-// The columns a cell takes: its colspan when that is a number above 1 (at most 1000), else 1.
-int32_t spanOf(const char** attributes)
-{
-    const char* value = XMLParser::attributeValue(attributes, "colspan");
-    if (value == nullptr) {
-        return 1;
-    }
-    int32_t span = 0;
-    for (; *value >= '0' && *value <= '9' && span <= 1000; ++value) {
-        span = span * 10 + (*value - '0');
-    }
-    return span > 1 ? std::min(span, 1000) : 1;
-}
 
 } // namespace
 
@@ -60,7 +47,7 @@ void TableRowScanner::startElementHandler(const char* name, const char** attribu
         table.inRow = true;
     } else if (table.inRow && (tag == "td" || tag == "th")) {
         int32_t& columns = m_rows[table.index].back();
-        columns = std::min(columns + spanOf(attributes), kMaxColumns);
+        columns = std::min(columns + std::max(XHTMLTagCellAction::spanOf(attributes, "colspan"), 1), kMaxColumns);
     }
 }
 

@@ -16,8 +16,9 @@ namespace {
 // The columns a row's cells are counted up to (a row of hostile length cannot overflow the count).
 constexpr int32_t kMaxColumns = 1 << 20;
 
-// A span attribute's number of rows or columns: 0 unless it is a number above 1 (at most 1000).
-int32_t spanOf(const char** attributes, const char* name)
+} // namespace
+
+int32_t XHTMLTagCellAction::spanOf(const char** attributes, const char* name)
 {
     const char* value = XHTMLParser::attributeValue(attributes, name);
     if (value == nullptr) {
@@ -29,8 +30,6 @@ int32_t spanOf(const char** attributes, const char* name)
     }
     return span > 1 ? std::min(span, 1000) : 0;
 }
-
-} // namespace
 
 void XHTMLTagCellAction::closeCell(XHTMLParser& parser)
 {

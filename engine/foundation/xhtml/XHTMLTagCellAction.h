@@ -23,6 +23,8 @@ public:
 
     // Ends the open cell of the outermost table's open row, if any.
     static void closeCell(XHTMLParser& parser);
+    // A span attribute's number of rows or columns: 0 unless it is a number above 1 (at most 1000).
+    static int32_t spanOf(const char** attributes, const char* name);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGCELLACTION_H

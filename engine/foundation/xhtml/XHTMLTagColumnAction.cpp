@@ -4,24 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/foundation/xhtml/XHTMLTagCellAction.h"
+
 namespace {
 
 // The columns the cols of one table may name at most (hostile spans cannot grow the list past it).
 constexpr std::size_t kMaxNamedColumns = 4096;
-
-// The span attribute's columns: 1 unless it is a number above 1 (at most 1000).
-int32_t spanOf(const char** attributes)
-{
-    const char* value = XHTMLParser::attributeValue(attributes, "span");
-    if (value == nullptr) {
-        return 1;
-    }
-    int32_t span = 0;
-    for (; *value >= '0' && *value <= '9' && span <= 1000; ++value) {
-        span = span * 10 + (*value - '0');
-    }
-    return std::min(std::max(span, 1), 1000);
-}
 
 // The width the element sets: its CSS width, else its width attribute (a relative "n*" one sets none); a value
 // below 0 when none.
@@ -55,7 +43,7 @@ void XHTMLTagColumnAction::doAtStart(XHTMLParser& parser, const char** attribute
         return; // only before the first row of the outermost table
     }
     TextStyleLength width = widthOf(parser, attributes);
-    const int32_t span = spanOf(attributes);
+    const int32_t span = std::max(XHTMLTagCellAction::spanOf(attributes, "span"), 1);
     if (m_group) {
         table.groupStart = static_cast<int32_t>(table.namedColumns.size());
         table.groupWidth = width;
