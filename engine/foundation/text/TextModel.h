@@ -28,9 +28,9 @@ class TextStyle;
 //   attribute marker  u8 flag (1: an attribute follows, 0: the list ends); u8 0
 //   attribute         u8 key; u8 0; u16 value
 //
-// The file holds nothing but the records, in writing order. Records are collected in a 512 KiB buffer and
-// appended to the file whenever more than 256 KiB are waiting, and by flush(): a large content file is never held
-// whole in memory.
+// The file holds nothing but the records, in writing order. Records are collected in a 100 KiB buffer and
+// appended to the file whenever more than 32 KiB are waiting, and by flush(): a large content file is never held
+// whole in memory, and each pagination direction holds one such buffer while the book is open.
 //
 // Paragraph addresses (byte offsets of each paragraph's first record) are collected for the current block and
 // published to the book model's address table by close(), only for a block that was written completely; the
@@ -49,8 +49,8 @@ class TextStyle;
 class TextModel
 {
 public:
-    static constexpr int64_t kBufferSize = 524288; // 512 KiB: the threshold and more than the longest record
-    static constexpr int64_t kFlushThreshold = 262144; // 256 KiB
+    static constexpr int64_t kBufferSize = 102400; // 100 KiB: the threshold and more than the longest record
+    static constexpr int64_t kFlushThreshold = 32768; // 32 KiB
     static constexpr int64_t kMaxPayload = 65535; // what a u16 length field can hold
     static_assert(kBufferSize >= kFlushThreshold + kMaxPayload + 8, "a record past the threshold must still fit");
 
