@@ -1273,7 +1273,8 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                 }
             }
             parser.endBlock();
-            for (const auto& page : parser.getBlockPageMap()->pages) {
+            const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
+            for (const auto& page : pages->pages) {
                 seen.insert(seen.end(), {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
             }
             return seen;
