@@ -1057,6 +1057,12 @@ void BookParser::addData(const std::string& text)
                         latinFaceAt(text, before, start - before, runSide));
         }
         while (pos < length) {
+            if (!trace) { // a traced paragraph logs every character: one at a time
+                pos = layOutPlainRun(text, pos, measuresSingleBytes);
+                if (pos >= length) {
+                    break;
+                }
+            }
             if (isLineEnd(text[pos])) {
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
@@ -1222,6 +1228,110 @@ void BookParser::addData(const std::string& text)
             return;
         }
     }
+}
+
+std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)
+{
+    // Kept in locals while the run lasts, and the items gathered in arrays of the stack before they join the line:
+    // a store into the line's vectors could change any byte as far as the compiler knows, and every value would be
+    // read again after it.
+    constexpr std::size_t kBatch = 64;
+    union Batch
+    {
+        Batch() { } // left unset: each item is written before it is read
+        LineBreakRule::Item items[kBatch];
+    } batch;
+    std::size_t itemBytes[kBatch];
+    // bytes[length] is the string's terminating NUL: the byte after a character can always be read.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t length = text.size();
+    const int32_t wideWidth = fontSize + wordSpace;
+    int32_t room = currentOverplusWidth;
+    int32_t element = elementIndex;
+    uint32_t sinceCheck = m_charactersSinceCancelCheck;
+    // The kept widths of the ASCII characters after the character before (findLatinAscii()); null when an ASCII
+    // character is left to addData(): it is not measured in the Latin face alone or after an ASCII character.
+    const auto rowAfter = [this, measuresSingleBytes](const PreviousCharacter& previous, bool latin) {
+        if (!measuresSingleBytes) {
+            return static_cast<const int16_t*>(nullptr);
+        }
+        if (previous.empty() || !latin) {
+            return m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone);
+        }
+        return previous.code < 0x80 ? m_widthMemo.latinAsciiRow(previous.code) : nullptr;
+    };
+    const int16_t* row = rowAfter(m_previous, m_previousLatin);
+    const int16_t* const aloneRow = measuresSingleBytes ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
+    const std::size_t first = pos;
+    bool lastWide = false; // the last character laid out here is a wide one, else an ASCII one
+    for (;;) {
+        // The character that would reach the next look at the cancel flag is left to addData().
+        const std::size_t most = std::min<std::size_t>(kBatch, kCancelCheckInterval - 1 - sinceCheck);
+        std::size_t count = 0;
+        while (count < most && pos < length) {
+            const unsigned char lead = bytes[pos];
+            if (lead < 0x80) {
+                // An ASCII character before one of one or two bytes (never a word space before it) whose width is
+                // kept.
+                if (row == nullptr || isLineEnd(static_cast<char>(lead)) || bytes[pos + 1] >= 0xE0) {
+                    break;
+                }
+                const int32_t width = row[lead];
+                if (width == CharWidthMemo::kNoWidth || room - width < 0) {
+                    break; // measured, or the line is full, by addData()
+                }
+                room -= width;
+                batch.items[count] = LineBreakRule::character(element, static_cast<uint32_t>(lead), false, width);
+                itemBytes[count] = pos;
+                pos += 1;
+                row = m_widthMemo.latinAsciiRow(lead); // it kerns with the next (a row means widths are measured)
+                lastWide = false;
+            } else if (length - pos >= 3
+                       && ((lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (bytes[pos + 1] & 0x3F) >= 0x3C))) {
+                // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
+                if (room - wideWidth < 0) {
+                    break; // the line is full: addData() breaks it
+                }
+                room -= wideWidth;
+                const uint32_t second = bytes[pos + 1];
+                const uint32_t third = bytes[pos + 2];
+                const uint32_t code = (second & 0xC0) == 0x80 && (third & 0xC0) == 0x80
+                    ? ((lead & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F)
+                    : 0;
+                batch.items[count] = LineBreakRule::character(element, code, true, wideWidth);
+                itemBytes[count] = pos;
+                pos += 3;
+                row = aloneRow; // it takes its cell: nothing kerns with it
+                lastWide = true;
+            } else {
+                break;
+            }
+            ++count;
+            ++element;
+        }
+        m_lineItems.insert(m_lineItems.end(), batch.items, batch.items + count);
+        m_pieceItemBytes.insert(m_pieceItemBytes.end(), itemBytes, itemBytes + count);
+        sinceCheck += static_cast<uint32_t>(count);
+        if (count < kBatch) {
+            break;
+        }
+    }
+    if (pos != first) {
+        currentOverplusWidth = room;
+        elementIndex = element;
+        m_charactersSinceCancelCheck = sinceCheck;
+        if (lastWide) {
+            m_previous.clear();
+        } else { // setPrevious() of an ASCII character
+            m_previous.bytes[0] = text[pos - 1];
+            m_previous.size = 1;
+            m_previous.code = bytes[pos - 1];
+            m_previousLatin = true;
+        }
+        isFirstContentElement = false;
+        wrappedSinceBreak = false; // the line holds something: a break now ends it
+    }
+    return pos;
 }
 
 void BookParser::addParagraphStyle(const TextStyle* style)

@@ -167,6 +167,11 @@ private:
     // Whether the character of `size` bytes at `position` of `text` is set in the Latin face (ScriptFaceRule): its
     // sides are found in `text`, and before it in the run the piece continues (`runSide`).
     static bool latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide);
+    // Lays out from `pos` of `text` the characters that fit the current line and need nothing but their room: ASCII
+    // characters whose widths are kept (when `measuresSingleBytes`) and wide characters that take a cell of the font
+    // size, exactly as addData() lays them out one by one; returns where it stopped (the first character it left
+    // to addData(): a line end, a character that does not fit or needs measuring, or the end of `text`).
+    std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
     // local service (not null).

@@ -58,6 +58,16 @@ public:
         const int16_t width = row == nullptr ? kNoWidth : row[character];
         return width == kNoWidth ? kUnknown : width;
     }
+    // What a row of latinAsciiRow() holds for a width not kept.
+    static constexpr int16_t kNoWidth = INT16_MIN;
+    // The widths kept for the ASCII characters in the selected font's Latin face after `previous` (an ASCII code
+    // point or kAlone), indexed by character (kNoWidth for one not kept): what findLatinAscii() reads, for a caller
+    // that reads many after the same character. Null when none is kept after `previous`. Valid until the next
+    // note(), selectFont() or clear().
+    const int16_t* latinAsciiRow(char32_t previous) const
+    {
+        return m_asciiRows == nullptr ? nullptr : m_asciiRows[rowOf(previous)].get();
+    }
     // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
 
@@ -65,7 +75,6 @@ public:
     std::size_t asciiTableBytes() const;
 
 private:
-    static constexpr int16_t kNoWidth = INT16_MIN;
     static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)
     static constexpr std::size_t kRowWidths = 128;
     struct Font

@@ -1,7 +1,9 @@
 #include "engine/formats/pagination/BookParser.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1179,6 +1181,108 @@ TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
         } else {
             EXPECT_GT(m_parser->getPageCount(), 3000);
         }
+    }
+}
+
+// Runs of plain characters (ASCII with known widths, wide CJK characters) are laid out by a quicker way than the
+// others; a traced paragraph is always laid out one character at a time. Both must lay out every text alike: random
+// paragraphs of every kind of character, in pieces with styles between them, with widths that depend on the
+// character before (kerning), on one-line pages so that every line start is a page start.
+TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
+{
+    class PairWidthLocalService : public FixedWidthLocalService
+    {
+    public:
+        int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                            bool italic, bool latinFace) override
+        {
+            return measureTextAfter(fontSize, std::string(), text, fontFamily, bold, italic, latinFace);
+        }
+        int32_t measureTextAfter(int32_t, const std::string& previous, const std::string& text, const std::string&,
+                                 bool, bool, bool) override
+        {
+            const auto first = [](const std::string& s) { return s.empty() ? 0 : int32_t(uint8_t(s[0])); };
+            return 3 + first(text) % 7 + (previous.empty() ? 0 : (first(previous) * 5 + first(text)) % 4 - 2);
+        }
+    };
+    const std::vector<std::string> parts = {"a",
+                                            "b",
+                                            "e",
+                                            "A",
+                                            "V",
+                                            "T",
+                                            "o",
+                                            " ",
+                                            " ",
+                                            ",",
+                                            ".",
+                                            "1",
+                                            "\t",
+                                            kCjk,
+                                            "\xE3\x80\x82",
+                                            "\xEF\xBC\x8C",
+                                            "\xEF\xBC\x88",
+                                            "\xE3\x80\x8C",
+                                            "\xC3\xA9",
+                                            "\xC2\xA0",
+                                            "\n",
+                                            "\r\n",
+                                            kGreekAlpha,
+                                            "\xF0\x9F\x98\x80",
+                                            "\x80",
+                                            "\xE4\xB8"};
+    std::mt19937 random(20261214);
+    PairWidthLocalService widths;
+    m_config.readWidth = 97;
+    useOneLinePerPage();
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::vector<std::string>> paragraphs(4);
+        for (auto& pieces : paragraphs) {
+            pieces.resize(1 + random() % 3);
+            for (std::string& piece : pieces) {
+                const std::size_t count = random() % 120;
+                for (std::size_t i = 0; i < count; ++i) {
+                    // Mostly letters and blanks, as text is.
+                    const std::size_t pick = random() % 4 == 0 ? random() % parts.size() : random() % 8;
+                    piece += parts[pick];
+                }
+            }
+        }
+        // What one layout shows after every piece: the place, the room left, the pages.
+        const auto layOut = [&](bool traced) {
+            EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
+            BookParser parser(&m_config, &widths, PlatformType::Mac, 0);
+            parser.init();
+            parser.startBlock(1);
+            std::vector<int32_t> seen;
+            int32_t index = 0;
+            for (const auto& pieces : paragraphs) {
+                parser.endParagraph();
+                parser.beginParagraph(index++, 51);
+                parser.startTextType(51);
+                parser.addParagraphStyle(nullptr);
+                EXPECT_EQ(parser.isDebugTrace(), traced);
+                for (const std::string& piece : pieces) {
+                    parser.addData(piece);
+                    Position at;
+                    parser.getCurrentPosition(&at);
+                    seen.insert(seen.end(),
+                                {at.getParagraphIndex(), at.getElementIndex(), parser.getCurrentOverplusWidth(),
+                                 parser.getCurrentOverplusHeight(), parser.getPageCount()});
+                    parser.addStyle(nullptr);
+                }
+            }
+            parser.endBlock();
+            const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
+            for (const auto& page : pages->pages) {
+                seen.insert(seen.end(), {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
+            }
+            return seen;
+        };
+        const std::vector<int32_t> quick = layOut(false);
+        const std::vector<int32_t> traced = layOut(true);
+        EngineSettings::setDebugTrace(-1, -1, -1, 1);
+        ASSERT_EQ(quick, traced) << "round " << round;
     }
 }
 
