@@ -110,12 +110,6 @@ void TableRowLayout::addLineBreak()
     m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
-int32_t TableRowLayout::columnWidth(int32_t column) const
-{
-    const auto found = m_columnWidths.find(column);
-    return found == m_columnWidths.end() ? 0 : found->second;
-}
-
 std::vector<int32_t> TableRowLayout::fittedCellWidths() const
 {
     std::vector<int32_t> widths;
@@ -130,6 +124,28 @@ std::vector<int32_t> TableRowLayout::fittedCellWidths() const
         spans.push_back(style.columnSpan);
     }
     return TableColumnFit::fit(widths, spans, m_tableWidth);
+}
+
+std::vector<int32_t> TableRowLayout::placedCellWidths() const
+{
+    const std::vector<int32_t> own = fittedCellWidths();
+    std::vector<TableColumnFit::RowCell> cells;
+    std::size_t cell = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind != ItemKind::Cell) {
+            continue;
+        }
+        const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
+        cells.push_back(TableColumnFit::RowCell {own[cell++], styled ? m_items[i + 1].style.columnSpan : 0});
+    }
+    std::vector<TableColumnFit::AboveCell> above;
+    above.reserve(m_previousRow.size());
+    for (const PlacedCell& placed : m_previousRow) {
+        above.push_back(
+            TableColumnFit::AboveCell {placed.column, placed.columns, placed.width,
+                                       placed.originRow >= 0 && m_rowIndex - placed.originRow < placed.originSpan});
+    }
+    return TableColumnFit::rowWidths(cells, above, m_columnWidths, m_tableWidth);
 }
 
 void TableRowLayout::measureColumns()
@@ -183,8 +199,9 @@ int32_t TableRowLayout::endRow()
         return 0;
     }
 
-    // The row's own cell widths, fitted into the table as the columns were.
-    const std::vector<int32_t> ownWidths = fittedCellWidths();
+    // The row's own cell widths, fitted into the table as the columns were, each cell in its real column after
+    // the cells spanning down into the row.
+    const std::vector<int32_t> widths = placedCellWidths();
     std::size_t cellIndex = 0;
     std::vector<PlacedCell> cells;
     m_cellLines.clear();
@@ -247,19 +264,11 @@ int32_t TableRowLayout::endRow()
             height = std::max(height, finished + h);
             const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
             const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
-            int32_t width = 0;
             const int32_t firstColumn = column;
             if (style.columnSpan > 0) {
-                const int32_t last = std::min(column + style.columnSpan - 1, columns - 1);
-                for (int32_t spanned = column; spanned <= last; ++spanned) {
-                    width += columnWidth(spanned);
-                }
-                column = std::max(column, last);
+                column = std::max(column, std::min(column + style.columnSpan - 1, columns - 1));
             }
-            const int32_t ownWidth = ownWidths[cellIndex++];
-            if (width == 0) {
-                width = styled && ownWidth != kNoWidth ? ownWidth : columnWidth(column);
-            }
+            const int32_t width = widths[cellIndex++];
             open = true;
             openSpan = style.rowSpan;
             paddings = style.paddings;
@@ -302,13 +311,18 @@ int32_t TableRowLayout::endRow()
                 break; // content before the first cell has nowhere to go
             }
             const int32_t height = item.wide && item.height <= 0 ? m_textSize : item.height;
-            if (p + item.width > room) {
+            bool droppedHere = false;
+            while (p + item.width > room) {
+                // The line keeps its first items; the rest go on to the next line (a blank that does not fit is
+                // dropped). When the character does not fit after what went on either, that line breaks again.
                 const LineBreakRule::Break cut = rule.breakBefore(line, item.text);
-                if (!cut.overflowStays) {
-                    // The line keeps its first items; the rest go on to the next line (a blank that does not
-                    // fit is dropped).
+                if (cut.overflowStays) {
+                    break;
+                }
+                {
                     const bool dropped = cut.nextElement > item.text.element;
                     if (dropped && line.empty()) {
+                        droppedHere = true;
                         break;
                     }
                     const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
@@ -326,9 +340,13 @@ int32_t TableRowLayout::endRow()
                         h = std::max(h, heights[moved]);
                     }
                     if (dropped) {
+                        droppedHere = true;
                         break;
                     }
                 }
+            }
+            if (droppedHere) {
+                break;
             }
             if (lineStart < 0) {
                 lineStart = item.element;

@@ -128,8 +128,9 @@ private:
 
     // The width each cell of the row set (or kNoWidth), fitted into the table (TableColumnFit), cell by cell.
     std::vector<int32_t> fittedCellWidths() const;
+    // The width each cell of the row takes in its real column (TableColumnFit::rowWidths), cell by cell.
+    std::vector<int32_t> placedCellWidths() const;
     void measureColumns();
-    int32_t columnWidth(int32_t column) const;
 
     int32_t m_readWidth = 0;
     int32_t m_tableWidth = 0; // the text width less the table's margins

@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FOUNDATION_TEXT_TABLECOLUMNFIT_H
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // How the widths a table's cells set fit their table. The engine's pagination and the page layout both fit them
@@ -31,6 +32,35 @@ public:
     // run past it and leave the other columns less than their minimal shares, the others unchanged.
     static std::vector<int32_t> fit(const std::vector<int32_t>& widths, const std::vector<int32_t>& spans,
                                     int32_t tableWidth);
+
+    // A row's own cell: its width fitted by fit() (0 or more) or kNoWidth, and the columns it spans (0 or 1 for
+    // one).
+    struct RowCell
+    {
+        int32_t width = kNoWidth;
+        int32_t columnSpan = 0;
+    };
+    // A cell of the row above as it stood in the grid: its first column, the columns it takes, its width, and
+    // whether it spans down into this row (then it stands there again before the cells of this row that follow
+    // it, as wide as it is).
+    struct AboveCell
+    {
+        int32_t column = 0;
+        int32_t columns = 1;
+        int32_t width = 0;
+        bool continues = false;
+    };
+
+    // The width each of a row's own `cells` takes in a table `tableWidth` wide whose grid columns are
+    // `columnWidths` (column -> width): each cell stands in its real column, after the cells spanning down from
+    // `above` into this row and the columns the cells before it span; a cell spanning columns takes their summed
+    // width (its own when they have none), another its set width, else its column's width. When the row's cells
+    // and the cells spanning down into it together run past the table (a later row's set width beside its other
+    // cells' columns, a cell spanning down beside them), the set widths are scaled down alike into what the others
+    // leave, and a cell that still reaches past the table's right edge ends there (nothing is left to a cell
+    // standing wholly past it). The engine's pagination and the page layout both place a row's cells with this.
+    static std::vector<int32_t> rowWidths(const std::vector<RowCell>& cells, const std::vector<AboveCell>& above,
+                                          const std::map<int32_t, int32_t>& columnWidths, int32_t tableWidth);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TABLECOLUMNFIT_H

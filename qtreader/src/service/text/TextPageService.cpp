@@ -1247,12 +1247,35 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         return 0;
     }
     const QPointer<TextTable> previousRow = table->rowIndex > 0 ? tableRows[table->rowIndex - 1] : nullptr;
-    const auto columnWidth = [this](int32_t column) {
-        const auto found = columnWidths.find(column);
-        return found == columnWidths.end() ? 0 : found->second;
-    };
-    // The row's own cell widths, fitted into the table as the columns were.
-    const std::vector<int32_t> ownWidths = fittedCellWidths(*row);
+    // The row's own cell widths, fitted into the table as the columns were, each cell in its real column after the
+    // cells spanning down into the row (TableColumnFit::rowWidths, as pagination places them).
+    std::vector<TableColumnFit::RowCell> rowCells;
+    {
+        const std::vector<int32_t> own = fittedCellWidths(*row);
+        std::size_t cell = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!isCellCode(controlCodeAt(*row, i))) {
+                continue;
+            }
+            const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
+            const QTTextStyle* cellStyle = !styleElement.isNull() && styleElement->getKind() == TextElement::kStyle
+                ? styleElement->getTextStyle().data()
+                : nullptr;
+            rowCells.push_back(TableColumnFit::RowCell {cell < own.size() ? own[cell] : TableColumnFit::kNoWidth,
+                                                        cellStyle != nullptr ? cellStyle->colspan : 0});
+            ++cell;
+        }
+    }
+    std::vector<TableColumnFit::AboveCell> above;
+    if (!previousRow.isNull()) {
+        for (const std::unique_ptr<TextTableCell>& each : previousRow->cells) {
+            const QPointer<TextTableCell> origin = each->origin;
+            above.push_back(
+                TableColumnFit::AboveCell {each->column, each->columns, each->width,
+                                           !origin.isNull() && table->rowIndex - origin->rowIndex < origin->rowspan});
+        }
+    }
+    const std::vector<int32_t> cellWidths = TableColumnFit::rowWidths(rowCells, above, columnWidths, tableWidth);
     std::size_t cellIndex = 0;
 
     TextTableCell* cell = nullptr; // the open cell
@@ -1435,21 +1458,12 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     ++i;
                 }
                 const QTTextStyle* cellStyle = cell->style.data();
-                const int32_t ownWidth = cellIndex < ownWidths.size() ? ownWidths[cellIndex] : TableColumnFit::kNoWidth;
-                ++cellIndex;
-                int32_t width = 0;
                 cell->column = column;
                 if (cellStyle != nullptr && cellStyle->colspan > 0) {
-                    const int32_t last = std::min(column + cellStyle->colspan - 1, columns - 1);
-                    for (int32_t spanned = column; spanned <= last; ++spanned) {
-                        width += columnWidth(spanned);
-                    }
-                    column = std::max(column, last);
+                    column = std::max(column, std::min(column + cellStyle->colspan - 1, columns - 1));
                 }
-                if (width == 0) {
-                    width = ownWidth != TableColumnFit::kNoWidth ? ownWidth : columnWidth(column);
-                }
-                cell->width = width;
+                cell->width = cellIndex < cellWidths.size() ? cellWidths[cellIndex] : 0;
+                ++cellIndex;
                 if (cellStyle != nullptr && cellStyle->rowspan > 0) {
                     cell->origin = cell;
                     cell->rowspan = cellStyle->rowspan;
@@ -1532,14 +1546,20 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         }
         const LineBreakRule::Item text
             = LineBreakRule::character(i, word->text, wide, width + (wide ? m_config.wordSpace : 0));
-        if (p + width > room) {
+        bool droppedHere = false;
+        while (p + width > room) {
             // The line breaks where a paragraph's would: it keeps its first areas, the rest move on to the next
-            // line (a blank that does not fit is dropped).
+            // line (a blank that does not fit is dropped). When the character does not fit after what moved on
+            // either, that line breaks again: a line never holds more than fits it, however it started.
             const LineBreakRule::Break cut = m_breakRule.breakBefore(ruleLine, text);
-            if (!cut.overflowStays) {
+            if (cut.overflowStays) {
+                break;
+            }
+            {
                 const bool dropped = cut.nextElement > i;
                 if (dropped && ruleLine.empty()) {
-                    continue;
+                    droppedHere = true;
+                    break;
                 }
                 const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
                 const int32_t keptHeight
@@ -1569,9 +1589,13 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 }
                 lineStart = movedText.empty() ? -1 : movedText.front().element;
                 if (dropped) {
-                    continue;
+                    droppedHere = true;
+                    break;
                 }
             }
+        }
+        if (droppedHere) {
+            continue;
         }
         if (!shownInPart(i)) {
             // A word of another part of a row cut over pages: it takes its room, but gets no area.

@@ -1,6 +1,7 @@
 #include "engine/formats/pagination/TableRowLayout.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,27 @@ TEST_F(TableRowLayoutTest, CellLinesBreakWhereAParagraphsLineWouldBreak)
         m_layout.addCharacter(24, 24, true, i == 7 ? "\xE3\x80\x82" : kanji);
     }
     EXPECT_EQ(m_layout.endRow(), 2 * (kPad + 24) + 24 + kExtra) << "six, then seven, then one";
+}
+
+TEST_F(TableRowLayoutTest, ALineBreaksAgainWhenWhatMovesOnLeavesNoRoomForTheCharacterThatDidNotFit)
+{
+    // Three columns of 66 px, room up to 61 px: "i bcdW" fills the first line (5 + 2 + 2 + 30 + 20 = 59 px), "X"
+    // does not fit, "bcdW" moves on after the blank and leaves 55 px on the second line: "X" does not fit there
+    // either, so it starts a third line rather than run past the cell.
+    m_layout.startRow();
+    m_layout.markContent();
+    m_layout.startCell();
+    m_layout.setCellStyle(TableRowLayout::CellStyle());
+    const std::pair<const char*, int32_t> characters[]
+        = {{"i", 2}, {" ", 2}, {"b", 10}, {"c", 10}, {"d", 10}, {"W", 20}, {"X", 10}};
+    for (const auto& [text, width] : characters) {
+        m_layout.addCharacter(width, 18, false, text);
+    }
+    cell("");
+    cell("");
+    EXPECT_EQ(m_layout.endRow(), 2 * (kPad + 18) + 18 + kExtra);
+    ASSERT_EQ(m_layout.cellLines().size(), 3u);
+    EXPECT_EQ(m_layout.cellLines()[0].size(), 3u);
 }
 
 TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)

@@ -1,6 +1,7 @@
 #include "engine/foundation/text/TableColumnFit.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,47 @@ TEST(TableColumnFitTest, CellsAsWideAsTheTableInEveryColumnAddUpToNoOverflow)
     EXPECT_LE(sum, width);
     EXPECT_EQ(TableColumnFit::minimalShare(600, 3), 100);
     EXPECT_EQ(TableColumnFit::minimalShare(600, 0), 0);
+}
+
+TEST(TableColumnFitTest, ARowsCellsStandInTheirRealColumnsAndNeverRunPastTheTable)
+{
+    using Cell = TableColumnFit::RowCell;
+    using Above = TableColumnFit::AboveCell;
+    const std::map<int32_t, int32_t> three {{0, 200}, {1, 200}, {2, 200}};
+    const struct
+    {
+        const char* what;
+        std::vector<Cell> cells;
+        std::vector<Above> above;
+        std::vector<int32_t> widths;
+    } cases[] = {
+        {"the columns' widths", {{kNo, 0}, {kNo, 0}, {kNo, 0}}, {}, {200, 200, 200}},
+        {"a set width that fits beside the other columns", {{100, 0}, {kNo, 0}, {kNo, 0}}, {}, {100, 200, 200}},
+        // 480 beside two columns of 200: the set width takes what they leave.
+        {"a set width past what the other columns leave", {{480, 0}, {kNo, 0}, {kNo, 0}}, {}, {200, 200, 200}},
+        {"two set widths past it share it", {{300, 0}, {100, 0}, {kNo, 0}}, {}, {300, 100, 200}},
+        {"two set widths past it share it alike", {{450, 0}, {150, 0}, {kNo, 0}}, {}, {300, 100, 200}},
+        {"a cell spanning columns takes them", {{kNo, 2}, {kNo, 0}}, {}, {400, 200}},
+        {"a spanning cell's own width does not count", {{500, 2}, {kNo, 0}}, {}, {400, 200}},
+        // A cell spanning down into the row stands in column 0: the row's cells stand in columns 1 and 2.
+        {"a cell spanning down shifts the row's cells",
+         {{360, 0}, {kNo, 0}},
+         {{0, 1, 200, true}, {1, 1, 200, false}, {2, 1, 200, false}},
+         {200, 200}},
+        {"a cell spanning down from a wide cell",
+         {{kNo, 0}, {kNo, 0}},
+         {{0, 1, 500, true}, {1, 1, 200, false}},
+         {100, 0}},
+        {"a cell past the columns ends at the table's edge",
+         {{kNo, 0}, {kNo, 0}, {kNo, 0}, {300, 0}},
+         {},
+         {200, 200, 200, 0}},
+        {"a cell past the columns that fits", {{kNo, 0}, {kNo, 0}, {kNo, 0}, {0, 0}}, {}, {200, 200, 200, 0}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(TableColumnFit::rowWidths(test.cells, test.above, three, 600), test.widths);
+    }
 }
 
 } // namespace

@@ -1577,6 +1577,13 @@ std::string oddTableBody(const std::string& name)
          "<ol><li>@<table><tr><td style=\"width: 99999999999%\">@</td><td>@<table><tr><td>@</td><td>@</td></tr>"
          "</table>@</td><td width=\"99999999999%\">@</td><td style=\"width: 99999999999em\">@</td></tr></table>@"
          "</li></ol>"},
+        // Later rows setting widths beside the columns of their other cells (in CSS and by width attributes, beside
+        // a cell spanning columns, a cell standing past the first row's columns): no row runs past the table.
+        {"laterRows",
+         "<table><tr><td>@</td><td>@</td></tr><tr><td width=\"80%\">@ @</td><td>@</td></tr></table><table><tr>"
+         "<td>@</td><td>@</td><td>@</td></tr><tr><td>@</td><td style=\"width: 60%\">@ @ @</td><td>@</td></tr><tr>"
+         "<td colspan=\"2\">@</td><td width=\"70%\">@ @</td></tr><tr><td>@</td><td>@</td><td>@</td>"
+         "<td width=\"30%\">@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -1934,6 +1941,7 @@ std::vector<OddTableCase> oddTableCases()
                            "percentOver",
                            "percentScaled",
                            "widthHuge",
+                           "laterRows",
                            "listLong",
                            "styledLong",
                            "manyTables",
