@@ -608,6 +608,12 @@ bool BookParser::showsOnPage() const
     return start == m_pageMap->pages.end() || Position(blockIndex, m_shownParagraph, m_shownElement) > start->second;
 }
 
+bool BookParser::lineShows(std::size_t items) const
+{
+    return std::any_of(m_lineItems.begin(), m_lineItems.begin() + static_cast<std::ptrdiff_t>(items),
+                       [](const LineBreakRule::Item& item) { return (item.flags & LineBreakRule::kBlank) == 0; });
+}
+
 void BookParser::markShown()
 {
     m_shownParagraph = paragraphIndex;
@@ -821,6 +827,17 @@ void BookParser::newPage()
     recordPageStart();
 }
 
+void BookParser::newPageUnlessBlank()
+{
+    if (showsOnPage()) {
+        newPage();
+        return;
+    }
+    const int32_t page = pageIndex;
+    nextPage();
+    pageIndex = page; // the page keeps its start
+}
+
 int32_t BookParser::newLine(int32_t height)
 {
     traceLine("newLine");
@@ -839,7 +856,7 @@ void BookParser::reserveLine(int32_t size)
     lineFontSize = std::max(size, paragraphFontSize);
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
-        newPage();
+        newPageUnlessBlank();
         pageTopHeight = currentOverplusHeight;
     }
     m_lineOpensPage = currentOverplusHeight + m_marginBeforeLine >= m_config.readHeight;
@@ -1058,6 +1075,9 @@ void BookParser::addData(const std::string& text)
         }
         while (pos < length) {
             if (isLineEnd(text[pos])) {
+                if (lineShows(m_lineItems.size())) {
+                    markShown(); // (the line ends on the page being filled)
+                }
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
                     newBreakLine(fontSize);
@@ -1197,6 +1217,9 @@ void BookParser::addData(const std::string& text)
             }
             elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
             wrapLineStart = cut.nextElement;
+            if (cut.overflowStays || lineShows(cut.kept)) {
+                markShown(); // (the line ends on the page being filled)
+            }
             newLine(0);
             for (const LineBreakRule::Item& moved : carried) {
                 m_lineItems.push_back(moved);
@@ -1216,7 +1239,9 @@ void BookParser::addData(const std::string& text)
             break;
         }
         if (!lineEnded || start >= length) {
-            markShown();
+            if (lineShows(m_lineItems.size())) {
+                markShown(); // (a line that holds nothing, or only blanks, after a wrap or a line end shows nothing)
+            }
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
             m_pieceItemBytes.clear();
             return;
@@ -1347,7 +1372,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         // stays for its last line.
         const int32_t top = marginTop;
         const int32_t bottom = marginBottom;
-        newPage();
+        newPageUnlessBlank();
         marginTop = top;
         marginBottom = bottom;
         taken = freshPageTop();

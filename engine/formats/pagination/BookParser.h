@@ -185,6 +185,11 @@ private:
     void recordPageStart();
     // nextPage() followed by recordPageStart().
     void newPage();
+    // newPage(), unless nothing shows on the page being filled yet (only empty lines of line breaks, paragraphs
+    // that show nothing, margins): a new page would leave it blank, so what stands on it gives its room back and
+    // the page is filled again from its top. The page layout sets such lines, which show nothing, above the page's
+    // first line that shows when they would overfill the page.
+    void newPageUnlessBlank();
     int32_t newLine(int32_t height);
     // A new line after a line end: as high as `size` (the text size in force), or the paragraph's text when larger.
     void newBreakLine(int32_t size);
@@ -199,6 +204,8 @@ private:
     void markShown();
     // Whether something the block shows stands on the current page.
     bool showsOnPage() const;
+    // Whether the first `items` items of the line show something (are not all blanks).
+    bool lineShows(std::size_t items) const;
     // The room of a line of the current paragraph: the text width less its margins and paddings.
     int32_t lineWidth() const;
     void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);

@@ -2235,11 +2235,28 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (shown > 0 && lines[shown - 1]->table == nullptr) {
         below += m_config.lineSpace + lines[shown - 1]->marginBottom;
     }
-    const int32_t diff = m_config.readHeight - (page->usedHeight - below);
+    int32_t diff = m_config.readHeight - (page->usedHeight - below);
+    // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
+    // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
+    // them did not fit after them, rather than leave a page that shows nothing. They stand at the page's top.
+    std::size_t first = 0;
+    if (diff < 0) {
+        int32_t above = 0;
+        while (first < shown && !hasAreas(*lines[first]) && lines[first]->table == nullptr
+               && !lines[first]->horizontalRule) {
+            above += lines[first]->height + m_config.lineSpace;
+            ++first;
+        }
+        if (first == shown) {
+            first = 0; // the page shows nothing at all
+        } else {
+            diff += above;
+        }
+    }
     int32_t remainder = 0;
     // Only the spacing above the last line that shows something can bring it up.
     int32_t ordinary = 0;
-    for (std::size_t i = 0; i < shown; ++i) {
+    for (std::size_t i = first; i < shown; ++i) {
         ordinary += lines[i]->table == nullptr ? 1 : 0;
     }
     if (diff < 0 && ordinary >= 2) {
@@ -2253,6 +2270,9 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         const bool row = line->table != nullptr;
         line->top = (!hasAreas(*line) && !row && !line->hardBreak) ? y + kEmptyLineDrop : y;
         line->height += line->top; // from now on the line's bottom y
+        if (i < first) {
+            continue; // it takes no room
+        }
         y = line->height;
         if (!row) {
             y += spacing;
