@@ -614,6 +614,15 @@ bool BookParser::lineShows(std::size_t items) const
                        [](const LineBreakRule::Item& item) { return (item.flags & LineBreakRule::kBlank) == 0; });
 }
 
+void BookParser::noteLine(std::size_t items)
+{
+    if (lineShows(items)) {
+        markShown();
+    } else if (items > 0) {
+        m_pageHoldsBlanks = true;
+    }
+}
+
 void BookParser::markShown()
 {
     m_shownParagraph = paragraphIndex;
@@ -801,6 +810,7 @@ void BookParser::nextPage()
     m_rowSpacing = 0;
     m_pictureLineExtra = 0;
     m_nullBreakHeight = 0;
+    m_pageHoldsBlanks = false;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -829,7 +839,7 @@ void BookParser::newPage()
 
 void BookParser::newPageUnlessBlank()
 {
-    if (showsOnPage()) {
+    if (showsOnPage() || m_pageHoldsBlanks) {
         newPage();
         return;
     }
@@ -1075,9 +1085,7 @@ void BookParser::addData(const std::string& text)
         }
         while (pos < length) {
             if (isLineEnd(text[pos])) {
-                if (lineShows(m_lineItems.size())) {
-                    markShown(); // (the line ends on the page being filled)
-                }
+                noteLine(m_lineItems.size()); // (the line ends on the page being filled)
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
                     newBreakLine(fontSize);
@@ -1217,8 +1225,10 @@ void BookParser::addData(const std::string& text)
             }
             elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
             wrapLineStart = cut.nextElement;
-            if (cut.overflowStays || lineShows(cut.kept)) {
+            if (cut.overflowStays) {
                 markShown(); // (the line ends on the page being filled)
+            } else {
+                noteLine(cut.kept);
             }
             newLine(0);
             for (const LineBreakRule::Item& moved : carried) {
@@ -1239,9 +1249,8 @@ void BookParser::addData(const std::string& text)
             break;
         }
         if (!lineEnded || start >= length) {
-            if (lineShows(m_lineItems.size())) {
-                markShown(); // (a line that holds nothing, or only blanks, after a wrap or a line end shows nothing)
-            }
+            // (a line that holds nothing, or only blanks, after a wrap or a line end shows nothing)
+            noteLine(m_lineItems.size());
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
             m_pieceItemBytes.clear();
             return;
