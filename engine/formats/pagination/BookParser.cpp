@@ -608,6 +608,21 @@ bool BookParser::showsOnPage() const
     return start == m_pageMap->pages.end() || Position(blockIndex, m_shownParagraph, m_shownElement) > start->second;
 }
 
+bool BookParser::lineShows(std::size_t items) const
+{
+    return std::any_of(m_lineItems.begin(), m_lineItems.begin() + static_cast<std::ptrdiff_t>(items),
+                       [](const LineBreakRule::Item& item) { return (item.flags & LineBreakRule::kBlank) == 0; });
+}
+
+void BookParser::noteLine(std::size_t items)
+{
+    if (lineShows(items)) {
+        markShown();
+    } else if (items > 0) {
+        m_pageHoldsBlanks = true;
+    }
+}
+
 void BookParser::markShown()
 {
     m_shownParagraph = paragraphIndex;
@@ -795,6 +810,7 @@ void BookParser::nextPage()
     m_rowSpacing = 0;
     m_pictureLineExtra = 0;
     m_nullBreakHeight = 0;
+    m_pageHoldsBlanks = false;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -821,6 +837,17 @@ void BookParser::newPage()
     recordPageStart();
 }
 
+void BookParser::newPageUnlessBlank()
+{
+    if (showsOnPage() || m_pageHoldsBlanks) {
+        newPage();
+        return;
+    }
+    const int32_t page = pageIndex;
+    nextPage();
+    pageIndex = page; // the page keeps its start
+}
+
 int32_t BookParser::newLine(int32_t height)
 {
     traceLine("newLine");
@@ -839,7 +866,7 @@ void BookParser::reserveLine(int32_t size)
     lineFontSize = std::max(size, paragraphFontSize);
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
-        newPage();
+        newPageUnlessBlank();
         pageTopHeight = currentOverplusHeight;
     }
     m_lineOpensPage = currentOverplusHeight + m_marginBeforeLine >= m_config.readHeight;
@@ -1064,6 +1091,7 @@ void BookParser::addData(const std::string& text)
                 }
             }
             if (isLineEnd(text[pos])) {
+                noteLine(m_lineItems.size()); // (the line ends on the page being filled)
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
                     newBreakLine(fontSize);
@@ -1203,6 +1231,11 @@ void BookParser::addData(const std::string& text)
             }
             elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
             wrapLineStart = cut.nextElement;
+            if (cut.overflowStays) {
+                markShown(); // (the line ends on the page being filled)
+            } else {
+                noteLine(cut.kept);
+            }
             newLine(0);
             for (const LineBreakRule::Item& moved : carried) {
                 m_lineItems.push_back(moved);
@@ -1222,7 +1255,8 @@ void BookParser::addData(const std::string& text)
             break;
         }
         if (!lineEnded || start >= length) {
-            markShown();
+            // (a line that holds nothing, or only blanks, after a wrap or a line end shows nothing)
+            noteLine(m_lineItems.size());
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
             m_pieceItemBytes.clear();
             return;
@@ -1457,7 +1491,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         // stays for its last line.
         const int32_t top = marginTop;
         const int32_t bottom = marginBottom;
-        newPage();
+        newPageUnlessBlank();
         marginTop = top;
         marginBottom = bottom;
         taken = freshPageTop();

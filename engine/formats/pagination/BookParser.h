@@ -190,6 +190,11 @@ private:
     void recordPageStart();
     // nextPage() followed by recordPageStart().
     void newPage();
+    // newPage(), unless nothing shows on the page being filled yet (only empty lines of line breaks, paragraphs
+    // that show nothing, margins; no blanks): a new page would leave it blank, so what stands on it gives its room
+    // back and the page is filled again from its top. The page layout sets such lines, which show nothing, above the
+    // page's first line that shows when they would overfill the page.
+    void newPageUnlessBlank();
     int32_t newLine(int32_t height);
     // A new line after a line end: as high as `size` (the text size in force), or the paragraph's text when larger.
     void newBreakLine(int32_t size);
@@ -202,8 +207,13 @@ private:
     void raiseLine(int32_t size, int32_t pageStart);
     // Notes that the block shows what stands before the current element.
     void markShown();
+    // Notes what the first `items` items of the current line put on the page: markShown() when they show
+    // something, else blanks when there are any.
+    void noteLine(std::size_t items);
     // Whether something the block shows stands on the current page.
     bool showsOnPage() const;
+    // Whether the first `items` items of the line show something (are not all blanks).
+    bool lineShows(std::size_t items) const;
     // The room of a line of the current paragraph: the text width less its margins and paddings.
     int32_t lineWidth() const;
     void pushCharHistory(std::size_t position, std::size_t size, int32_t charClass);
@@ -280,6 +290,9 @@ private:
     int32_t firstLineHeight = 0;
     int32_t nullParagraphMargin = 0; // the top margin the current paragraph took while it holds nothing
     int32_t m_nullBreakHeight = 0; // the lines its line breaks took on this page while it holds nothing
+    // The page holds lines of blanks (a paragraph of a no-break space, say): they show nothing but are laid out
+    // as blanks that take room, so the page no longer gives its room back (newPageUnlessBlank()).
+    bool m_pageHoldsBlanks = false;
     bool isNullParagraph = false;
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;

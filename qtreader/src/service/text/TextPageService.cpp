@@ -2259,11 +2259,42 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (shown > 0 && lines[shown - 1]->table == nullptr) {
         below += m_config.lineSpace + lines[shown - 1]->marginBottom;
     }
-    const int32_t diff = m_config.readHeight - (page->usedHeight - below);
+    int32_t diff = m_config.readHeight - (page->usedHeight - below);
+    // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
+    // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
+    // them did not fit after them, rather than leave a page that shows nothing. They stand above that line, one
+    // above the other at the reader's line spacing, outside the page's room (none overlaps a line that shows).
+    // As many of them as the page needs give their room back, from the first on (pagination gave back the room of
+    // those above the line that did not fit; the lines after that took room again). The page needs room for all
+    // its lines but the empty one a paragraph's last line break opens: pagination counts the line a break ends,
+    // also one that shows nothing, where it ends the page.
+    std::size_t hanging = lines.size();
+    int32_t belowHanging = 0;
+    while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
+           && lines[hanging - 1]->table == nullptr && !lines[hanging - 1]->horizontalRule) {
+        belowHanging += lines[hanging - 1]->height + m_config.lineSpace;
+        --hanging;
+    }
+    if (hanging > 0 && lines[hanging - 1]->table == nullptr) {
+        belowHanging += m_config.lineSpace + lines[hanging - 1]->marginBottom;
+    }
+    const int32_t need = m_config.readHeight - (page->usedHeight - belowHanging);
+    std::size_t first = 0;
+    int32_t above = 0;
+    while (need + above < 0 && first < shown && !hasAreas(*lines[first]) && lines[first]->table == nullptr
+           && !lines[first]->horizontalRule) {
+        above += lines[first]->height + m_config.lineSpace;
+        ++first;
+    }
+    if (first == shown) {
+        first = 0; // the page shows nothing at all
+    } else {
+        diff += above;
+    }
     int32_t remainder = 0;
     // Only the spacing above the last line that shows something can bring it up.
     int32_t ordinary = 0;
-    for (std::size_t i = 0; i < shown; ++i) {
+    for (std::size_t i = first; i < shown; ++i) {
         ordinary += lines[i]->table == nullptr ? 1 : 0;
     }
     if (diff < 0 && ordinary >= 2) {
@@ -2277,6 +2308,9 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         const bool row = line->table != nullptr;
         line->top = (!hasAreas(*line) && !row && !line->hardBreak) ? y + kEmptyLineDrop : y;
         line->height += line->top; // from now on the line's bottom y
+        if (i < first) {
+            continue; // it takes no room
+        }
         y = line->height;
         if (!row) {
             y += spacing;
@@ -2297,6 +2331,14 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
             continue; // rows of a table touch
         }
         y += next->hardBreak ? kRowToBreakSpace : spacing;
+    }
+    int32_t bottom = first < lines.size() ? lines[first]->top - m_config.lineSpace : 0;
+    for (std::size_t i = first; i-- > 0;) {
+        TextLine* line = lines[i];
+        const int32_t own = line->height - line->top;
+        line->height = bottom;
+        line->top = bottom - own;
+        bottom = line->top - m_config.lineSpace;
     }
 }
 

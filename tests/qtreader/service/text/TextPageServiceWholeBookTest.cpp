@@ -944,6 +944,50 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
 // kusamakura-preview.epub is left out: it has no content file, so it never paginates.
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(typesetCases()), typesetCaseName);
 
+// Pages a line or two high: a line that shows nothing (a line break's, an empty paragraph's, a preformatted block's
+// first line) fills a page alone. Every page of a book between its first and its last shows something, unless it
+// is the one page of a content file that shows nothing.
+class TextPageServiceLowPageBookTest : public TextPageServiceTypesetTest
+{
+};
+
+TEST_P(TextPageServiceLowPageBookTest, NoPageBetweenTheFirstAndTheLastShowsNothing)
+{
+    const TypesetCase& test = GetParam();
+    const int32_t mode = test.pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    for (int32_t page = 1 + test.part * mode; page <= pages; page += test.parts * mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readBlank(page, spread.leftPage);
+        ++m_readPages;
+        if (mode == 2 && page < pages) {
+            readBlank(page + 1, spread.rightPage);
+            ++m_readPages;
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
+}
+
+std::vector<TypesetCase> lowPageCases()
+{
+    std::vector<TypesetCase> cases;
+    for (const int32_t mode : {1, 2}) {
+        for (const int32_t textSize : {0, 30}) {
+            cases.push_back({"epub/internallinks.epub", mode, 0, 1, "", {QSize(200, 150), textSize, 0}});
+            for (int32_t part = 0; part < 2; ++part) {
+                cases.push_back({"epub/israelsailing.epub", mode, part, 2, "", {QSize(200, 150), textSize, 0}});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceLowPageBookTest, ::testing::ValuesIn(lowPageCases()), typesetCaseName);
+
 // A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
 // page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
 // every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
