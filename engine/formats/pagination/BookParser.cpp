@@ -1188,13 +1188,16 @@ void BookParser::addData(const std::string& text)
 
             // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
-            LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems, item);
+            // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
+            LineBreakRule::Break cut
+                = m_breakRule.breakBefore(m_lineItems, item, -currentOverplusWidth <= m_config.leftRightSpace);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
             int32_t breakElement = elementIndex;
             std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
             int32_t leadingBlanks = -1; // the blanks that end the piece and open the next line; -1: a character
             if (cut.overflowStays || cut.nextElement > item.element) {
-                // The character stays alone on its line, or it is a blank the break drops. A line that wraps never
+                // The character stays alone on its line (or hangs past the end of it), or it is a blank the break
+                // drops. A line that wraps never
                 // starts with a blank: the blanks right after (kept spaces of preformatted text, a no-break space
                 // before a space, the blank after a character wider than the line) are dropped with the break when
                 // a character follows them, so that the next line starts with that character, as the page layout

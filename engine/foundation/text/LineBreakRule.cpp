@@ -96,7 +96,8 @@ bool LineBreakRule::mayNotEndLine(const Item& item) const
     return contains(m_noLineEnd, item.codePoint);
 }
 
-LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, const Item& overflowing) const
+LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, const Item& overflowing,
+                                                bool hangFits) const
 {
     Break result;
     const std::size_t count = line.size();
@@ -130,13 +131,23 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     // No place to break: a word longer than the line is cut. A mark that ends words ("." after a heading's last
     // word) takes the character before it along rather than start the next line alone.
     if ((overflowing.flags & kWordEnd) != 0 || mayNotStartLine(overflowing)) {
+        // A closing mark may hang past the line's end where the page still holds it.
+        const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
         for (std::size_t kept = count - 1; kept > 0; --kept) {
             const Item& next = line[kept];
-            if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)) {
+            if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
+                && !(mayHang && mayNotEndLine(line[kept - 1]))) {
                 result.kept = kept;
                 result.nextElement = next.element;
                 return result;
             }
+        }
+        // Nothing before it can go along without breaking the rule elsewhere (the line holds one character, or
+        // only marks after its first, or an opening mark and what it opens): the mark hangs rather than start the
+        // next line.
+        if (mayHang) {
+            result.overflowStays = true;
+            result.nextElement = overflowing.element + 1;
         }
     }
     return result;

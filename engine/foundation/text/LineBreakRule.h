@@ -23,8 +23,11 @@
 //     character it opens. A separator between two digits (the "," of "100,000", the "." of "3.15") is no word end;
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
-//     with it instead (a word longer than the line is cut before its last letter, not before its full stop).
-// No character that stays crosses the line's end: nothing hangs beyond it.
+//     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
+//   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
+//     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
+//     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,
+//     and only that one character: the next line starts after it. When it would not fit, it starts the next line.
 //
 // Thread-safety: immutable after construction; any thread may use it.
 class LineBreakRule
@@ -48,7 +51,9 @@ public:
     {
         std::size_t kept = 0; // items that stay on the line (the first `kept`)
         int32_t nextElement = 0; // the element the next line starts with
-        bool overflowStays = false; // the overflowing character stays on this line (an empty line)
+        // The overflowing character stays on this line: alone on an empty line, or hanging past the end of a line
+        // that holds something (`kept` is then the whole line).
+        bool overflowStays = false;
     };
 
     // No characters are barred from either end of a line.
@@ -92,8 +97,10 @@ public:
     // The code point of the first character of `utf8`; 0 for an empty or malformed text.
     static uint32_t codePointOf(std::string_view utf8);
 
-    // Where the line `line` breaks when `overflowing` does not fit after it.
-    Break breakBefore(const std::vector<Item>& line, const Item& overflowing) const;
+    // Where the line `line` breaks when `overflowing` does not fit after it. `hangFits`: left on this line,
+    // `overflowing` would still lie within the page (the margin past the line's end holds it), so that it may hang
+    // there when nothing else keeps it from starting a line.
+    Break breakBefore(const std::vector<Item>& line, const Item& overflowing, bool hangFits = false) const;
 
     bool mayNotStartLine(const Item& item) const;
     bool mayNotEndLine(const Item& item) const;

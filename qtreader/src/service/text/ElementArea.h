@@ -53,6 +53,9 @@ public:
     QPointer<TextElement> element;
     bool wide = false; // a wide (CJK) character
     bool latinFace = false; // a word set in the Latin face of the reading pair (ScriptFaceRule)
+    // A closing mark that hangs past the end of its line (into the page's margin) because nothing else kept it
+    // from starting the next one: it follows the line's last character and takes no part in its alignment.
+    bool hanging = false;
     // A word measured after the character before it: the kerning between the two (negative when the font tucks
     // them together, positive when it sets them apart), which moves its glyph that much to the left (right) of
     // `left`, so that the room the kerning takes stands between the two glyphs.

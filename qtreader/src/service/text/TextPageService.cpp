@@ -673,7 +673,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (x + width > rightLimit && hasAreas(*line)) {
             line->justified = true;
             line->wideCount = wideCount;
-            next = breakLine(line.get(), paragraph, word, e, x, width, &previous);
+            // (As pagination decides it: a closing mark may hang into the page's margin when the margin holds it.)
+            next = breakLine(line.get(), paragraph, word, e, x, width,
+                             x + width - rightLimit <= m_config.leftRightSpace, &previous);
             break;
         }
         auto* area = new ElementArea;
@@ -877,7 +879,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
 }
 
 int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,
-                                   int32_t x, int32_t width, QPointer<ElementArea>* previous)
+                                   int32_t x, int32_t width, bool hangFits, QPointer<ElementArea>* previous)
 {
     const std::vector<ElementArea*> live = liveAreas(*line);
     std::vector<LineBreakRule::Item> items;
@@ -888,12 +890,15 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
                                           : LineBreakRule::picture(area->getElementIndex()));
     }
     const bool wide = word->charClass == TextWordElement::kWideChar;
-    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide));
+    const LineBreakRule::Break cut
+        = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide), hangFits);
     if (cut.overflowStays) {
-        // Wider than the whole line: it stays, alone, so that the layout advances as pagination does.
+        // Wider than the whole line: it stays, alone, so that the layout advances as pagination does. Or a closing
+        // mark with nothing before it that could go along: it hangs past the line's end.
         auto* area = new ElementArea;
         area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
         area->wide = wide;
+        area->hanging = !live.empty();
         line->textElementAreaList.emplace_back(area);
         registerArea(area);
         link(*previous, area);
@@ -2140,6 +2145,11 @@ void TextPageService::handleAlignment(TextLine* line)
     // the paragraph's margins and paddings leave: a first-line indent does not count.
     const std::vector<ElementArea*> areas = liveAreas(*line);
     std::size_t shown = areas.size();
+    // A mark hanging past the line's end stays past it: the line is aligned without it.
+    const ElementArea* hanging = shown > 1 && areas.back()->hanging ? areas.back() : nullptr;
+    if (hanging != nullptr) {
+        --shown;
+    }
     while (shown > 0 && wordOf(*areas[shown - 1]) != nullptr && !areas[shown - 1]->wide
            && wordOf(*areas[shown - 1])->text == " ") {
         --shown;
@@ -2155,8 +2165,12 @@ void TextPageService::handleAlignment(TextLine* line)
         - positiveLengthToPixel(style.paddingRight, base);
     const int32_t left = areas.front()->left;
     const int32_t right = areas[shown - 1]->right;
-    const int32_t shift
+    int32_t shift
         = style.textAlign == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
+    if (hanging != nullptr) {
+        // ... and no further right than the page's margin holds the mark.
+        shift = std::min(shift, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0));
+    }
     if (shift == 0) {
         return;
     }
@@ -2171,7 +2185,13 @@ void TextPageService::handleWordSpace(TextLine* line)
     if (line == nullptr) {
         return;
     }
-    const std::vector<ElementArea*> areas = liveAreas(*line);
+    std::vector<ElementArea*> areas = liveAreas(*line);
+    // A mark hanging past the line's end stays past it: the line is stretched without it, and the mark follows its
+    // last character.
+    ElementArea* hanging = areas.size() > 1 && areas.back()->hanging ? areas.back() : nullptr;
+    if (hanging != nullptr) {
+        areas.pop_back();
+    }
     if (areas.size() <= 1) {
         if (m_debug) {
             log(tag + QStringLiteral("size <= 1"));
@@ -2213,6 +2233,7 @@ void TextPageService::handleWordSpace(TextLine* line)
     const int32_t extra = std::abs(remainder);
     int32_t shift = 0;
     int32_t opened = 0; // the gaps opened so far that took a pixel of the remainder
+    int32_t applied = 0; // the shift of the last area with ink
     const auto open = [&]() {
         shift += each;
         opened = std::min(opened + 1, extra);
@@ -2228,10 +2249,16 @@ void TextPageService::handleWordSpace(TextLine* line)
         if (isBlank(area)) {
             open();
         }
-        shiftArea(area, remainder >= 0 ? shift + opened : shift - opened);
+        applied = remainder >= 0 ? shift + opened : shift - opened;
+        shiftArea(area, applied);
         if (area->wide) {
             open();
         }
+    }
+    if (hanging != nullptr) {
+        // The mark moves with the last character, no further than the page's margin holds it.
+        shiftArea(hanging,
+                  std::min(applied, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0)));
     }
 }
 

@@ -178,10 +178,11 @@ public:
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
     // taken off this one and out of the spread's area map; a word that does not fit even on an empty line is
-    // placed there at `x` all the same, chained after *previous. Returns where the next line starts; a line
+    // placed there at `x` all the same, chained after *previous, and so is a closing mark the rule lets hang past
+    // the line's end (`hangFits`: the page's margin holds it there). Returns where the next line starts; a line
     // break standing there is skipped.
     int32_t breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e, int32_t x,
-                      int32_t width, QPointer<ElementArea>* previous);
+                      int32_t width, bool hangFits, QPointer<ElementArea>* previous);
 
     // The style of the paragraph's element 1; null (and logged) when the paragraph has fewer than two elements,
     // null when element 1 has no style.

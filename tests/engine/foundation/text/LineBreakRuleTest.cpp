@@ -49,6 +49,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         std::string overflowing;
         std::string kept; // what stays on the line
         bool overflowStays;
+        bool hangFits = true; // the page holds the overflowing character past the line's end
     } cases[] = {
         {"a word moves whole after the blank", "against your coming", "s", "against your ", false},
         {"a line ending with a comma and a blank keeps both", "Michael, and Raphael, ", "c", "Michael, and Raphael, ",
@@ -71,13 +72,21 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a comma before a digit after a word still ends the word", "items,", "2", "items,", false},
         {"a full stop takes the last letter of a word longer than the line along", "Chapter", ".", "Chapte", false},
         {"a comma too", "1000", ",", "100", false},
+        // A narrow page or large text: a line holds one CJK character. A closing mark hangs past its end rather
+        // than start the next line, as long as the page holds it there; only then does it start the next line.
+        {"a closing mark after a line's only character hangs", "中", "。", "中", true},
+        {"a closing mark starts the next line where the page would not hold it", "中", "。", "中", false, false},
+        {"a closing mark after a mark that closed the only character hangs", "中。", "”", "中。", true},
+        {"an opening mark keeps what it opens and the closing mark hangs", "「中", "。", "「中", true},
+        {"without room to hang, the opening mark is left behind", "「中", "。", "「", false, false},
+        {"a character that may begin a line never hangs", "中", "中", "中", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         const std::vector<LineBreakRule::Item> line = itemsOf(test.line);
         const LineBreakRule::Item overflowing = LineBreakRule::character(
             2 + static_cast<int32_t>(line.size()), test.overflowing, UnicodeUtil::isWideCharacter(test.overflowing));
-        const LineBreakRule::Break cut = rule.breakBefore(line, overflowing);
+        const LineBreakRule::Break cut = rule.breakBefore(line, overflowing, test.hangFits);
         EXPECT_EQ(firstCharacters(test.line, cut.kept), test.kept);
         EXPECT_EQ(cut.overflowStays, test.overflowStays);
         // The next line starts with the first character that left the line; a dropped blank, and a character

@@ -214,6 +214,7 @@ struct TypesetCase
     int32_t parts;
     const char* family = ""; // the reader's font; empty: the application font
     ReaderGeometry geometry = {};
+    std::size_t bytes = 0; // when not 0: only the (TXT) book's first bytes, cut where a character ends
 };
 
 // The reader's font when none is chosen: a CJK face.
@@ -231,6 +232,9 @@ void PrintTo(const TypesetCase& test, std::ostream* out)
     }
     if (test.geometry.lineSpace > 0) {
         *out << " with line spacing " << test.geometry.lineSpace;
+    }
+    if (test.bytes > 0) {
+        *out << ", its first " << test.bytes << " bytes";
     }
 }
 
@@ -311,6 +315,12 @@ std::vector<TypesetCase> typesetCases()
     // Pages lower than one line, and columns narrower than most letters (thousands of one-line pages, whose
     // pagination alone takes seconds): one page in eight, in one page mode.
     cases.push_back({"epub/wasteland.epub", 1, 0, 8, "", {QSize(200, 150), 0, 0}});
+    // Lines that hold one CJK character (a narrow page in large text): a closing mark after it hangs past the line's
+    // end, within the page, rather than start the next line.
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({"txt/sanguo-utf8.txt", mode, 0, 1, kDefaultReadingFace, {QSize(200, 150), 60, 0}, 1500});
+        cases.push_back({"txt/sanguo-utf8.txt", mode, 0, 1, kDefaultReadingFace, {QSize(200, 300), 60, 0}, 1500});
+    }
     return cases;
 }
 
@@ -338,6 +348,9 @@ std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
     }
     if (geometry.lineSpace > 0) {
         name += "_spacing" + std::to_string(geometry.lineSpace);
+    }
+    if (info.param.bytes > 0) {
+        name += "_first" + std::to_string(info.param.bytes) + "bytes";
     }
     return name;
 }
@@ -516,10 +529,24 @@ protected:
 
     void SetUp() override
     {
-        openBook(m_folder.copyTestBook(GetParam().book), GetParam().pageMode, "typeset-book",
-                 QString::fromUtf8(GetParam().family), GetParam().geometry);
+        const std::string path = GetParam().bytes > 0 ? firstBytesCopy(GetParam().book, GetParam().bytes)
+                                                      : m_folder.copyTestBook(GetParam().book);
+        openBook(path, GetParam().pageMode, "typeset-book", QString::fromUtf8(GetParam().family), GetParam().geometry);
         // Latin text is set in a Latin face: the reader's font when it is one, its Latin partner when it is CJK.
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    // The first `bytes` bytes of a TXT book, cut where a character ends, written into the test's folder.
+    std::string firstBytesCopy(const std::string& book, std::size_t bytes) const
+    {
+        std::string text = readWholeFile(testDataPath(book)).substr(0, bytes);
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+            text.pop_back();
+        }
+        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) {
+            text.pop_back();
+        }
+        return m_folder.writeFile(book.substr(book.rfind('/') + 1), text);
     }
 
     static bool isDigit(const TextWordElement* word)
@@ -689,10 +716,15 @@ protected:
             }
             readLatinMarks(number, *line, areas);
             readAlignment(number, *line, areas, xOffset);
-            // A character wider than a whole line stands alone on it, whatever its width.
+            // A character wider than a whole line stands alone on it, whatever its width. A mark that may not begin
+            // a line, at the end of one it could not start the next of, hangs past the margin (not past the page).
+            const std::vector<std::string>& noLineStart = m_service->config().getLineStartPunctuation();
             for (const ElementArea* area : areas.size() > 1 ? areas : std::vector<const ElementArea*>()) {
                 const TextWordElement* word = wordIn(*area);
-                if (word != nullptr && word->text != " " && area->right > rightMargin) {
+                const bool hangs = area == areas.back() && word != nullptr && isIn(noLineStart, word->text)
+                    && area->right <= rightMargin + m_config.leftRightSpace;
+                m_hangingMarks += hangs && area->right > rightMargin ? 1 : 0;
+                if (word != nullptr && word->text != " " && area->right > rightMargin && !hangs) {
                     m_overMargin.add(where(number, *line) + ": \"" + word->text + "\" ends at "
                                      + std::to_string(area->right) + " > " + std::to_string(rightMargin));
                 }
@@ -766,7 +798,8 @@ protected:
 
     // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo and of the wasteland's verse (the
     // spread that shows "handful of dust") in the reader's default theme ("typeset-<book>.png",
-    // "typeset-<book>-default-face.png" in the reader's default font; in the first part of the two-page cases).
+    // "typeset-<book>-default-face.png" in the reader's default font, "-<width>x<height>-text<size>" added in a
+    // window of its own; in the first part of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -792,6 +825,13 @@ protected:
         QString name = QString::fromStdString(book).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         if (*GetParam().family != '\0') {
             name += QStringLiteral("-default-face");
+        }
+        const ReaderGeometry& geometry = GetParam().geometry;
+        if (geometry.pageSize.isValid()) {
+            name += QStringLiteral("-%1x%2").arg(geometry.pageSize.width()).arg(geometry.pageSize.height());
+        }
+        if (geometry.textSize > 0) {
+            name += QStringLiteral("-text%1").arg(geometry.textSize);
         }
         EXPECT_TRUE(saveSpread(*m_service, spread, QDir(shots).filePath(QStringLiteral("typeset-%1.png").arg(name))));
         spread.clear();
@@ -890,6 +930,7 @@ protected:
     Fault m_blankStarts;
     Fault m_punctuationBreaks;
     Fault m_overMargin;
+    int m_hangingMarks = 0; // closing marks past the margin
     Fault m_shortPages;
     Fault m_raggedEnds;
     int m_spacedPages = 0;
@@ -923,7 +964,8 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
     EXPECT_EQ(m_punctuationBreaks.count, 0)
         << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
-    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+    EXPECT_EQ(m_overMargin.count, 0) << "besides " << m_hangingMarks
+                                     << " closing marks hanging into the margin:" << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                      << " pages ending inside a paragraph:" << m_shortPages.seen.str();
     EXPECT_EQ(m_raggedEnds.count, 0) << "of " << m_pageEnds
