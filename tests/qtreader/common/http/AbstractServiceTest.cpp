@@ -197,7 +197,6 @@ TEST_F(AbstractServiceTest, RefusedSignaturesAndTokensArriveAsTheServersCodes)
 
 TEST_F(AbstractServiceTest, StatusCodesNonJsonRepliesAndTransportFailuresBecomeBusinessCodesAndMessages)
 {
-    HttpService::setTransferTimeout(300);
     LumivelServer& server = m_loopback.server();
     const struct
     {
@@ -243,6 +242,9 @@ TEST_F(AbstractServiceTest, StatusCodesNonJsonRepliesAndTransportFailuresBecomeB
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        // Only the stalled reply waits for the short transfer timeout; the others get the whole default one, so that
+        // a slow machine answering late is not mistaken for a timeout.
+        HttpService::setTransferTimeout(c.code == 1002 ? 300 : 0);
         server.setFault(c.path, c.fault);
         auto log = postSigned(c.path, loginLikeEnvelope(), tokenHeader());
         const ListenerLog::Event result = onlyResult(*log);

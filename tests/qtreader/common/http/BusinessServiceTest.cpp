@@ -175,7 +175,6 @@ TEST_F(BusinessServiceTest, EachRequestReportsOnceOnAPoolThreadAndThenDeletesIts
 
 TEST_F(BusinessServiceTest, TransportFailuresBecomeTheirErrorTexts)
 {
-    HttpService::setTransferTimeout(300);
     m_loopback.server().setFault("/missing", ServerFault::status(404, "no such page"));
     m_loopback.server().setFault("/broken", ServerFault::status(500));
     m_loopback.server().setFault("/stalled", ServerFault::stall(20000));
@@ -196,6 +195,8 @@ TEST_F(BusinessServiceTest, TransportFailuresBecomeTheirErrorTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
+        // Only the stalled request waits for the short transfer timeout; the others get the whole default one.
+        HttpService::setTransferTimeout(c.url == m_loopback.url("/stalled") ? 300 : 0);
         auto log = runRequest([&](ResultListener* listener) {
             m_service.postText(c.url, {}, QStringLiteral("{}"), HttpRequest::kJson, nullptr, listener);
         });

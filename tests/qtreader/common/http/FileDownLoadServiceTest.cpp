@@ -110,7 +110,6 @@ TEST_F(FileDownLoadServiceTest, ADownloadWritesTheWholeFileAndItsProgressEndsAtT
 
 TEST_F(FileDownLoadServiceTest, FailedTransfersLeaveNoFileAndReportOnce)
 {
-    HttpService::setTransferTimeout(300);
     offer("cut.epub", 200 * 1024);
     offer("slow.epub", 1024);
     m_loopback.server().setFault("/files/cut.epub", ServerFault::closeAfter(1000));
@@ -126,6 +125,8 @@ TEST_F(FileDownLoadServiceTest, FailedTransfersLeaveNoFileAndReportOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        // Only the stalled download waits for the short transfer timeout; the others get the whole default one.
+        HttpService::setTransferTimeout(c.path == "/files/slow.epub" ? 300 : 0);
         const QString path = target("out.epub");
         auto seen = download(m_loopback.url(c.path), path);
         EXPECT_EQ(seen->successes, 0);
