@@ -1187,7 +1187,9 @@ TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
 // Runs of plain characters (ASCII with known widths, wide CJK characters) are laid out by a quicker way than the
 // others; a traced paragraph is always laid out one character at a time. Both must lay out every text alike: random
 // paragraphs of every kind of character, in pieces with styles between them, with widths that depend on the
-// character before (kerning), on one-line pages so that every line start is a page start.
+// character before (kerning), on one-line pages so that every line start is a page start. Lines of a few
+// characters break inside runs; lines of hundreds hold runs longer than the quick way gathers at once; without a
+// word space the characters before wide ones take no extra room; Android measures no character by the kept widths.
 TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
 {
     class PairWidthLocalService : public FixedWidthLocalService
@@ -1230,59 +1232,131 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                                             kGreekAlpha,
                                             "\xF0\x9F\x98\x80",
                                             "\x80",
-                                            "\xE4\xB8"};
+                                            "\xE4\xB8",
+                                            "\xE3\x80\x80", // ideographic space
+                                            "\xE3\x80\x81", // ideographic comma
+                                            "\xE3\x80\x8D", // closing corner bracket
+                                            "\xEF\xBD\xA1", // halfwidth ideographic full stop
+                                            "\xEF\xBD\xB1", // halfwidth katakana
+                                            "\xEF\xBB\xBF", // zero-width no-break space
+                                            "\xEF\x7C", // a lead byte of a wide form without its second byte
+                                            "\xE2\x80\x9C", // curly quote, set by its neighbours' face
+                                            "\xE2\x80\x94", // em dash
+                                            "\xC2\xAD", // soft hyphen
+                                            "\xCC\x81"}; // combining acute accent
+    struct Case
+    {
+        const char* name;
+        int32_t platform;
+        int32_t readWidth;
+        int32_t wordSpace;
+        std::size_t partsPerPiece; // at most
+        int rounds;
+    };
+    const Case cases[] = {
+        {"lines of a few characters", PlatformType::Mac, 97, 1, 120, 60},
+        {"lines longer than a gathered run", PlatformType::Mac, 1500, 1, 900, 12},
+        {"no word space", PlatformType::Mac, 211, 0, 300, 20},
+        {"android", PlatformType::Android, 307, 2, 300, 20},
+    };
     std::mt19937 random(20261214);
     PairWidthLocalService widths;
-    m_config.readWidth = 97;
     useOneLinePerPage();
-    for (int round = 0; round < 60; ++round) {
-        std::vector<std::vector<std::string>> paragraphs(4);
-        for (auto& pieces : paragraphs) {
-            pieces.resize(1 + random() % 3);
-            for (std::string& piece : pieces) {
-                const std::size_t count = random() % 120;
-                for (std::size_t i = 0; i < count; ++i) {
-                    // Mostly letters and blanks, as text is.
-                    const std::size_t pick = random() % 4 == 0 ? random() % parts.size() : random() % 8;
-                    piece += parts[pick];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.readWidth = c.readWidth;
+        m_config.wordSpace = c.wordSpace;
+        for (int round = 0; round < c.rounds; ++round) {
+            std::vector<std::vector<std::string>> paragraphs(4);
+            for (auto& pieces : paragraphs) {
+                pieces.resize(1 + random() % 3);
+                for (std::string& piece : pieces) {
+                    const std::size_t count = random() % c.partsPerPiece;
+                    // Mostly letters and blanks, as text is; now and then a long run of one script.
+                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 2 : 0;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const std::size_t pick = runOf == 1 ? random() % 8
+                            : runOf == 2                    ? 13 + random() % 3
+                            : random() % 4 == 0             ? random() % parts.size()
+                                                            : random() % 8;
+                        piece += parts[pick];
+                    }
                 }
             }
-        }
-        // What one layout shows after every piece: the place, the room left, the pages.
-        const auto layOut = [&](bool traced) {
-            EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
-            BookParser parser(&m_config, &widths, PlatformType::Mac, 0);
-            parser.init();
-            parser.startBlock(1);
-            std::vector<int32_t> seen;
-            int32_t index = 0;
-            for (const auto& pieces : paragraphs) {
-                parser.endParagraph();
-                parser.beginParagraph(index++, 51);
-                parser.startTextType(51);
-                parser.addParagraphStyle(nullptr);
-                EXPECT_EQ(parser.isDebugTrace(), traced);
-                for (const std::string& piece : pieces) {
-                    parser.addData(piece);
-                    Position at;
-                    parser.getCurrentPosition(&at);
+            // What one layout shows after every piece: the place, the room left, the pages.
+            const auto layOut = [&](bool traced) {
+                EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
+                BookParser parser(&m_config, &widths, c.platform, 0);
+                parser.init();
+                parser.startBlock(1);
+                std::vector<int32_t> seen;
+                int32_t index = 0;
+                for (const auto& pieces : paragraphs) {
+                    parser.endParagraph();
+                    parser.beginParagraph(index++, 51);
+                    parser.startTextType(51);
+                    parser.addParagraphStyle(nullptr);
+                    EXPECT_EQ(parser.isDebugTrace(), traced);
+                    for (const std::string& piece : pieces) {
+                        parser.addData(piece);
+                        Position at;
+                        parser.getCurrentPosition(&at);
+                        seen.insert(seen.end(),
+                                    {at.getParagraphIndex(), at.getElementIndex(), parser.getCurrentOverplusWidth(),
+                                     parser.getCurrentOverplusHeight(), parser.getPageCount()});
+                        parser.addStyle(nullptr);
+                    }
+                }
+                parser.endBlock();
+                const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
+                for (const auto& page : pages->pages) {
                     seen.insert(seen.end(),
-                                {at.getParagraphIndex(), at.getElementIndex(), parser.getCurrentOverplusWidth(),
-                                 parser.getCurrentOverplusHeight(), parser.getPageCount()});
-                    parser.addStyle(nullptr);
+                                {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
                 }
+                return seen;
+            };
+            const std::vector<int32_t> quick = layOut(false);
+            const std::vector<int32_t> traced = layOut(true);
+            EngineSettings::setDebugTrace(-1, -1, -1, 1);
+            ASSERT_EQ(quick, traced) << "round " << round;
+        }
+    }
+}
+
+// The cancel flag is looked at after as many characters whichever way they are laid out: a cancelled piece stops
+// at the same character, also when the count goes on from earlier pieces and a run would pass the look.
+TEST_F(BookParserTest, ACancelledPieceStopsAtTheSameCharacterEitherWay)
+{
+    BookInfo book;
+    book.bookId = "cancel-count";
+    BookModel model(book);
+    const std::string latin = repeat("abcdefghi ", 700); // 7,000 characters
+    const std::string wide = repeat(kCjk, 7000);
+    m_config.readWidth = 4000; // runs of over a hundred characters
+    for (const std::size_t before : {std::size_t(0), std::size_t(1), std::size_t(63), std::size_t(4000)}) {
+        for (const std::string* piece : {&latin, &wide}) {
+            SCOPED_TRACE(std::to_string(before) + (piece == &wide ? " wide" : " latin"));
+            std::vector<int32_t> stops;
+            for (const bool traced : {false, true}) {
+                EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
+                model.setOver(false);
+                start();
+                m_parser->setCancelSource(&model);
+                paragraph(0);
+                m_parser->addData(piece->substr(0, before * (piece == &wide ? 3 : 1)));
+                model.setOver(true);
+                m_parser->addStyle(nullptr);
+                m_parser->addData(*piece);
+                stops.push_back(elementIndex());
             }
-            parser.endBlock();
-            const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
-            for (const auto& page : pages->pages) {
-                seen.insert(seen.end(), {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
-            }
-            return seen;
-        };
-        const std::vector<int32_t> quick = layOut(false);
-        const std::vector<int32_t> traced = layOut(true);
-        EngineSettings::setDebugTrace(-1, -1, -1, 1);
-        ASSERT_EQ(quick, traced) << "round " << round;
+            EngineSettings::setDebugTrace(-1, -1, -1, 1);
+            EXPECT_EQ(stops[0], stops[1]);
+            // The look comes within the 4,096 characters after the last one (a character laid out again on the
+            // next line counts twice): in this piece, after the paragraph start (elements 0 and 1), the first
+            // piece and the style between the pieces.
+            EXPECT_GT(stops[0], int32_t(2 + before + 1));
+            EXPECT_LT(stops[0], int32_t(2 + before + 1 + 4096));
+        }
     }
 }
 
