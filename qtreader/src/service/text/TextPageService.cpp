@@ -1038,6 +1038,127 @@ std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphServic
     return TableColumnFit::fit(widths, spans, tableWidth);
 }
 
+std::vector<TableColumnFit::RowCell> TextPageService::rowCellsOf(const TextParagraphService& row,
+                                                                 std::vector<int32_t>* rowSpans) const
+{
+    const std::vector<int32_t> own = fittedCellWidths(row);
+    std::vector<TableColumnFit::RowCell> cells;
+    const int32_t count = row.getParagraphElementCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!isCellCode(controlCodeAt(row, i))) {
+            continue;
+        }
+        const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
+        const QTTextStyle* cellStyle = !styleElement.isNull() && styleElement->getKind() == TextElement::kStyle
+            ? styleElement->getTextStyle().data()
+            : nullptr;
+        cells.push_back(
+            TableColumnFit::RowCell {cells.size() < own.size() ? own[cells.size()] : TableColumnFit::kNoWidth,
+                                     cellStyle != nullptr ? cellStyle->colspan : 0});
+        if (rowSpans != nullptr) {
+            rowSpans->push_back(cellStyle != nullptr ? cellStyle->rowspan : 0);
+        }
+    }
+    return cells;
+}
+
+void TextPageService::placeRowsAbove(TextParagraphService* row, int32_t start)
+{
+    tableRows.clear();
+    m_rowsAbove.reset();
+    m_originsAbove.reset();
+    const auto columns = static_cast<int32_t>(columnWidths.size());
+    if (row == nullptr || columns == 0) {
+        return;
+    }
+    TableGrid& grid = m_tableGrid;
+    if (grid.block != row->blockIndex || grid.start != start || grid.tableWidth != tableWidth
+        || grid.textSize != m_config.textSize || grid.columnWidths != columnWidths) {
+        grid = TableGrid {row->blockIndex, start, tableWidth, m_config.textSize, columnWidths, start + 1, {}, {}};
+    }
+    // Each row from where the grid stopped: its cells in their columns as buildTableRow places them, after the
+    // cells spanning down into it.
+    for (; grid.next < row->paragraphIndex; ++grid.next) {
+        TextParagraphService* each = paragraphAt(row->blockIndex, grid.next);
+        if (each == nullptr || controlCodeAt(*each, 0) != kTableRow || each->getParagraphElementCount() <= 2) {
+            continue;
+        }
+        std::vector<int32_t> spans;
+        const std::vector<TableColumnFit::RowCell> cells = rowCellsOf(*each, &spans);
+        if (cells.empty()) {
+            continue;
+        }
+        const auto index = static_cast<int32_t>(grid.rows.size());
+        const std::vector<GridCell> none;
+        const std::vector<GridCell>& previous = grid.rows.empty() ? none : grid.rows.back();
+        std::vector<TableColumnFit::AboveCell> above;
+        for (const GridCell& cell : previous) {
+            above.push_back(
+                TableColumnFit::AboveCell {cell.column, cell.columns, cell.width,
+                                           cell.originRow >= 0 && index - cell.originRow < cell.originSpan});
+        }
+        const std::vector<int32_t> widths = TableColumnFit::rowWidths(cells, above, columnWidths, tableWidth);
+        std::vector<GridCell> placed;
+        int32_t column = 0;
+        const auto addContinuations = [&]() {
+            for (;;) {
+                const auto found = std::find_if(previous.begin(), previous.end(),
+                                                [column](const GridCell& cell) { return cell.column == column; });
+                if (found == previous.end() || found->originRow < 0 || index - found->originRow >= found->originSpan) {
+                    return;
+                }
+                placed.push_back(*found);
+                column += std::max(found->columns, 1);
+            }
+        };
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            addContinuations();
+            const int32_t first = column;
+            if (cells[c].columnSpan > 0) {
+                column = std::max(column, std::min(column + cells[c].columnSpan - 1, columns - 1));
+            }
+            ++column;
+            placed.push_back(GridCell {first, column - first, widths[c], spans[c] > 0 ? index : -1, spans[c]});
+        }
+        addContinuations();
+        grid.rows.push_back(std::move(placed));
+        grid.paragraphs.push_back(grid.next);
+    }
+    // The rows before the page stand in the table's row list as blanks but the one right above, which the page's
+    // first row continues from: its cells, and the cells spanning down through it, owned here.
+    const auto rows
+        = static_cast<std::size_t>(std::lower_bound(grid.paragraphs.begin(), grid.paragraphs.end(), row->paragraphIndex)
+                                   - grid.paragraphs.begin());
+    if (rows == 0) {
+        return;
+    }
+    tableRows.resize(rows);
+    const auto index = static_cast<int32_t>(rows - 1);
+    m_rowsAbove = std::make_unique<TextTable>(index);
+    m_originsAbove = std::make_unique<TextTable>(index);
+    for (const GridCell& placed : grid.rows[rows - 1]) {
+        TextTableCell* cell = m_rowsAbove->addCell();
+        cell->rowIndex = index;
+        cell->column = placed.column;
+        cell->columns = placed.columns;
+        cell->width = placed.width;
+        cell->rowspan = placed.originSpan;
+        if (placed.originRow == index) {
+            cell->origin = cell;
+        } else if (placed.originRow >= 0) {
+            TextTableCell* origin = m_originsAbove->addCell();
+            origin->rowIndex = placed.originRow;
+            origin->rowspan = placed.originSpan;
+            origin->width = placed.width;
+            origin->column = placed.column;
+            origin->columns = placed.columns;
+            origin->origin = origin;
+            cell->origin = origin;
+        }
+    }
+    tableRows.back() = m_rowsAbove.get();
+}
+
 void TextPageService::setTableArea(TextParagraphService* start)
 {
     tableLeft = 0;
@@ -1109,11 +1230,13 @@ void TextPageService::findTableStart(TextParagraphService* row)
         if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
             setTableArea(candidate);
             computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
+            placeRowsAbove(row, index);
             return;
         }
     }
     setTableArea(nullptr);
     computeTableColumnWidths(Position(row->blockIndex, 0, 0));
+    placeRowsAbove(row, -1);
 }
 
 void TextPageService::keepCellLines(TextTableCell* cell, const std::vector<TableRowSplit::Line>& counted,
@@ -1167,6 +1290,8 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
             const int32_t markerNumber = tableMarkerNumber;
             RowCut kept = std::move(m_rowCut);
             m_rowCut = RowCut();
+            std::unique_ptr<TextTable> keptRowAbove = std::move(m_rowsAbove);
+            std::unique_ptr<TextTable> keptOriginsAbove = std::move(m_originsAbove);
             columnWidths.clear();
             tableRows.clear();
             findTableStart(row);
@@ -1191,6 +1316,8 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
                                       {}};
             }
             m_rowCut = std::move(kept);
+            m_rowsAbove = std::move(keptRowAbove);
+            m_originsAbove = std::move(keptOriginsAbove);
             columnWidths = widths;
             tableRows = rows;
             tableLeft = left;
@@ -1254,23 +1381,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     const QPointer<TextTable> previousRow = table->rowIndex > 0 ? tableRows[table->rowIndex - 1] : nullptr;
     // The row's own cell widths, fitted into the table as the columns were, each cell in its real column after the
     // cells spanning down into the row (TableColumnFit::rowWidths, as pagination places them).
-    std::vector<TableColumnFit::RowCell> rowCells;
-    {
-        const std::vector<int32_t> own = fittedCellWidths(*row);
-        std::size_t cell = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (!isCellCode(controlCodeAt(*row, i))) {
-                continue;
-            }
-            const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
-            const QTTextStyle* cellStyle = !styleElement.isNull() && styleElement->getKind() == TextElement::kStyle
-                ? styleElement->getTextStyle().data()
-                : nullptr;
-            rowCells.push_back(TableColumnFit::RowCell {cell < own.size() ? own[cell] : TableColumnFit::kNoWidth,
-                                                        cellStyle != nullptr ? cellStyle->colspan : 0});
-            ++cell;
-        }
-    }
+    const std::vector<TableColumnFit::RowCell> rowCells = rowCellsOf(*row, nullptr);
     std::vector<TableColumnFit::AboveCell> above;
     if (!previousRow.isNull()) {
         for (const std::unique_ptr<TextTableCell>& each : previousRow->cells) {

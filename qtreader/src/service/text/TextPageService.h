@@ -14,6 +14,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/LineBreakRule.h"
+#include "engine/foundation/text/TableColumnFit.h"
 #include "engine/foundation/text/TableRowSplit.h"
 #include "qtreader/src/service/text/ElementArea.h"
 #include "qtreader/src/service/text/ParagraphPosition.h"
@@ -208,8 +209,18 @@ public:
     // empty).
     void setTableArea(TextParagraphService* start);
     // For a page that starts inside a table: measures the widths from the table start before `row` in its
-    // block, or from the block's first paragraph when there is none.
+    // block, or from the block's first paragraph when there is none, and places the rows above (placeRowsAbove).
     void findTableStart(TextParagraphService* row);
+    // The cells of table row `row`: the width each sets, fitted into the table (fittedCellWidths), and the columns
+    // it spans; their row spans are appended to *rowSpans when it is not null.
+    std::vector<TableColumnFit::RowCell> rowCellsOf(const TextParagraphService& row,
+                                                    std::vector<int32_t>* rowSpans) const;
+    // For a page that starts inside a table (its start paragraph at `start`, -1 for the block's first paragraph)
+    // at row `row`: tableRows becomes the rows above as the table laid out from its start would list them, so that
+    // the page's first row stands its cells after the cells spanning down into it, in the columns pagination
+    // placed them in. Only the grid of the rows above is placed (no text is laid out); it is kept for the next page
+    // starting inside the same table.
+    void placeRowsAbove(TextParagraphService* row, int32_t start);
     // Lays the cells of table row `row` out on `line` (which gets the row, and owns it): returns the row's
     // height, 0 for a row without columns or cells. Header cells count as cells. A row taller than a page is cut
     // as pagination cuts it (TableRowSplit): the line holds the part that starts at or before `startElement` (the
@@ -243,6 +254,34 @@ public:
     std::array<int32_t, 2> tableFartherNumbers {-1, -1};
 
 private:
+    // A cell of a row placed by placeRowsAbove: its first grid column, the columns it takes, its width, and the row
+    // its span starts in with the rows it spans (-1 and 0 for a cell spanning no rows).
+    struct GridCell
+    {
+        int32_t column = 0;
+        int32_t columns = 1;
+        int32_t width = 0;
+        int32_t originRow = -1;
+        int32_t originSpan = 0;
+    };
+    // The rows of a table placed so far (placeRowsAbove), for the table and widths they were placed with.
+    struct TableGrid
+    {
+        int32_t block = -1;
+        int32_t start = -1;
+        int32_t tableWidth = 0;
+        int32_t textSize = 0;
+        std::map<int32_t, int32_t> columnWidths;
+        int32_t next = -1; // the paragraph the placing goes on with
+        std::vector<std::vector<GridCell>> rows;
+        std::vector<int32_t> paragraphs; // each row's paragraph
+    };
+    TableGrid m_tableGrid;
+    // The row above a page starting inside a table, and the cells whose spans start further up, as tableRows
+    // refers to them.
+    std::unique_ptr<TextTable> m_rowsAbove;
+    std::unique_ptr<TextTable> m_originsAbove;
+
     // How the last row cut over pages was cut, so that laying out one of its parts again places areas for the
     // part's lines only: the cells' lines of other parts are neither measured nor given areas, nor counted or
     // walked through again (a row of thousands of words is measured once, not once per page it takes, and a page

@@ -1590,6 +1590,14 @@ std::string oddTableBody(const std::string& name)
         manyPlain += "<table><tr><td>@ @</td><td>@</td></tr>"
                      "<tr><td>@</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr></table><p>@</p>";
     }
+    // A narrow cell spanning every row beside rows whose first cell sets a width: a page opening inside the table
+    // stands the rows' cells in the columns after it, as the rows before the page did.
+    std::string spanDown = "<table><tr><td rowspan=\"12\" style=\"width: 5%\">@</td><td style=\"width: 30%\">@</td>"
+                           "<td>@</td></tr>";
+    for (int i = 0; i < 11; ++i) {
+        spanDown += "<tr><td>@ @ @ @</td><td>@</td></tr>";
+    }
+    spanDown += "</table>";
     std::string longRows;
     for (int i = 0; i < 40; ++i) {
         longRows += i % 3 == 0 ? "<tr><td>@ @ @ @ @ @ @ @ @ @ @</td><td>@<br/>@<br/><br/>@</td></tr>"
@@ -1670,6 +1678,7 @@ std::string oddTableBody(const std::string& name)
          "<td>@</td><td>@</td><td>@</td></tr><tr><td>@</td><td style=\"width: 60%\">@ @ @</td><td>@</td></tr><tr>"
          "<td colspan=\"2\">@</td><td width=\"70%\">@ @</td></tr><tr><td>@</td><td>@</td><td>@</td>"
          "<td width=\"30%\">@</td></tr></table>"},
+        {"spanDown", spanDown},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -2028,6 +2037,7 @@ std::vector<OddTableCase> oddTableCases()
                            "percentScaled",
                            "widthHuge",
                            "laterRows",
+                           "spanDown",
                            "listLong",
                            "styledLong",
                            "manyTables",
