@@ -1042,9 +1042,10 @@ protected:
     {
         EpubMembers members = smallBook(3);
         std::string body;
-        for (int i = 0; i < 40; ++i) {
-            body += "<p>Best " + std::string(static_cast<std::size_t>(i), 'i')
-                + " cover images<span style=\"font-size:80%\"><span>)</span></span>\xE3\x80\x82 More.</p>\n";
+        for (std::size_t i = 0; i < 60; ++i) {
+            // Words of many widths before the mark: it ends a line at every place near the line's end.
+            body += "<p>Best cover im" + std::string(i % 5, 'i') + std::string(i / 5, 'r')
+                + "<span style=\"font-size:80%\"><span>)</span></span>\xE3\x80\x82 More.</p>\n";
         }
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
