@@ -1055,6 +1055,9 @@ void BookParser::addData(const std::string& text)
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();
     m_pieceItemBytes.clear();
+    if (start < length && spacedBefore(text, start)) {
+        spaceBeforeWidePiece();
+    }
 
     if (start < length && !isLineEnd(text[start])) {
         // Text larger than the line was reserved for (after a line break, or where a smaller run ended) raises it.
@@ -1265,6 +1268,53 @@ void BookParser::addData(const std::string& text)
             return;
         }
     }
+}
+
+void BookParser::spaceBeforeWidePiece()
+{
+    // The word space before a wide character goes to the character right before it, also when that one ended the
+    // piece before and no element stands between the two (a closing tag): one run of text gives it so, and so
+    // does the page layout.
+    if (m_lineItems.empty() || m_lineItems.back().element != elementIndex - 1
+        || (m_lineItems.back().flags & (LineBreakRule::kWide | LineBreakRule::kPicture)) != 0) {
+        return;
+    }
+    m_lineItems.back().width += wordSpace;
+    currentOverplusWidth -= wordSpace;
+    if (currentOverplusWidth >= 0) {
+        return;
+    }
+    // With its space the character no longer fits: it overflows, as it would have in one run, and the rule
+    // decides what moves on with it. All of it belongs to earlier pieces.
+    const LineBreakRule::Item overflowing = m_lineItems.back();
+    m_lineItems.pop_back();
+    const LineBreakRule::Break cut
+        = m_breakRule.breakBefore(m_lineItems, overflowing, -currentOverplusWidth <= m_config.leftRightSpace);
+    std::vector<LineBreakRule::Item> carried;
+    if (!cut.overflowStays && cut.nextElement <= overflowing.element) {
+        carried.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(cut.kept), m_lineItems.end());
+        carried.push_back(overflowing);
+    } else if (cut.overflowStays) {
+        m_lineItems.push_back(overflowing);
+    }
+    wrappedSinceBreak = true;
+    heightBeforeTrailingLine = currentOverplusHeight;
+    const int32_t pieceElement = elementIndex;
+    elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
+    wrapLineStart = cut.nextElement;
+    if (cut.overflowStays) {
+        markShown();
+    } else {
+        noteLine(cut.kept);
+    }
+    newLine(0);
+    for (const LineBreakRule::Item& moved : carried) {
+        m_lineItems.push_back(moved);
+        currentOverplusWidth -= moved.width;
+        wrappedSinceBreak = false;
+    }
+    m_pieceFirstItem = m_lineItems.size();
+    elementIndex = pieceElement;
 }
 
 std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)

@@ -171,6 +171,9 @@ private:
     // characters whose widths are kept (when `measuresSingleBytes`) and wide characters that take a cell of the font
     // size, exactly as addData() lays them out one by one; returns where it stopped (the first character it left
     // to addData(): a line end, a character that does not fit or needs measuring, or the end of `text`).
+    // At the start of a piece that opens with a wide character: the character before it, left on the line by
+    // the piece before, takes the word space it would take in one run, and the line wraps when it then overflows.
+    void spaceBeforeWidePiece();
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the

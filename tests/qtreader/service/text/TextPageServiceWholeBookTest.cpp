@@ -988,7 +988,7 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceTypesetTest, ::testing::ValuesIn(
 
 // Pages a line or two high: a line that shows nothing (a line break's, an empty paragraph's, a preformatted block's
 // first line) fills a page alone. Every page of a book between its first and its last shows something, unless it
-// is the one page of a content file that shows nothing.
+// is the one page of a content file that shows nothing; and what it shows ends above its bottom margin.
 class TextPageServiceLowPageBookTest : public TextPageServiceTypesetTest
 {
 };
@@ -1012,6 +1012,7 @@ TEST_P(TextPageServiceLowPageBookTest, NoPageBetweenTheFirstAndTheLastShowsNothi
     spread.clear();
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
+    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
 }
 
 std::vector<TypesetCase> lowPageCases()
@@ -1029,6 +1030,63 @@ std::vector<TypesetCase> lowPageCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceLowPageBookTest, ::testing::ValuesIn(lowPageCases()), typesetCaseName);
+
+// A closing mark in a smaller span of its own right after a word, a wide full stop right after the span (closing
+// tags between the two record nothing): the mark takes the word space before the wide character as one run of
+// text gives it, on both sides, wherever on the line the words before it bring it; so the lines of every page
+// are the engine's and end above its bottom margin.
+class TextPageServiceSpanMarkBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string body;
+        for (std::size_t i = 0; i < 60; ++i) {
+            // Words of many widths before the mark: it ends a line at every place near the line's end.
+            body += "<p>Best cover im" + std::string(i % 5, 'i') + std::string(i / 5, 'r')
+                + "<span style=\"font-size:80%\"><span>)</span></span>\xE3\x80\x82 More.</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Marks</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "span-marks.epub", members), GetParam().pageMode, "span-mark-book", QString(),
+                 GetParam().geometry);
+        m_latinFace = QGuiApplication::font().family();
+    }
+};
+
+TEST_P(TextPageServiceSpanMarkBookTest, LinesBreakAsInOneRunOfText)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+    }
+    spread.clear();
+    EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
+                                     << "no line of the layout ends:" << m_lineStarts.seen.str();
+    EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
+                                     << " pages ending inside a paragraph:" << m_shortPages.seen.str();
+    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+}
+
+std::vector<TypesetCase> spanMarkCases()
+{
+    std::vector<TypesetCase> cases;
+    for (const int32_t width : {200, 230}) {
+        for (const int32_t height : {150, 400}) {
+            cases.push_back({"span-marks", 1, 0, 1, "", {QSize(width, height), 0, 0}});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceSpanMarkBookTest, ::testing::ValuesIn(spanMarkCases()), typesetCaseName);
 
 // A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
 // page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
