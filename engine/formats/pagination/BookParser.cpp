@@ -1235,20 +1235,7 @@ void BookParser::addData(const std::string& text)
                 trailingLineOnPage = true;
                 trailingLine = true;
             }
-            elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
-            wrapLineStart = cut.nextElement;
-            if (cut.overflowStays) {
-                markShown(); // (the line ends on the page being filled)
-            } else {
-                noteLine(cut.kept);
-            }
-            newLine(0);
-            for (const LineBreakRule::Item& moved : carried) {
-                m_lineItems.push_back(moved);
-                currentOverplusWidth -= moved.width;
-                wrappedSinceBreak = false;
-            }
-            m_pieceFirstItem = m_lineItems.size();
+            wrapAt(cut, carried);
             elementIndex = breakElement;
             if (leadingBlanks >= 0) {
                 m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
@@ -1300,10 +1287,16 @@ void BookParser::spaceBeforeWidePiece()
     wrappedSinceBreak = true;
     heightBeforeTrailingLine = currentOverplusHeight;
     const int32_t pieceElement = elementIndex;
+    wrapAt(cut, carried);
+    elementIndex = pieceElement;
+}
+
+void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried)
+{
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
     if (cut.overflowStays) {
-        markShown();
+        markShown(); // (the line ends on the page being filled)
     } else {
         noteLine(cut.kept);
     }
@@ -1314,7 +1307,6 @@ void BookParser::spaceBeforeWidePiece()
         wrappedSinceBreak = false;
     }
     m_pieceFirstItem = m_lineItems.size();
-    elementIndex = pieceElement;
 }
 
 std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)

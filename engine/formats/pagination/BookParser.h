@@ -174,6 +174,9 @@ private:
     // At the start of a piece that opens with a wide character: the character before it, left on the line by
     // the piece before, takes the word space it would take in one run, and the line wraps when it then overflows.
     void spaceBeforeWidePiece();
+    // Ends the line being filled where the line-break rule cut it and opens the next one with the items that move
+    // on; the element index is left at the cut.
+    void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried);
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
