@@ -179,6 +179,19 @@ protected:
 
     std::shared_ptr<BookModel> model() { return getBookModel(m_book); }
 
+    // The opening gave the eight-chapter reference book: its block files, paragraph addresses and 41 pages.
+    void expectTheReferenceBook(const std::vector<std::string>& blocks,
+                                const std::map<int32_t, ParagraphAddressMap>& addresses)
+    {
+        for (int32_t block = 0; block < 8; ++block) {
+            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
+                      blocks[static_cast<std::size_t>(block)])
+                << "block " << block;
+        }
+        EXPECT_EQ(model()->getAddressTable(), addresses);
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+    }
+
     // Forgets every block's pages, so that a parse's progress can be seen.
     void forgetPages()
     {
@@ -783,14 +796,8 @@ TEST_F(BookParseWorkServiceTest, ABlockFileCutOrChangedIsRecordedAgain)
         m_folder.writeFile(blockPath, c.change(blocks[static_cast<std::size_t>(c.block)]));
         open();
         ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-        for (int32_t block = 0; block < 8; ++block) {
-            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
-                      blocks[static_cast<std::size_t>(block)])
-                << "block " << block;
-        }
-        EXPECT_EQ(model()->getAddressTable(), addresses);
+        expectTheReferenceBook(blocks, addresses);
         EXPECT_EQ(readWholeFile(cacheFile()), whole);
-        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
         close();
     }
 }
@@ -870,13 +877,7 @@ TEST_F(BookParseWorkServiceTest, AnOpeningKilledAnywhereLeavesACacheThatLoadsRig
         ASSERT_EQ(waitpid(child, &status, 0), child);
         open();
         ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
-        for (int32_t block = 0; block < 8; ++block) {
-            EXPECT_EQ(readWholeFile(m_cacheFolder + std::to_string(block) + ".cache"),
-                      blocks[static_cast<std::size_t>(block)])
-                << "block " << block;
-        }
-        EXPECT_EQ(model()->getAddressTable(), addresses);
-        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
+        expectTheReferenceBook(blocks, addresses);
         close();
         clearBookModel(m_book);
         // What that opening left loads in the next one: nothing is recorded again.
