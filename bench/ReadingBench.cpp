@@ -175,10 +175,16 @@ public:
         const int64_t ticket = facade->newParseTicket();
         BenchArea* area = this;
         m_poolB.start(QRunnable::create([facade, area, ticket]() {
+            // Wakes the interface thread, which waits for events (not for the flag) in the loops below.
+            const auto ended = [area]() {
+                area->m_parseEnded = true;
+                QMetaObject::invokeMethod(
+                    area, []() {}, Qt::QueuedConnection);
+            };
             std::string error;
             if (!facade->init(&error) || facade->initParseInfo() != 0) {
                 area->m_parseCode = -2;
-                area->m_parseEnded = true;
+                ended();
                 return;
             }
             area->m_opened = Clock::now();
@@ -188,10 +194,12 @@ public:
             area->m_parseCode = facade->startParse(0, ticket);
             area->m_parseEndTime = Clock::now();
             facade->isParseFinish = true;
-            area->m_parseEnded = true;
+            ended();
         }));
+        // Blocks until an event comes (processEvents with a time limit would not wait: it would keep a processor
+        // busy for the whole parse, away from the engine's threads).
         while (!m_pageReady && !(m_parseEnded && m_parseCode != 0)) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         if (!m_pageReady) {
             return false;
@@ -204,7 +212,7 @@ public:
     bool waitForParse()
     {
         while (!m_parseEnded) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         m_poolA.waitForDone();
         return m_parseCode == BookDataService::kParseSucceeded;
@@ -469,8 +477,8 @@ std::string statistics(std::vector<double> values)
 bool benchBook(const std::string& book, const Options& options, const fs::path& folder)
 {
     fs::create_directories(folder);
-    BenchArea area(book, QString::fromStdString(folder.string()), options);
-    const bool shown = area.openToFirstPage();
+    auto area = std::make_unique<BenchArea>(book, QString::fromStdString(folder.string()), options);
+    const bool shown = area->openToFirstPage();
     std::vector<double> prepare;
     std::vector<double> painting;
     bool turned = false;
@@ -479,31 +487,37 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
     if (options.duringParse) {
         // Turns from the first page on while the rest of the book is still laid out (as far as it is, a turn
         // forward waits for the pages after the spread).
-        turned = shown && area.turnPages(options.turns, &prepare, &painting);
-        turnedDuringParse = !area.parseEnded();
-        parsed = shown && area.waitForParse();
+        turned = shown && area->turnPages(options.turns, &prepare, &painting);
+        turnedDuringParse = !area->parseEnded();
+        parsed = shown && area->waitForParse();
     } else {
-        parsed = shown && area.waitForParse();
-        const int turns = parsed ? std::min(options.turns, std::max(0, area.totalPages() / options.pageMode - 1)) : 0;
-        turned = parsed && area.turnPages(turns, &prepare, &painting);
+        parsed = shown && area->waitForParse();
+        const int turns = parsed ? std::min(options.turns, std::max(0, area->totalPages() / options.pageMode - 1)) : 0;
+        turned = parsed && area->turnPages(turns, &prepare, &painting);
     }
     std::vector<double> total;
     for (std::size_t i = 0; i < prepare.size(); ++i) {
         total.push_back(prepare[i] + painting[i]);
     }
-    std::printf("{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
-                "\"open_ms\": %s, \"first_part_ms\": %s, \"first_page_ms\": %s, \"full_parse_ms\": %s, "
-                "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s}\n",
-                fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode,
-                area.parseCode(), parsed ? area.totalPages() : 0, jsonNumber(shown ? area.openMs() : -1).c_str(),
-                jsonNumber(shown ? area.firstPartMs() : -1).c_str(),
-                jsonNumber(shown ? area.firstPageMs() : -1).c_str(),
-                jsonNumber(parsed ? area.fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
-                statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
-                options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area.retriedTurns())
-                                       + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
-                                          .c_str()
-                                    : "");
+    char line[4096];
+    std::snprintf(line, sizeof(line),
+                  "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
+                  "\"open_ms\": %s, \"first_part_ms\": %s, \"first_page_ms\": %s, \"full_parse_ms\": %s, "
+                  "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
+                  fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode,
+                  area->parseCode(), parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
+                  jsonNumber(shown ? area->firstPartMs() : -1).c_str(),
+                  jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
+                  jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
+                  statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
+                  options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
+                                         + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
+                                            .c_str()
+                                      : "");
+    // Closing the book, as the reading area closes it: the engine stopped, the pools waited for, everything freed.
+    const Clock::time_point closing = Clock::now();
+    area.reset();
+    std::printf("%s, \"close_ms\": %s}\n", line, jsonNumber(millisecondsBetween(closing, Clock::now())).c_str());
     std::fflush(stdout);
     return shown && parsed && turned;
 }
