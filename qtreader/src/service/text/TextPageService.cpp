@@ -2562,6 +2562,12 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             lines.push_back(line.data());
         }
     }
+    // Lines set above the page's top (empty lines that gave their room back) are not on the page: a box that
+    // begins on one begins on the page's first line below them, and one that holds only them is not drawn.
+    std::size_t onPage = 0;
+    while (onPage < lines.size() && lines[onPage]->top < m_config.upDownSpace) {
+        ++onPage;
+    }
     std::size_t i = 0;
     while (i < lines.size()) {
         TextLine* line = lines[i];
@@ -2596,8 +2602,15 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             }
             last = j;
         }
+        if (last < onPage) {
+            line->hasBorder = false;
+            i = last + 1;
+            continue;
+        }
         int32_t top = line->top;
-        if (i == 0) {
+        if (i < onPage) {
+            top = lines[onPage]->top - kFirstBoxRise;
+        } else if (i == 0) {
             top -= kFirstBoxRise;
         } else if (line->marginTop <= 0) {
             top -= m_config.lineSpace / 2;
