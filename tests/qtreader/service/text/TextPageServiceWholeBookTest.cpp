@@ -2689,6 +2689,108 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                          [](const ::testing::TestParamInfo<EmptyLineCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Real books on low and narrow pages, in small and large text: the pages of each content file show every word of
+// its paragraphs once, in order (the blanks a wrap drops and the hyphens of cut words aside). A table row cut over
+// pages shows a part of each cell on each page: its words are read in the order of the row's elements.
+class TextPageServiceEveryWordBookTest : public TextPageServiceTypesetTest
+{
+};
+
+TEST_P(TextPageServiceEveryWordBookTest, EveryWordOfEachContentFileReachesItsPagesInOrder)
+{
+    using ParagraphKey = std::pair<int32_t, int32_t>; // block, paragraph
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    // What the pages of each content file show, in order: text, or the place of a table row.
+    std::map<int32_t, std::vector<std::pair<QString, ParagraphKey>>> shown;
+    std::map<ParagraphKey, std::map<int32_t, std::string>> rows; // the words of each row, by element
+    Fault twice;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        std::vector<std::pair<QString, ParagraphKey>>& pieces = shown[address(page).blockIndex];
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || line->paragraph.isNull()) {
+                continue;
+            }
+            const TextParagraphService& paragraph = *line->paragraph;
+            // The hyphen of a cut word is no element of its paragraph.
+            const auto wordOfParagraph = [&paragraph](const QPointer<ElementArea>& area) -> const TextWordElement* {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                return word != nullptr && paragraph.getParagraphElement(area->getElementIndex()) == area->element
+                    ? word
+                    : nullptr;
+            };
+            if (line->table != nullptr) {
+                const ParagraphKey key {paragraph.blockIndex, paragraph.paragraphIndex};
+                const auto [row, fresh] = rows.try_emplace(key);
+                if (fresh) {
+                    pieces.emplace_back(QString(), key);
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            const TextWordElement* word = wordOfParagraph(area);
+                            if (word != nullptr && !row->second.emplace(area->getElementIndex(), word->text).second) {
+                                twice.add("page " + std::to_string(page) + ": \"" + word->text + "\" of a row");
+                            }
+                        }
+                    }
+                }
+                continue;
+            }
+            QString text;
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (const TextWordElement* word = wordOfParagraph(area)) {
+                    text += QString::fromStdString(word->text);
+                }
+            }
+            pieces.emplace_back(text, ParagraphKey {-1, -1});
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(twice.count, 0) << "words of table rows shown twice:" << twice.seen.str();
+    for (int32_t block = 0; block < m_results->getHtmlFileCount(); ++block) {
+        QString expected;
+        for (int32_t index = 0; index < m_results->getParagraphCount(block); ++index) {
+            TextParagraphService* paragraph = m_service->getTextParagraphService(Position(block, index, 0));
+            ASSERT_NE(paragraph, nullptr);
+            expected += nonBlank(paragraph->getText());
+        }
+        m_service->clearParagraphCache();
+        QString laidOut;
+        for (const auto& [text, row] : shown[block]) {
+            if (row.first < 0) {
+                laidOut += text;
+                continue;
+            }
+            for (const auto& word : rows[row]) {
+                laidOut += QString::fromStdString(word.second);
+            }
+        }
+        SCOPED_TRACE("content file " + std::to_string(block));
+        expectSameText(expected, nonBlank(laidOut));
+    }
+}
+
+std::vector<TypesetCase> everyWordCases()
+{
+    // (The other books take 5 to 170 s each under the sanitizers at these sizes; they were read so by hand.)
+    std::vector<TypesetCase> cases;
+    for (const char* book : {"epub/wasteland.epub", "epub/haruko-html-jpeg.epub"}) {
+        for (const QSize page : {QSize(200, 150), QSize(300, 200), QSize(240, 320)}) {
+            for (const int32_t textSize : {0, 16, 30, 60}) {
+                cases.push_back({book, 1, 0, 1, "", {page, textSize, 0}});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceEveryWordBookTest, ::testing::ValuesIn(everyWordCases()),
+                         typesetCaseName);
+
 // Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
 // text and as character references), stored as surrogate pairs, on pages of a few lines, and a table cell holding
 // them, its row cut over pages: pagination and the layout count each such character as one element, so that every
