@@ -105,6 +105,42 @@ bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
     return true;
 }
 
+// Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
+// element is `e`).
+int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t next)
+{
+    if (next > e) {
+        // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
+        // blank the break drops) go with the break unless a line end follows them, as pagination drops them.
+        int32_t after = next;
+        const TextWordElement* following = nullptr;
+        while ((following = wordAt(paragraph, after)) != nullptr && following->text == " ") {
+            ++after;
+        }
+        if (after > next
+            && (following == nullptr
+                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
+            next = after;
+        }
+    }
+    // A line break that follows, with nothing but the start and style of a run before it, would only repeat the
+    // line end: the next line starts after it, as pagination counts no line for it.
+    for (int32_t k = next; k < paragraph.getParagraphElementCount(); ++k) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(k);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl) {
+            break;
+        }
+        if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            next = k + 1;
+            break;
+        }
+    }
+    return next;
+}
+
 // The first word element at or after `index`; null when there is none.
 const TextWordElement* firstWordFrom(const TextParagraphService& paragraph, int32_t index)
 {
@@ -688,6 +724,15 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         link(previous, area);
         previous = area;
         x += width;
+        if (x > rightLimit) {
+            // The line's first element, wider than what the line leaves it (a deep indent, a very narrow page):
+            // it stays alone and the line wraps after it, as pagination wraps it, so that a line break right
+            // after it ends no second line.
+            line->justified = true;
+            line->wideCount = wideCount;
+            next = startAfterWrap(*paragraph, e, e + 1);
+            break;
+        }
     }
 
     line->height += lineMax;
@@ -907,37 +952,7 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     for (std::size_t i = cut.kept; i < live.size(); ++i) {
         removeArea(line, live[i]);
     }
-    int32_t next = cut.nextElement;
-    if (next > e) {
-        // A line that wraps never starts with a blank: the blanks after the overflowing character (or after the
-        // blank the break drops) go with the break unless a line end follows them, as pagination drops them.
-        int32_t after = next;
-        const TextWordElement* following = nullptr;
-        while ((following = wordAt(*paragraph, after)) != nullptr && following->text == " ") {
-            ++after;
-        }
-        if (after > next
-            && (following == nullptr
-                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
-            next = after;
-        }
-    }
-    // A line break that follows, with nothing but the start and style of a run before it, would only repeat the
-    // line end: the next line starts after it, as pagination counts no line for it.
-    for (int32_t k = next; k < paragraph->getParagraphElementCount(); ++k) {
-        const QPointer<TextElement> element = paragraph->getParagraphElement(k);
-        if (element.isNull() || element->getKind() == TextElement::kStyle) {
-            continue;
-        }
-        if (element->getKind() != TextElement::kControl) {
-            break;
-        }
-        if (static_cast<const TextControlElement*>(element.data())->code == kLineBreak) {
-            next = k + 1;
-            break;
-        }
-    }
-    return next;
+    return startAfterWrap(*paragraph, e, cut.nextElement);
 }
 
 void TextPageService::computeTableColumnWidths(const Position& position)
@@ -2562,6 +2577,12 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             lines.push_back(line.data());
         }
     }
+    // Lines set above the page's top (empty lines that gave their room back) are not on the page: a box that
+    // begins on one begins on the page's first line below them, and one that holds only them is not drawn.
+    std::size_t onPage = 0;
+    while (onPage < lines.size() && lines[onPage]->top < m_config.upDownSpace) {
+        ++onPage;
+    }
     std::size_t i = 0;
     while (i < lines.size()) {
         TextLine* line = lines[i];
@@ -2596,8 +2617,15 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             }
             last = j;
         }
+        if (last < onPage) {
+            line->hasBorder = false;
+            i = last + 1;
+            continue;
+        }
         int32_t top = line->top;
-        if (i == 0) {
+        if (i < onPage) {
+            top = lines[onPage]->top - kFirstBoxRise;
+        } else if (i == 0) {
             top -= kFirstBoxRise;
         } else if (line->marginTop <= 0) {
             top -= m_config.lineSpace / 2;

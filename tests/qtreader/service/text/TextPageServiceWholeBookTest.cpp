@@ -2557,6 +2557,240 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0}),
     [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) { return std::string(info.param.name); });
 
+// Chapters of lines that show nothing (empty paragraphs, line breaks, a preformatted block that opens with a line
+// feed, a chapter that ends with them) beside lines of blanks, breaks in large text, boxed empty paragraphs and a
+// line raised by larger text, on pages a line or two high: every numbered word shows once, in order, inside the
+// page's text area; no page between a chapter's first and last shows nothing; no box is drawn above a page's top.
+struct EmptyLineCase
+{
+    const char* name;
+    ReaderGeometry geometry;
+};
+
+class TextPageServiceEmptyLineBookTest : public ReaderFontBookTest<EmptyLineCase>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        // '@' marks where a numbered word goes ('#' would also number the colours of the styles).
+        const char* const shapes[] = {
+            "<p><br/></p><p>@</p>",
+            "<p>\xC2\xA0</p><p>@</p>",
+            "<p><br/><br/></p><p>@</p>",
+            "<p><span style=\"font-size:250%\">@<br/></span></p><p><br/></p><p>@</p>",
+            "<p><br/></p><p><span style=\"font-size:200%\">@</span></p>",
+            "<p><br/></p><p>a<span style=\"font-size:200%\">@</span></p>",
+            "<p style=\"border:2px solid black\"><br/></p><p>@</p>",
+            "<p style=\"background-color:#c0c0c0\"><br/>@</p>",
+            "<p><br/></p><p style=\"background-color:#c0c0c0\">@</p>",
+            "<pre>\n@</pre>",
+            "<p><br/></p><h2>@</h2>",
+            "<p>@<br/></p><p>\xC2\xA0<br/></p><p>@</p>",
+        };
+        std::string body;
+        int n = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (const char* shape : shapes) {
+                std::string paragraph = shape;
+                for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
+                    paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
+                }
+                body += paragraph + "\n";
+            }
+        }
+        body += "<p>k" + std::to_string(n++) + ".</p><p><br/></p><p><br/></p>\n";
+        m_words = n;
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Empty</title></head><body>\n"
+                      + body + "</body></html>\n");
+        setMember(
+            members, "OEBPS/Text/ch3.xhtml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+            "<title>End</title></head><body>\n<p>last.</p><p><br/></p><p><br/></p>\n<pre>\n\n</pre></body></html>\n");
+        openBook(writeEpub(m_folder, "empty.epub", members), 1, "empty-line-book", QString(), GetParam().geometry);
+    }
+
+    int m_words = 0;
+};
+
+TEST_P(TextPageServiceEmptyLineBookTest, EveryWordShowsOnceInsideItsPage)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t top = m_config.upDownSpace;
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    QString text; // what the pages show, in order (a word broken at a line's end joined again)
+    std::pair<int32_t, int32_t> previous {-1, -1}; // the block and paragraph of the line before
+    bool previousHard = false; // the line before ended at a line break
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        std::string all;
+        int shown = 0;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            QString words = line->getText();
+            all += " [" + std::to_string(line->top) + ".." + std::to_string(line->height) + "]" + words.toStdString();
+            if (!line->textElementAreaList.empty()) {
+                ++shown; // (blanks too: a line of blanks opens its own page)
+                EXPECT_GE(line->top, top - 2) << "page " << page << ": \"" << words.toStdString() << "\" above the top";
+                EXPECT_LE(line->height - line->marginBottom, bottom + (shown == 1 ? 1000 : 0))
+                    << "page " << page << ": \"" << words.toStdString() << "\" below the bottom";
+            }
+            if (line->blockRect != nullptr) {
+                EXPECT_GE(line->blockRect->top(), top - m_config.lineSpace - 10)
+                    << "page " << page << ": a box above the page's top";
+            }
+            // A line that continues the word the line before broke (with or without an added hyphen) joins it;
+            // any other line starts a new word.
+            const std::pair<int32_t, int32_t> paragraph = line->paragraph.isNull()
+                ? std::make_pair(-1, -1)
+                : std::make_pair(line->paragraph->blockIndex, line->paragraph->paragraphIndex);
+            const bool continues = paragraph == previous && paragraph.first >= 0 && !previousHard && !text.isEmpty()
+                && !text.endsWith(QLatin1Char(' '));
+            if (continues) {
+                if (text.endsWith(QLatin1Char('-'))) {
+                    text.chop(1);
+                }
+            } else {
+                text += QLatin1Char(' ');
+            }
+            text += words;
+            previous = paragraph;
+            previousHard = line->hardBreak;
+        }
+        const bool chapterEdge = page == 1 || page == pages || address(page - 1).blockIndex != address(page).blockIndex
+            || address(page + 1).blockIndex != address(page).blockIndex;
+        EXPECT_TRUE(shown > 0 || chapterEdge) << "page " << page << " shows nothing:" << all;
+    }
+    spread.clear();
+    std::vector<int> seen;
+    auto it = QRegularExpression(QStringLiteral("k(\\d+)\\.")).globalMatch(text);
+    while (it.hasNext()) {
+        seen.push_back(it.next().captured(1).toInt());
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < m_words; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
+                         ::testing::Values(EmptyLineCase {"p200x150", {QSize(200, 150), 0, 0}},
+                                           EmptyLineCase {"p200x150text30", {QSize(200, 150), 30, 0}},
+                                           EmptyLineCase {"p200x150text16", {QSize(200, 150), 16, 0}},
+                                           EmptyLineCase {"p240x320text60", {QSize(240, 320), 60, 0}},
+                                           EmptyLineCase {"p300x200text30", {QSize(300, 200), 30, 0}},
+                                           EmptyLineCase {"p300x200", {QSize(300, 200), 0, 0}}),
+                         [](const ::testing::TestParamInfo<EmptyLineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Real books on low and narrow pages, in small and large text: the pages of each content file show every word of
+// its paragraphs once, in order (the blanks a wrap drops and the hyphens of cut words aside). A table row cut over
+// pages shows a part of each cell on each page: its words are read in the order of the row's elements.
+class TextPageServiceEveryWordBookTest : public TextPageServiceTypesetTest
+{
+};
+
+TEST_P(TextPageServiceEveryWordBookTest, EveryWordOfEachContentFileReachesItsPagesInOrder)
+{
+    using ParagraphKey = std::pair<int32_t, int32_t>; // block, paragraph
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    // What the pages of each content file show, in order: text, or the place of a table row.
+    std::map<int32_t, std::vector<std::pair<QString, ParagraphKey>>> shown;
+    std::map<ParagraphKey, std::map<int32_t, std::string>> rows; // the words of each row, by element
+    Fault twice;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        std::vector<std::pair<QString, ParagraphKey>>& pieces = shown[address(page).blockIndex];
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || line->paragraph.isNull()) {
+                continue;
+            }
+            const TextParagraphService& paragraph = *line->paragraph;
+            // The hyphen of a cut word is no element of its paragraph.
+            const auto wordOfParagraph = [&paragraph](const QPointer<ElementArea>& area) -> const TextWordElement* {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                return word != nullptr && paragraph.getParagraphElement(area->getElementIndex()) == area->element
+                    ? word
+                    : nullptr;
+            };
+            if (line->table != nullptr) {
+                const ParagraphKey key {paragraph.blockIndex, paragraph.paragraphIndex};
+                const auto [row, fresh] = rows.try_emplace(key);
+                if (fresh) {
+                    pieces.emplace_back(QString(), key);
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            const TextWordElement* word = wordOfParagraph(area);
+                            if (word != nullptr && !row->second.emplace(area->getElementIndex(), word->text).second) {
+                                twice.add("page " + std::to_string(page) + ": \"" + word->text + "\" of a row");
+                            }
+                        }
+                    }
+                }
+                continue;
+            }
+            QString text;
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (const TextWordElement* word = wordOfParagraph(area)) {
+                    text += QString::fromStdString(word->text);
+                }
+            }
+            pieces.emplace_back(text, ParagraphKey {-1, -1});
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(twice.count, 0) << "words of table rows shown twice:" << twice.seen.str();
+    for (int32_t block = 0; block < m_results->getHtmlFileCount(); ++block) {
+        QString expected;
+        for (int32_t index = 0; index < m_results->getParagraphCount(block); ++index) {
+            TextParagraphService* paragraph = m_service->getTextParagraphService(Position(block, index, 0));
+            ASSERT_NE(paragraph, nullptr);
+            expected += nonBlank(paragraph->getText());
+        }
+        m_service->clearParagraphCache();
+        QString laidOut;
+        for (const auto& [text, row] : shown[block]) {
+            if (row.first < 0) {
+                laidOut += text;
+                continue;
+            }
+            for (const auto& word : rows[row]) {
+                laidOut += QString::fromStdString(word.second);
+            }
+        }
+        SCOPED_TRACE("content file " + std::to_string(block));
+        expectSameText(expected, nonBlank(laidOut));
+    }
+}
+
+std::vector<TypesetCase> everyWordCases()
+{
+    // (The other books take 5 to 170 s each under the sanitizers at these sizes; they were read so by hand.)
+    std::vector<TypesetCase> cases;
+    for (const char* book : {"epub/wasteland.epub", "epub/haruko-html-jpeg.epub"}) {
+        for (const QSize page : {QSize(200, 150), QSize(300, 200), QSize(240, 320)}) {
+            for (const int32_t textSize : {0, 16, 30, 60}) {
+                cases.push_back({book, 1, 0, 1, "", {page, textSize, 0}});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceEveryWordBookTest, ::testing::ValuesIn(everyWordCases()),
+                         typesetCaseName);
+
 // Paragraphs of words holding characters beyond U+FFFF (emoji, Extension B ideographs, mathematical letters; as
 // text and as character references), stored as surrogate pairs, on pages of a few lines, and a table cell holding
 // them, its row cut over pages: pagination and the layout count each such character as one element, so that every
