@@ -2504,23 +2504,28 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
                 = line->textElementAreaList.empty() ? QPointer<ElementArea>() : line->textElementAreaList.back();
             const TextWordElement* word = end.isNull() ? nullptr : wordIn(*end);
             wrapsBeforeABreak += wrapChapter && !line->hardBreak && word != nullptr && word->text == "d" ? 1 : 0;
-            if (line->textElementAreaList.empty() && wrapChapter) {
+            // (A table row shows its cells.)
+            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
+            if (showsNothing && wrapChapter) {
                 EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
                 continue;
             }
             // The elements that show nothing between a page's last break and the next page's start.
-            if (line->textElementAreaList.empty() && !line->hardBreak && !line->paragraph.isNull()
+            if (showsNothing && !line->hardBreak && !line->paragraph.isNull()
                 && next.getBlockIndex() == line->paragraph->blockIndex
                 && next.getParagraphIndex() == line->paragraph->paragraphIndex) {
                 continue;
             }
             lowest = line.data();
             // The empty line a paragraph's last break opens may hang below the page's last line: it shows nothing.
-            if (line->textElementAreaList.empty() && !line->hardBreak) {
+            if (showsNothing && !line->hardBreak) {
                 continue;
             }
             if (last != nullptr) {
-                EXPECT_GE(line->top - last->height, m_config.lineSpace)
+                // (A table row and a line a break ends stand closer.)
+                const int32_t spacing = last->table != nullptr && line->hardBreak ? TextPageService::kRowToBreakSpace
+                                                                                  : m_config.lineSpace;
+                EXPECT_GE(line->top - last->height, spacing)
                     << "page " << page << " is squeezed before \"" << line->getText().toStdString() << "\"";
             }
             first = first != nullptr ? first : line.data();
