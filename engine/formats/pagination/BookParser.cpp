@@ -261,6 +261,7 @@ void BookParser::init()
     m_cellStyleDue = false;
     m_rowEnded = false;
     m_rowSpacing = 0;
+    m_lineAfterRow = false;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
         const std::string frame(60, '*');
@@ -536,6 +537,7 @@ void BookParser::placeTableRow(int32_t height)
     // The page layout sets the reader's line spacing between a table's last row and the line after it: taken now,
     // and given back when another row follows.
     m_rowSpacing = lineSpace;
+    m_lineAfterRow = true;
     currentOverplusHeight -= height + m_rowSpacing;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -811,6 +813,8 @@ void BookParser::nextPage()
     m_pictureLineExtra = 0;
     m_nullBreakHeight = 0;
     m_pageHoldsBlanks = false;
+    m_lineRaises.clear();
+    m_lineAfterRow = false;
     currentOverplusHeight = m_config.readHeight;
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();
@@ -864,6 +868,7 @@ void BookParser::reserveLine(int32_t size)
     // As high as the page layout makes it: the paragraph's text size at least, or the larger text it starts
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
     lineFontSize = std::max(size, paragraphFontSize);
+    m_lineRaises.clear();
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
         newPageUnlessBlank();
@@ -892,11 +897,28 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart)
     currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
 }
 
+void BookParser::raiseLineWithText(int32_t size, int32_t element)
+{
+    const int32_t before = lineFontSize;
+    const int32_t page = pageIndex;
+    raiseLine(size, element);
+    if (lineFontSize > before && pageIndex == page) {
+        m_lineRaises.push_back(LineRaise {element, before, lineFontSize});
+    } else if (pageIndex != page) {
+        m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
+    }
+}
+
 void BookParser::newBreakLine(int32_t size)
 {
     traceLine("newBreakLine");
     // A break line ends the line: breaking a later line never walks back across it.
     clearLineItems();
+    if (m_lineAfterRow) {
+        // The line it ends follows a table's last row: the page layout sets it closer to the row.
+        currentOverplusHeight += lineSpace - TableRowLayout::kRowToBreakSpace;
+        m_lineAfterRow = false;
+    }
     m_breakLineEmpty = true;
     m_pictureLineExtra = 0;
     // The line after a break is as wide as any other line of the paragraph, and as high as the text in force or
@@ -1060,8 +1082,9 @@ void BookParser::addData(const std::string& text)
     }
 
     if (start < length && !isLineEnd(text[start])) {
-        // Text larger than the line was reserved for (after a line break, or where a smaller run ended) raises it.
-        raiseLine(fontSize, elementIndex);
+        // Text larger than the line was reserved for (after a line break, or where a smaller run ended) raises it;
+        // the raise is taken back when all of that text moves to the next line (wrapAt()).
+        raiseLineWithText(fontSize, elementIndex);
     }
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
@@ -1230,7 +1253,6 @@ void BookParser::addData(const std::string& text)
                 breakAt = start;
                 breakElement = startElement;
             }
-            heightBeforeTrailingLine = currentOverplusHeight;
             if (carried.empty() && breakAt >= length) {
                 trailingLineOnPage = true;
                 trailingLine = true;
@@ -1285,7 +1307,6 @@ void BookParser::spaceBeforeWidePiece()
         m_lineItems.push_back(overflowing);
     }
     wrappedSinceBreak = true;
-    heightBeforeTrailingLine = currentOverplusHeight;
     const int32_t pieceElement = elementIndex;
     wrapAt(cut, carried);
     elementIndex = pieceElement;
@@ -1293,6 +1314,20 @@ void BookParser::spaceBeforeWidePiece()
 
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried)
 {
+    // The line ends as high as the text that stays on it: text that raised it and moves on (a run of larger text
+    // whose first word does not fit) gives its room back and raises the next line instead.
+    std::vector<LineRaise> moved;
+    if (!cut.overflowStays && m_pictureLineExtra == 0) {
+        const int32_t lastKept = cut.kept > 0 ? m_lineItems[cut.kept - 1].element : -1;
+        while (!m_lineRaises.empty() && m_lineRaises.back().element > lastKept) {
+            moved.insert(moved.begin(), m_lineRaises.back());
+            currentOverplusHeight += lineFontSize - m_lineRaises.back().before;
+            lineFontSize = m_lineRaises.back().before;
+            m_lineRaises.pop_back();
+        }
+    }
+    heightBeforeTrailingLine = currentOverplusHeight;
+    m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
     if (cut.overflowStays) {
@@ -1301,9 +1336,14 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
         noteLine(cut.kept);
     }
     newLine(0);
-    for (const LineBreakRule::Item& moved : carried) {
-        m_lineItems.push_back(moved);
-        currentOverplusWidth -= moved.width;
+    for (const LineRaise& raise : moved) {
+        if (raise.element >= cut.nextElement) {
+            raiseLineWithText(raise.size, cut.nextElement);
+        }
+    }
+    for (const LineBreakRule::Item& item : carried) {
+        m_lineItems.push_back(item);
+        currentOverplusWidth -= item.width;
         wrappedSinceBreak = false;
     }
     m_pieceFirstItem = m_lineItems.size();
@@ -1491,6 +1531,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     fontFamilyStack.assign(1, fontFamily);
     fontFaceStack.assign(1, fontFace);
     lineFontSize = fontSize;
+    m_lineRaises.clear();
     if (paragraphKind == kRuleKind) {
         // The page layout draws a rule as a line of its CSS height, as low as a line that shows nothing, without
         // margins or a line gap, and the reader's line spacing below: it shows, so its line is not given back.
@@ -1507,6 +1548,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         lineHasText = false;
         m_breakLineEmpty = false;
         m_pictureLineExtra = 0;
+        m_lineAfterRow = false;
         firstLineHeight = 0;
         nullParagraphMargin = 0;
         isNullParagraph = false;
@@ -1597,7 +1639,8 @@ void BookParser::addStyle(const TextStyle* style)
         wrappedSinceBreak = false;
         return;
     }
-    raiseLine(fontSize, elementIndex);
+    // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page
+    // layout sets a line as high as the text that stands on it.
     ++elementIndex;
 }
 
@@ -1698,6 +1741,7 @@ void BookParser::endParagraph()
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
+        m_lineAfterRow = false;
     }
     marginBottom = 0;
     marginTop = 0;

@@ -211,6 +211,9 @@ private:
     // when it is lower. A line that no longer fits then opens the next page from element `pageStart` (what stands
     // before it stays on this page, as the page layout ends the page there), unless it opened its page.
     void raiseLine(int32_t size, int32_t pageStart);
+    // raiseLine() for text of `size` set on the line from element `element` on: the raise is noted, so that the
+    // line gives it back when all of that text moves to the next line.
+    void raiseLineWithText(int32_t size, int32_t element);
     // Notes that the block shows what stands before the current element.
     void markShown();
     // Notes what the first `items` items of the current line put on the page: markShown() when they show
@@ -277,6 +280,15 @@ private:
     bool m_breakLineEmpty = false;
     // What the pictures of the current line added to its height.
     int32_t m_pictureLineExtra = 0;
+    // The raises of the current line by its text, in order: the first element of the text that raised it, and the
+    // line's height before and after.
+    struct LineRaise
+    {
+        int32_t element = 0;
+        int32_t before = 0;
+        int32_t size = 0;
+    };
+    std::vector<LineRaise> m_lineRaises;
     // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
     // or later holds nothing.
     int32_t m_shownParagraph = 0;
@@ -379,6 +391,8 @@ private:
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
     bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
     int32_t m_rowSpacing = 0; // the line spacing taken below the row placed last, while another row may follow
+    // The current line is the first after a table's last row (paragraphs that show nothing may stand between).
+    bool m_lineAfterRow = false;
 };
 
 #endif // READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H

@@ -34,6 +34,8 @@ public:
     // height every row gets on top of its content.
     static constexpr int32_t kCellPadding = 5;
     static constexpr int32_t kRowExtraHeight = 10;
+    // The room between a row and a line after it that a line break ends, instead of the line spacing.
+    static constexpr int32_t kRowToBreakSpace = 5;
 
     // A cell without a width of its own in em or per cent.
     static constexpr int32_t kNoWidth = TableColumnFit::kNoWidth;

@@ -47,8 +47,6 @@ constexpr int32_t kSubscript = 2;
 constexpr int32_t kSuperscript = 3;
 // A line without areas that is neither a table row nor a line break (a rule, say) stands this much lower.
 constexpr int32_t kEmptyLineDrop = 5;
-// A table row followed by a line-break line is separated from it by this much instead of the line spacing.
-constexpr int32_t kRowToBreakSpace = 5;
 // The box of a page's first line starts this much above it; a box reaching the page's last line ends this much
 // below it unless that line keeps a bottom margin of at least as much.
 constexpr int32_t kFirstBoxRise = 4;
@@ -712,6 +710,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             // (As pagination decides it: a closing mark may hang into the page's margin when the margin holds it.)
             next = breakLine(line.get(), paragraph, word, e, x, width,
                              x + width - rightLimit <= m_config.leftRightSpace, &previous);
+            lineMax = textHeightOf(*line, fontPx, lineMax);
             break;
         }
         auto* area = new ElementArea;
@@ -750,6 +749,23 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     line->nextElement = next >= 0 ? next : e;
     line->justified = line->justified && !preformatted;
     return line;
+}
+
+int32_t TextPageService::textHeightOf(const TextLine& line, int32_t fontPx, int32_t lineMax) const
+{
+    int32_t height = fontPx;
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (area.isNull()) {
+            continue;
+        }
+        const TextWordElement* word = wordOf(*area);
+        if (word == nullptr) {
+            return lineMax; // a picture: the line's height was taken with it (placeImage)
+        }
+        const int32_t wordPx = m_readService->getFontPixelSize(word->style);
+        height = std::max(height, wordPx > 0 ? wordPx : fontPx);
+    }
+    return height;
 }
 
 ImageSize TextPageService::displaySize(const TextImageElement& image) const

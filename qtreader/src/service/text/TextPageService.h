@@ -70,6 +70,9 @@ public:
     // every row gets on top of its content.
     static constexpr int32_t kCellPadding = 5;
     static constexpr int32_t kRowExtraHeight = 10;
+    // A table row followed by a line a line break ends is separated from it by this much instead of the line
+    // spacing.
+    static constexpr int32_t kRowToBreakSpace = 5;
 
     // `debug` turns the layout's step-by-step log lines on.
     explicit TextPageService(AbstractReadService* readService, bool debug = false);
@@ -176,6 +179,10 @@ public:
     // style's family, weight, slant, the size and the face stay those of the last word; null without a cache.
     TextWidthCache::Font* fontOf(const QTTextStyle* style, int32_t fontPx, bool latinFace);
 
+    // The height of the text that stands on `line` once it is broken: its tallest word, the paragraph's text
+    // (`fontPx`) at least; `lineMax`, the height taken so far, when the line holds a picture. Words that moved to
+    // the next line do not raise it, as pagination gives their room back.
+    int32_t textHeightOf(const TextLine& line, int32_t fontPx, int32_t lineMax) const;
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
     // taken off this one and out of the spread's area map; a word that does not fit even on an empty line is

@@ -2380,7 +2380,8 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
 // made, on both sides also when the element's records stand between the two, so that the lines the layout sets
 // from each page's start fit the page the engine made, and no page ends while its next line would have fitted.
 // A chapter after them holds line breaks in spans of larger and smaller text (after text, two in a row, alone at
-// a paragraph's start or end, with larger text after them): a line a break ends is as high as the text in force
+// a paragraph's start or end, with larger text after them, after an empty span of larger text, in smaller text
+// inside larger, in a heading, a list item and a table cell): a line a break ends is as high as the text in force
 // at the break (an empty line between two breaks too), the paragraph's text at least, on both sides.
 struct BreakAfterWrapCase
 {
@@ -2412,6 +2413,13 @@ std::string sizedBreakParagraphs()
         "@<span style=\"font-size:50%\"><span style=\"font-size:400%\"><br/></span></span>after it #.",
         "@<sup><br/></sup>after it #.",
         "@<sub style=\"font-size:250%\"><br/></sub>after it #.",
+        "@<span style=\"font-size:250%\"></span><br/>after it #.",
+        "@<span style=\"font-size:200%\"> big <span style=\"font-size:50%\"><br/></span>after it #.</span>",
+        "@<span style=\"font-size:200%\"><span style=\"font-size:50%\"><br/><br/></span>after it #.</span>",
+        // Blocks of their own (not in a paragraph): a heading, a list item, a table cell.
+        "!<h2>@<br/>after it #.</h2>",
+        "!<ul><li>@<br/>after it #.</li><li>#<br/></li></ul>",
+        "!<table><tr><td>@<br/>after it #.</td><td>#</td></tr></table>",
     };
     std::string body;
     for (int i = 0; i < 30; ++i) {
@@ -2422,8 +2430,10 @@ std::string sizedBreakParagraphs()
         for (const char* shape : shapes) {
             std::string paragraph = shape;
             paragraph.replace(paragraph.find('@'), 1, filler);
-            paragraph.replace(paragraph.find('#'), 1, std::to_string(i));
-            body += "<p>" + paragraph + "</p>\n";
+            for (std::size_t at = paragraph.find('#'); at != std::string::npos; at = paragraph.find('#')) {
+                paragraph.replace(at, 1, std::to_string(i));
+            }
+            body += paragraph[0] == '!' ? paragraph.substr(1) + "\n" : "<p>" + paragraph + "</p>\n";
         }
     }
     return body;
@@ -2494,23 +2504,28 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
                 = line->textElementAreaList.empty() ? QPointer<ElementArea>() : line->textElementAreaList.back();
             const TextWordElement* word = end.isNull() ? nullptr : wordIn(*end);
             wrapsBeforeABreak += wrapChapter && !line->hardBreak && word != nullptr && word->text == "d" ? 1 : 0;
-            if (line->textElementAreaList.empty() && wrapChapter) {
+            // (A table row shows its cells.)
+            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
+            if (showsNothing && wrapChapter) {
                 EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
                 continue;
             }
             // The elements that show nothing between a page's last break and the next page's start.
-            if (line->textElementAreaList.empty() && !line->hardBreak && !line->paragraph.isNull()
+            if (showsNothing && !line->hardBreak && !line->paragraph.isNull()
                 && next.getBlockIndex() == line->paragraph->blockIndex
                 && next.getParagraphIndex() == line->paragraph->paragraphIndex) {
                 continue;
             }
             lowest = line.data();
             // The empty line a paragraph's last break opens may hang below the page's last line: it shows nothing.
-            if (line->textElementAreaList.empty() && !line->hardBreak) {
+            if (showsNothing && !line->hardBreak) {
                 continue;
             }
             if (last != nullptr) {
-                EXPECT_GE(line->top - last->height, m_config.lineSpace)
+                // (A table row and a line a break ends stand closer.)
+                const int32_t spacing = last->table != nullptr && line->hardBreak ? TextPageService::kRowToBreakSpace
+                                                                                  : m_config.lineSpace;
+                EXPECT_GE(line->top - last->height, spacing)
                     << "page " << page << " is squeezed before \"" << line->getText().toStdString() << "\"";
             }
             first = first != nullptr ? first : line.data();
