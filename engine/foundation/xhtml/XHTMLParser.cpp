@@ -365,6 +365,8 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_looseParagraph = false;
     m_pendingAnchors.clear();
     m_targetKey.clear();
+    m_plainParagraph = PlainParagraph();
+    m_plainParagraph.enabled = document != nullptr && !isSvgDocument(file.path());
     // The start of the file leads to its first text.
     m_pendingAnchors.push_back(fileName);
 
@@ -389,6 +391,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_rowScanner.reset();
     m_itemScanner.reset();
     m_rowHolder.release(); // a row the document broke off in
+    m_plainParagraph.open = false;
     if (read && readState == kReadBody) {
         // The body never ended (the document broke off inside it): what it held so far still counts. Laying it
         // out takes time too: a cancel that comes meanwhile ends the document as anywhere else.
@@ -475,6 +478,7 @@ void XHTMLParser::clearStyleStack()
     styleLists.clear();
     styleStack.clear();
     parentKeys.clear();
+    m_plainParagraph = PlainParagraph();
 }
 
 void XHTMLParser::checkCancellation()
@@ -536,9 +540,16 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
             ++m_orderedLists;
         }
         if (inBody) {
-            pushStyleEntry(tag, attributes);
-            if (m_hiddenDepth == 0 && tag != "body" && hidesContent(attributes, topStyle())) {
-                m_hiddenDepth = m_openElements;
+            if (m_plainParagraph.open) {
+                enterPlainParagraph();
+            }
+            if (startsPlainParagraph(tag, attributes)) {
+                m_plainParagraph.open = true;
+            } else {
+                pushStyleEntry(tag, attributes);
+                if (m_hiddenDepth == 0 && tag != "body" && hidesContent(attributes, topStyle())) {
+                    m_hiddenDepth = m_openElements;
+                }
             }
         }
         if (m_hiddenDepth != 0) {
@@ -560,7 +571,12 @@ void XHTMLParser::endElementHandler(const char* name)
     }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (inBody) {
+        if (inBody && m_plainParagraph.open && tag == "p") {
+            m_plainParagraph.open = false; // its entry was never pushed
+        } else if (inBody) {
+            if (m_plainParagraph.open) {
+                enterPlainParagraph();
+            }
             if (tag != "body" && !parentKeys.empty()) {
                 parentKeys.pop_back();
                 if (!m_parentKeyIds.empty()) {
@@ -957,8 +973,75 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
     return style;
 }
 
+bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)
+{
+    if (!m_plainParagraph.enabled || m_hiddenDepth != 0 || tag != "p" || attributes == nullptr
+        || attributes[0] != nullptr || styleStack.size() != 1 || styleStack.front().tag != "body" || !parentKeys.empty()
+        || m_listState.collecting || inTableCell()) {
+        return false;
+    }
+    // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()).
+    if (m_plainParagraph.known
+        && (m_plainParagraph.styleElements != styleElementMaps.size()
+            || m_plainParagraph.linkedMaps != linkedStyleMaps)) {
+        m_plainParagraph.known = false; // a sheet came into force
+    }
+    if (!m_plainParagraph.known) {
+        // Worked out as for any element, with its entry on the stack for the moment, taken off as its end would.
+        pushStyleEntry(tag, attributes);
+        m_plainParagraph.hidden = hidesContent(attributes, topStyle());
+        m_plainParagraph.style = currentTextStyle();
+        m_plainParagraph.indented = m_plainParagraph.style->clone();
+        const TextStyleLength* indent = m_plainParagraph.indented->getLength(TextStyle::kLengthTextIndent);
+        if (indent == nullptr || !TextStyle::isSetIndent(*indent)) {
+            m_plainParagraph.indented->setLength(TextStyle::kLengthTextIndent,
+                                                 TextStyleLength {2.0, TextStyle::kUnitCell});
+        }
+        parentKeys.pop_back();
+        if (!m_parentKeyIds.empty()) {
+            m_parentKeyIds.pop_back();
+        }
+        styleStack.pop_back();
+        if (!m_stackTagIds.empty()) {
+            m_stackTagIds.pop_back();
+        }
+        m_plainParagraph.styleElements = styleElementMaps.size();
+        m_plainParagraph.linkedMaps = linkedStyleMaps;
+        m_plainParagraph.known = true;
+    }
+    return !m_plainParagraph.hidden;
+}
+
+void XHTMLParser::enterPlainParagraph()
+{
+    // Nothing has started since the paragraph did: its entry is what its start would have pushed.
+    m_plainParagraph.open = false;
+    const char* none[] = {nullptr};
+    pushStyleEntry("p", none);
+}
+
+bool XHTMLParser::addPlainParagraphStyle(bool indentFirstLine)
+{
+    const TextStyle& style = indentFirstLine ? *m_plainParagraph.indented : *m_plainParagraph.style;
+    const TextStyleLength* top = style.getLength(TextStyle::kLengthMarginTop);
+    if (m_emptyParagraphTop.has_value() && m_emptyParagraphTop->value > 0
+        && (top == nullptr || !(top->value > 0)
+            || (top->unit == m_emptyParagraphTop->unit && top->value < m_emptyParagraphTop->value))) {
+        return false;
+    }
+    m_emptyParagraphTop = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
+    bookReader->addParagraphStyle(style);
+    return true;
+}
+
 void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine)
 {
+    if (style == nullptr && m_plainParagraph.open) {
+        if (!inTableCell() && addPlainParagraphStyle(indentFirstLine)) {
+            return;
+        }
+        style = m_plainParagraph.style->clone();
+    }
     if (style == nullptr) {
         style = currentTextStyle();
     }

@@ -174,6 +174,9 @@ public:
     // document of the spine) is shown as a picture page: it is read as an XHTML body holding only an img of it.
     // `document` (may be null): the file's bytes when the caller holds them and vouches they are plain XML (see
     // XmlTextReplay); they are read instead of the file, with the same result (XMLParser::readPlainDocument).
+    // Such a document is a chapter its maker wrote, whose body holds paragraphs of text one after another:
+    // nothing in it changes the body's style once the body started, so every p element standing directly in the
+    // body without attributes gets the same style, which is worked out once per document (see PlainParagraph).
     bool readFile(const File& file, const std::string& fileName, const std::string& filePrefix,
                   const std::string& address, int32_t* targetPageIndex, const std::string* document = nullptr);
     // The anchor key that matched the address of the last readFile() last ("" when none): in a table row the
@@ -405,6 +408,15 @@ private:
     // building the keys no style sheet holds.
     void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
     void addBodyText(const char* text, int length);
+    // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes
+    // standing directly in the body of a document that styles all of those alike (see readFile()), outside lists
+    // and table cells, which its own style does not hide.
+    bool startsPlainParagraph(const std::string& tag, const char** attributes);
+    // Pushes the style entry of the open plain paragraph, which was left out, before anything is put inside it.
+    void enterPlainParagraph();
+    // Gives the open plain paragraph's style to the book reader as addParagraphStyle() would; false (nothing
+    // done) when that style must change for this paragraph (a top margin taken from the paragraph before).
+    bool addPlainParagraphStyle(bool indentFirstLine);
     // Whether the element starting with `attributes` hides itself and all it holds: the hidden attribute or a
     // display of none from its style attribute or the style sheets (`style`, its own computed style, may be null).
     static bool hidesContent(const char** attributes, const TextStyle* style);
@@ -474,6 +486,23 @@ private:
     std::size_t m_hiddenDepth = 0;
     bool m_looseParagraph = false; // see setLooseParagraph()
     std::vector<std::string> m_pendingAnchors; // anchor keys waiting for the next content (see recordAnchor)
+    // A plain paragraph (see startsPlainParagraph()) costs no style entry of its own and no style work: its
+    // style, the same for all of them in a document, is worked out at the first and kept until the document ends.
+    // `open`: a plain paragraph is open and its entry is left out of the style stack (until enterPlainParagraph()).
+    struct PlainParagraph
+    {
+        bool enabled = false; // the document styles its plain paragraphs alike
+        bool open = false;
+        bool known = false; // the fields below hold the document's plain paragraph style
+        bool hidden = false; // that style hides the paragraph: such paragraphs take the ordinary way
+        // The sheets in force when it was worked out: the number of style elements and the linked sheets.
+        std::size_t styleElements = 0;
+        std::vector<const StyleMap*> linkedMaps;
+        std::unique_ptr<TextStyle> style; // currentTextStyle() inside such a paragraph
+        // The same with the reader's first-line indent, as addParagraphStyle() sets it.
+        std::unique_ptr<TextStyle> indented;
+    };
+    PlainParagraph m_plainParagraph;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

@@ -856,6 +856,84 @@ TEST_F(XHTMLParserTest, ParagraphsTakeTheReadersIndentWhereTheBookSetsNone)
     }
 }
 
+// What a test compares of a style: its lengths and the fields a paragraph's layout and records read.
+std::string describeStyle(const TextStyle* style)
+{
+    if (style == nullptr) {
+        return "none";
+    }
+    std::ostringstream text;
+    for (const auto& [key, length] : style->lengths()) {
+        text << key << "=" << length.value << "/" << length.unit << " ";
+    }
+    text << "colour=" << style->colour() << " background=" << style->backgroundColour()
+         << " family=" << style->fontFamily() << " align=" << style->textAlign() << " fontStyle=" << style->fontStyle()
+         << " weight=" << style->fontWeight() << " display=" << style->display()
+         << " decoration=" << style->textDecoration() << " vertical=" << style->verticalAlign()
+         << " list=" << style->listStyleType();
+    return text.str();
+}
+
+// Everything the book reader got from one parse: the calls, and the paragraphs and runs with their styles.
+std::vector<std::string> readerRecord(RecordingBookReader& reader)
+{
+    std::vector<std::string> record = reader.calls();
+    for (const RecordingBookReader::Paragraph& paragraph : reader.paragraphs()) {
+        record.push_back("paragraph " + std::to_string(paragraph.kind) + " [" + paragraph.text + "] "
+                         + describeStyle(paragraph.style.get()));
+        for (const RecordingBookReader::Run& run : paragraph.runs) {
+            record.push_back("run " + std::to_string(run.kind) + " [" + run.text + "] "
+                             + describeStyle(run.style.get()));
+        }
+    }
+    return record;
+}
+
+// A chapter held in memory styles the p elements standing directly in its body once, not each again: whatever
+// the document holds, the book reader gets what reading the same document from its file gives.
+TEST_F(XHTMLParserTest, ParagraphsOfADocumentHeldInMemoryAreStyledAsFromItsFile)
+{
+    const std::string sheet = "<style>p { line-height: 1.5em; text-align: justify; font-size: 1.0em }"
+                              " .top { margin-top: 2em } .gone { display: none }</style>";
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"chapter", sheet, "<h4>Title</h4>\n<p></p>\n<p>one &amp; two</p>\n<p>three</p>\n<p>\u4e00\u4e8c</p>\n"},
+        {"no sheet", "", "<p>a</p><p>b</p>"},
+        {"children", sheet, "<p>a <b>bold</b> <i>it</i></p><p>b</p><p><span>c</span></p><p>d</p>"},
+        {"attributes", sheet,
+         "<p class=\"top\">a</p><p>b</p><p id=\"x\">c</p><p style=\"font-size:2em\">d</p><p>e</p>"},
+        {"container margin", sheet,
+         "<div class=\"top\"></div><p>a</p><p>b</p><div class=\"top\"><p>c</p></div><p>d</p>"},
+        {"sheet in the body", sheet, "<p>a</p><style>p { text-indent: 3em; color: #123456 }</style><p>b</p><p>c</p>"},
+        {"hidden by the sheet", "<style>p { display: none }</style>", "<p>a</p><p>b</p><div>c</div>"},
+        {"hidden inside", sheet, "<p>a<span class=\"gone\">b</span></p><p>c</p>"},
+        {"lists and tables", sheet,
+         "<p>a</p><ul><li><p>b</p><p>c</p></li></ul><p>d</p><table><tr><td><p>e</p><p>f</p></td></tr></table><p>g</p>"},
+        {"nested", sheet, "<blockquote><p>a</p></blockquote><div><p>b</p></div><p>c</p><pre>d\n e</pre><p>f</p>"},
+        {"breaks and pictures", sheet, "<p>a<br/>b</p><p><br/></p><p><img src=\"none.png\"/></p><p>c</p>"},
+        {"loose text", sheet, "x<p>a</p>y<p>b</p>z"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string xhtml = xhtmlDocument(test.body, test.head);
+        resetReader();
+        ASSERT_TRUE(parse(xhtml));
+        const std::vector<std::string> fromFile = readerRecord(*m_reader);
+        resetReader();
+        m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+        const std::string path = m_folder.writeFile("ch1.xhtml", xhtml);
+        m_parser->clearStyleStack();
+        ASSERT_TRUE(m_parser->readFile(File(path), "ch1.xhtml", m_folder.path() + "/", std::string(), nullptr, &xhtml));
+        EXPECT_EQ(readerRecord(*m_reader), fromFile);
+        EXPECT_GT(fromFile.size(), 3u);
+    }
+}
+
 TEST_F(XHTMLParserTest, AContainersTopMarginGoesToItsFirstParagraphOnly)
 {
     // Verse lines in groups: the group's margin stands before its first line, never before every line.
