@@ -1927,6 +1927,17 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             }
             read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
             rows.push_back(read);
+            // Pagination filled the page with what fits it: the layout squeezes no line into the one above it.
+            const TextLine* above = nullptr;
+            for (const QPointer<TextLine>& line : one.lines) {
+                if (line.isNull()) {
+                    continue;
+                }
+                if (above != nullptr) {
+                    EXPECT_GE(line->top, above->height) << "page " << page + side << ": a line overlaps the one above";
+                }
+                above = line.data();
+            }
             const int32_t textLeft = side * m_config.screenWidth + m_config.leftRightSpace;
             for (const QPointer<TextLine>& line : one.lines) {
                 if (line.isNull() || line->table == nullptr) {
