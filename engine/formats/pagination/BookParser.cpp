@@ -43,6 +43,8 @@ constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 // The paragraph of a horizontal rule.
 constexpr int32_t kRuleKind = 75;
+// The paragraph a picture opens outside any other (its style comes as an inline one, before the picture).
+constexpr int32_t kPictureParagraphKind = 10;
 
 // The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
 // line break opens, a rule) this much lower than a line of text.
@@ -377,6 +379,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_blockHasParagraphs = true;
     m_paragraphOpen = true;
     m_paragraphHasText = false;
+    m_paragraphStyled = false;
     m_breakLineEmpty = false;
     paragraphIndex = index;
     paragraphKind = kind;
@@ -1457,6 +1460,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
 {
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
+    m_paragraphStyled = true;
     if (inTableRow()) {
         m_tableRow.skipElement();
         return; // the row's own text stands outside its cells: the page layout shows none of it
@@ -1601,6 +1605,16 @@ void BookParser::addStyle(const TextStyle* style)
         return;
     }
     if (isContainer()) {
+        return;
+    }
+    if (!m_paragraphStyled && elementIndex == 1 && paragraphKind != kPictureParagraphKind) {
+        // A paragraph that opens with an inline style, not a paragraph style (a block inside a table cell after a
+        // table in the cell ended the row that held it): the page layout takes the style right after the
+        // paragraph's start for its style, and sets its first line below what stands before it. So does this.
+        addParagraphStyle(style);
+        fontSizeStack.push_back(fontSize);
+        fontFamilyStack.push_back(fontFamily);
+        fontFaceStack.push_back(fontFace);
         return;
     }
     fontSize = getFontSize(style);

@@ -94,7 +94,8 @@ public:
 
     // The paragraph's style; a null style counts as a style without any property.
     void addParagraphStyle(const TextStyle* style);
-    // An inline style (also the style that follows the start of a line break, kind 8).
+    // An inline style (also the style that follows the start of a line break, kind 8). As the paragraph's first
+    // style, when no paragraph style came, it is the paragraph's style (see addStyle).
     void addStyle(const TextStyle* style);
     // A text kind starts; places the images waiting for a line.
     void startTextType(int32_t kind);
@@ -245,6 +246,7 @@ private:
     bool m_blockHasParagraphs = false;
     bool m_paragraphOpen = false; // a paragraph began and has not ended
     bool m_paragraphHasText = false; // the current paragraph holds text
+    bool m_paragraphStyled = false; // the current paragraph's style came (addParagraphStyle)
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;

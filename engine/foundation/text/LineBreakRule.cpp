@@ -9,6 +9,33 @@ bool isDigit(const LineBreakRule::Item& item)
     return item.codePoint >= '0' && item.codePoint <= '9' && (item.flags & LineBreakRule::kPicture) == 0;
 }
 
+// A character between two digits that keeps them one number: "100,000", "3.15", "10:30".
+bool isSeparator(const LineBreakRule::Item& item)
+{
+    return (item.flags & (LineBreakRule::kWordEnd | LineBreakRule::kBlank | LineBreakRule::kWide))
+        == LineBreakRule::kWordEnd;
+}
+
+// The first item of the number that ends `line` (its digits and the separators between two of them; a separator
+// that ends the line belongs to it when the overflowing character is a digit); the line's size when the line
+// does not end with a number.
+std::size_t numberStart(const std::vector<LineBreakRule::Item>& line, const LineBreakRule::Item& overflowing)
+{
+    std::size_t start = line.size();
+    for (std::size_t k = line.size(); k > 0; --k) {
+        const LineBreakRule::Item& item = line[k - 1];
+        if (isDigit(item)) {
+            start = k - 1;
+            continue;
+        }
+        const LineBreakRule::Item& after = k < line.size() ? line[k] : overflowing;
+        if (!isSeparator(item) || k < 2 || !isDigit(line[k - 2]) || !isDigit(after)) {
+            break;
+        }
+    }
+    return start;
+}
+
 bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
 {
     return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
@@ -86,6 +113,18 @@ LineBreakRule::Item LineBreakRule::picture(int32_t element, int32_t width)
     return item;
 }
 
+bool LineBreakRule::isMark(const Item& item) const
+{
+    if ((item.flags & (kWordEnd | kBlank)) == kWordEnd || mayNotStartLine(item)) {
+        return true;
+    }
+    // ASCII punctuation but the opening brackets, which go with what follows them: ")", "]", "%", "'", "-", ...
+    const uint32_t c = item.codePoint;
+    const bool punctuation
+        = (c > ' ' && c < '0') || (c > '9' && c < 'A') || (c > 'Z' && c < 'a') || (c > 'z' && c < 0x7F);
+    return punctuation && c != '(' && c != '[' && c != '{' && c != '<';
+}
+
 bool LineBreakRule::mayNotStartLine(const Item& item) const
 {
     return contains(m_noLineStart, item.codePoint);
@@ -128,8 +167,33 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         result.nextElement = next.element;
         return result;
     }
-    // No place to break: a word longer than the line is cut. A mark that ends words ("." after a heading's last
-    // word) takes the character before it along rather than start the next line alone.
+    // No place to break: a word longer than the line is cut. Never between two digits of a number the line ends
+    // with when the overflowing character goes on with it (a digit) or follows it (a mark): the number moves whole
+    // to the next line when something stands before it, together with the opening marks right before it when
+    // something stands before those; a number that fills the line from its start stays whole and the mark starts
+    // the next line (or hangs, where it may and the page holds it). Only a number wider than the whole line is cut
+    // (at the overflowing digit).
+    const std::size_t number = numberStart(line, overflowing);
+    if (number < count && (isDigit(overflowing) || isMark(overflowing))) {
+        const auto opens = [this](const Item& item) {
+            return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+        };
+        std::size_t kept = number;
+        while (kept > 0 && opens(line[kept - 1])) {
+            --kept;
+        }
+        kept = kept > 0 ? kept : number;
+        if (kept > 0) {
+            result.kept = kept;
+            result.nextElement = line[kept].element;
+        } else if (hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing)) {
+            result.overflowStays = true;
+            result.nextElement = overflowing.element + 1;
+        }
+        return result;
+    }
+    // A mark that ends words ("." after a heading's last word) takes the character before it along rather than
+    // start the next line alone.
     if ((overflowing.flags & kWordEnd) != 0 || mayNotStartLine(overflowing)) {
         // A closing mark may hang past the line's end where the page still holds it.
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);

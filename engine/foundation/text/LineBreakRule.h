@@ -24,6 +24,11 @@
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
 //     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
+//   - but no line breaks between two digits of a number the line ends with when the overflowing character is a
+//     digit of it or a mark after it ("1835." , "(1856-1900)") and there is no such place: the number starts the
+//     next line when something stands before it (with the opening marks and brackets right before it, unless
+//     nothing stands before those); a number that starts the line stays whole and a mark after it starts the
+//     next line (or hangs as below). Only a number wider than the whole line is cut, at its overflowing digit;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,
@@ -106,6 +111,9 @@ public:
     bool mayNotEndLine(const Item& item) const;
 
 private:
+    // A mark that follows what it stands after: one that ends words, may not begin a line, or is ASCII punctuation
+    // other than an opening bracket.
+    bool isMark(const Item& item) const;
     static std::vector<uint32_t> codePoints(const std::vector<std::string>& characters);
 
     std::vector<uint32_t> m_noLineStart; // sorted

@@ -701,6 +701,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         // pagination measures it.
         WordMeasure how;
         const int32_t width = getWordWidth(*paragraph, e, *word, wordPx, &wideCount, nextIsWide, &how);
+        if (x + width > rightLimit && !hasAreas(*line) && word->text == " ") {
+            continue; // a blank wider than all the line leaves is dropped, as pagination drops it
+        }
         lineMax = std::max(lineMax, wordPx);
         // The first word of a line stays on it even when it does not fit (a deep indent), as the engine keeps it:
         // otherwise it would be dropped.

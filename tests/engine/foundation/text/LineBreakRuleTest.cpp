@@ -71,7 +71,6 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a number keeps its decimal point", "Fig. 3.", "1", "Fig. ", false},
         {"a comma before a digit after a word still ends the word", "items,", "2", "items,", false},
         {"a full stop takes the last letter of a word longer than the line along", "Chapter", ".", "Chapte", false},
-        {"a comma too", "1000", ",", "100", false},
         // A narrow page or large text: a line holds one CJK character. A closing mark hangs past its end rather
         // than start the next line, as long as the page holds it there; only then does it start the next line.
         {"a closing mark after a line's only character hangs", "中", "。", "中", true},
@@ -80,6 +79,23 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"an opening mark keeps what it opens and the closing mark hangs", "「中", "。", "「中", true},
         {"without room to hang, the opening mark is left behind", "「中", "。", "「", false, false},
         {"a character that may begin a line never hangs", "中", "中", "中", false},
+        {"a comma too", "Chapter", ",", "Chapte", false},
+        // No break between two digits: a number that fits a line alone moves on whole when something stands before
+        // it; when it starts the line, a mark after it starts the next one. Only a number wider than the line is cut.
+        {"a full stop after a number that starts the line leaves the number whole", "1835", ".", "1835", false},
+        {"a comma after a decimal number that starts the line", "3.15", ",", "3.15", false},
+        {"a closing mark after a number that starts the line", "1870", "，", "1870", false, false},
+        {"or it hangs where the page holds it", "1870", "，", "1870", true},
+        {"a closing bracket after a number that starts the line", "1870", ")", "1870", false},
+        {"a digit after a number with a bracket before it", "(185", "6", "(", false},
+        {"a full stop after a number in a word longer than the line", "ab(1870", ".", "ab", false},
+        {"a closing bracket after a number with a letter before it", "p1870", ")", "p", false},
+        {"a separator that ends the line goes on with its number", "ab100,", "0", "ab", false},
+        {"an opening mark before the number goes on with it", "ab“1870", "”", "ab", false},
+        {"an opening mark that starts the line stays rather than the number be cut", "“1870", "5", "“", false},
+        {"a number wider than the line is cut", "18351835", "1", "18351835", false},
+        {"a letter after a number", "x1835", "a", "x1835", false},
+        {"a full stop after a digit ending a word", "Chapter1", ".", "Chapter", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

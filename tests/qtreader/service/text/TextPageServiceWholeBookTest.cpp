@@ -1361,6 +1361,133 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
     }
 }
 
+// Tables of numbers in columns one to four characters wide (rows of 12 to 40 cells), paginated and laid out at
+// several text sizes: no line of a cell breaks between two digits of a number that fits the cell's line (it moves
+// to the next line whole, or the mark after it does); a number wider than its cell is cut somewhere inside the cell
+// without losing a character; no page holds more than fits it.
+class TextPageServiceNarrowNumberTableTest : public TableBookTest
+{
+protected:
+    static constexpr int kRowsPerTable = 3;
+
+    void SetUp() override
+    {
+        const int32_t textSizes[] = {0, 30, 60};
+        EpubMembers members = smallBook(3);
+        const char* const numbers[] = {"7", "42", "1835.", "3.15", "100,000", "(1856-1900)", "2010", "12:30", "365,"};
+        std::string body;
+        std::size_t next = 0;
+        for (const int columns : {40, 24, 16, 12}) {
+            body += "<table>";
+            for (int row = 0; row < kRowsPerTable; ++row) {
+                body += "<tr>";
+                for (int column = 0; column < columns; ++column) {
+                    const std::string number = numbers[next++ % (sizeof(numbers) / sizeof(numbers[0]))];
+                    body += "<td>" + number + "</td>";
+                    m_expected += QString::fromStdString(number);
+                }
+                body += "</tr>";
+            }
+            body += "</table><p>Next.</p>";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Numbers</title></head><body>"
+                      + body + "</body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(640, 800);
+        geometry.textSize = textSizes[GetParam()];
+        openBook(writeEpub(m_folder, "numbers.epub", members), 2, "number-table-book", QString(), geometry);
+        m_cellsPerRow = 0;
+    }
+
+    static bool isDigit(const ElementArea* area)
+    {
+        const QString text = area == nullptr ? QString() : areaText(*area);
+        return text.size() == 1 && text.at(0).isDigit();
+    }
+
+    static bool isNumberPart(const ElementArea* area)
+    {
+        const QString text = area == nullptr ? QString() : areaText(*area);
+        return isDigit(area) || text == QLatin1String(",") || text == QLatin1String(".") || text == QLatin1String(":");
+    }
+
+    QString m_expected;
+};
+
+TEST_P(TextPageServiceNarrowNumberTableTest, NoCellLineBreaksBetweenTwoDigitsOfANumberThatFitsIt)
+{
+    // Every character shown, by its position: a row taller than a page shows its cells' lines part by part.
+    std::map<Position, QString> shown;
+    int splits = 0;
+    int narrow = 0;
+    std::ostringstream seen;
+    for (int32_t page = 1; page <= m_results->getTotalPageCount(); page += 2) {
+        ASSERT_TRUE(prepare(page));
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        for (const TextPage* one : {&spread.leftPage, &spread.rightPage}) {
+            if (!one->lines.empty() && !one->lines.back().isNull()) {
+                // (The arrangement made the last line's height its bottom.)
+                EXPECT_LE(one->lines.back()->height - m_config.upDownSpace, m_config.readHeight)
+                    << "page " << page << " holds more than fits it";
+            }
+            for (const QPointer<TextLine>& line : one->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    const ElementArea* last = nullptr;
+                    bool onlyNumber = false; // the line before holds nothing but a number's start
+                    for (const auto& cellLine : cell->lines) {
+                        std::vector<const ElementArea*> areas;
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (!area.isNull()) {
+                                areas.push_back(area.data());
+                            }
+                        }
+                        for (const ElementArea* area : areas) {
+                            const Position at(area->getBlockIndex(), area->getParagraphIndex(),
+                                              area->getElementIndex());
+                            EXPECT_EQ(shown.count(at), 0u) << "page " << page << " shows a character again";
+                            shown[at] = areaText(*area);
+                            // (A character wider than the cell's room cannot stay inside its right border.)
+                            if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
+                                EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
+                            }
+                        }
+                        if (areas.empty()) {
+                            continue;
+                        }
+                        narrow += cell->width < 5 * m_config.textSize ? 1 : 0;
+                        const ElementArea* first = areas.front();
+                        if (last != nullptr && isDigit(last) && isDigit(first)
+                            && first->getElementIndex() == last->getElementIndex() + 1 && !onlyNumber) {
+                            ++splits;
+                            seen << "\n page " << page << ": a cell " << cell->width << " px wide breaks \""
+                                 << areaText(*last).toStdString() << "\" / \"" << areaText(*first).toStdString()
+                                 << "\"";
+                        }
+                        onlyNumber = std::all_of(areas.begin(), areas.end(), isNumberPart);
+                        last = areas.back();
+                    }
+                }
+            }
+        }
+    }
+    m_service->getTextPagePair()->clear();
+    QString text;
+    for (const auto& character : shown) {
+        text += character.second;
+    }
+    EXPECT_EQ(text.toStdString(), m_expected.toStdString()) << "every character, in order";
+    EXPECT_GT(narrow, 0) << "some cells are a few characters wide";
+    EXPECT_EQ(splits, 0) << seen.str();
+}
+
+// At the reader's text size, and in large text where a column holds one to three characters.
+INSTANTIATE_TEST_SUITE_P(TextSizes, TextPageServiceNarrowNumberTableTest, ::testing::Values(0, 1, 2));
+
 // A chapter of lists: an ordered list whose second item holds only a table, whose third holds a list in its text,
 // whose fourth opens with a list and whose fifth holds only a list, laid out page by page: every item's marker
 // stands once, in order, by the item's first line (by the table's first row for the item that holds only the table,
@@ -1927,6 +2054,17 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             }
             read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
             rows.push_back(read);
+            // Pagination filled the page with what fits it: the layout squeezes no line into the one above it.
+            const TextLine* above = nullptr;
+            for (const QPointer<TextLine>& line : one.lines) {
+                if (line.isNull()) {
+                    continue;
+                }
+                if (above != nullptr) {
+                    EXPECT_GE(line->top, above->height) << "page " << page + side << ": a line overlaps the one above";
+                }
+                above = line.data();
+            }
             const int32_t textLeft = side * m_config.screenWidth + m_config.leftRightSpace;
             for (const QPointer<TextLine>& line : one.lines) {
                 if (line.isNull() || line->table == nullptr) {
