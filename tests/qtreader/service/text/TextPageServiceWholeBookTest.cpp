@@ -1487,6 +1487,60 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
     }
 }
 
+// A table whose cells hold a closing mark in a smaller span of its own right after a word, a wide full stop right
+// after the span (closing tags between the two record nothing), and halfwidth forms, on spreads of a few widths: the
+// words before the mark are of many widths, so that the mark ends a cell's line at every place near its end. The
+// engine and the layout measure every cell's lines alike: no page of rows holds more than fits it and none ends
+// before a row that would have fitted; every halfwidth form takes its own half width.
+class TextPageServiceCellMarkBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 50;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        // ｶﾀｶﾅ｡ﾃｷｽﾄ
+        const std::string halfwidth = "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85\xEF\xBD\xA1\xEF\xBE\x83"
+                                      "\xEF\xBD\xB7\xEF\xBD\xBD\xEF\xBE\x84";
+        std::string rows;
+        for (std::size_t i = 0; i < kRows; ++i) {
+            rows += "<tr><td>Best cover im" + std::string(i % 5, 'i') + std::string(i / 5, 'r')
+                + "<span style=\"font-size:80%\"><span>)</span></span>\xE3\x80\x82 More " + halfwidth + "</td><td>"
+                + halfwidth + " and " + std::string(i % 7, 'l') + "<span>)</span>\xE3\x80\x82</td></tr>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Cell marks</title></head><body><p>Before the table.</p>\n<table>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(GetParam(), 400);
+        openBook(writeEpub(m_folder, "cell-marks.epub", members), 2, "cell-mark-book",
+                 QString::fromUtf8(kDefaultReadingFace), geometry);
+        m_cellsPerRow = 2;
+    }
+};
+
+TEST_P(TextPageServiceCellMarkBookTest, CellLinesBreakAlikeInTheEngineAndTheLayout)
+{
+    checkRows(kRows);
+    int halfwidth = 0;
+    std::string wide;
+    for (int32_t page = 1; page <= m_results->getTotalPageCount(); page += 2) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        readHalfwidthForms(spread.leftPage, *m_service, QString::fromUtf8(kDefaultReadingFace), m_config.wordSpace,
+                           &halfwidth, &wide);
+        readHalfwidthForms(spread.rightPage, *m_service, QString::fromUtf8(kDefaultReadingFace), m_config.wordSpace,
+                           &halfwidth, &wide);
+    }
+    m_service->getTextPagePair()->clear();
+    EXPECT_EQ(halfwidth, kRows * 18);
+    EXPECT_EQ(wide, "") << "of " << halfwidth << " halfwidth forms";
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWidths, TextPageServiceCellMarkBookTest, ::testing::Values(400, 460, 520, 660));
+
 // A chapter of lists: an ordered list whose second item holds only a table, whose third holds a list in its text,
 // whose fourth opens with a list and whose fifth holds only a list, laid out page by page: every item's marker
 // stands once, in order, by the item's first line (by the table's first row for the item that holds only the table,
@@ -1787,6 +1841,14 @@ std::string oddTableBody(const std::string& name)
         longRows += i % 3 == 0 ? "<tr><td>@ @ @ @ @ @ @ @ @ @ @</td><td>@<br/>@<br/><br/>@</td></tr>"
                                : "<tr><td>@ @ @</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr>";
     }
+    // Empty blocks (one with a style of its own) closed before a table that opens a list item: the table carries
+    // the item's marker, and the pages break before and inside it as the layout lays it out.
+    std::string emptyBeforeItem = "<ol>";
+    for (int i = 0; i < 12; ++i) {
+        emptyBeforeItem += "<li><div></div><p style=\"margin-top: 2em; border-top: 1px solid\"></p><div><table><tr>"
+                           "<td>@ @</td><td>@</td></tr><tr><td>@</td><td>@ @ @ @</td></tr></table></div>@</li>";
+    }
+    emptyBeforeItem += "</ol>";
     const std::pair<const char*, std::string> bodies[] = {
         {"nested3",
          "<table><tr><td>@</td><td>@ @<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr>"
@@ -1872,6 +1934,7 @@ std::string oddTableBody(const std::string& name)
         {"itemEndsInTable", "<ol><li>@<table><tr><td>@</li></ol><p>@</p><table><tr><td>@</td></tr></table>"},
         {"unclosed", "<table><tr><td>@<p>@</p><div>@</div>"},
         {"listLong", "<ul><li>@<ul><li>@<ul><li>@<table>" + longRows + "</table>@</li></ul></li></ul></li></ul>"},
+        {"emptyBeforeItem", emptyBeforeItem},
     };
     for (const auto& body : bodies) {
         if (name == body.first) {
@@ -2228,7 +2291,8 @@ std::vector<OddTableCase> oddTableCases()
                            "manyPlain",
                            "unclosedInner",
                            "itemEndsInTable",
-                           "unclosed"};
+                           "unclosed",
+                           "emptyBeforeItem"};
     std::vector<OddTableCase> cases;
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
