@@ -82,8 +82,9 @@ public:
     // cent as its width; version 17 records each block file's size and check sum after the records (the records
     // and block files unchanged); version 18 gives a cell that sets no width the width its column's col or colgroup
     // sets, writes no empty paragraph for empty blocks closed before a table that carries a list item's marker, and
-    // gives the empty cells filling the first row of a part of a split table the widths the row's own cells there set.
-    static constexpr uint32_t kFormatVersion = 18;
+    // gives the empty cells filling the first row of a part of a split table the widths the row's own cells there set;
+    // version 19 takes no col or colgroup inside a table's caption for a column of the table.
+    static constexpr uint32_t kFormatVersion = 19;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -67,6 +67,16 @@ int32_t charClassOf(uint8_t firstByte)
     return kFourBytes;
 }
 
+// Whether the three-byte character led by `lead` and `second` is wide without asking UnicodeUtil::isWideCharacter,
+// since most characters of a CJK book are: lead bytes E3-E9 start U+3000..U+9FFF (CJK punctuation, kana,
+// ideographs), all wide; lead byte EF with a second byte whose six low bits (the ones the call reads) are 3C starts
+// U+FF00..U+FF3F (full-width punctuation and forms: the comma and stops of Chinese text). The forms after them are
+// asked (the halfwidth ones are narrow).
+inline bool wideByLeadBytes(uint8_t lead, uint8_t second)
+{
+    return (lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (second & 0x3F) == 0x3C);
+}
+
 // The class of `character`, a whole character or what the text holds of it (not empty): kThreeBytes for a wide
 // one.
 inline int32_t layoutClassOf(std::string_view character)
@@ -75,14 +85,7 @@ inline int32_t layoutClassOf(std::string_view character)
     if (lead < 0xE0 || lead >= 0xF0 || character.size() != 3) {
         return charClassOf(lead);
     }
-    // Lead bytes E3-E9 start U+3000..U+9FFF (CJK punctuation, kana, ideographs): all wide, decided without the
-    // call, since most characters of a CJK book take this way.
-    if (lead >= 0xE3 && lead <= 0xE9) {
-        return kThreeBytes;
-    }
-    // So do U+FF00..U+FFFF (full-width punctuation and forms: the comma and stops of Chinese text), by the same
-    // six bits the call reads.
-    if (lead == 0xEF && (static_cast<uint8_t>(character[1]) & 0x3F) >= 0x3C) {
+    if (wideByLeadBytes(lead, static_cast<uint8_t>(character[1]))) {
         return kThreeBytes;
     }
     return UnicodeUtil::isWideCharacter(character) ? kThreeBytes : kNarrowThreeBytes;
@@ -1408,8 +1411,7 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 pos += 1;
                 row = m_widthMemo.latinAsciiRow(lead); // it kerns with the next (a row means widths are measured)
                 lastWide = false;
-            } else if (length - pos >= 3
-                       && ((lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (bytes[pos + 1] & 0x3F) >= 0x3C))) {
+            } else if (length - pos >= 3 && wideByLeadBytes(lead, bytes[pos + 1])) {
                 // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
                 if (room - wideWidth < 0) {
                     break; // the line is full: addData() breaks it

@@ -93,6 +93,8 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
         {0xAB30, 0xAB6F}, // Latin Extended-E
         {0xFB00, 0xFDFF}, // alphabetic presentation forms (Latin ligatures), Arabic presentation forms A
         {0xFE70, 0xFEFF}, // Arabic presentation forms B
+        {0xFF61, 0xFFDC}, // halfwidth forms: CJK punctuation, katakana and Hangul set half a cell wide
+        {0xFFE8, 0xFFEE}, // halfwidth forms: a vertical line, arrows, a square and a circle
     };
     for (const auto& range : kNarrowRanges) {
         if (codePoint >= range[0] && codePoint <= range[1]) {

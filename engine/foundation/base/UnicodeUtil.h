@@ -66,8 +66,10 @@ public:
     // broken as part of the word they touch: phonetic extensions and small capitals, precomposed Latin and Greek
     // letters (U+1D00..U+1FFF), general punctuation (curly quotes and apostrophes, dashes, ellipsis;
     // U+2000..U+206F), superscripts, currency, letter-like symbols and number forms (U+2070..U+218F), Latin
-    // Extended-C, -D and -E, and the Latin and Arabic presentation forms (U+FB00..U+FDFF, U+FE70..U+FEFF). False
-    // for any other text. The engine's line breaking and the page layout must agree on it.
+    // Extended-C, -D and -E, and the Latin and Arabic presentation forms (U+FB00..U+FDFF, U+FE70..U+FEFF); and the
+    // halfwidth forms (U+FF61..U+FFDC, U+FFE8..U+FFEE: halfwidth katakana, Hangul and CJK punctuation), which are
+    // measured at their own half width (they are set in the CJK face all the same, see ScriptFaceRule). False for
+    // any other text. The engine's line breaking and the page layout must agree on it.
     static bool isWideCharacter(std::string_view character);
 
     // Whether the line layout measures `character` (the UTF-8 form of one character) together with the character

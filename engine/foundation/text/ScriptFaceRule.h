@@ -23,8 +23,8 @@ public:
         kNone = 0, // no character: the run ends there
         kLatin, // set in the Latin face: ASCII (blanks too), Latin-1, Greek, Cyrillic, the narrow three-byte
                 // ranges of alphabetic text, and every other character measured alone (UnicodeUtil)
-        kCjk, // set in the chosen face: the wide characters (UnicodeUtil::isWideCharacter) and characters beyond
-              // U+FFFF
+        kCjk, // set in the chosen face: the wide characters (UnicodeUtil::isWideCharacter), the halfwidth forms
+              // (U+FF61..U+FFDC, U+FFE8..U+FFEE) and characters beyond U+FFFF
         kEither, // U+00B7 and U+2010..U+2027, U+2030..U+205E: quotes, apostrophes, dashes, ellipsis, bullets
     };
 

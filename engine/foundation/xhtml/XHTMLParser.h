@@ -341,11 +341,15 @@ public:
         // It carries an item's marker: it stands at the item's first-line indent, and so do its further parts.
         bool markerIndent = false;
         // The widths its col and colgroup elements set, column by column (a value below 0: none), and the open
-        // colgroup's: where its columns start among them (-1: none open), its width and its span.
+        // colgroup's: where its columns start among them (-1: none open), its width and its span. The sum of those
+        // widths while every one is set in pixels (-1 once one is not): cells take pixel widths as parts of it.
         std::vector<TextStyleLength> namedColumns;
+        double namedPixels = 0.0;
         int32_t groupStart = -1;
         TextStyleLength groupWidth {-1.0, 0};
         int32_t groupSpan = 1;
+        // Captions open in it: a col or colgroup inside one names no column.
+        int32_t openCaptions = 0;
     };
     TableState& getTableState() { return m_tableState; }
     // The table elements the document has started so far (hidden ones and those read as text included).

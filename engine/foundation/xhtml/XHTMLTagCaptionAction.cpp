@@ -8,6 +8,10 @@
 
 void XHTMLTagCaptionAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (table.depth == 1) {
+        ++table.openCaptions; // the cols inside it name no column of the table
+    }
     std::unique_ptr<TextStyle> style = parser.currentTextStyle();
     if (style->textAlign() == 0) {
         style->setTextAlign(TextStyle::textAlignCode("center"));
@@ -17,5 +21,9 @@ void XHTMLTagCaptionAction::doAtStart(XHTMLParser& parser, const char** /*attrib
 
 void XHTMLTagCaptionAction::doAtEnd(XHTMLParser& parser)
 {
+    XHTMLParser::TableState& table = parser.getTableState();
+    if (table.depth == 1 && table.openCaptions > 0) {
+        --table.openCaptions;
+    }
     unbufferedParagraphEnd(parser);
 }

@@ -3,7 +3,8 @@
 
 #include "engine/foundation/xhtml/XHTMLTagParagraphBaseAction.h"
 
-// caption (kind 84): a paragraph, centred unless the CSS aligns it.
+// caption (kind 84): a paragraph, centred unless the CSS aligns it. The col and colgroup elements inside the caption
+// of a table name none of its columns.
 class XHTMLTagCaptionAction : public XHTMLTagParagraphBaseAction
 {
 public:

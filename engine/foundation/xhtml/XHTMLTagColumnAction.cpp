@@ -31,6 +31,11 @@ void addColumns(XHTMLParser::TableState& table, const TextStyleLength& width, in
 {
     for (int32_t i = 0; i < span && table.namedColumns.size() < kMaxNamedColumns; ++i) {
         table.namedColumns.push_back(width);
+        // (Summed once here, column by column, rather than again for every cell that asks.)
+        if (table.namedPixels >= 0.0) {
+            table.namedPixels
+                = width.unit == TextStyle::kUnitPx && width.value > 0 ? table.namedPixels + width.value : -1.0;
+        }
     }
 }
 
@@ -39,8 +44,8 @@ void addColumns(XHTMLParser::TableState& table, const TextStyleLength& width, in
 void XHTMLTagColumnAction::doAtStart(XHTMLParser& parser, const char** attributes)
 {
     XHTMLParser::TableState& table = parser.getTableState();
-    if (table.depth != 1 || table.rowOpen || table.rowCount > 0) {
-        return; // only before the first row of the outermost table
+    if (table.depth != 1 || table.rowOpen || table.rowCount > 0 || table.openCaptions > 0) {
+        return; // only before the first row of the outermost table, outside its caption
     }
     TextStyleLength width = widthOf(parser, attributes);
     const int32_t span = std::max(XHTMLTagCellAction::spanOf(attributes, "span"), 1);
@@ -80,12 +85,8 @@ std::optional<TextStyleLength> XHTMLTagColumnAction::columnWidth(const XHTMLPars
     if (width.unit != TextStyle::kUnitPx) {
         return width;
     }
-    double sum = 0.0;
-    for (const TextStyleLength& each : table.namedColumns) {
-        if (each.unit != TextStyle::kUnitPx || !(each.value > 0)) {
-            return std::nullopt;
-        }
-        sum += each.value;
+    if (!(table.namedPixels > 0.0)) {
+        return std::nullopt; // a column set in another unit, or none
     }
-    return TextStyleLength {100.0 * width.value / sum, TextStyle::kUnitPercent};
+    return TextStyleLength {100.0 * width.value / table.namedPixels, TextStyle::kUnitPercent};
 }

@@ -8,11 +8,11 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xhtml/XHTMLTextModeTagAction.h"
 
-// col and colgroup (`group`) of the outermost table, before its first row: the width each sets (its CSS width,
-// else its width attribute) for the columns it takes (its span attribute, 1 unless a number above 1, at most 1000).
-// A col without a width takes that of the colgroup around it; a colgroup without cols takes its span of columns
-// itself. A cell that sets no width (neither in CSS nor by a width attribute) and spans one column takes its
-// column's width (columnWidth()). Nothing is written for either element.
+// col and colgroup (`group`) of the outermost table, before its first row and outside its caption: the width each
+// sets (its CSS width, else its width attribute) for the columns it takes (its span attribute, 1 unless a number
+// above 1, at most 1000). A col without a width takes that of the colgroup around it; a colgroup without cols takes
+// its span of columns itself. A cell that sets no width (neither in CSS nor by a width attribute) and spans one column
+// takes its column's width (columnWidth()). Nothing is written for either element.
 class XHTMLTagColumnAction : public XHTMLTextModeTagAction
 {
 public:

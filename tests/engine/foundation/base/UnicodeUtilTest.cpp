@@ -294,6 +294,16 @@ TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButThoseOfAlphabeticText)
         {"\xEA\x9C\xB2", false}, // U+A732, Latin Extended-D
         {"\xEF\xAC\x81", false}, // U+FB01, the fi ligature
         {"\xEF\xBA\x8D", false}, // U+FE8D, an Arabic presentation form
+        {"\xEF\xBD\xA0", true}, // U+FF60, the last full-width form before the halfwidth ones
+        {"\xEF\xBD\xA1", false}, // U+FF61, the halfwidth ideographic full stop
+        {"\xEF\xBD\xB1", false}, // U+FF71, halfwidth katakana A
+        {"\xEF\xBE\x9F", false}, // U+FF9F, the halfwidth semi-voiced sound mark
+        {"\xEF\xBE\xA1", false}, // U+FFA1, halfwidth Hangul
+        {"\xEF\xBF\x9C", false}, // U+FFDC, the last halfwidth Hangul letter
+        {"\xEF\xBF\xA0", true}, // U+FFE0, the full-width cent sign
+        {"\xEF\xBF\xA8", false}, // U+FFE8, the halfwidth light vertical
+        {"\xEF\xBF\xAE", false}, // U+FFEE, the halfwidth white circle
+        {"\xEF\xBF\xAF", true}, // U+FFEF
         {"a", false},
         {"\xCE\xB1", false}, // U+03B1, Greek alpha
         {"\xF0\x9F\x98\x80", false}, // beyond the basic plane
@@ -324,12 +334,12 @@ TEST_F(UnicodeUtilTest, EveryCharacterOfTheCjkLeadBytesIsWide)
     }
 }
 
-// The line breaking takes lead byte EF with a second byte whose six low bits are 3C or more (U+FF00..U+FFFF,
-// full-width forms) for wide without the call, as the call reads them.
+// The line breaking takes lead byte EF with a second byte whose six low bits are 3C (U+FF00..U+FF3F, full-width
+// forms) for wide without the call, as the call reads them.
 TEST_F(UnicodeUtilTest, EveryCharacterOfTheFullWidthFormsIsWide)
 {
     for (unsigned second = 0; second < 0x100; ++second) {
-        if ((second & 0x3F) < 0x3C) {
+        if ((second & 0x3F) != 0x3C) {
             continue;
         }
         for (unsigned third = 0; third < 0x100; ++third) {

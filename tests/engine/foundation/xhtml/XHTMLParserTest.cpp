@@ -303,6 +303,14 @@ TEST_F(XHTMLParserTest, ATableInsideACellNamesTheCellsColumnsAndCellsKeepTheirWi
          "<table><col width=\"100\"/><col/><tr><td>a</td><td width=\"50\">b</td></tr></table>",
          {"-1 0", "-1 0", "-1 0"},
          {"25%", "25%", "10%", "5%", "25%", "75%", "none", "none"}},
+        {"a col or colgroup inside the caption names no column, in per cent or in pixels",
+         "<table><caption>c<col width=\"90%\"/><colgroup span=\"2\" width=\"5%\"></colgroup></caption>"
+         "<col width=\"40%\"/><col width=\"60%\"/><tr><td>a</td><td>b</td></tr></table>"
+         "<table><caption><col width=\"300\"/></caption><col width=\"100\"/><col width=\"100\"/><tr><td>a</td>"
+         "<td>b</td></tr></table><table><col width=\"20%\"/><caption>c<col width=\"10%\"/></caption>"
+         "<col width=\"80%\"/><tr><td>a</td><td>b</td></tr></table>",
+         {"-1 0", "-1 0", "-1 0"},
+         {"40%", "60%", "50%", "50%", "20%", "80%"}},
         {"cells under a cell spanning rows take their own columns' widths; cols after a row are not read",
          "<table><col width=\"10%\"/><col width=\"20%\"/><col width=\"30%\"/><tr><td rowspan=\"2\">a</td>"
          "<td>b</td><td>c</td></tr><col width=\"90%\"/><tr><td>d</td><td>e</td></tr></table>"

@@ -391,6 +391,64 @@ const TextWordElement* wordIn(const ElementArea& area)
     return static_cast<const TextWordElement*>(area.element.data());
 }
 
+// Whether `text` is one halfwidth form (U+FF61..U+FFDC, U+FFE8..U+FFEE: halfwidth katakana, Hangul, CJK
+// punctuation and symbols).
+bool isHalfwidthForm(const std::string& text)
+{
+    const QString character = QString::fromStdString(text);
+    const char16_t code = character.size() == 1 ? character.at(0).unicode() : 0;
+    return (code >= 0xFF61 && code <= 0xFFDC) || (code >= 0xFFE8 && code <= 0xFFEE);
+}
+
+// Reads the halfwidth forms `page` shows, in its lines and its table cells, into *read: each takes its own width
+// as the reading face `face` draws it (after the word space a wide character after it gives it), not a cell of its
+// font size; those that do not go to *faults.
+void readHalfwidthForms(const TextPage& page, PaintingReadService& service, const QString& face, int32_t wordSpace,
+                        int* read, std::string* faults)
+{
+    const auto check = [&](const ElementArea& area, const TextParagraphService* paragraph) {
+        const TextWordElement* word = wordIn(area);
+        if (word == nullptr || !isHalfwidthForm(word->text)) {
+            return;
+        }
+        ++*read;
+        const QPointer<TextElement> next
+            = paragraph != nullptr ? paragraph->getParagraphElement(area.getElementIndex() + 1) : nullptr;
+        const bool beforeWide = !next.isNull() && next->getKind() == TextElement::kWord
+            && static_cast<const TextWordElement*>(next.data())->charClass == TextWordElement::kWideChar;
+        const int32_t px = service.getFontPixelSize(word->style);
+        const int32_t drawn
+            = TextWidthCache::measureUncached(px, QString::fromStdString(word->text), face, false, false);
+        const int32_t width = area.right - area.left - (beforeWide ? wordSpace : 0);
+        if (std::abs(width - drawn) > 1 && faults->size() < 400) {
+            *faults += " \"" + word->text + "\" " + std::to_string(width) + " px, drawn in " + std::to_string(drawn)
+                + " at " + std::to_string(px) + ";";
+        }
+    };
+    for (const QPointer<TextLine>& line : page.lines) {
+        if (line.isNull()) {
+            continue;
+        }
+        if (line->table == nullptr) {
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (!area.isNull()) {
+                    check(*area, line->paragraph.data());
+                }
+            }
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            for (const auto& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull()) {
+                        check(*area, line->paragraph.data());
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Whether a line of `paragraph` that starts at element `start` continues a line that wrapped: the last word or
 // line break before it is a word that is no line end.
 bool wrapsInto(const TextParagraphService& paragraph, int32_t start)
@@ -1088,6 +1146,74 @@ std::vector<TypesetCase> spanMarkCases()
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceSpanMarkBookTest, ::testing::ValuesIn(spanMarkCases()), typesetCaseName);
 
+// Halfwidth katakana, Hangul and punctuation (ｶﾀｶﾅ, ﾡﾤￂ, ｡｢｣) in the app's default reading face, among full-width
+// text and Latin words, in centred paragraphs (never stretched) and justified ones: each takes its own half width,
+// in pagination and in the layout alike, so that the lines of every page are the engine's.
+class TextPageServiceHalfwidthBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        // ｶﾀｶﾅ ﾃｷｽﾄ, ｱｲｳｴｵ｡, ｢ﾊﾝｶｸ｣, ﾡﾤￂ (halfwidth Hangul), ￨￩￮ (symbols); カタカナ。
+        const std::string halfwidth = "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85 \xEF\xBE\x83\xEF\xBD\xB7"
+                                      "\xEF\xBD\xBD\xEF\xBE\x84\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3\xEF\xBD\xB4"
+                                      "\xEF\xBD\xB5\xEF\xBD\xA1\xEF\xBD\xA2\xEF\xBE\x8A\xEF\xBE\x9D\xEF\xBD\xB6"
+                                      "\xEF\xBD\xB8\xEF\xBD\xA3\xEF\xBE\xA1\xEF\xBE\xA4\xEF\xBF\x82\xEF\xBF\xA8"
+                                      "\xEF\xBF\xA9\xEF\xBF\xAE";
+        const std::string fullWidth = "\xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A\xE3\x80\x82";
+        std::string body;
+        for (std::size_t i = 0; i < 40; ++i) {
+            body += std::string(i % 2 == 0 ? "<p style=\"text-align: center\">" : "<p>") + "Text "
+                + std::string(i % 5, 'i') + halfwidth + fullWidth + halfwidth + " words " + halfwidth + "</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Halfwidth</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "halfwidth.epub", members), GetParam().pageMode, "halfwidth-book",
+                 QString::fromUtf8(kDefaultReadingFace), GetParam().geometry);
+        m_latinFace = QStringLiteral("DejaVu Serif");
+    }
+};
+
+TEST_P(TextPageServiceHalfwidthBookTest, HalfwidthFormsTakeTheirOwnWidthOnEveryPage)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int halfwidth = 0;
+    std::string wide;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        readHalfwidthForms(spread.leftPage, *m_service, QString::fromUtf8(kDefaultReadingFace), m_config.wordSpace,
+                           &halfwidth, &wide);
+    }
+    spread.clear();
+    EXPECT_GT(halfwidth, 1000);
+    EXPECT_EQ(wide, "") << "of " << halfwidth << " halfwidth forms";
+    EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
+                                     << "no line of the layout ends:" << m_lineStarts.seen.str();
+    EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
+                                     << " pages ending inside a paragraph:" << m_shortPages.seen.str();
+    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+    EXPECT_EQ(m_stretchedLines.count, 0) << m_stretchedLines.seen.str();
+}
+
+std::vector<TypesetCase> halfwidthCases()
+{
+    std::vector<TypesetCase> cases;
+    for (const QSize size : {QSize(200, 300), QSize(330, 400)}) {
+        cases.push_back({"halfwidth", 1, 0, 1, kDefaultReadingFace, {size, 0, 0}});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceHalfwidthBookTest, ::testing::ValuesIn(halfwidthCases()),
+                         typesetCaseName);
+
 // A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
 // page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
 // every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
@@ -1487,6 +1613,59 @@ TEST_P(TextPageServiceNarrowNumberTableTest, NoCellLineBreaksBetweenTwoDigitsOfA
 
 // At the reader's text size, and in large text where a column holds one to three characters.
 INSTANTIATE_TEST_SUITE_P(TextSizes, TextPageServiceNarrowNumberTableTest, ::testing::Values(0, 1, 2));
+// A table whose cells hold a closing mark in a smaller span of its own right after a word, a wide full stop right
+// after the span (closing tags between the two record nothing), and halfwidth forms, on spreads of a few widths: the
+// words before the mark are of many widths, so that the mark ends a cell's line at every place near its end. The
+// engine and the layout measure every cell's lines alike: no page of rows holds more than fits it and none ends
+// before a row that would have fitted; every halfwidth form takes its own half width.
+class TextPageServiceCellMarkBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 50;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        // ｶﾀｶﾅ｡ﾃｷｽﾄ
+        const std::string halfwidth = "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85\xEF\xBD\xA1\xEF\xBE\x83"
+                                      "\xEF\xBD\xB7\xEF\xBD\xBD\xEF\xBE\x84";
+        std::string rows;
+        for (std::size_t i = 0; i < kRows; ++i) {
+            rows += "<tr><td>Best cover im" + std::string(i % 5, 'i') + std::string(i / 5, 'r')
+                + "<span style=\"font-size:80%\"><span>)</span></span>\xE3\x80\x82 More " + halfwidth + "</td><td>"
+                + halfwidth + " and " + std::string(i % 7, 'l') + "<span>)</span>\xE3\x80\x82</td></tr>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Cell marks</title></head><body><p>Before the table.</p>\n<table>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        ReaderGeometry geometry;
+        geometry.pageSize = QSize(GetParam(), 400);
+        openBook(writeEpub(m_folder, "cell-marks.epub", members), 2, "cell-mark-book",
+                 QString::fromUtf8(kDefaultReadingFace), geometry);
+        m_cellsPerRow = 2;
+    }
+};
+
+TEST_P(TextPageServiceCellMarkBookTest, CellLinesBreakAlikeInTheEngineAndTheLayout)
+{
+    checkRows(kRows);
+    int halfwidth = 0;
+    std::string wide;
+    for (int32_t page = 1; page <= m_results->getTotalPageCount(); page += 2) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        const TextPagePair& spread = *m_service->getTextPagePair();
+        readHalfwidthForms(spread.leftPage, *m_service, QString::fromUtf8(kDefaultReadingFace), m_config.wordSpace,
+                           &halfwidth, &wide);
+        readHalfwidthForms(spread.rightPage, *m_service, QString::fromUtf8(kDefaultReadingFace), m_config.wordSpace,
+                           &halfwidth, &wide);
+    }
+    m_service->getTextPagePair()->clear();
+    EXPECT_EQ(halfwidth, kRows * 18);
+    EXPECT_EQ(wide, "") << "of " << halfwidth << " halfwidth forms";
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWidths, TextPageServiceCellMarkBookTest, ::testing::Values(400, 460, 520, 660));
 
 // A chapter of lists: an ordered list whose second item holds only a table, whose third holds a list in its text,
 // whose fourth opens with a list and whose fifth holds only a list, laid out page by page: every item's marker
@@ -1788,6 +1967,14 @@ std::string oddTableBody(const std::string& name)
         longRows += i % 3 == 0 ? "<tr><td>@ @ @ @ @ @ @ @ @ @ @</td><td>@<br/>@<br/><br/>@</td></tr>"
                                : "<tr><td>@ @ @</td><td>@ @ @ @ @ @ @ @ @ @ @ @ @ @</td></tr>";
     }
+    // Empty blocks (one with a style of its own) closed before a table that opens a list item: the table carries
+    // the item's marker, and the pages break before and inside it as the layout lays it out.
+    std::string emptyBeforeItem = "<ol>";
+    for (int i = 0; i < 12; ++i) {
+        emptyBeforeItem += "<li><div></div><p style=\"margin-top: 2em; border-top: 1px solid\"></p><div><table><tr>"
+                           "<td>@ @</td><td>@</td></tr><tr><td>@</td><td>@ @ @ @</td></tr></table></div>@</li>";
+    }
+    emptyBeforeItem += "</ol>";
     const std::pair<const char*, std::string> bodies[] = {
         {"nested3",
          "<table><tr><td>@</td><td>@ @<table><tr><td>@</td><td>@<table><tr><td>@</td></tr></table>@</td></tr>"
@@ -1873,6 +2060,7 @@ std::string oddTableBody(const std::string& name)
         {"itemEndsInTable", "<ol><li>@<table><tr><td>@</li></ol><p>@</p><table><tr><td>@</td></tr></table>"},
         {"unclosed", "<table><tr><td>@<p>@</p><div>@</div>"},
         {"listLong", "<ul><li>@<ul><li>@<ul><li>@<table>" + longRows + "</table>@</li></ul></li></ul></li></ul>"},
+        {"emptyBeforeItem", emptyBeforeItem},
     };
     for (const auto& body : bodies) {
         if (name == body.first) {
@@ -2240,7 +2428,8 @@ std::vector<OddTableCase> oddTableCases()
                            "manyPlain",
                            "unclosedInner",
                            "itemEndsInTable",
-                           "unclosed"};
+                           "unclosed",
+                           "emptyBeforeItem"};
     std::vector<OddTableCase> cases;
     for (const char* name : names) {
         cases.push_back({name, 1, QSize(800, 900), 0});
