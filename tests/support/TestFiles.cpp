@@ -88,6 +88,10 @@ std::string readWholeFile(const std::string& path)
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         bytes.append(block, static_cast<std::size_t>(in.gcount()));
     }
+    // A read that failed part way (a folder, an I/O error) is no file read: not the bytes read before it.
+    if (in.bad()) {
+        return std::string();
+    }
     return bytes;
 }
 
