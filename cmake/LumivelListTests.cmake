@@ -13,6 +13,9 @@
 #   FAST_UNWIND    1 or 0: AddressSanitizer's fast_unwind_on_malloc for the program
 #   CASES_PER_RUN  the most cases one entry runs
 #   TEST_TIMEOUT   seconds an entry may take
+#   SHARE_KEY      optional regular expression: the cases of a suite whose names are the same once every match of
+#                  it is removed run in one entry, in one process, whatever CASES_PER_RUN says (cases whose fixture
+#                  keeps what they all need, such as a book paginated once for the tests that read its pages)
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -57,11 +60,50 @@ endforeach()
 
 set(script "# Written by cmake/LumivelListTests.cmake from the cases ${PROGRAM} lists.\n")
 set(entries 0)
+# One entry, one process, that may take `timeout` seconds.
+function(add_entry entry filter timeout)
+    string(APPEND script
+        "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+        "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
+        " LABELS ${LABEL} TIMEOUT ${timeout} ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+        " ENVIRONMENT_MODIFICATION ASAN_OPTIONS=string_append::fast_unwind_on_malloc=${FAST_UNWIND})\n")
+    math(EXPR entries "${entries} + 1")
+    set(script "${script}" PARENT_SCOPE)
+    set(entries ${entries} PARENT_SCOPE)
+endfunction()
+
 foreach(key IN LISTS suites)
     set(suite "${suite_name_${key}}")
     set(cases ${suite_cases_${key}})
     list(LENGTH cases count)
     if(count EQUAL 0)
+        continue()
+    endif()
+    if(NOT "${SHARE_KEY}" STREQUAL "")
+        # The groups in the order their first cases come; a group of one case is named after it, a larger one
+        # after what its cases' names share, and it may take as long as its cases would take apart.
+        set(groups "")
+        foreach(case IN LISTS cases)
+            string(REGEX REPLACE "${SHARE_KEY}" "" shared "${case}")
+            string(MAKE_C_IDENTIFIER "${shared}" group)
+            if(NOT group IN_LIST groups)
+                list(APPEND groups "${group}")
+                set(group_name_${group} "${shared}")
+                set(group_filter_${group} "${case}")
+                set(group_size_${group} 1)
+            else()
+                string(APPEND group_filter_${group} ":${case}")
+                math(EXPR group_size_${group} "${group_size_${group}} + 1")
+            endif()
+        endforeach()
+        foreach(group IN LISTS groups)
+            math(EXPR timeout "${TEST_TIMEOUT} * ${group_size_${group}}")
+            if(group_size_${group} EQUAL 1)
+                add_entry("${group_filter_${group}}" "${group_filter_${group}}" ${timeout})
+            else()
+                add_entry("${group_name_${group}}" "${group_filter_${group}}" ${timeout})
+            endif()
+        endforeach()
         continue()
     endif()
     # Parts as even as the count allows: ten cases at most four a part run as 4, 3 and 3.
@@ -84,12 +126,7 @@ foreach(key IN LISTS suites)
         else()
             set(entry "${suite}/${part}of${parts}")
         endif()
-        string(APPEND script
-            "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-            "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
-            " LABELS ${LABEL} TIMEOUT ${TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen"
-            " ENVIRONMENT_MODIFICATION ASAN_OPTIONS=string_append::fast_unwind_on_malloc=${FAST_UNWIND})\n")
-        math(EXPR entries "${entries} + 1")
+        add_entry("${entry}" "${filter}" ${TEST_TIMEOUT})
     endforeach()
 endforeach()
 if(entries EQUAL 0)

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -77,7 +76,23 @@ std::string readWholeFile(const std::string& path)
     if (!in) {
         return std::string();
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks, not a character at a time through stream iterators: the tests read whole books, and
+    // character-wise reading took a quarter of a whole-book test's time under the sanitizers.
+    std::string bytes;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    // A read that failed part way (a folder, an I/O error) is no file read: not the bytes read before it.
+    if (in.bad()) {
+        return std::string();
+    }
+    return bytes;
 }
 
 std::string billionLaughsDoctype()

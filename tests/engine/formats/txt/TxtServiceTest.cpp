@@ -847,35 +847,97 @@ std::string textPart(const std::string& text, int part, int parts)
     return text.substr(from, cut(part + 1) - from);
 }
 
+// What a parse left of a TXT book, in one number (64-bit FNV-1a): the bytes of every block file, the paragraph
+// address table and where every page starts. Stored positions point into all three.
+uint64_t parseDigest(const std::string& cache, BookModel& model)
+{
+    uint64_t digest = 14695981039346656037ull;
+    const auto add = [&digest](const std::string& bytes) {
+        for (const char c : bytes) {
+            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+    };
+    add(std::to_string(model.getHtmlFileCount()) + " blocks;");
+    for (int32_t block = 0; block < model.getHtmlFileCount(); ++block) {
+        add(readWholeFile(cache + std::to_string(block) + ".cache"));
+        for (int32_t p = 0; p < model.getParagraphCount(block); ++p) {
+            add(std::to_string(model.getParagraphAddress(block, p)) + ",");
+        }
+        const std::shared_ptr<const BlockPageMap> pages = model.getBlockPageMap(block);
+        add(";" + std::to_string(pages ? pages->pageCount : -1) + ":");
+        if (pages) {
+            for (const auto& page : pages->pages) {
+                add(std::to_string(page.first) + "=" + std::to_string(page.second.getCurrentNumber()) + ",");
+            }
+        }
+    }
+    return digest;
+}
+
 class TxtBookTextTest : public TxtServiceTest, public ::testing::WithParamInterface<TxtBook>
 {
+protected:
+    // What a parse of a text left: the text of every paragraph, in order, and its digest (parseDigest).
+    struct ParsedText
+    {
+        std::string text;
+        std::u16string paragraphs;
+        uint64_t digest = 0;
+    };
+
+    // The case's part of its book, imported as the shelf imports it.
+    std::string caseText() const
+    {
+        const TxtBook& param = GetParam();
+        return textPart(importedText(readWholeFile(testDataPath(std::string("txt/") + param.file)), param.encoding),
+                        param.part, param.parts);
+    }
+
+    // Parses `text` as a TXT book: null (and a failure) when it does not parse. What the last parse in the process
+    // left is kept for the next case of the same text: the encodings of one book import to the same bytes, and
+    // the two tests of one part read one parse when they run in one process.
+    const ParsedText* parsed(const std::string& text)
+    {
+        static ParsedText last;
+        static bool kept = false;
+        if (kept && last.text == text) {
+            return &last;
+        }
+        kept = false;
+        const std::string book = m_folder.writeFile("book.txt", text);
+        const std::string cache = cacheFolder("cache");
+        auto opened = reader(book, cache);
+        if (!opened->open() || opened->service().startParse(0) != BookDataService::kParseSucceeded) {
+            ADD_FAILURE() << "the book does not parse: " << opened->error();
+            return nullptr;
+        }
+        const std::shared_ptr<BookModel> model = opened->model();
+        last.text = text;
+        last.paragraphs.clear();
+        for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
+            std::vector<int64_t> addresses;
+            for (int32_t p = 0; p < model->getParagraphCount(block); ++p) {
+                addresses.push_back(model->getParagraphAddress(block, p));
+            }
+            for (const std::u16string& paragraph :
+                 BookTextProbe::paragraphTexts(readWholeFile(cache + std::to_string(block) + ".cache"), addresses)) {
+                last.paragraphs += paragraph;
+            }
+        }
+        last.digest = parseDigest(cache, *model);
+        kept = true;
+        return &last;
+    }
 };
 
 // Every character of a TXT book, imported as the shelf imports it, is in the paragraphs of its chapters, in
 // order, and nothing else is (white space aside).
 TEST_P(TxtBookTextTest, EveryCharacterReachesTheParagraphs)
 {
-    const TxtBook& param = GetParam();
-    const std::string text
-        = textPart(importedText(readWholeFile(testDataPath(std::string("txt/") + param.file)), param.encoding),
-                   param.part, param.parts);
-    const std::string book = m_folder.writeFile("book.txt", text);
-    const std::string cache = cacheFolder("cache");
-    auto opened = reader(book, cache);
-    ASSERT_TRUE(opened->open()) << opened->error();
-    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
-    const std::shared_ptr<BookModel> model = opened->model();
-    std::u16string engine;
-    for (int32_t block = 0; block < model->getHtmlFileCount(); ++block) {
-        std::vector<int64_t> addresses;
-        for (int32_t p = 0; p < model->getParagraphCount(block); ++p) {
-            addresses.push_back(model->getParagraphAddress(block, p));
-        }
-        for (const std::u16string& paragraph :
-             BookTextProbe::paragraphTexts(readWholeFile(cache + std::to_string(block) + ".cache"), addresses)) {
-            engine += paragraph;
-        }
-    }
+    const std::string text = caseText();
+    const ParsedText* parse = parsed(text);
+    ASSERT_NE(parse, nullptr);
+    const std::u16string& engine = parse->paragraphs;
     const std::u16string expected = BookTextProbe::nonBlank(text);
     if (engine != expected) {
         std::size_t at = 0;
@@ -921,46 +983,13 @@ INSTANTIATE_TEST_SUITE_P(SharedBooks, TxtBookTextTest, ::testing::ValuesIn(kTxtB
                              return name;
                          });
 
-// What a parse left of a TXT book, in one number (64-bit FNV-1a): the bytes of every block file, the paragraph
-// address table and where every page starts. Stored positions point into all three.
-uint64_t parseDigest(const std::string& cache, BookModel& model)
-{
-    uint64_t digest = 14695981039346656037ull;
-    const auto add = [&digest](const std::string& bytes) {
-        for (const char c : bytes) {
-            digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
-    };
-    add(std::to_string(model.getHtmlFileCount()) + " blocks;");
-    for (int32_t block = 0; block < model.getHtmlFileCount(); ++block) {
-        add(readWholeFile(cache + std::to_string(block) + ".cache"));
-        for (int32_t p = 0; p < model.getParagraphCount(block); ++p) {
-            add(std::to_string(model.getParagraphAddress(block, p)) + ",");
-        }
-        const std::shared_ptr<const BlockPageMap> pages = model.getBlockPageMap(block);
-        add(";" + std::to_string(pages ? pages->pageCount : -1) + ":");
-        if (pages) {
-            for (const auto& page : pages->pages) {
-                add(std::to_string(page.first) + "=" + std::to_string(page.second.getCurrentNumber()) + ",");
-            }
-        }
-    }
-    return digest;
-}
-
 // The block files, paragraph addresses and page starts of every shared TXT book are those the engine has always
 // made of it: positions stored in marks, notes and caches keep pointing where they did.
 TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
 {
     const TxtBook& param = GetParam();
-    const std::string text
-        = textPart(importedText(readWholeFile(testDataPath(std::string("txt/") + param.file)), param.encoding),
-                   param.part, param.parts);
-    const std::string book = m_folder.writeFile("book.txt", text);
-    const std::string cache = cacheFolder("cache");
-    auto opened = reader(book, cache);
-    ASSERT_TRUE(opened->open()) << opened->error();
-    ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+    const ParsedText* parse = parsed(caseText());
+    ASSERT_NE(parse, nullptr);
     const std::string name = std::string(param.file) + " " + std::to_string(param.part);
     const std::map<std::string, uint64_t> expected = {
         {"moby-dick.txt 0", 257967212141282566ull},
@@ -979,7 +1008,7 @@ TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
         {"sanguo-utf8.txt 0", 121862831885496919ull},
     };
     ASSERT_EQ(expected.count(name), 1u) << name;
-    EXPECT_EQ(parseDigest(cache, *opened->model()), expected.at(name)) << name;
+    EXPECT_EQ(parse->digest, expected.at(name)) << name;
 }
 
 // A text with every kind of line a TXT file brings: blank lines, CR LF, lone CR, tabs, leading blanks (ASCII and

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -481,9 +482,13 @@ template<typename Case>
 class ReaderFontBookTest : public ::testing::TestWithParam<Case>
 {
 protected:
-    // `readingFont`: the reader's font (empty: the application font).
+    // `readingFont`: the reader's font (empty: the application font). `shareKey`, when not empty, names the book,
+    // settings and geometry: the cases of one key that run one after the other in a process (the parts of a long
+    // book, the tests of one chapter) read one pagination, kept with a copy of the book until a case of another
+    // key opens its book or the suite ends. Each case still lays the pages out with services of its own.
     void openBook(const std::string& path, int32_t pageMode, const std::string& name,
-                  const QString& readingFont = QString(), const ReaderGeometry& geometry = ReaderGeometry())
+                  const QString& readingFont = QString(), const ReaderGeometry& geometry = ReaderGeometry(),
+                  const std::string& shareKey = std::string())
     {
         installEngineTestPlatform();
         m_pageMode = pageMode;
@@ -502,16 +507,40 @@ protected:
         BookDataClient::setLineBreakPunctuation(
             config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
             config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
-        m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"), config.getReadAreaConfig(), name);
-        TextWidthCache* widths = &m_service->widths();
         const QString family = config.getFontName();
-        m_book->useLocalServices(
-            [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+        const auto paginate = [&config, &name, &family](const std::string& book, const std::string& cache,
+                                                        TextWidthCache* widths, std::string* error) {
+            auto paginated = std::make_unique<PaginatedBook>(book, cache, config.getReadAreaConfig(), name);
+            paginated->useLocalServices(
+                [widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+            const int32_t result = paginated->paginate(error);
+            return result == BookDataService::kParseSucceeded ? std::move(paginated) : nullptr;
+        };
         std::string error;
-        ASSERT_EQ(m_book->paginate(&error), BookDataService::kParseSucceeded) << error;
-        m_results = std::make_unique<QTBookParseFinishData>(m_book->book());
-        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(m_book->cacheFolder()));
-        m_service->attachBook(m_results.get(), m_builder.get(), path);
+        const PaginatedBook* book = nullptr;
+        std::string bookPath = path;
+        std::unique_ptr<SharedBook>& shared = sharedBook();
+        if (shareKey.empty()) {
+            m_book = paginate(path, m_folder.filePath("cache"), &m_service->widths(), &error);
+            ASSERT_NE(m_book, nullptr) << error;
+            book = m_book.get();
+        } else {
+            if (shared == nullptr || shared->key != shareKey) {
+                shared.reset(); // its book id may be this one's
+                auto kept = std::make_unique<SharedBook>();
+                kept->key = shareKey;
+                kept->path = kept->folder.filePath(path.substr(path.rfind('/') + 1));
+                std::filesystem::copy_file(path, kept->path);
+                kept->book = paginate(kept->path, kept->folder.filePath("cache"), &kept->widths, &error);
+                ASSERT_NE(kept->book, nullptr) << error;
+                shared = std::move(kept);
+            }
+            book = shared->book.get();
+            bookPath = shared->path;
+        }
+        m_results = std::make_unique<QTBookParseFinishData>(book->book());
+        m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(book->cacheFolder()));
+        m_service->attachBook(m_results.get(), m_builder.get(), bookPath);
         m_layout = std::make_unique<TextPageService>(m_service.get());
         m_config = config.getReadAreaConfig();
     }
@@ -531,6 +560,8 @@ protected:
         m_service.reset();
         EngineSettings::setLineBreakPunctuation({}, {});
     }
+
+    static void TearDownTestSuite() { sharedBook().reset(); }
 
     PageAddress address(int32_t globalPage)
     {
@@ -553,11 +584,27 @@ protected:
         return m_pageMode == 1 ? m_layout->prepareSinglePage(&spread) : m_layout->prepareDoublePage(&spread);
     }
 
+    // A book paginated for the cases of one key (see openBook), with the widths it was measured with.
+    struct SharedBook
+    {
+        std::string key;
+        TempFolder folder;
+        std::string path;
+        TextWidthCache widths;
+        std::unique_ptr<PaginatedBook> book;
+    };
+
+    static std::unique_ptr<SharedBook>& sharedBook()
+    {
+        static std::unique_ptr<SharedBook> shared;
+        return shared;
+    }
+
     TempFolder m_folder;
     int32_t m_pageMode = 1;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<PaintingReadService> m_service;
-    std::unique_ptr<PaginatedBook> m_book;
+    std::unique_ptr<PaginatedBook> m_book; // a book of this case alone
     std::unique_ptr<QTBookParseFinishData> m_results;
     std::unique_ptr<ParagraphBuilder> m_builder;
     std::unique_ptr<TextPageService> m_layout;
@@ -589,7 +636,13 @@ protected:
     {
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(GetParam().book, GetParam().bytes)
                                                       : m_folder.copyTestBook(GetParam().book);
-        openBook(path, GetParam().pageMode, "typeset-book", QString::fromUtf8(GetParam().family), GetParam().geometry);
+        // The parts of one book read one pagination.
+        TypesetCase whole = GetParam();
+        whole.part = 0;
+        std::ostringstream key;
+        PrintTo(whole, &key);
+        openBook(path, GetParam().pageMode, "typeset-book", QString::fromUtf8(GetParam().family), GetParam().geometry,
+                 key.str());
         // Latin text is set in a Latin face: the reader's font when it is one, its Latin partner when it is CJK.
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
     }
@@ -2143,7 +2196,11 @@ protected:
         ReaderGeometry geometry;
         geometry.pageSize = test.pageSize;
         geometry.textSize = test.textSize;
-        openBook(writeEpub(m_folder, "odd.epub", members), test.pageMode, "odd-table-book", QString(), geometry);
+        // Both tests of a chapter and geometry read one pagination.
+        std::ostringstream key;
+        PrintTo(test, &key);
+        openBook(writeEpub(m_folder, "odd.epub", members), test.pageMode, "odd-table-book", QString(), geometry,
+                 key.str());
     }
 
     int m_markers = 0;
