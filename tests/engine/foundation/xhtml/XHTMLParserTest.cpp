@@ -925,6 +925,18 @@ TEST_F(XHTMLParserTest, ParagraphsOfADocumentHeldInMemoryAreStyledAsFromItsFile)
         {"nested", sheet, "<blockquote><p>a</p></blockquote><div><p>b</p></div><p>c</p><pre>d\n e</pre><p>f</p>"},
         {"breaks and pictures", sheet, "<p>a<br/>b</p><p><br/></p><p><img src=\"none.png\"/></p><p>c</p>"},
         {"loose text", sheet, "x<p>a</p>y<p>b</p>z"},
+        {"sheet inside a paragraph", sheet,
+         "<p>a<style>p { color: #00ff00 } p span { color: #ff0000 }</style>b<span>s</span></p><p>c<span>t</span></p>"},
+        {"hidden by a later sheet, then shown", sheet,
+         "<p>a</p><style>p { display: none }</style><p>b</p><p>c</p><style>p { display: block }</style><p>d</p>"},
+        {"hidden by attributes", sheet, "<p hidden=\"hidden\">a</p><p>b</p><p style=\"display:none\">c</p><p>d</p>"},
+        {"body rules and empty paragraphs",
+         "<style>body { font-size: 2em; text-indent: 1em; margin-top: 3em } body p { margin-top: 1em }"
+         " p { font-size: 1.5em } .top { margin-top: 2em }</style>",
+         "<p></p><p>a</p><div class=\"top\"></div><p></p><p>b</p><p class=\"top\"></p><p></p><p>c</p>"},
+        {"text like markup", sheet, "<p>&lt;p&gt;x&lt;/p&gt; ]]&gt; &amp;amp;</p><p>&lt;b&gt;</p><p> </p><p>d</p>"},
+        {"paragraph in a paragraph", sheet, "<p>a<p>b</p>c</p><p>d</p>"},
+        {"between paragraphs", sheet, "<p>a</p><br/><a id=\"x\"/><p>b</p><hr/><p>c</p>"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
