@@ -2766,7 +2766,8 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
 // A chapter after them holds line breaks in spans of larger and smaller text (after text, two in a row, alone at
 // a paragraph's start or end, with larger text after them, after an empty span of larger text, in smaller text
 // inside larger, in a heading, a list item and a table cell): a line a break ends is as high as the text in force
-// at the break (an empty line between two breaks too), the paragraph's text at least, on both sides.
+// at the break (an empty line between two breaks too), the paragraph's text at least, on both sides; and runs of
+// larger text that wrap: a line is as high as the text that stays on it, on both sides.
 struct BreakAfterWrapCase
 {
     const char* name;
@@ -2804,6 +2805,20 @@ std::string sizedBreakParagraphs()
         "!<h2>@<br/>after it #.</h2>",
         "!<ul><li>@<br/>after it #.</li><li>#<br/></li></ul>",
         "!<table><tr><td>@<br/>after it #.</td><td>#</td></tr></table>",
+        // Larger text that wraps (all of it, or in its middle so that part stays), larger blanks, larger
+        // ideographs, and super- and subscripts: the line is as high as the text that stays on it.
+        "@ <span style=\"font-size:250%\">Bigword #</span> after it.",
+        "@ <span style=\"font-size:250%\">Big words go on and on here #</span> after it.",
+        "@<span style=\"font-size:250%\"> Bigword #</span> after it.",
+        "@ <b>bold <span style=\"font-size:250%\">Big</span></b> after it #.",
+        "@ <span style=\"font-size:250%\">Big</span><span style=\"font-size:50%\">tail #</span> after it.",
+        "@<span style=\"font-size:250%\"> </span>after it #.",
+        "@<span style=\"font-size:250%\">  </span> after it #.",
+        "@ <span "
+        "style=\"font-size:200%\">\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD"
+        "\xE6\x96\x87</span>after it #.",
+        "@<span style=\"font-size:200%\"> \xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD</span> after it #.",
+        "@ x<sup>2</sup> and y<sub>k</sub> after it #.",
     };
     std::string body;
     for (int i = 0; i < 30; ++i) {
@@ -2953,7 +2968,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakAfterWrapCase {"breakAlone320x240", "|", {QSize(320, 240), 24, 20}},
                       BreakAfterWrapCase {"breakAlone200x150", "|", {QSize(200, 150), 12, 0}},
                       BreakAfterWrapCase {"span600x400", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}},
-                      BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0}),
+                      BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0},
+                      BreakAfterWrapCase {"breakAlone600x800text60", "|", {QSize(600, 800), 60, 0}, 0}),
     [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) { return std::string(info.param.name); });
 
 // Chapters of lines that show nothing (empty paragraphs, line breaks, a preformatted block that opens with a line
