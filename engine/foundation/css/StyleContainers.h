@@ -20,7 +20,7 @@ using DeclarationMap = std::map<std::string, std::string>;
 // long as the map is used.
 using StyleMap = std::map<std::string, TextStyle*>;
 
-// Every style one parse created, in rule order; owns them.
+// Every style one parse created, in rule order (rules with the same declarations share one); owns them.
 using StyleList = std::vector<std::unique_ptr<TextStyle>>;
 
 // Font family, as written in an "@font-face" block (quotes included) -> its "src" descriptor text, whole.

@@ -13,6 +13,17 @@ int32_t StyleRuleIndex::AncestorNames::add(std::string_view name)
 
 StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names)
 {
+    fill(maps, [&names](std::string_view ancestor) { return names.add(ancestor); });
+}
+
+StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, const AncestorNames& names)
+{
+    fill(maps, [&names](std::string_view ancestor) { return names.find(std::string(ancestor)); });
+}
+
+template<typename Number>
+void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number& number)
+{
     for (const StyleMap* map : maps) {
         if (map == nullptr) {
             continue;
@@ -24,8 +35,12 @@ StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, Ancesto
                 continue;
             }
             const std::size_t blank = view.rfind(' ');
-            if (blank != std::string_view::npos) {
-                m_descendants[view.substr(blank + 1)].emplace(names.add(view.substr(0, blank)), style);
+            if (blank == std::string_view::npos) {
+                continue;
+            }
+            const int32_t ancestor = number(view.substr(0, blank));
+            if (ancestor != kNoAncestor) {
+                m_descendants[view.substr(blank + 1)].emplace(ancestor, style);
             }
         }
     }

@@ -22,7 +22,7 @@
 // The index refers to the maps' keys and styles: the maps must outlive it and must not change while it is in
 // use (style sheets do not change once parsed).
 // Thread-safety: immutable after construction; may be read from several threads. An AncestorNames table belongs
-// to one thread.
+// to one thread, or is read by several once no one adds to it.
 class StyleRuleIndex
 {
 public:
@@ -47,6 +47,9 @@ public:
 
     // `maps` in lookup order; null entries are skipped. The ancestor texts of the keys are numbered in `names`.
     StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names);
+    // The same over a table that already numbers every ancestor text of the maps' keys (a descendant key whose
+    // ancestor text has no number there is left out).
+    StyleRuleIndex(const std::vector<const StyleMap*>& maps, const AncestorNames& names);
     StyleRuleIndex(const StyleRuleIndex&) = delete;
     StyleRuleIndex& operator=(const StyleRuleIndex&) = delete;
 
@@ -61,6 +64,10 @@ public:
     static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
 
 private:
+    // Files the keys of `maps`; `number` gives an ancestor text's number.
+    template<typename Number>
+    void fill(const std::vector<const StyleMap*>& maps, const Number& number);
+
     std::unordered_map<std::string_view, const TextStyle*> m_keys;
     // By the text after the last blank of the key.
     std::unordered_map<std::string_view, DescendantRules> m_descendants;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -128,6 +129,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     StyleMap styles;
     FontSourceMap fonts;
     DeclarationMap declarations;
+    std::map<DeclarationMap, TextStyle*> stylesByDeclarations;
 
     std::size_t position = 0;
     while (text != nullptr && position < length) {
@@ -167,8 +169,13 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         }
         declarations.clear();
         readDeclarations(block, true, &declarations);
-        list->push_back(createTextStyle(declarations));
-        TextStyle* style = list->back().get();
+        // A style depends on its declarations alone and no one changes it per key, so rules that declare the
+        // same share one (generated and framework sheets repeat blocks often).
+        TextStyle*& style = stylesByDeclarations[declarations];
+        if (style == nullptr) {
+            list->push_back(createTextStyle(declarations));
+            style = list->back().get();
+        }
         for (std::string& key : splitString(selector, ",", false)) {
             strip(key);
             styles.emplace(std::move(key), style);

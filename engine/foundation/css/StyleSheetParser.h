@@ -46,11 +46,12 @@ public:
     StyleSheetParser& operator=(const StyleSheetParser&) = delete;
 
     // Parses `length` bytes of comment-free CSS at `text` (not necessarily zero-terminated; null counts as
-    // empty). Each rule's style is added to the returned list (never null) and filed in *styleMap (not null)
-    // under its selector keys; a key already in the map keeps its style. The map is changed only once the whole
-    // text is parsed. With a `fontSourceMap`, "@font-face" blocks add family -> source to it (first wins);
-    // without one they are skipped. Logs the debug lines "css start......" and "css end !!" (tag "css").
-    // May throw std::bad_alloc only; *styleMap and *fontSourceMap are then unchanged.
+    // empty). Each rule's style is filed in *styleMap (not null) under its selector keys; a key already in the map
+    // keeps its style. Rules with the same declarations (after shorthand expansion) share one style; the
+    // returned list (never null) holds each style once, in the order of the first rule declaring it. The map is changed
+    // only once the whole text is parsed. With a `fontSourceMap`, "@font-face" blocks add family -> source to it (first
+    // wins); without one they are skipped. Logs the debug lines "css start......" and "css end !!" (tag "css"). May
+    // throw std::bad_alloc only; *styleMap and *fontSourceMap are then unchanged.
     std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
                                      FontSourceMap* fontSourceMap);
 

@@ -119,7 +119,11 @@ void BookModel::clearData()
     m_logger->debug(kClearTag, "~blockIndexImageOriSizeMap finish !!");
     m_blockIndexImageThumbnailSizeMap.clear();
     m_logger->debug(kClearTag, "~blockIndexImageThumbnailSizeMap finish !!");
-    // The selector maps point into the style lists: drop them first.
+    // The indexes point into the selector maps, and those into the style lists: drop them in that order.
+    {
+        MutexLock indexLock(&m_sheetIndexesMutex);
+        m_linkedSheetIndexes.reset();
+    }
     m_styleFileCache.clear();
     m_logger->debug(kClearTag, "~styleFileCache finish !!");
     m_styleFileVectorForRelease.clear();
@@ -555,4 +559,13 @@ std::string newBookModelKey(const std::string& bookId)
     static std::atomic<uint64_t> openings {0};
     // The separator cannot end a book id the reader makes (a number) and keeps keys of different ids apart.
     return bookId + "#opening-" + std::to_string(++openings);
+}
+
+std::shared_ptr<LinkedSheetIndexes> BookModel::linkedSheetIndexes()
+{
+    MutexLock lock(&m_sheetIndexesMutex);
+    if (!m_linkedSheetIndexes) {
+        m_linkedSheetIndexes = std::make_shared<LinkedSheetIndexes>(m_styleFileCache);
+    }
+    return m_linkedSheetIndexes;
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/base/Mutex.h"
 #include "engine/foundation/base/SharedMutex.h"
 #include "engine/foundation/base/ThreadAnnotations.h"
+#include "engine/foundation/css/LinkedSheetIndexes.h"
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/text/BlockFileState.h"
 #include "engine/foundation/text/BlockPageMap.h"
@@ -97,6 +98,9 @@ public:
     std::map<std::string, StyleMap>& getStyleFileCache() { return m_styleFileCache; }
     // The owners of the style sheets' styles.
     std::vector<std::unique_ptr<StyleList>>& getStyleFileVectorForRelease() { return m_styleFileVectorForRelease; }
+    // The rule indexes of the style sheets above, shared by every parse of the book; made on the first call from
+    // the sheets cached then (the cache is complete before pagination starts). Thread-safe.
+    std::shared_ptr<LinkedSheetIndexes> linkedSheetIndexes();
     // TXT: block -> byte offset where the chapter starts in the text file.
     std::map<int32_t, int32_t>& getBlockStartIndexMap() { return m_blockStartIndexMap; }
     // TXT: chapter file name -> block.
@@ -268,6 +272,8 @@ private:
     std::map<std::string, int32_t> m_htmlFileIndexMap;
     std::map<std::string, StyleMap> m_styleFileCache;
     std::vector<std::unique_ptr<StyleList>> m_styleFileVectorForRelease;
+    Mutex m_sheetIndexesMutex;
+    std::shared_ptr<LinkedSheetIndexes> m_linkedSheetIndexes GUARDED_BY(m_sheetIndexesMutex);
     std::map<int32_t, int32_t> m_blockStartIndexMap;
     std::map<std::string, int32_t> m_catalogHtmlAddressBlockIndexMap;
 

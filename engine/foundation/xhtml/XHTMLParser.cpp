@@ -770,6 +770,15 @@ std::vector<std::string> XHTMLParser::selectorKeys(const std::string& tag, const
 
 void XHTMLParser::updateStyleIndexes()
 {
+    if (!m_sharedIndexesAsked) {
+        m_sharedIndexesAsked = true;
+        BookModel* model = bookReader->getBookModel();
+        if (model != nullptr && m_ancestorNames.size() == 0) {
+            m_sharedIndexes = model->linkedSheetIndexes();
+            m_sharedIndexesModel = model;
+            m_ancestorNames = m_sharedIndexes->names();
+        }
+    }
     // Within a document maps are only added; clearStyleStack forgets the indexes with the document's maps.
     bool changed = false;
     if (m_elementIndexes.size() != styleElementMaps.size()) {
@@ -790,11 +799,18 @@ void XHTMLParser::updateStyleIndexes()
         }
         if (!m_indexedLinkedMaps.empty()) {
             const std::vector<const StyleMap*> newestFirst(m_indexedLinkedMaps.rbegin(), m_indexedLinkedMaps.rend());
-            std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[newestFirst];
-            if (!index) {
-                index = std::make_unique<StyleRuleIndex>(newestFirst, m_ancestorNames);
+            const StyleRuleIndex* shared = m_sharedIndexes && bookReader->getBookModel() == m_sharedIndexesModel
+                ? m_sharedIndexes->index(newestFirst)
+                : nullptr;
+            if (shared != nullptr) {
+                m_activeIndexes.push_back(shared);
+            } else {
+                std::unique_ptr<StyleRuleIndex>& index = m_sheetIndexes[newestFirst];
+                if (!index) {
+                    index = std::make_unique<StyleRuleIndex>(newestFirst, m_ancestorNames);
+                }
+                m_activeIndexes.push_back(index.get());
             }
-            m_activeIndexes.push_back(index.get());
         }
     }
     // New ancestor texts may name elements that are open already.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/css/LinkedSheetIndexes.h"
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/css/StyleRuleIndex.h"
 #include "engine/foundation/xhtml/HtmlElement.h"
@@ -20,6 +21,7 @@
 
 class AbstractBookReader;
 class AppLogger;
+class BookModel;
 class File;
 class ListItemScanner;
 class TableRowScanner;
@@ -437,7 +439,13 @@ private:
     // then one of all linked sheets. Indexes of linked sheets are kept for the next documents (the book model's
     // sheets never change and live as long as the book reader's model); those of style elements live as long as
     // their maps. All number ancestor texts in m_ancestorNames.
+    // The linked sheets' indexes come from the book model, shared with the book's other parses, when its sheets
+    // were cached before this parser numbered its first ancestor text (it then starts from the shared numbers);
+    // m_sheetIndexes holds those it had to build itself.
     StyleRuleIndex::AncestorNames m_ancestorNames;
+    bool m_sharedIndexesAsked = false;
+    const BookModel* m_sharedIndexesModel = nullptr; // the model m_sharedIndexes belongs to
+    std::shared_ptr<LinkedSheetIndexes> m_sharedIndexes;
     std::map<std::vector<const StyleMap*>, std::unique_ptr<StyleRuleIndex>> m_sheetIndexes;
     std::vector<std::unique_ptr<StyleRuleIndex>> m_elementIndexes; // in document order, one per map indexed
     std::vector<const StyleMap*> m_indexedLinkedMaps; // linkedStyleMaps when m_activeIndexes was made

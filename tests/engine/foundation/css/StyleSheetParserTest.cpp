@@ -286,6 +286,27 @@ TEST_F(StyleSheetParserTest, EveryRuleIsOwnedByTheListEvenWhenShadowed)
     EXPECT_EQ(list->at(1)->colour(), "#0000ff");
 }
 
+TEST_F(StyleSheetParserTest, RulesThatDeclareTheSameShareOneStyle)
+{
+    // The same declarations after shorthand expansion, whatever their order or spelling, give one style; a rule
+    // that differs in one value, or declares one more property, gets its own.
+    const std::string css = ".a{margin:1em;color:red} .b{color:red;margin:1em 1em} p.c{margin:1em;color:red;}"
+                            " .d{margin:1em;color:blue} .e{margin:1em;color:red;text-indent:0} .f{}"
+                            " .g{ } .a{font-weight:bold}";
+    StyleMap styles;
+    const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+    ASSERT_EQ(list->size(), 5u); // the second ".a" rule is shadowed but still owned
+    EXPECT_EQ(styles.at(".a"), (*list)[0].get());
+    EXPECT_EQ(styles.at(".b"), (*list)[0].get());
+    EXPECT_EQ(styles.at("p.c"), (*list)[0].get());
+    EXPECT_EQ(styles.at(".d"), (*list)[1].get());
+    EXPECT_EQ(styles.at(".e"), (*list)[2].get());
+    EXPECT_EQ(styles.at(".f"), (*list)[3].get());
+    EXPECT_EQ(styles.at(".g"), (*list)[3].get());
+    EXPECT_EQ(describe(*(*list)[0]), "colour=#ff0000 106=1em 107=1em 108=1em 109=1em");
+    EXPECT_EQ(describe(*(*list)[4]), "weight=1");
+}
+
 TEST_F(StyleSheetParserTest, FontFaceWithoutSourceMapIsSkipped)
 {
     const std::string css = "@font-face { font-family: X; src: url('a.ttf') } p{color:red}";

@@ -782,6 +782,69 @@ TEST_F(XHTMLParserTest, SheetLinkedInsideTheBodyAppliesFromThereOn)
     EXPECT_EQ(styles[2]->getLength(TextStyle::kLengthMarginLeft)->value, 2.0);
 }
 
+// Parsers of one book read its linked sheets through one index while each numbers the ancestor texts of its own
+// style elements: no parser takes another's style element rules, and no new ancestor text of a style element
+// takes the sheet's rule of another ancestor, in a document with or without style elements.
+TEST_F(XHTMLParserTest, ParsersOfOneBookKeepTheirOwnStyleElementsBesideTheSharedSheets)
+{
+    const std::string sheet = m_folder.writeFile(
+        "book.css", "div p { color: #000041; } section p { color: #000042; } p { margin-left: 2em; }");
+    StyleMap map;
+    CSSService service;
+    std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+    ASSERT_NE(list, nullptr);
+    m_reader->model()->getStyleFileCache().emplace(sheet, map);
+    m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+    const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>";
+
+    XHTMLParser first(m_reader.get(), true, false);
+    XHTMLParser second(m_reader.get(), true, false);
+    struct Case
+    {
+        XHTMLParser* parser;
+        const char* styleElement; // none when null
+        const char* body;
+        std::map<std::string, std::string> colours; // paragraph text -> colour
+    };
+    const Case cases[] = {
+        {&first,
+         "aside p { color: #000043; }",
+         "<aside><p>a1</p></aside><div><p>d1</p></div>",
+         {{"a1", "#000043"}, {"d1", "#000041"}}},
+        {&second,
+         "nav p { color: #000044; } div p { color: #000045; }",
+         "<nav><p>n2</p></nav><section><p>s2</p></section><div><p>d2</p></div><aside><p>a2</p></aside>",
+         {{"n2", "#000044"}, {"s2", "#000042"}, {"d2", "#000045"}, {"a2", ""}}},
+        {&first,
+         nullptr,
+         "<aside><p>a3</p></aside><nav><p>n3</p></nav><div><p>d3</p></div><section><p>s3</p></section>",
+         {{"a3", ""}, {"n3", ""}, {"d3", "#000041"}, {"s3", "#000042"}}},
+        {&second,
+         "article p { color: #000046; }",
+         "<aside><p>a4</p></aside><article><p>r4</p></article><div><p>d4</p></div>",
+         {{"a4", ""}, {"r4", "#000046"}, {"d4", "#000041"}}},
+    };
+    int number = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(++number);
+        m_reader->paragraphs().clear();
+        std::string head = link;
+        if (test.styleElement != nullptr) {
+            head += std::string("<style type=\"text/css\">") + test.styleElement + "</style>";
+        }
+        ASSERT_TRUE(parseXhtml(*test.parser, m_folder, "ch1.xhtml", xhtmlDocument(test.body, head)));
+        std::map<std::string, std::string> colours;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == 51 && !paragraph.text.empty()) {
+                colours[paragraph.text] = paragraph.style->colour();
+                const TextStyleLength* margin = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
+                EXPECT_TRUE(margin != nullptr && margin->value == 2.0) << paragraph.text;
+            }
+        }
+        EXPECT_EQ(colours, test.colours);
+    }
+}
+
 // Nesting as deep as the limit is read; one element deeper cuts the document off there, as if the rest were
 // missing, and the document still counts as read.
 TEST_F(XHTMLParserTest, NestingBeyondTheLimitCutsTheDocument)
