@@ -2974,7 +2974,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Chapters of lines that show nothing (empty paragraphs, line breaks, a preformatted block that opens with a line
 // feed, a chapter that ends with them) beside lines of blanks, breaks in large text, boxed empty paragraphs and a
-// line raised by larger text, on pages a line or two high: every numbered word shows once, in order, inside the
+// line raised by larger text, and paragraphs whose first character overflows its indented line before a line break
+// (a Latin, a CJK, an Arabic character, a hyphen after it, a blank or a no-break space or a second break between
+// the two, larger text after text), on pages a line or two high: every numbered word shows once, in order, inside the
 // page's text area; no page between a chapter's first and last shows nothing; no box is drawn above a page's top.
 struct EmptyLineCase
 {
@@ -3002,6 +3004,20 @@ protected:
             "<pre>\n@</pre>",
             "<p><br/></p><h2>@</h2>",
             "<p>@<br/></p><p>\xC2\xA0<br/></p><p>@</p>",
+            "<p>x<br/>@</p>",
+            "<p>x <br/>@</p>",
+            "<p>x<br/><br/>@</p>",
+            "<p><span>x</span><br/>@</p>",
+            "<p>\xE4\xB8\x80<br/>@</p>",
+            "<p>\xE4\xB8\x80\xE4\xB8\x80<br/>@</p>",
+            "<p>\xC2\xA0 @</p>",
+            "<p>x\xC2\xA0<br/>@</p>",
+            "<p dir=\"rtl\">\xD8\xA8<br/>@</p>",
+            "<p>x-<br/>@</p>",
+            "<p>ab<span style=\"font-size:400%\">x</span><br/>@</p>",
+            "<p>x<span style=\"font-size:200%\"><br/></span>@</p>",
+            "<p>x<b> </b><br/>@</p>",
+            "<p>x<br/> @</p>",
         };
         std::string body;
         int n = 0;
@@ -3122,46 +3138,54 @@ TEST_P(TextPageServiceEveryWordBookTest, EveryWordOfEachContentFileReachesItsPag
     std::map<int32_t, std::vector<std::pair<QString, ParagraphKey>>> shown;
     std::map<ParagraphKey, std::map<int32_t, std::string>> rows; // the words of each row, by element
     Fault twice;
-    for (int32_t page = 1; page <= pages; ++page) {
-        ASSERT_TRUE(prepare(page)) << "page " << page;
-        std::vector<std::pair<QString, ParagraphKey>>& pieces = shown[address(page).blockIndex];
-        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
-            if (line.isNull() || line->paragraph.isNull()) {
-                continue;
-            }
-            const TextParagraphService& paragraph = *line->paragraph;
-            // The hyphen of a cut word is no element of its paragraph.
-            const auto wordOfParagraph = [&paragraph](const QPointer<ElementArea>& area) -> const TextWordElement* {
-                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
-                return word != nullptr && paragraph.getParagraphElement(area->getElementIndex()) == area->element
-                    ? word
-                    : nullptr;
-            };
-            if (line->table != nullptr) {
-                const ParagraphKey key {paragraph.blockIndex, paragraph.paragraphIndex};
-                const auto [row, fresh] = rows.try_emplace(key);
-                if (fresh) {
-                    pieces.emplace_back(QString(), key);
+    // (Both pages of a spread in two-page mode; each line goes to the content file of its own paragraph.)
+    for (int32_t first = 1; first <= pages; first += m_pageMode) {
+        ASSERT_TRUE(prepare(first)) << "page " << first;
+        std::vector<std::pair<int32_t, const TextPage*>> spreadPages {{first, &spread.leftPage}};
+        if (m_pageMode == 2 && first < pages) {
+            spreadPages.emplace_back(first + 1, &spread.rightPage);
+        }
+        for (const auto& [page, shownPage] : spreadPages) {
+            for (const QPointer<TextLine>& line : shownPage->lines) {
+                if (line.isNull() || line->paragraph.isNull()) {
+                    continue;
                 }
-                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
-                        for (const QPointer<ElementArea>& area : cellLine) {
-                            const TextWordElement* word = wordOfParagraph(area);
-                            if (word != nullptr && !row->second.emplace(area->getElementIndex(), word->text).second) {
-                                twice.add("page " + std::to_string(page) + ": \"" + word->text + "\" of a row");
+                const TextParagraphService& paragraph = *line->paragraph;
+                std::vector<std::pair<QString, ParagraphKey>>& pieces = shown[paragraph.blockIndex];
+                // The hyphen of a cut word is no element of its paragraph.
+                const auto wordOfParagraph = [&paragraph](const QPointer<ElementArea>& area) -> const TextWordElement* {
+                    const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                    return word != nullptr && paragraph.getParagraphElement(area->getElementIndex()) == area->element
+                        ? word
+                        : nullptr;
+                };
+                if (line->table != nullptr) {
+                    const ParagraphKey key {paragraph.blockIndex, paragraph.paragraphIndex};
+                    const auto [row, fresh] = rows.try_emplace(key);
+                    if (fresh) {
+                        pieces.emplace_back(QString(), key);
+                    }
+                    for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                            for (const QPointer<ElementArea>& area : cellLine) {
+                                const TextWordElement* word = wordOfParagraph(area);
+                                if (word != nullptr
+                                    && !row->second.emplace(area->getElementIndex(), word->text).second) {
+                                    twice.add("page " + std::to_string(page) + ": \"" + word->text + "\" of a row");
+                                }
                             }
                         }
                     }
+                    continue;
                 }
-                continue;
-            }
-            QString text;
-            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
-                if (const TextWordElement* word = wordOfParagraph(area)) {
-                    text += QString::fromStdString(word->text);
+                QString text;
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    if (const TextWordElement* word = wordOfParagraph(area)) {
+                        text += QString::fromStdString(word->text);
+                    }
                 }
+                pieces.emplace_back(text, ParagraphKey {-1, -1});
             }
-            pieces.emplace_back(text, ParagraphKey {-1, -1});
         }
     }
     spread.clear();
@@ -3197,6 +3221,12 @@ std::vector<TypesetCase> everyWordCases()
         for (const QSize page : {QSize(200, 150), QSize(300, 200), QSize(240, 320)}) {
             for (const int32_t textSize : {0, 16, 30, 60}) {
                 cases.push_back({book, 1, 0, 1, "", {page, textSize, 0}});
+            }
+        }
+        // Two pages side by side, each as narrow as the pages above.
+        for (const QSize spread : {QSize(400, 150), QSize(480, 320)}) {
+            for (const int32_t textSize : {16, 60}) {
+                cases.push_back({book, 2, 0, 1, "", {spread, textSize, 0}});
             }
         }
     }
