@@ -41,7 +41,7 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
 {
     // The reader's kind of lists: closing marks may not begin a line, opening marks may not end one.
-    const LineBreakRule rule({"，", "。", "”"}, {"“", "「"});
+    const LineBreakRule rule({"，", "。", "”", "｣"}, {"“", "「", "｢"});
     const struct
     {
         const char* name;
@@ -80,6 +80,14 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"an opening mark keeps what it opens and the closing mark hangs", "「中", "。", "「中", true},
         {"without room to hang, the opening mark is left behind", "「中", "。", "「", false, false},
         {"a character that may begin a line never hangs", "中", "中", "中", false},
+        // Halfwidth katakana are narrow but Japanese: a line breaks between any two, not only at blanks, and never
+        // before a sound mark. Halfwidth Hangul letters are set in words, as Hangul text is.
+        {"halfwidth katakana break between any two", "ab ｶﾀｶﾅｶﾀ", "ｶ", "ab ｶﾀｶﾅｶﾀ", false},
+        {"a Latin word after halfwidth katakana", "ｶﾀｶﾅab", "c", "ｶﾀｶﾅ", false},
+        {"a sound mark takes its kana along", "ab ｶﾀｶﾅｶ", "ﾞ", "ab ｶﾀｶﾅ", false},
+        {"a closing mark takes a marked kana along, sound mark and all", "ｱﾊﾟ", "｣", "ｱ", false},
+        {"a closing halfwidth mark pulls its kana along", "ab ｶﾀｶﾅ", "｣", "ab ｶﾀｶ", false},
+        {"halfwidth Hangul moves as a word", "ab ﾡﾤﾡﾤ", "ﾡ", "ab ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
