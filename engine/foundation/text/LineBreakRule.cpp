@@ -36,6 +36,12 @@ std::size_t numberStart(const std::vector<LineBreakRule::Item>& line, const Line
     return start;
 }
 
+// The halfwidth voiced and semi-voiced sound marks: they stand after the kana they mark, which no line leaves.
+bool isSoundMark(const LineBreakRule::Item& item)
+{
+    return item.codePoint == 0xFF9E || item.codePoint == 0xFF9F;
+}
+
 bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
 {
     return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
@@ -156,11 +162,12 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     for (std::size_t kept = count; kept > 0; --kept) {
         const Item& last = line[kept - 1];
         const Item& next = kept < count ? line[kept] : overflowing;
-        const bool boundary
-            = (last.flags & (kWordEnd | kWide | kPicture)) != 0 || (next.flags & (kWide | kPicture)) != 0;
+        const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
+            || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
         // A separator between two digits ("100,000", "3.15") is no word end: the number stays whole.
         const bool inNumber = (last.flags & kBlank) == 0 && kept >= 2 && isDigit(line[kept - 2]) && isDigit(next);
-        if (!boundary || inNumber || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)) {
+        if (!boundary || inNumber || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next)
+            || mayNotEndLine(last)) {
             continue;
         }
         result.kept = kept;

@@ -16,11 +16,13 @@
 //   - a blank that does not fit ends the line and is dropped;
 //   - on an empty line the character stays, alone (a line always advances);
 //   - otherwise the line breaks at the last place, going back from its end, that lies after a word end (a blank,
-//     one of . , ! ? : ;), after or before a wide (CJK) character, or after a picture, as long as the next line
-//     does not start with a blank or a character that may not begin a line, and the line does not end with a
-//     character that may not end one. So a Latin word moves whole with the punctuation that touches it, a CJK
-//     closing mark that does not fit pulls the character before it along, and an opening mark moves on with the
-//     character it opens. A separator between two digits (the "," of "100,000", the "." of "3.15") is no word end;
+//     one of . , ! ? : ;), after or before a wide (CJK) character or a halfwidth katakana or mark (narrow, but
+//     Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana before it), or
+//     after a picture, as long as the next line does not start with a blank or a character that may not begin a
+//     line, and the line does not end with a character that may not end one. So a Latin word moves whole with the
+//     punctuation that touches it, a CJK closing mark that does not fit pulls the character before it along, and an
+//     opening mark moves on with the character it opens. A separator between two digits (the "," of "100,000", the "."
+//     of "3.15") is no word end;
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
 //     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
@@ -50,6 +52,7 @@ public:
     static constexpr uint8_t kWordEnd = 2; // a blank or one of . , ! ? : ;
     static constexpr uint8_t kWide = 4;
     static constexpr uint8_t kPicture = 8;
+    static constexpr uint8_t kHalfwidthKana = 16; // U+FF61..U+FF9F: halfwidth katakana, sound marks and CJK marks
 
     // The outcome for one overflowing character.
     struct Break
@@ -95,6 +98,9 @@ public:
         }
         if (wide) {
             item.flags |= kWide;
+        }
+        if (codePoint >= 0xFF61 && codePoint <= 0xFF9F) {
+            item.flags |= kHalfwidthKana;
         }
         return item;
     }

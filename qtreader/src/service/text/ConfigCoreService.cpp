@@ -114,8 +114,8 @@ ConfigCoreService::ConfigCoreService(const QString& userId, QSettings* settings,
     , m_setting(std::make_unique<SettingService>(settings))
     , m_userId(userId)
     // The usual CJK line rules: closing marks, stops and pauses never begin a line; opening marks never end one.
-    , m_lineStartPunctuation({"，", "。", "、", "；", "：", "？", "！", "．", "）", "］", "｝", "」", "』", "》",
-                              "〉", "】", "〕", "〗", "〙", "〛", "｣",  "”",  "’",  "〞", "…",  "‥",  "・"})
+    , m_lineStartPunctuation({"，", "。", "、", "；", "：", "？", "！", "．", "）", "］", "｝", "」", "』", "》", "〉",
+                              "】", "〕", "〗", "〙", "〛", "｣",  "｡",  "､",  "･",  "”",  "’",  "〞", "…",  "‥",  "・"})
     , m_lineEndPunctuation(
           {"（", "［", "｛", "「", "『", "《", "〈", "【", "〔", "〖", "〘", "〚", "｢", "“", "‘", "〝"})
 {

@@ -853,8 +853,13 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     }
     const TextWordElement* lastWord = wordOf(*last);
     const TextWordElement* nextWord = firstWordFrom(*paragraph, e);
+    // (Nor inside Japanese text set in halfwidth katakana: the line may break beside any of them.)
+    const auto halfwidthKana = [](const std::string& text) {
+        return (LineBreakRule::character(0, text, false).flags & LineBreakRule::kHalfwidthKana) != 0;
+    };
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
-        || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)) {
+        || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)
+        || halfwidthKana(lastWord->text) || halfwidthKana(nextWord->text)) {
         return;
     }
     // In the Latin face of the word it ends, in its weight and slant, as it is painted.

@@ -1243,7 +1243,14 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                                             "\xE2\x80\x9C", // curly quote, set by its neighbours' face
                                             "\xE2\x80\x94", // em dash
                                             "\xC2\xAD", // soft hyphen
-                                            "\xCC\x81"}; // combining acute accent
+                                            "\xCC\x81", // combining acute accent
+                                            "\xEF\xBE\x9E", // halfwidth voiced sound mark
+                                            "\xEF\xBD\xB0", // halfwidth prolonged sound mark
+                                            "\xEF\xBD\xA3", // halfwidth closing corner bracket
+                                            "\xEF\xBE\xA1", // halfwidth Hangul
+                                            "\xEF\xBF\xA8", // halfwidth light vertical
+                                            "\xEF\xBD\x80", // full-width grave accent, wide past the quick range
+                                            "\xEF\xBF\xA0"}; // full-width cent sign
     struct Case
     {
         const char* name;
@@ -1272,11 +1279,13 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                 pieces.resize(1 + random() % 3);
                 for (std::string& piece : pieces) {
                     const std::size_t count = random() % c.partsPerPiece;
-                    // Mostly letters and blanks, as text is; now and then a long run of one script.
-                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 2 : 0;
+                    // Mostly letters and blanks, as text is; now and then a long run of one script (Latin, CJK, or
+                    // halfwidth katakana with their marks, Hangul and symbols).
+                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 3 : 0;
                     for (std::size_t i = 0; i < count; ++i) {
                         const std::size_t pick = runOf == 1 ? random() % 8
                             : runOf == 2                    ? 13 + random() % 3
+                            : runOf == 3                    ? (random() % 3 == 0 ? 30 : parts.size() - 7 + random() % 5)
                             : random() % 4 == 0             ? random() % parts.size()
                                                             : random() % 8;
                         piece += parts[pick];

@@ -41,7 +41,7 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
 {
     // The reader's kind of lists: closing marks may not begin a line, opening marks may not end one.
-    const LineBreakRule rule({"，", "。", "”"}, {"“", "「"});
+    const LineBreakRule rule({"，", "。", "”", "｣"}, {"“", "「", "｢"});
     const struct
     {
         const char* name;
@@ -96,6 +96,14 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a number wider than the line is cut", "18351835", "1", "18351835", false},
         {"a letter after a number", "x1835", "a", "x1835", false},
         {"a full stop after a digit ending a word", "Chapter1", ".", "Chapter", false},
+        // Halfwidth katakana are narrow but Japanese: a line breaks between any two, not only at blanks, and never
+        // before a sound mark. Halfwidth Hangul letters are set in words, as Hangul text is.
+        {"halfwidth katakana break between any two", "ab ｶﾀｶﾅｶﾀ", "ｶ", "ab ｶﾀｶﾅｶﾀ", false},
+        {"a Latin word after halfwidth katakana", "ｶﾀｶﾅab", "c", "ｶﾀｶﾅ", false},
+        {"a sound mark takes its kana along", "ab ｶﾀｶﾅｶ", "ﾞ", "ab ｶﾀｶﾅ", false},
+        {"a closing mark takes a marked kana along, sound mark and all", "ｱﾊﾟ", "｣", "ｱ", false},
+        {"a closing halfwidth mark pulls its kana along", "ab ｶﾀｶﾅ", "｣", "ab ｶﾀｶ", false},
+        {"halfwidth Hangul moves as a word", "ab ﾡﾤﾡﾤ", "ﾡ", "ab ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

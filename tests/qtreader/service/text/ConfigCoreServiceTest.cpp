@@ -77,7 +77,8 @@ TEST_F(ConfigCoreServiceTest, EmptyFileReadsEveryDefault)
     EXPECT_EQ(config->getListenSpeed(), 10);
     EXPECT_EQ(config->getPlayPosition(42), -1);
     // The CJK line rules' lists.
-    for (const char* closing : {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”"}) {
+    for (const char* closing :
+         {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”", "｡", "､", "｣"}) {
         EXPECT_NE(std::find(config->getLineStartPunctuation().begin(), config->getLineStartPunctuation().end(),
                             std::string(closing)),
                   config->getLineStartPunctuation().end())

@@ -455,6 +455,10 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
         {"before a comma", repeat("a", 16) + ",bcd", 16, false, true},
         {"before a wide character", repeat("a", 16) + kHan + "b", 16, false, true},
+        // Halfwidth katakana are narrow, but no word of Latin text: a line breaks between any two of them.
+        {"inside a run of halfwidth katakana", repeat("\xEF\xBD\xB6", 15) + "\xEF\xBE\x80\xEF\xBE\x85", 15, false,
+         true},
+        {"after a Latin word before halfwidth katakana", repeat("a", 15) + "\xEF\xBD\xB6\xEF\xBE\x80", 15, false, true},
         {"plenty of room", "abcdefgh", 5, false, false},
         {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},
     };

@@ -358,8 +358,8 @@ std::string typesetCaseName(const ::testing::TestParamInfo<TypesetCase>& info)
 
 // Marks a CJK line never starts with, and marks it never ends with.
 const std::vector<std::string> kClosingMarks
-    = {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”"};
-const std::vector<std::string> kOpeningMarks = {"「", "『", "（", "《", "〈", "“"};
+    = {"，", "。", "、", "；", "：", "？", "！", "」", "』", "）", "》", "〉", "”", "｡", "､", "｣", "ﾞ", "ﾟ"};
+const std::vector<std::string> kOpeningMarks = {"「", "『", "（", "《", "〈", "“", "｢"};
 
 // The page geometry of the reader: one 800 x 900 page, or a 1280 x 800 area showing two 640 x 800 pages.
 QSize pageSizeOf(int32_t pageMode)
@@ -1220,6 +1220,16 @@ protected:
             body += std::string(i % 2 == 0 ? "<p style=\"text-align: center\">" : "<p>") + "Text "
                 + std::string(i % 5, 'i') + halfwidth + fullWidth + halfwidth + " words " + halfwidth + "</p>\n";
         }
+        // Runs of halfwidth katakana with sound marks and no blank, longer than a line, after a short word and in a
+        // table cell: they break between any two kana, never before a sound mark, and nothing of them is lost.
+        std::string run;
+        for (int i = 0; i < 20; ++i) {
+            run += "\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBD\xBB\xEF\xBD\xB0"; // ﾊﾟｶﾞｻｰ
+        }
+        for (int i = 0; i < 3; ++i) {
+            body += "<p>ab " + run + "</p>\n";
+        }
+        body += "<table><tr><td>" + run + "</td><td>x</td></tr></table>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Halfwidth</title></head><body>\n"
@@ -1244,8 +1254,11 @@ TEST_P(TextPageServiceHalfwidthBookTest, HalfwidthFormsTakeTheirOwnWidthOnEveryP
                            &halfwidth, &wide);
     }
     spread.clear();
-    EXPECT_GT(halfwidth, 1000);
+    EXPECT_EQ(halfwidth, 40 * 3 * 26 + 4 * 120) << "every halfwidth form shows once";
     EXPECT_EQ(wide, "") << "of " << halfwidth << " halfwidth forms";
+    EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
+    EXPECT_EQ(m_punctuationBreaks.count, 0)
+        << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
     EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
                                      << "no line of the layout ends:" << m_lineStarts.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
@@ -1261,6 +1274,7 @@ std::vector<TypesetCase> halfwidthCases()
     for (const QSize size : {QSize(200, 300), QSize(330, 400)}) {
         cases.push_back({"halfwidth", 1, 0, 1, kDefaultReadingFace, {size, 0, 0}});
     }
+    cases.push_back({"halfwidth", 1, 0, 1, kDefaultReadingFace, {QSize(200, 150), 60, 0}});
     return cases;
 }
 
