@@ -96,6 +96,12 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a number wider than the line is cut", "18351835", "1", "18351835", false},
         {"a letter after a number", "x1835", "a", "x1835", false},
         {"a full stop after a digit ending a word", "Chapter1", ".", "Chapter", false},
+        // Arabic-Indic digits (and the extended ones of Persian and Urdu) are digits too.
+        {"an Arabic-Indic number moves whole after a letter", "ص١٨٣", "٥", "ص", false},
+        {"an extended Arabic-Indic number too", "ص۱۸۳", "۵", "ص", false},
+        {"a full stop after an Arabic-Indic number that starts the line", "١٨٣٥", ".", "١٨٣٥", false},
+        {"an Arabic-Indic number wider than the line is cut", "١٨٣٥١٨٣٥", "١", "١٨٣٥١٨٣٥", false},
+        {"a comma between Arabic-Indic digits is no word end", "ab ١٠٠,", "٠", "ab ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
