@@ -4,9 +4,12 @@
 
 namespace {
 
+// A digit of a number: ASCII, Arabic-Indic or extended Arabic-Indic (Persian, Urdu).
 bool isDigit(const LineBreakRule::Item& item)
 {
-    return item.codePoint >= '0' && item.codePoint <= '9' && (item.flags & LineBreakRule::kPicture) == 0;
+    const uint32_t c = item.codePoint;
+    return ((c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))
+        && (item.flags & LineBreakRule::kPicture) == 0;
 }
 
 // A character between two digits that keeps them one number: "100,000", "3.15", "10:30".

@@ -30,7 +30,8 @@
 //     digit of it or a mark after it ("1835." , "(1856-1900)") and there is no such place: the number starts the
 //     next line when something stands before it (with the opening marks and brackets right before it, unless
 //     nothing stands before those); a number that starts the line stays whole and a mark after it starts the
-//     next line (or hangs as below). Only a number wider than the whole line is cut, at its overflowing digit;
+//     next line (or hangs as below). Only a number wider than the whole line is cut, at its overflowing digit.
+//     Digits are the ASCII ones and the Arabic-Indic ones (also those of Persian and Urdu);
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,

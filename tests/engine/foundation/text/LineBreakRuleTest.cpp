@@ -104,6 +104,12 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a closing mark takes a marked kana along, sound mark and all", "ｱﾊﾟ", "｣", "ｱ", false},
         {"a closing halfwidth mark pulls its kana along", "ab ｶﾀｶﾅ", "｣", "ab ｶﾀｶ", false},
         {"halfwidth Hangul moves as a word", "ab ﾡﾤﾡﾤ", "ﾡ", "ab ", false},
+        // Arabic-Indic digits (and the extended ones of Persian and Urdu) are digits too.
+        {"an Arabic-Indic number moves whole after a letter", "ص١٨٣", "٥", "ص", false},
+        {"an extended Arabic-Indic number too", "ص۱۸۳", "۵", "ص", false},
+        {"a full stop after an Arabic-Indic number that starts the line", "١٨٣٥", ".", "١٨٣٥", false},
+        {"an Arabic-Indic number wider than the line is cut", "١٨٣٥١٨٣٥", "١", "١٨٣٥١٨٣٥", false},
+        {"a comma between Arabic-Indic digits is no word end", "ab ١٠٠,", "٠", "ab ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
