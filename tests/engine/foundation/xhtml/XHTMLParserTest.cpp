@@ -60,6 +60,22 @@ protected:
     TempFolder m_folder;
     void resetReader() { m_reader = std::make_unique<RecordingBookReader>(); }
 
+    // Writes a style sheet into the book's folder and puts it in the book model's sheet cache, as opening an EPUB
+    // does for the sheets its chapters link.
+    bool cacheSheet(const std::string& name, const std::string& css)
+    {
+        const std::string sheet = m_folder.writeFile(name, css);
+        StyleMap map;
+        CSSService service;
+        std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+        if (list == nullptr) {
+            return false;
+        }
+        m_reader->model()->getStyleFileCache().emplace(sheet, map);
+        m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+        return true;
+    }
+
     std::unique_ptr<RecordingBookReader> m_reader = std::make_unique<RecordingBookReader>();
     std::unique_ptr<XHTMLParser> m_parser;
 };
@@ -650,13 +666,7 @@ TEST_F(XHTMLParserTest, StylesTakePrecedenceByKindAndOrder)
         resetReader();
         std::string head;
         if (test.linkedSheet != nullptr) {
-            const std::string sheet = m_folder.writeFile("style.css", test.linkedSheet);
-            StyleMap map;
-            CSSService service;
-            std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
-            ASSERT_NE(list, nullptr);
-            m_reader->model()->getStyleFileCache().emplace(sheet, map);
-            m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+            ASSERT_TRUE(cacheSheet("style.css", test.linkedSheet));
             head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>";
         }
         for (const std::string& element : test.styleElements) {
@@ -764,13 +774,7 @@ TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
 // of ancestors opened before it.
 TEST_F(XHTMLParserTest, SheetLinkedInsideTheBodyAppliesFromThereOn)
 {
-    const std::string sheet = m_folder.writeFile("late.css", "div.c p { color: #000021; } p { margin-left: 2em; }");
-    StyleMap map;
-    CSSService service;
-    std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
-    ASSERT_NE(list, nullptr);
-    m_reader->model()->getStyleFileCache().emplace(sheet, map);
-    m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+    ASSERT_TRUE(cacheSheet("late.css", "div.c p { color: #000021; } p { margin-left: 2em; }"));
     ASSERT_TRUE(parse(xhtmlDocument("<div class=\"c\"><p>before</p><link rel=\"stylesheet\" type=\"text/css\" "
                                     "href=\"late.css\"/><p>after</p></div>")));
     const std::vector<const TextStyle*> styles = paragraphStyles();
@@ -787,14 +791,8 @@ TEST_F(XHTMLParserTest, SheetLinkedInsideTheBodyAppliesFromThereOn)
 // takes the sheet's rule of another ancestor, in a document with or without style elements.
 TEST_F(XHTMLParserTest, ParsersOfOneBookKeepTheirOwnStyleElementsBesideTheSharedSheets)
 {
-    const std::string sheet = m_folder.writeFile(
-        "book.css", "div p { color: #000041; } section p { color: #000042; } p { margin-left: 2em; }");
-    StyleMap map;
-    CSSService service;
-    std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
-    ASSERT_NE(list, nullptr);
-    m_reader->model()->getStyleFileCache().emplace(sheet, map);
-    m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
+    ASSERT_TRUE(
+        cacheSheet("book.css", "div p { color: #000041; } section p { color: #000042; } p { margin-left: 2em; }"));
     const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"book.css\"/>";
 
     XHTMLParser first(m_reader.get(), true, false);

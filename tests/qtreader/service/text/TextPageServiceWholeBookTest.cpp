@@ -1028,6 +1028,17 @@ protected:
         readSpacing(number, page);
     }
 
+    // Every page read ends where a line of the layout ends, is not left short, and shows nothing past its margins.
+    void expectPagesEndAsLaidOut()
+    {
+        EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end "
+                                         << "where no line of the layout ends:" << m_lineStarts.seen.str();
+        EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
+                                         << " pages ending inside a paragraph:" << m_shortPages.seen.str();
+        EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+        EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+    }
+
     QString m_latinFace;
     int m_latinMarks = 0;
     int m_wrappedLines = 0;
@@ -1178,12 +1189,7 @@ TEST_P(TextPageServiceSpanMarkBookTest, LinesBreakAsInOneRunOfText)
         readPage(page, spread.leftPage, 0, address(page + 1));
     }
     spread.clear();
-    EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
-                                     << "no line of the layout ends:" << m_lineStarts.seen.str();
-    EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
-                                     << " pages ending inside a paragraph:" << m_shortPages.seen.str();
-    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
-    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+    expectPagesEndAsLaidOut();
 }
 
 std::vector<TypesetCase> spanMarkCases()
@@ -1259,12 +1265,7 @@ TEST_P(TextPageServiceHalfwidthBookTest, HalfwidthFormsTakeTheirOwnWidthOnEveryP
     EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
     EXPECT_EQ(m_punctuationBreaks.count, 0)
         << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
-    EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
-                                     << "no line of the layout ends:" << m_lineStarts.seen.str();
-    EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
-                                     << " pages ending inside a paragraph:" << m_shortPages.seen.str();
-    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
-    EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
+    expectPagesEndAsLaidOut();
     EXPECT_EQ(m_stretchedLines.count, 0) << m_stretchedLines.seen.str();
 }
 
