@@ -1,0 +1,119 @@
+#include "engine/foundation/text/AnchorTable.h"
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Record
+{
+    std::string key;
+    PageAddress page;
+    Position position;
+};
+
+// What the table must hold: the position of each key's first record and the page of its last.
+struct Expected
+{
+    Position position;
+    PageAddress page;
+};
+
+void recordInto(AnchorTable* table, std::map<std::string, Expected>* expected, const Record& record)
+{
+    table->record(record.key, record.page, record.position);
+    const auto entry = expected->try_emplace(record.key, Expected {record.position, record.page});
+    if (!entry.second) {
+        entry.first->second.page = record.page;
+    }
+}
+
+void expectHolds(const AnchorTable& table, const std::map<std::string, Expected>& expected)
+{
+    EXPECT_EQ(table.size(), expected.size());
+    for (const auto& [key, place] : expected) {
+        SCOPED_TRACE(key);
+        const AnchorTable::Place* found = table.find(key);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->position, place.position);
+        EXPECT_EQ(found->position.getCurrentNumber(), place.position.getCurrentNumber());
+        EXPECT_EQ(found->position.getParagraphNumber(), place.position.getParagraphNumber());
+        EXPECT_EQ(found->page, place.page);
+    }
+}
+
+// Keys as a book gives them: "file#id" and bare file names, recorded again (a row's anchors are placed when the
+// row is laid out), with keys that are prefixes of one another, differ in one byte, are empty or hold a NUL.
+std::vector<Record> bookRecords(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
+        const int block = static_cast<int>(random() % 40);
+        std::string key = "OEBPS/text/part-" + std::to_string(block) + ".xhtml";
+        if (random() % 8 != 0) {
+            key += "#t" + std::to_string(random() % (count + 1));
+        }
+        records.push_back({key, PageAddress(block, static_cast<int32_t>(random() % 50)),
+                           Position(block, static_cast<int32_t>(random() % 1000), 0)});
+    }
+    records.push_back({"", PageAddress(0, 0), Position(0, 0, 0)});
+    records.push_back({std::string("a\0b", 3), PageAddress(0, 1), Position(0, 1, 0)});
+    records.push_back({"a", PageAddress(0, 2), Position(0, 2, 0)});
+    records.push_back({"ab", PageAddress(0, 3), Position(0, 3, 0)});
+    records.push_back({"a", PageAddress(0, 4), Position(0, 9, 0)});
+    Position wide;
+    wide.setCurrentNumber(Position::kWideNumberBase + 12345); // a position given by its number keeps it
+    records.push_back({"wide", PageAddress(1, 1), wide});
+    return records;
+}
+
+// Recorded in any amount, the table holds what the ordered map it replaces held, and finds nothing else.
+TEST(AnchorTableTest, HoldsWhatAnOrderedMapHolds)
+{
+    for (const int count : {0, 1, 7, 8, 9, 100, 5000}) {
+        SCOPED_TRACE(count);
+        AnchorTable table;
+        std::map<std::string, Expected> expected;
+        for (const Record& record : bookRecords(count, static_cast<unsigned>(count))) {
+            recordInto(&table, &expected, record);
+        }
+        expectHolds(table, expected);
+        for (const char* missing : {"OEBPS/text/part-1.xhtml#", "b", "a\0", "OEBPS/text/part-99.xhtml#t1"}) {
+            if (expected.count(missing) == 0) {
+                EXPECT_EQ(table.find(missing), nullptr) << missing;
+            }
+        }
+        table.clear();
+        EXPECT_TRUE(table.empty());
+        EXPECT_EQ(table.find("a"), nullptr);
+        recordInto(&table, &expected, {"a", PageAddress(3, 3), Position(3, 3, 3)});
+        EXPECT_EQ(table.find("a")->page, PageAddress(3, 3));
+    }
+}
+
+// Merging adds the other table's keys this one lacks, with their places; keys both have keep this table's.
+TEST(AnchorTableTest, MergeKeepsTheEntriesItHas)
+{
+    AnchorTable forward;
+    AnchorTable backward;
+    std::map<std::string, Expected> expectedForward;
+    std::map<std::string, Expected> expectedBackward;
+    for (const Record& record : bookRecords(3000, 1)) {
+        recordInto(&forward, &expectedForward, record);
+    }
+    for (const Record& record : bookRecords(3000, 2)) {
+        recordInto(&backward, &expectedBackward, record);
+    }
+    forward.merge(backward);
+    std::map<std::string, Expected> merged = expectedForward;
+    merged.insert(expectedBackward.begin(), expectedBackward.end());
+    expectHolds(forward, merged);
+    expectHolds(backward, expectedBackward);
+}
+
+} // namespace
