@@ -116,4 +116,46 @@ TEST(AnchorTableTest, MergeKeepsTheEntriesItHas)
     expectHolds(backward, expectedBackward);
 }
 
+// Keys that share all but one byte (every byte value, NUL too), long keys and the empty key are told apart, and a
+// merge is the same whatever the tables held: into itself, from or into an empty table, into a cleared one.
+TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
+{
+    std::vector<Record> records;
+    const std::string longKey(70000, 'k');
+    for (int byte = 0; byte < 256; ++byte) {
+        records.push_back(
+            {std::string("OEBPS/a.xhtml#n") + static_cast<char>(byte), PageAddress(0, byte), Position(0, byte, 0)});
+    }
+    for (const char last : {'\0', 'k', 'x'}) {
+        records.push_back({longKey + last, PageAddress(1, last), Position(1, last, 0)});
+    }
+    records.push_back({longKey, PageAddress(2, 0), Position(2, 0, 0)});
+    records.push_back({"", PageAddress(2, 1), Position(2, 1, 0)});
+    AnchorTable full;
+    std::map<std::string, Expected> expected;
+    for (const Record& record : records) {
+        recordInto(&full, &expected, record);
+    }
+    expectHolds(full, expected);
+    EXPECT_EQ(full.find(longKey + "kk"), nullptr);
+    EXPECT_EQ(full.find("OEBPS/a.xhtml#"), nullptr);
+
+    AnchorTable self = full;
+    self.merge(self);
+    expectHolds(self, expected);
+    AnchorTable fromEmpty = full;
+    fromEmpty.merge(AnchorTable());
+    expectHolds(fromEmpty, expected);
+    AnchorTable intoEmpty;
+    intoEmpty.merge(full);
+    expectHolds(intoEmpty, expected);
+    AnchorTable intoCleared = full;
+    intoCleared.record("gone", PageAddress(9, 9), Position(9, 9, 0));
+    intoCleared.clear();
+    EXPECT_EQ(intoCleared.find("gone"), nullptr);
+    EXPECT_EQ(intoCleared.find(""), nullptr);
+    intoCleared.merge(full);
+    expectHolds(intoCleared, expected);
+}
+
 } // namespace
