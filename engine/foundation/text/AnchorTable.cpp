@@ -76,11 +76,17 @@ void AnchorTable::add(std::string_view key, std::size_t hash, const Place& place
     if (m_keys.size() + key.size() > kLimit || m_entries.size() + 1 >= kLimit / 2) {
         throw std::length_error("AnchorTable: too many anchors");
     }
+    // Every step that may fail to allocate comes before the table takes the key, so that a failed one leaves no
+    // entry the index lacks (a later record of the key would add it twice).
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        growIndex();
+    }
     m_entries.push_back(Entry {static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(key.size()), place});
-    m_keys.append(key);
-    if (m_entries.size() * 2 > m_slots.size()) {
-        growIndex(); // places the new entry too
-        return;
+    try {
+        m_keys.append(key);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
     }
     m_slots[slotOf(key, hash)] = static_cast<uint32_t>(m_entries.size());
 }

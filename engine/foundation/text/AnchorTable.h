@@ -48,7 +48,7 @@ private:
     std::string_view keyOf(const Entry& entry) const;
     // The slot that holds `key`'s entry, or the empty slot where it would go.
     std::size_t slotOf(std::string_view key, std::size_t hash) const;
-    // Adds `key`, which the table lacks, with `place`.
+    // Adds `key`, which the table lacks, with `place`; a failed allocation leaves the table as it was.
     void add(std::string_view key, std::size_t hash, const Place& place);
     // Makes the index twice as large (or its first one) and places every entry again.
     void growIndex();

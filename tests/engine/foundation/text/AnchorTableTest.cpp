@@ -1,11 +1,46 @@
 #include "engine/foundation/text/AnchorTable.h"
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Allocations this program may still make before one fails; negative: no limit. Single-threaded: only the test
+// that sets it allocates meanwhile.
+int s_allocationsLeft = -1;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (s_allocationsLeft == 0) {
+        throw std::bad_alloc();
+    }
+    if (s_allocationsLeft > 0) {
+        --s_allocationsLeft;
+    }
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -156,6 +191,37 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
     EXPECT_EQ(intoCleared.find(""), nullptr);
     intoCleared.merge(full);
     expectHolds(intoCleared, expected);
+}
+
+// A record whose allocation fails (the index, the places or the keys grow) leaves the table as it was: the key is
+// neither counted nor half there, every earlier key is still found, and recording it again works.
+TEST(AnchorTableTest, AFailedAllocationLeavesTheTableAsItWas)
+{
+    for (int count = 0; count < 40; ++count) {
+        for (int allowed = 0; allowed < 3; ++allowed) {
+            SCOPED_TRACE("keys " + std::to_string(count) + ", allocations allowed " + std::to_string(allowed));
+            AnchorTable table;
+            std::map<std::string, Expected> expected;
+            for (int i = 0; i < count; ++i) {
+                recordInto(&table, &expected, {"ch.xhtml#k" + std::to_string(i), PageAddress(0, i), Position(0, i, 0)});
+            }
+            const Record added {"ch.xhtml#added-after-" + std::to_string(count), PageAddress(1, 1), Position(1, 1, 0)};
+            bool failed = false;
+            s_allocationsLeft = allowed;
+            try {
+                table.record(added.key, added.page, added.position);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            s_allocationsLeft = -1;
+            if (failed) {
+                EXPECT_EQ(table.find(added.key), nullptr);
+                expectHolds(table, expected);
+            }
+            recordInto(&table, &expected, added);
+            expectHolds(table, expected);
+        }
+    }
 }
 
 } // namespace
