@@ -212,6 +212,22 @@ struct Timing
     double fullMs = -1;
 };
 
+// A digest of where every page of the book starts, in page order (FNV-1a over the start numbers): two layouts
+// with the same digest start their pages at the same places.
+uint64_t pageStartsDigest(const BookModel& model)
+{
+    uint64_t digest = 14695981039346656037ull;
+    for (int32_t page = 1; page <= model.getPageCount(); ++page) {
+        Position start;
+        const int64_t number
+            = model.getPageStartPosition(model.getPageAddressByPageIndex(page), &start) ? start.getCurrentNumber() : -2;
+        for (int shift = 0; shift < 64; shift += 8) {
+            digest = (digest ^ ((static_cast<uint64_t>(number) >> shift) & 0xff)) * 1099511628211ull;
+        }
+    }
+    return digest;
+}
+
 Timing timedParse(Opening& opening, int64_t number)
 {
     Timing timing;
@@ -308,6 +324,7 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         if (pages > 1 && model->getPageStartPosition(model->getPageAddressByPageIndex(pages / 2 + 1), &start)) {
             middle = start.getCurrentNumber();
         }
+        json += ", \"page_starts_digest\": " + std::to_string(pageStartsDigest(*model));
     }
 
     // The next opening finds the paragraph cache of the first.
@@ -325,17 +342,20 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
     // A first opening at a position in the middle of the book: both pagination directions run.
     Timing fromMiddle;
     int32_t middlePages = 0;
+    uint64_t middleDigest = 0;
     {
         Opening opening(bookId, path, (work / "middle").string() + "/", config);
         std::string message;
         if (opening.open(&message)) {
             fromMiddle = timedParse(opening, middle);
             middlePages = opening.model()->getPageCount();
+            middleDigest = pageStartsDigest(*opening.model());
         }
     }
-    json += ", \"mid_first_page_ms\": " + jsonNumber(fromMiddle.firstPartMs)
-        + ", \"mid_full_parse_ms\": " + jsonNumber(fromMiddle.fullMs)
-        + ", \"mid_pages\": " + std::to_string(middlePages) + ", \"mid_result\": " + std::to_string(fromMiddle.result);
+    json += ", \"mid_first_page_ms\": " + jsonNumber(fromMiddle.firstPartMs) + ", \"mid_full_parse_ms\": "
+        + jsonNumber(fromMiddle.fullMs) + ", \"mid_pages\": " + std::to_string(middlePages)
+        + ", \"mid_page_starts_digest\": " + std::to_string(middleDigest)
+        + ", \"mid_result\": " + std::to_string(fromMiddle.result);
 
     // Cancel latency: a first opening from the start, cancelled when half of its widths are asked. A book
     // with hardly any text may be paginated before the cancel comes: it reports result 0 and no latency.

@@ -380,41 +380,35 @@ BlockFileState BookModel::getBlockFileState(int32_t block) const
 void BookModel::recordAnchor(bool forward, const std::string& key, const PageAddress& page, const Position& position)
 {
     WriterMutexLock lock(&m_mapsMutex);
-    const auto entry
-        = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).try_emplace(key, AnchorPlace {position, page});
-    if (!entry.second) {
-        entry.first->second.page = page;
-    }
+    (forward ? m_anchorPlaces : m_backwardAnchorPlaces).record(key, page, position);
 }
 
 bool BookModel::getAddressPageIndex(const std::string& key, PageAddress* page, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const std::map<std::string, AnchorPlace>& map = forward ? m_anchorPlaces : m_backwardAnchorPlaces;
-    const auto entry = map.find(key);
-    if (entry == map.end()) {
+    const AnchorTable::Place* place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
+    if (place == nullptr) {
         return false;
     }
-    *page = entry->second.page;
+    *page = place->page;
     return true;
 }
 
 bool BookModel::getAddressPosition(const std::string& key, Position* position, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const std::map<std::string, AnchorPlace>& map = forward ? m_anchorPlaces : m_backwardAnchorPlaces;
-    const auto entry = map.find(key);
-    if (entry == map.end()) {
+    const AnchorTable::Place* place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
+    if (place == nullptr) {
         return false;
     }
-    *position = entry->second.position;
+    *position = place->position;
     return true;
 }
 
 void BookModel::combineAddressMaps()
 {
     WriterMutexLock lock(&m_mapsMutex);
-    m_anchorPlaces.insert(m_backwardAnchorPlaces.begin(), m_backwardAnchorPlaces.end());
+    m_anchorPlaces.merge(m_backwardAnchorPlaces);
 }
 
 void BookModel::clearAnchors()

@@ -13,6 +13,7 @@
 #include "engine/foundation/base/ThreadAnnotations.h"
 #include "engine/foundation/css/LinkedSheetIndexes.h"
 #include "engine/foundation/css/StyleContainers.h"
+#include "engine/foundation/text/AnchorTable.h"
 #include "engine/foundation/text/BlockFileState.h"
 #include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/BookInfo.h"
@@ -298,15 +299,8 @@ private:
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;
     std::map<int32_t, ParagraphAddressMap> m_addressTable GUARDED_BY(m_mapsMutex);
     std::map<int32_t, BlockFileState> m_blockFileStates GUARDED_BY(m_mapsMutex);
-    // An anchor's place: the position of its first record and the page of its last one. One entry holds both, so
-    // that a book with thousands of anchors keeps each key once.
-    struct AnchorPlace
-    {
-        Position position;
-        PageAddress page;
-    };
-    std::map<std::string, AnchorPlace> m_anchorPlaces GUARDED_BY(m_mapsMutex); // forward, then merged
-    std::map<std::string, AnchorPlace> m_backwardAnchorPlaces GUARDED_BY(m_mapsMutex);
+    AnchorTable m_anchorPlaces GUARDED_BY(m_mapsMutex); // forward, then merged
+    AnchorTable m_backwardAnchorPlaces GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, std::string>> m_hyperlinkIdAddressMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::map<int32_t, std::string>> m_blockIndexImagePathMap GUARDED_BY(m_mapsMutex);
     std::vector<int64_t> m_forwardPageList GUARDED_BY(m_mapsMutex);

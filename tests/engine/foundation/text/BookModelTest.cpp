@@ -331,4 +331,64 @@ TEST_F(BookModelTest, ReadersSeeWholeBlocksWhileADirectionPublishes)
     EXPECT_EQ(holder.get(), 20);
 }
 
+TEST_F(BookModelTest, BothDirectionsRecordAnchorsWhileTheyAreLookedUp)
+{
+    // The forward and the backward direction record anchors at once, enough to grow their tables several times,
+    // while a third thread looks keys up in both, as a link followed during a parse does. Every place found is
+    // whole, and after the merge a key only the backward direction met is found forward with its place.
+    BookModel model(bookWithId("anchors"));
+    constexpr int kKeys = 3000;
+    const auto key = [](const char* kind, int i) { return std::string(kind) + std::to_string(i) + ".xhtml#a"; };
+    const auto record = [&model, &key](bool forward, int block) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string own = key(forward ? "f" : "b", i);
+            model.recordAnchor(forward, own, PageAddress(block, i), Position(block, i, 0));
+            model.recordAnchor(forward, own, PageAddress(block, i + 1), Position(block, 0, 0)); // keeps the position
+            model.recordAnchor(forward, key("s", i), PageAddress(block, i), Position(block, i, 0));
+        }
+    };
+    std::atomic<bool> done {false};
+    auto reader = std::async(std::launch::async, [&model, &done, &key] {
+        int torn = 0;
+        while (!done.load()) {
+            for (int i = 0; i < kKeys; i += 37) {
+                for (const bool forward : {true, false}) {
+                    PageAddress page;
+                    Position position;
+                    if (model.getAddressPosition(key("s", i), &position, forward)
+                        && (position.getBlockIndex() != (forward ? 1 : 2) || position.getParagraphIndex() != i)) {
+                        ++torn;
+                    }
+                    if (model.getAddressPageIndex(key(forward ? "f" : "b", i), &page, forward)
+                        && page.blockIndex != (forward ? 1 : 2)) {
+                        ++torn;
+                    }
+                }
+            }
+        }
+        return torn;
+    });
+    auto forward = std::async(std::launch::async, [&record] { record(true, 1); });
+    auto backward = std::async(std::launch::async, [&record] { record(false, 2); });
+    forward.get();
+    backward.get();
+    done.store(true);
+    EXPECT_EQ(reader.get(), 0);
+
+    model.combineAddressMaps();
+    for (int i = 0; i < kKeys; i += 7) {
+        SCOPED_TRACE(i);
+        PageAddress page;
+        Position position;
+        ASSERT_TRUE(model.getAddressPageIndex(key("b", i), &page));
+        EXPECT_EQ(page, PageAddress(2, i + 1));
+        ASSERT_TRUE(model.getAddressPosition(key("b", i), &position));
+        EXPECT_EQ(position, Position(2, i, 0));
+        ASSERT_TRUE(model.getAddressPosition(key("f", i), &position));
+        EXPECT_EQ(position, Position(1, i, 0));
+        ASSERT_TRUE(model.getAddressPageIndex(key("s", i), &page)); // both met it: the forward place stays
+        EXPECT_EQ(page, PageAddress(1, i));
+    }
+}
+
 } // namespace

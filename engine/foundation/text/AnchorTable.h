@@ -1,0 +1,61 @@
+#ifndef READCORE_ENGINE_FOUNDATION_TEXT_ANCHORTABLE_H
+#define READCORE_ENGINE_FOUNDATION_TEXT_ANCHORTABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
+
+// The places of a book's anchors by key ("file#id", or a content file name for the start of a file): the position
+// of a key's first record and the page of its last one. A book may hold tens of thousands of ids, and each
+// pagination direction keeps a table of them for the whole parse, so the keys sit one after another in one string
+// and the places in one array, found through an open-addressing index of 32-bit slots, instead of a tree node and
+// a string of its own per key (about 100 bytes a key instead of 160).
+// A plain value; not thread-safe.
+class AnchorTable
+{
+public:
+    struct Place
+    {
+        Position position;
+        PageAddress page;
+    };
+
+    // Records `key` at `page` and `position`: a new key takes both, a known one keeps its position and takes the
+    // page.
+    void record(std::string_view key, const PageAddress& page, const Position& position);
+    // The place of `key`, or null. Valid until the table next changes.
+    const Place* find(std::string_view key) const;
+    // Adds every key of `other` this table lacks, with its place; the keys this table has keep theirs.
+    void merge(const AnchorTable& other);
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear();
+
+private:
+    struct Entry
+    {
+        uint32_t keyOffset; // in m_keys
+        uint32_t keyLength;
+        Place place;
+    };
+
+    std::string_view keyOf(const Entry& entry) const;
+    // The slot that holds `key`'s entry, or the empty slot where it would go.
+    std::size_t slotOf(std::string_view key, std::size_t hash) const;
+    // Adds `key`, which the table lacks, with `place`; a failed allocation leaves the table as it was.
+    void add(std::string_view key, std::size_t hash, const Place& place);
+    // Makes the index twice as large (or its first one) and places every entry again.
+    void growIndex();
+
+    std::string m_keys; // every key, one after another
+    std::vector<Entry> m_entries; // in the order the keys came
+    std::vector<uint32_t> m_slots; // entry index + 1, 0 for none; a power of two, at most half taken
+};
+
+#endif // READCORE_ENGINE_FOUNDATION_TEXT_ANCHORTABLE_H

@@ -1,0 +1,227 @@
+#include "engine/foundation/text/AnchorTable.h"
+
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Allocations this program may still make before one fails; negative: no limit. Single-threaded: only the test
+// that sets it allocates meanwhile.
+int s_allocationsLeft = -1;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (s_allocationsLeft == 0) {
+        throw std::bad_alloc();
+    }
+    if (s_allocationsLeft > 0) {
+        --s_allocationsLeft;
+    }
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+struct Record
+{
+    std::string key;
+    PageAddress page;
+    Position position;
+};
+
+// What the table must hold: the position of each key's first record and the page of its last.
+struct Expected
+{
+    Position position;
+    PageAddress page;
+};
+
+void recordInto(AnchorTable* table, std::map<std::string, Expected>* expected, const Record& record)
+{
+    table->record(record.key, record.page, record.position);
+    const auto entry = expected->try_emplace(record.key, Expected {record.position, record.page});
+    if (!entry.second) {
+        entry.first->second.page = record.page;
+    }
+}
+
+void expectHolds(const AnchorTable& table, const std::map<std::string, Expected>& expected)
+{
+    EXPECT_EQ(table.size(), expected.size());
+    for (const auto& [key, place] : expected) {
+        SCOPED_TRACE(key);
+        const AnchorTable::Place* found = table.find(key);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->position, place.position);
+        EXPECT_EQ(found->position.getCurrentNumber(), place.position.getCurrentNumber());
+        EXPECT_EQ(found->position.getParagraphNumber(), place.position.getParagraphNumber());
+        EXPECT_EQ(found->page, place.page);
+    }
+}
+
+// Keys as a book gives them: "file#id" and bare file names, recorded again (a row's anchors are placed when the
+// row is laid out), with keys that are prefixes of one another, differ in one byte, are empty or hold a NUL.
+std::vector<Record> bookRecords(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
+        const int block = static_cast<int>(random() % 40);
+        std::string key = "OEBPS/text/part-" + std::to_string(block) + ".xhtml";
+        if (random() % 8 != 0) {
+            key += "#t" + std::to_string(random() % (count + 1));
+        }
+        records.push_back({key, PageAddress(block, static_cast<int32_t>(random() % 50)),
+                           Position(block, static_cast<int32_t>(random() % 1000), 0)});
+    }
+    records.push_back({"", PageAddress(0, 0), Position(0, 0, 0)});
+    records.push_back({std::string("a\0b", 3), PageAddress(0, 1), Position(0, 1, 0)});
+    records.push_back({"a", PageAddress(0, 2), Position(0, 2, 0)});
+    records.push_back({"ab", PageAddress(0, 3), Position(0, 3, 0)});
+    records.push_back({"a", PageAddress(0, 4), Position(0, 9, 0)});
+    Position wide;
+    wide.setCurrentNumber(Position::kWideNumberBase + 12345); // a position given by its number keeps it
+    records.push_back({"wide", PageAddress(1, 1), wide});
+    return records;
+}
+
+// Recorded in any amount, the table holds what the ordered map it replaces held, and finds nothing else.
+TEST(AnchorTableTest, HoldsWhatAnOrderedMapHolds)
+{
+    for (const int count : {0, 1, 7, 8, 9, 100, 5000}) {
+        SCOPED_TRACE(count);
+        AnchorTable table;
+        std::map<std::string, Expected> expected;
+        for (const Record& record : bookRecords(count, static_cast<unsigned>(count))) {
+            recordInto(&table, &expected, record);
+        }
+        expectHolds(table, expected);
+        for (const char* missing : {"OEBPS/text/part-1.xhtml#", "b", "a\0", "OEBPS/text/part-99.xhtml#t1"}) {
+            if (expected.count(missing) == 0) {
+                EXPECT_EQ(table.find(missing), nullptr) << missing;
+            }
+        }
+        table.clear();
+        EXPECT_TRUE(table.empty());
+        EXPECT_EQ(table.find("a"), nullptr);
+        recordInto(&table, &expected, {"a", PageAddress(3, 3), Position(3, 3, 3)});
+        EXPECT_EQ(table.find("a")->page, PageAddress(3, 3));
+    }
+}
+
+// Merging adds the other table's keys this one lacks, with their places; keys both have keep this table's.
+TEST(AnchorTableTest, MergeKeepsTheEntriesItHas)
+{
+    AnchorTable forward;
+    AnchorTable backward;
+    std::map<std::string, Expected> expectedForward;
+    std::map<std::string, Expected> expectedBackward;
+    for (const Record& record : bookRecords(3000, 1)) {
+        recordInto(&forward, &expectedForward, record);
+    }
+    for (const Record& record : bookRecords(3000, 2)) {
+        recordInto(&backward, &expectedBackward, record);
+    }
+    forward.merge(backward);
+    std::map<std::string, Expected> merged = expectedForward;
+    merged.insert(expectedBackward.begin(), expectedBackward.end());
+    expectHolds(forward, merged);
+    expectHolds(backward, expectedBackward);
+}
+
+// Keys that share all but one byte (every byte value, NUL too), long keys and the empty key are told apart, and a
+// merge is the same whatever the tables held: into itself, from or into an empty table, into a cleared one.
+TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
+{
+    std::vector<Record> records;
+    const std::string longKey(70000, 'k');
+    for (int byte = 0; byte < 256; ++byte) {
+        records.push_back(
+            {std::string("OEBPS/a.xhtml#n") + static_cast<char>(byte), PageAddress(0, byte), Position(0, byte, 0)});
+    }
+    for (const char last : {'\0', 'k', 'x'}) {
+        records.push_back({longKey + last, PageAddress(1, last), Position(1, last, 0)});
+    }
+    records.push_back({longKey, PageAddress(2, 0), Position(2, 0, 0)});
+    records.push_back({"", PageAddress(2, 1), Position(2, 1, 0)});
+    AnchorTable full;
+    std::map<std::string, Expected> expected;
+    for (const Record& record : records) {
+        recordInto(&full, &expected, record);
+    }
+    expectHolds(full, expected);
+    EXPECT_EQ(full.find(longKey + "kk"), nullptr);
+    EXPECT_EQ(full.find("OEBPS/a.xhtml#"), nullptr);
+
+    AnchorTable self = full;
+    self.merge(self);
+    expectHolds(self, expected);
+    AnchorTable fromEmpty = full;
+    fromEmpty.merge(AnchorTable());
+    expectHolds(fromEmpty, expected);
+    AnchorTable intoEmpty;
+    intoEmpty.merge(full);
+    expectHolds(intoEmpty, expected);
+    AnchorTable intoCleared = full;
+    intoCleared.record("gone", PageAddress(9, 9), Position(9, 9, 0));
+    intoCleared.clear();
+    EXPECT_EQ(intoCleared.find("gone"), nullptr);
+    EXPECT_EQ(intoCleared.find(""), nullptr);
+    intoCleared.merge(full);
+    expectHolds(intoCleared, expected);
+}
+
+// A record whose allocation fails (the index, the places or the keys grow) leaves the table as it was: the key is
+// neither counted nor half there, every earlier key is still found, and recording it again works.
+TEST(AnchorTableTest, AFailedAllocationLeavesTheTableAsItWas)
+{
+    for (int count = 0; count < 40; ++count) {
+        for (int allowed = 0; allowed < 3; ++allowed) {
+            SCOPED_TRACE("keys " + std::to_string(count) + ", allocations allowed " + std::to_string(allowed));
+            AnchorTable table;
+            std::map<std::string, Expected> expected;
+            for (int i = 0; i < count; ++i) {
+                recordInto(&table, &expected, {"ch.xhtml#k" + std::to_string(i), PageAddress(0, i), Position(0, i, 0)});
+            }
+            const Record added {"ch.xhtml#added-after-" + std::to_string(count), PageAddress(1, 1), Position(1, 1, 0)};
+            bool failed = false;
+            s_allocationsLeft = allowed;
+            try {
+                table.record(added.key, added.page, added.position);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            s_allocationsLeft = -1;
+            if (failed) {
+                EXPECT_EQ(table.find(added.key), nullptr);
+                expectHolds(table, expected);
+            }
+            recordInto(&table, &expected, added);
+            expectHolds(table, expected);
+        }
+    }
+}
+
+} // namespace
