@@ -45,6 +45,8 @@ struct Options
     int32_t margin = 20; // left-right and up-down page space, pixels
     int32_t lineSpace = 4;
     bool twoPage = false; // two pages side by side: each page is half the window wide
+    bool coldOnly = false; // only the first opening without a cache (for instruction counts)
+    std::string pageStarts; // when set, the page starts of the first and the mid-book openings are written here
     std::vector<std::string> books;
 };
 
@@ -52,7 +54,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: engine_bench [--width W] [--height H] [--font-size F] [--margin M] "
-                 "[--line-space L] [--two-page] BOOK...\n");
+                 "[--line-space L] [--two-page] [--cold-only] [--page-starts FILE] BOOK...\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options)
@@ -84,6 +86,13 @@ bool parseOptions(int argc, char** argv, Options* options)
             ok = number(&options->lineSpace);
         } else if (arg == "--two-page") {
             options->twoPage = true;
+        } else if (arg == "--cold-only") {
+            options->coldOnly = true;
+        } else if (arg == "--page-starts") {
+            ok = i + 1 < argc;
+            if (ok) {
+                options->pageStarts = argv[++i];
+            }
         } else if (!arg.empty() && arg[0] == '-') {
             ok = false;
         } else {
@@ -204,6 +213,31 @@ private:
     std::unique_ptr<BookDataService> m_service;
 };
 
+// Appends one line per page to the --page-starts file: book, opening, page index and the page's start position.
+// Two builds that lay out alike write the same file.
+void writePageStarts(const Options& options, const std::string& book, const char* openingName, const BookModel& model)
+{
+    if (options.pageStarts.empty()) {
+        return;
+    }
+    FILE* file = std::fopen(options.pageStarts.c_str(), "a");
+    if (file == nullptr) {
+        std::fprintf(stderr, "engine_bench: cannot write %s\n", options.pageStarts.c_str());
+        return;
+    }
+    const int32_t pages = model.getPageCount();
+    for (int32_t page = 0; page < pages; ++page) {
+        Position start;
+        if (model.getPageStartPosition(model.getPageAddressByPageIndex(page), &start)) {
+            std::fprintf(file, "%s %s %d %d %d %d\n", book.c_str(), openingName, page, start.getBlockIndex(),
+                         start.getParagraphIndex(), start.getElementIndex());
+        } else {
+            std::fprintf(file, "%s %s %d none\n", book.c_str(), openingName, page);
+        }
+    }
+    std::fclose(file);
+}
+
 // A timed parse: milliseconds to the first finishPart (-1 when none came) and to the end.
 struct Timing
 {
@@ -310,6 +344,7 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         const Timing timing = timedParse(opening, 0);
         pages = model->getPageCount();
         measured = opening.client().measured();
+        writePageStarts(options, book, "first", *model);
         json += ", \"blocks\": " + std::to_string(model->getHtmlFileCount())
             + ", \"contents_entries\": " + std::to_string(root != nullptr ? model->getCatalogList().size() : 0)
             + ", \"pages\": " + std::to_string(pages) + ", \"result\": " + std::to_string(timing.result)
@@ -325,6 +360,11 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
             middle = start.getCurrentNumber();
         }
         json += ", \"page_starts_digest\": " + std::to_string(pageStartsDigest(*model));
+    }
+    if (options.coldOnly) {
+        std::printf("%s}\n", json.c_str());
+        std::fflush(stdout);
+        return true;
     }
 
     // The next opening finds the paragraph cache of the first.
@@ -350,6 +390,7 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
             fromMiddle = timedParse(opening, middle);
             middlePages = opening.model()->getPageCount();
             middleDigest = pageStartsDigest(*opening.model());
+            writePageStarts(options, book, "middle", *opening.model());
         }
     }
     json += ", \"mid_first_page_ms\": " + jsonNumber(fromMiddle.firstPartMs) + ", \"mid_full_parse_ms\": "

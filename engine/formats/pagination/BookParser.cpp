@@ -297,8 +297,11 @@ void BookParser::startBlock(int32_t index)
     m_placedRowAnchors.clear();
     m_outerTable.reset();
     m_pageMap = std::make_shared<BlockPageMap>();
-    // Widths are kept per block: a font the book registers from now on measures the characters of its blocks.
-    m_widthMemo.clear();
+    // Widths stay from block to block (forgetMeasuredWidths() drops them when the book registers fonts); a memo
+    // grown large in a book of many fonts starts again here, between two blocks.
+    if (m_widthMemo.heldBytes() > kMaxWidthMemoBytes) {
+        m_widthMemo.clear();
+    }
     paragraphIndex = 0;
     elementIndex = 0;
     // Only the book's first block may open with an image alone on its page (a cover); deciding it per block

@@ -64,7 +64,8 @@ public:
     // away. Null (the default): never checked. `model` must outlive the parser's use of it.
     void setCancelSource(const BookModel* model) { m_cancelSource = model; }
 
-    // Starts block `blockIndex` on a page of its own: its page 0 starts at {block, 0, 0}.
+    // Starts block `blockIndex` on a page of its own: its page 0 starts at {block, 0, 0}. The widths the local
+    // service gave stay known (see forgetMeasuredWidths()), unless they take more than kMaxWidthMemoBytes.
     void startBlock(int32_t blockIndex);
     // An immutable copy of the current block's page map as laid out so far.
     std::shared_ptr<const BlockPageMap> getBlockPageMap() const;
@@ -137,7 +138,7 @@ public:
     static int32_t getCharWidth(int32_t fontSize, const std::string& character);
 
     // The book registered fonts: a CSS family may stand for another face now, so the widths measured so far are
-    // asked again.
+    // asked again. The widths are kept until then (or the next init()), from block to block.
     void forgetMeasuredWidths() { m_widthMemo.clear(); }
 
     // Replaces the TXT chapter words in the engine settings.
@@ -352,8 +353,9 @@ private:
     };
     PreviousCharacter m_previous;
     std::string m_previousText; // m_previous handed to the local service
-    // The widths of the current block asked of the local service (measure()).
+    // The widths asked of the local service (measure()), kept from block to block.
     CharWidthMemo m_widthMemo;
+    static constexpr std::size_t kMaxWidthMemoBytes = std::size_t(1) << 20;
     bool m_previousLatin = false; // m_previous is set in the Latin face (ScriptFaceRule)
     // The side (ScriptFaceRule::Side) of the nearest character before the current piece in its run of text that
     // belongs to one script; kNone where the run began with the piece or holds only marks of both scripts.

@@ -107,6 +107,13 @@ bool BookReader::startBlock(int32_t index)
             started = false;
         }
     }
+    // The parser keeps the widths it was given from block to block; they are asked again when either direction
+    // had fonts registered since this one's last block (a CSS family may stand for a face of the book now).
+    const uint64_t fontRegistrations = m_bookModel->getFontRegistrations();
+    if (fontRegistrations != m_fontRegistrations) {
+        m_fontRegistrations = fontRegistrations;
+        m_bookParser->forgetMeasuredWidths();
+    }
     m_bookParser->startBlock(index);
     return started;
 }
@@ -321,6 +328,7 @@ void BookReader::loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std
 {
     if (m_clientService != nullptr) {
         m_clientService->loadBookFonts(fontFaces, registeredFonts);
+        m_bookModel->noteFontsRegistered(); // the other direction asks its widths again at its next block
         m_bookParser->forgetMeasuredWidths(); // a CSS family may stand for a face of the book now
     }
 }

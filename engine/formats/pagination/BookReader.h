@@ -142,6 +142,7 @@ private:
     const BookInfo m_bookInfo; // the book model's record at construction
 
     int32_t blockIndex = 0;
+    uint64_t m_fontRegistrations = 0; // the book model's count of font registrations at this direction's last block
     int64_t paragraphCounter = -1;
     int32_t imageIndex = 0;
     int32_t linkCounter = 0;

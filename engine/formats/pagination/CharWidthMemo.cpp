@@ -47,6 +47,17 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
     m_font->others[keyOf(latin, previous, character)] = width;
 }
 
+std::size_t CharWidthMemo::heldBytes() const
+{
+    // A node of the map of other widths: its key, width, next pointer and cached hash, and a bucket's pointer.
+    constexpr std::size_t kOtherEntryBytes = 40;
+    std::size_t others = 0;
+    for (const auto& font : m_fonts) {
+        others += font.second.others.size();
+    }
+    return asciiTableBytes() + others * kOtherEntryBytes;
+}
+
 std::size_t CharWidthMemo::asciiTableBytes() const
 {
     std::size_t bytes = 0;

@@ -73,6 +73,8 @@ public:
 
     // Bytes the tables of ASCII widths of every font hold.
     std::size_t asciiTableBytes() const;
+    // Bytes every width kept takes, about: the ASCII tables and the other widths' entries.
+    std::size_t heldBytes() const;
 
 private:
     static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)

@@ -138,6 +138,11 @@ public:
     }
     // The registered family for a CSS family; "" when none. Takes the font mutex itself.
     std::string getRegisteredFontFamily(const std::string& family) LOCKS_EXCLUDED(m_fontMutex);
+    // Counts the times a pagination direction had the platform register the book's fonts (a style element's
+    // font faces): a CSS family may stand for another face afterwards, so each direction asks the character
+    // widths it keeps again at its next block when the count has changed. Any thread.
+    void noteFontsRegistered() { m_fontRegistrations.fetch_add(1); }
+    uint64_t getFontRegistrations() const { return m_fontRegistrations.load(); }
 
     // --- parse results (each operation takes the model's reader/writer lock) ---
 
@@ -285,6 +290,7 @@ private:
     std::vector<std::unique_ptr<Catalog>> m_noRepetitionCatalogList;
 
     std::atomic<bool> m_over {false};
+    std::atomic<uint64_t> m_fontRegistrations {0};
     std::atomic<bool> m_isCacheLoaded {false};
 
     Mutex m_fontMutex;

@@ -8,8 +8,8 @@
 
 RawInflater::RawInflater(uint32_t inputBudget)
     : m_budget(inputBudget)
-    , m_input(kInputSize)
-    , m_output(kOutputSize)
+    , m_input(new unsigned char[kInputSize])
+    , m_output(new unsigned char[kOutputSize])
 {
     std::memset(&m_stream, 0, sizeof(m_stream));
     // Negative window bits: raw deflate data, no zlib or gzip header or trailer.
@@ -56,7 +56,7 @@ bool RawInflater::fill(InputStream* source)
         return false;
     }
     const int wanted = static_cast<int>(std::min<uint32_t>(m_budget, kInputSize));
-    const int count = source->read(reinterpret_cast<char*>(m_input.data()), wanted);
+    const int count = source->read(reinterpret_cast<char*>(m_input.get()), wanted);
     if (count == wanted) {
         if (m_budget != kUnbounded) {
             m_budget -= static_cast<uint32_t>(count);
@@ -71,14 +71,14 @@ bool RawInflater::fill(InputStream* source)
     // Only called when everything inflated before has been delivered.
     m_pending.clear();
     m_pendingStart = 0;
-    m_stream.next_in = m_input.data();
+    m_stream.next_in = m_input.get();
     m_stream.avail_in = static_cast<uInt>(count);
     while (true) {
-        m_stream.next_out = m_output.data();
+        m_stream.next_out = m_output.get();
         m_stream.avail_out = kOutputSize;
         const int result = inflate(&m_stream, Z_SYNC_FLUSH);
         const std::size_t produced = kOutputSize - m_stream.avail_out;
-        m_pending.insert(m_pending.end(), m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(produced));
+        m_pending.insert(m_pending.end(), m_output.get(), m_output.get() + produced);
         if (result == Z_STREAM_END) {
             m_budget = 0;
             if (m_stream.avail_in > 0) {

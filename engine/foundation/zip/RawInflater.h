@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FOUNDATION_ZIP_RAWINFLATER_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -48,8 +49,10 @@ private:
     z_stream m_stream;
     bool m_initialised = false;
     uint32_t m_budget;
-    std::vector<unsigned char> m_input;
-    std::vector<unsigned char> m_output;
+    // Left uninitialised: only bytes read or inflated into them are used. A book opens an inflater per member it
+    // reads, and clearing 34 KiB each time cost more than inflating a small member.
+    const std::unique_ptr<unsigned char[]> m_input;
+    const std::unique_ptr<unsigned char[]> m_output;
     std::vector<char> m_pending; // inflated, not yet delivered: m_pending[m_pendingStart..]
     std::size_t m_pendingStart = 0;
 };

@@ -122,17 +122,25 @@ protected:
     }
 
     // Six chapters of 2 to 4 paragraphs, opened through the fixture format service.
-    void openFixtureBook()
+    // `lettersOfTheirOwn`: each chapter writes its words in letters of its own, so that every chapter has
+    // characters measured (pagination keeps the widths it was given from chapter to chapter).
+    void openFixtureBook(bool lettersOfTheirOwn = false)
     {
-        std::string words;
-        for (int i = 0; i < 30; ++i) {
-            words += "wor" + std::to_string(i % 10) + " ";
-        }
         const int paragraphs[6] = {3, 2, 4, 2, 3, 4};
         std::vector<std::string> chapters;
-        for (int count : paragraphs) {
-            chapters.push_back(
-                FixtureBookService::chapter(std::vector<std::string>(static_cast<std::size_t>(count), words)));
+        for (std::size_t chapter = 0; chapter < 6; ++chapter) {
+            std::string words;
+            for (int i = 0; i < 30; ++i) {
+                if (lettersOfTheirOwn) {
+                    const auto letter
+                        = [chapter](int n) { return static_cast<char>('a' + (chapter * 4 + n % 4) % 26); };
+                    words += std::string {letter(i), letter(i + 1)} + std::to_string(i % 10) + " ";
+                } else {
+                    words += "wor" + std::to_string(i % 10) + " ";
+                }
+            }
+            chapters.push_back(FixtureBookService::chapter(
+                std::vector<std::string>(static_cast<std::size_t>(paragraphs[chapter]), words)));
         }
         m_book.bookPath = FixtureBookService::writeBook(m_folder, chapters);
         FixtureBookService::install();
@@ -349,7 +357,7 @@ TEST_F(BookDataServiceTest, StopFlagCancelsEveryLaterParse)
 // direction measures it), at finishPart, and before the pagination threads start.
 TEST_F(BookDataServiceTest, CancelAtAnyMomentReturns1000AndLeavesNoThreadRunning)
 {
-    openFixtureBook();
+    openFixtureBook(true);
     ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
     const std::vector<std::vector<int64_t>> clean = pageStarts();
     const int64_t measuresPerParse = m_client->measureCount();

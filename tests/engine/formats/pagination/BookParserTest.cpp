@@ -789,9 +789,9 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
     EXPECT_EQ(BookParser::getCharWidth(16, "a"), 10);
 }
 
-// A character is asked of the local service once per block, font and character before it; a new block, and fonts
-// the book registers (a CSS family may stand for another face then), have it measured again.
-TEST_F(BookParserTest, ACharacterIsMeasuredOncePerBlockFontAndPartner)
+// A character is asked of the local service once per font and character before it, from block to block; fonts the
+// book registers (a CSS family may stand for another face then) have it measured again.
+TEST_F(BookParserTest, ACharacterIsMeasuredOncePerFontAndPartnerUntilFontsAreRegistered)
 {
     TextStyle bold;
     bold.setFontWeight(TextStyle::fontWeightCode("bold"));
@@ -814,10 +814,14 @@ TEST_F(BookParserTest, ACharacterIsMeasuredOncePerBlockFontAndPartner)
     m_parser->addData("ab");
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 30);
     m_parser->endTextType();
+    // The next block still knows them.
     m_parser->startBlock(2);
     paragraph(0);
+    m_parser->startTextType(28);
+    m_parser->addStyle(&bold);
     m_parser->addData("ab");
-    EXPECT_EQ(m_local.measuredTexts(), (std::vector<std::string> {"a", "b", "a", "a", "b", "b", "a", "b", "a", "b"}));
+    EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 30);
+    EXPECT_EQ(m_local.measuredTexts(), (std::vector<std::string> {"a", "b", "a", "a", "b", "b", "a", "b"}));
 }
 
 TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)

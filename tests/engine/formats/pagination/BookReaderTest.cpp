@@ -362,6 +362,29 @@ TEST_F(BookReaderTest, BlockStartEmptiesTheOldFileOrReportsWhyItCannot)
     }
 }
 
+// The widths a direction was given stay known from block to block, until either direction has the book's fonts
+// registered (a style element's font faces): a CSS family may stand for another face then, so the next block asks
+// them again.
+TEST_F(BookReaderTest, WidthsAreAskedAgainAtTheBlockAfterEitherDirectionRegisteredFonts)
+{
+    m_folder.writeFile("ch.xhtml", "<html><body><p>abc</p></body></html>");
+    reader().init(true);
+    Direction backward(m_model, m_folder.path(), false);
+    const auto measuredInBlock = [this](int32_t block) {
+        const std::size_t before = m_direction->local().measuredTexts().size();
+        EXPECT_TRUE(m_direction->readBlock(block, m_folder.path() + "/", "ch.xhtml"));
+        return m_direction->local().measuredTexts().size() - before;
+    };
+    EXPECT_EQ(measuredInBlock(0), 3u);
+    EXPECT_EQ(measuredInBlock(1), 0u);
+    {
+        MutexLock lock(m_model->getFontMutex());
+        backward.reader().loadBookFonts(m_model->getFontFaceMap(), m_model->getRegisteredFontMap());
+    }
+    EXPECT_EQ(measuredInBlock(2), 3u);
+    EXPECT_EQ(measuredInBlock(3), 0u);
+}
+
 TEST_F(BookReaderTest, PendingTextIsDroppedByANewParagraph)
 {
     reader().init(true);
