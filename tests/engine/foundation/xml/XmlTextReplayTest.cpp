@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/XmlTextReplay.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -141,6 +142,33 @@ TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
     expectSameAsExpat(document);
     expectSameAsExpat(document, 20000);
     expectSameAsExpat(document, 20000, true);
+}
+
+// Latin text, read eight bytes at a time where no markup, bracket, line end or other character stands among
+// them: random words and marks (never "]]>", which is left to expat), their runs ending anywhere near a buffer's
+// end, give expat's pieces.
+TEST_F(XmlTextReplayTest, LatinTextGivesExpatsPiecesWhereverItsRunsEnd)
+{
+    const std::vector<std::string> marks
+        = {" ",  "  ",  "\t",       "\r\n",         "\n",   "&amp;",    "&lt;",      "&gt;", "]",
+           "]]", "] ]", "\xC3\xA9", "\xE4\xB8\xAD", "\x7F", "<b>x</b>", "</p>\n<p>", "'",    "\""};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 40; ++round) {
+        std::string body;
+        const std::size_t size = 1 + random() % 7000;
+        while (body.size() < size) {
+            if (random() % 3 == 0) {
+                body += marks[random() % marks.size()];
+            } else {
+                body += std::string(random() % 19, static_cast<char>('a' + random() % 26));
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSameAsExpat(kHead + "<p>" + body + "</p>" + kTail);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 TEST_F(XmlTextReplayTest, AnInterruptOrCutEndsTheDocumentAsWithExpat)
