@@ -129,6 +129,35 @@ TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
     }
 }
 
+// Latin text is passed over eight bytes at a time, whichever byte of a group of eight a "]" stands at: one that
+// the buffer's end may make part of "]]>" still ends the piece before it, and "]]>" is still refused, for every
+// place of the text's first byte in a group.
+TEST_F(XmlTextReplayTest, ABracketInAnyPlaceOfALatinRunEndsItsPieceAsWithExpat)
+{
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        for (std::size_t lead = 2038; lead < 2050; ++lead) {
+            for (const std::string piece : {"]", "]]", "]]>"}) {
+                const std::string open = "<p" + std::string(shift, ' ') + ">";
+                const std::string body(lead - kHead.size() - open.size(), 'x');
+                const std::string document = kHead + open + body + piece + "yz</p>" + kTail;
+                SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(lead) + " [" + piece + "]");
+                if (piece == "]]>") {
+                    // Not plain XML: left to expat, which refuses it.
+                    PieceParser replayed;
+                    bool read = true;
+                    ASSERT_FALSE(replayed.readPlainDocument(document, "doc.xhtml", &read));
+                    ASSERT_TRUE(read);
+                    continue;
+                }
+                expectSameAsExpat(document);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // A chapter long enough to be handed over in batches, also when it is interrupted or cut in a later batch.
 TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
 {
