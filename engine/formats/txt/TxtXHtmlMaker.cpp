@@ -65,8 +65,11 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
     const char* const bytes = text.data();
     while (i < size) {
         // A run of ASCII that stays as it is, without a test per kind of byte.
-        while (i < size && kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
-            ++i;
+        if (kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
+            i = skipPlainAscii(bytes, i + 1, size, '&', '<', '>');
+            while (i < size && kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
+                ++i;
+            }
         }
         if (i >= size) {
             break;

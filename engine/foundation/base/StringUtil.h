@@ -1,7 +1,9 @@
 #ifndef READCORE_ENGINE_FOUNDATION_BASE_STRINGUTIL_H
 #define READCORE_ENGINE_FOUNDATION_BASE_STRINGUTIL_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,33 @@ void strip(std::string& text);
 // when still taller. A size that already fits is returned as it is. A box with a zero or negative side is a
 // caller's mistake; the result is then meaningless but always a defined int. Both outputs must be non-null.
 void fitSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, int32_t* outWidth, int32_t* outHeight);
+
+// Skips printable ASCII eight bytes at a time: the first position from `from` (at most `end`) of a group of eight
+// bytes that holds a byte below 0x20, one above 0x7F, or `a`, `b` or `c`; every byte before it is printable ASCII
+// other than those three. Where the group stops, the caller looks at its bytes one by one. For the scanning loops
+// of markup and text, which would otherwise test every byte of a Latin text.
+inline std::size_t skipPlainAscii(const char* bytes, std::size_t from, std::size_t end, char a, char b, char c)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    // Nonzero when some byte of x is zero (exact as a whole, not per byte).
+    const auto hasZero = [](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    const uint64_t spreadA = kOnes * static_cast<unsigned char>(a);
+    const uint64_t spreadB = kOnes * static_cast<unsigned char>(b);
+    const uint64_t spreadC = kOnes * static_cast<unsigned char>(c);
+    std::size_t at = from;
+    while (at <= end && end - at >= sizeof(uint64_t)) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, bytes + at, sizeof(eight));
+        // A byte of 0x80 or above, or one below 0x20 (x - 0x20 borrows into its high bit, with its own high bit
+        // clear).
+        if (((eight | ((eight - kOnes * 0x20) & ~eight)) & kHighs) != 0 || hasZero(eight ^ spreadA)
+            || hasZero(eight ^ spreadB) || hasZero(eight ^ spreadC)) {
+            break;
+        }
+        at += sizeof(eight);
+    }
+    return at;
+}
 
 #endif // READCORE_ENGINE_FOUNDATION_BASE_STRINGUTIL_H

@@ -1,5 +1,8 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 
@@ -260,8 +263,24 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
     while (i < size) {
         const unsigned char b = byteAt(text, i);
         if (b < 0x80) {
+            // A run of ASCII (most of a Latin text) eight bytes at a time, while no byte of the eight has its high
+            // bit set.
             push(static_cast<char16_t>(b));
             i += 1;
+            unsigned char group[8];
+            while (size - i >= sizeof(group) && byteAt(text, i) < 0x80) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, text.data() + i, sizeof(eight));
+                if ((eight & 0x8080808080808080ull) != 0) {
+                    break;
+                }
+                std::memcpy(group, text.data() + i, sizeof(group)); // a copy of its own: widened without aliasing
+                for (std::size_t k = 0; k < sizeof(group); ++k) {
+                    out[k] = static_cast<char16_t>(group[k]);
+                }
+                out += sizeof(group);
+                i += sizeof(group);
+            }
         } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
             // First among the others: the characters of CJK text.
             push(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)

@@ -225,13 +225,20 @@ void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
 {
     put16(Entry::TEXT);
     put16(static_cast<uint16_t>(count * 2));
-    // Little-endian units, written in one pass over the buffer.
+    // Little-endian units, written in one pass over the buffer (copied as they are where the machine's own order
+    // is little-endian).
     uint8_t* out = m_buffer.get() + m_buffered;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (count > 0) {
+        std::memcpy(out, units, 2 * count);
+    }
+#else
     for (std::size_t i = 0; i < count; ++i) {
         const auto unit = static_cast<uint16_t>(units[i]);
         out[2 * i] = static_cast<uint8_t>(unit & 0xFF);
         out[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
     }
+#endif
     m_buffered += static_cast<int64_t>(2 * count);
     endRecord();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/xml/XMLParser.h"
 #include "engine/foundation/xml/XMLReaderInternal.h"
@@ -484,8 +485,12 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
         }
         const char* const bytes = document.data();
         while (q < end) {
-            while (q < end && kPlainData[static_cast<unsigned char>(bytes[q])]) {
-                ++q;
+            if (kPlainData[static_cast<unsigned char>(bytes[q])]) {
+                // A run of Latin text: eight bytes at a time, the rest one by one.
+                q = skipPlainAscii(bytes, q + 1, end, '&', '<', ']');
+                while (q < end && kPlainData[static_cast<unsigned char>(bytes[q])]) {
+                    ++q;
+                }
             }
             if (q >= end) {
                 break;

@@ -211,6 +211,44 @@ TEST_F(TxtXHtmlMakerTest, TextBecomesWellFormedCharacterData)
     EXPECT_EQ(texts[4], "p:end & more");
 }
 
+// Latin text is passed over eight bytes at a time: a byte to escape, drop or replace changes the text in whatever
+// place of a group of eight it stands, and in runs of any length around it.
+TEST_F(TxtXHtmlMakerTest, EveryByteToChangeIsChangedInEveryPlaceOfALatinRun)
+{
+    struct Case
+    {
+        std::string byte;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"&", "&amp;"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {std::string(1, '\0'), ""},
+        {"\x01", ""},
+        {"\x1F", ""},
+        {"\x7F", "\x7F"},
+        {"\xFF", kReplacement},
+        {"\x80", kReplacement},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before < 20; ++before) {
+            for (const std::size_t after :
+                 {std::size_t {0}, std::size_t {1}, std::size_t {7}, std::size_t {8}, std::size_t {17}}) {
+                const std::string run = "The whale, 1851; [a] 'b' \"c\" ~{}|^`@#$%*+=/\\:?!";
+                const std::string head = run.substr(0, before);
+                const std::string tail = run.substr(run.size() - after);
+                SCOPED_TRACE(testing::PrintToString(head + c.byte + tail));
+                std::string out;
+                TxtXHtmlMaker::appendXmlText(head + c.byte + tail, &out);
+                ASSERT_EQ(out, head + c.expected + tail);
+            }
+        }
+    }
+}
+
 TEST_F(TxtXHtmlMakerTest, CompleteFileIsKeptAndAnIncompleteOneMadeAgain)
 {
     const std::string made = kTemplate + "<h4>new</h4>\n<p></p>\n" + kTail;

@@ -1,6 +1,8 @@
 #include "engine/foundation/base/StringUtil.h"
 
 #include <climits>
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,53 @@ TEST(StringUtilTest, FitSizeWithADegenerateBoxGivesDefinedNumbers)
         fitSize(1, 2000000000, box[0], box[1], &width, &height);
         SUCCEED();
     }
+}
+
+// The eight-at-a-time skip stops at the group that holds the first byte a byte-by-byte scan stops at, or before:
+// never past a byte below 0x20, above 0x7F or one of the three, on random and on hostile bytes.
+TEST(StringUtilTest, SkipPlainAsciiStopsNoLaterThanAByteByByteScan)
+{
+    const auto stops
+        = [](unsigned char byte) { return byte < 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == ']'; };
+    const char kAlphabet[] = "abcXYZ 09.,;!?'\"-_~\x7F&<]>\t\r\n\x1F\x80\xC3\xA9\xE4\xB8\xAD\xFF";
+    const std::string alphabet = std::string(kAlphabet, sizeof(kAlphabet) - 1) + std::string(1, '\0');
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text(random() % 40, 'a');
+        for (char& byte : text) {
+            // Mostly plain letters, so that whole groups of eight pass.
+            byte = random() % 4 == 0 ? alphabet[random() % alphabet.size()] : static_cast<char>('a' + random() % 26);
+        }
+        const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+        const std::size_t at = skipPlainAscii(text.data(), from, text.size(), '&', '<', ']');
+        std::size_t plain = from; // the first byte the scan stops at
+        while (plain < text.size() && !stops(static_cast<unsigned char>(text[plain]))) {
+            ++plain;
+        }
+        SCOPED_TRACE(testing::PrintToString(text) + " from " + std::to_string(from));
+        ASSERT_GE(at, from);
+        ASSERT_LE(at, plain);
+        ASSERT_EQ((at - from) % 8, 0u);
+        // It stops only where the next group holds a stopping byte or is not whole.
+        ASSERT_TRUE(text.size() - at < 8 || plain < at + 8);
+    }
+}
+
+TEST(StringUtilTest, SkipPlainAsciiStopsAtEachStoppingByteInEachPlaceOfAGroup)
+{
+    const std::string stopping = std::string("&<]\x1F\x80\xFF", 6) + std::string(1, '\0') + "\t\n";
+    for (const char byte : stopping) {
+        for (std::size_t place = 0; place < 24; ++place) {
+            std::string text(24, 'w');
+            text[place] = byte;
+            SCOPED_TRACE(testing::PrintToString(text));
+            EXPECT_EQ(skipPlainAscii(text.data(), 0, text.size(), '&', '<', ']'), place / 8 * 8);
+        }
+    }
+    const std::string plain = "The whale, 1851; (a) [b] 'c' \"d\" ~{}|^`@#$%*+=/\\:?!\x7F";
+    EXPECT_EQ(skipPlainAscii(plain.data(), 0, plain.size(), '&', '<', '>'), plain.size() / 8 * 8);
+    EXPECT_EQ(skipPlainAscii(plain.data(), 3, 3, '&', '<', '>'), 3u);
+    EXPECT_EQ(skipPlainAscii(plain.data(), 0, 7, '&', '<', '>'), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,50 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
         const std::size_t written = UnicodeUtil::utf8ToUcs2(room.data(), c.utf8);
         EXPECT_EQ(room.substr(0, written), c.expected);
         EXPECT_EQ(room.back(), u'#');
+    }
+    EXPECT_TRUE(m_log->lines().empty());
+}
+
+// Runs of ASCII of every length and alignment (read eight bytes at a time) between other characters, stray
+// continuation bytes and a character cut off by the end decode as each of them alone does.
+TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesAsciiRunsBetweenOtherBytesAsEachAlone)
+{
+    struct Unit
+    {
+        std::string utf8;
+        std::u16string units;
+    };
+    const Unit others[] = {
+        {"\xC3\xA9", std::u16string(1, char16_t(0x00E9))},
+        {"\xE4\xB8\xAD", std::u16string(1, char16_t(0x4E2D))},
+        {"\xF0\x9F\x98\x80", std::u16string {char16_t(0xD83D), char16_t(0xDE00)}},
+        {"\x80", std::u16string(1, char16_t(0xFF80))},
+        {"\xBF", std::u16string(1, char16_t(0xFFBF))},
+    };
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 600; ++round) {
+        std::string utf8;
+        std::u16string expected;
+        for (int piece = static_cast<int>(random() % 6); piece >= 0; --piece) {
+            for (std::size_t n = random() % 30; n > 0; --n) {
+                const auto byte = static_cast<char>(random() % 0x80); // NUL and controls too
+                utf8 += byte;
+                expected += static_cast<char16_t>(byte);
+            }
+            if (random() % 3 != 0) {
+                const Unit& other = others[random() % (sizeof(others) / sizeof(others[0]))];
+                utf8 += other.utf8;
+                expected += other.units;
+            }
+        }
+        if (round % 5 == 0) {
+            utf8 += "\xE4\xB8"; // cut off by the end
+            expected += char16_t(0xFFFD);
+        }
+        SCOPED_TRACE(testing::PrintToString(utf8));
+        std::u16string target;
+        UnicodeUtil::utf8ToUcs2(target, utf8);
+        ASSERT_EQ(target, expected);
     }
     EXPECT_TRUE(m_log->lines().empty());
 }

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/XmlTextReplay.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,6 +129,35 @@ TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
     }
 }
 
+// Latin text is passed over eight bytes at a time, whichever byte of a group of eight a "]" stands at: one that
+// the buffer's end may make part of "]]>" still ends the piece before it, and "]]>" is still refused, for every
+// place of the text's first byte in a group.
+TEST_F(XmlTextReplayTest, ABracketInAnyPlaceOfALatinRunEndsItsPieceAsWithExpat)
+{
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        for (std::size_t lead = 2038; lead < 2050; ++lead) {
+            for (const std::string piece : {"]", "]]", "]]>"}) {
+                const std::string open = "<p" + std::string(shift, ' ') + ">";
+                const std::string body(lead - kHead.size() - open.size(), 'x');
+                const std::string document = kHead + open + body + piece + "yz</p>" + kTail;
+                SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(lead) + " [" + piece + "]");
+                if (piece == "]]>") {
+                    // Not plain XML: left to expat, which refuses it.
+                    PieceParser replayed;
+                    bool read = true;
+                    ASSERT_FALSE(replayed.readPlainDocument(document, "doc.xhtml", &read));
+                    ASSERT_TRUE(read);
+                    continue;
+                }
+                expectSameAsExpat(document);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // A chapter long enough to be handed over in batches, also when it is interrupted or cut in a later batch.
 TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
 {
@@ -141,6 +171,33 @@ TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
     expectSameAsExpat(document);
     expectSameAsExpat(document, 20000);
     expectSameAsExpat(document, 20000, true);
+}
+
+// Latin text, read eight bytes at a time where no markup, bracket, line end or other character stands among
+// them: random words and marks (never "]]>", which is left to expat), their runs ending anywhere near a buffer's
+// end, give expat's pieces.
+TEST_F(XmlTextReplayTest, LatinTextGivesExpatsPiecesWhereverItsRunsEnd)
+{
+    const std::vector<std::string> marks
+        = {" ",  "  ",  "\t",       "\r\n",         "\n",   "&amp;",    "&lt;",      "&gt;", "]",
+           "]]", "] ]", "\xC3\xA9", "\xE4\xB8\xAD", "\x7F", "<b>x</b>", "</p>\n<p>", "'",    "\""};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 40; ++round) {
+        std::string body;
+        const std::size_t size = 1 + random() % 7000;
+        while (body.size() < size) {
+            if (random() % 3 == 0) {
+                body += marks[random() % marks.size()];
+            } else {
+                body += std::string(random() % 19, static_cast<char>('a' + random() % 26));
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSameAsExpat(kHead + "<p>" + body + "</p>" + kTail);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 TEST_F(XmlTextReplayTest, AnInterruptOrCutEndsTheDocumentAsWithExpat)
