@@ -222,9 +222,12 @@ bool LineBreakRule::insideNumber(const std::vector<Item>& line, std::size_t kept
     const Item& last = line[kept - 1];
     const Item& next = kept < count ? line[kept] : overflowing;
     if (isDigit(next)) {
-        // Between two digits (full-width digits are wide), after a separator between two, or after the sign the
-        // number opens with.
-        return isDigit(last) || ((last.flags & kBlank) == 0 && kept >= 2 && isDigit(line[kept - 2]))
+        // Between two digits (full-width digits are wide), after a separator or a dash between two ("1856-1900";
+        // not after a CJK character between two numbers: "２０２６年" / "１２月"), or after the sign the number opens
+        // with.
+        return isDigit(last)
+            || ((last.flags & kBlank) == 0 && ((last.flags & kWide) == 0 || isSeparator(last)) && kept >= 2
+                && isDigit(line[kept - 2]))
             || isLeadingSign(line, kept - 1);
     }
     // Before a separator that goes on with a digit (or with what does not fit yet): "１２" / "．５".
@@ -284,7 +287,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     // to the next line when something stands before it, together with the opening marks right before it when
     // something stands before those; a number that fills the line from its start (after opening marks only) stays
     // whole and the mark starts the next line (or hangs, where it may and the page holds it). Only a number wider than
-    // the whole line is cut (at the overflowing digit).
+    // the whole line is cut (at the overflowing digit), and a full-width one where it may not stay whole.
     const std::size_t number = numberStart(line, overflowing);
     if (number < count && (isDigit(overflowing) || isMark(overflowing))) {
         std::size_t kept = number;
@@ -292,17 +295,24 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
             --kept;
         }
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
-        // Opening marks that start the line stay with their number while a closing mark may hang after it; else
-        // they stay alone rather than the number be cut.
-        kept = kept > 0 || mayHang ? kept : number;
-        if (kept > 0) {
-            result.kept = kept;
-            result.nextElement = line[kept].element;
-        } else if (mayHang) {
-            result.overflowStays = true;
-            result.nextElement = overflowing.element + 1;
+        // A full-width number is CJK text: where nothing but opening marks stands before it and no closing mark may
+        // hang after it, it is cut as CJK text is (below) rather than a line end with an opening mark or start with
+        // a closing one.
+        const auto digit = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(number), line.end(), isDigit);
+        const bool fullWidth = ((digit != line.end() ? *digit : overflowing).flags & kWide) != 0;
+        if (kept > 0 || mayHang || !fullWidth) {
+            // Opening marks that start the line stay with their number while a closing mark may hang after it; else
+            // they stay alone rather than the number be cut.
+            kept = kept > 0 || mayHang ? kept : number;
+            if (kept > 0) {
+                result.kept = kept;
+                result.nextElement = line[kept].element;
+            } else if (mayHang) {
+                result.overflowStays = true;
+                result.nextElement = overflowing.element + 1;
+            }
+            return result;
         }
-        return result;
     }
     // A mark that ends words ("." after a heading's last word) takes the character before it along rather than
     // start the next line alone.

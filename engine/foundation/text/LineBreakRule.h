@@ -34,7 +34,10 @@
 //     before it, unless nothing stands before those); a number that starts the line stays whole and a mark after
 //     it starts the next line (or hangs as below). Only a number wider than the whole line, its signs included, is
 //     cut, at its overflowing digit. Digits are the ASCII ones, the Arabic-Indic ones (also those of Persian and
-//     Urdu) and the full-width ones;
+//     Urdu) and the full-width ones. A full-width number is CJK text, though: where only opening marks stand before
+//     it and a closing mark after it may not hang, it is cut as CJK text is (the closing mark takes its last digit
+//     along) rather than a line end with an opening mark or start with a closing one. A CJK character between two
+//     numbers ("２０２６年１２月") joins neither: a line may break after it;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,

@@ -41,7 +41,7 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
 {
     // The reader's kind of lists: closing marks may not begin a line, opening marks may not end one.
-    const LineBreakRule rule({"，", "。", "”", "｣"}, {"“", "「", "｢"});
+    const LineBreakRule rule({"，", "。", "”", "｣", "）"}, {"“", "「", "｢", "（"});
     const struct
     {
         const char* name;
@@ -122,7 +122,17 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"full-width digits move whole after CJK", "中中１２３", "４", "中中", false},
         {"a full-width decimal point between full-width digits", "中中１２．", "５", "中中", false},
         {"a full-width number that starts the line is cut only when wider", "１２３４", "５", "１２３４", false},
-        {"a closing mark after a full-width number that starts the line", "１２３４", "。", "１２３４", false, false},
+        // Yet a full-width number is CJK text: where the line holds nothing before it (but opening marks) and no mark
+        // may hang, no line starts with a closing mark nor ends with an opening one for it; it is cut instead.
+        {"a closing mark after a full-width number that starts the line takes its last digit along", "１２３４", "。",
+         "１２３", false, false},
+        {"or hangs where the page holds it", "１２３４", "。", "１２３４", true},
+        {"a closing bracket after a bracketed full-width number", "（１２３", "）", "（１２", false, false},
+        {"an opening mark before a full-width number wider than the line is not left alone", "「１２３", "４",
+         "「１２３", false, false},
+        // A CJK character between two numbers is no separator: the line may break after it.
+        {"after a CJK character between two full-width numbers", "２０２６年", "１", "２０２６年", false},
+        {"after a CJK character between two numbers", "2026年", "1", "2026年", false},
         // A plus, minus or currency sign goes with the number it starts; a number with its sign wider than the line
         // is cut rather than its sign left alone. A hyphen after a letter or a digit joins; it is no sign.
         {"a minus sign moves on with its number", "x−12.", "5", "x", false},
