@@ -4,39 +4,50 @@
 
 namespace {
 
-// A digit of a number: ASCII, Arabic-Indic or extended Arabic-Indic (Persian, Urdu).
+// A digit of a number: ASCII, Arabic-Indic, extended Arabic-Indic (Persian, Urdu) or full-width.
 bool isDigit(const LineBreakRule::Item& item)
 {
     const uint32_t c = item.codePoint;
-    return ((c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))
+    return ((c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)
+            || (c >= 0xFF10 && c <= 0xFF19))
         && (item.flags & LineBreakRule::kPicture) == 0;
 }
 
-// A character between two digits that keeps them one number: "100,000", "3.15", "10:30".
+// A character between two digits that keeps them one number: "100,000", "3.15", "10:30", "1/2", the Arabic decimal
+// and thousands separators, and the full-width comma, full stop, colon and slash.
 bool isSeparator(const LineBreakRule::Item& item)
 {
-    return (item.flags & (LineBreakRule::kWordEnd | LineBreakRule::kBlank | LineBreakRule::kWide))
-        == LineBreakRule::kWordEnd;
+    switch (item.codePoint) {
+    case ',':
+    case '.':
+    case ':':
+    case '/':
+    case 0x066B: // Arabic decimal separator
+    case 0x066C: // Arabic thousands separator
+    case 0x2044: // fraction slash
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF0F:
+    case 0xFF1A:
+        return (item.flags & LineBreakRule::kPicture) == 0;
+    default:
+        return false;
+    }
 }
 
-// The first item of the number that ends `line` (its digits and the separators between two of them; a separator
-// that ends the line belongs to it when the overflowing character is a digit); the line's size when the line
-// does not end with a number.
-std::size_t numberStart(const std::vector<LineBreakRule::Item>& line, const LineBreakRule::Item& overflowing)
+// A currency sign: it goes with the number after it ("£1,000", "$5", "¥300").
+bool isCurrency(uint32_t c)
 {
-    std::size_t start = line.size();
-    for (std::size_t k = line.size(); k > 0; --k) {
-        const LineBreakRule::Item& item = line[k - 1];
-        if (isDigit(item)) {
-            start = k - 1;
-            continue;
-        }
-        const LineBreakRule::Item& after = k < line.size() ? line[k] : overflowing;
-        if (!isSeparator(item) || k < 2 || !isDigit(line[k - 2]) || !isDigit(after)) {
-            break;
-        }
-    }
-    return start;
+    return c == '$' || (c >= 0xA2 && c <= 0xA5) || c == 0x058F || c == 0x060B || c == 0x09F2 || c == 0x09F3
+        || c == 0x09FB || c == 0x0AF1 || c == 0x0BF9 || c == 0x0E3F || c == 0x17DB || (c >= 0x20A0 && c <= 0x20C0)
+        || c == 0xA838 || c == 0xFDFC || c == 0xFE69 || c == 0xFF04 || c == 0xFFE0 || c == 0xFFE1 || c == 0xFFE5
+        || c == 0xFFE6;
+}
+
+// A plus, minus or plus-minus sign (ASCII, the minus sign, full-width).
+bool isSign(uint32_t c)
+{
+    return c == '+' || c == '-' || c == 0xB1 || c == 0x2212 || c == 0x2213 || c == 0xFF0B || c == 0xFF0D;
 }
 
 // The halfwidth voiced and semi-voiced sound marks: they stand after the kana they mark, which no line leaves.
@@ -144,6 +155,102 @@ bool LineBreakRule::mayNotEndLine(const Item& item) const
     return contains(m_noLineEnd, item.codePoint);
 }
 
+bool LineBreakRule::opensNumber(const Item& item) const
+{
+    return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+}
+
+// Whether line[k] is a sign that belongs to a number right after it: a currency sign, or a plus or minus sign that
+// does not stand after a digit; an ASCII plus or hyphen-minus only where it starts the line or stands after a blank,
+// a wide character, an opening bracket, a character that may not end a line or another such sign (not the hyphen
+// of "A-1").
+bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) const
+{
+    const Item& item = line[k];
+    if ((item.flags & kPicture) != 0) {
+        return false;
+    }
+    if (isCurrency(item.codePoint)) {
+        return true;
+    }
+    if (!isSign(item.codePoint)) {
+        return false;
+    }
+    if (k == 0) {
+        return true;
+    }
+    const Item& before = line[k - 1];
+    if (isDigit(before)) {
+        return false; // "5−3", "1856-1900"
+    }
+    // The ASCII ones join words too ("A-1"); the minus, plus-minus and full-width signs are signs after a letter too.
+    const bool ascii = item.codePoint < 0x80;
+    return !ascii || (before.flags & (kBlank | kWide)) != 0 || opensNumber(before) || isCurrency(before.codePoint)
+        || isSign(before.codePoint);
+}
+
+// The first item of the number that ends `line`: its digits, the separators between two of them (a separator that
+// ends the line belongs to it when the overflowing character is a digit) and the signs before it. When the line
+// ends with signs and the overflowing character is a digit, the number starts with those signs. The line's size
+// when the line does not end with a number.
+std::size_t LineBreakRule::numberStart(const std::vector<Item>& line, const Item& overflowing) const
+{
+    std::size_t start = line.size();
+    for (std::size_t k = line.size(); k > 0; --k) {
+        const Item& item = line[k - 1];
+        if (isDigit(item)) {
+            start = k - 1;
+            continue;
+        }
+        const Item& after = k < line.size() ? line[k] : overflowing;
+        if (!isSeparator(item) || k < 2 || !isDigit(line[k - 2]) || !isDigit(after)) {
+            break;
+        }
+    }
+    if (start == line.size() && !isDigit(overflowing)) {
+        return start;
+    }
+    while (start > 0 && isLeadingSign(line, start - 1)) {
+        --start;
+    }
+    return start;
+}
+
+bool LineBreakRule::insideNumber(const std::vector<Item>& line, std::size_t kept, const Item& overflowing) const
+{
+    const std::size_t count = line.size();
+    const Item& last = line[kept - 1];
+    const Item& next = kept < count ? line[kept] : overflowing;
+    if (isDigit(next)) {
+        // Between two digits (full-width digits are wide), after a separator or a dash between two ("1856-1900";
+        // not after a CJK character between two numbers: "２０２６年" / "１２月"), or after the sign the number opens
+        // with.
+        return isDigit(last)
+            || ((last.flags & kBlank) == 0 && ((last.flags & kWide) == 0 || isSeparator(last)) && kept >= 2
+                && isDigit(line[kept - 2]))
+            || isLeadingSign(line, kept - 1);
+    }
+    // Before a separator that goes on with a digit (or with what does not fit yet): "１２" / "．５".
+    return isDigit(last) && isSeparator(next)
+        && (kept + 1 < count        ? isDigit(line[kept + 1])
+                : kept + 1 == count ? isDigit(overflowing)
+                                    : true);
+}
+
+bool LineBreakRule::startsWithNumber(const std::vector<Item>& items) const
+{
+    for (const Item& item : items) {
+        if (isDigit(item)) {
+            return true;
+        }
+        if ((item.flags & kPicture) != 0
+            || !(opensNumber(item) || isCurrency(item.codePoint) || isSign(item.codePoint))) {
+            return false;
+        }
+    }
+    return false;
+}
+
 LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, const Item& overflowing,
                                                 bool hangFits) const
 {
@@ -167,10 +274,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
-        // A separator between two digits ("100,000", "3.15") is no word end: the number stays whole.
-        const bool inNumber = (last.flags & kBlank) == 0 && kept >= 2 && isDigit(line[kept - 2]) && isDigit(next);
-        if (!boundary || inNumber || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next)
-            || mayNotEndLine(last)) {
+        if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)
+            || insideNumber(line, kept, overflowing)) {
             continue;
         }
         result.kept = kept;
@@ -180,27 +285,34 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     // No place to break: a word longer than the line is cut. Never between two digits of a number the line ends
     // with when the overflowing character goes on with it (a digit) or follows it (a mark): the number moves whole
     // to the next line when something stands before it, together with the opening marks right before it when
-    // something stands before those; a number that fills the line from its start stays whole and the mark starts
-    // the next line (or hangs, where it may and the page holds it). Only a number wider than the whole line is cut
-    // (at the overflowing digit).
+    // something stands before those; a number that fills the line from its start (after opening marks only) stays
+    // whole and the mark starts the next line (or hangs, where it may and the page holds it). Only a number wider than
+    // the whole line is cut (at the overflowing digit), and a full-width one where it may not stay whole.
     const std::size_t number = numberStart(line, overflowing);
     if (number < count && (isDigit(overflowing) || isMark(overflowing))) {
-        const auto opens = [this](const Item& item) {
-            return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
-        };
         std::size_t kept = number;
-        while (kept > 0 && opens(line[kept - 1])) {
+        while (kept > 0 && opensNumber(line[kept - 1])) {
             --kept;
         }
-        kept = kept > 0 ? kept : number;
-        if (kept > 0) {
-            result.kept = kept;
-            result.nextElement = line[kept].element;
-        } else if (hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing)) {
-            result.overflowStays = true;
-            result.nextElement = overflowing.element + 1;
+        const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
+        // A full-width number is CJK text: where nothing but opening marks stands before it and no closing mark may
+        // hang after it, it is cut as CJK text is (below) rather than a line end with an opening mark or start with
+        // a closing one.
+        const auto digit = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(number), line.end(), isDigit);
+        const bool fullWidth = ((digit != line.end() ? *digit : overflowing).flags & kWide) != 0;
+        if (kept > 0 || mayHang || !fullWidth) {
+            // Opening marks that start the line stay with their number while a closing mark may hang after it; else
+            // they stay alone rather than the number be cut.
+            kept = kept > 0 || mayHang ? kept : number;
+            if (kept > 0) {
+                result.kept = kept;
+                result.nextElement = line[kept].element;
+            } else if (mayHang) {
+                result.overflowStays = true;
+                result.nextElement = overflowing.element + 1;
+            }
+            return result;
         }
-        return result;
     }
     // A mark that ends words ("." after a heading's last word) takes the character before it along rather than
     // start the next line alone.

@@ -21,17 +21,23 @@
 //     after a picture, as long as the next line does not start with a blank or a character that may not begin a
 //     line, and the line does not end with a character that may not end one. So a Latin word moves whole with the
 //     punctuation that touches it, a CJK closing mark that does not fit pulls the character before it along, and an
-//     opening mark moves on with the character it opens. A separator between two digits (the "," of "100,000", the "."
-//     of "3.15") is no word end;
+//     opening mark moves on with the character it opens. No line breaks inside a number: between two of its digits
+//     (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "." of
+//     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
+//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign());
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
 //     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
-//   - but no line breaks between two digits of a number the line ends with when the overflowing character is a
-//     digit of it or a mark after it ("1835." , "(1856-1900)") and there is no such place: the number starts the
-//     next line when something stands before it (with the opening marks and brackets right before it, unless
-//     nothing stands before those); a number that starts the line stays whole and a mark after it starts the
-//     next line (or hangs as below). Only a number wider than the whole line is cut, at its overflowing digit.
-//     Digits are the ASCII ones and the Arabic-Indic ones (also those of Persian and Urdu);
+//   - but no line breaks inside a number the line ends with (its signs included) when the overflowing character
+//     is a digit of it or a mark after it ("1835." , "(1856-1900)", "−12.5") and there is no such place: the
+//     number starts the next line when something stands before it (with the opening marks and brackets right
+//     before it, unless nothing stands before those); a number that starts the line stays whole and a mark after
+//     it starts the next line (or hangs as below). Only a number wider than the whole line, its signs included, is
+//     cut, at its overflowing digit. Digits are the ASCII ones, the Arabic-Indic ones (also those of Persian and
+//     Urdu) and the full-width ones. A full-width number is CJK text, though: where only opening marks stand before
+//     it and a closing mark after it may not hang, it is cut as CJK text is (the closing mark takes its last digit
+//     along) rather than a line end with an opening mark or start with a closing one. A CJK character between two
+//     numbers ("２０２６年１２月") joins neither: a line may break after it;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,
@@ -116,11 +122,24 @@ public:
 
     bool mayNotStartLine(const Item& item) const;
     bool mayNotEndLine(const Item& item) const;
+    // Whether a line that starts with `items` starts with a number, after the opening brackets and signs before
+    // it: a line ends before it where the number moved on whole (or, wider than a line, was cut), not inside a
+    // word, so a page that ends there takes no hyphen.
+    bool startsWithNumber(const std::vector<Item>& items) const;
 
 private:
     // A mark that follows what it stands after: one that ends words, may not begin a line, or is ASCII punctuation
     // other than an opening bracket.
     bool isMark(const Item& item) const;
+    // An opening bracket or a character that may not end a line: it moves on with the number after it.
+    bool opensNumber(const Item& item) const;
+    // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
+    bool isLeadingSign(const std::vector<Item>& line, std::size_t k) const;
+    // The first item of the number `line` ends with (or that the overflowing digit starts), its signs included;
+    // line.size() when there is none.
+    std::size_t numberStart(const std::vector<Item>& line, const Item& overflowing) const;
+    // Whether the place after the first `kept` items of `line` lies inside a number.
+    bool insideNumber(const std::vector<Item>& line, std::size_t kept, const Item& overflowing) const;
     static std::vector<uint32_t> codePoints(const std::vector<std::string>& characters);
 
     std::vector<uint32_t> m_noLineStart; // sorted

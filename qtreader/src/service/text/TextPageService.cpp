@@ -61,6 +61,8 @@ bool isWordStop(const std::string& text)
     return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";";
 }
 
+// The characters read at most to find the number a page starts with, after its brackets and signs.
+constexpr std::size_t kNumberLead = 8;
 // No hyphen goes between these and a cut word.
 bool isHyphenStop(const std::string& text)
 {
@@ -860,6 +862,21 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
     if (lastWord == nullptr || nextWord == nullptr || last->wide || lastWord->charClass == TextWordElement::kWideChar
         || UnicodeUtil::isWideCharacter(nextWord->text) || isWordStop(lastWord->text) || isHyphenStop(nextWord->text)
         || halfwidthKana(lastWord->text) || halfwidthKana(nextWord->text)) {
+        return;
+    }
+    // Nor where a number (with its brackets and signs) moved on whole: no word was cut there.
+    std::vector<LineBreakRule::Item> next;
+    for (int32_t k = e; k < paragraph->getParagraphElementCount() && next.size() < kNumberLead; ++k) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(k);
+        if (!element.isNull() && element->getKind() == TextElement::kWord) {
+            const auto* word = static_cast<const TextWordElement*>(element.data());
+            next.push_back(LineBreakRule::character(k, word->text, word->charClass == TextWordElement::kWideChar));
+        } else if (!element.isNull()
+                   && (element->getKind() == TextElement::kImage || controlCodeAt(*paragraph, k) == kLineBreak)) {
+            break;
+        }
+    }
+    if (m_breakRule.startsWithNumber(next)) {
         return;
     }
     // In the Latin face of the word it ends, in its weight and slant, as it is painted.

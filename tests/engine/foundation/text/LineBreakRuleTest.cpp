@@ -41,7 +41,7 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
 {
     // The reader's kind of lists: closing marks may not begin a line, opening marks may not end one.
-    const LineBreakRule rule({"，", "。", "”", "｣"}, {"“", "「", "｢"});
+    const LineBreakRule rule({"，", "。", "”", "｣", "）"}, {"“", "「", "｢", "（"});
     const struct
     {
         const char* name;
@@ -93,6 +93,8 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a separator that ends the line goes on with its number", "ab100,", "0", "ab", false},
         {"an opening mark before the number goes on with it", "ab“1870", "”", "ab", false},
         {"an opening mark that starts the line stays rather than the number be cut", "“1870", "5", "“", false},
+        {"a closing mark after an opening mark and its number hangs", "“1870", "”", "“1870", true},
+        {"without room to hang, the opening mark stays alone", "“1870", "”", "“", false, false},
         {"a number wider than the line is cut", "18351835", "1", "18351835", false},
         {"a letter after a number", "x1835", "a", "x1835", false},
         {"a full stop after a digit ending a word", "Chapter1", ".", "Chapter", false},
@@ -110,6 +112,38 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a full stop after an Arabic-Indic number that starts the line", "١٨٣٥", ".", "١٨٣٥", false},
         {"an Arabic-Indic number wider than the line is cut", "١٨٣٥١٨٣٥", "١", "١٨٣٥١٨٣٥", false},
         {"a comma between Arabic-Indic digits is no word end", "ab ١٠٠,", "٠", "ab ", false},
+        // The Arabic decimal and thousands separators, and the slash of a fraction, keep a number whole too.
+        {"an Arabic decimal separator", "ص١٢٫", "٥", "ص", false},
+        {"an Arabic thousands separator", "ص١٬٠٠", "٠", "ص", false},
+        {"a fraction moves whole after a letter", "ab1/", "2", "ab", false},
+        {"a fraction with a bracket before it", "ab(1/", "2", "ab", false},
+        // Full-width digits are wide, yet no line breaks between two of them nor at a full-width separator between
+        // two; a full-width number still breaks from the CJK text before it.
+        {"full-width digits move whole after CJK", "中中１２３", "４", "中中", false},
+        {"a full-width decimal point between full-width digits", "中中１２．", "５", "中中", false},
+        {"a full-width number that starts the line is cut only when wider", "１２３４", "５", "１２３４", false},
+        // Yet a full-width number is CJK text: where the line holds nothing before it (but opening marks) and no mark
+        // may hang, no line starts with a closing mark nor ends with an opening one for it; it is cut instead.
+        {"a closing mark after a full-width number that starts the line takes its last digit along", "１２３４", "。",
+         "１２３", false, false},
+        {"or hangs where the page holds it", "１２３４", "。", "１２３４", true},
+        {"a closing bracket after a bracketed full-width number", "（１２３", "）", "（１２", false, false},
+        {"an opening mark before a full-width number wider than the line is not left alone", "「１２３", "４",
+         "「１２３", false, false},
+        // A CJK character between two numbers is no separator: the line may break after it.
+        {"after a CJK character between two full-width numbers", "２０２６年", "１", "２０２６年", false},
+        {"after a CJK character between two numbers", "2026年", "1", "2026年", false},
+        // A plus, minus or currency sign goes with the number it starts; a number with its sign wider than the line
+        // is cut rather than its sign left alone. A hyphen after a letter or a digit joins; it is no sign.
+        {"a minus sign moves on with its number", "x−12.", "5", "x", false},
+        {"a pound sign moves on with its number", "ab£1,0", "0", "ab", false},
+        {"a plus sign after a bracket, both with the number", "ab(+", "3", "ab", false},
+        {"a hyphen-minus that starts the line is a sign", "-12", "5", "-12", false},
+        {"a signed number wider than the line is cut, sign and all", "−12.", "5", "−12.", false},
+        {"a full-width yen sign keeps its full-width number", "中中￥１０", "０", "中中", false},
+        {"a hyphen after a letter joins", "A-", "1", "A-", false},
+        {"a dash between two numbers joins", "(1856-190", "0", "(1856-", false},
+        {"a plus after a digit is no sign", "x5+3", "2", "x5+", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -125,6 +159,22 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
             : test.overflowing == " " || test.overflowStays ? overflowing.element + 1
                                                             : overflowing.element;
         EXPECT_EQ(cut.nextElement, expectedNext);
+    }
+}
+
+TEST(LineBreakRuleTest, TellsALineThatStartsWithANumber)
+{
+    const LineBreakRule rule({"，"}, {"“"});
+    const struct
+    {
+        std::string start;
+        bool number;
+    } cases[] = {
+        {"1870", true}, {"(1870)", true}, {"“12", true}, {"−12.5", true}, {"£1,000", true}, {"-$5", true}, {"١٢", true},
+        {"１２", true}, {"Qz09", false},  {"x1", false}, {"(a1", false},  {"-", false},     {"#1", false}, {"", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(rule.startsWithNumber(itemsOf(test.start)), test.number) << test.start;
     }
 }
 

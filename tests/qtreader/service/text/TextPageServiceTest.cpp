@@ -459,6 +459,10 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"inside a run of halfwidth katakana", repeat("\xEF\xBD\xB6", 15) + "\xEF\xBE\x80\xEF\xBE\x85", 15, false,
          true},
         {"after a Latin word before halfwidth katakana", repeat("a", 15) + "\xEF\xBD\xB6\xEF\xBE\x80", 15, false, true},
+        // A number moved on whole (with its bracket or sign) left no word cut behind.
+        {"before a number moved on whole", repeat("a", 13) + "Qz0009x", 15, false, true},
+        {"before a bracket opening a number", repeat("a", 15) + "(1870)", 15, false, true},
+        {"before a pound sign opening a number", repeat("a", 15) + "£100", 15, false, true},
         {"plenty of room", "abcdefgh", 5, false, false},
         {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},
     };

@@ -221,6 +221,41 @@ struct TypesetCase
 // The reader's font when none is chosen: a CJK face.
 constexpr const char* kDefaultReadingFace = "WenQuanYi Micro Hei";
 
+// The name of a TXT book the typesetting tests write: prose full of numbers (see proseNumbersText()).
+constexpr const char* kProseNumbers = "prose-numbers.txt";
+
+// Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
+// signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
+// Arabic-Indic numbers with their own separators, and numbers wider than any line of a small page.
+std::string proseNumbersText()
+{
+    const std::string sentences[] = {
+        "In 1835 the ship carried 100,000 barrels worth £1,000,000 in all; the log reads −12.5 degrees, +3 knots "
+        "and ±0.5 fathoms, 1/2 a league past 12:30 (Fig. 3.15).",
+        "Marker Qz0009x stood by p1870) and the years (1856-1900), then “1870” and -40 below, $4,500.75 and €2.50 "
+        "paid, 2010/12/31 noted.",
+        "\xE4\xBE\xA1\xE6\xA0\xBC\xE3\x81\xAF\xEF\xBF\xA5\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"
+        "\xEF\xBC\x94\xEF\xBC\x95\xE5\x86\x86\xE3\x80\x81\xE6\xB0\x97\xE6\xB8\xA9\xE3\x81\xAF"
+        "\xEF\xBC\x8D\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x8E\xEF\xBC\x95\xE5\xBA\xA6\xE3\x80\x81"
+        "\xE7\xAC\xAC\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95\xEF\xBC\x96"
+        "\xEF\xBC\x97\xEF\xBC\x98\xEF\xBC\x99\xEF\xBC\x90\xE5\x9B\x9E\xE3\x80\x82",
+        "The price \xD9\xA1\xD9\xA2\xD9\xAB\xD9\xA5 and \xD9\xA1\xD9\xAC\xD9\xA0\xD9\xA0\xD9\xA0"
+        "\xD9\xAC\xD9\xA0\xD9\xA0\xD9\xA0 dirhams, \xDB\xB1\xDB\xB8\xDB\xB3\xDB\xB5 in Persian digits.",
+        "Pi is 3.14159265358979323846264338327950288419716939937510582097494459230781640628620899862803482534211706"
+        " and the debt 1,000,000,000,000,000,000,000,000,000,000,000,000,000,000 pounds.",
+    };
+    std::string text;
+    for (int paragraph = 0; paragraph < 60; ++paragraph) {
+        // Words of every length before the numbers, so that they meet the line's end at every place.
+        text += std::string(static_cast<std::size_t>(paragraph % 11), 'w') + " ";
+        for (int i = 0; i < 5; ++i) {
+            text += sentences[(paragraph + i) % 5] + (i < 4 ? " " : "");
+        }
+        text += "\n\n";
+    }
+    return text;
+}
+
 void PrintTo(const TypesetCase& test, std::ostream* out)
 {
     *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts
@@ -311,6 +346,14 @@ std::vector<TypesetCase> typesetCases()
             for (int32_t part = 0; part < book.parts; ++part) {
                 cases.push_back({book.book, mode, part, book.parts, book.family, book.geometry});
             }
+        }
+    }
+    // Prose full of numbers in the reader's default font, on small pages and in large text: numbers meet the line's
+    // end at every place, some are wider than any line.
+    for (const ReaderGeometry& geometry :
+         {ReaderGeometry {QSize(240, 320), 24, 0}, ReaderGeometry {QSize(400, 300), 30, 0}, ReaderGeometry()}) {
+        for (const int32_t mode : {1, 2}) {
+            cases.push_back({kProseNumbers, mode, 0, 1, kDefaultReadingFace, geometry});
         }
     }
     // Pages lower than one line, and columns narrower than most letters (thousands of one-line pages, whose
@@ -634,8 +677,9 @@ protected:
 
     void SetUp() override
     {
-        const std::string path = GetParam().bytes > 0 ? firstBytesCopy(GetParam().book, GetParam().bytes)
-                                                      : m_folder.copyTestBook(GetParam().book);
+        const std::string path = GetParam().bytes > 0       ? firstBytesCopy(GetParam().book, GetParam().bytes)
+            : std::string(GetParam().book) == kProseNumbers ? m_folder.writeFile(kProseNumbers, proseNumbersText())
+                                                            : m_folder.copyTestBook(GetParam().book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
         whole.part = 0;
@@ -660,9 +704,121 @@ protected:
         return m_folder.writeFile(book.substr(book.rfind('/') + 1), text);
     }
 
-    static bool isDigit(const TextWordElement* word)
+    // The text of element `e` of `paragraph` when it is a word, else null.
+    static const std::string* wordTextAt(const TextParagraphService& paragraph, int32_t e)
     {
-        return word != nullptr && word->text.size() == 1 && word->text[0] >= '0' && word->text[0] <= '9';
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        return !element.isNull() && element->getKind() == TextElement::kWord
+            ? &static_cast<const TextWordElement*>(element.data())->text
+            : nullptr;
+    }
+
+    static bool isDigit(const std::string* text)
+    {
+        const QString character = text != nullptr ? QString::fromStdString(*text) : QString();
+        return character.size() == 1 && character.at(0).isDigit();
+    }
+
+    static bool isSeparator(const std::string* text)
+    {
+        return text != nullptr && isIn({",", ".", ":", "/", "٫", "٬", "⁄", "，", "．", "：", "／"}, *text);
+    }
+
+    // A plus, minus or currency sign that starts the number after it (`before` stands before it): not after a digit
+    // ("5-3"), and an ASCII plus or hyphen not after a letter ("A-1").
+    static bool isLeadingSign(const std::string* text, const std::string* before)
+    {
+        const QString sign = text != nullptr ? QString::fromStdString(*text) : QString();
+        if (sign.size() != 1) {
+            return false;
+        }
+        if (sign.at(0).category() == QChar::Symbol_Currency) {
+            return true;
+        }
+        if (!isIn({"+", "-", "−", "±", "∓", "＋", "－"}, *text) || isDigit(before)) {
+            return false;
+        }
+        const QString previous = before != nullptr ? QString::fromStdString(*before) : QString();
+        return sign.at(0).unicode() >= 0x80 || previous.size() != 1 || !previous.at(0).isLetterOrNumber();
+    }
+
+    // The word elements of `paragraph` before element `e`, nearest first, as far as `count` (blanks included; other
+    // elements passed; a line break or a picture ends them).
+    static std::vector<const std::string*> wordsBefore(const TextParagraphService& paragraph, int32_t e,
+                                                       std::size_t count)
+    {
+        std::vector<const std::string*> words;
+        for (int32_t k = e - 1; k >= 0 && words.size() < count; --k) {
+            const QPointer<TextElement> element = paragraph.getParagraphElement(k);
+            if (element.isNull()) {
+                continue;
+            }
+            if (element->getKind() == TextElement::kWord) {
+                words.push_back(&static_cast<const TextWordElement*>(element.data())->text);
+            } else if (element->getKind() == TextElement::kImage
+                       || (element->getKind() == TextElement::kControl
+                           && static_cast<const TextControlElement*>(element.data())->code
+                               == TextPageService::kLineBreak)) {
+                break;
+            }
+        }
+        words.resize(count, nullptr);
+        return words;
+    }
+
+    // A line of `line`'s paragraph that wraps into element `e` breaks no number: not between two digits, nor
+    // before or after a separator between two ("100,/000", "12/.5"), nor after the sign a number starts with
+    // ("−/12.5", "£/1,000"). Only a number wider than a whole line, its signs included, is cut: laid out from its
+    // start, a line ends inside it.
+    void readNumberBreak(int32_t number, const TextLine& line, int32_t e)
+    {
+        const TextParagraphService& paragraph = *line.paragraph;
+        const std::vector<const std::string*> before = wordsBefore(paragraph, e, 3);
+        const std::string* first = wordTextAt(paragraph, e);
+        const std::string* second = wordTextAt(paragraph, e + 1);
+        const bool split = isDigit(first) ? isDigit(before[0]) || (isSeparator(before[0]) && isDigit(before[1]))
+                || isLeadingSign(before[0], before[1])
+                                          : isSeparator(first) && isDigit(before[0]) && isDigit(second);
+        if (!split) {
+            return;
+        }
+        // Where the number starts (its signs included) and where it ends.
+        int32_t start = e;
+        bool signs = false;
+        for (int32_t k = e - 1; k >= 0; --k) {
+            const std::string* text = wordTextAt(paragraph, k);
+            if (text == nullptr) {
+                if (wordsBefore(paragraph, k + 1, 1)[0] == nullptr) {
+                    break; // a line break or a picture
+                }
+                continue;
+            }
+            const std::string* earlier = wordsBefore(paragraph, k, 1)[0];
+            const bool digits = !signs && (isDigit(text) || (isSeparator(text) && isDigit(earlier)));
+            if (!digits && !isLeadingSign(text, earlier)) {
+                break;
+            }
+            signs = !digits;
+            start = k;
+        }
+        int32_t end = e;
+        for (; end < paragraph.getParagraphElementCount(); ++end) {
+            const std::string* text = wordTextAt(paragraph, end);
+            if (text != nullptr && !isDigit(text) && !(isSeparator(text) && isDigit(wordTextAt(paragraph, end + 1)))) {
+                break;
+            }
+        }
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        const std::unique_ptr<TextLine> alone
+            = m_layout->buildTextLine(nullptr, nullptr, line.paragraph.data(), nowhere, start);
+        if (alone != nullptr && alone->nextElement < end) {
+            ++m_widerNumbers;
+            return;
+        }
+        m_splitNumbers.add(where(number, line) + " goes on with a number the line before broke (\""
+                           + (before[1] != nullptr ? *before[1] : std::string()) + (before[0] ? *before[0] : "")
+                           + "\" / \"" + *first + "\")");
     }
 
     // Centred and right-aligned lines, and the lines of headings, are never stretched: their areas follow one another
@@ -808,22 +964,7 @@ protected:
                 if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
                 }
-                // A number stays whole: no break between two digits, nor after a separator between two. (A break at
-                // a blank, which the line drops, may follow a separator: "September 4, / 2010".)
-                const std::size_t before = previous == nullptr ? 0 : previous->textElementAreaList.size();
-                bool adjoining = before > 0 && !previous->textElementAreaList.back().isNull();
-                for (int32_t e = adjoining ? previous->textElementAreaList.back()->getElementIndex() + 1 : 0;
-                     adjoining && e < areas.front()->getElementIndex(); ++e) {
-                    const QPointer<TextElement> between = line->paragraph->getParagraphElement(e);
-                    adjoining = between.isNull() || between->getKind() != TextElement::kWord;
-                }
-                const TextWordElement* beforeEnding = before < 2 || previous->textElementAreaList[before - 2].isNull()
-                    ? nullptr
-                    : wordIn(*previous->textElementAreaList[before - 2]);
-                if (isDigit(first) && ending != nullptr && adjoining
-                    && (isDigit(ending) || (isIn({",", ".", ":"}, ending->text) && isDigit(beforeEnding)))) {
-                    m_splitNumbers.add(where(number, *previous) + " ends a number that goes on on the next line");
-                }
+                readNumberBreak(number, *line, areas.front()->getElementIndex());
             }
             readLatinMarks(number, *line, areas);
             readAlignment(number, *line, areas, xOffset);
@@ -1048,6 +1189,7 @@ protected:
     Fault m_stretchedLines;
     Fault m_offCentre;
     Fault m_splitNumbers;
+    int m_widerNumbers = 0; // of those, breaks inside a number wider than a line
     Fault m_lineStarts;
     Fault m_blankStarts;
     Fault m_punctuationBreaks;
@@ -1099,7 +1241,11 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
-    EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_splitNumbers.seen.str();
+    EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines (besides " << m_widerNumbers
+                                       << " breaks inside numbers wider than a line):" << m_splitNumbers.seen.str();
+    if (std::string(test.book) == kProseNumbers) {
+        EXPECT_GT(m_widerNumbers, 0) << "numbers wider than a line are cut";
+    }
     EXPECT_EQ(m_wideMarks.count, 0) << "of " << m_latinMarks
                                     << " quotes, apostrophes and dashes touching a Latin letter:"
                                     << m_wideMarks.seen.str();
@@ -1556,9 +1702,11 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
 }
 
 // Tables of numbers in columns one to four characters wide (rows of 12 to 40 cells), paginated and laid out at
-// several text sizes: no line of a cell breaks between two digits of a number that fits the cell's line (it moves
-// to the next line whole, or the mark after it does); a number wider than its cell is cut somewhere inside the cell
-// without losing a character; no page holds more than fits it.
+// several text sizes: no line of a cell breaks inside a number that fits the cell's line, its sign included
+// (between two digits, after a separator between two, after its sign: it moves to the next line whole, or the mark
+// after it does); a number wider than its cell is cut somewhere inside the cell without losing a character; no page
+// holds more than fits it. Numbers of full-width digits, of Arabic-Indic digits with their own separators,
+// fractions and numbers with signs among them.
 class TextPageServiceNarrowNumberTableTest : public TableBookTest
 {
 protected:
@@ -1568,7 +1716,8 @@ protected:
     {
         const int32_t textSizes[] = {0, 30, 60};
         EpubMembers members = smallBook(3);
-        const char* const numbers[] = {"7", "42", "1835.", "3.15", "100,000", "(1856-1900)", "2010", "12:30", "365,"};
+        const char* const numbers[] = {"7",    "42",    "1835.", "3.15",   "100,000", "(1856-1900)", "2010", "12:30",
+                                       "365,", "−12.5", "1/2",   "£1,000", "+3",      "３．１４",    "١٢٫٥", "١٬٠٠٠"};
         std::string body;
         std::size_t next = 0;
         for (const int columns : {40, 24, 16, 12}) {
@@ -1601,11 +1750,19 @@ protected:
         return text.size() == 1 && text.at(0).isDigit();
     }
 
-    static bool isNumberPart(const ElementArea* area)
+    static bool isSeparator(const ElementArea* area)
     {
-        const QString text = area == nullptr ? QString() : areaText(*area);
-        return isDigit(area) || text == QLatin1String(",") || text == QLatin1String(".") || text == QLatin1String(":");
+        static const QStringList separators = QString::fromUtf8(",.:/٫٬．").split(QString(), Qt::SkipEmptyParts);
+        return area != nullptr && separators.contains(areaText(*area));
     }
+
+    static bool isSign(const ElementArea* area)
+    {
+        static const QStringList signs = QString::fromUtf8("−+£").split(QString(), Qt::SkipEmptyParts);
+        return area != nullptr && signs.contains(areaText(*area));
+    }
+
+    static bool isNumberPart(const ElementArea* area) { return isDigit(area) || isSeparator(area) || isSign(area); }
 
     QString m_expected;
 };
@@ -1632,7 +1789,9 @@ TEST_P(TextPageServiceNarrowNumberTableTest, NoCellLineBreaksBetweenTwoDigitsOfA
                 }
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
                     const ElementArea* last = nullptr;
+                    const ElementArea* beforeLast = nullptr;
                     bool onlyNumber = false; // the line before holds nothing but a number's start
+                    bool signOnly = false; // the line before holds nothing but signs
                     for (const auto& cellLine : cell->lines) {
                         std::vector<const ElementArea*> areas;
                         for (const QPointer<ElementArea>& area : cellLine) {
@@ -1655,15 +1814,27 @@ TEST_P(TextPageServiceNarrowNumberTableTest, NoCellLineBreaksBetweenTwoDigitsOfA
                         }
                         narrow += cell->width < 5 * m_config.textSize ? 1 : 0;
                         const ElementArea* first = areas.front();
-                        if (last != nullptr && isDigit(last) && isDigit(first)
-                            && first->getElementIndex() == last->getElementIndex() + 1 && !onlyNumber) {
+                        // No break between two digits, after a separator between two or after the sign a number
+                        // starts with.
+                        const bool inNumber = isDigit(first)
+                            && (isDigit(last) || isSign(last) || (isSeparator(last) && isDigit(beforeLast)));
+                        // (A sign alone on the line before is cut from its number when the two are wider than
+                        // the line together.)
+                        const bool signCut = last != nullptr && isSign(last) && areas.size() > 0
+                            && (last->right - last->left) + (first->right - first->left)
+                                > cell->width - 2 * TextPageService::kCellPadding;
+                        if (last != nullptr && inNumber && first->getElementIndex() == last->getElementIndex() + 1
+                            && !onlyNumber && !(signOnly && signCut)) {
                             ++splits;
                             seen << "\n page " << page << ": a cell " << cell->width << " px wide breaks \""
                                  << areaText(*last).toStdString() << "\" / \"" << areaText(*first).toStdString()
                                  << "\"";
                         }
-                        onlyNumber = std::all_of(areas.begin(), areas.end(), isNumberPart);
+                        onlyNumber = std::all_of(areas.begin(), areas.end(), isNumberPart)
+                            && std::any_of(areas.begin(), areas.end(), isDigit);
+                        signOnly = std::all_of(areas.begin(), areas.end(), isSign);
                         last = areas.back();
+                        beforeLast = areas.size() > 1 ? areas[areas.size() - 2] : nullptr;
                     }
                 }
             }
@@ -3244,6 +3415,10 @@ std::vector<TypesetCase> everyWordCases()
                 cases.push_back({book, 2, 0, 1, "", {spread, textSize, 0}});
             }
         }
+    }
+    // Numbers that move on whole, are cut or keep their signs lose no character.
+    for (const int32_t textSize : {16, 30}) {
+        cases.push_back({kProseNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), textSize, 0}});
     }
     return cases;
 }
