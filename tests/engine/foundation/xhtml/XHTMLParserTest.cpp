@@ -1083,6 +1083,44 @@ TEST_F(XHTMLParserTest, PreformattedTextAndCodeAreSetInTheMonospaceFaceUnindente
     EXPECT_TRUE(codeInMonospace);
 }
 
+// A line feed right after a pre start tag only separates the tag from the text: the text's first line is the
+// first line, as HTML reads it. A second one is an empty first line; one after another element is text.
+TEST_F(XHTMLParserTest, ALineFeedRightAfterThePreStartTagIsDropped)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string text; // the preformatted paragraph's
+    } cases[] = {
+        {"one line feed", "<pre>\nint a;\nb();\n</pre>", "int a;\nb();\n"},
+        {"a carriage return and a line feed", "<pre>\r\nint a;</pre>", "int a;"},
+        {"two line feeds", "<pre>\n\nint a;</pre>", "\nint a;"},
+        {"a character reference", "<pre>&#10;int a;</pre>", "int a;"},
+        {"only a line feed", "<pre>\n</pre>", ""},
+        {"blanks before the line feed", "<pre>  \nint a;</pre>", "  \nint a;"},
+        {"a line feed after a code start tag", "<pre><code>\nint a;</code></pre>", "\nint a;"},
+        {"a line feed after an element ends", "<pre><b>x</b>\nint a;</pre>", "x\nint a;"},
+        {"a listing", "<listing>\nint a;</listing>", "int a;"},
+    };
+    for (const auto& c : cases) {
+        for (const bool wellFormed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wellFormed ? "" : ", read leniently after a fault"));
+            resetReader();
+            // A stray ampersand before it: the rest of the document is read by the lenient HTML reader.
+            ASSERT_TRUE(parse(xhtmlDocument((wellFormed ? "<p>a</p>" : "<p>a & b</p>") + c.body + "<p>after</p>")));
+            std::vector<std::string> texts;
+            for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+                if (paragraph.kind == 9) {
+                    texts.push_back(paragraph.text);
+                }
+            }
+            EXPECT_EQ(texts, std::vector<std::string> {c.text});
+            EXPECT_EQ(m_reader->paragraphTexts().back(), "after");
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<div style=\"margin-left: 3em; font-size: 1.5em\"><p>t<span>s</span></p></div>",
