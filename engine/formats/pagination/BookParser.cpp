@@ -11,6 +11,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TableRowSplit.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -387,6 +388,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
+    lineSpace = m_config.lineSpace;
     m_rowAnchors.clear();
     lineHasText = false;
     // The page layout measures a table's columns from its first row with content after the start (and a caption
@@ -1573,6 +1575,9 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
     const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
     styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
+    lineSpace = paragraphKind == PreformattedLineSpacing::kParagraphKind
+        ? PreformattedLineSpacing::between(paragraphFontSize, styleLineSpace, m_config.lineSpace)
+        : m_config.lineSpace;
     // On a page that holds nothing yet the margin takes at most the room the first line leaves: a margin and line
     // taller than a page open one page, not a second one at the same place that would show nothing.
     const int32_t need = lineFontSize + styleLineSpace;
@@ -1756,9 +1761,20 @@ void BookParser::endParagraph()
     m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
+        // The reader's line spacing stands below the last line of preformatted text, as below any paragraph
+        // (unless that line ended the page before: what stands on this one takes its room). A line the last wrap
+        // opened holds nothing: the room is taken below the line before it.
+        const int32_t rest = m_config.lineSpace - lineSpace;
+        if (trailingLineOnPage) {
+            heightBeforeTrailingLine -= rest;
+        }
+        if (currentOverplusHeight < m_config.readHeight) {
+            currentOverplusHeight -= rest;
+        }
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
         m_lineAfterRow = false;
     }
+    lineSpace = m_config.lineSpace;
     marginBottom = 0;
     marginTop = 0;
 }
