@@ -910,10 +910,10 @@ protected:
         }
     }
 
-    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo and of the wasteland's verse (the
-    // spread that shows "handful of dust") in the reader's default theme ("typeset-<book>.png",
-    // "typeset-<book>-default-face.png" in the reader's default font, "-<width>x<height>-text<size>" added in a
-    // window of its own; in the first part of the two-page cases).
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo, of the wasteland's verse (the
+    // spread that shows "handful of dust") and of internallinks' first code block in the reader's default theme
+    // ("typeset-<book>.png", "typeset-<book>-default-face.png" in the reader's default font,
+    // "-<width>x<height>-text<size>" added in a window of its own; in the first part of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -922,11 +922,12 @@ protected:
         if (shots.isEmpty() || GetParam().pageMode != 2 || GetParam().part != 0) {
             return;
         }
-        if (book == "epub/wasteland.epub") {
+        if (book == "epub/wasteland.epub" || book == "epub/internallinks.epub") {
+            const QString seen = book == "epub/wasteland.epub" ? QStringLiteral("handful") : QStringLiteral("cover-id");
             for (int32_t page = 1; first == 0 && page <= m_results->getTotalPageCount(); page += 2) {
                 ASSERT_TRUE(prepare(page));
                 const TextPagePair& spread = *m_service->getTextPagePair();
-                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(QStringLiteral("handful"))) {
+                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(seen)) {
                     first = page;
                 }
             }
