@@ -388,6 +388,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
+    m_preLineFeedDue = false;
     lineSpace = m_config.lineSpace;
     m_rowAnchors.clear();
     lineHasText = false;
@@ -1037,6 +1038,19 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    if (m_preLineFeedDue) {
+        m_preLineFeedDue = false;
+        if (text[0] == '\n') {
+            // A line feed right after the start of preformatted text only separates the start tag from the text:
+            // it keeps its element (stored positions count it) but takes no room and opens no line, as the page
+            // layout passes over it.
+            ++elementIndex;
+            if (text.size() > 1) {
+                addData(text.substr(1));
+            }
+            return;
+        }
+    }
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
@@ -1601,10 +1615,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
     ++elementIndex;
+    m_preLineFeedDue = paragraphKind == PreformattedLineSpacing::kParagraphKind;
 }
 
 void BookParser::addStyle(const TextStyle* style)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
@@ -1667,6 +1683,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
@@ -1781,6 +1798,7 @@ void BookParser::endParagraph()
 
 void BookParser::addImage(const ImageSize& size)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {

@@ -293,7 +293,6 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("sup", std::make_unique<XHTMLTag_UPDOWNText_Action>(19));
     tagTable.emplace("sub", std::make_unique<XHTMLTag_UPDOWNText_Action>(20));
     tagTable.emplace("pre", std::make_unique<XHTMLTagPreAction>());
-    tagTable.emplace("listing", std::make_unique<XHTMLTagPreAction>());
     tagTable.emplace("strong", std::make_unique<XHTMLTagBoldAction>(18));
     tagTable.emplace("b", std::make_unique<XHTMLTagBoldAction>(28));
     tagTable.emplace("i", std::make_unique<XHTMLTagItalcAction>(27));
@@ -346,7 +345,6 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_parentKeyIds.clear();
     m_openElements = 0;
     preformatted = false;
-    m_leadingLineFeed = false;
     inBody = false;
     paragraphClosed = true;
     readState = kReadOutside;
@@ -522,7 +520,6 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         return;
     }
     ++m_openElements;
-    m_leadingLineFeed = false; // an element stands between a preformatted element's start tag and its text
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
@@ -572,7 +569,6 @@ void XHTMLParser::endElementHandler(const char* name)
     if (m_openElements > 0) {
         --m_openElements;
     }
-    m_leadingLineFeed = false;
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
         if (inBody && m_plainParagraph.open && tag == "p") {
@@ -643,18 +639,7 @@ void XHTMLParser::characterDataHandler(const char* text, int length)
 
 void XHTMLParser::addBodyText(const char* text, int length)
 {
-    auto size = static_cast<std::size_t>(length);
-    if (m_leadingLineFeed) {
-        m_leadingLineFeed = false;
-        const std::size_t lineEnd = text[0] == '\r' && size > 1 && text[1] == '\n' ? 2 : 1;
-        if (preformatted && (text[0] == '\n' || text[0] == '\r')) {
-            text += lineEnd;
-            size -= lineEnd;
-            if (size == 0) {
-                return;
-            }
-        }
-    }
+    const auto size = static_cast<std::size_t>(length);
     if (preformatted) {
         const std::string piece(text, size);
         m_lastCharacter = lastCodePoint(piece);

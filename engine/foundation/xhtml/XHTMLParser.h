@@ -257,10 +257,6 @@ public:
     void setInBody(bool value) { inBody = value; }
     bool isPreformatted() const { return preformatted; }
     void setPreformatted(bool value) { preformatted = value; }
-    // A preformatted element starts: a line feed right after its start tag (the first character of the text that
-    // follows it, before any other element starts or ends) only separates the tag from the text and is dropped, so
-    // that the text's first line is the first line laid out.
-    void dropLeadingLineFeed() { m_leadingLineFeed = true; }
     bool isParagraphClosed() const { return paragraphClosed; }
     void setParagraphClosed(bool value)
     {
@@ -469,7 +465,6 @@ private:
     std::string documentDirectory;
     std::string fileName;
     bool preformatted = false;
-    bool m_leadingLineFeed = false; // see dropLeadingLineFeed()
     bool paragraphClosed = true;
     std::string styleText;
     std::vector<StyleStackEntry> styleStack;

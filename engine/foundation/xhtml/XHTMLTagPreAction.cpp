@@ -21,7 +21,6 @@ void XHTMLTagPreAction::doAtStart(XHTMLParser& parser, const char** attributes)
     }
     parser.setPreformatted(true);
     m_paragraph.doAtStart(parser, attributes);
-    parser.dropLeadingLineFeed();
 }
 
 void XHTMLTagPreAction::doAtEnd(XHTMLParser& parser)

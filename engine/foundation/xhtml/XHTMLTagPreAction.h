@@ -6,9 +6,9 @@
 
 class XHTMLParser;
 
-// pre (and the older listing): a paragraph of kind 9 inside which the character data keeps all its white space but
-// a line feed right after the start tag. It is set as code is set: in the monospace face, never indented, aligned
-// left unless the book aligns it otherwise (the layout never justifies its lines).
+// pre: a paragraph of kind 9 inside which the character data keeps all its white space. It is set as code is
+// set: in the monospace face, never indented, aligned left unless the book aligns it otherwise (the layout never
+// justifies its lines).
 class XHTMLTagPreAction : public XHTMLTextModeTagAction
 {
 public:

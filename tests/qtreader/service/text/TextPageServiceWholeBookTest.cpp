@@ -29,10 +29,12 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
+#include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -40,6 +42,7 @@
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextPageService.h"
@@ -1366,6 +1369,61 @@ TEST_P(TextPageServiceCodeBookTest, CodeLinesStandAtTheBooksLineHeightOnPagesThe
             from = at >= 0 ? at + static_cast<int>(word.size()) : from;
         }
     }
+}
+
+// A highlight kept by an earlier build inside a block of code that opens with a line feed right after its start
+// tag: that build numbered the line feed as the paragraph's first element (2) and the code's first character 3.
+// The line feed stays an element that takes no room, so the highlight still covers the characters it was made on.
+TEST_P(TextPageServiceCodeBookTest, AHighlightKeptInsideABlockOpeningWithALineFeedCoversTheSameCharacters)
+{
+    BookInfo book;
+    book.bookId = "code-book";
+    StressServiceImpl store(&book, nullptr, m_service.get());
+    TextPagePair& spread = *m_service->getTextPagePair();
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t mode = GetParam().pageMode;
+    // The paragraph of "<pre>\nint main4()": the one whose areas hold "main4()".
+    Position block(-1, -1, -1);
+    for (int32_t page = 1; block.getBlockIndex() < 0 && page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (const TextPage* side : {&spread.leftPage, &spread.rightPage}) {
+            for (const QPointer<TextLine>& line : side->lines) {
+                if (!line.isNull() && !line->textElementAreaList.empty()
+                    && lineText(*line).find("main4") != std::string::npos) {
+                    block = *line->textElementAreaList.front();
+                }
+            }
+        }
+    }
+    ASSERT_GE(block.getBlockIndex(), 0) << "no page shows main4";
+    // "int" as the earlier build numbered it: elements 3 to 5.
+    auto* highlight = new Stress;
+    highlight->stressType = 3;
+    highlight->bookId = book.bookId;
+    highlight->content = "int";
+    highlight->startPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 3);
+    highlight->endPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 5);
+    store.addTextStress(highlight);
+    std::string marked;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (TextPage* side : {&spread.leftPage, &spread.rightPage}) {
+            store.findStressToTextPage(side);
+            for (const QPointer<TextLine>& line : side->lines) {
+                if (line.isNull()) {
+                    continue;
+                }
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    if (area->stressMark == 1 && !area->element.isNull()
+                        && area->element->getKind() == TextElement::kWord) {
+                        marked += static_cast<const TextWordElement*>(area->element.data())->text;
+                    }
+                }
+            }
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(marked, "int");
 }
 
 std::vector<TypesetCase> codeBookCases()
