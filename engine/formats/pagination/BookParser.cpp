@@ -11,6 +11,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TableRowSplit.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -390,6 +391,8 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
+    m_preLineFeedDue = false;
+    lineSpace = m_config.lineSpace;
     m_rowAnchors.clear();
     lineHasText = false;
     // The page layout measures a table's columns from its first row with content after the start (and a caption
@@ -1038,6 +1041,19 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    if (m_preLineFeedDue) {
+        m_preLineFeedDue = false;
+        if (text[0] == '\n') {
+            // A line feed right after the start of preformatted text only separates the start tag from the text:
+            // it keeps its element (stored positions count it) but takes no room and opens no line, as the page
+            // layout passes over it.
+            ++elementIndex;
+            if (text.size() > 1) {
+                addData(text.substr(1));
+            }
+            return;
+        }
+    }
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
@@ -1576,6 +1592,9 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
     const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
     styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
+    lineSpace = paragraphKind == PreformattedLineSpacing::kParagraphKind
+        ? PreformattedLineSpacing::between(paragraphFontSize, styleLineSpace, m_config.lineSpace)
+        : m_config.lineSpace;
     // On a page that holds nothing yet the margin takes at most the room the first line leaves: a margin and line
     // taller than a page open one page, not a second one at the same place that would show nothing.
     const int32_t need = lineFontSize + styleLineSpace;
@@ -1599,10 +1618,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
     ++elementIndex;
+    m_preLineFeedDue = paragraphKind == PreformattedLineSpacing::kParagraphKind;
 }
 
 void BookParser::addStyle(const TextStyle* style)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
@@ -1665,6 +1686,7 @@ void BookParser::addStyle(const TextStyle* style)
 
 void BookParser::startTextType(int32_t kind)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
@@ -1759,15 +1781,27 @@ void BookParser::endParagraph()
     m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
+        // The reader's line spacing stands below the last line of preformatted text, as below any paragraph
+        // (unless that line ended the page before: what stands on this one takes its room). A line the last wrap
+        // opened holds nothing: the room is taken below the line before it.
+        const int32_t rest = m_config.lineSpace - lineSpace;
+        if (trailingLineOnPage) {
+            heightBeforeTrailingLine -= rest;
+        }
+        if (currentOverplusHeight < m_config.readHeight) {
+            currentOverplusHeight -= rest;
+        }
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
         m_lineAfterRow = false;
     }
+    lineSpace = m_config.lineSpace;
     marginBottom = 0;
     marginTop = 0;
 }
 
 void BookParser::addImage(const ImageSize& size)
 {
+    m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {

@@ -274,7 +274,13 @@ private:
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
+    // The spacing below each line of the paragraph being laid out: the reader's line spacing, or between the lines
+    // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
+    // spacing below the paragraph's last line).
     int32_t lineSpace = 0;
+    // The paragraph style of preformatted text was the last element: a line feed that follows it right away (the
+    // one after the start tag) keeps its element but takes no room (addData()).
+    bool m_preLineFeedDue = false;
     int32_t wordSpace = 0;
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph
     // ends there.

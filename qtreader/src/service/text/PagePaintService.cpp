@@ -875,7 +875,11 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
     const ReadAreaConfig area = config->getReadAreaConfig();
     const int32_t tolerance = area.wordSpace;
     const TextPage& page = area.screenWidth >= point.x() ? pagePair->leftPage : pagePair->rightPage;
+    // A line reaches half way to the lines above and below it (lines of preformatted text stand closer).
+    int32_t spacingAbove = area.lineSpace;
     for (const QPointer<TextLine>& line : page.lines) {
+        const int32_t above = spacingAbove;
+        spacingAbove = line.isNull() || line->spacingBelow < 0 ? area.lineSpace : line->spacingBelow;
         if (!line.isNull() && line->table != nullptr) {
             const QPointer<ElementArea> inCell = cellAreaAt(*line, exact, point);
             if (!inCell.isNull()) {
@@ -886,7 +890,7 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
         if (line.isNull() || line->textElementAreaList.empty()) {
             continue;
         }
-        if (point.y() < line->top - area.lineSpace / 2 || point.y() > line->height + area.lineSpace / 2) {
+        if (point.y() < line->top - above / 2 || point.y() > line->height + spacingAbove / 2) {
             continue;
         }
         const QPointer<ElementArea> last = line->lastArea();

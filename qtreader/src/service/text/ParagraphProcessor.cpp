@@ -8,6 +8,7 @@
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
 #include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/io/FSManager.h"
+#include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/qt/TextHyperlink.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextControlElement.h"
@@ -25,6 +26,9 @@ constexpr int32_t kEndRecord = 31;
 constexpr int32_t kStyleRecord = 60;
 
 constexpr int32_t kLinkCode = 53;
+// The paragraph code of preformatted text, and the element its text starts at (after the code and the style).
+constexpr int32_t kPreformattedCode = PreformattedLineSpacing::kParagraphKind;
+constexpr std::size_t kFirstTextElement = 2;
 
 // Attribute keys of a link's begin record.
 constexpr int32_t kLinkBlockKey = 1;
@@ -83,6 +87,8 @@ void ParagraphProcessor::readParagraphDataBuildTextElement()
 
     const char* const bytes = m_data->data;
     const int32_t paragraphCode = static_cast<uint8_t>(bytes[m_startOffset + 2]);
+    m_paragraphCode = paragraphCode;
+    m_firstElement = m_elements->size();
     m_elements->push_back(TextControlElement::getInstance(paragraphCode));
 
     const int32_t cursor = m_startOffset + 4;
@@ -194,6 +200,14 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
     // belongs to no unit.
     const int64_t end = offset + 4 + length;
     for (int64_t unit = offset + 4; unit + 1 < end; unit += 2) {
+        if (m_elements->size() == m_firstElement + kFirstTextElement && m_paragraphCode == kPreformattedCode
+            && readU16(unit) == '\n') {
+            // A line feed right after the start of preformatted text (the paragraph's control and style) only
+            // separates the start tag from the text: it keeps its element, so that stored positions of what
+            // follows stay right, but as a control that takes no room and opens no line, as pagination counts it.
+            m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
+            continue;
+        }
         auto* word = new TextWordElement;
         word->textKind = region.kind;
         const uint32_t high = static_cast<uint32_t>(readU16(unit));

@@ -67,6 +67,8 @@ private:
     ParseFinishData* const m_parseResults; // borrowed
     const int32_t m_startOffset;
     const int32_t m_endOffset;
+    int32_t m_paragraphCode = -1; // the paragraph's control code, once read
+    std::size_t m_firstElement = 0; // the index of the paragraph's control element in the list
     // Links made for regions whose elements do not hold them yet; whatever is left is freed with the processor.
     std::map<const TextHyperlink*, std::unique_ptr<TextHyperlink>> m_unclaimedLinks;
 };

@@ -17,6 +17,7 @@ void TextLine::clear()
 {
     paragraph = nullptr;
     nextElement = -1;
+    spacingBelow = -1;
     listType = 0;
     outerListType = 0;
     fartherListTypes = {0, 0};

@@ -54,6 +54,9 @@ public:
     int32_t contentBottom = 0;
     int32_t baseline = 0; // the bottom of the line's text band
     int32_t lineGap = 0; // extra height from the CSS line height
+    // The spacing between this line and the next where it is not the reader's line spacing: between two lines of
+    // preformatted text (PreformattedLineSpacing); -1: the reader's.
+    int32_t spacingBelow = -1;
     std::unique_ptr<TextTable> table; // the row of a table-row line; null otherwise
     int32_t attribute6 = -1;
     int32_t listType = 0;

@@ -13,6 +13,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TableColumnFit.h"
 #include "engine/foundation/text/TableRowSplit.h"
@@ -54,7 +55,7 @@ constexpr int32_t kLastBoxDrop = 10;
 // The first line of a paragraph starts at element 0, 1 or 2 (its control and style elements come first).
 constexpr int32_t kFirstContentElement = 2;
 // The paragraph kind (its first control code) of preformatted text.
-constexpr int32_t kPreformatted = 9;
+constexpr int32_t kPreformatted = PreformattedLineSpacing::kParagraphKind;
 // The texts a word ends with: a line that ends after one of them ends between words.
 bool isWordStop(const std::string& text)
 {
@@ -2195,9 +2196,14 @@ bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPositio
             if (line != nullptr) {
                 // Always advance, so that a line ending where it began cannot repeat for ever.
                 e = std::max(line->nextElement, e + 1);
+                if (line->table == nullptr && e < count && controlCodeAt(*paragraph, 0) == kPreformatted) {
+                    // Another line of the same preformatted text follows: it stands at the book's line height.
+                    line->spacingBelow = PreformattedLineSpacing::between(m_readService->getFontPixelSize(line->style),
+                                                                          line->lineGap, m_config.lineSpace);
+                }
                 page->usedHeight += line->height;
                 if (line->table == nullptr) {
-                    page->usedHeight += m_config.lineSpace;
+                    page->usedHeight += spacingBelow(*line);
                     // The spacing the arrangement sets between a table's last row and the line after it.
                     const bool afterRow
                         = !page->lines.empty() && !page->lines.back().isNull() && page->lines.back()->table != nullptr;
@@ -2429,6 +2435,11 @@ void TextPageService::handleWordSpace(TextLine* line)
     }
 }
 
+int32_t TextPageService::spacingBelow(const TextLine& line) const
+{
+    return line.spacingBelow >= 0 ? line.spacingBelow : m_config.lineSpace;
+}
+
 void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
 {
     if (page == nullptr) {
@@ -2440,18 +2451,18 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
             lines.push_back(line.data());
         }
     }
-    int32_t spacing = m_config.lineSpace;
+    int32_t squeeze = 0; // what each spacing gives up on a page its lines overfill
     // What stands below the page's last line that shows something needs no room on the page: its spacing and
     // bottom margin, and lines that show nothing (the rest of a paragraph after a line break that ends the page).
     int32_t below = 0;
     std::size_t shown = lines.size();
     while (shown > 1 && !hasAreas(*lines[shown - 1]) && lines[shown - 1]->table == nullptr
            && !lines[shown - 1]->horizontalRule) {
-        below += lines[shown - 1]->height + m_config.lineSpace;
+        below += lines[shown - 1]->height + spacingBelow(*lines[shown - 1]);
         --shown;
     }
     if (shown > 0 && lines[shown - 1]->table == nullptr) {
-        below += m_config.lineSpace + lines[shown - 1]->marginBottom;
+        below += spacingBelow(*lines[shown - 1]) + lines[shown - 1]->marginBottom;
     }
     int32_t diff = m_config.readHeight - (page->usedHeight - below);
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
@@ -2466,18 +2477,18 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
            && lines[hanging - 1]->table == nullptr && !lines[hanging - 1]->horizontalRule) {
-        belowHanging += lines[hanging - 1]->height + m_config.lineSpace;
+        belowHanging += lines[hanging - 1]->height + spacingBelow(*lines[hanging - 1]);
         --hanging;
     }
     if (hanging > 0 && lines[hanging - 1]->table == nullptr) {
-        belowHanging += m_config.lineSpace + lines[hanging - 1]->marginBottom;
+        belowHanging += spacingBelow(*lines[hanging - 1]) + lines[hanging - 1]->marginBottom;
     }
     const int32_t need = m_config.readHeight - (page->usedHeight - belowHanging);
     std::size_t first = 0;
     int32_t above = 0;
     while (need + above < 0 && first < shown && !hasAreas(*lines[first]) && lines[first]->table == nullptr
            && !lines[first]->horizontalRule) {
-        above += lines[first]->height + m_config.lineSpace;
+        above += lines[first]->height + spacingBelow(*lines[first]);
         ++first;
     }
     if (first == shown) {
@@ -2493,7 +2504,7 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     }
     if (diff < 0 && ordinary >= 2) {
         // The text is taller than the page: narrow the spacing (below zero when need be), never move text.
-        spacing += diff / ordinary;
+        squeeze = diff / ordinary;
         remainder = diff % ordinary;
     }
     int32_t y = m_config.upDownSpace;
@@ -2507,7 +2518,7 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         }
         y = line->height;
         if (!row) {
-            y += spacing;
+            y += spacingBelow(*line) + squeeze;
             if (remainder < 0) {
                 --y;
                 ++remainder;
@@ -2524,15 +2535,15 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         if (next->table != nullptr) {
             continue; // rows of a table touch
         }
-        y += next->hardBreak ? kRowToBreakSpace : spacing;
+        y += next->hardBreak ? kRowToBreakSpace : m_config.lineSpace + squeeze;
     }
-    int32_t bottom = first < lines.size() ? lines[first]->top - m_config.lineSpace : 0;
+    int32_t bottom = first < lines.size() ? lines[first]->top : 0;
     for (std::size_t i = first; i-- > 0;) {
         TextLine* line = lines[i];
         const int32_t own = line->height - line->top;
-        line->height = bottom;
-        line->top = bottom - own;
-        bottom = line->top - m_config.lineSpace;
+        line->height = bottom - spacingBelow(*line);
+        line->top = line->height - own;
+        bottom = line->top;
     }
 }
 

@@ -131,6 +131,9 @@ public:
     // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
     // take the remainder one pixel each.
     void handleWordSpace(TextLine* line);
+    // The spacing between `line` and the next line: its own (between lines of preformatted text), or the reader's
+    // line spacing.
+    int32_t spacingBelow(const TextLine& line) const;
     void arrangeTextLinePortraitCoordinate(TextPage* page);
     void arrangeElementAreaPortraitCoordinate(int32_t xOffset, TextPage* page);
     // One box per run of lines sharing a background or border (consecutive paragraphs with equal border styles

@@ -1083,6 +1083,38 @@ TEST_F(XHTMLParserTest, PreformattedTextAndCodeAreSetInTheMonospaceFaceUnindente
     EXPECT_TRUE(codeInMonospace);
 }
 
+// A line feed right after a pre start tag only separates the tag from the text, but the parser hands it on: stored
+// positions count it as an element of the paragraph (pagination and the page layout give it no room).
+TEST_F(XHTMLParserTest, TheLineFeedRightAfterThePreStartTagStaysAnElementOfTheText)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string text; // the preformatted paragraph's
+    } cases[] = {
+        {"one line feed", "<pre>\nint a;\nb();\n</pre>", "\nint a;\nb();\n"},
+        {"a character reference", "<pre>&#10;int a;</pre>", "\nint a;"},
+        {"a line feed after a code start tag", "<pre><code>\nint a;</code></pre>", "\nint a;"},
+    };
+    for (const auto& c : cases) {
+        for (const bool wellFormed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wellFormed ? "" : ", read leniently after a fault"));
+            resetReader();
+            // A stray ampersand before it: the rest of the document is read by the lenient HTML reader.
+            ASSERT_TRUE(parse(xhtmlDocument((wellFormed ? "<p>a</p>" : "<p>a & b</p>") + c.body + "<p>after</p>")));
+            std::vector<std::string> texts;
+            for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+                if (paragraph.kind == 9) {
+                    texts.push_back(paragraph.text);
+                }
+            }
+            EXPECT_EQ(texts, std::vector<std::string> {c.text});
+            EXPECT_EQ(m_reader->paragraphTexts().back(), "after");
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<div style=\"margin-left: 3em; font-size: 1.5em\"><p>t<span>s</span></p></div>",

@@ -29,9 +29,12 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
+#include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -39,6 +42,7 @@
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextPageService.h"
@@ -1042,16 +1046,18 @@ protected:
             m_raggedEnds.add(where(number, last) + " ends the page unjustified");
         }
         const int32_t room = m_config.upDownSpace + m_config.readHeight - last.height;
-        // (Room for less than one more line may stay empty in a small window.)
-        if (room * 100 > 15 * m_config.readHeight && room > last.height - last.top + m_config.lineSpace) {
+        // (Room for less than one more line may stay empty in a small window.) Lines of code go on at their line
+        // height.
+        const int32_t spacing = isCode(last) ? codeSpacing(last) : m_config.lineSpace;
+        if (room * 100 > 15 * m_config.readHeight && room > last.height - last.top + spacing) {
             m_shortPages.add(where(number, last) + " ends " + std::to_string(room) + " px short");
         }
     }
 
-    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo and of the wasteland's verse (the
-    // spread that shows "handful of dust") in the reader's default theme ("typeset-<book>.png",
-    // "typeset-<book>-default-face.png" in the reader's default font, "-<width>x<height>-text<size>" added in a
-    // window of its own; in the first part of the two-page cases).
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo, of the wasteland's verse (the
+    // spread that shows "handful of dust") and of internallinks' first code block in the reader's default theme
+    // ("typeset-<book>.png", "typeset-<book>-default-face.png" in the reader's default font,
+    // "-<width>x<height>-text<size>" added in a window of its own; in the first part of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -1060,11 +1066,12 @@ protected:
         if (shots.isEmpty() || GetParam().pageMode != 2 || GetParam().part != 0) {
             return;
         }
-        if (book == "epub/wasteland.epub") {
+        if (book == "epub/wasteland.epub" || book == "epub/internallinks.epub") {
+            const QString seen = book == "epub/wasteland.epub" ? QStringLiteral("handful") : QStringLiteral("cover-id");
             for (int32_t page = 1; first == 0 && page <= m_results->getTotalPageCount(); page += 2) {
                 ASSERT_TRUE(prepare(page));
                 const TextPagePair& spread = *m_service->getTextPagePair();
-                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(QStringLiteral("handful"))) {
+                if ((pageText(spread.leftPage) + pageText(spread.rightPage)).contains(seen)) {
                     first = page;
                 }
             }
@@ -1089,18 +1096,58 @@ protected:
         spread.clear();
     }
 
+    // The kind (first control code) of a paragraph; -1 when it has none.
+    static int32_t kindOf(const TextParagraphService& paragraph)
+    {
+        const QPointer<TextElement> first = paragraph.getParagraphElement(0);
+        return !first.isNull() && first->getKind() == TextElement::kControl
+            ? static_cast<const TextControlElement*>(first.data())->code
+            : -1;
+    }
+
+    // Whether `line` is a line of preformatted text (code).
+    static bool isCode(const TextLine& line)
+    {
+        return line.table == nullptr && !line.paragraph.isNull()
+            && kindOf(*line.paragraph) == PreformattedLineSpacing::kParagraphKind;
+    }
+
+    // The spacing the book asks for between a line of code and the next line of the same code: its line height.
+    int32_t codeSpacing(const TextLine& line)
+    {
+        return PreformattedLineSpacing::between(m_service->getFontPixelSize(line.style), line.lineGap,
+                                                m_config.lineSpace);
+    }
+
     // The lines of a page that show something are set at least the reader's line spacing apart (rows of a table
-    // touch): the engine put no more on the page than it holds, so that no page is squeezed.
+    // touch), and two lines of the same preformatted text exactly its line height apart: the engine put no more on
+    // the page than it holds, so that no page is squeezed.
     void readSpacing(int32_t number, const TextPage& page)
     {
         const TextLine* previous = nullptr;
+        const TextLine* above = nullptr; // the line right above, whether it shows something or not
         int32_t narrowest = m_config.lineSpace;
         std::string before;
         for (const QPointer<TextLine>& line : page.lines) {
-            if (line.isNull() || !shows(*line)) {
+            if (line.isNull()) {
+                continue;
+            }
+            const TextLine* over = above;
+            above = line.data();
+            const bool sameCode
+                = over != nullptr && isCode(*over) && isCode(*line) && over->paragraph.data() == line->paragraph.data();
+            if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak)) {
+                ++m_codeGaps;
+                if (line->top - over->height != codeSpacing(*over)) {
+                    m_codeSpacing.add(where(number, *line) + " stands " + std::to_string(line->top - over->height)
+                                      + " px below the line above, " + std::to_string(codeSpacing(*over))
+                                      + " px wanted");
+                }
+            }
+            if (!shows(*line)) {
                 continue; // empty lines show no spacing
             }
-            if (previous != nullptr && previous->table == nullptr && line->table == nullptr
+            if (previous != nullptr && previous->table == nullptr && line->table == nullptr && !sameCode
                 && line->top - previous->height < narrowest) {
                 narrowest = line->top - previous->height;
                 before = lineText(*line);
@@ -1199,6 +1246,8 @@ protected:
     Fault m_raggedEnds;
     int m_spacedPages = 0;
     Fault m_squeezed;
+    int m_codeGaps = 0; // lines of code right below a line of the same code
+    Fault m_codeSpacing;
     int m_readPages = 0;
     Fault m_blankPages;
     Fault m_belowMargin;
@@ -1238,6 +1287,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
                                          << " centred, right-aligned and heading lines:" << m_stretchedLines.seen.str();
     EXPECT_EQ(m_offCentre.count, 0) << m_offCentre.seen.str();
     EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_codeSpacing.count, 0) << "of " << m_codeGaps << " lines of code:" << m_codeSpacing.seen.str();
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
@@ -1350,6 +1400,190 @@ std::vector<TypesetCase> spanMarkCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceSpanMarkBookTest, ::testing::ValuesIn(spanMarkCases()), typesetCaseName);
+
+// Code blocks among paragraphs of prose, paginated in the reader's fonts on small pages and laid out page by page:
+// a block that opens with a line feed right after its start tag shows its first line of code first; the lines of
+// one block stand at the book's line height (the reader's line spacing only around the block), never indented nor
+// stretched; and the engine counts them as the layout sets them, so that every page ends where a line of the
+// layout ends, holds what fits it and nothing more, and no page is squeezed.
+class TextPageServiceCodeBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    static constexpr int kBlocks = 16;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        std::string body = "<h1>Code</h1>\n";
+        for (int i = 1; i <= kBlocks; ++i) {
+            const std::string n = std::to_string(i);
+            body += "<p>Prose before block " + n + ", long enough to wrap on a small page.</p>\n";
+            switch (i % 4) {
+            case 0:
+                body += "<pre>\nint main" + n + "()\n{\n    return  " + n + ";\n}\n</pre>\n";
+                break;
+            case 1:
+                body += "<pre style=\"line-height: 1.6\">first" + n + "\nsecond" + n + "\n\nfourth" + n
+                    + " after an empty line</pre>\n";
+                break;
+            case 2:
+                body += "<pre>\nonly" + n + "</pre>\n<pre>\n</pre>\n";
+                break;
+            default:
+                body += "<pre>wrapping" + n + " code that goes on: call(argument, argument, argument);\nx" + n
+                    + "<br/>y" + n + "\n\n</pre>\n";
+                break;
+            }
+        }
+        body += "<p>The end.</p>\n";
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Code</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "code.epub", members), GetParam().pageMode, "code-book", QString(),
+                 GetParam().geometry);
+        m_latinFace = QGuiApplication::font().family();
+    }
+
+    // The first line of a block of code on `page` shows its first line of code.
+    void readCodeStarts(int32_t number, const TextPage& page)
+    {
+        const TextParagraphService* before = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            const bool opens = line->paragraph.data() != before
+                && (line.data() != page.lines.front().data() || page.startPosition.getElementIndex() <= 2);
+            before = line->paragraph.data();
+            if (opens && isCode(*line)) {
+                ++m_codeBlocks;
+                if (line->textElementAreaList.empty()) {
+                    m_emptyCodeStarts.add("page " + std::to_string(number)
+                                          + ": a block of code opens with an empty line");
+                }
+                if (!line->textElementAreaList.empty() && !line->textElementAreaList.front().isNull()
+                    && line->textElementAreaList.front()->left
+                        != m_config.leftRightSpace + (number % 2 == 0 && m_pageMode == 2 ? m_config.screenWidth : 0)) {
+                    m_emptyCodeStarts.add(where(number, *line) + " is indented");
+                }
+            }
+        }
+    }
+
+    int m_codeBlocks = 0;
+    Fault m_emptyCodeStarts;
+};
+
+TEST_P(TextPageServiceCodeBookTest, CodeLinesStandAtTheBooksLineHeightOnPagesTheEngineFilled)
+{
+    const int32_t mode = GetParam().pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    QString text;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        readCodeStarts(page, spread.leftPage);
+        text += nonBlank(pageText(spread.leftPage));
+        if (mode == 2 && page < pages) {
+            readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
+            readCodeStarts(page + 1, spread.rightPage);
+            text += nonBlank(pageText(spread.rightPage));
+        }
+    }
+    spread.clear();
+    expectPagesEndAsLaidOut();
+    EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_codeSpacing.count, 0) << "of " << m_codeGaps << " lines of code:" << m_codeSpacing.seen.str();
+    EXPECT_GT(m_codeGaps, 0); // (pages of one or two lines hold few)
+    EXPECT_EQ(m_emptyCodeStarts.count, 0) << "of " << m_codeBlocks << " blocks:" << m_emptyCodeStarts.seen.str();
+    EXPECT_GE(m_codeBlocks, kBlocks);
+    EXPECT_EQ(m_raggedEnds.count, 0) << m_raggedEnds.seen.str();
+    // Every line of code reaches the pages, in order.
+    int from = 0;
+    for (int i = 1; i <= kBlocks; ++i) {
+        const QString n = QString::number(i);
+        const QStringList words = i % 4 == 0 ? QStringList {"intmain" + n + "()", "return" + n + ";"}
+            : i % 4 == 1                     ? QStringList {"first" + n, "second" + n, "fourth" + n}
+            : i % 4 == 2                     ? QStringList {"only" + n}
+                                             : QStringList {"wrapping" + n, "x" + n, "y" + n};
+        for (const QString& word : words) {
+            const int at = text.indexOf(word, from);
+            EXPECT_GE(at, 0) << word.toStdString() << " is on no page after the words before it";
+            from = at >= 0 ? at + static_cast<int>(word.size()) : from;
+        }
+    }
+}
+
+// A highlight kept by an earlier build inside a block of code that opens with a line feed right after its start
+// tag: that build numbered the line feed as the paragraph's first element (2) and the code's first character 3.
+// The line feed stays an element that takes no room, so the highlight still covers the characters it was made on.
+TEST_P(TextPageServiceCodeBookTest, AHighlightKeptInsideABlockOpeningWithALineFeedCoversTheSameCharacters)
+{
+    BookInfo book;
+    book.bookId = "code-book";
+    StressServiceImpl store(&book, nullptr, m_service.get());
+    TextPagePair& spread = *m_service->getTextPagePair();
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t mode = GetParam().pageMode;
+    // The paragraph of "<pre>\nint main4()": the one whose areas hold "main4()".
+    Position block(-1, -1, -1);
+    for (int32_t page = 1; block.getBlockIndex() < 0 && page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (const TextPage* side : {&spread.leftPage, &spread.rightPage}) {
+            for (const QPointer<TextLine>& line : side->lines) {
+                if (!line.isNull() && !line->textElementAreaList.empty()
+                    && lineText(*line).find("main4") != std::string::npos) {
+                    block = *line->textElementAreaList.front();
+                }
+            }
+        }
+    }
+    ASSERT_GE(block.getBlockIndex(), 0) << "no page shows main4";
+    // "int" as the earlier build numbered it: elements 3 to 5.
+    auto* highlight = new Stress;
+    highlight->stressType = 3;
+    highlight->bookId = book.bookId;
+    highlight->content = "int";
+    highlight->startPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 3);
+    highlight->endPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 5);
+    store.addTextStress(highlight);
+    std::string marked;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        for (TextPage* side : {&spread.leftPage, &spread.rightPage}) {
+            store.findStressToTextPage(side);
+            for (const QPointer<TextLine>& line : side->lines) {
+                if (line.isNull()) {
+                    continue;
+                }
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    if (area->stressMark == 1 && !area->element.isNull()
+                        && area->element->getKind() == TextElement::kWord) {
+                        marked += static_cast<const TextWordElement*>(area->element.data())->text;
+                    }
+                }
+            }
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(marked, "int");
+}
+
+std::vector<TypesetCase> codeBookCases()
+{
+    std::vector<TypesetCase> cases;
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({"code", mode, 0, 1, "", {QSize(300, 250), 20, 0}});
+        cases.push_back({"code", mode, 0, 1, "", {QSize(400, 330), 16, 10}});
+    }
+    cases.push_back({"code", 1, 0, 1, "", {QSize(240, 150), 30, 0}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceCodeBookTest, ::testing::ValuesIn(codeBookCases()), typesetCaseName);
 
 // Halfwidth katakana, Hangul and punctuation (ｶﾀｶﾅ, ﾡﾤￂ, ｡｢｣) in the app's default reading face, among full-width
 // text and Latin words, in centred paragraphs (never stretched) and justified ones: each takes its own half width,
