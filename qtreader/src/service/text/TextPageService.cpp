@@ -1015,21 +1015,11 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     int32_t columns = 0;
     int32_t fixedWidth = 0;
     // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
-    const std::vector<int32_t> widths = fittedCellWidths(*row);
-    std::size_t cell = 0;
-    const int32_t count = row->getParagraphElementCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!isCellCode(controlCodeAt(*row, i))) {
-            continue;
-        }
-        QPointer<QTTextStyle> cellStyle;
-        const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
-        if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
-            cellStyle = styleElement->getTextStyle();
-            ++i;
-        }
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
+    const std::vector<int32_t> widths = fittedCellWidths(styles);
+    for (std::size_t cell = 0; cell < styles.size(); ++cell) {
+        const QPointer<QTTextStyle>& cellStyle = styles[cell];
         const int32_t width = cell < widths.size() ? widths[cell] : TableColumnFit::kNoWidth;
-        ++cell;
         if (!cellStyle.isNull() && cellStyle->colspan > 0) {
             columns += cellStyle->colspan;
             continue;
@@ -1050,21 +1040,33 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     }
 }
 
-std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphService& row) const
+std::vector<QPointer<QTTextStyle>> TextPageService::cellStylesOf(const TextParagraphService& row)
 {
-    std::vector<int32_t> widths;
-    std::vector<int32_t> spans;
+    std::vector<QPointer<QTTextStyle>> styles;
     const int32_t count = row.getParagraphElementCount();
     for (int32_t i = 0; i < count; ++i) {
         if (!isCellCode(controlCodeAt(row, i))) {
             continue;
         }
+        // The cell's style element follows its control element.
         QPointer<QTTextStyle> cellStyle;
         const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
         if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
             cellStyle = styleElement->getTextStyle();
             ++i;
         }
+        styles.push_back(std::move(cellStyle));
+    }
+    return styles;
+}
+
+std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const
+{
+    std::vector<int32_t> widths;
+    std::vector<int32_t> spans;
+    widths.reserve(styles.size());
+    spans.reserve(styles.size());
+    for (const QPointer<QTTextStyle>& cellStyle : styles) {
         int32_t width = TableColumnFit::kNoWidth;
         if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
             const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
@@ -1080,17 +1082,13 @@ std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphServic
 std::vector<TableColumnFit::RowCell> TextPageService::rowCellsOf(const TextParagraphService& row,
                                                                  std::vector<int32_t>* rowSpans) const
 {
-    const std::vector<int32_t> own = fittedCellWidths(row);
+    // (One walk over the row's elements finds the cells, for their set widths and their spans alike.)
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(row);
+    const std::vector<int32_t> own = fittedCellWidths(styles);
     std::vector<TableColumnFit::RowCell> cells;
-    const int32_t count = row.getParagraphElementCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!isCellCode(controlCodeAt(row, i))) {
-            continue;
-        }
-        const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
-        const QTTextStyle* cellStyle = !styleElement.isNull() && styleElement->getKind() == TextElement::kStyle
-            ? styleElement->getTextStyle().data()
-            : nullptr;
+    cells.reserve(styles.size());
+    for (const QPointer<QTTextStyle>& style : styles) {
+        const QTTextStyle* cellStyle = style.data();
         cells.push_back(
             TableColumnFit::RowCell {cells.size() < own.size() ? own[cells.size()] : TableColumnFit::kNoWidth,
                                      cellStyle != nullptr ? cellStyle->colspan : 0});

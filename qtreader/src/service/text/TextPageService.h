@@ -208,9 +208,12 @@ public:
     // in pixels are not used; widths set past what the table leaves the other columns are scaled down
     // (TableColumnFit), as in every row's own cells.
     void computeTableColumnWidths(const Position& position);
-    // The width each cell of table row `row` sets (TableColumnFit::kNoWidth when none), fitted into the table's
-    // width as pagination fits them, cell by cell.
-    std::vector<int32_t> fittedCellWidths(const TextParagraphService& row) const;
+    // The style of each cell of table row `row` (null for a cell without one), cell by cell: read in one walk over
+    // the row's elements.
+    static std::vector<QPointer<QTTextStyle>> cellStylesOf(const TextParagraphService& row);
+    // The width each cell of a table row whose cells have `styles` (cellStylesOf) sets (TableColumnFit::kNoWidth
+    // when none), fitted into the table's width as pagination fits them, cell by cell.
+    std::vector<int32_t> fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const;
     // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins; for a
     // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
     // empty).
