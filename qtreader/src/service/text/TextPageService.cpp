@@ -546,8 +546,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         tableFartherMarkers = paragraphStyle != nullptr ? paragraphStyle->fartherListTypes : std::array<int32_t, 2> {};
         tableFartherNumbers
             = paragraphStyle != nullptr ? paragraphStyle->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
-        setTableArea(paragraph);
-        computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
+        measureTable(paragraph);
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
         }
@@ -1257,6 +1256,27 @@ void TextPageService::setTableArea(TextParagraphService* start)
     tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
 }
 
+void TextPageService::measureTable(TextParagraphService* start)
+{
+    TableMeasure& measure = m_tableMeasure;
+    // (A paragraph's elements and styles never change while it lives: the same paragraph, read at the same text
+    // width, text size and word space (a first-line indent in character cells), gives the same measure, that of a
+    // table in a cell included.)
+    if (measure.start.isNull() || measure.start.data() != start || measure.readWidth != m_config.readWidth
+        || measure.textSize != m_config.textSize || measure.wordSpace != m_config.wordSpace) {
+        setTableArea(start);
+        columnWidths.clear();
+        computeTableColumnWidths(Position(start->blockIndex, start->paragraphIndex + 1, 0));
+        ++m_tablesMeasured;
+        measure = TableMeasure {start,     m_config.readWidth, m_config.textSize, m_config.wordSpace,
+                                tableLeft, tableWidth,         columnWidths};
+        return;
+    }
+    tableLeft = measure.left;
+    tableWidth = measure.width;
+    columnWidths = measure.columnWidths;
+}
+
 void TextPageService::findTableStart(TextParagraphService* row)
 {
     if (row == nullptr) {
@@ -1265,8 +1285,7 @@ void TextPageService::findTableStart(TextParagraphService* row)
     for (int32_t index = row->paragraphIndex - 1; index >= 0; --index) {
         TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
         if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
-            setTableArea(candidate);
-            computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
+            measureTable(candidate);
             placeRowsAbove(row, index);
             return;
         }

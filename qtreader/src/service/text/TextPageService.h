@@ -101,6 +101,9 @@ public:
     // other position (one before the row's first line included). The row is measured apart from the page being
     // laid out, once for the lookups of the same row.
     int32_t cutRowPartStart(const Position& position);
+    // How many tables were measured (their area and column widths) since construction: each once while its pages
+    // are turned.
+    int32_t tablesMeasuredForTest() const { return m_tablesMeasured; }
     // Fills `page` (a page of `spread`) from `start` up to `end` without arranging it; an invalid `end` means
     // the end of the book (past trailing blocks without paragraphs). `lastArea` is the last word area of the
     // spread's preceding page, or null. False (the page cleared) for an invalid start or a paragraph that cannot
@@ -218,6 +221,10 @@ public:
     // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
     // empty).
     void setTableArea(TextParagraphService* start);
+    // Takes the area (setTableArea) and the column widths (computeTableColumnWidths) of the table that `start`
+    // (not null) begins: measured once per table, and taken again from that measure for every page that opens
+    // inside the table, while `start` is the same paragraph and the text width, size and word space are the same.
+    void measureTable(TextParagraphService* start);
     // For a page that starts inside a table: measures the widths from the table start before `row` in its
     // block, or from the block's first paragraph when there is none, and places the rows above (placeRowsAbove).
     void findTableStart(TextParagraphService* row);
@@ -287,6 +294,20 @@ private:
         std::vector<int32_t> paragraphs; // each row's paragraph
     };
     TableGrid m_tableGrid;
+    // The last table measured (measureTable): its start paragraph (null once that paragraph is gone), the text
+    // width, text size and word space it was measured for, its left edge, width and column widths.
+    struct TableMeasure
+    {
+        QPointer<TextParagraphService> start;
+        int32_t readWidth = 0;
+        int32_t textSize = 0;
+        int32_t wordSpace = 0;
+        int32_t left = 0;
+        int32_t width = 0;
+        std::map<int32_t, int32_t> columnWidths;
+    };
+    TableMeasure m_tableMeasure;
+    int32_t m_tablesMeasured = 0; // tables measured since construction
     // The row above a page starting inside a table, and the cells whose spans start further up, as tableRows
     // refers to them.
     std::unique_ptr<TextTable> m_rowsAbove;

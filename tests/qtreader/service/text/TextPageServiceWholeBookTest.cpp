@@ -1437,7 +1437,7 @@ protected:
 };
 
 // A book whose second chapter holds a hanging-indent index, a code block and a long table (a caption, a header
-// row, rows whose notes wrap in their cells): the table goes on over several pages.
+// row, rows whose notes wrap in their cells): the table goes on over several pages, its columns measured once.
 class TextPageServiceTableBookTest : public TableBookTest
 {
 protected:
@@ -1472,6 +1472,8 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
 {
     int32_t indexSpread = 0;
     const int32_t tableSpread = checkRows(kRows + 1, QStringLiteral("Abbreviations"), &indexSpread);
+    // The table's columns are measured once, not again for each page that opens inside it.
+    EXPECT_EQ(m_layout->tablesMeasuredForTest(), 1);
     keepShot(QStringLiteral("tables-index"), indexSpread);
     keepShot(QStringLiteral("tables-table"), tableSpread);
 }
