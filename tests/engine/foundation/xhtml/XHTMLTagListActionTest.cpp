@@ -428,14 +428,48 @@ TEST_F(XHTMLTagListActionTest, AnEmptyBlockDrawingABoxBeforeATableOpeningAnItemI
         {"<ul><li><p style=\"background-color: #c0c0c0\"></p><table><tr><td>t</td></tr></table></li></ul>",
          {{"", 0, -1, 2.0}, {"", 2, 1, 2.0}, {"t", 0, -1, -1.0}},
          true},
-        // A boxed block still open around the table is no empty block of its own.
-        {"<ol><li><div style=\"border: 1px solid\"><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+        // A boxed block still open around the table is no empty block of its own: the table, which carries the
+        // marker, takes its box.
+        {"<ol><li><div class=\"box\"><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}},
+         true},
+        // Nor is a block without a box.
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
          {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}},
          false},
+        // Items so opened among others are numbered on, neither skipping nor repeating a number.
+        {"<ol><li><p class=\"rule\"></p><table><tr><td>t</td></tr></table></li><li>c</li>"
+         "<li value=\"7\"><p class=\"rule\"></p><table><tr><td>u</td></tr></table></li><li>e</li></ol>",
+         {{"", 0, -1, 2.0},
+          {"", 5, 1, 2.0},
+          {"t", 0, -1, -1.0},
+          {"c", 5, 2, 2.0},
+          {"", 0, -1, 2.0},
+          {"", 5, 7, 2.0},
+          {"u", 0, -1, -1.0},
+          {"e", 5, 8, 2.0}},
+         true},
+        // In a nested list the box stands at the inner item's indent; the outer list's numbers go on.
+        {"<ol><li><div class=\"box\"></div>a<ol><li>b</li><li><div class=\"box\"></div><div class=\"box\"></div>"
+         "<table><tr><td>t</td></tr></table>x</li><li>c</li></ol></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0},
+          {"a", 0, -1, 2.0},
+          {"b", 5, 1, 4.0},
+          {"", 0, -1, 4.0},
+          {"", 0, -1, 4.0},
+          {"", 5, 2, 4.0},
+          {"t", 0, -1, -1.0},
+          {"x", 0, -1, 4.0},
+          {"c", 5, 3, 4.0},
+          {"d", 5, 2, 2.0}},
+         true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);
-        EXPECT_EQ(items(test.body, "<style>p.rule { margin-top: 2em; border-top: 1px solid }</style>"), test.written);
+        EXPECT_EQ(
+            items(test.body,
+                  "<style>p.rule { margin-top: 2em; border-top: 1px solid } div.box { border: 1px solid }</style>"),
+            test.written);
         const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
         ASSERT_FALSE(paragraphs.empty());
         const TextStyle* first = paragraphs.front().style.get();
