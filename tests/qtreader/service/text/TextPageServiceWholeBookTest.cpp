@@ -1558,6 +1558,38 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
     }
 }
 
+// A table whose cells set spans of no number, of 0 or negative (each a span of one), under column elements that set
+// odd spans and widths: every row is laid out once, each cell within the text area and its text within the cell.
+class TextPageServiceOddSpanBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 30;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        const char* spans[] = {"colspan=\"0\"",  "colspan=\"-2\"", "colspan=\"two\"",
+                               "rowspan=\"-1\"", "rowspan=\"0\"",  "rowspan=\"x\""};
+        std::string rows;
+        for (int row = 0; row < kRows; ++row) {
+            rows += "<tr><td " + std::string(spans[row % 6]) + ">Cell " + std::to_string(row)
+                + " with words enough to wrap</td><td>b</td><td>c</td></tr>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Spans</title></head><body><h1>Spans</h1>\n<table><colgroup><col width=\"30%\"/>"
+                  "<col span=\"-3\" width=\"999%\"/></colgroup><col span=\"x\"/>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "spans.epub", members), 2, "span-book");
+        m_cellsPerRow = 0;
+    }
+};
+
+TEST_F(TextPageServiceOddSpanBookTest, RowsWithOddSpansAreLaidOutOnceWithinThePage)
+{
+    checkRows(kRows);
+}
+
 // The spreads read from the last to the first, a setting changed before each one (turning back through a table and
 // through the tables inside a list item and a cell, their measures kept), as one page and as two, by the layout
 // that read the spreads before and by a new one: the tables stand as the new layout places them.
