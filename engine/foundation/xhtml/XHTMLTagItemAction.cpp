@@ -145,6 +145,40 @@ bool XHTMLTagItemAction::holdsOnlyEmptyBlocks(const std::vector<HtmlElement>* el
     return true;
 }
 
+void XHTMLTagItemAction::writeBoxedEmptyBlocks(XHTMLParser& parser, std::vector<HtmlElement>* elements)
+{
+    const auto drawsBox = [](const TextStyle* style) {
+        if (style == nullptr) {
+            return false;
+        }
+        for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
+                                                 TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {
+            if (style->borderStyle(side) != 0) {
+                return true;
+            }
+        }
+        return !style->backgroundColour().empty();
+    };
+    const double margin = 2.0 * std::min(effectiveDepth(parser.getListState()), kMaxIndentLevel);
+    std::vector<HtmlElement> boxed;
+    for (std::size_t i = 0; i + 1 < elements->size(); ++i) {
+        HtmlElement& start = (*elements)[i];
+        const HtmlElement& end = (*elements)[i + 1];
+        // (A block whose end a later block wrote is still open around what follows: it does not stand alone.)
+        if (start.type != HtmlElement::kParagraphStart || !start.data.empty() || !drawsBox(start.style.get())
+            || end.type != HtmlElement::kParagraphEnd || end.kind == HtmlElement::kSplitEnd) {
+            continue;
+        }
+        start.style->setLength(TextStyle::kLengthMarginLeft, TextStyleLength {margin, TextStyle::kUnitEm});
+        boxed.push_back(std::move(start));
+        boxed.emplace_back(HtmlElement::kParagraphEnd, -1, nullptr);
+        ++i;
+    }
+    if (!boxed.empty()) {
+        parser.flushElements(boxed);
+    }
+}
+
 bool XHTMLTagItemAction::readInteger(const char* text, int32_t* value)
 {
     if (text == nullptr) {
@@ -180,7 +214,10 @@ bool XHTMLTagItemAction::interruptItem(XHTMLParser& parser)
     if (!counted && elements != nullptr && (!showsContent(elements) || holdsOnlyEmptyBlocks(elements))) {
         // Only the starts of blocks still open around the table (a div wrapping it), or empty blocks closed before
         // it: written, they would make empty paragraphs, the first taking the item's marker and number, on a line
-        // of their own or on none. The table carries them instead.
+        // of their own or on none. The table carries them instead; an empty block that draws a box still shows it.
+        if (holdsOnlyEmptyBlocks(elements)) {
+            writeBoxedEmptyBlocks(parser, elements);
+        }
         elements->clear();
     }
     const bool shown = holdsContent(elements);

@@ -30,8 +30,9 @@ public:
     // A table starts inside the item being buffered: the item is counted, what it holds so far is written (with
     // its marker), and the item stops buffering; what follows the table is written without a number or marker.
     // True when the item was counted now and nothing of it shows yet (its marker has no text to stand by; the
-    // starts of blocks still open around the table, and empty blocks closed before it, are dropped, not written):
-    // the table then carries the marker.
+    // starts of blocks still open around the table, and empty blocks closed before it, are dropped, not written,
+    // but for the closed ones that draw a box, written at the item's indent without the marker): the table then
+    // carries the marker.
     static bool interruptItem(XHTMLParser& parser);
 
     // The list-style-type code of the item ending now (see the class comment); `above` style entries stand over
@@ -57,6 +58,11 @@ public:
     // Whether buffered item content holds nothing but blocks, open or closed, with no text, image or link in any:
     // written, they would make only empty paragraphs.
     static bool holdsOnlyEmptyBlocks(const std::vector<HtmlElement>* elements);
+
+    // Of buffered item content that holds only empty blocks, writes the blocks closed before what follows that draw
+    // a box (a border or a background) at the item's indent, with neither the item's marker nor its number: they
+    // show, but no text of the item does.
+    static void writeBoxedEmptyBlocks(XHTMLParser& parser, std::vector<HtmlElement>* elements);
 
     // An integer attribute (an li's value, an ol's start): leading white space, a sign and decimal digits, the
     // rest ignored; kept within the int32 range. False (and `*value` unchanged) when there is no digit.

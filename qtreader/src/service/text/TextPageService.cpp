@@ -549,8 +549,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         tableFartherMarkers = paragraphStyle != nullptr ? paragraphStyle->fartherListTypes : std::array<int32_t, 2> {};
         tableFartherNumbers
             = paragraphStyle != nullptr ? paragraphStyle->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
-        setTableArea(paragraph);
-        computeTableColumnWidths(Position(paragraph->blockIndex, paragraph->paragraphIndex + 1, 0));
+        measureTable(paragraph);
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
         }
@@ -1033,21 +1032,11 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     int32_t columns = 0;
     int32_t fixedWidth = 0;
     // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
-    const std::vector<int32_t> widths = fittedCellWidths(*row);
-    std::size_t cell = 0;
-    const int32_t count = row->getParagraphElementCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!isCellCode(controlCodeAt(*row, i))) {
-            continue;
-        }
-        QPointer<QTTextStyle> cellStyle;
-        const QPointer<TextElement> styleElement = row->getParagraphElement(i + 1);
-        if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
-            cellStyle = styleElement->getTextStyle();
-            ++i;
-        }
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
+    const std::vector<int32_t> widths = fittedCellWidths(styles);
+    for (std::size_t cell = 0; cell < styles.size(); ++cell) {
+        const QPointer<QTTextStyle>& cellStyle = styles[cell];
         const int32_t width = cell < widths.size() ? widths[cell] : TableColumnFit::kNoWidth;
-        ++cell;
         if (!cellStyle.isNull() && cellStyle->colspan > 0) {
             columns += cellStyle->colspan;
             continue;
@@ -1068,21 +1057,33 @@ void TextPageService::computeTableColumnWidths(const Position& position)
     }
 }
 
-std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphService& row) const
+std::vector<QPointer<QTTextStyle>> TextPageService::cellStylesOf(const TextParagraphService& row)
 {
-    std::vector<int32_t> widths;
-    std::vector<int32_t> spans;
+    std::vector<QPointer<QTTextStyle>> styles;
     const int32_t count = row.getParagraphElementCount();
     for (int32_t i = 0; i < count; ++i) {
         if (!isCellCode(controlCodeAt(row, i))) {
             continue;
         }
+        // The cell's style element follows its control element.
         QPointer<QTTextStyle> cellStyle;
         const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
         if (!styleElement.isNull() && styleElement->getKind() == TextElement::kStyle) {
             cellStyle = styleElement->getTextStyle();
             ++i;
         }
+        styles.push_back(std::move(cellStyle));
+    }
+    return styles;
+}
+
+std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const
+{
+    std::vector<int32_t> widths;
+    std::vector<int32_t> spans;
+    widths.reserve(styles.size());
+    spans.reserve(styles.size());
+    for (const QPointer<QTTextStyle>& cellStyle : styles) {
         int32_t width = TableColumnFit::kNoWidth;
         if (!cellStyle.isNull() && cellStyle->width.unit > kUnitPx) {
             const int32_t base = cellStyle->width.unit == kUnitEm ? m_config.textSize : tableWidth;
@@ -1098,17 +1099,13 @@ std::vector<int32_t> TextPageService::fittedCellWidths(const TextParagraphServic
 std::vector<TableColumnFit::RowCell> TextPageService::rowCellsOf(const TextParagraphService& row,
                                                                  std::vector<int32_t>* rowSpans) const
 {
-    const std::vector<int32_t> own = fittedCellWidths(row);
+    // (One walk over the row's elements finds the cells, for their set widths and their spans alike.)
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(row);
+    const std::vector<int32_t> own = fittedCellWidths(styles);
     std::vector<TableColumnFit::RowCell> cells;
-    const int32_t count = row.getParagraphElementCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!isCellCode(controlCodeAt(row, i))) {
-            continue;
-        }
-        const QPointer<TextElement> styleElement = row.getParagraphElement(i + 1);
-        const QTTextStyle* cellStyle = !styleElement.isNull() && styleElement->getKind() == TextElement::kStyle
-            ? styleElement->getTextStyle().data()
-            : nullptr;
+    cells.reserve(styles.size());
+    for (const QPointer<QTTextStyle>& style : styles) {
+        const QTTextStyle* cellStyle = style.data();
         cells.push_back(
             TableColumnFit::RowCell {cells.size() < own.size() ? own[cells.size()] : TableColumnFit::kNoWidth,
                                      cellStyle != nullptr ? cellStyle->colspan : 0});
@@ -1277,6 +1274,27 @@ void TextPageService::setTableArea(TextParagraphService* start)
     tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
 }
 
+void TextPageService::measureTable(TextParagraphService* start)
+{
+    TableMeasure& measure = m_tableMeasure;
+    // (A paragraph's elements and styles never change while it lives: the same paragraph, read at the same text
+    // width, text size and word space (a first-line indent in character cells), gives the same measure, that of a
+    // table in a cell included.)
+    if (measure.start.isNull() || measure.start.data() != start || measure.readWidth != m_config.readWidth
+        || measure.textSize != m_config.textSize || measure.wordSpace != m_config.wordSpace) {
+        setTableArea(start);
+        columnWidths.clear();
+        computeTableColumnWidths(Position(start->blockIndex, start->paragraphIndex + 1, 0));
+        ++m_tablesMeasured;
+        measure = TableMeasure {start,     m_config.readWidth, m_config.textSize, m_config.wordSpace,
+                                tableLeft, tableWidth,         columnWidths};
+        return;
+    }
+    tableLeft = measure.left;
+    tableWidth = measure.width;
+    columnWidths = measure.columnWidths;
+}
+
 void TextPageService::findTableStart(TextParagraphService* row)
 {
     if (row == nullptr) {
@@ -1285,8 +1303,7 @@ void TextPageService::findTableStart(TextParagraphService* row)
     for (int32_t index = row->paragraphIndex - 1; index >= 0; --index) {
         TextParagraphService* candidate = paragraphAt(row->blockIndex, index);
         if (candidate != nullptr && controlCodeAt(*candidate, 0) == kTableStart) {
-            setTableArea(candidate);
-            computeTableColumnWidths(Position(row->blockIndex, index + 1, 0));
+            measureTable(candidate);
             placeRowsAbove(row, index);
             return;
         }

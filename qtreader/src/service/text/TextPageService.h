@@ -101,6 +101,9 @@ public:
     // other position (one before the row's first line included). The row is measured apart from the page being
     // laid out, once for the lookups of the same row.
     int32_t cutRowPartStart(const Position& position);
+    // How many tables were measured (their area and column widths) since construction: each once while its pages
+    // are turned.
+    int32_t tablesMeasuredForTest() const { return m_tablesMeasured; }
     // Fills `page` (a page of `spread`) from `start` up to `end` without arranging it; an invalid `end` means
     // the end of the book (past trailing blocks without paragraphs). `lastArea` is the last word area of the
     // spread's preceding page, or null. False (the page cleared) for an invalid start or a paragraph that cannot
@@ -211,13 +214,20 @@ public:
     // in pixels are not used; widths set past what the table leaves the other columns are scaled down
     // (TableColumnFit), as in every row's own cells.
     void computeTableColumnWidths(const Position& position);
-    // The width each cell of table row `row` sets (TableColumnFit::kNoWidth when none), fitted into the table's
-    // width as pagination fits them, cell by cell.
-    std::vector<int32_t> fittedCellWidths(const TextParagraphService& row) const;
+    // The style of each cell of table row `row` (null for a cell without one), cell by cell: read in one walk over
+    // the row's elements.
+    static std::vector<QPointer<QTTextStyle>> cellStylesOf(const TextParagraphService& row);
+    // The width each cell of a table row whose cells have `styles` (cellStylesOf) sets (TableColumnFit::kNoWidth
+    // when none), fitted into the table's width as pagination fits them, cell by cell.
+    std::vector<int32_t> fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const;
     // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins; for a
     // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
     // empty).
     void setTableArea(TextParagraphService* start);
+    // Takes the area (setTableArea) and the column widths (computeTableColumnWidths) of the table that `start`
+    // (not null) begins: measured once per table, and taken again from that measure for every page that opens
+    // inside the table, while `start` is the same paragraph and the text width, size and word space are the same.
+    void measureTable(TextParagraphService* start);
     // For a page that starts inside a table: measures the widths from the table start before `row` in its
     // block, or from the block's first paragraph when there is none, and places the rows above (placeRowsAbove).
     void findTableStart(TextParagraphService* row);
@@ -287,6 +297,20 @@ private:
         std::vector<int32_t> paragraphs; // each row's paragraph
     };
     TableGrid m_tableGrid;
+    // The last table measured (measureTable): its start paragraph (null once that paragraph is gone), the text
+    // width, text size and word space it was measured for, its left edge, width and column widths.
+    struct TableMeasure
+    {
+        QPointer<TextParagraphService> start;
+        int32_t readWidth = 0;
+        int32_t textSize = 0;
+        int32_t wordSpace = 0;
+        int32_t left = 0;
+        int32_t width = 0;
+        std::map<int32_t, int32_t> columnWidths;
+    };
+    TableMeasure m_tableMeasure;
+    int32_t m_tablesMeasured = 0; // tables measured since construction
     // The row above a page starting inside a table, and the cells whose spans start further up, as tableRows
     // refers to them.
     std::unique_ptr<TextTable> m_rowsAbove;

@@ -410,6 +410,75 @@ TEST_F(XHTMLTagListActionTest, AnItemShowingNothingBeforeItsNestedListIsNumbered
     }
 }
 
+TEST_F(XHTMLTagListActionTest, AnEmptyBlockDrawingABoxBeforeATableOpeningAnItemIsWrittenWithoutTheMarker)
+{
+    struct Case
+    {
+        const char* body;
+        std::vector<Item> written;
+        bool boxFirst; // the first paragraph written draws a box (a border or a background)
+    };
+    const Case cases[] = {
+        // A closed empty block with a border (beside empty blocks without one) before the item's table: it stands
+        // at the item's indent with no marker or number, and the table still carries them.
+        {"<ol><li><div></div><p class=\"rule\"></p><div><table><tr><td>t</td></tr></table></div>after</li>"
+         "<li>d</li></ol>",
+         {{"", 0, -1, 2.0}, {"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"after", 0, -1, 2.0}, {"d", 5, 2, 2.0}},
+         true},
+        {"<ul><li><p style=\"background-color: #c0c0c0\"></p><table><tr><td>t</td></tr></table></li></ul>",
+         {{"", 0, -1, 2.0}, {"", 2, 1, 2.0}, {"t", 0, -1, -1.0}},
+         true},
+        // A boxed block still open around the table is no empty block of its own: the table, which carries the
+        // marker, takes its box.
+        {"<ol><li><div class=\"box\"><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}},
+         true},
+        // Nor is a block without a box.
+        {"<ol><li><div><table><tr><td>t</td></tr></table></div></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0}, {"t", 0, -1, -1.0}, {"d", 5, 2, 2.0}},
+         false},
+        // Items so opened among others are numbered on, neither skipping nor repeating a number.
+        {"<ol><li><p class=\"rule\"></p><table><tr><td>t</td></tr></table></li><li>c</li>"
+         "<li value=\"7\"><p class=\"rule\"></p><table><tr><td>u</td></tr></table></li><li>e</li></ol>",
+         {{"", 0, -1, 2.0},
+          {"", 5, 1, 2.0},
+          {"t", 0, -1, -1.0},
+          {"c", 5, 2, 2.0},
+          {"", 0, -1, 2.0},
+          {"", 5, 7, 2.0},
+          {"u", 0, -1, -1.0},
+          {"e", 5, 8, 2.0}},
+         true},
+        // In a nested list the box stands at the inner item's indent; the outer list's numbers go on.
+        {"<ol><li><div class=\"box\"></div>a<ol><li>b</li><li><div class=\"box\"></div><div class=\"box\"></div>"
+         "<table><tr><td>t</td></tr></table>x</li><li>c</li></ol></li><li>d</li></ol>",
+         {{"", 5, 1, 2.0},
+          {"a", 0, -1, 2.0},
+          {"b", 5, 1, 4.0},
+          {"", 0, -1, 4.0},
+          {"", 0, -1, 4.0},
+          {"", 5, 2, 4.0},
+          {"t", 0, -1, -1.0},
+          {"x", 0, -1, 4.0},
+          {"c", 5, 3, 4.0},
+          {"d", 5, 2, 2.0}},
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        EXPECT_EQ(
+            items(test.body,
+                  "<style>p.rule { margin-top: 2em; border-top: 1px solid } div.box { border: 1px solid }</style>"),
+            test.written);
+        const std::vector<RecordingBookReader::Paragraph>& paragraphs = m_reader->paragraphs();
+        ASSERT_FALSE(paragraphs.empty());
+        const TextStyle* first = paragraphs.front().style.get();
+        const bool box = first != nullptr
+            && (first->borderStyle(TextStyle::BorderSide::Top) != 0 || !first->backgroundColour().empty());
+        EXPECT_EQ(box, test.boxFirst);
+    }
+}
+
 TEST_F(XHTMLTagListActionTest, HeadingInsideAnItemComesFirst)
 {
     const std::vector<Item> written = items("<ul><li>a<h3>H</h3>b</li></ul>");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -1817,7 +1818,7 @@ protected:
 };
 
 // A book whose second chapter holds a hanging-indent index, a code block and a long table (a caption, a header
-// row, rows whose notes wrap in their cells): the table goes on over several pages.
+// row, rows whose notes wrap in their cells): the table goes on over several pages, its columns measured once.
 class TextPageServiceTableBookTest : public TableBookTest
 {
 protected:
@@ -1852,6 +1853,8 @@ TEST_F(TextPageServiceTableBookTest, RowsAreLaidOutOnceAsRowsOfCellsOverSeveralP
 {
     int32_t indexSpread = 0;
     const int32_t tableSpread = checkRows(kRows + 1, QStringLiteral("Abbreviations"), &indexSpread);
+    // The table's columns are measured once, not again for each page that opens inside it.
+    EXPECT_EQ(m_layout->tablesMeasuredForTest(), 1);
     keepShot(QStringLiteral("tables-index"), indexSpread);
     keepShot(QStringLiteral("tables-table"), tableSpread);
 }
@@ -1933,6 +1936,100 @@ TEST_F(TextPageServiceJapaneseTableBookTest, RowsOfJapaneseCellsFillThePagesThey
         from = std::max(at, from);
         EXPECT_EQ(QString(nested).remove(QLatin1Char(' ')).count(cell), 1) << cell.toStdString();
     }
+}
+
+// A table whose cells set spans of no number, of 0 or negative (each a span of one), under column elements that set
+// odd spans and widths: every row is laid out once, each cell within the text area and its text within the cell.
+class TextPageServiceOddSpanBookTest : public TableBookTest
+{
+protected:
+    static constexpr int kRows = 30;
+
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        const char* spans[] = {"colspan=\"0\"",  "colspan=\"-2\"", "colspan=\"two\"",
+                               "rowspan=\"-1\"", "rowspan=\"0\"",  "rowspan=\"x\""};
+        std::string rows;
+        for (int row = 0; row < kRows; ++row) {
+            rows += "<tr><td " + std::string(spans[row % 6]) + ">Cell " + std::to_string(row)
+                + " with words enough to wrap</td><td>b</td><td>c</td></tr>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Spans</title></head><body><h1>Spans</h1>\n<table><colgroup><col width=\"30%\"/>"
+                  "<col span=\"-3\" width=\"999%\"/></colgroup><col span=\"x\"/>\n"
+                      + rows + "</table>\n<p>After the table.</p></body></html>\n");
+        openBook(writeEpub(m_folder, "spans.epub", members), 2, "span-book");
+        m_cellsPerRow = 0;
+    }
+};
+
+TEST_F(TextPageServiceOddSpanBookTest, RowsWithOddSpansAreLaidOutOnceWithinThePage)
+{
+    checkRows(kRows);
+}
+
+// The spreads read from the last to the first, a setting changed before each one (turning back through a table and
+// through the tables inside a list item and a cell, their measures kept), as one page and as two, by the layout
+// that read the spreads before and by a new one: the tables stand as the new layout places them.
+TEST_F(TextPageServiceJapaneseTableBookTest, TablesReadBackwardAsSettingsChangeStandAsANewLayoutPlacesThem)
+{
+    // Each table row's left edge and its cells' left edges and widths, spread `first`.
+    const auto tables = [this](TextPageService& layout, int32_t first, bool onePage) {
+        PageIndexRecord& record = *m_service->getPageIndexRecord();
+        record.setFirstPage(address(first));
+        record.setSecondPage(address(first + 1));
+        record.setThirdPage(address(first + 2));
+        TextPagePair& spread = *m_service->getTextPagePair();
+        spread.clear();
+        EXPECT_TRUE(onePage ? layout.prepareSinglePage(&spread) : layout.prepareDoublePage(&spread))
+            << "spread " << first;
+        std::vector<int32_t> placed;
+        for (const TextPage* page : {&spread.leftPage, &spread.rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                placed.push_back(line->table->left);
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    placed.push_back(cell->x);
+                    placed.push_back(cell->width);
+                }
+            }
+        }
+        spread.clear();
+        return placed;
+    };
+    ConfigCoreService& config = m_service->config();
+    const int textSize = config.getTextSize();
+    const int side = config.getLeftRightSpace();
+    const int lineSpace = config.getLineSpace();
+    const std::vector<std::function<void()>> changes = {
+        [&config, textSize] { config.setTextSize(textSize + 6); },
+        [&config, side] { config.setLeftRightSpace(side + 30); },
+        [&config, lineSpace] { config.setLineSpace(lineSpace + 6); },
+        [&config] { config.setFontName(QStringLiteral("Serif")); },
+        [&config, textSize, side] {
+            config.setTextSize(textSize);
+            config.setLeftRightSpace(side);
+        },
+    };
+    const int32_t pages = m_results->getTotalPageCount();
+    int spreadsWithTables = 0;
+    std::size_t change = 0;
+    for (int32_t first = pages - (pages + 1) % 2; first >= 1; first -= 2) {
+        static_cast<void>(tables(*m_layout, first, false)); // its tables measured at the settings before
+        for (const bool onePage : {false, true}) {
+            SCOPED_TRACE("change " + std::to_string(change % changes.size()) + (onePage ? ", one page" : ""));
+            changes[change++ % changes.size()]();
+            const std::vector<int32_t> kept = tables(*m_layout, first, onePage);
+            TextPageService fresh(m_service.get());
+            EXPECT_EQ(kept, tables(fresh, first, onePage)) << "spread " << first;
+            spreadsWithTables += kept.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GE(spreadsWithTables, 6);
 }
 
 // Tables of numbers in columns one to four characters wide (rows of 12 to 40 cells), paginated and laid out at
