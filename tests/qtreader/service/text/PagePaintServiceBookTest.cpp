@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -400,6 +401,93 @@ TEST_F(PagePaintServiceBookTest, ASpreadWithEveryOverlayPaintsFinishedInEveryThe
                 }
             }
             EXPECT_GT(inked, 500) << "page " << page;
+        }
+    }
+}
+
+// A mark over the end of one page and the start of the next (and one over three pages) is painted on every page it
+// covers, in one-page and in two-page mode: each line of a page that holds a covered area gets its fill, line or
+// wave, the page after the mark's start from its first line on.
+TEST_F(PagePaintServiceBookTest, AMarkRunningOverPagesIsPaintedOnEveryPageItCovers)
+{
+    ASSERT_TRUE(prepareWordySpread());
+    const int32_t first = m_leftNumber;
+    ASSERT_LE(first + 2, m_results->getTotalPageCount());
+    m_service->handler().useStyle(QStringLiteral("1"));
+    PageIndexRecord* record = m_service->getPageIndexRecord();
+    const auto prepare = [&](int32_t number, int32_t mode) {
+        record->setPageMode(mode);
+        record->setFirstPage(address(number));
+        record->setSecondPage(address(number + 1));
+        record->setThirdPage(address(number + 2));
+        m_service->pagePaint().preparePageByPageIndex();
+    };
+    // The mark starts on the last wordy line of the first page; it ends on the first wordy line of the next page
+    // or of the one after.
+    prepare(first, 1);
+    const int64_t start = numberOf(wordyLines(m_service->getTextPagePair()->leftPage).back(), 4);
+    int64_t ends[2] = {0, 0};
+    for (int32_t later = 1; later <= 2; ++later) {
+        prepare(first + later, 1);
+        ends[later - 1] = numberOf(wordyLines(m_service->getTextPagePair()->leftPage).front(), 2);
+    }
+
+    // The rows of the page (lines with an area) that hold an area of the range.
+    const auto coveredRows = [](const TextPage& page, int64_t from, int64_t to) {
+        int rows = 0;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            bool covered = false;
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const int64_t number = area.isNull() ? -1 : area->getCurrentNumber();
+                covered = covered || (number >= from && number <= to);
+            }
+            rows += covered ? 1 : 0;
+        }
+        return rows;
+    };
+    // The rows the overlays of the page were painted on: the tops of fills, the heights of lines and waves.
+    const auto paintedRows = [this](TextPage* page) {
+        QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        RecordingPainterService recorder(&painter);
+        m_service->paintStresses(&recorder, page, 0, page->stresses);
+        std::set<int> rows;
+        for (const Call& call : recorder.calls()) {
+            if (call.name == QLatin1String("drawRect") || call.name == QLatin1String("drawLine")) {
+                rows.insert(call.numbers.at(1));
+            } else if (call.name == QLatin1String("drawPath")) {
+                rows.insert(static_cast<int>(call.path.boundingRect().top()));
+            }
+        }
+        return static_cast<int>(rows.size());
+    };
+
+    // Background highlight, note, underline, wave, underline and wave with notes.
+    for (const int32_t kind : {3, 5, 2, 10, 51, 52}) {
+        for (const int32_t over : {2, 3}) {
+            const int64_t end = ends[over - 2];
+            for (const int32_t mode : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " over " << over << " pages, mode " << mode);
+                m_store->clearTextStress();
+                mark(kind, start, end);
+                for (int32_t number = first; number < first + over; number += mode) {
+                    prepare(number, mode);
+                    TextPagePair& pair = *m_service->getTextPagePair();
+                    for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+                        const int32_t shown = number + (page == &pair.rightPage ? 1 : 0);
+                        if (shown >= first + over || (mode == 1 && page == &pair.rightPage)) {
+                            continue;
+                        }
+                        SCOPED_TRACE(testing::Message() << "page " << shown - first + 1);
+                        const int rows = coveredRows(*page, start, end);
+                        EXPECT_GT(rows, 0);
+                        EXPECT_EQ(paintedRows(page), rows);
+                    }
+                }
+            }
         }
     }
 }
