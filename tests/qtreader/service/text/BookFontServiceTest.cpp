@@ -271,6 +271,7 @@ TEST_F(BookFontServiceTest, UnquotedSourcesOfAWholeBookRegisterItsFonts)
     m_book.bookId = "book-font-service-unquoted";
     m_book.bookPath = m_folder.copyTestBook("epub/israelsailing.epub");
     ASSERT_FALSE(m_book.bookPath.empty());
+    const int registeredBefore = applicationFontCount();
     BookFontService fonts(&m_book);
     TextWidthCache widths;
     BookParserFinishedData results(m_book);
@@ -281,7 +282,6 @@ TEST_F(BookFontServiceTest, UnquotedSourcesOfAWholeBookRegisterItsFonts)
     std::string message;
     ASSERT_TRUE(service.init(&message)) << message;
     ASSERT_EQ(service.initParseInfo(), 0);
-    const int registeredBefore = applicationFontCount();
     service.initParseComponent();
     EXPECT_EQ(results.getRegisteredFontFamily("'DejaVu Sans'"), "DejaVu Sans");
     // "Fonts/pdheb.ttf" is no font (720 bytes): named, read, and given no family.
