@@ -1,11 +1,14 @@
 #include "engine/foundation/css/CSSService.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/css/StyleSheetParser.h"
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/io/File.h"
@@ -13,6 +16,149 @@
 #include "engine/foundation/io/InputStream.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xml/XMLParser.h"
+
+namespace {
+
+bool isCssSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void appendUtf8(std::string* text, uint32_t code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        code = 0xFFFD;
+    }
+    if (code < 0x80) {
+        text->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        text->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        text->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        text->push_back(static_cast<char>(0xF0 | (code >> 18)));
+        text->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Reads the CSS escape after the backslash at text[*at] into *out and moves *at past it: up to six hex digits
+// and one blank after them give a code point, any other character stands for itself.
+void readEscape(const std::string& text, std::size_t* at, std::string* out)
+{
+    std::size_t i = *at + 1;
+    if (i >= text.size()) {
+        *at = i;
+        return;
+    }
+    if (hexValue(text[i]) < 0) {
+        out->push_back(text[i]);
+        *at = i + 1;
+        return;
+    }
+    uint32_t code = 0;
+    const std::size_t end = std::min(text.size(), i + 6);
+    while (i < end && hexValue(text[i]) >= 0) {
+        code = code * 16 + static_cast<uint32_t>(hexValue(text[i]));
+        ++i;
+    }
+    if (i < text.size() && isCssSpace(text[i])) {
+        ++i;
+    }
+    appendUtf8(out, code);
+    *at = i;
+}
+
+// Moves *at to the comma that ends the current source (or the end), passing over quoted text and parentheses.
+void skipToNextSource(const std::string& text, std::size_t* at)
+{
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = *at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++i;
+        } else if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == ',' && depth == 0) {
+            *at = i;
+            return;
+        }
+    }
+    *at = text.size();
+}
+
+// The address of the url() starting at text[*at] ("url(" already matched), CSS escapes undone, quoted or not.
+// Empty when the url() is not closed. Moves *at past the closing parenthesis.
+std::string readUrl(const std::string& text, std::size_t* at)
+{
+    std::size_t i = *at + 4;
+    while (i < text.size() && isCssSpace(text[i])) {
+        ++i;
+    }
+    std::string address;
+    if (i < text.size() && (text[i] == '\'' || text[i] == '"')) {
+        const char quote = text[i++];
+        while (i < text.size() && text[i] != quote) {
+            if (text[i] == '\\') {
+                readEscape(text, &i, &address);
+            } else {
+                address.push_back(text[i++]);
+            }
+        }
+        ++i; // the closing quote
+    } else {
+        while (i < text.size() && text[i] != ')' && !isCssSpace(text[i])) {
+            if (text[i] == '\\') {
+                readEscape(text, &i, &address);
+            } else {
+                address.push_back(text[i++]);
+            }
+        }
+    }
+    while (i < text.size() && isCssSpace(text[i])) {
+        ++i;
+    }
+    if (i >= text.size() || text[i] != ')') {
+        *at = text.size();
+        return std::string();
+    }
+    *at = i + 1;
+    return address;
+}
+
+// True for an address that names a scheme ("http:", "data:", "file:", a drive "C:"): never a file of the book.
+bool hasScheme(const std::string& address)
+{
+    const std::size_t colon = address.find(':');
+    return colon != std::string::npos && address.find_first_of("/\\") > colon;
+}
+
+} // namespace
 
 CSSService::CSSService()
     : m_tag("CSSService ")
@@ -57,13 +203,10 @@ void CSSService::resolvePaths(const std::string& baseDirectory, const FontSource
     try {
         if (fontFaceMap != nullptr) {
             for (const auto& [family, source] : fontSources) {
-                const std::vector<std::string> parts = splitString(source, "'", false);
-                if (parts.size() != 3 || parts[1].empty()) {
-                    continue;
+                const std::string path = chooseFontFile(baseDirectory, fontFileAddresses(source));
+                if (!path.empty()) {
+                    fontFaceMap->emplace(family, path);
                 }
-                // Decoded before it is resolved, so that an escaped ".." ("%2e%2e") is walked like a written one
-                // and cannot lead out of the book.
-                fontFaceMap->emplace(family, resolveRelativePath(baseDirectory, urlDecode(parts[1])));
             }
         }
         // Each style of this parse once: a style filed under several selectors must not be resolved twice.
@@ -75,6 +218,51 @@ void CSSService::resolvePaths(const std::string& baseDirectory, const FontSource
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string("resolvePaths exception what : ") + e.what());
     }
+}
+
+std::vector<std::string> CSSService::fontFileAddresses(const std::string& source)
+{
+    std::vector<std::string> addresses;
+    std::size_t at = 0;
+    while (at < source.size()) {
+        while (at < source.size() && (isCssSpace(source[at]) || source[at] == ',')) {
+            ++at;
+        }
+        if (source.size() - at >= 4 && UnicodeUtil::toLower(source.substr(at, 4)) == "url(") {
+            std::string address = readUrl(source, &at);
+            // The fragment and query name no part of the file.
+            const std::size_t cut = address.find_first_of("#?");
+            if (cut != std::string::npos) {
+                address.erase(cut);
+            }
+            // Decoded before it is resolved, so that an escaped ".." ("%2e%2e") is walked like a written one
+            // and cannot lead out of the book.
+            address = urlDecode(address);
+            if (!address.empty() && !hasScheme(address)) {
+                addresses.push_back(std::move(address));
+            }
+        }
+        skipToNextSource(source, &at);
+    }
+    return addresses;
+}
+
+std::string CSSService::chooseFontFile(const std::string& baseDirectory, const std::vector<std::string>& addresses)
+{
+    if (addresses.empty()) {
+        return std::string();
+    }
+    const std::string first = resolveRelativePath(baseDirectory, addresses[0]);
+    if (addresses.size() == 1) {
+        return first;
+    }
+    for (const std::string& address : addresses) {
+        const std::string path = resolveRelativePath(baseDirectory, address);
+        if (File(path).exists()) {
+            return path;
+        }
+    }
+    return first;
 }
 
 std::string resolveRelativePath(const std::string& base, const std::string& href)

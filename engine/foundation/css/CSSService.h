@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
 
@@ -14,9 +15,13 @@ class StyleSheetParser;
 // book's FontFaceMap; and makes the background-image path of every parsed style a path in the book's file
 // space (resolved against the style sheet's folder).
 //
-// Font sources: only a source written with single quotes, url('...'), and nothing else quoted after it, names
-// a file; other forms (double quotes, no quotes, a quoted format hint) are passed over. The family key is the
-// font-family text exactly as written, quotes included. A family already in the FontFaceMap keeps its file.
+// Font sources: each url() of a "src" list names a candidate file, written with single, double or no quotes,
+// with CSS escapes and percent escapes undone and its fragment or query dropped; format() hints and local()
+// sources are passed over, and so is an address naming a scheme ("http:", "data:"), which is never a file of
+// the book. Of several candidates the first that exists is taken (the first when none does); a single one is
+// taken without looking. Every candidate is resolved with resolveRelativePath, so none leads out of the book.
+// The family key is the font-family text exactly as written, quotes included. A family already in the
+// FontFaceMap keeps its file.
 //
 // Thread-safety: a service, its parser and the maps it fills belong to one thread at a time. A FontFaceMap
 // shared by several threads (the book model's) must be locked by the caller around each call that is given it.
@@ -49,6 +54,11 @@ private:
     // Font files and background images of one parse, resolved against `baseDirectory`.
     void resolvePaths(const std::string& baseDirectory, const FontSourceMap& fontSources, StyleList* list,
                       FontFaceMap* fontFaceMap);
+
+    // The addresses of the url() sources of an "@font-face" src value, in their order, ready to resolve.
+    static std::vector<std::string> fontFileAddresses(const std::string& source);
+    // The engine path of the font file to use of `addresses`, resolved against `baseDirectory`; empty for none.
+    static std::string chooseFontFile(const std::string& baseDirectory, const std::vector<std::string>& addresses);
 
     const std::string m_tag;
     AppLogger* const m_logger; // process-wide, not owned

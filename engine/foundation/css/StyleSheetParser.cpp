@@ -351,17 +351,20 @@ void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fon
         if (piece.empty()) {
             continue;
         }
-        std::vector<std::string> parts = splitString(piece, ":", false);
-        if (parts.size() != 2) {
+        // Split at the first colon only: a source may hold more ("url(http://...)", a later "url(a.ttf)").
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string::npos) {
             continue;
         }
-        strip(parts[0]);
-        strip(parts[1]);
-        if (parts[0] == "font-family") {
-            family = parts[1];
-        } else if (parts[0] == "src") {
+        std::string name = piece.substr(0, colon);
+        std::string value = piece.substr(colon + 1);
+        strip(name);
+        strip(value);
+        if (name == "font-family") {
+            family = value;
+        } else if (name == "src") {
             // A source before the block's font-family is filed under the empty family.
-            fontSourceMap->emplace(family, parts[1]);
+            fontSourceMap->emplace(family, value);
         }
     }
 }

@@ -82,9 +82,41 @@ TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder
         {"single quotes, parent folder", "@font-face{font-family:A;src:url('../Fonts/a.ttf')}", "A",
          "book.epub?OEBPS/Fonts/a.ttf"},
         {"same folder", "@font-face{font-family:'A';src:url('a.ttf')}", "'A'", "book.epub?OEBPS/Styles/a.ttf"},
-        {"double quotes name no file", "@font-face{font-family:A;src:url(\"a.ttf\")}", "", ""},
-        {"no quotes name no file", "@font-face{font-family:A;src:url(a.ttf)}", "", ""},
-        {"quoted format hint names no file", "@font-face{font-family:A;src:url('a.otf') format('opentype')}", "", ""},
+        {"double quotes", "@font-face{font-family:A;src:url(\"a.ttf\")}", "A", "book.epub?OEBPS/Styles/a.ttf"},
+        {"no quotes", "@font-face{font-family:A;src:url(a.ttf)}", "A", "book.epub?OEBPS/Styles/a.ttf"},
+        {"blanks inside the parentheses", "@font-face{font-family:A;src: URL( \"a.ttf\"\n) }", "A",
+         "book.epub?OEBPS/Styles/a.ttf"},
+        {"blanks around an unquoted address", "@font-face{font-family:A;src:url(  ../a.ttf  )}", "A",
+         "book.epub?OEBPS/a.ttf"},
+        {"escaped quote", "@font-face{font-family:A;src:url('it\\'s.ttf')}", "A", "book.epub?OEBPS/Styles/it's.ttf"},
+        {"escaped double quote", "@font-face{font-family:A;src:url(\"a\\\"b.ttf\")}", "A",
+         "book.epub?OEBPS/Styles/a\"b.ttf"},
+        {"hex escape and its blank", "@font-face{font-family:A;src:url(My\\20 Font.ttf)}", "A",
+         "book.epub?OEBPS/Styles/My Font.ttf"},
+        {"quoted format hint", "@font-face{font-family:A;src:url('a.otf') format('opentype')}", "A",
+         "book.epub?OEBPS/Styles/a.otf"},
+        {"fragment dropped", "@font-face{font-family:A;src:url(a.svg#Face) format(\"svg\")}", "A",
+         "book.epub?OEBPS/Styles/a.svg"},
+        {"query dropped", "@font-face{font-family:A;src:url(\"a.eot?#iefix\") format(\"embedded-opentype\")}", "A",
+         "book.epub?OEBPS/Styles/a.eot"},
+        {"local source passed over", "@font-face{font-family:A;src:local('A, Bold'), url(a.ttf) format(\"truetype\")}",
+         "A", "book.epub?OEBPS/Styles/a.ttf"},
+        // None of the candidates is in this (missing) book: the first is taken.
+        {"several sources, none there",
+         "@font-face{font-family:A;src:url(a.woff2) format(\"woff2\", \"x\"), url(a.ttf)}", "A",
+         "book.epub?OEBPS/Styles/a.woff2"},
+        {"other scheme passed over", "@font-face{font-family:A;src:url(http://host/a.ttf), url('b.ttf')}", "A",
+         "book.epub?OEBPS/Styles/b.ttf"},
+        {"http only names no file", "@font-face{font-family:A;src:url(\"http://host/a.ttf\")}", "", ""},
+        {"file scheme names no file", "@font-face{font-family:A;src:url(file:///etc/passwd)}", "", ""},
+        {"escaped scheme names no file", "@font-face{font-family:A;src:url(file%3A%2F%2F%2Fetc%2Fpasswd)}", "", ""},
+        {"data names no file", "@font-face{font-family:A;src:url(data:font/ttf,AAEAAA)}", "", ""},
+        {"unclosed url names no file", "@font-face{font-family:A;src:url(a.ttf}", "", ""},
+        {"empty url names no file", "@font-face{font-family:A;src:url(\"\")}", "", ""},
+        // An absolute path or parent steps stay inside the archive.
+        {"absolute path", "@font-face{font-family:A;src:url(/etc/passwd)}", "A", "book.epub?OEBPS/Styles//etc/passwd"},
+        {"parent steps stop at the archive root", "@font-face{font-family:A;src:url(\"../../../../etc/passwd\")}", "A",
+         "book.epub?etc/passwd"},
         {"escapes decoded", "@font-face{font-family:A;src:url('My%20Font.ttf')}", "A",
          "book.epub?OEBPS/Styles/My Font.ttf"},
         {"escaped parent steps stop at the archive root",
@@ -176,6 +208,47 @@ TEST_F(CSSServiceTest, ParseFileOfMissingOrEmptySheetGivesNullAndChangesNothing)
         EXPECT_EQ(service().parseFile(path, &styles, &fonts), nullptr);
         EXPECT_TRUE(styles.empty());
         EXPECT_TRUE(fonts.empty());
+    }
+}
+
+TEST_F(CSSServiceTest, FontSourcesOfAnEpubNameItsFontFiles)
+{
+    TempFolder folder;
+    const std::string book = folder.copyTestBook("epub/israelsailing.epub");
+    ASSERT_FALSE(book.empty());
+
+    // The book's own sheet writes its sources unquoted: "src:url(Fonts/DejaVuSans.ttf);".
+    StyleMap styles;
+    FontFaceMap fonts;
+    ASSERT_NE(service().parseFile(book + "?OEBPS/default.css", &styles, &fonts), nullptr);
+    const FontFaceMap expected = {{"'DejaVu Sans'", book + "?OEBPS/Fonts/DejaVuSans.ttf"},
+                                  {"'Time New Romans'", book + "?OEBPS/Fonts/pdheb.ttf"}};
+    EXPECT_EQ(fonts, expected);
+
+    // Of several sources the first file the book holds is taken.
+    struct Case
+    {
+        const char* source;
+        const char* member; // empty: no font entry
+    };
+    const Case cases[] = {
+        {"url(Fonts/pdheb.woff2) format(\"woff2\"), url( \"Fonts/pdheb.ttf\" ) format(\"truetype\")",
+         "OEBPS/Fonts/pdheb.ttf"},
+        {"local(Pdheb), url(Fonts/none.ttf), url('../OEBPS/Fonts/DejaVuSans.ttf?v=2')", "OEBPS/Fonts/DejaVuSans.ttf"},
+        {"url(http://host/Fonts/pdheb.ttf), url(data:font/ttf,AA), url(Fonts/pdheb.ttf#x)", "OEBPS/Fonts/pdheb.ttf"},
+        {"url(Fonts/none.ttf), url(Fonts/gone.ttf)", "OEBPS/Fonts/none.ttf"},
+        {"url(../../../../../OEBPS/Fonts/none.ttf), url(../../../../../OEBPS/Fonts/pdheb.ttf)",
+         "OEBPS/Fonts/pdheb.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        StyleMap sourceStyles;
+        FontFaceMap sourceFonts;
+        ASSERT_NE(service().parseString(std::string("@font-face{font-family:F;src:") + c.source + "} p{color:red}",
+                                        book + "?OEBPS/", &sourceStyles, &sourceFonts),
+                  nullptr);
+        const FontFaceMap one = {{"F", book + "?" + c.member}};
+        EXPECT_EQ(sourceFonts, one);
     }
 }
 

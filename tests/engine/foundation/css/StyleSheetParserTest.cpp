@@ -175,6 +175,8 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
          "X=>url('a.ttf');"},
         {"font-face source with a format hint is whole",
          "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "X=>url('a.otf') format('opentype');"},
+        {"font-face source with colons in it is whole", "@font-face{font-family:X;src:url(http://h/a.ttf), url(b.ttf)}",
+         "", "X=>url(http://h/a.ttf), url(b.ttf);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

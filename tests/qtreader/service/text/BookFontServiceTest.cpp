@@ -264,4 +264,32 @@ TEST_F(BookFontServiceTest, TheEngineMeasuresTheBooksStylesInItsEmbeddedFont)
     service.clear();
 }
 
+// A book whose style sheet writes its sources unquoted ("src:url(Fonts/DejaVuSans.ttf);") registers its fonts
+// when the engine opens it, and is laid out with them.
+TEST_F(BookFontServiceTest, UnquotedSourcesOfAWholeBookRegisterItsFonts)
+{
+    m_book.bookId = "book-font-service-unquoted";
+    m_book.bookPath = m_folder.copyTestBook("epub/israelsailing.epub");
+    ASSERT_FALSE(m_book.bookPath.empty());
+    const int registeredBefore = applicationFontCount();
+    BookFontService fonts(&m_book);
+    TextWidthCache widths;
+    BookParserFinishedData results(m_book);
+    std::filesystem::create_directories(m_folder.filePath("cache"));
+    FontClientService client(m_folder.filePath("cache/"), &fonts, &widths, &results);
+    std::string error;
+    BookDataService service(&m_book, "", &client, PlatformType::Mac, &error, false);
+    std::string message;
+    ASSERT_TRUE(service.init(&message)) << message;
+    ASSERT_EQ(service.initParseInfo(), 0);
+    service.initParseComponent();
+    EXPECT_EQ(results.getRegisteredFontFamily("'DejaVu Sans'"), "DejaVu Sans");
+    // "Fonts/pdheb.ttf" is no font (720 bytes): named, read, and given no family.
+    EXPECT_EQ(results.getRegisteredFontFamily("'Time New Romans'"), "");
+    EXPECT_EQ(applicationFontCount(), registeredBefore + 1);
+    EXPECT_EQ(service.startParse(0), 0) << error;
+    EXPECT_GT(results.getTotalPageCount(), 0);
+    service.clear();
+}
+
 } // namespace

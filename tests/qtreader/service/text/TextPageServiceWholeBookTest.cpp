@@ -1055,15 +1055,19 @@ protected:
         }
     }
 
-    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo, of the wasteland's verse (the
-    // spread that shows "handful of dust") and of internallinks' first code block in the reader's default theme
-    // ("typeset-<book>.png", "typeset-<book>-default-face.png" in the reader's default font,
+    // Set LUMIVEL_SHOT_DIR to keep a picture of a spread of moby-dick, of sanguo, of israelsailing (Hebrew text in
+    // the book's own faces), of the wasteland's verse (the spread that shows "handful of dust") and of internallinks'
+    // first code block in the reader's default theme ("typeset-<book>.png", "typeset-<book>-default-face.png" in the
+    // reader's default font,
     // "-<width>x<height>-text<size>" added in a window of its own; in the first part of the two-page cases).
     void keepShot()
     {
         const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
         const std::string book = GetParam().book;
-        int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21 : book == "txt/sanguo-utf8.txt" ? 101 : 0;
+        int32_t first = book == "epub/moby-dick-epub2-single-file.epub" ? 21
+            : book == "txt/sanguo-utf8.txt"                             ? 101
+            : book == "epub/israelsailing.epub"                         ? 5
+                                                                        : 0;
         if (shots.isEmpty() || GetParam().pageMode != 2 || GetParam().part != 0) {
             return;
         }
