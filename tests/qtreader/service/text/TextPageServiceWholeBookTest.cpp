@@ -3136,6 +3136,165 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                              return std::string(info.param.name);
                          });
 
+// Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
+// of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
+// paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
+// line. Every page shows something; what it shows fits it, but for a line taller than the page's text area, which
+// stands alone on its page from the top; no page ends while the next page's first line would still have fitted; no
+// spacing is squeezed; the first-line indent gives way to a first character that does not fit after it, so that
+// nothing but a character wider than the whole line is drawn past the right margin; every numbered word shows once,
+// in order.
+struct LineHeightCase
+{
+    const char* name;
+    ReaderGeometry geometry;
+};
+
+class TextPageServiceLineHeightBookTest : public ReaderFontBookTest<LineHeightCase>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        QImage dot(30, 100, QImage::Format_RGB32);
+        dot.fill(Qt::darkBlue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+        setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        // '@' marks where a numbered word goes.
+        const char* const shapes[] = {
+            "<p>Words @ before <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough "
+            "to wrap.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><span>Words after picture @, long enough to wrap.</span></p>",
+            "<p>A paragraph @ of text only, long enough to wrap onto a second line of the page.</p>",
+            "<p><span style=\"font-size:300%\">B</span>ig first letter @ of a paragraph long enough to wrap onto "
+            "further lines.</p>",
+            "<p><span style=\"font-size:200%\">Large words</span> @ and smaller words after them.</p>",
+            "<h2>Heading <span style=\"font-size:150%\">@</span> words</h2>",
+            "<p>W@ a first letter wider than its indented line.</p>",
+            "<p style=\"text-indent:5em\">M@ after a deep indent.</p>",
+        };
+        std::string body;
+        int n = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (const char* shape : shapes) {
+                std::string paragraph = shape;
+                for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
+                    paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
+                }
+                body += paragraph + "\n";
+            }
+        }
+        m_words = n;
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Heights</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "heights.epub", members), 1, "line-height-book", QString(), GetParam().geometry);
+    }
+
+    int m_words = 0;
+};
+
+TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t top = m_config.upDownSpace;
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    const int32_t right = m_config.leftRightSpace + m_config.readWidth;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    QString text; // what the pages show, in order (a word broken at a line's end joined again)
+    std::pair<int32_t, int32_t> previousParagraph {-1, -1};
+    bool previousHard = false; // the line before ended at a line break
+    std::string previousLines;
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    int32_t tallLines = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        std::string lines;
+        std::vector<const TextLine*> shown;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            const QString words = line->getText();
+            lines += "\n    [" + std::to_string(line->top) + ".." + std::to_string(line->height) + "] \""
+                + words.toStdString() + "\"";
+            const std::pair<int32_t, int32_t> paragraph = line->paragraph.isNull()
+                ? std::make_pair(-1, -1)
+                : std::make_pair(line->paragraph->blockIndex, line->paragraph->paragraphIndex);
+            if (paragraph == previousParagraph && !previousHard && !text.isEmpty()
+                && !text.endsWith(QLatin1Char(' '))) {
+                if (text.endsWith(QLatin1Char('-'))) {
+                    text.chop(1);
+                }
+            } else {
+                text += QLatin1Char(' ');
+            }
+            text += words;
+            previousParagraph = paragraph;
+            previousHard = line->hardBreak;
+            if (line->textElementAreaList.empty()) {
+                continue;
+            }
+            if (!shown.empty()) {
+                EXPECT_GE(line->top - shown.back()->height, m_config.lineSpace)
+                    << "page " << page << " is squeezed before \"" << words.toStdString() << "\"";
+            }
+            shown.push_back(line.data());
+            const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
+            for (const QPointer<ElementArea>& area : areas) {
+                // (A character wider than the whole line stands alone at its start.)
+                const bool overWide = area == areas.front() && area->right - area->left > m_config.readWidth;
+                EXPECT_TRUE(area.isNull() || area->hanging || overWide || area->right <= right)
+                    << "page " << page << ": \"" << words.toStdString() << "\" ends at " << area->right << " > "
+                    << right;
+            }
+        }
+        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing";
+        const TextLine* first = shown.front();
+        const TextLine* last = shown.back();
+        EXPECT_GE(first->top, top) << "page " << page << " starts above its top:" << lines;
+        const bool tall = std::any_of(shown.begin(), shown.end(), [this](const TextLine* line) {
+            return line->height - line->marginBottom - line->top > m_config.readHeight;
+        });
+        tallLines += tall ? 1 : 0;
+        EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
+            << "page " << page << " shows more than it holds:" << lines;
+        if (previousEnd >= 0) {
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd
+                << " though the next page's first line would have fitted:" << previousLines << "\n  then:" << lines;
+        }
+        previousLines = lines;
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_EQ(tallLines > 0, m_config.readHeight < 100) << tallLines << " pages hold a line taller than the page";
+    std::vector<int> seen;
+    auto it = QRegularExpression(QStringLiteral("k(\\d+)\\.")).globalMatch(text);
+    while (it.hasNext()) {
+        seen.push_back(it.next().captured(1).toInt());
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < m_words; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
+                         ::testing::Values(LineHeightCase {"p800x900text48", {QSize(800, 900), 48, 0}},
+                                           LineHeightCase {"p800x900text60", {QSize(800, 900), 60, 0}},
+                                           LineHeightCase {"p300x400text48", {QSize(300, 400), 48, 0}},
+                                           LineHeightCase {"p240x320text60", {QSize(240, 320), 60, 0}},
+                                           LineHeightCase {"p200x150", {QSize(200, 150), 0, 0}},
+                                           LineHeightCase {"p200x150text30", {QSize(200, 150), 30, 0}}),
+                         [](const ::testing::TestParamInfo<LineHeightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Real books on low and narrow pages, in small and large text: the pages of each content file show every word of
 // its paragraphs once, in order (the blanks a wrap drops and the hyphens of cut words aside). A table row cut over
 // pages shows a part of each cell on each page: its words are read in the order of the row's elements.
