@@ -902,11 +902,17 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart)
     if (currentOverplusHeight + lineSpace >= 0 || m_lineOpensPage) {
         return; // it still fits (the reader's line spacing below it may fall off the page)
     }
+    // The page layout starts the new page's line afresh at `pageStart`: as wide as any line of the paragraph, and
+    // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
+    const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
+    const int32_t indent = opensParagraph ? m_lineIndent : 0;
     nextPage();
     m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
     m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
     m_lineOpensPage = true;
     currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+    currentOverplusWidth = lineWidth() - indent;
+    m_lineIndent = indent;
 }
 
 void BookParser::raiseLineWithText(int32_t size, int32_t element)
@@ -1220,11 +1226,11 @@ void BookParser::addData(const std::string& text)
             if (currentOverplusWidth < 0 && m_lineItems.empty() && m_lineIndent > 0
                 && (item.flags & LineBreakRule::kBlank) == 0) {
                 // The first character of the paragraph does not fit after the first-line indent: the indent gives
-                // way (at most all of it) rather than let the character run into the page's margin, as the page
-                // layout places it.
-                const int32_t back = std::min(m_lineIndent, -currentOverplusWidth);
-                currentOverplusWidth += back;
-                m_lineIndent -= back;
+                // way, all of it, rather than let the character (and what may not be parted from it: a closing
+                // mark, the rest of its word) run into the page's margin; the line is laid out as one without an
+                // indent, as the page layout lays it out.
+                currentOverplusWidth += m_lineIndent;
+                m_lineIndent = 0;
             }
             if (currentOverplusWidth >= 0) {
                 m_lineItems.push_back(item);

@@ -624,8 +624,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
     const int32_t start = std::max(startElement, 0);
     // The paragraph's first line (a page may open it at a picture or larger text) starts after the first-line
-    // indent, and shows the list markers; what of a positive indent the paragraph's first character may take back
-    // when it does not fit after it (pagination gives it back alike).
+    // indent, and shows the list markers; a positive indent gives way to a first character that does not fit after
+    // it (pagination takes it back alike).
     int32_t indent = 0;
     if (opensParagraph(*paragraph, start)) {
         // The book's indent, or the reader's; a hanging one goes back at most to the text area's left edge.
@@ -730,8 +730,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             continue; // a blank wider than all the line leaves is dropped, as pagination drops it
         }
         if (x + width > rightLimit && !hasAreas(*line) && indent > 0) {
-            // The paragraph's first character does not fit after the indent: the indent gives way.
-            x -= std::min(indent, x + width - rightLimit);
+            // The paragraph's first character does not fit after the indent: the indent gives way, all of it, as
+            // pagination takes it back.
+            x -= indent;
             indent = 0;
         }
         lineMax = std::max(lineMax, wordPx);

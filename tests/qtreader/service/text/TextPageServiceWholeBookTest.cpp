@@ -3344,6 +3344,21 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     }
     spread.clear();
     EXPECT_EQ(tallLines > 0, m_config.readHeight < 100) << tallLines << " pages hold a line taller than the page";
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
+    // after it ("line-heights-<case>.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    for (int32_t page = 1; !shots.isEmpty() && page < pages; ++page) {
+        ASSERT_TRUE(prepare(page));
+        if (pageText(spread.leftPage).startsWith(QStringLiteral("B"))) {
+            m_pageMode = 2; // the page and the next one, side by side
+            ASSERT_TRUE(prepare(page));
+            m_pageMode = 1;
+            EXPECT_TRUE(saveSpread(*m_service, spread,
+                                   QDir(shots).filePath(QStringLiteral("line-heights-%1.png").arg(GetParam().name))));
+            break;
+        }
+    }
+    spread.clear();
     std::vector<int> seen;
     auto it = QRegularExpression(QStringLiteral("k(\\d+)\\.")).globalMatch(text);
     while (it.hasNext()) {
