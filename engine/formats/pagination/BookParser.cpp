@@ -1680,6 +1680,8 @@ void BookParser::addStyle(const TextStyle* style)
             page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;
+        // The break is taken once: a style that follows without a run of its own (a picture's) breaks no line.
+        currentTextType = 0;
         return;
     }
     // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page

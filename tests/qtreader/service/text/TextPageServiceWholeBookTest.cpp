@@ -3246,6 +3246,7 @@ protected:
             "<h2>Heading <span style=\"font-size:150%\">@</span> words</h2>",
             "<p>W@ a first letter wider than its indented line.</p>",
             "<p style=\"text-indent:5em\">M@ after a deep indent.</p>",
+            "<p>Two @ <img src=\"../Images/dot.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/></p>",
         };
         std::string body;
         int n = 0;
