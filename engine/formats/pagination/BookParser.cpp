@@ -866,12 +866,17 @@ void BookParser::newPageUnlessBlank()
 
 int32_t BookParser::newLine(int32_t height)
 {
+    return newLine(height, fontSize);
+}
+
+int32_t BookParser::newLine(int32_t height, int32_t size)
+{
     traceLine("newLine");
     clearLineItems();
     lineHasText = false;
     m_breakLineEmpty = false;
     m_pictureLineExtra = 0;
-    reserveLine(fontSize);
+    reserveLine(size);
     return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
 }
 
@@ -881,6 +886,7 @@ void BookParser::reserveLine(int32_t size)
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
     lineFontSize = std::max(size, paragraphFontSize);
     m_lineRaises.clear();
+    m_lineIndent = 0;
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
         newPageUnlessBlank();
@@ -902,11 +908,17 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart)
     if (currentOverplusHeight + lineSpace >= 0 || m_lineOpensPage) {
         return; // it still fits (the reader's line spacing below it may fall off the page)
     }
+    // The page layout starts the new page's line afresh at `pageStart`: as wide as any line of the paragraph, and
+    // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
+    const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
+    const int32_t indent = opensParagraph ? m_lineIndent : 0;
     nextPage();
     m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
     m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
     m_lineOpensPage = true;
     currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+    currentOverplusWidth = lineWidth() - indent;
+    m_lineIndent = indent;
 }
 
 void BookParser::raiseLineWithText(int32_t size, int32_t element)
@@ -1230,6 +1242,15 @@ void BookParser::addData(const std::string& text)
                               width, fontSize, elementIndex, currentOverplusWidth);
                 m_logger->info(m_tag, line);
             }
+            if (currentOverplusWidth < 0 && m_lineItems.empty() && m_lineIndent > 0
+                && (item.flags & LineBreakRule::kBlank) == 0) {
+                // The first character of the paragraph does not fit after the first-line indent: the indent gives
+                // way, all of it, rather than let the character (and what may not be parted from it: a closing
+                // mark, the rest of its word) run into the page's margin; the line is laid out as one without an
+                // indent, as the page layout lays it out.
+                currentOverplusWidth += m_lineIndent;
+                m_lineIndent = 0;
+            }
             if (currentOverplusWidth >= 0) {
                 m_lineItems.push_back(item);
                 m_pieceItemBytes.push_back(charStart);
@@ -1278,11 +1299,12 @@ void BookParser::addData(const std::string& text)
                 breakAt = start;
                 breakElement = startElement;
             }
-            if (carried.empty() && breakAt >= length) {
+            const bool pieceEnds = carried.empty() && breakAt >= length;
+            if (pieceEnds) {
                 trailingLineOnPage = true;
                 trailingLine = true;
             }
-            wrapAt(cut, carried);
+            wrapAt(cut, carried, pieceEnds);
             elementIndex = breakElement;
             if (leadingBlanks >= 0) {
                 m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
@@ -1333,11 +1355,12 @@ void BookParser::spaceBeforeWidePiece()
     }
     wrappedSinceBreak = true;
     const int32_t pieceElement = elementIndex;
-    wrapAt(cut, carried);
+    wrapAt(cut, carried, false);
     elementIndex = pieceElement;
 }
 
-void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried)
+void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
+                        bool pieceEnds)
 {
     // The line ends as high as the text that stays on it: text that raised it and moves on (a run of larger text
     // whose first word does not fit) gives its room back and raises the next line instead.
@@ -1360,7 +1383,10 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     } else {
         noteLine(cut.kept);
     }
-    newLine(0);
+    // A line that none of the piece's text goes on to (its last character stayed, or its blanks were dropped) is
+    // as high as the paragraph's text until the text after it raises it: a large first letter alone on its line
+    // leaves the next line as high as the text that follows it, as the page layout sets it.
+    newLine(0, pieceEnds ? paragraphFontSize : fontSize);
     for (const LineRaise& raise : moved) {
         if (raise.element >= cut.nextElement) {
             raiseLineWithText(raise.size, cut.nextElement);
@@ -1617,6 +1643,7 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     m_marginBeforeLine = taken;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
+    m_lineIndent = std::max(indentWidth, 0);
     ++elementIndex;
     m_preLineFeedDue = paragraphKind == PreformattedLineSpacing::kParagraphKind;
 }
@@ -1677,6 +1704,8 @@ void BookParser::addStyle(const TextStyle* style)
             page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
         }
         wrappedSinceBreak = false;
+        // The break is taken once: a style that follows without a run of its own (a picture's) breaks no line.
+        currentTextType = 0;
         return;
     }
     // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page
@@ -1929,15 +1958,18 @@ void BookParser::textImage(ImageSize& size, bool besideText)
     const int32_t tallest = std::max(lineFontSize, size.height);
     const int32_t extra = besideText ? std::max(0, 2 * tallest - lineFontSize - styleLineSpace - m_pictureLineExtra)
                                      : size.height + lineSpace;
-    if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()) {
+    if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()
+        && !m_lineOpensPage) {
         // (A picture on a page that shows nothing yet, only empty lines and margins, stays there: a new page would
-        // leave this one blank.) The line the picture stands on moves to the new page whole, with what it holds:
-        // the page starts where the line starts.
+        // leave this one blank; so does one on the line that opened its page: a new page would start at the same
+        // place, and the line, taller than a page, stands alone on this one.) The line the picture stands on moves
+        // to the new page whole, with what it holds: the page starts where the line starts.
         const std::vector<LineBreakRule::Item> items = m_lineItems;
         const int32_t width = currentOverplusWidth;
         const int32_t picture = elementIndex;
         elementIndex = items.empty() ? picture : items.front().element;
         newPage();
+        m_lineOpensPage = true;
         elementIndex = picture;
         m_lineItems = items;
         m_pieceFirstItem = m_lineItems.size();

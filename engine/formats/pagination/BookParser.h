@@ -177,8 +177,9 @@ private:
     // the piece before, takes the word space it would take in one run, and the line wraps when it then overflows.
     void spaceBeforeWidePiece();
     // Ends the line being filled where the line-break rule cut it and opens the next one with the items that move
-    // on; the element index is left at the cut.
-    void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried);
+    // on; the element index is left at the cut. `pieceEnds`: nothing of the piece being laid out goes on to the
+    // next line.
+    void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
@@ -204,6 +205,8 @@ private:
     // page's first line that shows when they would overfill the page.
     void newPageUnlessBlank();
     int32_t newLine(int32_t height);
+    // newLine() of a line reserved as high as text of `size` (the paragraph's text at least).
+    int32_t newLine(int32_t height, int32_t size);
     // A new line after a line end: as high as `size` (the text size in force), or the paragraph's text when larger.
     void newBreakLine(int32_t size);
     // Takes the room of a new line as high as `size`, or the paragraph's text when larger, from the page, on a new
@@ -304,6 +307,9 @@ private:
     int32_t m_shownElement = 0;
     int32_t styleLineSpace = 0; // what the paragraph's CSS line height adds to each line
     int32_t indentWidth = 0;
+    // The first-line indent of the current line: the paragraph's first character takes it back when it does not fit
+    // after it.
+    int32_t m_lineIndent = 0;
     int32_t marginLeft = 0;
     int32_t marginRight = 0;
     int32_t paddingLeft = 0;

@@ -142,6 +142,23 @@ int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t
     return next;
 }
 
+// Whether a line starting at element `start` is the paragraph's first line: no word, picture or line break stands
+// before it (a page may open at the first line's picture or larger text, after the paragraph's records and a run's
+// start).
+bool opensParagraph(const TextParagraphService& paragraph, int32_t start)
+{
+    for (int32_t e = 0; e < start; ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (!element.isNull()
+            && (element->getKind() == TextElement::kWord || element->getKind() == TextElement::kImage
+                || (element->getKind() == TextElement::kControl
+                    && static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first word element at or after `index`; null when there is none.
 const TextWordElement* firstWordFrom(const TextParagraphService& paragraph, int32_t index)
 {
@@ -608,11 +625,15 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     int32_t x = px(&QTTextStyle::marginLeft) + px(&QTTextStyle::paddingLeft);
     const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
     const int32_t start = std::max(startElement, 0);
-    if (start <= kFirstContentElement) {
+    // The paragraph's first line (a page may open it at a picture or larger text) starts after the first-line
+    // indent, and shows the list markers; a positive indent gives way to a first character that does not fit after
+    // it (pagination takes it back alike).
+    int32_t indent = 0;
+    if (opensParagraph(*paragraph, start)) {
         // The book's indent, or the reader's; a hanging one goes back at most to the text area's left edge.
+        const int32_t from = x;
         x = std::max(0, x + firstLineIndent(paragraphStyle, fontPx));
-        line->marginTop = px(&QTTextStyle::marginTop);
-        line->height += line->marginTop;
+        indent = std::max(x - from, 0);
         if (paragraphStyle != nullptr) {
             line->listType = paragraphStyle->listType;
             line->attribute6 = paragraphStyle->attribute6;
@@ -623,6 +644,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             // One list level (2 em of the paragraph's size) further left.
             line->outerMarkerShift = 2 * fontPx;
         }
+    }
+    if (start <= kFirstContentElement) {
+        line->marginTop = px(&QTTextStyle::marginTop);
+        line->height += line->marginTop;
     }
 
     int32_t lineMax = fontPx;
@@ -705,6 +730,12 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         const int32_t width = getWordWidth(*paragraph, e, *word, wordPx, &wideCount, nextIsWide, &how);
         if (x + width > rightLimit && !hasAreas(*line) && word->text == " ") {
             continue; // a blank wider than all the line leaves is dropped, as pagination drops it
+        }
+        if (x + width > rightLimit && !hasAreas(*line) && indent > 0) {
+            // The paragraph's first character does not fit after the indent: the indent gives way, all of it, as
+            // pagination takes it back.
+            x -= indent;
+            indent = 0;
         }
         lineMax = std::max(lineMax, wordPx);
         // The first word of a line stays on it even when it does not fit (a deep indent), as the engine keeps it:

@@ -17,6 +17,7 @@ PaintingReadService::PaintingReadService(QSettings* settings)
     : AbstractReadPaintService(nullptr, QString(), nullptr, nullptr, nullptr, nullptr, false)
     , m_config(std::make_unique<ConfigCoreService>(QStringLiteral("-1"), settings))
     , m_widths(std::make_unique<TextWidthCache>())
+    , m_usedWidths(m_widths.get())
     , m_account(QStringLiteral("7"), QStringLiteral("415906"), QStringLiteral("0123456789abcdef0123456789abcdef"))
 {
     m_config->load();
@@ -101,14 +102,14 @@ void PaintingReadService::removeSelectionFromPages()
 int32_t PaintingReadService::getTextWidth(int32_t pixelSize, const QString& text, const QString& family, bool bold,
                                           bool italic)
 {
-    return m_widths->textWidth(pixelSize, text, family.isEmpty() ? m_config->getFontName() : family, bold, italic);
+    return m_usedWidths->textWidth(pixelSize, text, family.isEmpty() ? m_config->getFontName() : family, bold, italic);
 }
 
 int32_t PaintingReadService::getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text,
                                                const QString& family, bool bold, bool italic)
 {
-    return m_widths->textWidthAfter(pixelSize, previous, text, family.isEmpty() ? m_config->getFontName() : family,
-                                    bold, italic);
+    return m_usedWidths->textWidthAfter(pixelSize, previous, text, family.isEmpty() ? m_config->getFontName() : family,
+                                        bold, italic);
 }
 
 int32_t PaintingReadService::getFontPixelSize(const QPointer<QTTextStyle>& style)

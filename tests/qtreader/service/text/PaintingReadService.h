@@ -42,7 +42,10 @@ public:
     RecordingReaderHandler& handler() { return m_handler; }
     PagePaintService& pagePaint() { return *m_pagePaint; }
     // The widths text is measured with; the engine's pagination may share them.
-    TextWidthCache& widths() { return *m_widths; }
+    TextWidthCache& widths() { return *m_usedWidths; }
+    // From now on text is measured with `widths` (borrowed; it must outlive the service's use of it) instead of the
+    // service's own cache: the widths a book kept for several cases was paginated with.
+    void useWidths(TextWidthCache* widths) { m_usedWidths = widths; }
     // From now on a real highlight store of `book` (borrowed) for the user "7" puts its marks on every prepared
     // spread. REQUIRES: the reader database path is set.
     StressServiceImpl& useStore(const BookInfo* book);
@@ -106,7 +109,7 @@ public:
     // The same font: after `previous`, with the kerning between the two.
     int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
                               bool bold = false, bool italic = false) override;
-    TextWidthCache* getWidthCache() override { return m_widths.get(); }
+    TextWidthCache* getWidthCache() override { return m_usedWidths; }
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
     // The first name of the style's font family; empty without one.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;
@@ -119,6 +122,7 @@ private:
     const std::unique_ptr<ConfigCoreService> m_config;
     RecordingReaderHandler m_handler;
     const std::unique_ptr<TextWidthCache> m_widths;
+    TextWidthCache* m_usedWidths; // m_widths unless useWidths() gave another
     std::unique_ptr<PagePaintService> m_pagePaint;
     ParseFinishData* m_results = nullptr;
     ParagraphBuilder* m_builder = nullptr;

@@ -585,6 +585,8 @@ protected:
             }
             book = shared->book.get();
             bookPath = shared->path;
+            // The layout measures with the widths the book was paginated with, as the reader's does.
+            m_service->useWidths(&shared->widths);
         }
         m_results = std::make_unique<QTBookParseFinishData>(book->book());
         m_builder = std::make_unique<ParagraphBuilder>(m_results.get(), QString::fromStdString(book->cacheFolder()));
@@ -3284,23 +3286,26 @@ TEST_F(TextPageServiceBlankRunBookTest, PagesEndWhereALineOfTheLayoutEnds)
 // (a bold run, a link, a span, the break alone), on pages of a few lines: the break repeats the line end the wrap
 // made, on both sides also when the element's records stand between the two, so that the lines the layout sets
 // from each page's start fit the page the engine made, and no page ends while its next line would have fitted.
-// A chapter after them holds line breaks in spans of larger and smaller text (after text, two in a row, alone at
-// a paragraph's start or end, with larger text after them, after an empty span of larger text, in smaller text
-// inside larger, in a heading, a list item and a table cell): a line a break ends is as high as the text in force
-// at the break (an empty line between two breaks too), the paragraph's text at least, on both sides; and runs of
-// larger text that wrap: a line is as high as the text that stays on it, on both sides.
+// A chapter after them, at each geometry they are read at, holds line breaks in spans of larger and
+// smaller text (after text, two in a row, alone at a paragraph's start or end, with larger text after them, after an
+// empty span of larger text, in smaller text inside larger, in a heading, a list item and a table cell): a line a
+// break ends is as high as the text in force at the break (an empty line between two breaks too), the paragraph's
+// text at least, on both sides; and runs of larger text that wrap: a line is as high as the text that stays on it,
+// on both sides. (The cases of one geometry share one pagination of a book holding all their chapters, and each
+// reads only its own pages: the sized breaks are laid out once per geometry.)
 struct BreakAfterWrapCase
 {
     const char* name;
-    const char* element; // what follows the run's blank; "|" stands for the line break
+    // What follows the run's blank; "|" stands for the line break. Null: the case reads the chapter of sized breaks.
+    const char* element;
     ReaderGeometry geometry = {QSize(300, 200), 20, 0};
     int32_t wrapsBeforeABreak = 4; // lines at least that wrap right before the element
 };
 
 void PrintTo(const BreakAfterWrapCase& test, std::ostream* out)
 {
-    *out << test.name << " on " << test.geometry.pageSize.width() << " x " << test.geometry.pageSize.height()
-         << " pages at text size " << test.geometry.textSize;
+    *out << (test.element != nullptr ? test.element : "sized breaks") << " on " << test.geometry.pageSize.width()
+         << " x " << test.geometry.pageSize.height() << " pages at text size " << test.geometry.textSize;
 }
 
 // Paragraphs of line breaks in spans of other text sizes, after fillers of every length up to a few lines.
@@ -3359,25 +3364,44 @@ std::string sizedBreakParagraphs()
     return body;
 }
 
+std::vector<BreakAfterWrapCase> breakAfterWrapCases();
+
+// The cases of one geometry read one book, paginated once for them: a chapter of the paragraphs of each of their
+// elements, one run of paragraphs after another, and a chapter of sized breaks after it. Each case reads the pages
+// of its own run, or of the sized breaks.
 class TextPageServiceBreakAfterWrapBookTest : public ReaderFontBookTest<BreakAfterWrapCase>
 {
 protected:
+    static constexpr int32_t kRunParagraphs = 200;
+
     void SetUp() override
     {
-        EpubMembers members = smallBook(3);
-        std::string element = GetParam().element;
-        element.replace(element.find('|'), 1, "<br/>");
-        m_wrapChapter = 1;
+        const ReaderGeometry& geometry = GetParam().geometry;
         std::string body;
-        const char* const starts[] = {"", "l", "ll", "i", "j"};
-        for (int i = 0; i < 200; ++i) {
-            // Lines of every length: the run's blank is the first character that does not fit on some of them.
-            std::string filler = starts[i / 40];
-            for (int letter = 0; letter < i % 40; ++letter) {
-                filler += letter % 7 == 6 ? ' ' : 'x';
+        int32_t run = 0;
+        for (const BreakAfterWrapCase& test : breakAfterWrapCases()) {
+            if (test.element == nullptr || !sameGeometry(test.geometry, geometry)) {
+                continue;
             }
-            body += "<p>" + filler + " <em>end </em>" + element + "after the break " + std::to_string(i) + ".</p>\n";
+            if (GetParam().element != nullptr && std::string(test.name) == GetParam().name) {
+                m_firstParagraph = run * kRunParagraphs;
+            }
+            ++run;
+            std::string element = test.element;
+            element.replace(element.find('|'), 1, "<br/>");
+            const char* const starts[] = {"", "l", "ll", "i", "j"};
+            for (int i = 0; i < kRunParagraphs; ++i) {
+                // Lines of every length: the run's blank is the first character that does not fit on some of them.
+                std::string filler = starts[i / 40];
+                for (int letter = 0; letter < i % 40; ++letter) {
+                    filler += letter % 7 == 6 ? ' ' : 'x';
+                }
+                body
+                    += "<p>" + filler + " <em>end </em>" + element + "after the break " + std::to_string(i) + ".</p>\n";
+            }
         }
+        m_chapter = GetParam().element != nullptr ? 1 : 2;
+        EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Breaks</title></head><body>\n"
@@ -3386,11 +3410,36 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Sizes</title></head><body>\n"
                       + sizedBreakParagraphs() + "</body></html>\n");
-        openBook(writeEpub(m_folder, "breaks.epub", members), 1, "break-after-wrap-book", QString(),
-                 GetParam().geometry);
+        std::ostringstream key;
+        key << "break-after-wrap " << geometry.pageSize.width() << "x" << geometry.pageSize.height() << " "
+            << geometry.textSize << " " << geometry.lineSpace;
+        openBook(writeEpub(m_folder, "breaks.epub", members), 1, "break-after-wrap-book", QString(), geometry,
+                 key.str());
     }
 
-    int32_t m_wrapChapter = 0; // the block of the paragraphs whose line wraps before a break
+    static bool sameGeometry(const ReaderGeometry& a, const ReaderGeometry& b)
+    {
+        return a.pageSize == b.pageSize && a.textSize == b.textSize && a.lineSpace == b.lineSpace;
+    }
+
+    // Whether page `page` is one this case reads: a page of its run of paragraphs (by where it starts), or of the
+    // sized breaks.
+    bool isOwnPage(int32_t page)
+    {
+        if (address(page).blockIndex != m_chapter) {
+            return false;
+        }
+        if (GetParam().element == nullptr) {
+            return true;
+        }
+        Position start;
+        m_results->getPageStartPosition(address(page), &start);
+        return start.getParagraphIndex() >= m_firstParagraph
+            && start.getParagraphIndex() < m_firstParagraph + kRunParagraphs;
+    }
+
+    int32_t m_chapter = 1; // the block of the case's paragraphs
+    int32_t m_firstParagraph = 0; // the first of the paragraphs of the case's element
 };
 
 TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
@@ -3402,11 +3451,15 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
     int32_t wrapsBeforeABreak = 0;
     int32_t sizedPages = 0;
     for (int32_t page = 1; page <= pages; ++page) {
+        if (!isOwnPage(page)) {
+            previousEnd = -1;
+            continue;
+        }
         ASSERT_TRUE(prepare(page)) << "page " << page;
         // Empty lines of the chapter of sized breaks (between two breaks, or the one a paragraph's last break
         // opens) take room on the page.
-        const bool wrapChapter = address(page).blockIndex == m_wrapChapter;
-        sizedPages += address(page).blockIndex > m_wrapChapter ? 1 : 0;
+        const bool wrapChapter = GetParam().element != nullptr;
+        sizedPages += wrapChapter ? 0 : 1;
         Position next;
         next.setInvalid();
         if (page < pages) {
@@ -3475,23 +3528,42 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
     }
     spread.clear();
     EXPECT_GE(wrapsBeforeABreak, GetParam().wrapsBeforeABreak);
-    EXPECT_GT(sizedPages, 10);
+    EXPECT_GT(sizedPages, GetParam().element != nullptr ? -1 : 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Elements, TextPageServiceBreakAfterWrapBookTest,
-    ::testing::Values(BreakAfterWrapCase {"breakAlone", "|"}, BreakAfterWrapCase {"boldRun", "<b>|bold</b> "},
-                      BreakAfterWrapCase {"link", "<a href=\"#top\">|link</a> "},
-                      BreakAfterWrapCase {"span", "<span class=\"c\">|</span>"},
-                      BreakAfterWrapCase {"emptyRunThenBreak", "<i></i>|"},
-                      BreakAfterWrapCase {"breakAlone240x320", "|", {QSize(240, 320), 16, 0}, 2},
-                      BreakAfterWrapCase {"breakAlone400x300", "|", {QSize(400, 300), 30, 0}, 2},
-                      BreakAfterWrapCase {"breakAlone320x240", "|", {QSize(320, 240), 24, 20}},
-                      BreakAfterWrapCase {"breakAlone200x150", "|", {QSize(200, 150), 12, 0}},
-                      BreakAfterWrapCase {"span600x400", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}},
-                      BreakAfterWrapCase {"breakAlone1280x800", "|", {QSize(1280, 800), 20, 0}, 0},
-                      BreakAfterWrapCase {"breakAlone600x800text60", "|", {QSize(600, 800), 60, 0}, 0}),
-    [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) { return std::string(info.param.name); });
+// The elements after a wrap, and at each of their geometries the sized breaks. The cases of one geometry are parts
+// of one (their names differ only in the part's number), so that they run one after the other in one process and
+// read one pagination.
+std::vector<BreakAfterWrapCase> breakAfterWrapCases()
+{
+    return {
+        {"p300x200_part1", "|"},
+        {"p300x200_part2", "<b>|bold</b> "},
+        {"p300x200_part3", "<a href=\"#top\">|link</a> "},
+        {"p300x200_part4", "<span class=\"c\">|</span>"},
+        {"p300x200_part5", "<i></i>|"},
+        {"p300x200_part6", nullptr, {QSize(300, 200), 20, 0}, 0},
+        {"p240x320_part1", "|", {QSize(240, 320), 16, 0}, 2},
+        {"p240x320_part2", nullptr, {QSize(240, 320), 16, 0}, 0},
+        {"p400x300_part1", "|", {QSize(400, 300), 30, 0}, 2},
+        {"p400x300_part2", nullptr, {QSize(400, 300), 30, 0}, 0},
+        {"p320x240spacing20_part1", "|", {QSize(320, 240), 24, 20}},
+        {"p320x240spacing20_part2", nullptr, {QSize(320, 240), 24, 20}, 0},
+        {"p200x150_part1", "|", {QSize(200, 150), 12, 0}},
+        {"p200x150_part2", nullptr, {QSize(200, 150), 12, 0}, 0},
+        {"p600x400_part1", "<span class=\"c\">|</span>", {QSize(600, 400), 40, 0}},
+        {"p600x400_part2", nullptr, {QSize(600, 400), 40, 0}, 0},
+        {"p1280x800_part1", "|", {QSize(1280, 800), 20, 0}, 0},
+        {"p1280x800_part2", nullptr, {QSize(1280, 800), 20, 0}, 0},
+        {"p600x800text60_part1", "|", {QSize(600, 800), 60, 0}, 0},
+        {"p600x800text60_part2", nullptr, {QSize(600, 800), 60, 0}, 0},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, TextPageServiceBreakAfterWrapBookTest, ::testing::ValuesIn(breakAfterWrapCases()),
+                         [](const ::testing::TestParamInfo<BreakAfterWrapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Chapters of lines that show nothing (empty paragraphs, line breaks, a preformatted block that opens with a line
 // feed, a chapter that ends with them) beside lines of blanks, breaks in large text, boxed empty paragraphs and a
@@ -3639,6 +3711,181 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                                            EmptyLineCase {"p300x200text30", {QSize(300, 200), 30, 0}},
                                            EmptyLineCase {"p300x200", {QSize(300, 200), 0, 0}}),
                          [](const ::testing::TestParamInfo<EmptyLineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
+// of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
+// paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
+// line. Every page shows something; what it shows fits it, but for a line taller than the page's text area, which
+// stands alone on its page from the top; no page ends while the next page's first line would still have fitted; no
+// spacing is squeezed; the first-line indent gives way to a first character that does not fit after it, so that
+// nothing but a character wider than the whole line is drawn past the right margin; every numbered word shows once,
+// in order.
+struct LineHeightCase
+{
+    const char* name;
+    ReaderGeometry geometry;
+};
+
+class TextPageServiceLineHeightBookTest : public ReaderFontBookTest<LineHeightCase>
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        QImage dot(30, 100, QImage::Format_RGB32);
+        dot.fill(Qt::darkBlue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+        setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        // '@' marks where a numbered word goes.
+        const char* const shapes[] = {
+            "<p>Words @ before <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough "
+            "to wrap.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><span>Words after picture @, long enough to wrap.</span></p>",
+            "<p>A paragraph @ of text only, long enough to wrap onto a second line of the page.</p>",
+            "<p><span style=\"font-size:300%\">B</span>ig first letter @ of a paragraph long enough to wrap onto "
+            "further lines.</p>",
+            "<p><span style=\"font-size:200%\">Large words</span> @ and smaller words after them.</p>",
+            "<h2>Heading <span style=\"font-size:150%\">@</span> words</h2>",
+            "<p>W@ a first letter wider than its indented line.</p>",
+            "<p style=\"text-indent:5em\">M@ after a deep indent.</p>",
+            "<p>Two @ <img src=\"../Images/dot.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+        };
+        std::string body;
+        int n = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (const char* shape : shapes) {
+                std::string paragraph = shape;
+                for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
+                    paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
+                }
+                body += paragraph + "\n";
+            }
+        }
+        m_words = n;
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Heights</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "heights.epub", members), 1, "line-height-book", QString(), GetParam().geometry);
+    }
+
+    int m_words = 0;
+};
+
+TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    const int32_t top = m_config.upDownSpace;
+    const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+    const int32_t right = m_config.leftRightSpace + m_config.readWidth;
+    TextPagePair& spread = *m_service->getTextPagePair();
+    QString text; // what the pages show, in order (a word broken at a line's end joined again)
+    std::pair<int32_t, int32_t> previousParagraph {-1, -1};
+    bool previousHard = false; // the line before ended at a line break
+    std::string previousLines;
+    int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
+    int32_t tallLines = 0;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        std::string lines;
+        std::vector<const TextLine*> shown;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            const QString words = line->getText();
+            lines += "\n    [" + std::to_string(line->top) + ".." + std::to_string(line->height) + "] \""
+                + words.toStdString() + "\"";
+            const std::pair<int32_t, int32_t> paragraph = line->paragraph.isNull()
+                ? std::make_pair(-1, -1)
+                : std::make_pair(line->paragraph->blockIndex, line->paragraph->paragraphIndex);
+            if (paragraph == previousParagraph && !previousHard && !text.isEmpty()
+                && !text.endsWith(QLatin1Char(' '))) {
+                if (text.endsWith(QLatin1Char('-'))) {
+                    text.chop(1);
+                }
+            } else {
+                text += QLatin1Char(' ');
+            }
+            text += words;
+            previousParagraph = paragraph;
+            previousHard = line->hardBreak;
+            if (line->textElementAreaList.empty()) {
+                continue;
+            }
+            if (!shown.empty()) {
+                EXPECT_GE(line->top - shown.back()->height, m_config.lineSpace)
+                    << "page " << page << " is squeezed before \"" << words.toStdString() << "\"";
+            }
+            shown.push_back(line.data());
+            const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
+            for (const QPointer<ElementArea>& area : areas) {
+                // (A character wider than the whole line stands alone at its start.)
+                const bool overWide = area == areas.front() && area->right - area->left > m_config.readWidth;
+                EXPECT_TRUE(area.isNull() || area->hanging || overWide || area->right <= right)
+                    << "page " << page << ": \"" << words.toStdString() << "\" ends at " << area->right << " > "
+                    << right;
+            }
+        }
+        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing";
+        const TextLine* first = shown.front();
+        const TextLine* last = shown.back();
+        EXPECT_GE(first->top, top) << "page " << page << " starts above its top:" << lines;
+        const bool tall = std::any_of(shown.begin(), shown.end(), [this](const TextLine* line) {
+            return line->height - line->marginBottom - line->top > m_config.readHeight;
+        });
+        tallLines += tall ? 1 : 0;
+        EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
+            << "page " << page << " shows more than it holds:" << lines;
+        if (previousEnd >= 0) {
+            EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
+                << "page " << page - 1 << " ended at " << previousEnd
+                << " though the next page's first line would have fitted:" << previousLines << "\n  then:" << lines;
+        }
+        previousLines = lines;
+        previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
+    }
+    spread.clear();
+    EXPECT_EQ(tallLines > 0, m_config.readHeight < 100) << tallLines << " pages hold a line taller than the page";
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
+    // after it ("line-heights-<case>.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    for (int32_t page = 1; !shots.isEmpty() && page < pages; ++page) {
+        ASSERT_TRUE(prepare(page));
+        if (pageText(spread.leftPage).startsWith(QStringLiteral("B"))) {
+            m_pageMode = 2; // the page and the next one, side by side
+            ASSERT_TRUE(prepare(page));
+            m_pageMode = 1;
+            EXPECT_TRUE(saveSpread(*m_service, spread,
+                                   QDir(shots).filePath(QStringLiteral("line-heights-%1.png").arg(GetParam().name))));
+            break;
+        }
+    }
+    spread.clear();
+    std::vector<int> seen;
+    auto it = QRegularExpression(QStringLiteral("k(\\d+)\\.")).globalMatch(text);
+    while (it.hasNext()) {
+        seen.push_back(it.next().captured(1).toInt());
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < m_words; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
+                         ::testing::Values(LineHeightCase {"p800x900text48", {QSize(800, 900), 48, 0}},
+                                           LineHeightCase {"p800x900text60", {QSize(800, 900), 60, 0}},
+                                           LineHeightCase {"p300x400text48", {QSize(300, 400), 48, 0}},
+                                           LineHeightCase {"p240x320text60", {QSize(240, 320), 60, 0}},
+                                           LineHeightCase {"p200x150", {QSize(200, 150), 0, 0}},
+                                           LineHeightCase {"p200x150text30", {QSize(200, 150), 30, 0}}),
+                         [](const ::testing::TestParamInfo<LineHeightCase>& info) {
                              return std::string(info.param.name);
                          });
 
