@@ -91,3 +91,17 @@ void fitSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight,
         *outHeight = height;
     }
 }
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}

@@ -24,6 +24,9 @@ bool startsWith(const std::string& text, const std::string& prefix);
 // ends of `text`, in place. Non-ASCII whitespace such as U+3000 stays.
 void strip(std::string& text);
 
+// The value of an ASCII hex digit (0-9, a-f, A-F), or -1 for any other byte.
+int hexDigitValue(char c);
+
 // Shrinks a width and height (pixels) to fit a box of maxWidth x maxHeight, keeping the proportions, in
 // single-precision arithmetic truncated toward zero: first to the box width when wider, then to the box height
 // when still taller. A size that already fits is returned as it is. A box with a zero or negative side is a

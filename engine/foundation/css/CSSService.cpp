@@ -24,20 +24,6 @@ bool isCssSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void appendUtf8(std::string* text, uint32_t code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
@@ -69,15 +55,15 @@ void readEscape(const std::string& text, std::size_t* at, std::string* out)
         *at = i;
         return;
     }
-    if (hexValue(text[i]) < 0) {
+    if (hexDigitValue(text[i]) < 0) {
         out->push_back(text[i]);
         *at = i + 1;
         return;
     }
     uint32_t code = 0;
     const std::size_t end = std::min(text.size(), i + 6);
-    while (i < end && hexValue(text[i]) >= 0) {
-        code = code * 16 + static_cast<uint32_t>(hexValue(text[i]));
+    while (i < end && hexDigitValue(text[i]) >= 0) {
+        code = code * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
         ++i;
     }
     if (i < text.size() && isCssSpace(text[i])) {

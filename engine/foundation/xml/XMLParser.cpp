@@ -384,27 +384,15 @@ void XMLParser::initialize(const char* encoding)
 
 std::string urlDecode(const std::string& text)
 {
-    const auto hexValue = [](char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
+            const int high = hexDigitValue(text[i + 1]);
             // Without a digit there is no byte to decode: a NUL made of it would cut paths short.
             if (high >= 0) {
-                const int low = hexValue(text[i + 2]);
+                const int low = hexDigitValue(text[i + 2]);
                 result += static_cast<char>(low >= 0 ? high * 16 + low : high);
                 i += 2;
                 continue;

@@ -127,6 +127,17 @@ TEST(StringUtilTest, FitSizeWithADegenerateBoxGivesDefinedNumbers)
 
 // The eight-at-a-time skip stops at the group that holds the first byte a byte-by-byte scan stops at, or before:
 // never past a byte below 0x20, above 0x7F or one of the three, on random and on hostile bytes.
+TEST(StringUtilTest, HexDigitValueReadsOnlyAsciiHexDigits)
+{
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::size_t at = digits.find(c);
+        const int expected = at == std::string::npos ? -1 : static_cast<int>(at < 16 ? at : at - 6);
+        EXPECT_EQ(hexDigitValue(c), expected) << "byte " << byte;
+    }
+}
+
 TEST(StringUtilTest, SkipPlainAsciiStopsNoLaterThanAByteByByteScan)
 {
     const auto stops
