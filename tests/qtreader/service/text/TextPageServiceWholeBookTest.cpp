@@ -3955,6 +3955,8 @@ protected:
             last = line.data();
             if (holdsPicture(*line)) {
                 ++m_pictureLines;
+                const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
+                m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 if (!onePicture && line->height - line->marginBottom > bottom) {
@@ -3990,6 +3992,7 @@ protected:
     }
 
     int m_pictureLines = 0;
+    int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
     int m_pictureEnds = 0;
     Fault m_earlyEnds;
     Fault m_picturesBelow;
@@ -4009,6 +4012,18 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
         }
     }
     spread.clear();
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the first page that shows a picture among other lines, and the page
+    // after it ("pictures-<book>-<case>.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && m_firstPicturePage > 0) {
+        m_pageMode = 2;
+        ASSERT_TRUE(prepare(m_firstPicturePage));
+        m_pageMode = mode;
+        const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
+        EXPECT_TRUE(saveSpread(*m_service, spread,
+                               QDir(shots).filePath(QStringLiteral("pictures-%1.png").arg(QString::fromStdString(name)))));
+        spread.clear();
+    }
     EXPECT_GT(m_pictureLines, 0);
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
