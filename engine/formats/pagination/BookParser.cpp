@@ -1963,8 +1963,12 @@ void BookParser::textImage(ImageSize& size, bool besideText)
     if (styleHeight > 0) {
         size.height = styleHeight;
     }
-    // On a line of text a picture is drawn at most half a page high, so that its line fits a page.
-    size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
+    // Beside text a picture is drawn at most half a page high, so that its line fits a page. (Pictures before any
+    // text, on a line a line break ends, keep their size: the page layout draws them whole in a paragraph that
+    // turns out to hold no text; where it draws them smaller the page keeps the room.)
+    if (besideText) {
+        size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
+    }
     if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
