@@ -10,6 +10,7 @@
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/PictureLineHeight.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
@@ -1797,8 +1798,22 @@ void BookParser::endParagraph()
         trailingLine = false;
     }
     if (!imageSizeVector.empty() && !lineHasText) {
+        // Pictures on a line that holds no text, at the paragraph's end. In a paragraph of pictures only, the page
+        // layout sets each on a line of its own, reserving no line of text (PictureLineHeight::alone): the line
+        // reserved for the paragraph's text comes back. In a paragraph that holds text it sets them on a line of
+        // text, as high as such a line (PictureLineHeight::besideText).
+        const bool alone = !m_paragraphHasText;
+        if (alone && m_lineItems.empty()) {
+            currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+        }
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
-            placeWaitingImage(i, [this](const ImageSize& image) { singleLineImage(image); });
+            placeWaitingImage(i, [this, alone](ImageSize& image) {
+                if (alone) {
+                    singleLineImage(image);
+                } else {
+                    textImage(image, true);
+                }
+            });
         }
         clearWaitingImages();
     }
@@ -1948,16 +1963,23 @@ void BookParser::textImage(ImageSize& size, bool besideText)
     if (styleHeight > 0) {
         size.height = styleHeight;
     }
+    // Beside text a picture is drawn at most half a page high, so that its line fits a page. (Pictures before any
+    // text, on a line a line break ends, keep their size: the page layout draws them whole in a paragraph that
+    // turns out to hold no text; where it draws them smaller the page keeps the room.)
+    if (besideText) {
+        size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
+    }
     if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
     currentOverplusWidth -= size.width;
-    // The page layout sets a line of text that holds a picture twice as high as its tallest element (the tallest
-    // height from the line's top, then the line's own height once more), without the paragraph's line gap. A
-    // picture before any text of its paragraph takes its height and a line space on top of the line's own.
-    const int32_t tallest = std::max(lineFontSize, size.height);
-    const int32_t extra = besideText ? std::max(0, 2 * tallest - lineFontSize - styleLineSpace - m_pictureLineExtra)
-                                     : size.height + lineSpace;
+    // The page layout sets a line of text that holds a picture twice as high as its tallest element, without the
+    // paragraph's line gap (PictureLineHeight::besideText). A picture before any text of its paragraph takes its
+    // height and a line space on top of the line's own (PictureLineHeight::beforeText).
+    const int32_t extra = besideText
+        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - styleLineSpace
+                          - m_pictureLineExtra)
+        : PictureLineHeight::beforeText(0, size.height, 1, lineSpace);
     if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()
         && !m_lineOpensPage) {
         // (A picture on a page that shows nothing yet, only empty lines and margins, stays there: a new page would

@@ -13,6 +13,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
+#include "engine/foundation/text/PictureLineHeight.h"
 #include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/ScriptFaceRule.h"
 #include "engine/foundation/text/TableColumnFit.h"
@@ -189,7 +190,7 @@ int32_t picturesBeforeText(const TextLine& line, const TextParagraphService& par
         }
     }
     int32_t height = 0;
-    bool any = false;
+    int32_t any = 0;
     for (const QPointer<ElementArea>& area : line.textElementAreaList) {
         if (area.isNull()) {
             continue;
@@ -197,10 +198,10 @@ int32_t picturesBeforeText(const TextLine& line, const TextParagraphService& par
         if (wordOf(*area) != nullptr || area->areaWidth >= readWidth) {
             return -1;
         }
-        any = true;
-        height += area->areaHeight + lineSpace;
+        ++any;
+        height += area->areaHeight;
     }
-    return any ? height : -1;
+    return any > 0 ? PictureLineHeight::beforeText(0, height, any, lineSpace) : -1;
 }
 
 // A page address that names no page.
@@ -815,7 +816,7 @@ ImageSize TextPageService::displaySize(const TextImageElement& image) const
 bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
                                  int32_t wideCount, int32_t* x, int32_t* lineMax)
 {
-    const ImageSize size = displaySize(*image);
+    ImageSize size = displaySize(*image);
     const Position position(paragraph->blockIndex, paragraph->paragraphIndex, e);
     if (size.width == 0 && size.height == 0) {
         if (m_debug) {
@@ -837,12 +838,14 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
         registerArea(area);
         line->textElementAreaList.emplace_back(area);
         line->nextElement = e + 1;
-        line->height += size.height;
+        line->height = line->marginTop + PictureLineHeight::alone(size.height, line->lineGap);
         if (m_debug) {
             log(QStringLiteral(" TextImageElement end "));
         }
         return true;
     }
+    // On a line of text it is drawn at most half a page high, so that its line fits a page.
+    size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
     if (*x + size.width > m_config.readWidth && hasAreas(*line)) {
         // It does not fit beside what the line holds: it opens the next line, as pagination placed it. Alone on
         // a line it is placed whatever its width, so that the layout always advances.
@@ -866,7 +869,8 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     line->textElementAreaList.emplace_back(area);
     *x += size.width;
     *lineMax = std::max(*lineMax, size.height);
-    // The line end adds lineMax again: a line with a picture is twice its tallest element high.
+    // The line end adds lineMax again: a line with a picture is twice its tallest element high
+    // (PictureLineHeight::besideText).
     line->height = *lineMax;
     return false;
 }
@@ -955,10 +959,10 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
             if (paragraph.hasImage && !paragraph.hasText) {
                 return false;
             }
-            if (x + size.width > m_config.readWidth) {
+            if (x + PictureLineHeight::besideTextSize(size, m_config.readHeight).width > m_config.readWidth) {
                 return true;
             }
-            x += size.width;
+            x += PictureLineHeight::besideTextSize(size, m_config.readHeight).width;
             continue;
         }
         if (element->getKind() == TextElement::kControl) {

@@ -3740,6 +3740,13 @@ protected:
         QBuffer buffer(&png);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
         setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        // A picture taller than any page: fitted to the text area, it is still too tall to stand beside text.
+        QImage pole(12, 2000, QImage::Format_RGB32);
+        pole.fill(Qt::darkRed);
+        QByteArray polePng;
+        QBuffer poleBuffer(&polePng);
+        ASSERT_TRUE(poleBuffer.open(QIODevice::WriteOnly) && pole.save(&poleBuffer, "PNG"));
+        setMember(members, "OEBPS/Images/pole.png", polePng.toStdString());
         // '@' marks where a numbered word goes.
         const char* const shapes[] = {
             "<p>Words @ before <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough "
@@ -3753,6 +3760,12 @@ protected:
             "<p>W@ a first letter wider than its indented line.</p>",
             "<p style=\"text-indent:5em\">M@ after a deep indent.</p>",
             "<p>Two @ <img src=\"../Images/dot.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p>Before a paragraph of two pictures @.</p><p><img src=\"../Images/dot.png\" alt=\"\"/>"
+            "<img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p style=\"margin-top:1em;margin-bottom:1em\"><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p>Words @ beside <img src=\"../Images/pole.png\" alt=\"\"/> a picture as tall as the page.</p>",
+            "<p><img src=\"../Images/pole.png\" alt=\"\"/></p>",
         };
         std::string body;
         int n = 0;
@@ -3841,6 +3854,15 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         tallLines += tall ? 1 : 0;
         EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
             << "page " << page << " shows more than it holds:" << lines;
+        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than its text
+        // line twice, the text alone makes it taller).
+        for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
+            const bool picture = std::any_of(
+                line->textElementAreaList.begin(), line->textElementAreaList.end(),
+                [](const QPointer<ElementArea>& area) { return !area.isNull() && wordIn(*area) == nullptr; });
+            EXPECT_FALSE(picture && line->height - line->marginBottom - line->top > m_config.readHeight)
+                << "page " << page << " holds a picture line taller than the page:" << lines;
+        }
         if (previousEnd >= 0) {
             EXPECT_GT(previousEnd + m_config.lineSpace + first->height - first->top, bottom)
                 << "page " << page - 1 << " ended at " << previousEnd
@@ -3888,6 +3910,151 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
                          [](const ::testing::TestParamInfo<LineHeightCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Real books with pictures (covers, a map, photographs alone in their paragraphs, pictures beside text) in the
+// reader's default face, on the reader's pages, on small pages in large text and on facing pages: where a picture
+// stands last on a page or first on the next page of the same content file, the page ends only because the next
+// page's first line would not have fitted after its last; no line that holds a picture is drawn past the page's
+// bottom margin.
+class TextPageServicePictureBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    static bool holdsPicture(const TextLine& line)
+    {
+        return std::any_of(line.textElementAreaList.begin(), line.textElementAreaList.end(),
+                           [](const QPointer<ElementArea>& area) {
+                               return !area.isNull() && !area->element.isNull()
+                                   && area->element->getKind() == TextElement::kImage;
+                           });
+    }
+
+    // Where the last line that showed something on a page ended, when the next page continues its content file.
+    struct PageEnd
+    {
+        bool continues = false;
+        int32_t bottom = 0;
+        int32_t spacing = 0; // the spacing below it
+        bool picture = false;
+        std::string lines; // the page's lines, for the report
+    };
+
+    // Reads one laid-out page after the page `end` tells of, and tells of this one's end there.
+    void readPicturePage(int32_t number, const TextPage& page, PageEnd* end)
+    {
+        const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+        std::string lines;
+        const TextLine* first = nullptr;
+        const TextLine* last = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull() || !shows(*line)) {
+                continue;
+            }
+            lines += "\n    [" + std::to_string(line->top) + ".." + std::to_string(line->height) + "] \""
+                + lineText(*line) + "\"" + (holdsPicture(*line) ? " (picture)" : "");
+            first = first != nullptr ? first : line.data();
+            last = line.data();
+            if (holdsPicture(*line)) {
+                ++m_pictureLines;
+                const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
+                m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
+                // (A page that is one picture shows it in the middle of the whole page.)
+                const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
+                if (!onePicture && line->height - line->marginBottom > bottom) {
+                    m_picturesBelow.add("page " + std::to_string(number) + ": a picture line ends at "
+                                        + std::to_string(line->height - line->marginBottom) + " > "
+                                        + std::to_string(bottom) + ":" + lines);
+                }
+            }
+        }
+        if (first != nullptr && end->continues && first->table == nullptr && (end->picture || holdsPicture(*first))) {
+            ++m_pictureEnds;
+            const int32_t need = first->height - first->marginBottom - first->top;
+            if (end->bottom + end->spacing + need <= bottom) {
+                m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
+                                + " though the next page's first line (" + std::to_string(need)
+                                + " px) would have fitted:" + end->lines + "\n  then:" + lines);
+            }
+        }
+        // The next line would stand below the page's last line, whether that shows something or not (the empty
+        // lines of line breaks take their room).
+        const TextLine* lowest = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            lowest = line.isNull() ? lowest : line.data();
+        }
+        end->continues = last != nullptr && lowest->table == nullptr
+            && address(number + 1).blockIndex == address(number).blockIndex;
+        if (end->continues) {
+            end->bottom = lowest->height;
+            end->spacing = lowest->spacingBelow >= 0 ? lowest->spacingBelow : m_config.lineSpace;
+            end->picture = holdsPicture(*last);
+            end->lines = lines;
+        }
+    }
+
+    int m_pictureLines = 0;
+    int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
+    int m_pictureEnds = 0;
+    Fault m_earlyEnds;
+    Fault m_picturesBelow;
+};
+
+TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoLongerFits)
+{
+    const int32_t mode = GetParam().pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    TextPagePair& spread = *m_service->getTextPagePair();
+    PageEnd end;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPicturePage(page, spread.leftPage, &end);
+        if (mode == 2 && page < pages) {
+            readPicturePage(page + 1, spread.rightPage, &end);
+        }
+    }
+    spread.clear();
+    // Set LUMIVEL_SHOT_DIR to keep a picture of the first page that shows a picture among other lines, and the page
+    // after it ("pictures-<book>-<case>.png").
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty() && m_firstPicturePage > 0) {
+        m_pageMode = 2;
+        ASSERT_TRUE(prepare(m_firstPicturePage));
+        m_pageMode = mode;
+        const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
+        EXPECT_TRUE(saveSpread(*m_service, spread,
+                               QDir(shots).filePath(QStringLiteral("pictures-%1.png").arg(QString::fromStdString(name)))));
+        spread.clear();
+    }
+    EXPECT_GT(m_pictureLines, 0);
+    EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
+    EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+}
+
+std::vector<TypesetCase> pictureBookCases()
+{
+    const char* const books[] = {"epub/georgia-pls-ssml.epub", "epub/childrens-literature.epub",
+                                 "epub/israelsailing.epub", "epub/internallinks.epub",
+                                 "epub/regime-anticancer-arabic.epub"};
+    std::vector<TypesetCase> cases;
+    for (const char* book : books) {
+        const std::string name = book;
+        // (The two long books, whose pictures stand near their starts, on fewer geometries: each of their pages
+        // takes its time under the sanitizers.)
+        const bool georgia = name == "epub/georgia-pls-ssml.epub";
+        const bool children = name == "epub/childrens-literature.epub";
+        if (!children) {
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(800, 900), 48, 0}});
+        }
+        if (!children && !georgia) {
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
+        }
+        cases.push_back({book, 2, 0, 1, kDefaultReadingFace});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, TextPageServicePictureBookTest, ::testing::ValuesIn(pictureBookCases()),
+                         typesetCaseName);
 
 // Real books on low and narrow pages, in small and large text: the pages of each content file show every word of
 // its paragraphs once, in order (the blanks a wrap drops and the hyphens of cut words aside). A table row cut over
