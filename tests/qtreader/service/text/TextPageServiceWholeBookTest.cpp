@@ -4037,15 +4037,14 @@ std::vector<TypesetCase> pictureBookCases()
     std::vector<TypesetCase> cases;
     for (const char* book : books) {
         const std::string name = book;
-        // (The two long books, whose pictures stand near their starts, on fewer geometries: each of their pages
-        // takes its time under the sanitizers.)
-        const bool georgia = name == "epub/georgia-pls-ssml.epub";
-        const bool children = name == "epub/childrens-literature.epub";
-        if (!children) {
+        // Every geometry on internallinks, whose formula pictures stand among lines all through the book; the
+        // others (each of their pages takes its time under the sanitizers) on one page and two.
+        const bool links = name == "epub/internallinks.epub";
+        if (name != "epub/childrens-literature.epub") {
             cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
-            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(800, 900), 48, 0}});
         }
-        if (!children && !georgia) {
+        if (links) {
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(800, 900), 48, 0}});
             cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
         }
         cases.push_back({book, 2, 0, 1, kDefaultReadingFace});
