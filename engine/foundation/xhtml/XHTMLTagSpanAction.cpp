@@ -5,10 +5,17 @@
 
 void XHTMLTagSpanAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    // A floated or right-aligned run (a verse's line number) is never glued to the words before it.
-    const TextStyle* own = parser.topStyle();
-    if (own != nullptr && (own->floats() || own->textAlign() == TextStyle::textAlignCode("right"))) {
+    // A floated or right-aligned run (a verse's line number) is never glued to the words before it; one floated
+    // right or right-aligned stands at the right edge of its line (the layout moves it there; lines break as
+    // before).
+    TextStyle* own = parser.topStyle();
+    const bool right = own != nullptr
+        && (own->floatSide() == TextStyle::kFloatRight || own->textAlign() == TextStyle::textAlignCode("right"));
+    if (own != nullptr && (own->floats() || right)) {
         parser.keepApart();
+    }
+    if (right) {
+        own->setRightRun(true);
     }
     startInline(parser, kind);
 }
