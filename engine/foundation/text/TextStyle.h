@@ -50,7 +50,7 @@ public:
     // The markers of items two and three list levels up: 15 and 16, then 17 and 18 (see setOuterListMarker()).
     static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
     static constexpr int32_t kPropertyCellColumn = 19;
-    static constexpr int32_t kPropertyRightRun = 20;
+    static constexpr int32_t kPropertyRightRun = 21;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -162,10 +162,10 @@ public:
     bool floats() const { return m_floatSide != kFloatNone; }
     int32_t floatSide() const { return m_floatSide; }
     void setFloatSide(int32_t side) { m_floatSide = side; }
-    // Whether the text of this run stands at the right edge of its line (a verse's line number floated right or
-    // right-aligned inside the line), the text before it staying where it is. Set by the XHTML parser on an inline
-    // element's own style; taken by merge() and inherit() (what the run holds stands there too); written as
-    // property 20 (value 1). Line breaking does not read it.
+    // Whether the text of this run stands at the right edge of its line (a verse's line number floated right inside
+    // the line), the text before it staying where it is. Set by the XHTML parser on an inline element's own style;
+    // taken by merge() and inherit() (what the run holds stands there too); written as property 21 (value 1). Line
+    // breaking does not read it.
     bool rightRun() const { return m_rightRun; }
     void setRightRun(bool on) { m_rightRun = on; }
     int32_t verticalAlign() const { return m_verticalAlign; }

@@ -61,7 +61,7 @@ public:
     // Key 19, on the start of a table standing in a cell of the table around it: the cell's first column (colspan
     // the columns it takes); -1 for any other style.
     int32_t cellColumn = -1;
-    // Key 20: the run stands at the right edge of its line (a verse's line number floated right), the text before
+    // Key 21: the run stands at the right edge of its line (a verse's line number floated right), the text before
     // it where it is; the line is never stretched.
     bool rightRun = false;
     int32_t attribute6 = -1; // key 6: the list item's number
