@@ -5,16 +5,14 @@
 
 void XHTMLTagSpanAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    // A floated or right-aligned run (a verse's line number) is never glued to the words before it; one floated
-    // right or right-aligned stands at the right edge of its line (the layout moves it there; lines break as
-    // before).
+    // A floated or right-aligned run (a verse's line number) is never glued to the words before it. One floated
+    // right stands at the right edge of its line (the layout moves it there; lines break as before); text-align
+    // does nothing to an inline element, so a span right-aligned by mistake stays where it is.
     TextStyle* own = parser.topStyle();
-    const bool right = own != nullptr
-        && (own->floatSide() == TextStyle::kFloatRight || own->textAlign() == TextStyle::textAlignCode("right"));
-    if (own != nullptr && (own->floats() || right)) {
+    if (own != nullptr && (own->floats() || own->textAlign() == TextStyle::textAlignCode("right"))) {
         parser.keepApart();
     }
-    if (right) {
+    if (own != nullptr && own->floatSide() == TextStyle::kFloatRight) {
         own->setRightRun(true);
     }
     startInline(parser, kind);

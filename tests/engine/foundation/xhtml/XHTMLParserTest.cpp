@@ -1062,9 +1062,10 @@ TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
     EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"dust. 30", "home 40", "inside"}));
 }
 
-// A run floated right or right-aligned inside its line is marked to stand at the line's right edge, with what it
-// holds; one floated left and the text of a right-aligned paragraph are not.
-TEST_F(XHTMLParserTest, ARunFloatedRightOrRightAlignedIsMarkedToStandAtTheLinesRightEdge)
+// A run floated right inside its line is marked to stand at the line's right edge, with what it holds; one floated
+// left, a span right-aligned (text-align does nothing to an inline element) and the text of a right-aligned paragraph
+// are not.
+TEST_F(XHTMLParserTest, ARunFloatedRightIsMarkedToStandAtTheLinesRightEdge)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">3<b>0</b></span></div>"
                                     "<div>home<span style=\"text-align: right\">40</span></div>"
@@ -1085,7 +1086,7 @@ TEST_F(XHTMLParserTest, ARunFloatedRightOrRightAlignedIsMarkedToStandAtTheLinesR
     }
     EXPECT_TRUE(marked["3"]);
     EXPECT_TRUE(marked["0"]);
-    EXPECT_TRUE(marked["40"]);
+    EXPECT_FALSE(marked["40"]);
     EXPECT_FALSE(marked["50"]);
     EXPECT_FALSE(marked["right"]);
 }
