@@ -184,6 +184,24 @@ bool inRightRun(const TextWordElement* word)
     return word != nullptr && !word->style.isNull() && word->style->rightRun;
 }
 
+// The index of the first of `areas` (a line's) that belongs to a run standing at the right edge of the line (a verse's
+// line number); areas.size() when there is none. A line holds such a run only when no text but that of such runs
+// follows the run's first area: a number floated right at the start of its verse stays where it is.
+std::size_t rightRunStart(const std::vector<ElementArea*>& areas)
+{
+    std::size_t first = 0;
+    while (first < areas.size() && !inRightRun(wordOf(*areas[first]))) {
+        ++first;
+    }
+    for (std::size_t i = first; i < areas.size(); ++i) {
+        const TextWordElement* word = wordOf(*areas[i]);
+        if (!inRightRun(word) && (word == nullptr || areas[i]->wide || word->text != " ")) {
+            return areas.size();
+        }
+    }
+    return first;
+}
+
 // Whether the first word from element `index` on that is not a blank belongs to a run standing at the right edge
 // of its line: a line wrapped before it keeps its text where it is, unstretched.
 bool rightRunFrom(const TextParagraphService& paragraph, int32_t index)
@@ -2388,8 +2406,7 @@ void TextPageService::handleAlignment(TextLine* line)
     std::vector<ElementArea*> areas = liveAreas(*line);
     int32_t runWidth = -1; // the ink width of such a run
     if (line->style->textAlign == kAlignCenter) {
-        const auto run = std::find_if(areas.begin(), areas.end(),
-                                      [](const ElementArea* area) { return inRightRun(wordOf(*area)); });
+        const auto run = areas.begin() + static_cast<std::ptrdiff_t>(rightRunStart(areas));
         auto inked = areas.end();
         while (inked != run && wordOf(**(inked - 1)) != nullptr && !(*(inked - 1))->wide
                && wordOf(**(inked - 1))->text == " ") {
@@ -2444,10 +2461,7 @@ bool TextPageService::placeRightRun(TextLine* line)
         return false;
     }
     const std::vector<ElementArea*> areas = liveAreas(*line);
-    std::size_t first = 0;
-    while (first < areas.size() && !inRightRun(wordOf(*areas[first]))) {
-        ++first;
-    }
+    const std::size_t first = rightRunStart(areas);
     if (first == areas.size()) {
         return false;
     }

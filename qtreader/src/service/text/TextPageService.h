@@ -131,7 +131,8 @@ public:
     // A line holding a run that stands at the right edge of its line (a verse's line number floated right): the
     // run, from its first area to the line's end, moves right until its last area with ink ends at the column's
     // right edge; the text before it stays. True when the line holds such a run: the line is then never
-    // stretched (nor is a line wrapped right before such a run, see buildTextLine).
+    // stretched (nor is a line wrapped right before such a run, see buildTextLine). A line with text after the run
+    // (a number floated right at the start of its verse) is left as it is: false.
     bool placeRightRun(TextLine* line);
     // Whether a full line is justified (handleWordSpace): never a centred or right-aligned line, nor a heading's.
     static bool isStretched(const TextLine& line);

@@ -834,13 +834,19 @@ protected:
     // without gaps. A centred line of a paragraph without side margins is centred on the text column.
     void readAlignment(int32_t number, const TextLine& line, std::vector<const ElementArea*> areas, int32_t xOffset)
     {
-        // A run standing at the line's right edge (a verse's line number) is not part of the line's set text.
-        areas.erase(std::find_if(areas.begin(), areas.end(),
-                                 [](const ElementArea* area) {
-                                     const TextWordElement* word = wordIn(*area);
-                                     return word != nullptr && !word->style.isNull() && word->style->rightRun;
-                                 }),
-                    areas.end());
+        // A run standing at the line's right edge (a verse's line number) is not part of the line's set text; one
+        // with other text after it stays in the line.
+        const auto inRun = [](const ElementArea* area) {
+            const TextWordElement* word = wordIn(*area);
+            return word != nullptr && !word->style.isNull() && word->style->rightRun;
+        };
+        const auto run = std::find_if(areas.begin(), areas.end(), inRun);
+        if (std::all_of(run, areas.end(), [&inRun](const ElementArea* area) {
+                const TextWordElement* word = wordIn(*area);
+                return inRun(area) || (word != nullptr && !area->wide && word->text == " ");
+            })) {
+            areas.erase(run, areas.end());
+        }
         constexpr int32_t kAlignRight = 2;
         constexpr int32_t kAlignCenter = 3;
         const QTTextStyle* style = line.style.data();
@@ -1416,11 +1422,13 @@ std::vector<TypesetCase> spanMarkCases()
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceSpanMarkBookTest, ::testing::ValuesIn(spanMarkCases()), typesetCaseName);
 
-// Verse with line numbers the book floats right (or right-aligns) inside the verse line: a generated book of verse
-// lines with a number every few lines (a few lines centred), and the wasteland. Every number stands at the right edge
-// of its line's column; the verse before it stays where the line's words are laid out (left-aligned, never stretched),
-// and so does a verse line whose number, not fitting beside it, goes on to the next line (at that line's right edge).
-// Lines break as pagination broke them: every page ends where a line of the layout ends.
+// Verse with line numbers the book floats right inside the verse line: a generated book of verse lines with a number
+// every few lines (a few lines centred), and the wasteland. Every number stands at the right edge of its line's
+// column; the verse before it stays where the line's words are laid out (left-aligned, never stretched), and so does
+// a verse line whose number, not fitting beside it, goes on to the next line (at that line's right edge). A span the
+// book right-aligns in the middle of a line stays where it is, and so does the rest of its line (text-align does
+// nothing to an inline element). Lines break as pagination broke them: every page ends where a line of the layout
+// ends.
 class TextPageServiceVerseBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -1445,11 +1453,19 @@ protected:
         for (int i = 1; i <= 80; ++i) {
             // Words of many widths: a number meets the line's end at many places.
             // Every twentieth line centred: it is centred without its number.
-            body += std::string(i % 20 == 15 ? "<div class=\"c\">" : "<div>") + verses[i % 8]
+            std::string verse = verses[i % 8];
+            if (i % 10 == 3) {
+                // A span right-aligned after the line's first word.
+                verse.insert(verse.find(' ') + 1, "<span class=\"rnum\">Lo,</span> ");
+            }
+            if (i % 10 == 7) {
+                // A number floated right at the start of its verse.
+                verse = "<span class=\"lnum\">" + std::to_string(i) + "</span>" + verse;
+            }
+            body += std::string(i % 20 == 15 || i % 20 == 17 ? "<div class=\"c\">" : "<div>") + verse
                 + std::string(static_cast<std::size_t>(i % 6), 'o');
             if (i % 5 == 0) {
-                body += (i % 10 == 0 ? "<span class=\"lnum\">" : "<span class=\"rnum\">") + std::to_string(i)
-                    + "</span>";
+                body += "<span class=\"lnum\">" + std::to_string(i) + "</span>";
             }
             body += "</div>\n";
             if (i % 20 == 0) {
@@ -1532,6 +1548,16 @@ protected:
                     areas.push_back(area.data());
                 }
             }
+            // A line holding the right-aligned span, when not stretched, stands as its words are laid out.
+            std::string text;
+            for (const ElementArea* area : areas) {
+                text += wordIn(*area) != nullptr ? wordIn(*area)->text : std::string();
+            }
+            const bool midSpan = text.find("Lo,") != std::string::npos;
+            if (midSpan && !(line.justified && TextPageService::isStretched(line))) {
+                ++m_midSpans;
+                readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+            }
             // The run (it may open with the blank that sets it apart) and its first area with ink.
             std::size_t runStart = 0;
             while (runStart < areas.size() && !inRightRun(*areas[runStart])) {
@@ -1540,6 +1566,16 @@ protected:
             std::size_t run = runStart;
             while (run < areas.size() && isBlank(*areas[run])) {
                 ++run;
+            }
+            // A run with other text after it (a number at the start of its verse) stays where the line's words are
+            // laid out, and the line is set as any other.
+            if (std::any_of(areas.begin() + static_cast<std::ptrdiff_t>(run), areas.end(),
+                            [](const ElementArea* area) { return !inRightRun(*area) && !isBlank(*area); })) {
+                ++m_keptRuns;
+                if (!(line.justified && TextPageService::isStretched(line))) {
+                    readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+                }
+                continue;
             }
             if (run == areas.size()) {
                 // A verse line whose number goes on to the next line.
@@ -1593,6 +1629,8 @@ protected:
     int m_numbers = 0; // lines holding a line number
     int m_wrappedNumbers = 0; // of those, lines the number opens
     int m_verseLines = 0; // verse lines read before a number
+    int m_keptRuns = 0; // lines holding a run with text after it
+    int m_midSpans = 0; // unstretched lines holding the span right-aligned in the middle of the line
     Fault m_misplacedNumbers;
     Fault m_movedVerse;
 };
@@ -1622,11 +1660,14 @@ TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerse
     EXPECT_EQ(m_misplacedNumbers.count, 0) << "of " << m_numbers << " line numbers:" << m_misplacedNumbers.seen.str();
     EXPECT_EQ(m_movedVerse.count, 0) << "of " << m_verseLines << " verse lines:" << m_movedVerse.seen.str();
     if (std::string(test.book) == kVerseBook) {
-        // On the narrow page some numbers do not fit beside their verse; on the wide one every number does.
+        EXPECT_GT(m_keptRuns, 0) << "lines opening with a number were read";
+        // On the narrow page some numbers do not fit beside their verse; on the wide one every number does (and no
+        // line holding the right-aligned span is stretched).
         if (test.geometry.pageSize.width() < 400) {
             EXPECT_GT(m_wrappedNumbers, 0);
         } else {
             EXPECT_EQ(m_wrappedNumbers, 0);
+            EXPECT_GT(m_midSpans, 0) << "lines holding the right-aligned span were read";
         }
     }
 }
