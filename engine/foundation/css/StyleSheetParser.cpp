@@ -394,7 +394,9 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
     const std::string floatSide = value("float");
-    style->setFloats(floatSide == "left" || floatSide == "right");
+    style->setFloatSide(floatSide == "left"        ? TextStyle::kFloatLeft
+                            : floatSide == "right" ? TextStyle::kFloatRight
+                                                   : TextStyle::kFloatNone);
     style->setTextDecoration(TextStyle::textDecorationCode(value("text-decoration")));
     style->setVerticalAlign(TextStyle::verticalAlignCode(value("vertical-align")));
     style->setFontWeight(TextStyle::fontWeightCode(value("font-weight")));

@@ -390,6 +390,9 @@ void TextModel::addTextStyle(const TextStyle& style)
     if (style.cellColumn() >= 0) {
         entries.integerEntry(TextStyle::kPropertyCellColumn, style.cellColumn());
     }
+    if (style.rightRun()) {
+        entries.integerEntry(TextStyle::kPropertyRightRun, 1);
+    }
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
     }

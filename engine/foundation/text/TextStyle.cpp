@@ -349,7 +349,8 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_backgroundColour = m_backgroundColour;
     copy->m_backgroundImage = m_backgroundImage;
     copy->m_textAlign = m_textAlign;
-    copy->m_floats = m_floats;
+    copy->m_floatSide = m_floatSide;
+    copy->m_rightRun = m_rightRun;
     copy->m_verticalAlign = m_verticalAlign;
     copy->m_textDecoration = m_textDecoration;
     copy->m_fontStyle = m_fontStyle;
@@ -436,9 +437,10 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     if (takeListStyle && m_listStyleType == 0) {
         m_listStyleType = other.m_listStyleType;
     }
-    if (takeListStyle && !m_floats) {
-        m_floats = other.m_floats;
+    if (takeListStyle && m_floatSide == kFloatNone) {
+        m_floatSide = other.m_floatSide;
     }
+    m_rightRun = m_rightRun || other.m_rightRun;
     // Like the list style, display is the element's own and never inherited.
     if (takeListStyle && m_display == 0) {
         m_display = other.m_display;

@@ -50,6 +50,7 @@ public:
     // The markers of items two and three list levels up: 15 and 16, then 17 and 18 (see setOuterListMarker()).
     static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
     static constexpr int32_t kPropertyCellColumn = 19;
+    static constexpr int32_t kPropertyRightRun = 21;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -152,10 +153,21 @@ public:
 
     int32_t textAlign() const { return m_textAlign; }
     void setTextAlign(int32_t code) { m_textAlign = code; }
-    // Whether the element floats (CSS "float: left" or "right"): what it holds stands apart from the text before
-    // it. Taken from the element's own rules (merge()), never inherited; not written to the text model.
-    bool floats() const { return m_floats; }
-    void setFloats(bool on) { m_floats = on; }
+    // The side the element floats to (CSS "float"): kFloatNone, kFloatLeft or kFloatRight. What a floating element
+    // holds stands apart from the text before it. Taken from the element's own rules (merge()), never inherited; not
+    // written to the text model.
+    static constexpr int32_t kFloatNone = 0;
+    static constexpr int32_t kFloatLeft = 1;
+    static constexpr int32_t kFloatRight = 2;
+    bool floats() const { return m_floatSide != kFloatNone; }
+    int32_t floatSide() const { return m_floatSide; }
+    void setFloatSide(int32_t side) { m_floatSide = side; }
+    // Whether the text of this run stands at the right edge of its line (a verse's line number floated right inside
+    // the line), the text before it staying where it is. Set by the XHTML parser on an inline element's own style;
+    // taken by merge() and inherit() (what the run holds stands there too); written as property 21 (value 1). Line
+    // breaking does not read it.
+    bool rightRun() const { return m_rightRun; }
+    void setRightRun(bool on) { m_rightRun = on; }
     int32_t verticalAlign() const { return m_verticalAlign; }
     void setVerticalAlign(int32_t code) { m_verticalAlign = code; }
     int32_t textDecoration() const { return m_textDecoration; }
@@ -216,9 +228,9 @@ public:
 
     // Takes from `parent` every inheritable field this style has not set: text and vertical alignment, colour,
     // font family, background colour and image, font style, weight and decoration, line height, border colours
-    // and styles. Then the font size: a missing length kLengthFontSize is added as {-1.0, px}; when it is 0 or
-    // less and the parent has a font size, the parent's value and unit are taken. List style, list item number,
-    // spans, the cell column, the trace flag and all other lengths are not inherited.
+    // and styles, the right-run mark. Then the font size: a missing length kLengthFontSize is added as {-1.0, px};
+    // when it is 0 or less and the parent has a font size, the parent's value and unit are taken. List style, list item
+    // number, spans, the cell column, the trace flag and all other lengths are not inherited.
     void inherit(const TextStyle& parent);
     // inherit() for the element's own rules: also takes the list style type when 0, and adds a missing font
     // size as {0, px}.
@@ -308,7 +320,8 @@ private:
     std::string m_backgroundColour;
     std::string m_backgroundImage;
     int32_t m_textAlign = 0;
-    bool m_floats = false;
+    int32_t m_floatSide = kFloatNone;
+    bool m_rightRun = false;
     int32_t m_verticalAlign = 0;
     int32_t m_textDecoration = 0;
     int32_t m_fontStyle = 0;

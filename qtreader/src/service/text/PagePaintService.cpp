@@ -897,11 +897,19 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
         if (!exact && !last.isNull() && point.x() >= last->left) {
             return last;
         }
+        QPointer<ElementArea> before;
         for (const QPointer<ElementArea>& candidate : line->textElementAreaList) {
             if (!candidate.isNull() && candidate->left - tolerance < point.x()
                 && point.x() < candidate->right + tolerance) {
                 return candidate;
             }
+            if (!candidate.isNull() && candidate->right <= point.x()) {
+                before = candidate;
+            }
+        }
+        if (!exact && !before.isNull()) {
+            // In the gap before a run set at the line's right edge (a verse's line number): the text before it.
+            return before;
         }
     }
     return nullptr;

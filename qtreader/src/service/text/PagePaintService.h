@@ -74,8 +74,9 @@ public:
     TextParagraphService* getTextParagraphService(const Position& position) override;
     // The area under `point` on the page it falls on (x up to screenWidth: the left page): the first area of a
     // line that holds the point vertically, within wordSpace of the area's edges (in a table row: of a line of the
-    // cell the point falls in). With `exact` false a point right of a line's last area gives that area. Null when
-    // nothing is hit.
+    // cell the point falls in). With `exact` false a point right of a line's last area gives that area, and a point
+    // in a gap between two areas (before a run set at the line's right edge) the area before it. Null when nothing
+    // is hit.
     QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
     // Starts the selection at `area` (none for null). Always true.
     bool startSelection(const QPointer<ElementArea>& area) override;

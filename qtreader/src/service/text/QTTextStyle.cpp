@@ -34,6 +34,7 @@ constexpr int32_t kKeyOuterItemNumber = 14;
 constexpr int32_t kKeyFartherListType = 15;
 constexpr int32_t kKeyLastFarther = 18;
 constexpr int32_t kKeyCellColumn = 19;
+constexpr int32_t kKeyRightRun = 21;
 // The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
 constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
@@ -219,6 +220,9 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
     case kKeyCellColumn:
         cellColumn = first;
         return;
+    case kKeyRightRun:
+        rightRun = first > 0;
+        return;
     case kKeyFontFamily:
         fontFamily = value.toStdString();
         return;
@@ -247,7 +251,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         break;
     }
     if (key < kKeyFirstLength) {
-        return; // keys 20 to 49 and 58 to 99 carry nothing this side reads
+        return; // keys 20, 22 to 49 and 58 to 99 carry nothing this side reads
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);

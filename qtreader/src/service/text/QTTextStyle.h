@@ -61,6 +61,9 @@ public:
     // Key 19, on the start of a table standing in a cell of the table around it: the cell's first column (colspan
     // the columns it takes); -1 for any other style.
     int32_t cellColumn = -1;
+    // Key 21: the run stands at the right edge of its line (a verse's line number floated right), the text before
+    // it where it is; the line is never stretched.
+    bool rightRun = false;
     int32_t attribute6 = -1; // key 6: the list item's number
     // Keys 13 and 14: the marker and number of the item one list level up that showed nothing before the list
     // nested in it, whose first shown line is the first line of this paragraph (or of the table it starts).

@@ -179,6 +179,43 @@ const TextWordElement* wordOf(const ElementArea& area)
     return static_cast<const TextWordElement*>(area.element.data());
 }
 
+// Whether `word` belongs to a run that stands at the right edge of its line (a verse's line number).
+bool inRightRun(const TextWordElement* word)
+{
+    return word != nullptr && !word->style.isNull() && word->style->rightRun;
+}
+
+// The index of the first of `areas` (a line's) that belongs to a run standing at the right edge of the line (a verse's
+// line number); areas.size() when there is none. A line holds such a run only when no text but that of such runs
+// follows the run's first area: a number floated right at the start of its verse stays where it is.
+std::size_t rightRunStart(const std::vector<ElementArea*>& areas)
+{
+    std::size_t first = 0;
+    while (first < areas.size() && !inRightRun(wordOf(*areas[first]))) {
+        ++first;
+    }
+    for (std::size_t i = first; i < areas.size(); ++i) {
+        const TextWordElement* word = wordOf(*areas[i]);
+        if (!inRightRun(word) && (word == nullptr || areas[i]->wide || word->text != " ")) {
+            return areas.size();
+        }
+    }
+    return first;
+}
+
+// Whether the first word from element `index` on that is not a blank belongs to a run standing at the right edge
+// of its line: a line wrapped before it keeps its text where it is, unstretched.
+bool rightRunFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t i = std::max(index, 0); i < paragraph.getParagraphElementCount(); ++i) {
+        const TextWordElement* word = wordAt(paragraph, i);
+        if (word != nullptr && (word->charClass == TextWordElement::kWideChar || word->text != " ")) {
+            return inRightRun(word);
+        }
+    }
+    return false;
+}
+
 // The heights of the pictures a line holds, each with a line space: when the line holds pictures narrower than
 // `readWidth` and no word, and no word of its paragraph stands before its first element `start`; -1 otherwise.
 int32_t picturesBeforeText(const TextLine& line, const TextParagraphService& paragraph, int32_t start,
@@ -784,7 +821,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         line->height += line->marginBottom;
     }
     line->nextElement = next >= 0 ? next : e;
-    line->justified = line->justified && !preformatted;
+    line->justified = line->justified && !preformatted && !rightRunFrom(*paragraph, line->nextElement);
     return line;
 }
 
@@ -2345,7 +2382,8 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             continue;
         }
         handleAlignment(line.data());
-        if (line->justified && isStretched(*line)) {
+        const bool rightRun = placeRightRun(line.data());
+        if (line->justified && !rightRun && isStretched(*line)) {
             handleWordSpace(line.data());
         }
     }
@@ -2367,8 +2405,22 @@ void TextPageService::handleAlignment(TextLine* line)
         return;
     }
     // The text from its first area to its last one with ink (blanks at its end show nothing), set in the column
-    // the paragraph's margins and paddings leave: a first-line indent does not count.
-    const std::vector<ElementArea*> areas = liveAreas(*line);
+    // the paragraph's margins and paddings leave: a first-line indent does not count. A centred line is centred
+    // without a run standing at its right edge (placeRightRun), and never reaches into the room that run takes.
+    std::vector<ElementArea*> areas = liveAreas(*line);
+    int32_t runWidth = -1; // the ink width of such a run
+    if (line->style->textAlign == kAlignCenter) {
+        const auto run = areas.begin() + static_cast<std::ptrdiff_t>(rightRunStart(areas));
+        auto inked = areas.end();
+        while (inked != run && wordOf(**(inked - 1)) != nullptr && !(*(inked - 1))->wide
+               && wordOf(**(inked - 1))->text == " ") {
+            --inked;
+        }
+        if (inked != run) {
+            runWidth = (*(inked - 1))->right - (*run)->left;
+        }
+        areas.erase(run, areas.end());
+    }
     std::size_t shown = areas.size();
     // A mark hanging past the line's end stays past it: the line is aligned without it.
     const ElementArea* hanging = shown > 1 && areas.back()->hanging ? areas.back() : nullptr;
@@ -2392,6 +2444,9 @@ void TextPageService::handleAlignment(TextLine* line)
     const int32_t right = areas[shown - 1]->right;
     int32_t shift
         = style.textAlign == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
+    if (runWidth >= 0) {
+        shift = std::min(shift, columnRight - runWidth - right);
+    }
     if (hanging != nullptr) {
         // ... and no further right than the page's margin holds the mark.
         shift = std::min(shift, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0));
@@ -2402,6 +2457,48 @@ void TextPageService::handleAlignment(TextLine* line)
     for (ElementArea* area : areas) {
         shiftArea(area, shift);
     }
+}
+
+bool TextPageService::placeRightRun(TextLine* line)
+{
+    if (line == nullptr || line->table != nullptr) {
+        return false;
+    }
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    const std::size_t first = rightRunStart(areas);
+    if (first == areas.size()) {
+        return false;
+    }
+    // The run ends where its last area with ink ends (blanks after it show nothing).
+    std::size_t shown = areas.size();
+    while (shown > first && wordOf(*areas[shown - 1]) != nullptr && !areas[shown - 1]->wide
+           && wordOf(*areas[shown - 1])->text == " ") {
+        --shown;
+    }
+    if (shown == first) {
+        return true;
+    }
+    int32_t columnRight = m_config.readWidth;
+    if (const QTTextStyle* style = line->style.data()) {
+        const int32_t base
+            = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+        columnRight
+            -= positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+    }
+    const int32_t shift = columnRight - areas[shown - 1]->right;
+    if (shift <= 0) {
+        return true;
+    }
+    for (std::size_t i = first; i < areas.size(); ++i) {
+        if (i < shown) {
+            shiftArea(areas[i], shift);
+        } else {
+            // A blank after the run's last area with ink stays within the line.
+            areas[i]->left = std::min(areas[i]->left + shift, columnRight);
+            areas[i]->right = std::min(areas[i]->right + shift, columnRight);
+        }
+    }
+    return true;
 }
 
 void TextPageService::handleWordSpace(TextLine* line)

@@ -128,6 +128,12 @@ public:
     // A centred line's text (from its first area to its last one with ink) is centred on the column its
     // paragraph's margins and paddings leave; a right-aligned line's text ends at the column's right edge.
     void handleAlignment(TextLine* line);
+    // A line holding a run that stands at the right edge of its line (a verse's line number floated right): the
+    // run, from its first area to the line's end, moves right until its last area with ink ends at the column's
+    // right edge; the text before it stays. True when the line holds such a run: the line is then never
+    // stretched (nor is a line wrapped right before such a run, see buildTextLine). A line with text after the run
+    // (a number floated right at the start of its verse) is left as it is: false.
+    bool placeRightRun(TextLine* line);
     // Whether a full line is justified (handleWordSpace): never a centred or right-aligned line, nor a heading's.
     static bool isStretched(const TextLine& line);
     // Spreads a full line's free width over the gaps before its blanks and after its wide characters, so that its

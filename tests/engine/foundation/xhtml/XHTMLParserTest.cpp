@@ -1062,6 +1062,35 @@ TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
     EXPECT_EQ(m_reader->paragraphTexts(), (std::vector<std::string> {"dust. 30", "home 40", "inside"}));
 }
 
+// A run floated right inside its line is marked to stand at the line's right edge, with what it holds; one floated
+// left, a span right-aligned (text-align does nothing to an inline element) and the text of a right-aligned paragraph
+// are not.
+TEST_F(XHTMLParserTest, ARunFloatedRightIsMarkedToStandAtTheLinesRightEdge)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">3<b>0</b></span></div>"
+                                    "<div>home<span style=\"text-align: right\">40</span></div>"
+                                    "<div>left<span class=\"side\">50</span></div>"
+                                    "<div class=\"end\">set <span>right</span></div>",
+                                    "<style>span.lnum { float: right } span.side { float: left } "
+                                    ".end { text-align: right }</style>")));
+    std::map<std::string, bool> marked; // run text -> marked
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        EXPECT_FALSE(paragraph.style->rightRun()) << paragraph.text;
+        for (const RecordingBookReader::Run& run : paragraph.runs) {
+            if (run.style != nullptr) {
+                // (The blank that sets the run apart is its own.)
+                const std::string text = run.text.substr(std::min(run.text.find_first_not_of(' '), run.text.size()));
+                marked[text] = marked[text] || run.style->rightRun();
+            }
+        }
+    }
+    EXPECT_TRUE(marked["3"]);
+    EXPECT_TRUE(marked["0"]);
+    EXPECT_FALSE(marked["40"]);
+    EXPECT_FALSE(marked["50"]);
+    EXPECT_FALSE(marked["right"]);
+}
+
 TEST_F(XHTMLParserTest, PreformattedTextAndCodeAreSetInTheMonospaceFaceUnindented)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<pre>int  a;\n    b();</pre><p>say <code>x</code></p>",

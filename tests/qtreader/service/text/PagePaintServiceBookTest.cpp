@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QPointF>
 #include <QSettings>
 #include <QSize>
@@ -33,6 +34,7 @@
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextWordElement.h"
@@ -490,6 +492,117 @@ TEST_F(PagePaintServiceBookTest, AMarkRunningOverPagesIsPaintedOnEveryPageItCove
             }
         }
     }
+}
+
+// The verse's line numbers, floated right by the book's style sheet, stand at the right edge of the column with a gap
+// before them: a highlight on a number is painted over the number where it stands, a point in the gap finds the verse
+// before it, and a selection from the verse to the number covers both and the gap between.
+TEST_F(PagePaintServiceBookTest, ALineNumberIsMarkedAndSelectedWhereItStandsAtTheRightMargin)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    const auto inRightRun = [](const ElementArea* area) {
+        const auto* word = static_cast<const TextWordElement*>(area->element.data());
+        return !word->style.isNull() && word->style->rightRun;
+    };
+    const auto isBlank = [](const ElementArea* area) {
+        return static_cast<const TextWordElement*>(area->element.data())->text == " ";
+    };
+    // The first line of a left page holding verse and its number.
+    std::vector<ElementArea*> words;
+    std::size_t run = 0;
+    for (int32_t number = 1; number <= m_results->getTotalPageCount() && words.empty(); number += 2) {
+        prepareSpread(number);
+        for (const QPointer<TextLine>& line : m_service->getTextPagePair()->leftPage.lines) {
+            const std::vector<ElementArea*> candidate = line.isNull() ? std::vector<ElementArea*>() : wordsOf(*line);
+            std::size_t at = 0;
+            while (at < candidate.size() && !inRightRun(candidate[at])) {
+                ++at;
+            }
+            if (at > 2 && at < candidate.size()) {
+                words = candidate;
+                run = at;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(words.empty()) << "a line holding verse and its number";
+    const int32_t number = m_leftNumber;
+    std::size_t verseEnd = run;
+    while (verseEnd > 0 && isBlank(words[verseEnd - 1])) {
+        --verseEnd;
+    }
+    ASSERT_GT(verseEnd, 0u);
+    const ElementArea* verse = words[verseEnd - 1];
+    const ElementArea* digits = words[run];
+    std::size_t last = words.size();
+    while (last > run + 1 && isBlank(words[last - 1])) {
+        --last;
+    }
+    const ElementArea* numberEnd = words[last - 1];
+    ASSERT_GT(digits->left, verse->right + 40) << "the number stands apart from the verse";
+    const int64_t numberStart = digits->getCurrentNumber();
+    const int64_t numberStop = numberEnd->getCurrentNumber();
+    const int32_t numberLeft = digits->left;
+    const int32_t numberRight = numberEnd->right;
+    const int32_t middle = (verse->top + verse->bottom) / 2;
+    const int32_t gap = (verse->right + digits->left) / 2;
+
+    // A point in the gap finds the verse before it when selecting; the number is found where it stands.
+    PagePaintService& pages = m_service->pagePaint();
+    const QPointer<ElementArea> inGap = pages.getElementAreaAt(false, QPoint(gap, middle));
+    ASSERT_FALSE(inGap.isNull());
+    EXPECT_LT(inGap->getCurrentNumber(), numberStart);
+    EXPECT_TRUE(pages.getElementAreaAt(true, QPoint(gap, middle)).isNull());
+    const QPointer<ElementArea> onNumber = pages.getElementAreaAt(true, QPoint((numberLeft + numberRight) / 2, middle));
+    ASSERT_FALSE(onNumber.isNull());
+    EXPECT_GE(onNumber->getCurrentNumber(), numberStart);
+    EXPECT_LE(onNumber->getCurrentNumber(), numberStop);
+
+    // The fills painted on the page, as {left, right} (a fill ends a pixel inside the last area it covers).
+    const auto fills = [this]() {
+        TextPage* page = &m_service->getTextPagePair()->leftPage;
+        QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        RecordingPainterService recorder(&painter);
+        m_service->pagePaint().addSelectionToPage(page, &page->stresses);
+        m_service->paintStresses(&recorder, page, 0, page->stresses);
+        std::vector<std::pair<int, int>> found;
+        for (const Call& call : recorder.calls()) {
+            if (call.name == QLatin1String("drawRect") && call.brush.style() != Qt::NoBrush) {
+                found.emplace_back(call.numbers.at(0), call.numbers.at(0) + call.numbers.at(2));
+            }
+        }
+        return found;
+    };
+
+    // A background highlight on the number covers the number, not the gap.
+    mark(3, numberStart, numberStop, "1");
+    prepareSpread(number);
+    std::vector<std::pair<int, int>> painted = fills();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_LE(painted[0].first, numberLeft);
+    EXPECT_GE(painted[0].second, numberRight - 1);
+    EXPECT_GT(painted[0].first, gap);
+    m_store->clearTextStress();
+
+    // A selection from the verse's first word to the number covers the whole line, the gap included.
+    prepareSpread(number);
+    std::vector<ElementArea*> line;
+    for (const QPointer<TextLine>& each : m_service->getTextPagePair()->leftPage.lines) {
+        for (ElementArea* area : each.isNull() ? std::vector<ElementArea*>() : wordsOf(*each)) {
+            if (area->getCurrentNumber() == numberStart) {
+                line = wordsOf(*each);
+            }
+        }
+    }
+    ASSERT_FALSE(line.empty());
+    pages.startSelection(line.front());
+    pages.getTextSelection()->setEndPosition(pages.getElementAreaAt(false, QPoint(numberRight - 1, middle)));
+    pages.getTextSelection()->setBackground(QStringLiteral("1"));
+    painted = fills();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_LE(painted[0].first, line.front()->left);
+    EXPECT_GE(painted[0].second, numberRight - 1);
 }
 
 // Every character is laid out as wide as the font it is painted in advances it: after the character before it in

@@ -55,6 +55,7 @@ Fields fieldsOf(const QTTextStyle& s)
         {"colspan", std::to_string(s.colspan)},
         {"rowspan", std::to_string(s.rowspan)},
         {"cellColumn", std::to_string(s.cellColumn)},
+        {"rightRun", std::to_string(s.rightRun ? 1 : 0)},
         {"attribute6", std::to_string(s.attribute6)},
         {"outerListType", std::to_string(s.outerListType)},
         {"outerItemNumber", std::to_string(s.outerItemNumber)},
@@ -181,7 +182,10 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 20 to 49 and 58 to 99 are ignored", units({20, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}), {}},
+        {"keys 20, 22 to 49 and 58 to 99 are ignored",
+         units({20, ':', 1, ';', 22, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}),
+         {}},
+        {"key 21 sets a run at the line's right edge", units({21, ':', 1, ';'}), {{"rightRun", "1"}}},
         {"key 19 names a cell column", units({19, ':', 2, ';'}), {{"cellColumn", "2"}}},
         {"the markers two and three levels left",
          units({15, ':', 12, ';', 16, ':', 2, ';', 17, ':', 5, ';', 18, ':', 0xFD, ';'}),
@@ -276,6 +280,7 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
          },
          {{"cellColumn", "0"}, {"colspan", "2"}}},
         {"cell column 300", [](TextStyle& s) { s.setCellColumn(300); }, {{"cellColumn", "300"}}},
+        {"a run at the line's right edge", [](TextStyle& s) { s.setRightRun(true); }, {{"rightRun", "1"}}},
         {"table cell",
          [](TextStyle& s) {
              s.setColumnSpan(3);

@@ -33,6 +33,7 @@
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/PreformattedLineSpacing.h"
+#include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -43,6 +44,7 @@
 #include "qtreader/src/service/text/ParagraphBuilder.h"
 #include "qtreader/src/service/text/QTBookParseFinishData.h"
 #include "qtreader/src/service/text/QTLocalService.h"
+#include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextControlElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
@@ -830,9 +832,21 @@ protected:
 
     // Centred and right-aligned lines, and the lines of headings, are never stretched: their areas follow one another
     // without gaps. A centred line of a paragraph without side margins is centred on the text column.
-    void readAlignment(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
-                       int32_t xOffset)
+    void readAlignment(int32_t number, const TextLine& line, std::vector<const ElementArea*> areas, int32_t xOffset)
     {
+        // A run standing at the line's right edge (a verse's line number) is not part of the line's set text; one
+        // with other text after it stays in the line.
+        const auto inRun = [](const ElementArea* area) {
+            const TextWordElement* word = wordIn(*area);
+            return word != nullptr && !word->style.isNull() && word->style->rightRun;
+        };
+        const auto run = std::find_if(areas.begin(), areas.end(), inRun);
+        if (std::all_of(run, areas.end(), [&inRun](const ElementArea* area) {
+                const TextWordElement* word = wordIn(*area);
+                return inRun(area) || (word != nullptr && !area->wide && word->text == " ");
+            })) {
+            areas.erase(run, areas.end());
+        }
         constexpr int32_t kAlignRight = 2;
         constexpr int32_t kAlignCenter = 3;
         const QTTextStyle* style = line.style.data();
@@ -1407,6 +1421,269 @@ std::vector<TypesetCase> spanMarkCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceSpanMarkBookTest, ::testing::ValuesIn(spanMarkCases()), typesetCaseName);
+
+// Verse with line numbers the book floats right inside the verse line: a generated book of verse lines with a number
+// every few lines (a few lines centred), and the wasteland. Every number stands at the right edge of its line's
+// column; the verse before it stays where the line's words are laid out (left-aligned, never stretched), and so does
+// a verse line whose number, not fitting beside it, goes on to the next line (at that line's right edge). A span the
+// book right-aligns in the middle of a line stays where it is, and so does the rest of its line (text-align does
+// nothing to an inline element). Lines break as pagination broke them: every page ends where a line of the layout
+// ends.
+class TextPageServiceVerseBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    static constexpr const char* kVerseBook = "verse-numbers";
+
+    void SetUp() override
+    {
+        if (std::string(GetParam().book) != kVerseBook) {
+            TextPageServiceTypesetTest::SetUp();
+            return;
+        }
+        EpubMembers members = smallBook(3);
+        const char* verses[] = {"April is the cruellest month, breeding",
+                                "Lilacs out of the dead land",
+                                "Memory and desire, stirring",
+                                "Dull roots with spring rain.",
+                                "Winter kept us warm, covering",
+                                "Earth in forgetful snow, feeding",
+                                "A little life with dried tubers.",
+                                "And drank coffee, and talked for an hour."};
+        std::string body;
+        for (int i = 1; i <= 80; ++i) {
+            // Words of many widths: a number meets the line's end at many places.
+            // Every twentieth line centred: it is centred without its number.
+            std::string verse = verses[i % 8];
+            if (i % 10 == 3) {
+                // A span right-aligned after the line's first word.
+                verse.insert(verse.find(' ') + 1, "<span class=\"rnum\">Lo,</span> ");
+            }
+            if (i % 10 == 7) {
+                // A number floated right at the start of its verse.
+                verse = "<span class=\"lnum\">" + std::to_string(i) + "</span>" + verse;
+            }
+            body += std::string(i % 20 == 15 || i % 20 == 17 ? "<div class=\"c\">" : "<div>") + verse
+                + std::string(static_cast<std::size_t>(i % 6), 'o');
+            if (i % 5 == 0) {
+                body += "<span class=\"lnum\">" + std::to_string(i) + "</span>";
+            }
+            body += "</div>\n";
+            if (i % 20 == 0) {
+                body += "<div class=\"gap\"> </div>\n";
+            }
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Verse</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
+                  "</head><body>\n"
+                      + body + "</body></html>\n");
+        setMember(members, "OEBPS/Styles/book.css",
+                  "p { text-indent: 1em; }\nh1 { font-size: 1.5em; }\ndiv { text-indent: 0; }\n"
+                  "span.lnum { float: right; font-size: 90%; }\nspan.rnum { text-align: right; }\n"
+                  "div.c { text-align: center; }\n");
+        openBook(writeEpub(m_folder, "verse-numbers.epub", members), GetParam().pageMode, "verse-book",
+                 QString::fromUtf8(GetParam().family), GetParam().geometry);
+        m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    static bool inRightRun(const ElementArea& area)
+    {
+        const TextWordElement* word = wordIn(area);
+        return word != nullptr && !word->style.isNull() && word->style->rightRun;
+    }
+
+    static bool isBlank(const ElementArea& area)
+    {
+        const TextWordElement* word = wordIn(area);
+        return word != nullptr && word->charClass != TextWordElement::kWideChar && word->text == " ";
+    }
+
+    // The areas of `line` from the first to `end` stand where the line's words are laid out before any alignment
+    // (the page shifted `xOffset` + the side margin right): left-aligned, not stretched.
+    void readVerseUnmoved(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                          std::size_t end, int32_t xOffset)
+    {
+        constexpr int32_t kAlignRight = 2;
+        constexpr int32_t kAlignCenter = 3;
+        const int32_t align = line.style.isNull() ? 0 : line.style->textAlign;
+        if (end == 0 || align == kAlignRight || align == kAlignCenter) {
+            return; // a centred line is read by readAlignment()
+        }
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        const std::unique_ptr<TextLine> laid = m_layout->buildTextLine(nullptr, nullptr, line.paragraph.data(), nowhere,
+                                                                       areas.front()->getElementIndex());
+        ASSERT_NE(laid, nullptr);
+        std::vector<const ElementArea*> free;
+        for (const QPointer<ElementArea>& area : laid->textElementAreaList) {
+            if (!area.isNull()) {
+                free.push_back(area.data());
+            }
+        }
+        ++m_verseLines;
+        for (std::size_t i = 0; i < std::min(end, free.size()); ++i) {
+            if (areas[i]->left - xOffset - m_config.leftRightSpace != free[i]->left) {
+                m_movedVerse.add(where(number, line) + ": \"" + wordIn(*areas[i])->text + "\" at "
+                                 + std::to_string(areas[i]->left - xOffset - m_config.leftRightSpace) + ", laid out at "
+                                 + std::to_string(free[i]->left));
+                return;
+            }
+        }
+    }
+
+    // Reads the verse lines and line numbers of one laid-out page, shown `xOffset` from the area's left.
+    void readVerse(int32_t number, const TextPage& page, int32_t xOffset)
+    {
+        std::vector<const TextLine*> lines;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && line->table == nullptr && !line->paragraph.isNull()) {
+                lines.push_back(line.data());
+            }
+        }
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const TextLine& line = *lines[k];
+            std::vector<const ElementArea*> areas;
+            for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+                if (!area.isNull()) {
+                    areas.push_back(area.data());
+                }
+            }
+            // A line holding the right-aligned span, when not stretched, stands as its words are laid out.
+            std::string text;
+            for (const ElementArea* area : areas) {
+                text += wordIn(*area) != nullptr ? wordIn(*area)->text : std::string();
+            }
+            const bool midSpan = text.find("Lo,") != std::string::npos;
+            if (midSpan && !(line.justified && TextPageService::isStretched(line))) {
+                ++m_midSpans;
+                readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+            }
+            // The run (it may open with the blank that sets it apart) and its first area with ink.
+            std::size_t runStart = 0;
+            while (runStart < areas.size() && !inRightRun(*areas[runStart])) {
+                ++runStart;
+            }
+            std::size_t run = runStart;
+            while (run < areas.size() && isBlank(*areas[run])) {
+                ++run;
+            }
+            // A run with other text after it (a number at the start of its verse) stays where the line's words are
+            // laid out, and the line is set as any other.
+            if (std::any_of(areas.begin() + static_cast<std::ptrdiff_t>(run), areas.end(),
+                            [](const ElementArea* area) { return !inRightRun(*area) && !isBlank(*area); })) {
+                ++m_keptRuns;
+                if (!(line.justified && TextPageService::isStretched(line))) {
+                    readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+                }
+                continue;
+            }
+            if (run == areas.size()) {
+                // A verse line whose number goes on to the next line.
+                const TextLine* next = k + 1 < lines.size() ? lines[k + 1] : nullptr;
+                if (next != nullptr && next->paragraph.data() == line.paragraph.data()) {
+                    for (const QPointer<ElementArea>& area : next->textElementAreaList) {
+                        if (!area.isNull() && !isBlank(*area)) {
+                            if (inRightRun(*area)) {
+                                readVerseUnmoved(number, line, areas, runStart, xOffset);
+                            }
+                            break;
+                        }
+                    }
+                }
+                continue;
+            }
+            ++m_numbers;
+            std::size_t shown = areas.size();
+            while (shown > run + 1 && isBlank(*areas[shown - 1])) {
+                --shown;
+            }
+            std::size_t firstInk = 0;
+            while (firstInk < areas.size() && isBlank(*areas[firstInk])) {
+                ++firstInk;
+            }
+            m_wrappedNumbers += firstInk == run ? 1 : 0;
+            const QTTextStyle* style = line.style.data();
+            const int32_t base = style == nullptr
+                ? m_config.textSize
+                : std::min(TextPageService::positiveLengthToPixel(style->fontSize, m_config.textSize),
+                           TextStyle::kMaxFontPixels);
+            const int32_t columnRight = xOffset + m_config.leftRightSpace + m_config.readWidth
+                - (style == nullptr ? 0
+                                    : TextPageService::positiveLengthToPixel(style->marginRight, base)
+                           + TextPageService::positiveLengthToPixel(style->paddingRight, base));
+            if (areas[shown - 1]->right != columnRight) {
+                m_misplacedNumbers.add(where(number, line) + ": the number ends at "
+                                       + std::to_string(areas[shown - 1]->right) + ", the column at "
+                                       + std::to_string(columnRight));
+            }
+            for (std::size_t i = run + 1; i < shown; ++i) {
+                if (areas[i]->left != areas[i - 1]->right) {
+                    m_misplacedNumbers.add(where(number, line) + ": the number is spread out");
+                    break;
+                }
+            }
+            readVerseUnmoved(number, line, areas, runStart, xOffset);
+        }
+    }
+
+    int m_numbers = 0; // lines holding a line number
+    int m_wrappedNumbers = 0; // of those, lines the number opens
+    int m_verseLines = 0; // verse lines read before a number
+    int m_keptRuns = 0; // lines holding a run with text after it
+    int m_midSpans = 0; // unstretched lines holding the span right-aligned in the middle of the line
+    Fault m_misplacedNumbers;
+    Fault m_movedVerse;
+};
+
+TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerseThatStaysInPlace)
+{
+    const TypesetCase& test = GetParam();
+    const int32_t mode = test.pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        readVerse(page, spread.leftPage, 0);
+        if (mode == 2 && page < pages) {
+            readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
+            readVerse(page + 1, spread.rightPage, m_config.screenWidth);
+        }
+    }
+    spread.clear();
+    if (std::string(test.book) != kVerseBook) {
+        keepShot();
+    }
+    expectPagesEndAsLaidOut();
+    EXPECT_GT(m_numbers, 0) << "line numbers were read";
+    EXPECT_EQ(m_misplacedNumbers.count, 0) << "of " << m_numbers << " line numbers:" << m_misplacedNumbers.seen.str();
+    EXPECT_EQ(m_movedVerse.count, 0) << "of " << m_verseLines << " verse lines:" << m_movedVerse.seen.str();
+    if (std::string(test.book) == kVerseBook) {
+        EXPECT_GT(m_keptRuns, 0) << "lines opening with a number were read";
+        // On the narrow page some numbers do not fit beside their verse; on the wide one every number does (and no
+        // line holding the right-aligned span is stretched).
+        if (test.geometry.pageSize.width() < 400) {
+            EXPECT_GT(m_wrappedNumbers, 0);
+        } else {
+            EXPECT_EQ(m_wrappedNumbers, 0);
+            EXPECT_GT(m_midSpans, 0) << "lines holding the right-aligned span were read";
+        }
+    }
+}
+
+std::vector<TypesetCase> verseCases()
+{
+    return {
+        {"verse-numbers", 1, 0, 1, "", {QSize(800, 900), 0, 0}},
+        {"verse-numbers", 1, 0, 1, "", {QSize(300, 400), 0, 0}},
+        {"verse-numbers", 2, 0, 1, kDefaultReadingFace, {QSize(300, 400), 0, 0}},
+        {"epub/wasteland.epub", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}},
+        {"epub/wasteland.epub", 2, 0, 1, kDefaultReadingFace},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceVerseBookTest, ::testing::ValuesIn(verseCases()), typesetCaseName);
 
 // Code blocks among paragraphs of prose, paginated in the reader's fonts on small pages and laid out page by page:
 // a block that opens with a line feed right after its start tag shows its first line of code first; the lines of
