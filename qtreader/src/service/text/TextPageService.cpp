@@ -118,9 +118,11 @@ int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t
         while ((following = wordAt(paragraph, after)) != nullptr && following->text == " ") {
             ++after;
         }
+        // (A control of preformatted text there is the CR of CR LF: a line end too.)
         if (after > next
             && (following == nullptr
-                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
+                    ? controlCodeAt(paragraph, after) != kPreformatted
+                    : !following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n')) {
             next = after;
         }
     }
