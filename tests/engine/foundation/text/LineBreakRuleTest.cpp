@@ -154,6 +154,10 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a minus sign after a digit in a word longer than the line goes on with its number", "x5−3", "2", "x5", false},
         {"a minus sign after CJK text may start the line", "中中−", "5", "中中", false},
         {"a minus sign after a blank", "ab −", "5", "ab ", false},
+        {"a minus sign between blanks stays on the line", "ab x −", " ", "ab x −", false},
+        {"a line after a minus sign between blanks", "ab x − ", "y", "ab x − ", false},
+        {"a minus sign that starts the line is no line of its own", "−", "x", "−", false},
+        {"a chain of differences wider than the line is cut before a sign", "5−5−5−5", "5", "5−5−5", false},
         // Digits of every script: no break between two of them.
         {"Devanagari digits move whole", "ab १२३", "४", "ab ", false},
         {"Thai digits move whole", "ab ๑๒", "๓", "ab ", false},
