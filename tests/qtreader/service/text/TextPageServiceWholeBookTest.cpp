@@ -255,6 +255,34 @@ std::string windowsLineEnds(const std::string& xhtml, const std::string& ampersa
     return text;
 }
 
+// The name of a book the typesetting tests write: one long block of code with CR LF line ends, read leniently (see
+// longCrLfCodeChapter()).
+constexpr const char* kLongCrLfCode = "long-code-crlf.epub";
+
+// A chapter of one block of code of some 70,000 characters with CR LF line ends, read leniently: lines of every
+// length from 0 to 40, so that CR LF meets every place of the readers' buffers (a CR the last byte of one, its LF
+// the first of the next), a CR the last unit of a text record of the book's model and its LF the first of the next
+// (a record holds 32,767 units), lone CRs before a CR LF, and a CR that ends the block.
+std::string longCrLfCodeChapter()
+{
+    constexpr std::size_t kRecordUnits = 32767;
+    const auto lines = [](std::size_t firstLine) {
+        std::string code = std::string(firstLine, 'f') + "\r\n";
+        for (int line = 0; code.size() < 70000; ++line) {
+            code += "n" + std::to_string(line) + std::string(static_cast<std::size_t>(line % 41), 'c')
+                + (line % 97 == 5 ? "\r\r\n" : "\r\n");
+        }
+        return code + "last\r";
+    };
+    // The first line takes what brings a CR to the first record's last unit.
+    std::string code = lines(0);
+    const std::size_t before = code.rfind('\r', kRecordUnits - 1);
+    code = lines(kRecordUnits - 1 - before);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Code</title></head><body>\r\n<p>Code of Windows & a stray ampersand</p>\r\n<pre>"
+        + code + "</pre>\r\n<p>The end.</p>\r\n</body></html>\r\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -388,6 +416,10 @@ std::vector<TypesetCase> typesetCases()
         cases.push_back({kCrLfInternalLinks, mode, 0, 1, ""});
     }
     cases.push_back({kCrLfInternalLinks, 1, 0, 1, "", {QSize(300, 250), 20, 30}});
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kLongCrLfCode, mode, 0, 1, ""});
+    }
+    cases.push_back({kLongCrLfCode, 1, 0, 1, "", {QSize(300, 250), 20, 30}});
     // Prose full of numbers in the reader's default font, on small pages and in large text: numbers meet the line's
     // end at every place, some are wider than any line.
     for (const ReaderGeometry& geometry :
@@ -723,6 +755,7 @@ protected:
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
+            : book == kLongCrLfCode                   ? longCrLfCodeCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -746,6 +779,14 @@ protected:
             }
         }
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is longCrLfCodeChapter().
+    std::string longCrLfCodeCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
+        return writeEpub(m_folder, kLongCrLfCode, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
