@@ -489,7 +489,9 @@ void BookParser::rowAddData(const std::string& text)
         const int32_t charClass = layoutClassOf(character);
         const bool wide = charClass == kThreeBytes;
         int32_t width = font.size;
-        if (!wide) {
+        if (character == "\r" && pos < text.size() && text[pos] == '\n') {
+            width = 0; // a CR before a LF takes no room (the page layout reads it as a control)
+        } else if (!wide) {
             m_character.assign(character.data(), character.size());
             m_previousText.assign(m_previous.view());
             width = m_localService == nullptr ? 0
@@ -1056,13 +1058,14 @@ void BookParser::addData(const std::string& text)
     }
     if (m_preLineFeedDue) {
         m_preLineFeedDue = false;
-        if (text[0] == '\n') {
-            // A line feed right after the start of preformatted text only separates the start tag from the text:
-            // it keeps its element (stored positions count it) but takes no room and opens no line, as the page
-            // layout passes over it.
-            ++elementIndex;
-            if (text.size() > 1) {
-                addData(text.substr(1));
+        const std::size_t lineEnd = text[0] == '\n' ? 1 : text.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+        if (lineEnd > 0) {
+            // A line feed (or CR LF) right after the start of preformatted text only separates the start tag from
+            // the text: it keeps its elements (stored positions count them) but takes no room and opens no line, as
+            // the page layout passes over it.
+            elementIndex += static_cast<int32_t>(lineEnd);
+            if (text.size() > lineEnd) {
+                addData(text.substr(lineEnd));
             }
             return;
         }
@@ -1158,7 +1161,12 @@ void BookParser::addData(const std::string& text)
                 noteLine(m_lineItems.size()); // (the line ends on the page being filled)
                 while (pos < length && isLineEnd(text[pos])) {
                     ++elementIndex;
-                    newBreakLine(fontSize);
+                    // A CR right before a LF makes one line end with it, as HTML reads them: the CR keeps its
+                    // element but takes no room and ends no line (the page layout passes over it too). A lone CR
+                    // ends a line.
+                    if (text[pos] != '\r' || pos + 1 >= length || text[pos + 1] != '\n') {
+                        newBreakLine(fontSize);
+                    }
                     ++pos;
                 }
                 if (pos >= length) {

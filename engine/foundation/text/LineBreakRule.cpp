@@ -1,16 +1,32 @@
 #include "engine/foundation/text/LineBreakRule.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// A digit of a number: ASCII, Arabic-Indic, extended Arabic-Indic (Persian, Urdu) or full-width.
+// The first digits (zeros) of the runs of decimal digits (Unicode's Nd) past the ASCII ones, in order: each run
+// holds ten (the fifty mathematical digits, U+1D7CE..U+1D7FF, are five runs of ten).
+constexpr uint32_t kDigitZeros[] = {
+    0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,  0x0CE6,  0x0D66,  0x0DE6,
+    0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,
+    0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
+    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50,
+    0x11DA0, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0,
+};
+
+// A decimal digit of any script: ASCII, Arabic-Indic, Devanagari, Thai, full-width ... (Unicode's Nd).
 bool isDigit(const LineBreakRule::Item& item)
 {
     const uint32_t c = item.codePoint;
-    return ((c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)
-            || (c >= 0xFF10 && c <= 0xFF19))
-        && (item.flags & LineBreakRule::kPicture) == 0;
+    if ((item.flags & LineBreakRule::kPicture) != 0) {
+        return false;
+    }
+    if (c < kDigitZeros[0]) {
+        return c >= '0' && c <= '9';
+    }
+    const uint32_t* const after = std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), c);
+    return c - *(after - 1) < 10;
 }
 
 // A character between two digits that keeps them one number: "100,000", "3.15", "10:30", "1/2", the Arabic decimal
@@ -48,6 +64,35 @@ bool isCurrency(uint32_t c)
 bool isSign(uint32_t c)
 {
     return c == '+' || c == '-' || c == 0xB1 || c == 0x2212 || c == 0x2213 || c == 0xFF0B || c == 0xFF0D;
+}
+
+// The minus sign and the minus-or-plus sign of mathematics: a prefix of what follows, parted from no letter or digit
+// on either side ("x5−32", "2−x"), as Unicode's line breaking reads them (class PR).
+bool isMathMinus(const LineBreakRule::Item& item)
+{
+    return (item.codePoint == 0x2212 || item.codePoint == 0x2213) && (item.flags & LineBreakRule::kPicture) == 0;
+}
+
+// A digit, or a letter of alphabetic text (narrow, no mark, blank or symbol; CJK and other text the engine sets in
+// cells is not).
+bool isLetterOrDigit(const LineBreakRule::Item& item)
+{
+    if (isDigit(item)) {
+        return true;
+    }
+    if ((item.flags
+         & (LineBreakRule::kWide | LineBreakRule::kPicture | LineBreakRule::kBlank | LineBreakRule::kWordEnd
+            | LineBreakRule::kHalfwidthKana))
+        != 0) {
+        return false;
+    }
+    const uint32_t c = item.codePoint;
+    if (c < 0x80) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    // Past Latin-1's signs and marks, but for its multiplication and division signs, the general punctuation
+    // (quotes, dashes) and the currency signs.
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x20A0 && c <= 0x20CF);
 }
 
 // The halfwidth voiced and semi-voiced sound marks: they stand after the kana they mark, which no line leaves.
@@ -160,10 +205,10 @@ bool LineBreakRule::opensNumber(const Item& item) const
     return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
 }
 
-// Whether line[k] is a sign that belongs to a number right after it: a currency sign, or a plus or minus sign that
-// does not stand after a digit; an ASCII plus or hyphen-minus only where it starts the line or stands after a blank,
-// a wide character, an opening bracket, a character that may not end a line or another such sign (not the hyphen
-// of "A-1").
+// Whether line[k] is a sign that belongs to a number right after it: a currency sign, a minus sign of mathematics,
+// or another plus or minus sign that does not stand after a digit; an ASCII plus or hyphen-minus only where it starts
+// the line or stands after a blank, a wide character, an opening bracket, a character that may not end a line or
+// another such sign (not the hyphen of "A-1").
 bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) const
 {
     const Item& item = line[k];
@@ -181,7 +226,9 @@ bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) 
     }
     const Item& before = line[k - 1];
     if (isDigit(before)) {
-        return false; // "5−3", "1856-1900"
+        // "1856-1900", "5+3"; but a minus sign of mathematics belongs to the number after it ("5−32" moves
+        // "−32" on when the line must be cut).
+        return isMathMinus(item);
     }
     // The ASCII ones join words too ("A-1"); the minus, plus-minus and full-width signs are signs after a letter too.
     const bool ascii = item.codePoint < 0x80;
@@ -275,7 +322,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)
-            || insideNumber(line, kept, overflowing)) {
+            || insideNumber(line, kept, overflowing) || (isMathMinus(next) && isLetterOrDigit(last))
+            || (isMathMinus(last) && isLetterOrDigit(next))) {
             continue;
         }
         result.kept = kept;

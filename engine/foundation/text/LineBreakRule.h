@@ -24,7 +24,8 @@
 //     opening mark moves on with the character it opens. No line breaks inside a number: between two of its digits
 //     (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "." of
 //     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
-//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign());
+//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
+//     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
 //   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
 //     words or may not begin a line, the last character before it that may begin a line starts the next line
 //     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
@@ -33,11 +34,11 @@
 //     number starts the next line when something stands before it (with the opening marks and brackets right
 //     before it, unless nothing stands before those); a number that starts the line stays whole and a mark after
 //     it starts the next line (or hangs as below). Only a number wider than the whole line, its signs included, is
-//     cut, at its overflowing digit. Digits are the ASCII ones, the Arabic-Indic ones (also those of Persian and
-//     Urdu) and the full-width ones. A full-width number is CJK text, though: where only opening marks stand before
-//     it and a closing mark after it may not hang, it is cut as CJK text is (the closing mark takes its last digit
-//     along) rather than a line end with an opening mark or start with a closing one. A CJK character between two
-//     numbers ("２０２６年１２月") joins neither: a line may break after it;
+//     cut, at its overflowing digit. Digits are the decimal digits of every script (Unicode's Nd: ASCII,
+//     Arabic-Indic, Devanagari, Thai, full-width, ...). A full-width number is CJK text, though: where only opening
+//     marks stand before it and a closing mark after it may not hang, it is cut as CJK text is (the closing mark takes
+//     its last digit along) rather than a line end with an opening mark or start with a closing one. A CJK character
+//     between two numbers ("２０２６年１２月") joins neither: a line may break after it;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,

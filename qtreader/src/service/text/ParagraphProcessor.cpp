@@ -200,11 +200,23 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
     // belongs to no unit.
     const int64_t end = offset + 4 + length;
     for (int64_t unit = offset + 4; unit + 1 < end; unit += 2) {
-        if (m_elements->size() == m_firstElement + kFirstTextElement && m_paragraphCode == kPreformattedCode
-            && readU16(unit) == '\n') {
-            // A line feed right after the start of preformatted text (the paragraph's control and style) only
-            // separates the start tag from the text: it keeps its element, so that stored positions of what
-            // follows stay right, but as a control that takes no room and opens no line, as pagination counts it.
+        const uint16_t code = readU16(unit);
+        const bool preStart
+            = m_elements->size() == m_firstElement + kFirstTextElement && m_paragraphCode == kPreformattedCode;
+        if (code == '\n' && (preStart || m_preLineFeedDue)) {
+            // A line feed (or CR LF) right after the start of preformatted text (the paragraph's control and
+            // style) only separates the start tag from the text: it keeps its element, so that stored positions
+            // of what follows stay right, but as a control that takes no room and opens no line, as pagination
+            // counts it.
+            m_preLineFeedDue = false;
+            m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
+            continue;
+        }
+        m_preLineFeedDue = false;
+        if (code == '\r' && lineFeedFollows(unit + 2, end)) {
+            // A CR right before a LF makes one line end with it, as HTML reads them: the CR keeps its element but
+            // as a control that takes no room and ends no line, as pagination counts it. A lone CR ends a line.
+            m_preLineFeedDue = preStart;
             m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
             continue;
         }
@@ -223,6 +235,16 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
         hasText = true;
     }
     return offset + 4 + length;
+}
+
+bool ParagraphProcessor::lineFeedFollows(int64_t unit, int64_t end) const
+{
+    if (unit + 1 < end) {
+        return readU16(unit) == '\n';
+    }
+    // The text goes on in the next record when one follows right away (a long text is written in several).
+    return end + 6 <= m_endOffset && static_cast<signed char>(m_data->data[end]) == kTextRecord && readU16(end + 2) >= 2
+        && readU16(end + 4) == '\n';
 }
 
 int64_t ParagraphProcessor::readImage(int64_t offset, const Region& region)

@@ -53,6 +53,9 @@ private:
     // Each returns the offset after its record, or -1 when the record would cross the paragraph's end.
     int64_t readText(int64_t offset, const Region& region);
     int64_t readImage(int64_t offset, const Region& region);
+    // Whether a line feed is the text's next unit: the one at `unit`, before `end` (its text record's end), or the
+    // first of a text record right after that record.
+    bool lineFeedFollows(int64_t unit, int64_t end) const;
     int64_t readStyle(int64_t offset, Region* region, bool paragraphLevel);
     // Reads a link's attribute list at `offset` and makes the region's link; the offset after it, or -1.
     int64_t readLinkAttributes(int64_t offset, Region* region);
@@ -69,6 +72,8 @@ private:
     const int32_t m_endOffset;
     int32_t m_paragraphCode = -1; // the paragraph's control code, once read
     std::size_t m_firstElement = 0; // the index of the paragraph's control element in the list
+    // A CR right after the start of preformatted text was read: the line feed after it takes no room either.
+    bool m_preLineFeedDue = false;
     // Links made for regions whose elements do not hold them yet; whatever is left is freed with the processor.
     std::map<const TextHyperlink*, std::unique_ptr<TextHyperlink>> m_unclaimedLinks;
 };

@@ -119,9 +119,11 @@ int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t
         while ((following = wordAt(paragraph, after)) != nullptr && following->text == " ") {
             ++after;
         }
+        // (A control of preformatted text there is the CR of CR LF: a line end too.)
         if (after > next
             && (following == nullptr
-                || (!following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n'))) {
+                    ? controlCodeAt(paragraph, after) != kPreformatted
+                    : !following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n')) {
             next = after;
         }
     }
@@ -949,7 +951,15 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
         }
     }
     if (m_breakRule.startsWithNumber(next)) {
-        return;
+        // (A word cut where the line ran out, right before a digit, bracket or sign that did not fit, is cut all
+        // the same: only a number whose first character would have fitted moved on whole.)
+        const std::size_t first = next.empty() ? 0 : static_cast<std::size_t>(next.front().element - e);
+        const bool firstFits = m_measured.block == paragraph->blockIndex
+            && m_measured.paragraph == paragraph->paragraphIndex && m_measured.first == e
+            && first < m_measured.words.size() && x + m_measured.words[first].width <= rightLimit;
+        if (firstFits) {
+            return;
+        }
     }
     // In the Latin face of the word it ends, in its weight and slant, as it is painted.
     const bool bold = !lastWord->style.isNull() && lastWord->style->bold;

@@ -171,19 +171,31 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         std::string text;
         int32_t elementIndex;
         int32_t heightLeft;
+        int32_t kind = 51; // the paragraph's; 9: preformatted text
     };
     // After the paragraph's first line 780 pixels are left; each break line takes a line's room, the text size
     // (20) and the line spacing (0 here), as the page layout lays it out.
     const Case cases[] = {
         // Every element is counted, so that page starts name the elements the reader lays out.
         {"LF; the single byte after it is laid out too", "ab\nc", 2 + 4, 780 - 20},
-        {"CR LF opens two lines", "a\r\nbc", 2 + 5, 780 - 40},
+        // CR LF is one line end, as HTML reads it: the CR is an element that takes no room and ends no line.
+        {"CR LF opens one line", "a\r\nbc", 2 + 5, 780 - 20},
+        {"a lone CR opens a line", "a\rbc", 2 + 4, 780 - 20},
+        {"CR LF twice opens two lines", "a\r\n\r\nb", 2 + 6, 780 - 40},
+        {"a lone CR before CR LF opens a line of its own", "a\r\r\nb", 2 + 5, 780 - 40},
+        {"LF CR opens two lines", "a\n\rb", 2 + 4, 780 - 40},
         {"LF at the start", "\nabc", 2 + 4, 780 - 20},
+        {"CR LF at the start", "\r\nabc", 2 + 5, 780 - 20},
+        // Right after the start of preformatted text a line end only separates the start tag from the text: its
+        // elements take no room and open no line.
+        {"LF after the start of preformatted text", "\nab\ncd", 2 + 6, 780 - 20, 9},
+        {"CR LF after the start of preformatted text", "\r\nab\r\ncd", 2 + 8, 780 - 20, 9},
+        {"CR LF lines of preformatted text", "ab\r\ncd\r\nef", 2 + 10, 780 - 40, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        paragraph(0);
+        paragraph(0, nullptr, c.kind);
         m_parser->addData(c.text);
         EXPECT_EQ(elementIndex(), c.elementIndex);
         EXPECT_EQ(m_parser->getCurrentOverplusHeight(), c.heightLeft);

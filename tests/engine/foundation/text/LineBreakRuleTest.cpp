@@ -144,6 +144,25 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a hyphen after a letter joins", "A-", "1", "A-", false},
         {"a dash between two numbers joins", "(1856-190", "0", "(1856-", false},
         {"a plus after a digit is no sign", "x5+3", "2", "x5+", false},
+        // A minus sign of mathematics is parted from no letter or digit on either side: the line breaks before what
+        // it joins ("x5−32" moves whole), and a line that must be cut inside it leaves the sign with its number.
+        {"a minus sign after a digit moves on with the digits around it", "ab x5−3", "2", "ab ", false},
+        {"a minus sign that overflows after a digit", "ab x5", "−", "ab ", false},
+        {"a minus sign that overflows after a letter", "ab x", "−", "ab ", false},
+        {"a minus-or-plus sign after a digit", "ab 2∓", "1", "ab ", false},
+        {"a letter after a minus sign", "ab 2−", "x", "ab ", false},
+        {"a minus sign after a digit in a word longer than the line goes on with its number", "x5−3", "2", "x5", false},
+        {"a minus sign after CJK text may start the line", "中中−", "5", "中中", false},
+        {"a minus sign after a blank", "ab −", "5", "ab ", false},
+        {"a minus sign between blanks stays on the line", "ab x −", " ", "ab x −", false},
+        {"a line after a minus sign between blanks", "ab x − ", "y", "ab x − ", false},
+        {"a minus sign that starts the line is no line of its own", "−", "x", "−", false},
+        {"a chain of differences wider than the line is cut before a sign", "5−5−5−5", "5", "5−5−5", false},
+        // Digits of every script: no break between two of them.
+        {"Devanagari digits move whole", "ab १२३", "४", "ab ", false},
+        {"Thai digits move whole", "ab ๑๒", "๓", "ab ", false},
+        {"Bengali digits move whole after a letter", "ক১২", "৩", "ক", false},
+        {"a Devanagari number with a separator", "ab १,२३", "४", "ab ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -170,8 +189,9 @@ TEST(LineBreakRuleTest, TellsALineThatStartsWithANumber)
         std::string start;
         bool number;
     } cases[] = {
-        {"1870", true}, {"(1870)", true}, {"“12", true}, {"−12.5", true}, {"£1,000", true}, {"-$5", true}, {"١٢", true},
-        {"１２", true}, {"Qz09", false},  {"x1", false}, {"(a1", false},  {"-", false},     {"#1", false}, {"", false},
+        {"1870", true}, {"(1870)", true}, {"“12", true}, {"−12.5", true}, {"£1,000", true}, {"-$5", true},
+        {"١٢", true},   {"１２", true},   {"१२", true},  {"๑", true},     {"𝟏𝟐", true},     {"Qz09", false},
+        {"x1", false},  {"(a1", false},   {"-", false},  {"#1", false},   {"", false},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(rule.startsWithNumber(itemsOf(test.start)), test.number) << test.start;

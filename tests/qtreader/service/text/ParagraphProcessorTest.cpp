@@ -395,6 +395,52 @@ TEST_F(ParagraphProcessorTest, SecondParagraphOfABlock)
     EXPECT_EQ(last->getText(), "three");
 }
 
+// CR LF is one line end, as HTML reads it: the CR keeps its element (stored positions count it) as a control that
+// takes no room and ends no line; a lone CR stays a line end. Right after the start of preformatted text the LF
+// (of LF or CR LF) is such a control too. The text may go on in the next text record.
+TEST_F(ParagraphProcessorTest, ACarriageReturnBeforeALineFeedIsAControl)
+{
+    constexpr int kPre = 9;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string elements;
+    } cases[] = {
+        {"CR LF", beginRecord(kP) + emptyStyleRecord() + textRecord("a\r\nb") + endRecord(kP),
+         "[51] {s1} a/51/s1 [9] \n/51/s1 b/51/s1"},
+        {"a lone CR", beginRecord(kP) + emptyStyleRecord() + textRecord("a\rb") + endRecord(kP),
+         "[51] {s1} a/51/s1 \r/51/s1 b/51/s1"},
+        {"LF CR", beginRecord(kP) + emptyStyleRecord() + textRecord("a\n\rb") + endRecord(kP),
+         "[51] {s1} a/51/s1 \n/51/s1 \r/51/s1 b/51/s1"},
+        {"CR LF over two text records",
+         beginRecord(kP) + emptyStyleRecord() + textRecord("a\r") + textRecord("\nb") + endRecord(kP),
+         "[51] {s1} a/51/s1 [9] \n/51/s1 b/51/s1"},
+        {"a CR ending a record before a style record",
+         beginRecord(kP) + emptyStyleRecord() + textRecord("a\r") + emptyStyleRecord() + textRecord("\nb")
+             + endRecord(kP),
+         "[51] {s1} a/51/s1 \r/51/s1 {s2} \n/51/s2 b/51/s2"},
+        {"a CR ending the paragraph", beginRecord(kP) + emptyStyleRecord() + textRecord("a\r") + endRecord(kP),
+         "[51] {s1} a/51/s1 \r/51/s1"},
+        {"LF after the start of preformatted text",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\nab\r\nc") + endRecord(kPre),
+         "[9] {s1} [9] a/9/s1 b/9/s1 [9] \n/9/s1 c/9/s1"},
+        {"CR LF after the start of preformatted text",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r\nab") + endRecord(kPre),
+         "[9] {s1} [9] [9] a/9/s1 b/9/s1"},
+        {"CR LF after the start of preformatted text over two records",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r") + textRecord("\nab") + endRecord(kPre),
+         "[9] {s1} [9] [9] a/9/s1 b/9/s1"},
+        {"a lone CR after the start of preformatted text",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\rab") + endRecord(kPre),
+         "[9] {s1} \r/9/s1 a/9/s1 b/9/s1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(*decodeAll(c.bytes)), c.elements);
+    }
+}
+
 TEST_F(ParagraphProcessorTest, MissingStyleRecordIsLoggedAndDecoded)
 {
     MessageCapture log;

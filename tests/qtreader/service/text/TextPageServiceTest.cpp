@@ -463,6 +463,9 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"before a number moved on whole", repeat("a", 13) + "Qz0009x", 15, false, true},
         {"before a bracket opening a number", repeat("a", 15) + "(1870)", 15, false, true},
         {"before a pound sign opening a number", repeat("a", 15) + "£100", 15, false, true},
+        // A word cut where the line ran out is cut all the same before a digit: a mathematical digit measures two
+        // UTF-16 units here, 20 px, and does not fit where the hyphen does.
+        {"before a digit that did not fit", repeat("a", 15) + "\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90", 15, true, true},
         {"plenty of room", "abcdefgh", 5, false, false},
         {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},
     };

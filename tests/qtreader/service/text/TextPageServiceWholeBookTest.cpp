@@ -231,9 +231,64 @@ constexpr const char* kDefaultReadingFace = "WenQuanYi Micro Hei";
 // The name of a TXT book the typesetting tests write: prose full of numbers (see proseNumbersText()).
 constexpr const char* kProseNumbers = "prose-numbers.txt";
 
+// The name of a copy of internallinks the typesetting tests write with CR LF line ends, read leniently (see
+// windowsLineEndCopy()).
+constexpr const char* kCrLfInternalLinks = "internallinks-crlf.epub";
+
+// `xhtml` with CR LF line ends, and a stray ampersand in a paragraph right after the body's start tag: the rest of
+// the document is not well-formed XML and is read by the lenient HTML reader, which hands CR LF on as it stands.
+// (With "&amp;" and `crLf` false: the same text, well-formed, with its line feeds.)
+std::string windowsLineEnds(const std::string& xhtml, const std::string& ampersand, bool crLf = true)
+{
+    std::string text;
+    for (const char c : xhtml) {
+        if (c == '\n' && crLf) {
+            text += '\r';
+        }
+        if (c != '\r') {
+            text += c;
+        }
+    }
+    const std::size_t body = text.find("<body");
+    const std::size_t open = body == std::string::npos ? body : text.find('>', body);
+    if (open != std::string::npos) {
+        text.insert(open + 1, "<p>Line ends of Windows " + ampersand + " a stray ampersand</p>\r\n");
+    }
+    return text;
+}
+
+// The name of a book the typesetting tests write: one long block of code with CR LF line ends, read leniently (see
+// longCrLfCodeChapter()).
+constexpr const char* kLongCrLfCode = "long-code-crlf.epub";
+
+// A chapter of one block of code of some 70,000 characters with CR LF line ends, read leniently: lines of every
+// length from 0 to 40, so that CR LF meets every place of the readers' buffers (a CR the last byte of one, its LF
+// the first of the next), a CR the last unit of a text record of the book's model and its LF the first of the next
+// (a record holds 32,767 units), lone CRs before a CR LF, and a CR that ends the block.
+std::string longCrLfCodeChapter()
+{
+    constexpr std::size_t kRecordUnits = 32767;
+    const auto lines = [](std::size_t firstLine) {
+        std::string code = std::string(firstLine, 'f') + "\r\n";
+        for (int line = 0; code.size() < 70000; ++line) {
+            code += "n" + std::to_string(line) + std::string(static_cast<std::size_t>(line % 41), 'c')
+                + (line % 97 == 5 ? "\r\r\n" : "\r\n");
+        }
+        return code + "last\r";
+    };
+    // The first line takes what brings a CR to the first record's last unit.
+    std::string code = lines(0);
+    const std::size_t before = code.rfind('\r', kRecordUnits - 1);
+    code = lines(kRecordUnits - 1 - before);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Code</title></head><body>\r\n<p>Code of Windows & a stray ampersand</p>\r\n<pre>"
+        + code + "</pre>\r\n<p>The end.</p>\r\n</body></html>\r\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
-// Arabic-Indic numbers with their own separators, and numbers wider than any line of a small page.
+// Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
+// numbers, and numbers wider than any line of a small page.
 std::string proseNumbersText()
 {
     const std::string sentences[] = {
@@ -250,13 +305,15 @@ std::string proseNumbersText()
         "\xD9\xAC\xD9\xA0\xD9\xA0\xD9\xA0 dirhams, \xDB\xB1\xDB\xB8\xDB\xB3\xDB\xB5 in Persian digits.",
         "Pi is 3.14159265358979323846264338327950288419716939937510582097494459230781640628620899862803482534211706"
         " and the debt 1,000,000,000,000,000,000,000,000,000,000,000,000,000,000 pounds.",
+        "Mind x5−32 and 2−x, the minus sign glued, and the Devanagari \xE0\xA5\xA7\xE0\xA5\xA8,\xE0\xA5\xA9"
+        "\xE0\xA5\xAA\xE0\xA5\xAB and Thai \xE0\xB9\x91\xE0\xB9\x92\xE0\xB9\x93\xE0\xB9\x94 counts.",
     };
     std::string text;
     for (int paragraph = 0; paragraph < 60; ++paragraph) {
         // Words of every length before the numbers, so that they meet the line's end at every place.
         text += std::string(static_cast<std::size_t>(paragraph % 11), 'w') + " ";
-        for (int i = 0; i < 5; ++i) {
-            text += sentences[(paragraph + i) % 5] + (i < 4 ? " " : "");
+        for (int i = 0; i < 6; ++i) {
+            text += sentences[(paragraph + i) % 6] + (i < 5 ? " " : "");
         }
         text += "\n\n";
     }
@@ -355,6 +412,16 @@ std::vector<TypesetCase> typesetCases()
             }
         }
     }
+    // Blocks of code with CR LF line ends, read leniently, on the reader's pages and on small pages with wide line
+    // spacing.
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kCrLfInternalLinks, mode, 0, 1, ""});
+    }
+    cases.push_back({kCrLfInternalLinks, 1, 0, 1, "", {QSize(300, 250), 20, 30}});
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kLongCrLfCode, mode, 0, 1, ""});
+    }
+    cases.push_back({kLongCrLfCode, 1, 0, 1, "", {QSize(300, 250), 20, 30}});
     // Prose full of numbers in the reader's default font, on small pages and in large text: numbers meet the line's
     // end at every place, some are wider than any line.
     for (const ReaderGeometry& geometry :
@@ -686,9 +753,12 @@ protected:
 
     void SetUp() override
     {
-        const std::string path = GetParam().bytes > 0       ? firstBytesCopy(GetParam().book, GetParam().bytes)
-            : std::string(GetParam().book) == kProseNumbers ? m_folder.writeFile(kProseNumbers, proseNumbersText())
-                                                            : m_folder.copyTestBook(GetParam().book);
+        const std::string book = GetParam().book;
+        const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
+            : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
+            : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
+            : book == kLongCrLfCode                   ? longCrLfCodeCopy()
+                                                      : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
         whole.part = 0;
@@ -698,6 +768,39 @@ protected:
                  key.str());
         // Latin text is set in a Latin face: the reader's font when it is one, its Latin partner when it is CJK.
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    // A copy of an EPUB book of the test data as `name` whose content files have CR LF line ends and are read
+    // leniently (windowsLineEnds()).
+    std::string windowsLineEndCopy(const std::string& book, const std::string& name) const
+    {
+        EpubMembers members = readTestBookMembers(book);
+        for (auto& [member, content] : members) {
+            if (member.size() > 6 && member.compare(member.size() - 6, 6, ".xhtml") == 0) {
+                content = windowsLineEnds(content, "&");
+            }
+        }
+        return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is longCrLfCodeChapter().
+    std::string longCrLfCodeCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
+        return writeEpub(m_folder, kLongCrLfCode, members);
+    }
+
+    // Lines of code that show nothing (an empty line of a block of code), on `page`.
+    static int emptyCodeLines(const TextPage& page)
+    {
+        int empty = 0;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && isCode(*line) && line->textElementAreaList.empty()) {
+                ++empty;
+            }
+        }
+        return empty;
     }
 
     // The first `bytes` bytes of a TXT book, cut where a character ends, written into the test's folder.
@@ -733,8 +836,17 @@ protected:
         return text != nullptr && isIn({",", ".", ":", "/", "٫", "٬", "⁄", "，", "．", "：", "／"}, *text);
     }
 
+    // The minus sign or the minus-or-plus sign of mathematics: never parted from a letter or digit beside it.
+    static bool isMathMinus(const std::string* text) { return text != nullptr && isIn({"−", "∓"}, *text); }
+
+    static bool isLetterOrNumber(const std::string* text)
+    {
+        const QString character = text != nullptr ? QString::fromStdString(*text) : QString();
+        return !character.isEmpty() && character.at(0).isLetterOrNumber();
+    }
+
     // A plus, minus or currency sign that starts the number after it (`before` stands before it): not after a digit
-    // ("5-3"), and an ASCII plus or hyphen not after a letter ("A-1").
+    // ("5-3") but for a minus sign of mathematics, and an ASCII plus or hyphen not after a letter ("A-1").
     static bool isLeadingSign(const std::string* text, const std::string* before)
     {
         const QString sign = text != nullptr ? QString::fromStdString(*text) : QString();
@@ -744,8 +856,11 @@ protected:
         if (sign.at(0).category() == QChar::Symbol_Currency) {
             return true;
         }
-        if (!isIn({"+", "-", "−", "±", "∓", "＋", "－"}, *text) || isDigit(before)) {
+        if (!isIn({"+", "-", "−", "±", "∓", "＋", "－"}, *text)) {
             return false;
+        }
+        if (isDigit(before)) {
+            return isMathMinus(text); // "5−32": the minus sign of mathematics goes with its number
         }
         const QString previous = before != nullptr ? QString::fromStdString(*before) : QString();
         return sign.at(0).unicode() >= 0x80 || previous.size() != 1 || !previous.at(0).isLetterOrNumber();
@@ -787,7 +902,8 @@ protected:
         const std::string* second = wordTextAt(paragraph, e + 1);
         const bool split = isDigit(first) ? isDigit(before[0]) || (isSeparator(before[0]) && isDigit(before[1]))
                 || isLeadingSign(before[0], before[1])
-                                          : isSeparator(first) && isDigit(before[0]) && isDigit(second);
+            : isMathMinus(first) ? isLetterOrNumber(before[0])
+                                 : isSeparator(first) && isDigit(before[0]) && isDigit(second);
         if (!split) {
             return;
         }
@@ -816,6 +932,14 @@ protected:
             if (text != nullptr && !isDigit(text) && !(isSeparator(text) && isDigit(wordTextAt(paragraph, end + 1)))) {
                 break;
             }
+        }
+        if (isMathMinus(first)) {
+            // The letters and digits on both sides of the minus sign go with it: "x5−32".
+            start = e;
+            while (start > 0 && isLetterOrNumber(wordTextAt(paragraph, start - 1))) {
+                --start;
+            }
+            for (end = e + 1; isLetterOrNumber(wordTextAt(paragraph, end)); ++end) { }
         }
         ParagraphPosition nowhere;
         nowhere.setInvalid();
@@ -1282,17 +1406,25 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     ASSERT_GT(pages, 2);
     TextPagePair& spread = *m_service->getTextPagePair();
     int32_t read = 0;
+    int emptyCode = 0;
     for (int32_t page = 1 + test.part * mode; page <= pages; page += test.parts * mode) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         readPage(page, spread.leftPage, 0, address(page + 1));
+        emptyCode += emptyCodeLines(spread.leftPage);
         if (mode == 2 && page < pages) {
             readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
+            emptyCode += emptyCodeLines(spread.rightPage);
         }
         ++read;
     }
     spread.clear();
     keepShot();
     EXPECT_GT(read, 0);
+    if (std::string(test.book) == kCrLfInternalLinks) {
+        // Its blocks of code hold one line each, between a line end after the start tag and one before the end
+        // tag: CR LF is one line end, and neither of those opens a line.
+        EXPECT_EQ(emptyCode, 0) << "empty lines of code";
+    }
     EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
                                      << "no line of the layout ends:" << m_lineStarts.seen.str();
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
@@ -1695,7 +1827,10 @@ class TextPageServiceCodeBookTest : public TextPageServiceTypesetTest
 protected:
     static constexpr int kBlocks = 16;
 
-    void SetUp() override
+    void SetUp() override { openCodeBook(std::string(GetParam().book) == kCrLfCode); }
+
+    // `crLf`: the blocks with CR LF line ends, read leniently.
+    void openCodeBook(bool crLf)
     {
         EpubMembers members = smallBook(3);
         std::string body = "<h1>Code</h1>\n";
@@ -1720,12 +1855,16 @@ protected:
             }
         }
         body += "<p>The end.</p>\n";
+        const std::string chapter
+            = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Code</title></head><body>\n"
+            + body + "</body></html>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-                  "<title>Code</title></head><body>\n"
-                      + body + "</body></html>\n");
-        openBook(writeEpub(m_folder, "code.epub", members), GetParam().pageMode, "code-book", QString(),
-                 GetParam().geometry);
+                  crLf ? windowsLineEnds(chapter, "&") : windowsLineEnds(chapter, "&amp;", false));
+        // (The twin of a CR LF book, opened after it, is a book of its own.)
+        const bool twin = !crLf && std::string(GetParam().book) == kCrLfCode;
+        openBook(writeEpub(m_folder, twin ? "code-lf.epub" : "code.epub", members), GetParam().pageMode,
+                 twin ? "code-book-lf" : "code-book", QString(), GetParam().geometry);
         m_latinFace = QGuiApplication::font().family();
     }
 
@@ -1755,6 +1894,23 @@ protected:
         }
     }
 
+    // Lines of code that show nothing, on every page of the book.
+    int bookEmptyCodeLines()
+    {
+        int empty = 0;
+        TextPagePair& spread = *m_service->getTextPagePair();
+        for (int32_t page = 1; page <= m_results->getTotalPageCount(); page += m_pageMode) {
+            if (!prepare(page)) {
+                ADD_FAILURE() << "page " << page;
+                break;
+            }
+            empty += emptyCodeLines(spread.leftPage) + (m_pageMode == 2 ? emptyCodeLines(spread.rightPage) : 0);
+        }
+        spread.clear();
+        return empty;
+    }
+
+    static constexpr const char* kCrLfCode = "code-crlf";
     int m_codeBlocks = 0;
     Fault m_emptyCodeStarts;
 };
@@ -1799,6 +1955,16 @@ TEST_P(TextPageServiceCodeBookTest, CodeLinesStandAtTheBooksLineHeightOnPagesThe
             from = at >= 0 ? at + static_cast<int>(word.size()) : from;
         }
     }
+    if (std::string(GetParam().book) == kCrLfCode) {
+        // CR LF is one line end: the blocks show as many empty lines as with line feeds (an empty line between two
+        // lines of code, one at a block's end), read strictly at the same geometry, and none more.
+        const int crLfEmpty = bookEmptyCodeLines();
+        TearDown();
+        openCodeBook(false);
+        const int lineFeedEmpty = bookEmptyCodeLines();
+        EXPECT_GE(lineFeedEmpty, kBlocks / 4);
+        EXPECT_EQ(crLfEmpty, lineFeedEmpty) << "empty lines of code";
+    }
 }
 
 // A highlight kept by an earlier build inside a block of code that opens with a line feed right after its start
@@ -1826,13 +1992,14 @@ TEST_P(TextPageServiceCodeBookTest, AHighlightKeptInsideABlockOpeningWithALineFe
         }
     }
     ASSERT_GE(block.getBlockIndex(), 0) << "no page shows main4";
-    // "int" as the earlier build numbered it: elements 3 to 5.
+    // "int" as the earlier build numbered it: elements 3 to 5 (4 to 6 after CR LF: the CR is an element too).
+    const int32_t first = std::string(GetParam().book) == kCrLfCode ? 4 : 3;
     auto* highlight = new Stress;
     highlight->stressType = 3;
     highlight->bookId = book.bookId;
     highlight->content = "int";
-    highlight->startPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 3);
-    highlight->endPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), 5);
+    highlight->startPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), first);
+    highlight->endPosition = Position(block.getBlockIndex(), block.getParagraphIndex(), first + 2);
     store.addTextStress(highlight);
     std::string marked;
     for (int32_t page = 1; page <= pages; page += mode) {
@@ -1864,6 +2031,9 @@ std::vector<TypesetCase> codeBookCases()
         cases.push_back({"code", mode, 0, 1, "", {QSize(400, 330), 16, 10}});
     }
     cases.push_back({"code", 1, 0, 1, "", {QSize(240, 150), 30, 0}});
+    // CR LF line ends, read leniently.
+    cases.push_back({"code-crlf", 1, 0, 1, "", {QSize(300, 250), 20, 0}});
+    cases.push_back({"code-crlf", 2, 0, 1, "", {QSize(400, 330), 16, 10}});
     return cases;
 }
 
