@@ -647,27 +647,6 @@ void XHTMLParser::addBodyText(const char* text, int length)
         addText(piece);
         return;
     }
-    const char* const lineEnd = std::find_if(text, text + size, [](char c) { return c == '\r' || c == '\n'; });
-    if (lineEnd != text + size) {
-        // Expat hands each line end over as a piece of its own; the lenient HTML reader hands a text on whole, line
-        // ends and all. Read in expat's pieces, the text's line ends are white space as in a well-formed document.
-        std::size_t from = 0;
-        for (std::size_t at = static_cast<std::size_t>(lineEnd - text); at <= size;) {
-            if (at > from) {
-                addBodyText(text + from, static_cast<int>(at - from));
-            }
-            if (at == size) {
-                break;
-            }
-            m_pendingSpace = true; // (as expat's piece of a line end alone gives)
-            from = at + (text[at] == '\r' && at + 1 < size && text[at + 1] == '\n' ? 2 : 1);
-            at = from;
-            while (at < size && text[at] != '\r' && text[at] != '\n') {
-                ++at;
-            }
-        }
-        return;
-    }
     std::size_t start = 0;
     while (start < size && isAsciiSpace(static_cast<unsigned char>(text[start]))) {
         ++start;

@@ -1335,29 +1335,18 @@ TEST_F(XHTMLParserTest, SourceLineBreaksBecomeBlanksBetweenLatinCharactersOnly)
         {"no blank after a line break", "<p>one<br/>\ntwo</p>", {"onetwo"}},
         {"ideographic space is text", "<p>\xE3\x80\x80\xE3\x80\x80x</p>", {"\xE3\x80\x80\xE3\x80\x80x"}},
         {"pre keeps everything", "<pre>  a\n   b  </pre>", {"  a\n   b  "}},
-        {"CR LF between Latin words", "<p>one\r\ntwo\r\n\r\n  three\rfour</p>", {"one two three four"}},
-        {"CR LF in a list item", "<ul><li>one\r\ntwo</li></ul>", {"one two"}},
-        {"CR LF in a table cell", "<table><tr><td>one\r\ntwo</td></tr></table>", {"", "one two"}},
     };
     for (const Case& test : cases) {
-        // Read leniently (a stray ampersand in a paragraph before it), the HTML reader hands a text on with its line
-        // ends: outside preformatted text they are white space all the same.
-        for (const bool wellFormed : {true, false}) {
-            SCOPED_TRACE(std::string(test.name) + (wellFormed ? "" : ", read leniently after a fault"));
-            resetReader();
-            ASSERT_TRUE(parse(xhtmlDocument((wellFormed ? "" : "<p>a & b</p>") + std::string(test.body))));
-            std::vector<std::string> texts;
-            for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-                if (paragraph.kind != -100) {
-                    texts.push_back(paragraph.text);
-                }
+        SCOPED_TRACE(test.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body)));
+        std::vector<std::string> texts;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind != -100) {
+                texts.push_back(paragraph.text);
             }
-            if (!wellFormed && !texts.empty()) {
-                EXPECT_EQ(texts.front(), "a & b");
-                texts.erase(texts.begin());
-            }
-            EXPECT_EQ(texts, test.paragraphs);
         }
+        EXPECT_EQ(texts, test.paragraphs);
     }
 }
 
