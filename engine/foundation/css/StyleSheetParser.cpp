@@ -72,6 +72,44 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r' || c == '\f';
+}
+
+// The declarations of a block or attribute text, split at each ";" outside quotes and parentheses: a "data:"
+// address in a url() or a quoted text may hold one. A quoted text ends at its closing quote or at a line end (as
+// CSS ends an unclosed string), so that a stray quote cannot swallow the rest of the block; a backslash escapes
+// the character after it. Pieces are returned as they stand, empty ones included.
+std::vector<std::string> splitDeclarations(const std::string& block)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    std::size_t depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const char c = block[i];
+        if (c == '\\') {
+            ++i; // the escaped character, whatever it is
+        } else if (quote != 0) {
+            if (c == quote || isLineEnd(c)) {
+                quote = 0;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == ';' && depth == 0) {
+            pieces.emplace_back(block, start, i - start);
+            start = i + 1;
+        }
+    }
+    pieces.emplace_back(block, std::min(start, block.size()));
+    return pieces;
+}
+
 // Moves every entry of `from` into `to` unless `to` already has its key. Moving nodes allocates nothing, so
 // this cannot fail half-way.
 template<typename Map>
@@ -256,7 +294,7 @@ std::unique_ptr<TextStyle> StyleSheetParser::parseInlineStyle(const char* text)
 
 void StyleSheetParser::readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations)
 {
-    for (const std::string& piece : splitString(block, ";", false)) {
+    for (const std::string& piece : splitDeclarations(block)) {
         std::vector<std::string> parts = splitString(piece, ":", false);
         if (parts.size() != 2) {
             continue; // no colon, or a value that holds one (a URL with a scheme)
@@ -346,7 +384,7 @@ void StyleSheetParser::expandBorderShorthand(const std::string& name, const std:
 void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap)
 {
     std::string family;
-    for (std::string& piece : splitString(block, ";", false)) {
+    for (std::string& piece : splitDeclarations(block)) {
         strip(piece);
         if (piece.empty()) {
             continue;

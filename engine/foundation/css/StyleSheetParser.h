@@ -23,8 +23,10 @@ class TextStyle;
 //   an at-rule holding rules ("@media") is cut at its first "}", and its later rules read as ordinary rules.
 //   Any other selector starting with "@" skips its block. A block that the text does not close is dropped and
 //   ends the parse.
-// - In a block, declarations without exactly one ":" are dropped; the first declaration of a property wins,
-//   whether it came from a longhand or a shorthand. Property names are case-sensitive.
+// - In a block, declarations end at a ";" that stands outside quotes and parentheses (a "data:" address in a
+//   url() keeps its ";"); a quoted text ends at its closing quote or at a line end, and a backslash escapes the
+//   character after it. Declarations without exactly one ":" are dropped; the first declaration of a property
+//   wins, whether it came from a longhand or a shorthand. Property names are case-sensitive.
 // - The shorthands margin, padding, border-style, border-color, border-width (1 to 4 values split at single
 //   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
 //   width or colour).

@@ -111,6 +111,13 @@ TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder
         {"file scheme names no file", "@font-face{font-family:A;src:url(file:///etc/passwd)}", "", ""},
         {"escaped scheme names no file", "@font-face{font-family:A;src:url(file%3A%2F%2F%2Fetc%2Fpasswd)}", "", ""},
         {"data names no file", "@font-face{font-family:A;src:url(data:font/ttf,AAEAAA)}", "", ""},
+        {"data with a semicolon passed over",
+         "@font-face{font-family:A;src:url(data:font/woff2;base64,d09GMgAB) format('woff2'), url(a.ttf) "
+         "format('truetype')}",
+         "A", "book.epub?OEBPS/Styles/a.ttf"},
+        {"quoted data with semicolons passed over",
+         "@font-face{font-family:A;src:url(\"data:font/woff;charset=utf-8;base64,AA\"), url(a.ttf)}", "A",
+         "book.epub?OEBPS/Styles/a.ttf"},
         {"unclosed url names no file", "@font-face{font-family:A;src:url(a.ttf}", "", ""},
         {"empty url names no file", "@font-face{font-family:A;src:url(\"\")}", "", ""},
         // An absolute path or parent steps stay inside the archive.

@@ -177,6 +177,19 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
          "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "X=>url('a.otf') format('opentype');"},
         {"font-face source with colons in it is whole", "@font-face{font-family:X;src:url(http://h/a.ttf), url(b.ttf)}",
          "", "X=>url(http://h/a.ttf), url(b.ttf);"},
+        {"font-face data address keeps its semicolon and what follows",
+         "@font-face{font-family:X;src:url(data:font/woff2;base64,d09GMgAB) format('woff2'), url(x.ttf)}", "",
+         "X=>url(data:font/woff2;base64,d09GMgAB) format('woff2'), url(x.ttf);"},
+        {"font-face quoted data address",
+         "@font-face{font-family:Y;src:url(\"data:application/font-woff;charset=utf-8;base64,AAA=\")}", "",
+         "Y=>url(\"data:application/font-woff;charset=utf-8;base64,AAA=\");"},
+        {"semicolons in quotes and parentheses end no declaration",
+         "p{font-family:\"A;B\", serif; background-image:url(data:image/png;base64,iVBO); font-weight:bold}"
+         "h1{content:';x:y'; font-style:italic}",
+         "h1{fstyle=1}p{weight=1 family=\"A;B\", serif}", ""},
+        {"an unclosed quote ends at the line end", "p{font-family:'A\n;font-weight:bold}", "p{weight=1 family='A}", ""},
+        {"an unclosed parenthesis runs to the end of the block", "p{color:rgb(1,2;font-weight:bold} h1{color:red}",
+         "h1{colour=#ff0000}p{}", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +277,8 @@ TEST_F(StyleSheetParserTest, InlineStylesExpandOnlyMarginAndPadding)
          "101=1em 102=1em 103=1em 104=1em"},
         {"border-top-width:2px; color:red;; font-weight : bold", "weight=1 colour=#ff0000 116=2px"},
         {"color: red; color: blue", "colour=#ff0000"},
+        {"font-family: 'x;y'; background-image: url(data:image/png;base64,iVBO); font-weight: bold",
+         "weight=1 family='x;y'"},
         {"", ""},
     };
     for (const Case& c : cases) {
