@@ -77,6 +77,11 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r' || c == '\f';
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || isLineEnd(c);
+}
+
 // The declarations of a block or attribute text, split at each ";" outside quotes and parentheses: a "data:"
 // address in a url() or a quoted text may hold one. A quoted text ends at its closing quote or at a line end (as
 // CSS ends an unclosed string), so that a stray quote cannot swallow the rest of the block; a backslash escapes
@@ -108,6 +113,23 @@ std::vector<std::string> splitDeclarations(const std::string& block)
     }
     pieces.emplace_back(block, std::min(start, block.size()));
     return pieces;
+}
+
+// The first unsigned integer of `text` after any blanks; -1 when it does not start with a digit.
+long leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    if (i >= text.size() || !isDigit(text[i])) {
+        return -1;
+    }
+    long number = 0;
+    for (; i < text.size() && isDigit(text[i]) && number < 100000; ++i) {
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
 }
 
 // Moves every entry of `from` into `to` unless `to` already has its key. Moving nodes allocates nothing, so
@@ -383,12 +405,12 @@ void StyleSheetParser::expandBorderShorthand(const std::string& name, const std:
 
 void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap)
 {
+    // Descriptors in any order; of one written twice the last counts, as in CSS.
     std::string family;
+    std::string weight;
+    std::string style;
+    std::string source;
     for (std::string& piece : splitDeclarations(block)) {
-        strip(piece);
-        if (piece.empty()) {
-            continue;
-        }
         // Split at the first colon only: a source may hold more ("url(http://...)", a later "url(a.ttf)").
         const std::size_t colon = piece.find(':');
         if (colon == std::string::npos) {
@@ -399,12 +421,111 @@ void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fon
         strip(name);
         strip(value);
         if (name == "font-family") {
-            family = value;
+            const std::vector<std::string> names = fontFamilyNames(value);
+            family = names.empty() ? std::string() : names.front();
+        } else if (name == "font-weight") {
+            weight = value;
+        } else if (name == "font-style") {
+            style = value;
         } else if (name == "src") {
-            // A source before the block's font-family is filed under the empty family.
-            fontSourceMap->emplace(family, value);
+            source = value;
         }
     }
+    if (family.empty() || source.empty()) {
+        return; // a face no font-family can name, or one without a file
+    }
+    fontSourceMap->emplace(fontFaceKey(family, isBoldFaceWeight(weight), isItalicFaceStyle(style)), source);
+}
+
+std::vector<std::string> StyleSheetParser::fontFamilyNames(const std::string& value)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && isBlank(value[i])) {
+            ++i;
+        }
+        std::string name;
+        if (i < value.size() && (value[i] == '\'' || value[i] == '"')) {
+            const char quote = value[i++];
+            for (; i < value.size() && value[i] != quote; ++i) {
+                if (value[i] == '\\' && i + 1 < value.size()) {
+                    ++i;
+                }
+                name.push_back(value[i]);
+            }
+            while (i < value.size() && value[i] != ',') {
+                ++i; // the closing quote and anything up to the next name
+            }
+        } else {
+            bool blank = false;
+            for (; i < value.size() && value[i] != ','; ++i) {
+                char c = value[i];
+                if (c == '\\' && i + 1 < value.size()) {
+                    c = value[++i];
+                } else if (isBlank(c)) {
+                    blank = true;
+                    continue;
+                }
+                if (blank && !name.empty()) {
+                    name.push_back(' ');
+                }
+                blank = false;
+                name.push_back(c);
+            }
+        }
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        ++i; // the comma
+    }
+    return names;
+}
+
+std::string StyleSheetParser::fontFaceKey(const std::string& name, bool bold, bool italic)
+{
+    std::string key = name;
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (bold || italic) {
+        key += bold && italic ? "\nbold italic" : bold ? "\nbold" : "\nitalic";
+    }
+    return key;
+}
+
+std::vector<std::string> StyleSheetParser::fontFaceKeysFor(const std::string& name, bool bold, bool italic)
+{
+    std::vector<std::string> keys;
+    const auto add = [&](bool faceBold, bool faceItalic) {
+        std::string key = fontFaceKey(name, faceBold, faceItalic);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(std::move(key));
+        }
+    };
+    add(bold, italic);
+    add(false, italic);
+    add(bold, false);
+    add(false, false);
+    return keys;
+}
+
+bool StyleSheetParser::isBoldFaceWeight(const std::string& value)
+{
+    std::string weight = value;
+    strip(weight);
+    weight = UnicodeUtil::toLower(weight);
+    return weight == "bold" || weight == "bolder" || leadingNumber(weight) >= 600;
+}
+
+bool StyleSheetParser::isItalicFaceStyle(const std::string& value)
+{
+    std::string style = value;
+    strip(style);
+    style = UnicodeUtil::toLower(style);
+    return style == "italic" || startsWith(style, "oblique");
 }
 
 std::string StyleSheetParser::declarationValue(const DeclarationMap& declarations, const std::string& name)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
 
@@ -14,8 +15,9 @@ class TextStyle;
 // Reads the small subset of CSS that books use: style sheet files, the text of "style" elements and "style"
 // attributes. A style sheet gives one TextStyle per rule, filed in a StyleMap under each selector of the rule's
 // selector list (the selector text stripped of white space, otherwise exactly as written: no selector is taken
-// apart or lower-cased), and the family and source of each "@font-face" block. The parser knows nothing of
-// files, paths or books: it stores the texts that stood in the CSS.
+// apart or lower-cased), and the source of each "@font-face" block under the key of its face (fontFaceKey: its
+// family, bold or not, italic or not). The parser knows nothing of files, paths or books: it stores the texts
+// that stood in the CSS.
 //
 // What it understands:
 // - Rules "selector, selector { name: value; ... }". A selector reaches back from "{" to the nearest "}", ";",
@@ -51,9 +53,11 @@ public:
     // empty). Each rule's style is filed in *styleMap (not null) under its selector keys; a key already in the map
     // keeps its style. Rules with the same declarations (after shorthand expansion) share one style; the
     // returned list (never null) holds each style once, in the order of the first rule declaring it. The map is changed
-    // only once the whole text is parsed. With a `fontSourceMap`, "@font-face" blocks add family -> source to it (first
-    // wins); without one they are skipped. Logs the debug lines "css start......" and "css end !!" (tag "css"). May
-    // throw std::bad_alloc only; *styleMap and *fontSourceMap are then unchanged.
+    // only once the whole text is parsed. With a `fontSourceMap`, each "@font-face" block adds face key -> source to it
+    // (fontFaceKey of its font-family, font-weight and font-style; the first block of a face wins, and within a block
+    // the last src); a block without a family or a source adds nothing. Without a map they are skipped. Logs the debug
+    // lines "css start......" and "css end !!" (tag "css"). May throw std::bad_alloc only; *styleMap and *fontSourceMap
+    // are then unchanged.
     std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
                                      FontSourceMap* fontSourceMap);
 
@@ -95,6 +99,29 @@ public:
     // The address inside "url(...)" (the text itself when it is not such a function), without one pair of
     // matching single or double quotes around it, with %XX escapes decoded.
     static std::string urlValue(const std::string& text);
+
+    // The family names of a font-family value ("'Body Text', Georgia , serif" gives "Body Text", "Georgia",
+    // "serif"), in their order: a quoted name without its quotes (text after its closing quote up to the next
+    // comma is passed over), an unquoted one with the blanks around it removed and each run of blanks inside it
+    // made one space; a backslash escapes the character after it. Empty names are dropped.
+    static std::vector<std::string> fontFamilyNames(const std::string& value);
+
+    // The key a face of the family `name` (one name, as fontFamilyNames gives it) is filed under in the font maps
+    // (FontSourceMap, FontFaceMap and the book's registered fonts): the name with ASCII letters lower-cased (CSS
+    // compares family names so), followed for a bold, italic or bold italic face by a line feed and "bold",
+    // "italic" or "bold italic". A regular face's key is the lower-cased name alone.
+    static std::string fontFaceKey(const std::string& name, bool bold, bool italic);
+
+    // The keys of the faces of family `name` that may draw a run bold and italic as asked, best first: the face
+    // itself, then (as CSS matches a face: the style before the weight) the italic face of regular weight, the
+    // bold face of regular style, the regular face. Each key once; a regular run gets the regular face's alone.
+    static std::vector<std::string> fontFaceKeysFor(const std::string& name, bool bold, bool italic);
+
+    // Whether an "@font-face" font-weight value names a bold face: "bold", "bolder", or a weight of 600 or more
+    // (of a range "400 700", its first weight).
+    static bool isBoldFaceWeight(const std::string& value);
+    // Whether an "@font-face" font-style value names an italic face: "italic" or "oblique" (with an angle or not).
+    static bool isItalicFaceStyle(const std::string& value);
 
 private:
     // Adds the four longhands of a box shorthand ("margin", "padding", "border-style", "border-width",
