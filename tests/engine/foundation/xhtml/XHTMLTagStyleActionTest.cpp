@@ -84,10 +84,11 @@ TEST(XHTMLTagStyleActionTest, TwoDirectionsKeepTheBookFontsConsistent)
     EXPECT_EQ(faces.size(), 2u * kDocuments + 1);
     for (int direction = 0; direction < 2; ++direction) {
         for (int i = 0; i < kDocuments; ++i) {
-            const std::string family = "f" + std::to_string(direction) + "-" + std::to_string(i); // its face key
-            ASSERT_EQ(faces.count(family), 1u) << family;
-            EXPECT_EQ(faces.at(family), folder.path() + "/fonts/" + family + ".ttf");
-            EXPECT_EQ(model->getRegisteredFontMap().at(family), "Registered " + family);
+            const std::string family = "F" + std::to_string(direction) + "-" + std::to_string(i);
+            const std::string face = "f" + family.substr(1); // its face key
+            ASSERT_EQ(faces.count(face), 1u) << face;
+            EXPECT_EQ(faces.at(face), folder.path() + "/fonts/" + family + ".ttf");
+            EXPECT_EQ(model->getRegisteredFontMap().at(face), "Registered " + face);
         }
     }
     // The shared family keeps the file of whichever direction declared it first.
