@@ -1,6 +1,7 @@
 #include "engine/foundation/css/StyleSheetParser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -115,6 +116,68 @@ std::vector<std::string> splitDeclarations(const std::string& block)
     return pieces;
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Reads the escape whose backslash stands at text[*at] into *out and moves *at past it: one to six hex digits
+// (and one blank after them) are a code point, written in UTF-8; a line end after the backslash is dropped (a
+// string continued on the next line); any other character stands for itself. A code point that is no character,
+// and one below U+0020, give a space: a name holds no control character (nor the line feed of a face key).
+void readNameEscape(const std::string& text, std::size_t* at, std::string* out)
+{
+    std::size_t i = *at + 1;
+    if (i >= text.size()) {
+        *at = i;
+        return;
+    }
+    if (isLineEnd(text[i])) {
+        *at = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1);
+        return;
+    }
+    if (hexDigit(text[i]) < 0) {
+        out->push_back(text[i]);
+        *at = i + 1;
+        return;
+    }
+    uint32_t code = 0;
+    const std::size_t end = std::min(text.size(), i + 6);
+    for (; i < end && hexDigit(text[i]) >= 0; ++i) {
+        code = code * 16 + static_cast<uint32_t>(hexDigit(text[i]));
+    }
+    if (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    *at = i;
+    if (code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        out->push_back(' ');
+    } else if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
 // The first unsigned integer of `text` after any blanks; -1 when it does not start with a digit.
 long leadingNumber(const std::string& text)
 {
@@ -130,6 +193,29 @@ long leadingNumber(const std::string& text)
         number = number * 10 + (text[i] - '0');
     }
     return number;
+}
+
+// How far the weights of an "@font-face" font-weight value ("normal", "bold", "650", a range "100 900") lie from
+// `wanted`: 0 inside a range. A value not understood counts as normal (400).
+long faceWeightDistance(const std::string& value, long wanted)
+{
+    const std::string weight = UnicodeUtil::toLower(value);
+    long low = 400;
+    long high = 400;
+    if (weight == "bold" || weight == "bolder") {
+        low = high = 700;
+    } else if (weight == "lighter") {
+        low = high = 300;
+    } else if (leadingNumber(weight) >= 0) {
+        low = high = leadingNumber(weight);
+        const std::size_t blank = weight.find_first_of(" \t\r\n\f", weight.find_first_not_of(" \t\r\n\f"));
+        const long second = blank == std::string::npos ? -1 : leadingNumber(weight.substr(blank));
+        if (second >= 0) {
+            high = std::max(low, second);
+            low = std::min(low, second);
+        }
+    }
+    return wanted < low ? low - wanted : wanted > high ? wanted - high : 0;
 }
 
 // Moves every entry of `from` into `to` unless `to` already has its key. Moving nodes allocates nothing, so
@@ -188,6 +274,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     // leaves the caller's map pointing into styles that die with `list`.
     StyleMap styles;
     FontSourceMap fonts;
+    std::map<std::string, long> faceFits; // key of `fonts` -> how far its face's weight lies from the key's
     DeclarationMap declarations;
     std::map<DeclarationMap, TextStyle*> stylesByDeclarations;
 
@@ -221,7 +308,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         position = end + 1;
 
         if (selector == "@font-face" && fontSourceMap != nullptr) {
-            readFontFace(block, &fonts);
+            readFontFace(block, &fonts, &faceFits);
             continue;
         }
         if (!selector.empty() && selector[0] == '@') {
@@ -403,7 +490,8 @@ void StyleSheetParser::expandBorderShorthand(const std::string& name, const std:
     }
 }
 
-void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap)
+void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap,
+                                    std::map<std::string, long>* fits)
 {
     // Descriptors in any order; of one written twice the last counts, as in CSS.
     std::string family;
@@ -434,7 +522,17 @@ void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fon
     if (family.empty() || source.empty()) {
         return; // a face no font-family can name, or one without a file
     }
-    fontSourceMap->emplace(fontFaceKey(family, isBoldFaceWeight(weight), isItalicFaceStyle(style)), source);
+    // Of the blocks filed under one key, the one whose weight lies nearest the weight the key stands for (400 for
+    // a regular face, 700 for a bold one) draws it: a light or semibold face declared before the regular or bold
+    // one does not take its place. Of equally near ones the first wins.
+    const bool bold = isBoldFaceWeight(weight);
+    const long distance = faceWeightDistance(weight, bold ? 700 : 400);
+    const std::string key = fontFaceKey(family, bold, isItalicFaceStyle(style));
+    const auto known = fits->find(key);
+    if (known == fits->end() || distance < known->second) {
+        (*fontSourceMap)[key] = source;
+        (*fits)[key] = distance;
+    }
 }
 
 std::vector<std::string> StyleSheetParser::fontFamilyNames(const std::string& value)
@@ -447,31 +545,35 @@ std::vector<std::string> StyleSheetParser::fontFamilyNames(const std::string& va
         }
         std::string name;
         if (i < value.size() && (value[i] == '\'' || value[i] == '"')) {
+            // A quoted name ends at its closing quote, or at a line end, as a CSS string does.
             const char quote = value[i++];
-            for (; i < value.size() && value[i] != quote; ++i) {
-                if (value[i] == '\\' && i + 1 < value.size()) {
-                    ++i;
+            while (i < value.size() && value[i] != quote && !isLineEnd(value[i])) {
+                if (value[i] == '\\') {
+                    readNameEscape(value, &i, &name);
+                } else {
+                    name.push_back(value[i++]);
                 }
-                name.push_back(value[i]);
             }
             while (i < value.size() && value[i] != ',') {
                 ++i; // the closing quote and anything up to the next name
             }
         } else {
             bool blank = false;
-            for (; i < value.size() && value[i] != ','; ++i) {
-                char c = value[i];
-                if (c == '\\' && i + 1 < value.size()) {
-                    c = value[++i];
-                } else if (isBlank(c)) {
+            while (i < value.size() && value[i] != ',') {
+                if (isBlank(value[i])) {
                     blank = true;
+                    ++i;
                     continue;
                 }
                 if (blank && !name.empty()) {
                     name.push_back(' ');
                 }
                 blank = false;
-                name.push_back(c);
+                if (value[i] == '\\') {
+                    readNameEscape(value, &i, &name);
+                } else {
+                    name.push_back(value[i++]);
+                }
             }
         }
         if (!name.empty()) {
@@ -577,8 +679,11 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
 
     style->setBackgroundImage(urlValue(value("background-image")));
 
+    // "inherit" and "unset" keep the enclosing element's family, as leaving the property out does; "initial" names
+    // no family, which gives the reader's own face.
     const std::string family = value("font-family");
-    if (!family.empty()) {
+    const std::string familyKeyword = UnicodeUtil::toLower(family);
+    if (!family.empty() && familyKeyword != "inherit" && familyKeyword != "unset") {
         style->setFontFamily(family);
     }
 

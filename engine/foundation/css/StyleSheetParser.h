@@ -2,6 +2,7 @@
 #define READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ public:
     // keeps its style. Rules with the same declarations (after shorthand expansion) share one style; the
     // returned list (never null) holds each style once, in the order of the first rule declaring it. The map is changed
     // only once the whole text is parsed. With a `fontSourceMap`, each "@font-face" block adds face key -> source to it
-    // (fontFaceKey of its font-family, font-weight and font-style; the first block of a face wins, and within a block
-    // the last src); a block without a family or a source adds nothing. Without a map they are skipped. Logs the debug
+    // (fontFaceKey of its font-family, font-weight and font-style; of the blocks of one key the one whose weight lies
+    // nearest 400, or 700 for a bold key, wins, the first of equally near ones; a key the map had keeps its source;
+    // within a block the last src counts); a block without a family or a source adds nothing. Without a map they are skipped. Logs the debug
     // lines "css start......" and "css end !!" (tag "css"). May throw std::bad_alloc only; *styleMap and *fontSourceMap
     // are then unchanged.
     std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
@@ -102,8 +104,9 @@ public:
 
     // The family names of a font-family value ("'Body Text', Georgia , serif" gives "Body Text", "Georgia",
     // "serif"), in their order: a quoted name without its quotes (text after its closing quote up to the next
-    // comma is passed over), an unquoted one with the blanks around it removed and each run of blanks inside it
-    // made one space; a backslash escapes the character after it. Empty names are dropped.
+    // comma is passed over; a quote left open ends at a line end, as a CSS string does), an unquoted one with the
+    // blanks around it removed and each run of blanks inside it made one space. Escapes are read as CSS reads them:
+    // "\5B8B " is U+5B8B, "\," a comma; an escape of a control character gives a space. Empty names are dropped.
     static std::vector<std::string> fontFamilyNames(const std::string& value);
 
     // The key a face of the family `name` (one name, as fontFamilyNames gives it) is filed under in the font maps
@@ -129,8 +132,9 @@ private:
     static void expandBoxShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
     // Adds the style, width and colour longhands of "border" or one of its four side forms, first wins.
     static void expandBorderShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
-    // Reads one "@font-face" block into `fontSourceMap`.
-    static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap);
+    // Reads one "@font-face" block into `fontSourceMap`; `fits` holds, for each key the parse filed, how far the
+    // weight of the face filed lies from the key's (the nearest face of a key wins).
+    static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap, std::map<std::string, long>* fits);
     // Fills `declarations` from a block or attribute text; `allShorthands` false expands only margin and padding.
     static void readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations);
 

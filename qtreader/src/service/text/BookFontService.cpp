@@ -27,7 +27,7 @@ struct FamilyName
     // The keys of the book's faces to try, by the run's face: index (bold ? 2 : 0) + (italic ? 1 : 0).
     std::vector<std::string> keys[4];
     // The family this machine draws the name in without the book: the generic family, or the installed family
-    // as written; empty when it has no such family.
+    // as the font database spells it; empty when it has no such family.
     QString family;
 };
 using FamilyList = std::vector<FamilyName>;
@@ -43,20 +43,31 @@ QString genericFamily(const std::string& name)
     return QString();
 }
 
-// Whether a family of this name is installed (or registered with the application). Looked up once per name.
-bool isInstalled(const QString& name)
+// The families this machine has of its own, by their lower-cased names: those of the font database before any book
+// registers a font (loadFonts asks for them before its first registration; a family several foundries provide is
+// listed as "Family [Foundry]"). A font a book registered is no family of this machine: whether a name is available
+// must not hang on the books opened before, nor on which pagination thread first asks for it.
+const QHash<QString, QString>& machineFamilies()
 {
-    static Mutex mutex;
-    static QHash<QString, bool>* known = new QHash<QString, bool>; // never destroyed: threads may ask late
-    const QString key = name.toLower();
-    MutexLock lock(&mutex);
-    const auto found = known->constFind(key);
-    if (found != known->constEnd()) {
-        return found.value();
-    }
-    const bool installed = QFontDatabase().families().contains(name, Qt::CaseInsensitive);
-    known->insert(key, installed);
-    return installed;
+    static const QHash<QString, QString>* const families = [] {
+        auto* byName = new QHash<QString, QString>; // never destroyed: threads may ask late
+        for (QString family : QFontDatabase().families()) {
+            const int foundry = family.indexOf(QLatin1String(" ["));
+            if (foundry > 0) {
+                family.truncate(foundry);
+            }
+            byName->insert(family.toLower(), family);
+        }
+        return byName;
+    }();
+    return *families;
+}
+
+// The family of this machine a name stands for, as the font database spells it (so that every spelling of a name
+// shares one font and one measuring); empty when this machine has none of that name, whatever books registered.
+QString installedFamily(const QString& name)
+{
+    return machineFamilies().value(name.toLower());
 }
 
 FamilyList makeFamilyList(const std::string& cssFamily)
@@ -69,10 +80,13 @@ FamilyList makeFamilyList(const std::string& cssFamily)
         }
         entry.family = genericFamily(name);
         if (entry.family.isEmpty()) {
-            const QString written = QString::fromStdString(name);
-            entry.family = isInstalled(written) ? written : QString();
+            entry.family = installedFamily(QString::fromStdString(name));
         }
+        const bool available = !entry.family.isEmpty();
         list.push_back(std::move(entry));
+        if (available) {
+            break; // the names after one this machine has are never reached
+        }
     }
     return list;
 }
@@ -108,6 +122,7 @@ BookFontService::BookFontService(const BookInfo* book)
 
 void BookFontService::loadFonts(const FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts)
 {
+    static_cast<void>(machineFamilies()); // read before the first book font joins the font database
     for (const auto& [face, memberPath] : fontFaces) {
         if (registeredFonts.count(face) != 0) {
             continue;

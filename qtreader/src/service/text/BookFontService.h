@@ -50,7 +50,8 @@ public:
     //   its font was registered under; of the family's faces the one the run's weight and style ask for, else the
     //   nearest (StyleSheetParser::fontFaceKeysFor), whose family the font database then draws bold or italic;
     // - a generic family: "serif", "sans-serif" or "monospace" (lower-cased), which the font configuration maps;
-    // - a family installed on this machine: the name as written.
+    // - a family installed on this machine: its name as the font database spells it; a font some book registered
+    //   is none, so that a name means the same whichever books were opened before and whenever it is first asked.
     // Empty for an empty text or when no name is available: the reader's own faces stand in. The page layout, the
     // page painting and the engine's text measuring all use it, so that text is measured and painted in one face.
     static QString fontFamilyOf(const std::string& cssFamily, ParseFinishData* parseResults, bool bold, bool italic);

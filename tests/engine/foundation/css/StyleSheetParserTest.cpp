@@ -191,6 +191,20 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
          "",
          "body text=>url(r.ttf);body text/bold=>url(b.ttf);body text/bold italic=>url(bi.ttf);"
          "body text/italic=>url(i.ttf);"},
+        {"font-face of the weight nearest its key's wins",
+         "@font-face{font-family:X;font-weight:300;src:url(light.ttf)}"
+         "@font-face{font-family:X;font-weight:600;src:url(semi.ttf)}"
+         "@font-face{font-family:X;src:url(regular.ttf)}"
+         "@font-face{font-family:X;font-weight:bold;src:url(bold.ttf)}"
+         "@font-face{font-family:X;font-weight:800 900;src:url(black.ttf)}"
+         "@font-face{font-family:X;font-weight:normal;src:url(second.ttf)}",
+         "", "x=>url(regular.ttf);x/bold=>url(bold.ttf);"},
+        {"font-face of a weight range holding its key's wins",
+         "@font-face{font-family:Y;font-weight:500;src:url(medium.ttf)}"
+         "@font-face{font-family:Y;font-weight:100 900;src:url(variable.ttf)}"
+         "@font-face{font-family:Y;font-weight:650;src:url(semi.ttf)}"
+         "@font-face{font-family:Y;font-weight:900 600;src:url(heavy.ttf)}",
+         "", "y=>url(variable.ttf);y/bold=>url(heavy.ttf);"},
         {"font-face source with a format hint is whole",
          "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "x=>url('a.otf') format('opentype');"},
         {"font-face source with colons in it is whole", "@font-face{font-family:X;src:url(http://h/a.ttf), url(b.ttf)}",
@@ -241,6 +255,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"background-image:url('../i.png')", "image=../i.png"},
         {"background-image:url(x.png)", "image=x.png"},
         {"font-family:'Times New Roman', serif", "family='Times New Roman', serif"},
+        {"font-family:inherit", ""}, // the enclosing element's family, as without the declaration
+        {"font-family: Unset ", ""},
+        {"font-family:initial", "family=initial"}, // no family: the reader's face
         {"font-size:12px", ""},
         {"font-size:12", ""},
         {"font-size:12.5px", "110=12.5em"},
@@ -488,6 +505,16 @@ TEST_F(StyleSheetParserTest, FontFamilyListsGiveTheirNames)
         {"'unclosed, F", {"unclosed, F"}},
         {",, ,'', G,", {"G"}},
         {"", {}},
+        // Escapes as CSS reads them: hex digits (and the blank after them) are a code point.
+        {"\"\\5B8B\\4F53\", serif", {"\xE5\xAE\x8B\xE4\xBD\x93", "serif"}},
+        {"Book\\20 Serif, \\42 ook\\ Face", {"Book Serif", "Book Face"}},
+        {"'\\1F600', x", {"\xF0\x9F\x98\x80", "x"}},
+        {"'a\\\nb', c", {"ab", "c"}}, // an escaped line end continues the string
+        // A quote left open ends at the line end; an escaped control character is a space, never a line feed that
+        // would read as a face's weight in its key.
+        {"'Open\n, H", {"Open", "H"}},
+        {"'\\A bold', I", {" bold", "I"}},
+        {"\\0 x\\D800", {" x "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

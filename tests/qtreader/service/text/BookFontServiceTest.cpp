@@ -349,6 +349,72 @@ TEST_F(BookFontServiceTest, CssFamilyTextStandsForItsFirstAvailableName)
     }
 }
 
+// Lists as books write them at their worst: a CJK face named first (whose Latin text the reader sets in its Latin
+// face, as for the reader's own CJK face), commas and escapes in names, a keyword, two hundred names.
+TEST_F(BookFontServiceTest, HostileListsStandForTheirFirstAvailableName)
+{
+    const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+    ASSERT_TRUE(QFontDatabase().families().contains(cjk)) << "package fonts-wqy-microhei";
+    std::string many;
+    for (int i = 0; i < 199; ++i) {
+        many += "'Lacking Face " + std::to_string(i) + "', ";
+    }
+    struct Case
+    {
+        std::string css;
+        QString family;
+    };
+    const Case cases[] = {
+        {"'WenQuanYi Micro Hei', serif", cjk},
+        {"wenquanyi  micro\\ hei", cjk},
+        {"\"\\57 enQuanYi Micro Hei\", serif", cjk},
+        {"'DejaVu Serif, Bold', 'Lacking, Face', sans-serif", QStringLiteral("sans-serif")},
+        {"Lacking\\, Face, 'DejaVu Sans Mono", QStringLiteral("DejaVu Sans Mono")},
+        {"inherit", QString()},
+        {"initial, monospace", QStringLiteral("monospace")},
+        {many + "Serif", QStringLiteral("serif")},
+        {many + "'DejaVu Serif'", QStringLiteral("DejaVu Serif")},
+        {many + "'Lacking Face'", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css.substr(0, 60));
+        for (const bool bold : {false, true}) {
+            EXPECT_EQ(BookFontService::fontFamilyOf(c.css, nullptr, bold, !bold), c.family);
+        }
+    }
+    // Latin text in a CJK face named by the book is set in the reader's Latin face, never in the CJK face's own
+    // (full-width) Latin letters and quotes; a generic family stays itself.
+    EXPECT_EQ(TextWidthCache::latinPartnerOf(BookFontService::fontFamilyOf("'WenQuanYi Micro Hei'", nullptr, false,
+                                                                           false)),
+              QString::fromLatin1(TextWidthCache::kLatinFamily));
+    EXPECT_EQ(TextWidthCache::latinPartnerOf(BookFontService::fontFamilyOf("x, serif", nullptr, false, false)),
+              QStringLiteral("serif"));
+}
+
+// A font a book registered is not a family of this machine: a list naming its family (not the book's @font-face
+// name for it) goes on to its next name, as it did before the registration (the name first asked for after it
+// here), in this book and in the next one opened.
+TEST_F(BookFontServiceTest, AFontABookRegisteredIsNoFamilyOfThisMachine)
+{
+    const QString family = QStringLiteral("Lumivel OwnFace1");
+    const std::string asked = "'Lumivel OwnFace1', monospace";
+    writeBook(family);
+    BookFontService fonts(&m_book);
+    std::map<std::string, std::string> registered;
+    fonts.loadFonts({{"test face", member("face.ttf")}}, registered);
+    ASSERT_EQ(registered.at("test face"), family.toStdString());
+
+    m_book.bookId = "book-font-service-own-face";
+    BookParserFinishedData results(m_book); // a book that registered nothing
+    for (const std::string& css : {asked, std::string("\"lumivel ownface1\", serif"), std::string("Lumivel OwnFace1")}) {
+        SCOPED_TRACE(css);
+        const QString next = css == asked ? QStringLiteral("monospace") : css.back() == 'f' ? QStringLiteral("serif")
+                                                                                               : QString();
+        EXPECT_EQ(BookFontService::fontFamilyOf(css, nullptr, false, false), next);
+        EXPECT_EQ(BookFontService::fontFamilyOf(css, &results, true, false), next);
+    }
+}
+
 // Opened by the engine, the book's font is registered through the service, and the engine's measuring of its
 // styles uses the embedded font: the same width the layout takes for that family.
 TEST_F(BookFontServiceTest, TheEngineMeasuresTheBooksStylesInItsEmbeddedFont)
