@@ -80,6 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::unique_ptr<StyleList> list = parser.parse(text, size, &styles, &fonts);
         check(list != nullptr);
         checkMap(styles, *list);
+        // Every face is filed under a family of its own name.
+        for (const auto& entry : fonts) {
+            check(!entry.first.empty() && entry.first[0] != '\n' && !entry.second.empty());
+        }
+    }
+    {
+        // The names of a font-family list: none empty, each with a face key of its own.
+        for (const std::string& name : StyleSheetParser::fontFamilyNames(bytes)) {
+            check(!name.empty());
+            check(StyleSheetParser::fontFaceKey(name, false, false).size() == name.size());
+            check(StyleSheetParser::fontFaceKeysFor(name, true, true).size() == 4);
+        }
     }
     {
         const int chunk = size == 0 ? 1 : 1 + data[0] % 64;

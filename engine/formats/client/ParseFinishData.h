@@ -87,7 +87,8 @@ public:
     virtual const Catalog* getCatalogByNumber(int64_t number) = 0;
     // 26: the block of the book's own contents page; -1 when none.
     virtual int32_t getTocPageBlockIndex() = 0;
-    // 27: the family the platform registered for a CSS font family; "" when none.
+    // 27: the family the platform registered for a face of the book (a face key, StyleSheetParser::fontFaceKey);
+    // "" when none.
     virtual std::string getRegisteredFontFamily(const std::string& family) = 0;
     // 28: how far the block's cache file may be read now (BlockFileState): while pagination writes it, only the
     // part that holds its published paragraphs.

@@ -92,7 +92,7 @@ public:
     const Catalog* getCatalogByNumber(int64_t number) override;
     // 26: the block of the book's own contents page; -1 when none.
     int32_t getTocPageBlockIndex() override;
-    // 27: the family the platform registered for a CSS family; "" when none.
+    // 27: the family the platform registered for a face key; "" when none.
     std::string getRegisteredFontFamily(const std::string& family) override;
     // 28: the book model's state of the block's cache file.
     BlockFileState getBlockFileState(int32_t block) override;

@@ -20,8 +20,9 @@ class StyleSheetParser;
 // sources are passed over, and so is an address naming a scheme ("http:", "data:"), which is never a file of
 // the book. Of several candidates the first that exists is taken (the first when none does); a single one is
 // taken without looking. Every candidate is resolved with resolveRelativePath, so none leads out of the book.
-// The family key is the font-family text exactly as written, quotes included. A family already in the
-// FontFaceMap keeps its file.
+// Each face is filed under its key (StyleSheetParser::fontFaceKey: the family name as CSS compares it, and whether
+// the face is bold and italic), so that the regular, bold and italic faces of one family each keep their file. A
+// face already in the FontFaceMap keeps its file.
 //
 // Thread-safety: a service, its parser and the maps it fills belong to one thread at a time. A FontFaceMap
 // shared by several threads (the book model's) must be locked by the caller around each call that is given it.

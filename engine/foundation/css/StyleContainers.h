@@ -23,11 +23,12 @@ using StyleMap = std::map<std::string, TextStyle*>;
 // Every style one parse created, in rule order (rules with the same declarations share one); owns them.
 using StyleList = std::vector<std::unique_ptr<TextStyle>>;
 
-// Font family, as written in an "@font-face" block (quotes included) -> its "src" descriptor text, whole.
+// Face key of an "@font-face" block (StyleSheetParser::fontFaceKey: family, bold, italic) -> its "src" descriptor
+// text, whole.
 using FontSourceMap = std::map<std::string, std::string>;
 
-// Font family, as written in the CSS (quotes included) -> font file path (an engine path, usually an archive
-// member). A book model keeps one for all its style sheets.
+// Face key (as in FontSourceMap) -> font file path (an engine path, usually an archive member). A book model keeps
+// one for all its style sheets.
 using FontFaceMap = std::map<std::string, std::string>;
 
 #endif // READCORE_ENGINE_FOUNDATION_CSS_STYLECONTAINERS_H

@@ -1,6 +1,7 @@
 #include "engine/foundation/css/StyleSheetParser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -72,6 +73,151 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || isLineEnd(c);
+}
+
+// The declarations of a block or attribute text, split at each ";" outside quotes and parentheses: a "data:"
+// address in a url() or a quoted text may hold one. A quoted text ends at its closing quote or at a line end (as
+// CSS ends an unclosed string), so that a stray quote cannot swallow the rest of the block; a backslash escapes
+// the character after it. Pieces are returned as they stand, empty ones included.
+std::vector<std::string> splitDeclarations(const std::string& block)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    std::size_t depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const char c = block[i];
+        if (c == '\\') {
+            ++i; // the escaped character, whatever it is
+        } else if (quote != 0) {
+            if (c == quote || isLineEnd(c)) {
+                quote = 0;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == ';' && depth == 0) {
+            pieces.emplace_back(block, start, i - start);
+            start = i + 1;
+        }
+    }
+    pieces.emplace_back(block, std::min(start, block.size()));
+    return pieces;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Reads the escape whose backslash stands at text[*at] into *out and moves *at past it: one to six hex digits
+// (and one blank after them) are a code point, written in UTF-8; a line end after the backslash is dropped (a
+// string continued on the next line); any other character stands for itself. A code point that is no character,
+// and one below U+0020, give a space: a name holds no control character (nor the line feed of a face key).
+void readNameEscape(const std::string& text, std::size_t* at, std::string* out)
+{
+    std::size_t i = *at + 1;
+    if (i >= text.size()) {
+        *at = i;
+        return;
+    }
+    if (isLineEnd(text[i])) {
+        *at = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1);
+        return;
+    }
+    if (hexDigit(text[i]) < 0) {
+        out->push_back(text[i]);
+        *at = i + 1;
+        return;
+    }
+    uint32_t code = 0;
+    const std::size_t end = std::min(text.size(), i + 6);
+    for (; i < end && hexDigit(text[i]) >= 0; ++i) {
+        code = code * 16 + static_cast<uint32_t>(hexDigit(text[i]));
+    }
+    if (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    *at = i;
+    if (code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        out->push_back(' ');
+    } else if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// The first unsigned integer of `text` after any blanks; -1 when it does not start with a digit.
+long leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    if (i >= text.size() || !isDigit(text[i])) {
+        return -1;
+    }
+    long number = 0;
+    for (; i < text.size() && isDigit(text[i]) && number < 100000; ++i) {
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+// How far the weights of an "@font-face" font-weight value ("normal", "bold", "650", a range "100 900") lie from
+// `wanted`: 0 inside a range. A value not understood counts as normal (400).
+long faceWeightDistance(const std::string& value, long wanted)
+{
+    const std::string weight = UnicodeUtil::toLower(value);
+    long low = 400;
+    long high = 400;
+    if (weight == "bold" || weight == "bolder") {
+        low = high = 700;
+    } else if (weight == "lighter") {
+        low = high = 300;
+    } else if (leadingNumber(weight) >= 0) {
+        low = high = leadingNumber(weight);
+        const std::size_t blank = weight.find_first_of(" \t\r\n\f", weight.find_first_not_of(" \t\r\n\f"));
+        const long second = blank == std::string::npos ? -1 : leadingNumber(weight.substr(blank));
+        if (second >= 0) {
+            high = std::max(low, second);
+            low = std::min(low, second);
+        }
+    }
+    return wanted < low ? low - wanted : wanted > high ? wanted - high : 0;
+}
+
 // Moves every entry of `from` into `to` unless `to` already has its key. Moving nodes allocates nothing, so
 // this cannot fail half-way.
 template<typename Map>
@@ -128,6 +274,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     // leaves the caller's map pointing into styles that die with `list`.
     StyleMap styles;
     FontSourceMap fonts;
+    std::map<std::string, long> faceFits; // key of `fonts` -> how far its face's weight lies from the key's
     DeclarationMap declarations;
     std::map<DeclarationMap, TextStyle*> stylesByDeclarations;
 
@@ -161,7 +308,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         position = end + 1;
 
         if (selector == "@font-face" && fontSourceMap != nullptr) {
-            readFontFace(block, &fonts);
+            readFontFace(block, &fonts, &faceFits);
             continue;
         }
         if (!selector.empty() && selector[0] == '@') {
@@ -256,7 +403,7 @@ std::unique_ptr<TextStyle> StyleSheetParser::parseInlineStyle(const char* text)
 
 void StyleSheetParser::readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations)
 {
-    for (const std::string& piece : splitString(block, ";", false)) {
+    for (const std::string& piece : splitDeclarations(block)) {
         std::vector<std::string> parts = splitString(piece, ":", false);
         if (parts.size() != 2) {
             continue; // no colon, or a value that holds one (a URL with a scheme)
@@ -343,14 +490,15 @@ void StyleSheetParser::expandBorderShorthand(const std::string& name, const std:
     }
 }
 
-void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap)
+void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fontSourceMap,
+                                    std::map<std::string, long>* fits)
 {
+    // Descriptors in any order; of one written twice the last counts, as in CSS.
     std::string family;
-    for (std::string& piece : splitString(block, ";", false)) {
-        strip(piece);
-        if (piece.empty()) {
-            continue;
-        }
+    std::string weight;
+    std::string style;
+    std::string source;
+    for (std::string& piece : splitDeclarations(block)) {
         // Split at the first colon only: a source may hold more ("url(http://...)", a later "url(a.ttf)").
         const std::size_t colon = piece.find(':');
         if (colon == std::string::npos) {
@@ -361,12 +509,125 @@ void StyleSheetParser::readFontFace(const std::string& block, FontSourceMap* fon
         strip(name);
         strip(value);
         if (name == "font-family") {
-            family = value;
+            const std::vector<std::string> names = fontFamilyNames(value);
+            family = names.empty() ? std::string() : names.front();
+        } else if (name == "font-weight") {
+            weight = value;
+        } else if (name == "font-style") {
+            style = value;
         } else if (name == "src") {
-            // A source before the block's font-family is filed under the empty family.
-            fontSourceMap->emplace(family, value);
+            source = value;
         }
     }
+    if (family.empty() || source.empty()) {
+        return; // a face no font-family can name, or one without a file
+    }
+    // Of the blocks filed under one key, the one whose weight lies nearest the weight the key stands for (400 for
+    // a regular face, 700 for a bold one) draws it: a light or semibold face declared before the regular or bold
+    // one does not take its place. Of equally near ones the first wins.
+    const bool bold = isBoldFaceWeight(weight);
+    const long distance = faceWeightDistance(weight, bold ? 700 : 400);
+    const std::string key = fontFaceKey(family, bold, isItalicFaceStyle(style));
+    const auto known = fits->find(key);
+    if (known == fits->end() || distance < known->second) {
+        (*fontSourceMap)[key] = source;
+        (*fits)[key] = distance;
+    }
+}
+
+std::vector<std::string> StyleSheetParser::fontFamilyNames(const std::string& value)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && isBlank(value[i])) {
+            ++i;
+        }
+        std::string name;
+        if (i < value.size() && (value[i] == '\'' || value[i] == '"')) {
+            // A quoted name ends at its closing quote, or at a line end, as a CSS string does.
+            const char quote = value[i++];
+            while (i < value.size() && value[i] != quote && !isLineEnd(value[i])) {
+                if (value[i] == '\\') {
+                    readNameEscape(value, &i, &name);
+                } else {
+                    name.push_back(value[i++]);
+                }
+            }
+            while (i < value.size() && value[i] != ',') {
+                ++i; // the closing quote and anything up to the next name
+            }
+        } else {
+            bool blank = false;
+            while (i < value.size() && value[i] != ',') {
+                if (isBlank(value[i])) {
+                    blank = true;
+                    ++i;
+                    continue;
+                }
+                if (blank && !name.empty()) {
+                    name.push_back(' ');
+                }
+                blank = false;
+                if (value[i] == '\\') {
+                    readNameEscape(value, &i, &name);
+                } else {
+                    name.push_back(value[i++]);
+                }
+            }
+        }
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        ++i; // the comma
+    }
+    return names;
+}
+
+std::string StyleSheetParser::fontFaceKey(const std::string& name, bool bold, bool italic)
+{
+    std::string key = name;
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (bold || italic) {
+        key += bold && italic ? "\nbold italic" : bold ? "\nbold" : "\nitalic";
+    }
+    return key;
+}
+
+std::vector<std::string> StyleSheetParser::fontFaceKeysFor(const std::string& name, bool bold, bool italic)
+{
+    std::vector<std::string> keys;
+    const auto add = [&](bool faceBold, bool faceItalic) {
+        std::string key = fontFaceKey(name, faceBold, faceItalic);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(std::move(key));
+        }
+    };
+    add(bold, italic);
+    add(false, italic);
+    add(bold, false);
+    add(false, false);
+    return keys;
+}
+
+bool StyleSheetParser::isBoldFaceWeight(const std::string& value)
+{
+    std::string weight = value;
+    strip(weight);
+    weight = UnicodeUtil::toLower(weight);
+    return weight == "bold" || weight == "bolder" || leadingNumber(weight) >= 600;
+}
+
+bool StyleSheetParser::isItalicFaceStyle(const std::string& value)
+{
+    std::string style = value;
+    strip(style);
+    style = UnicodeUtil::toLower(style);
+    return style == "italic" || startsWith(style, "oblique");
 }
 
 std::string StyleSheetParser::declarationValue(const DeclarationMap& declarations, const std::string& name)
@@ -420,8 +681,11 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
 
     style->setBackgroundImage(urlValue(value("background-image")));
 
+    // "inherit" and "unset" keep the enclosing element's family, as leaving the property out does; "initial" names
+    // no family, which gives the reader's own face.
     const std::string family = value("font-family");
-    if (!family.empty()) {
+    const std::string familyKeyword = UnicodeUtil::toLower(family);
+    if (!family.empty() && familyKeyword != "inherit" && familyKeyword != "unset") {
         style->setFontFamily(family);
     }
 

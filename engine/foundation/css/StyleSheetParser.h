@@ -2,8 +2,10 @@
 #define READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/css/StyleContainers.h"
 
@@ -14,8 +16,9 @@ class TextStyle;
 // Reads the small subset of CSS that books use: style sheet files, the text of "style" elements and "style"
 // attributes. A style sheet gives one TextStyle per rule, filed in a StyleMap under each selector of the rule's
 // selector list (the selector text stripped of white space, otherwise exactly as written: no selector is taken
-// apart or lower-cased), and the family and source of each "@font-face" block. The parser knows nothing of
-// files, paths or books: it stores the texts that stood in the CSS.
+// apart or lower-cased), and the source of each "@font-face" block under the key of its face (fontFaceKey: its
+// family, bold or not, italic or not). The parser knows nothing of files, paths or books: it stores the texts
+// that stood in the CSS.
 //
 // What it understands:
 // - Rules "selector, selector { name: value; ... }". A selector reaches back from "{" to the nearest "}", ";",
@@ -23,8 +26,10 @@ class TextStyle;
 //   an at-rule holding rules ("@media") is cut at its first "}", and its later rules read as ordinary rules.
 //   Any other selector starting with "@" skips its block. A block that the text does not close is dropped and
 //   ends the parse.
-// - In a block, declarations without exactly one ":" are dropped; the first declaration of a property wins,
-//   whether it came from a longhand or a shorthand. Property names are case-sensitive.
+// - In a block, declarations end at a ";" that stands outside quotes and parentheses (a "data:" address in a
+//   url() keeps its ";"); a quoted text ends at its closing quote or at a line end, and a backslash escapes the
+//   character after it. Declarations without exactly one ":" are dropped; the first declaration of a property
+//   wins, whether it came from a longhand or a shorthand. Property names are case-sensitive.
 // - The shorthands margin, padding, border-style, border-color, border-width (1 to 4 values split at single
 //   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
 //   width or colour).
@@ -49,9 +54,12 @@ public:
     // empty). Each rule's style is filed in *styleMap (not null) under its selector keys; a key already in the map
     // keeps its style. Rules with the same declarations (after shorthand expansion) share one style; the
     // returned list (never null) holds each style once, in the order of the first rule declaring it. The map is changed
-    // only once the whole text is parsed. With a `fontSourceMap`, "@font-face" blocks add family -> source to it (first
-    // wins); without one they are skipped. Logs the debug lines "css start......" and "css end !!" (tag "css"). May
-    // throw std::bad_alloc only; *styleMap and *fontSourceMap are then unchanged.
+    // only once the whole text is parsed. With a `fontSourceMap`, each "@font-face" block adds face key -> source to it
+    // (fontFaceKey of its font-family, font-weight and font-style; of the blocks of one key the one whose weight lies
+    // nearest 400, or 700 for a bold key, wins, the first of equally near ones; a key the map had keeps its source;
+    // within a block the last src counts); a block without a family or a source adds nothing. Without a map they are skipped. Logs the debug
+    // lines "css start......" and "css end !!" (tag "css"). May throw std::bad_alloc only; *styleMap and *fontSourceMap
+    // are then unchanged.
     std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
                                      FontSourceMap* fontSourceMap);
 
@@ -94,14 +102,39 @@ public:
     // matching single or double quotes around it, with %XX escapes decoded.
     static std::string urlValue(const std::string& text);
 
+    // The family names of a font-family value ("'Body Text', Georgia , serif" gives "Body Text", "Georgia",
+    // "serif"), in their order: a quoted name without its quotes (text after its closing quote up to the next
+    // comma is passed over; a quote left open ends at a line end, as a CSS string does), an unquoted one with the
+    // blanks around it removed and each run of blanks inside it made one space. Escapes are read as CSS reads them:
+    // "\5B8B " is U+5B8B, "\," a comma; an escape of a control character gives a space. Empty names are dropped.
+    static std::vector<std::string> fontFamilyNames(const std::string& value);
+
+    // The key a face of the family `name` (one name, as fontFamilyNames gives it) is filed under in the font maps
+    // (FontSourceMap, FontFaceMap and the book's registered fonts): the name with ASCII letters lower-cased (CSS
+    // compares family names so), followed for a bold, italic or bold italic face by a line feed and "bold",
+    // "italic" or "bold italic". A regular face's key is the lower-cased name alone.
+    static std::string fontFaceKey(const std::string& name, bool bold, bool italic);
+
+    // The keys of the faces of family `name` that may draw a run bold and italic as asked, best first: the face
+    // itself, then (as CSS matches a face: the style before the weight) the italic face of regular weight, the
+    // bold face of regular style, the regular face. Each key once; a regular run gets the regular face's alone.
+    static std::vector<std::string> fontFaceKeysFor(const std::string& name, bool bold, bool italic);
+
+    // Whether an "@font-face" font-weight value names a bold face: "bold", "bolder", or a weight of 600 or more
+    // (of a range "400 700", its first weight).
+    static bool isBoldFaceWeight(const std::string& value);
+    // Whether an "@font-face" font-style value names an italic face: "italic" or "oblique" (with an angle or not).
+    static bool isItalicFaceStyle(const std::string& value);
+
 private:
     // Adds the four longhands of a box shorthand ("margin", "padding", "border-style", "border-width",
     // "border-color") to `declarations`, first wins. `name` must be one of those five.
     static void expandBoxShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
     // Adds the style, width and colour longhands of "border" or one of its four side forms, first wins.
     static void expandBorderShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
-    // Reads one "@font-face" block into `fontSourceMap`.
-    static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap);
+    // Reads one "@font-face" block into `fontSourceMap`; `fits` holds, for each key the parse filed, how far the
+    // weight of the face filed lies from the key's (the nearest face of a key wins).
+    static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap, std::map<std::string, long>* fits);
     // Fills `declarations` from a block or attribute text; `allShorthands` false expands only margin and padding.
     static void readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations);
 

@@ -129,14 +129,14 @@ public:
     // --- fonts (hold getFontMutex() around every use) ---
 
     Mutex* getFontMutex() LOCK_RETURNED(m_fontMutex) { return &m_fontMutex; }
-    // CSS font family (as written) -> font file path inside the book.
+    // Face key (StyleSheetParser::fontFaceKey: CSS family, bold, italic) -> font file path inside the book.
     FontFaceMap& getFontFaceMap() EXCLUSIVE_LOCKS_REQUIRED(m_fontMutex) { return m_fontFaceMap; }
-    // CSS font family (as written) -> family name the platform registered the font under.
+    // Face key -> family name the platform registered the face's font under ("" when it was rejected).
     std::map<std::string, std::string>& getRegisteredFontMap() EXCLUSIVE_LOCKS_REQUIRED(m_fontMutex)
     {
         return m_registeredFontMap;
     }
-    // The registered family for a CSS family; "" when none. Takes the font mutex itself.
+    // The registered family for a face key; "" when none. Takes the font mutex itself.
     std::string getRegisteredFontFamily(const std::string& family) LOCKS_EXCLUDED(m_fontMutex);
     // Counts the times a pagination direction had the platform register the book's fonts (a style element's
     // font faces): a CSS family may stand for another face afterwards, so each direction asks the character

@@ -766,7 +766,7 @@ QString AbstractReadPaintService::getFontFamily(const QPointer<QTTextStyle>& sty
     if (style.isNull()) {
         return QString();
     }
-    return BookFontService::fontFamilyOf(style->fontFamily, parseFinishData.get());
+    return BookFontService::fontFamilyOf(style->fontFamily, parseFinishData.get(), style->bold, style->italic);
 }
 
 ReaderAccountInfo* AbstractReadPaintService::getReaderAccountInfo()

@@ -146,7 +146,8 @@ public:
     virtual TextWidthCache* getWidthCache() { return nullptr; }
     // The font size in pixels of `style`; the reader's text size without a style or below 1.
     virtual int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) = 0;
-    // The family to measure and paint `style`'s text in; empty for the reader's font.
+    // The family to measure and paint `style`'s text in, for its weight and style (the book's bold or italic face
+    // when it embeds one); empty for the reader's font.
     virtual QString getFontFamily(const QPointer<QTTextStyle>& style) = 0;
     virtual ReaderAccountInfo* getReaderAccountInfo() = 0;
     // The empty character-dictionary entry, which also answers for a character the dictionary lacks.

@@ -80,7 +80,7 @@ TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string
     // Looked up at every measuring, not kept per style: the book may register a font under a CSS name while it
     // paginates (a style element of a content file), and the pagination keeps every width it is given for the rest
     // of the content file; a width measured in the font the name stood for before would be kept with it.
-    QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults);
+    QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults, bold, italic);
     if (family.isEmpty()) {
         family = m_defaultFamily;
     }

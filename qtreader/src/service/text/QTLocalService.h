@@ -15,9 +15,10 @@ class ParseFinishData;
 // The engine's platform services on the reader side: image sizes decoded by the toolkit, and text widths in the
 // reader's fonts, the same widths the page layout uses (TextWidthCache).
 //
-// measureText receives the style's CSS font-family text; it measures in the family that text stands for
-// (BookFontService::fontFamilyOf: the book's embedded font registered for the first name, else that name), or
-// in the reader's configured font when the style names none: the family the page layout measures and paints in.
+// measureText receives the style's CSS font-family text; it measures in the family that text stands for in the
+// run's weight and style (BookFontService::fontFamilyOf: the first name of the list that the book embeds, that
+// names a generic family or that this machine has), or in the reader's configured font when the style names
+// none it can draw: the family the page layout measures and paints in.
 //
 // Thread-safety: the engine makes one object per pagination direction and calls each from one thread at a time;
 // the objects of both directions share the width cache, which is safe for that. Needs a QGuiApplication.

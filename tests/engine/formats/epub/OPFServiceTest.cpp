@@ -330,7 +330,7 @@ TEST_F(OPFServiceTest, StyleSheetsAreParsedIntoTheModelsCache)
     }
     EXPECT_TRUE(ownedByFirst);
     MutexLock lock(model.getFontMutex());
-    EXPECT_EQ(model.getFontFaceMap().at("'Body'"), path + "?OEBPS/Fonts/body.ttf");
+    EXPECT_EQ(model.getFontFaceMap().at("body"), path + "?OEBPS/Fonts/body.ttf");
 }
 
 } // namespace

@@ -79,48 +79,56 @@ TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder
         std::string fontPath; // empty: no font entry
     };
     const Case cases[] = {
-        {"single quotes, parent folder", "@font-face{font-family:A;src:url('../Fonts/a.ttf')}", "A",
+        {"single quotes, parent folder", "@font-face{font-family:A;src:url('../Fonts/a.ttf')}", "a",
          "book.epub?OEBPS/Fonts/a.ttf"},
-        {"same folder", "@font-face{font-family:'A';src:url('a.ttf')}", "'A'", "book.epub?OEBPS/Styles/a.ttf"},
-        {"double quotes", "@font-face{font-family:A;src:url(\"a.ttf\")}", "A", "book.epub?OEBPS/Styles/a.ttf"},
-        {"no quotes", "@font-face{font-family:A;src:url(a.ttf)}", "A", "book.epub?OEBPS/Styles/a.ttf"},
-        {"blanks inside the parentheses", "@font-face{font-family:A;src: URL( \"a.ttf\"\n) }", "A",
+        {"same folder", "@font-face{font-family:'A';src:url('a.ttf')}", "a", "book.epub?OEBPS/Styles/a.ttf"},
+        {"double quotes", "@font-face{font-family:A;src:url(\"a.ttf\")}", "a", "book.epub?OEBPS/Styles/a.ttf"},
+        {"no quotes", "@font-face{font-family:A;src:url(a.ttf)}", "a", "book.epub?OEBPS/Styles/a.ttf"},
+        {"blanks inside the parentheses", "@font-face{font-family:A;src: URL( \"a.ttf\"\n) }", "a",
          "book.epub?OEBPS/Styles/a.ttf"},
-        {"blanks around an unquoted address", "@font-face{font-family:A;src:url(  ../a.ttf  )}", "A",
+        {"blanks around an unquoted address", "@font-face{font-family:A;src:url(  ../a.ttf  )}", "a",
          "book.epub?OEBPS/a.ttf"},
-        {"escaped quote", "@font-face{font-family:A;src:url('it\\'s.ttf')}", "A", "book.epub?OEBPS/Styles/it's.ttf"},
-        {"escaped double quote", "@font-face{font-family:A;src:url(\"a\\\"b.ttf\")}", "A",
+        {"escaped quote", "@font-face{font-family:A;src:url('it\\'s.ttf')}", "a", "book.epub?OEBPS/Styles/it's.ttf"},
+        {"escaped double quote", "@font-face{font-family:A;src:url(\"a\\\"b.ttf\")}", "a",
          "book.epub?OEBPS/Styles/a\"b.ttf"},
-        {"hex escape and its blank", "@font-face{font-family:A;src:url(My\\20 Font.ttf)}", "A",
+        {"hex escape and its blank", "@font-face{font-family:A;src:url(My\\20 Font.ttf)}", "a",
          "book.epub?OEBPS/Styles/My Font.ttf"},
-        {"quoted format hint", "@font-face{font-family:A;src:url('a.otf') format('opentype')}", "A",
+        {"quoted format hint", "@font-face{font-family:A;src:url('a.otf') format('opentype')}", "a",
          "book.epub?OEBPS/Styles/a.otf"},
-        {"fragment dropped", "@font-face{font-family:A;src:url(a.svg#Face) format(\"svg\")}", "A",
+        {"fragment dropped", "@font-face{font-family:A;src:url(a.svg#Face) format(\"svg\")}", "a",
          "book.epub?OEBPS/Styles/a.svg"},
-        {"query dropped", "@font-face{font-family:A;src:url(\"a.eot?#iefix\") format(\"embedded-opentype\")}", "A",
+        {"query dropped", "@font-face{font-family:A;src:url(\"a.eot?#iefix\") format(\"embedded-opentype\")}", "a",
          "book.epub?OEBPS/Styles/a.eot"},
         {"local source passed over", "@font-face{font-family:A;src:local('A, Bold'), url(a.ttf) format(\"truetype\")}",
-         "A", "book.epub?OEBPS/Styles/a.ttf"},
+         "a", "book.epub?OEBPS/Styles/a.ttf"},
         // None of the candidates is in this (missing) book: the first is taken.
         {"several sources, none there",
-         "@font-face{font-family:A;src:url(a.woff2) format(\"woff2\", \"x\"), url(a.ttf)}", "A",
+         "@font-face{font-family:A;src:url(a.woff2) format(\"woff2\", \"x\"), url(a.ttf)}", "a",
          "book.epub?OEBPS/Styles/a.woff2"},
-        {"other scheme passed over", "@font-face{font-family:A;src:url(http://host/a.ttf), url('b.ttf')}", "A",
+        {"other scheme passed over", "@font-face{font-family:A;src:url(http://host/a.ttf), url('b.ttf')}", "a",
          "book.epub?OEBPS/Styles/b.ttf"},
         {"http only names no file", "@font-face{font-family:A;src:url(\"http://host/a.ttf\")}", "", ""},
         {"file scheme names no file", "@font-face{font-family:A;src:url(file:///etc/passwd)}", "", ""},
         {"escaped scheme names no file", "@font-face{font-family:A;src:url(file%3A%2F%2F%2Fetc%2Fpasswd)}", "", ""},
         {"data names no file", "@font-face{font-family:A;src:url(data:font/ttf,AAEAAA)}", "", ""},
+        {"data with a semicolon passed over",
+         "@font-face{font-family:A;src:url(data:font/woff2;base64,d09GMgAB) "
+         "format('woff2'), url(a.ttf) format('truetype')}",
+         "a", "book.epub?OEBPS/Styles/a.ttf"},
+        {"quoted data with semicolons passed over",
+         "@font-face{src:url(\"data:font/woff;charset=utf-8;base64,AA\"), "
+         "url(a.ttf);font-family:A}",
+         "a", "book.epub?OEBPS/Styles/a.ttf"},
         {"unclosed url names no file", "@font-face{font-family:A;src:url(a.ttf}", "", ""},
         {"empty url names no file", "@font-face{font-family:A;src:url(\"\")}", "", ""},
         // An absolute path or parent steps stay inside the archive.
-        {"absolute path", "@font-face{font-family:A;src:url(/etc/passwd)}", "A", "book.epub?OEBPS/Styles//etc/passwd"},
-        {"parent steps stop at the archive root", "@font-face{font-family:A;src:url(\"../../../../etc/passwd\")}", "A",
+        {"absolute path", "@font-face{font-family:A;src:url(/etc/passwd)}", "a", "book.epub?OEBPS/Styles//etc/passwd"},
+        {"parent steps stop at the archive root", "@font-face{font-family:A;src:url(\"../../../../etc/passwd\")}", "a",
          "book.epub?etc/passwd"},
-        {"escapes decoded", "@font-face{font-family:A;src:url('My%20Font.ttf')}", "A",
+        {"escapes decoded", "@font-face{font-family:A;src:url('My%20Font.ttf')}", "a",
          "book.epub?OEBPS/Styles/My Font.ttf"},
         {"escaped parent steps stop at the archive root",
-         "@font-face{font-family:A;src:url('%2e%2e/%2e%2e/%2e%2e/%2e%2e/f.ttf')}", "A", "book.epub?f.ttf"},
+         "@font-face{font-family:A;src:url('%2e%2e/%2e%2e/%2e%2e/%2e%2e/f.ttf')}", "a", "book.epub?f.ttf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +146,7 @@ TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder
 
     // A background image is resolved once per style, even when the style is filed under several selectors.
     StyleMap styles;
-    FontFaceMap fonts {{"A", "book.epub?first.ttf"}};
+    FontFaceMap fonts {{"a", "book.epub?first.ttf"}};
     m_log->clear();
     const std::unique_ptr<StyleList> list = service().parseString("h1, h2 {background-image: url(../Images/bg.png)} "
                                                                   "@font-face{font-family:A;src:url('a.ttf')}",
@@ -147,12 +155,35 @@ TEST_F(CSSServiceTest, ParseStringResolvesFontsAndImagesAgainstTheDocumentFolder
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ(styles.at("h1"), styles.at("h2"));
     EXPECT_EQ(styles.at("h1")->backgroundImage(), "book.epub?OEBPS/Images/bg.png");
-    EXPECT_EQ(fonts.at("A"), "book.epub?first.ttf"); // a family already known keeps its file
+    EXPECT_EQ(fonts.at("a"), "book.epub?first.ttf"); // a face already known keeps its file
 
     const std::vector<LogLine> lines = m_log->linesWithTag("CSSService ");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, " parseString start 1");
     EXPECT_EQ(lines[1].message, " parseString start 2");
+}
+
+// The regular, bold, italic and bold italic faces of one family each keep their file, whatever the family's
+// quotes and case in each block.
+TEST_F(CSSServiceTest, FacesOfOneFamilyEachKeepTheirFile)
+{
+    StyleMap styles;
+    FontFaceMap fonts;
+    ASSERT_NE(service().parseString("@font-face{font-family:'Book Serif';src:url(../Fonts/r.ttf)}\n"
+                                    "@font-face{font-family:\"Book Serif\";font-weight:bold;src:url(../Fonts/b.ttf)}\n"
+                                    "@font-face{font-family:book serif;font-style:italic;src:url(../Fonts/i.ttf)}\n"
+                                    "@font-face{font-family:'BOOK SERIF';font-weight:700;font-style:italic;"
+                                    "src:url(data:font/ttf;base64,AAEA),url(../Fonts/bi.ttf)}\n"
+                                    "p{font-family:'Book Serif', serif}",
+                                    "book.epub?OEBPS/Text/", &styles, &fonts),
+              nullptr);
+    const FontFaceMap expected = {
+        {"book serif", "book.epub?OEBPS/Fonts/r.ttf"},
+        {"book serif\nbold", "book.epub?OEBPS/Fonts/b.ttf"},
+        {"book serif\nitalic", "book.epub?OEBPS/Fonts/i.ttf"},
+        {"book serif\nbold italic", "book.epub?OEBPS/Fonts/bi.ttf"},
+    };
+    EXPECT_EQ(fonts, expected);
 }
 
 TEST_F(CSSServiceTest, ParseStringOfEmptyTextGivesNull)
@@ -181,13 +212,13 @@ TEST_F(CSSServiceTest, ParseFileResolvesAgainstTheStyleSheetsFolder)
     ASSERT_EQ(styles.count("p"), 1u);
     EXPECT_EQ(styles.at("p")->colour(), "#000080");
     EXPECT_EQ(styles.at("p")->backgroundImage(), folder.path() + "/OEBPS/Styles/Images/bg.png");
-    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
+    EXPECT_EQ(fonts.at("body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
 
     // A second sheet adds new families; a family already known keeps the first sheet's file.
     StyleMap otherStyles;
     ASSERT_NE(service().parseFile(other, &otherStyles, &fonts), nullptr);
-    EXPECT_EQ(fonts.at("Body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
-    EXPECT_EQ(fonts.at("Head"), folder.path() + "/OEBPS/h.ttf");
+    EXPECT_EQ(fonts.at("body"), folder.path() + "/OEBPS/Styles/Fonts/b.ttf");
+    EXPECT_EQ(fonts.at("head"), folder.path() + "/OEBPS/h.ttf");
 
     // Without a font map the rules are parsed and the font faces dropped.
     StyleMap withoutFonts;
@@ -217,12 +248,16 @@ TEST_F(CSSServiceTest, FontSourcesOfAnEpubNameItsFontFiles)
     const std::string book = folder.copyTestBook("epub/israelsailing.epub");
     ASSERT_FALSE(book.empty());
 
-    // The book's own sheet writes its sources unquoted: "src:url(Fonts/DejaVuSans.ttf);".
+    // The book's own sheet writes its sources unquoted: "src:url(Fonts/DejaVuSans.ttf);", and gives its family
+    // four faces, one block each.
     StyleMap styles;
     FontFaceMap fonts;
     ASSERT_NE(service().parseFile(book + "?OEBPS/default.css", &styles, &fonts), nullptr);
-    const FontFaceMap expected = {{"'DejaVu Sans'", book + "?OEBPS/Fonts/DejaVuSans.ttf"},
-                                  {"'Time New Romans'", book + "?OEBPS/Fonts/pdheb.ttf"}};
+    const FontFaceMap expected = {{"dejavu sans", book + "?OEBPS/Fonts/DejaVuSans.ttf"},
+                                  {"dejavu sans\nbold", book + "?OEBPS/Fonts/DejaVuSans-Bold.ttf"},
+                                  {"dejavu sans\nbold italic", book + "?OEBPS/Fonts/DejaVuSans-BoldOblique.ttf"},
+                                  {"dejavu sans\nitalic", book + "?OEBPS/Fonts/DejaVuSans-Oblique.ttf"},
+                                  {"time new romans", book + "?OEBPS/Fonts/pdheb.ttf"}};
     EXPECT_EQ(fonts, expected);
 
     // Of several sources the first file the book holds is taken.
@@ -247,7 +282,7 @@ TEST_F(CSSServiceTest, FontSourcesOfAnEpubNameItsFontFiles)
         ASSERT_NE(service().parseString(std::string("@font-face{font-family:F;src:") + c.source + "} p{color:red}",
                                         book + "?OEBPS/", &sourceStyles, &sourceFonts),
                   nullptr);
-        const FontFaceMap one = {{"F", book + "?" + c.member}};
+        const FontFaceMap one = {{"f", book + "?" + c.member}};
         EXPECT_EQ(sourceFonts, one);
     }
 }

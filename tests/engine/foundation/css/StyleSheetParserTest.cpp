@@ -1,8 +1,10 @@
 #include "engine/foundation/css/StyleSheetParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +90,14 @@ std::string describe(const StyleMap& map)
     return out;
 }
 
+// "key=>source;" for every face, in key order; the line feed before a face's weight and style shown as "/".
 std::string describe(const FontSourceMap& map)
 {
     std::string out;
-    for (const auto& [family, source] : map) {
-        out += family + "=>" + source + ";";
+    for (const auto& [key, source] : map) {
+        std::string shown = key;
+        std::replace(shown.begin(), shown.end(), '\n', '/');
+        out += shown + "=>" + source + ";";
     }
     return out;
 }
@@ -168,15 +173,57 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
          "p{bs-bottom=4 bc-bottom=rgb(1, 118=1px}", ""},
         {"border: first token of a class wins", "p{border-left:1px 3px dotted solid}", "p{bs-left=2 115=1px}", ""},
         {"font-face", "@font-face { font-family: 'A B'; font-weight: bold; src: url('a.ttf') } p{color:red}",
-         "p{colour=#ff0000}", "'A B'=>url('a.ttf');"},
-        {"font-face source before family", "@font-face { src: url('a.ttf'); font-family: X }", "", "=>url('a.ttf');"},
-        {"font-face first family wins",
-         "@font-face{font-family:X;src:url('a.ttf')} @font-face{font-family:X;src:url('b.ttf')}", "",
-         "X=>url('a.ttf');"},
+         "p{colour=#ff0000}", "a b/bold=>url('a.ttf');"},
+        {"font-face source before family", "@font-face { src: url('a.ttf'); font-family: X }", "", "x=>url('a.ttf');"},
+        {"font-face without a family or a source", "@font-face{src:url(a.ttf)} @font-face{font-family:Y}", "", ""},
+        {"font-face first block of a face wins",
+         "@font-face{font-family:X;src:url('a.ttf')} @font-face{font-family:x;src:url('b.ttf')}", "",
+         "x=>url('a.ttf');"},
+        {"font-face last source of a block wins", "@font-face{font-family:X;src:url(a.eot);src:url(a.ttf)}", "",
+         "x=>url(a.ttf);"},
+        {"font-face faces of one family each kept",
+         "@font-face{font-family:'Body Text';src:url(r.ttf)}"
+         "@font-face{font-family:\"Body Text\";font-weight:bold;src:url(b.ttf)}"
+         "@font-face{font-family:Body Text;font-style:italic;src:url(i.ttf)}"
+         "@font-face{font-family:'body text';font-weight:700;font-style:oblique 10deg;src:url(bi.ttf)}"
+         "@font-face{font-family:'Body Text';font-weight:600 900;src:url(semi.ttf)}"
+         "@font-face{font-family:'Body Text';font-weight:500;font-style:normal;src:url(medium.ttf)}",
+         "",
+         "body text=>url(r.ttf);body text/bold=>url(b.ttf);body text/bold italic=>url(bi.ttf);"
+         "body text/italic=>url(i.ttf);"},
+        {"font-face of the weight nearest its key's wins",
+         "@font-face{font-family:X;font-weight:300;src:url(light.ttf)}"
+         "@font-face{font-family:X;font-weight:600;src:url(semi.ttf)}"
+         "@font-face{font-family:X;src:url(regular.ttf)}"
+         "@font-face{font-family:X;font-weight:bold;src:url(bold.ttf)}"
+         "@font-face{font-family:X;font-weight:800 900;src:url(black.ttf)}"
+         "@font-face{font-family:X;font-weight:normal;src:url(second.ttf)}",
+         "", "x=>url(regular.ttf);x/bold=>url(bold.ttf);"},
+        {"font-face of a weight range holding its key's wins",
+         "@font-face{font-family:Y;font-weight:500;src:url(medium.ttf)}"
+         "@font-face{font-family:Y;font-weight:100 900;src:url(variable.ttf)}"
+         "@font-face{font-family:Y;font-weight:650;src:url(semi.ttf)}"
+         "@font-face{font-family:Y;font-weight:900 600;src:url(heavy.ttf)}",
+         "", "y=>url(variable.ttf);y/bold=>url(heavy.ttf);"},
         {"font-face source with a format hint is whole",
-         "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "X=>url('a.otf') format('opentype');"},
+         "@font-face{font-family:X;src:url('a.otf') format('opentype')}", "", "x=>url('a.otf') format('opentype');"},
         {"font-face source with colons in it is whole", "@font-face{font-family:X;src:url(http://h/a.ttf), url(b.ttf)}",
-         "", "X=>url(http://h/a.ttf), url(b.ttf);"},
+         "", "x=>url(http://h/a.ttf), url(b.ttf);"},
+        {"font-face data address keeps its semicolon and what follows",
+         "@font-face{font-family:X;src:url(data:font/woff2;base64,d09GMgAB) format('woff2'), url(x.ttf);"
+         "font-style:italic}",
+         "", "x/italic=>url(data:font/woff2;base64,d09GMgAB) format('woff2'), url(x.ttf);"},
+        {"font-face quoted data address",
+         "@font-face{src:url(\"data:application/font-woff;charset=utf-8;base64,AAA=\");font-family:Y;"
+         "font-weight:bold}",
+         "", "y/bold=>url(\"data:application/font-woff;charset=utf-8;base64,AAA=\");"},
+        {"semicolons in quotes and parentheses end no declaration",
+         "p{font-family:\"A;B\", serif; background-image:url(data:image/png;base64,iVBO); font-weight:bold}"
+         "h1{content:';x:y'; font-style:italic}",
+         "h1{fstyle=1}p{weight=1 family=\"A;B\", serif}", ""},
+        {"an unclosed quote ends at the line end", "p{font-family:'A\n;font-weight:bold}", "p{weight=1 family='A}", ""},
+        {"an unclosed parenthesis runs to the end of the block", "p{color:rgb(1,2;font-weight:bold} h1{color:red}",
+         "h1{colour=#ff0000}p{}", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +255,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"background-image:url('../i.png')", "image=../i.png"},
         {"background-image:url(x.png)", "image=x.png"},
         {"font-family:'Times New Roman', serif", "family='Times New Roman', serif"},
+        {"font-family:inherit", ""}, // the enclosing element's family, as without the declaration
+        {"font-family: Unset ", ""},
+        {"font-family:initial", "family=initial"}, // no family: the reader's face
         {"font-size:12px", ""},
         {"font-size:12", ""},
         {"font-size:12.5px", "110=12.5em"},
@@ -264,6 +314,8 @@ TEST_F(StyleSheetParserTest, InlineStylesExpandOnlyMarginAndPadding)
          "101=1em 102=1em 103=1em 104=1em"},
         {"border-top-width:2px; color:red;; font-weight : bold", "weight=1 colour=#ff0000 116=2px"},
         {"color: red; color: blue", "colour=#ff0000"},
+        {"font-family: 'x;y'; background-image: url(data:image/png;base64,iVBO); font-weight: bold",
+         "weight=1 family='x;y'"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -432,6 +484,75 @@ TEST_F(StyleSheetParserTest, UrlValueStripsFunctionQuotesAndEscapes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StyleSheetParser::urlValue(c.text), c.value);
+    }
+}
+
+TEST_F(StyleSheetParserTest, FontFamilyListsGiveTheirNames)
+{
+    struct Case
+    {
+        const char* value;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"serif", {"serif"}},
+        {"'Body Text', Georgia , serif", {"Body Text", "Georgia", "serif"}},
+        {"\"Times New Roman\",Times,serif", {"Times New Roman", "Times", "serif"}},
+        {"  Times   New\tRoman  ,  Arial  ", {"Times New Roman", "Arial"}},
+        {"'A, B', C", {"A, B", "C"}},
+        {"'It\\'s' x, D", {"It's", "D"}}, // text after the closing quote is passed over
+        {"Font\\,Name, E", {"Font,Name", "E"}},
+        {"'unclosed, F", {"unclosed, F"}},
+        {",, ,'', G,", {"G"}},
+        {"", {}},
+        // Escapes as CSS reads them: hex digits (and the blank after them) are a code point.
+        {"\"\\5B8B\\4F53\", serif", {"\xE5\xAE\x8B\xE4\xBD\x93", "serif"}},
+        {"Book\\20 Serif, \\42 ook\\ Face", {"Book Serif", "Book Face"}},
+        {"'\\1F600', x", {"\xF0\x9F\x98\x80", "x"}},
+        {"'a\\\nb', c", {"ab", "c"}}, // an escaped line end continues the string
+        // A quote left open ends at the line end; an escaped control character is a space, never a line feed that
+        // would read as a face's weight in its key.
+        {"'Open\n, H", {"Open", "H"}},
+        {"'\\A bold', I", {" bold", "I"}},
+        {"\\0 x\\D800", {" x "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(StyleSheetParser::fontFamilyNames(c.value), c.names);
+    }
+}
+
+TEST_F(StyleSheetParserTest, FaceKeysNameFamilyWeightAndStyle)
+{
+    EXPECT_EQ(StyleSheetParser::fontFaceKey("Body Text", false, false), "body text");
+    EXPECT_EQ(StyleSheetParser::fontFaceKey("Body Text", true, false), "body text\nbold");
+    EXPECT_EQ(StyleSheetParser::fontFaceKey("Body Text", false, true), "body text\nitalic");
+    EXPECT_EQ(StyleSheetParser::fontFaceKey("Body Text", true, true), "body text\nbold italic");
+    EXPECT_EQ(StyleSheetParser::fontFaceKey("\xC3\x89"
+                                            "Crit",
+                                            false, false),
+              "\xC3\x89"
+              "crit"); // ASCII only
+
+    // The style is matched before the weight, and the regular face is the last resort.
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(StyleSheetParser::fontFaceKeysFor("F", false, false), Keys({"f"}));
+    EXPECT_EQ(StyleSheetParser::fontFaceKeysFor("F", true, false), Keys({"f\nbold", "f"}));
+    EXPECT_EQ(StyleSheetParser::fontFaceKeysFor("F", false, true), Keys({"f\nitalic", "f"}));
+    EXPECT_EQ(StyleSheetParser::fontFaceKeysFor("F", true, true),
+              Keys({"f\nbold italic", "f\nitalic", "f\nbold", "f"}));
+
+    for (const char* bold : {"bold", " BOLD ", "bolder", "600", "700", "900", "600 900"}) {
+        EXPECT_TRUE(StyleSheetParser::isBoldFaceWeight(bold)) << bold;
+    }
+    for (const char* regular : {"", "normal", "400", "500", "100 900", "lighter", "x700"}) {
+        EXPECT_FALSE(StyleSheetParser::isBoldFaceWeight(regular)) << regular;
+    }
+    for (const char* italic : {"italic", "Italic", "oblique", "oblique 10deg"}) {
+        EXPECT_TRUE(StyleSheetParser::isItalicFaceStyle(italic)) << italic;
+    }
+    for (const char* upright : {"", "normal", "inherit"}) {
+        EXPECT_FALSE(StyleSheetParser::isItalicFaceStyle(upright)) << upright;
     }
 }
 

@@ -421,8 +421,8 @@ TEST_F(XHTMLTagActionTest, FontFacesOfStyleElementsReachTheBookAndTheClient)
         "<p>a</p>", "<style>@font-face { font-family: \"Book Face\"; src: url('../Fonts/face.ttf'); }</style>")));
     BookModel& model = *m_reader->model();
     MutexLock lock(model.getFontMutex());
-    EXPECT_EQ(model.getFontFaceMap(), (FontFaceMap {{"\"Book Face\"", m_bookPath + "?OEBPS/Fonts/face.ttf"}}));
-    EXPECT_EQ(model.getRegisteredFontMap().at("\"Book Face\""), "Registered \"Book Face\"");
+    EXPECT_EQ(model.getFontFaceMap(), (FontFaceMap {{"book face", m_bookPath + "?OEBPS/Fonts/face.ttf"}}));
+    EXPECT_EQ(model.getRegisteredFontMap().at("book face"), "Registered book face");
     EXPECT_EQ(m_reader->fontLoads(), 1);
 }
 

@@ -85,13 +85,14 @@ TEST(XHTMLTagStyleActionTest, TwoDirectionsKeepTheBookFontsConsistent)
     for (int direction = 0; direction < 2; ++direction) {
         for (int i = 0; i < kDocuments; ++i) {
             const std::string family = "F" + std::to_string(direction) + "-" + std::to_string(i);
-            ASSERT_EQ(faces.count(family), 1u) << family;
-            EXPECT_EQ(faces.at(family), folder.path() + "/fonts/" + family + ".ttf");
-            EXPECT_EQ(model->getRegisteredFontMap().at(family), "Registered " + family);
+            const std::string face = "f" + family.substr(1); // its face key
+            ASSERT_EQ(faces.count(face), 1u) << face;
+            EXPECT_EQ(faces.at(face), folder.path() + "/fonts/" + family + ".ttf");
+            EXPECT_EQ(model->getRegisteredFontMap().at(face), "Registered " + face);
         }
     }
     // The shared family keeps the file of whichever direction declared it first.
-    const std::string shared = faces.at("Shared");
+    const std::string shared = faces.at("shared");
     EXPECT_TRUE(shared == folder.path() + "/fonts/shared0.ttf" || shared == folder.path() + "/fonts/shared1.ttf");
     EXPECT_EQ(model->getRegisteredFontMap().size(), faces.size());
 }

@@ -397,23 +397,28 @@ TEST_F(AbstractReadPaintServicePaintPageTest, FontFamiliesPreferTheBooksEmbedded
     {
         const std::shared_ptr<BookModel> model = getBookModel(m_opened->book());
         MutexLock lock(model->getFontMutex());
-        model->getRegisteredFontMap()["Embedded"] = "DejaVu Serif";
+        model->getRegisteredFontMap()["embedded"] = "DejaVu Serif";
+        model->getRegisteredFontMap()["embedded\nitalic"] = "DejaVu Sans";
     }
     struct Case
     {
         const char* family;
+        bool italic;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"", ""},
-        {"A, B", "A"},
-        {"'Body', serif", "'Body'"},
-        {"Embedded, sans-serif", "DejaVu Serif"},
+        {"", false, ""},
+        {"A, B", false, ""}, // nothing this machine has: the reader's font
+        {"'Body', serif", false, "serif"},
+        {"Embedded, sans-serif", false, "DejaVu Serif"},
+        {"Lacking, embedded", true, "DejaVu Sans"}, // the italic face of the book's family
+        {"Lacking, DejaVu Sans Mono", true, "DejaVu Sans Mono"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         QTTextStyle style;
         style.fontFamily = c.family;
+        style.italic = c.italic;
         EXPECT_EQ(reader().getFontFamily(&style), QString::fromUtf8(c.expected));
     }
     EXPECT_TRUE(reader().getFontFamily(nullptr).isEmpty());

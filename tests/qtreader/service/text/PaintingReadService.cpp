@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
+#include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PagePaintService.h"
@@ -124,8 +125,8 @@ int32_t PaintingReadService::getFontPixelSize(const QPointer<QTTextStyle>& style
 
 QString PaintingReadService::getFontFamily(const QPointer<QTTextStyle>& style)
 {
-    if (style.isNull() || style->fontFamily.empty()) {
+    if (style.isNull()) {
         return QString();
     }
-    return QString::fromStdString(style->fontFamily).split(QLatin1Char(',')).first();
+    return BookFontService::fontFamilyOf(style->fontFamily, m_results, style->bold, style->italic);
 }

@@ -111,7 +111,8 @@ public:
                               bool bold = false, bool italic = false) override;
     TextWidthCache* getWidthCache() override { return m_usedWidths; }
     int32_t getFontPixelSize(const QPointer<QTTextStyle>& style) override;
-    // The first name of the style's font family; empty without one.
+    // The family the style's font family stands for, as the reader resolves it (the attached book's embedded
+    // faces included); empty for the reader's font.
     QString getFontFamily(const QPointer<QTTextStyle>& style) override;
     ReaderAccountInfo* getReaderAccountInfo() override { return &m_account; }
     CharData* getDefaultCharEntry() override { return &m_defaultCharEntry; }

@@ -80,41 +80,58 @@ TEST_F(QTLocalServiceTest, SizeBelowOneIsLoggedAndMeasuredAnyway)
 }
 
 // The engine hands the style's CSS font-family text; the width is the one the layout gets for the family that
-// text stands for, and for the configured font when it names none.
+// text stands for in the run's weight and style: the first name of the list that the book embeds, that is a
+// generic family or that this machine has, and the configured font when it names none of these.
 TEST_F(QTLocalServiceTest, EachCssFamilyMeasuresInTheFamilyItStandsFor)
 {
-    registerFamilies({{"'Body'", "DejaVu Sans Mono"}, {"Rejected", ""}});
+    // Registered as the engine leaves them: by face key. "Body" has a regular and a bold face of its own.
+    registerFamilies({{"body", "DejaVu Sans Mono"}, {"body\nbold", "DejaVu Sans"}, {"rejected", ""}});
     BookParserFinishedData results(m_book);
     const QString configured = QStringLiteral("DejaVu Serif");
     QTLocalService service(&m_cache, &results, configured);
     struct Case
     {
         const char* css;
+        bool bold;
+        bool italic;
         const char* family;
     };
     const Case cases[] = {
-        {"'Body', serif", "DejaVu Sans Mono"}, // the book's embedded font
-        {"'Body'", "DejaVu Sans Mono"},
-        {"DejaVu Sans, serif", "DejaVu Sans"}, // a name the book does not embed: that name
-        {"Rejected, serif", "Rejected"}, // registered without a family: the name
-        {"", "DejaVu Serif"}, // no family: the configured font
+        {"'Body', serif", false, false, "DejaVu Sans Mono"}, // the book's embedded font
+        {"BODY", false, false, "DejaVu Sans Mono"}, // names compare as CSS compares them
+        {"'Body', serif", true, false, "DejaVu Sans"}, // its bold face
+        {"'Body', serif", false, true, "DejaVu Sans Mono"}, // no italic face: the regular one, slanted
+        {"'Body', serif", true, true, "DejaVu Sans"}, // no bold italic face: the bold one, slanted
+        {"Lumivel Lacking, 'Body', serif", false, false, "DejaVu Sans Mono"}, // embedded, named second
+        {"Lumivel Lacking, \"DejaVu Sans Mono\", serif", false, false, "DejaVu Sans Mono"}, // installed, second
+        {"Lumivel Lacking, sans-serif, 'Body'", true, false, "sans-serif"}, // a generic family
+        {"DejaVu Sans, serif", false, false, "DejaVu Sans"}, // an installed name the book does not embed
+        {"Rejected, monospace", false, false, "monospace"}, // registered without a family: the next name
+        {"Lumivel Lacking, Other Lacking", false, false, "DejaVu Serif"}, // nothing available: the configured font
+        {"Lumivel Lacking", true, false, "DejaVu Serif"},
+        {"", false, false, "DejaVu Serif"}, // no family: the configured font
     };
     const char* const characters[] = {"i", "m", "W", ".", " ", "\xE4\xB8\xAD"};
     // Styles change at every character, as they do along a line of mixed text.
     for (const char* character : characters) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.css) + " " + character);
+            SCOPED_TRACE(std::string(c.css) + (c.bold ? " bold " : " ") + (c.italic ? "italic " : "") + character);
             const QString text = QString::fromUtf8(character);
-            const int expected = TextWidthCache::measureUncached(18, text, QString::fromUtf8(c.family));
-            EXPECT_EQ(service.measureText(18, character, c.css), expected);
+            const int expected
+                = TextWidthCache::measureUncached(18, text, QString::fromUtf8(c.family), c.bold, c.italic);
+            EXPECT_EQ(service.measureText(18, character, c.css, c.bold, c.italic), expected);
             // The layout's way to the same width.
-            QString family = BookFontService::fontFamilyOf(c.css, &results);
-            EXPECT_EQ(m_cache.textWidth(18, text, family.isEmpty() ? configured : family), expected);
+            QString family = BookFontService::fontFamilyOf(c.css, &results, c.bold, c.italic);
+            EXPECT_EQ(m_cache.textWidth(18, text, family.isEmpty() ? configured : family, c.bold, c.italic), expected);
         }
     }
     // The families above differ where it counts.
-    EXPECT_NE(TextWidthCache::measureUncached(18, QStringLiteral("i"), QStringLiteral("DejaVu Sans Mono")),
-              TextWidthCache::measureUncached(18, QStringLiteral("i"), configured));
+    const auto width = [](const char* family, bool bold) {
+        return TextWidthCache::measureUncached(18, QStringLiteral("iiii"), QString::fromUtf8(family), bold, false);
+    };
+    EXPECT_NE(width("DejaVu Sans Mono", false), width("DejaVu Serif", false));
+    EXPECT_NE(width("DejaVu Sans Mono", true), width("DejaVu Sans", true));
+    EXPECT_NE(width("DejaVu Sans", false), width("DejaVu Serif", false));
 }
 
 TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
@@ -211,7 +228,7 @@ TEST_F(QTLocalServiceTest, AFamilyRegisteredWhilePaginatingMeasuresInTheRegister
     EXPECT_EQ(laidOut("mmii"), unregistered);
 
     // What BookReader::loadBookFonts does when a style element registers the family.
-    registerFamilies({{"'Body'", "DejaVu Sans Mono"}});
+    registerFamilies({{"body", "DejaVu Sans Mono"}});
     parser.forgetMeasuredWidths();
     const int32_t registered = widthNow("mmii");
     ASSERT_NE(registered, unregistered); // the fonts differ where it counts
@@ -238,8 +255,9 @@ TEST_F(QTLocalServiceTest, BothDirectionsMeasureAtOnce)
     for (const int size : sizes) {
         for (const std::string& family : families) {
             for (const std::string& character : characters) {
-                expected.push_back(TextWidthCache::measureUncached(size, QString::fromStdString(character),
-                                                                   BookFontService::fontFamilyOf(family, nullptr)));
+                expected.push_back(
+                    TextWidthCache::measureUncached(size, QString::fromStdString(character),
+                                                    BookFontService::fontFamilyOf(family, nullptr, false, false)));
             }
         }
     }
