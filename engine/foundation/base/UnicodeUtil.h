@@ -35,6 +35,10 @@ public:
     // unchanged, whole.
     static std::string toLower(const std::string& text);
 
+    // Appends the UTF-8 form (1 to 4 bytes) of `code`, a code point of at most U+10FFFF that is no surrogate (the
+    // caller replaces any other first).
+    static void appendUtf8(std::string* text, uint32_t code);
+
     // Writes the UTF-8 form of one 16-bit unit to `buffer`, which must have room for 3 bytes, and returns the
     // number of bytes written (1 to 3). Surrogate units are encoded one by one like any other unit.
     static int ucs2ToUtf8(char* buffer, char16_t unit);

@@ -29,21 +29,7 @@ void appendUtf8(std::string* text, uint32_t code)
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         code = 0xFFFD;
     }
-    if (code < 0x80) {
-        text->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        text->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        text->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        text->push_back(static_cast<char>(0xF0 | (code >> 18)));
-        text->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    UnicodeUtil::appendUtf8(text, code);
 }
 
 // Reads the CSS escape after the backslash at text[*at] into *out and moves *at past it: up to six hex digits

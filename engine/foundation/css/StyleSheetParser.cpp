@@ -116,20 +116,6 @@ std::vector<std::string> splitDeclarations(const std::string& block)
     return pieces;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads the escape whose backslash stands at text[*at] into *out and moves *at past it: one to six hex digits
 // (and one blank after them) are a code point, written in UTF-8; a line end after the backslash is dropped (a
 // string continued on the next line); any other character stands for itself. A code point that is no character,
@@ -145,15 +131,15 @@ void readNameEscape(const std::string& text, std::size_t* at, std::string* out)
         *at = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1);
         return;
     }
-    if (hexDigit(text[i]) < 0) {
+    if (hexDigitValue(text[i]) < 0) {
         out->push_back(text[i]);
         *at = i + 1;
         return;
     }
     uint32_t code = 0;
     const std::size_t end = std::min(text.size(), i + 6);
-    for (; i < end && hexDigit(text[i]) >= 0; ++i) {
-        code = code * 16 + static_cast<uint32_t>(hexDigit(text[i]));
+    for (; i < end && hexDigitValue(text[i]) >= 0; ++i) {
+        code = code * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
     }
     if (i < text.size() && isBlank(text[i])) {
         ++i;
@@ -161,20 +147,8 @@ void readNameEscape(const std::string& text, std::size_t* at, std::string* out)
     *at = i;
     if (code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         out->push_back(' ');
-    } else if (code < 0x80) {
-        out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     } else {
-        out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        UnicodeUtil::appendUtf8(out, code);
     }
 }
 

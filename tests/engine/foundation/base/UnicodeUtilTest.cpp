@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,26 @@ TEST_F(UnicodeUtilTest, BrokenFourByteSequencesBecomeXWithOneLogLine)
         EXPECT_EQ(lines[0].tag, "getParagraphAddress ");
         EXPECT_EQ(lines[0].message, "XXXXXXXXXXXXX : ");
         EXPECT_TRUE(lines[0].hasValue);
+    }
+}
+
+TEST_F(UnicodeUtilTest, AppendUtf8WritesEachLengthToItsLastCodePoint)
+{
+    const std::pair<uint32_t, std::string> cases[] = {
+        {0x41, "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x5B8B, "\xE5\xAE\x8B"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [code, bytes] : cases) {
+        std::string text = "x";
+        UnicodeUtil::appendUtf8(&text, code);
+        EXPECT_EQ(text, "x" + bytes) << std::hex << code;
     }
 }
 
