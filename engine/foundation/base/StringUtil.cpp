@@ -105,3 +105,15 @@ int hexDigitValue(char c)
     }
     return -1;
 }
+
+uint32_t readHexNumber(const std::string& text, std::size_t* at, std::size_t maxDigits)
+{
+    uint32_t value = 0;
+    std::size_t i = *at;
+    const std::size_t end = text.size() - i < maxDigits ? text.size() : i + maxDigits;
+    for (; i < end && hexDigitValue(text[i]) >= 0; ++i) {
+        value = value * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
+    }
+    *at = i;
+    return value;
+}

@@ -27,6 +27,10 @@ void strip(std::string& text);
 // The value of an ASCII hex digit (0-9, a-f, A-F), or -1 for any other byte.
 int hexDigitValue(char c);
 
+// Reads up to `maxDigits` ASCII hex digits from text[*at] on as one number and moves *at past them (0 and *at
+// unchanged when none stands there).
+uint32_t readHexNumber(const std::string& text, std::size_t* at, std::size_t maxDigits);
+
 // Shrinks a width and height (pixels) to fit a box of maxWidth x maxHeight, keeping the proportions, in
 // single-precision arithmetic truncated toward zero: first to the box width when wider, then to the box height
 // when still taller. A size that already fits is returned as it is. A box with a zero or negative side is a

@@ -46,12 +46,7 @@ void readEscape(const std::string& text, std::size_t* at, std::string* out)
         *at = i + 1;
         return;
     }
-    uint32_t code = 0;
-    const std::size_t end = std::min(text.size(), i + 6);
-    while (i < end && hexDigitValue(text[i]) >= 0) {
-        code = code * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
-        ++i;
-    }
+    const uint32_t code = readHexNumber(text, &i, 6);
     if (i < text.size() && isCssSpace(text[i])) {
         ++i;
     }

@@ -136,11 +136,7 @@ void readNameEscape(const std::string& text, std::size_t* at, std::string* out)
         *at = i + 1;
         return;
     }
-    uint32_t code = 0;
-    const std::size_t end = std::min(text.size(), i + 6);
-    for (; i < end && hexDigitValue(text[i]) >= 0; ++i) {
-        code = code * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
-    }
+    const uint32_t code = readHexNumber(text, &i, 6);
     if (i < text.size() && isBlank(text[i])) {
         ++i;
     }

@@ -138,6 +138,27 @@ TEST(StringUtilTest, HexDigitValueReadsOnlyAsciiHexDigits)
     }
 }
 
+TEST(StringUtilTest, ReadHexNumberStopsAtTheFirstOtherByteOrTheLimit)
+{
+    struct Case
+    {
+        const char* text;
+        std::size_t from;
+        std::size_t maxDigits;
+        uint32_t value;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"5B8B ", 0, 6, 0x5B8B, 4},  {"10FFFFF", 0, 6, 0x10FFFF, 6}, {"x", 0, 6, 0, 0},
+        {"\\4e", 1, 6, 0x4E, 3},  {"", 0, 6, 0, 0},              {"abc", 3, 6, 0, 3},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = c.from;
+        EXPECT_EQ(readHexNumber(c.text, &at, c.maxDigits), c.value) << c.text;
+        EXPECT_EQ(at, c.end) << c.text;
+    }
+}
+
 TEST(StringUtilTest, SkipPlainAsciiStopsNoLaterThanAByteByByteScan)
 {
     const auto stops
