@@ -713,6 +713,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
         }
     }
+    const int32_t tagId = m_ancestorNames.find(tag);
     if (!entry.body) {
         std::string parentKey = tag;
         const char* classes = attributeValue(attributes, "class");
@@ -720,10 +721,11 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             parentKey += ".";
             parentKey += classes;
         }
-        m_parentKeyIds.push_back(m_ancestorNames.find(parentKey));
+        // Without classes the parent key is the tag, whose number is known.
+        m_parentKeyIds.push_back(classes != nullptr ? m_ancestorNames.find(parentKey) : tagId);
         parentKeys.push_back(std::move(parentKey));
     }
-    m_stackTagIds.push_back(m_ancestorNames.find(tag));
+    m_stackTagIds.push_back(tagId);
     styleStack.push_back(std::move(entry));
 }
 
