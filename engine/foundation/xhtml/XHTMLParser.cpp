@@ -695,6 +695,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
 {
     StyleStackEntry entry;
     entry.tag = tag;
+    entry.body = tag == "body";
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
@@ -702,7 +703,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
             // The style is the element's own (elementStyle() copies the rules into it).
             const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
-            if (size != nullptr && size->value > 0 && tag != "body"
+            if (size != nullptr && size->value > 0 && !entry.body
                 && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
                 const double factor = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
                 entry.style->setLength(TextStyle::kLengthFontSize, scaledFontSize(factor, styleStack.size()));
@@ -712,17 +713,19 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
         }
     }
-    if (tag != "body") {
+    const int32_t tagId = m_ancestorNames.find(tag);
+    if (!entry.body) {
         std::string parentKey = tag;
         const char* classes = attributeValue(attributes, "class");
         if (classes != nullptr) {
             parentKey += ".";
             parentKey += classes;
         }
-        m_parentKeyIds.push_back(m_ancestorNames.find(parentKey));
+        // Without classes the parent key is the tag, whose number is known.
+        m_parentKeyIds.push_back(classes != nullptr ? m_ancestorNames.find(parentKey) : tagId);
         parentKeys.push_back(std::move(parentKey));
     }
-    m_stackTagIds.push_back(m_ancestorNames.find(tag));
+    m_stackTagIds.push_back(tagId);
     styleStack.push_back(std::move(entry));
 }
 
@@ -942,7 +945,7 @@ TextStyleLength XHTMLParser::scaledFontSize(double factor, std::size_t count) co
     const std::size_t lowest = count > kMaxAncestors ? count - kMaxAncestors : 0;
     for (std::size_t i = count; i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (entry.style == nullptr || entry.tag == "body") {
+        if (entry.style == nullptr || entry.body) {
             continue;
         }
         const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
@@ -977,7 +980,7 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
                 continue;
             }
             style->inherit(*entry.style);
-            if (entry.tag != "body") {
+            if (!entry.body) {
                 style->inheritLengths(*entry.style);
             }
         }
@@ -992,7 +995,7 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
 bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)
 {
     if (!m_plainParagraph.enabled || m_hiddenDepth != 0 || tag != "p" || attributes == nullptr
-        || attributes[0] != nullptr || styleStack.size() != 1 || styleStack.front().tag != "body" || !parentKeys.empty()
+        || attributes[0] != nullptr || styleStack.size() != 1 || !styleStack.front().body || !parentKeys.empty()
         || m_listState.collecting || inTableCell()) {
         return false;
     }

@@ -35,6 +35,7 @@ struct StyleStackEntry
 {
     std::unique_ptr<TextStyle> style;
     std::string tag;
+    bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader

@@ -1166,6 +1166,43 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     EXPECT_EQ(size->unit, TextStyle::kUnitEm);
 }
 
+// The body's lengths stay its own: no element inside it takes its margins or paddings, and an em font size inside
+// it is not scaled by the body's, directly in the body or deeper.
+TEST_F(XHTMLParserTest, TheBodysLengthsAndFontSizeAreNotPassedOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body; // the paragraph looked at is the last one
+        int32_t id;
+        double value; // -1: the paragraph has no such length
+    };
+    const Case cases[] = {
+        {"margin", "<p>t</p>", TextStyle::kLengthMarginLeft, -1},
+        {"margin, deeper", "<div><p>t</p></div>", TextStyle::kLengthMarginLeft, -1},
+        {"padding, deeper", "<div><p class=\"c\">t</p></div>", TextStyle::kLengthPaddingLeft, -1},
+        {"em size", "<p style=\"font-size: 0.5em\">t</p>", TextStyle::kLengthFontSize, 0.5},
+        {"em size, deeper", "<div><p style=\"font-size: 0.5em\">t</p></div>", TextStyle::kLengthFontSize, 0.5},
+        {"per cent size", "<p style=\"font-size: 50%\">t</p>", TextStyle::kLengthFontSize, 0.5},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(
+            test.body, "<style>body { margin-left: 9em; padding-left: 4em; font-size: 2em; }</style>")));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        const TextStyleLength* length = styles.back()->getLength(test.id);
+        if (test.value < 0) {
+            EXPECT_TRUE(length == nullptr || length->value <= 0) << length->value;
+        } else {
+            ASSERT_NE(length, nullptr);
+            EXPECT_DOUBLE_EQ(length->value, test.value);
+            EXPECT_EQ(length->unit, TextStyle::kUnitEm);
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosingOnes)
 {
     struct Case
