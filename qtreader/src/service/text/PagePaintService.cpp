@@ -392,6 +392,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
     if (line.isNull() || painter == nullptr) {
         return;
     }
+    m_applied.valid = false; // the theme or the painter may have changed since the line painted last
     if (line->table != nullptr) {
         drawTableMarker(*line, painter);
         qDebug().noquote() << "drawTextLine paintTR start";
@@ -515,8 +516,19 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
         ? static_cast<const TextWordElement*>(area->element.data())
         : nullptr;
 
+    const bool linked = word != nullptr && !word->link.isNull();
+    const bool cjk = area->wide && !area->latinFace && word != nullptr && isCjkCharacter(word->text);
+    // Most words of a line share their style with the word before: the pen and font that word set are still the
+    // painter's (nothing was set since), and so are right for this one, unless a highlight colours some words.
+    const bool stressFree = page == nullptr || page->stresses.empty();
+    if (m_applied.valid && stressFree && m_applied.painter == painter && m_applied.changes == painter->stateChanges()
+        && m_applied.style == wordStyle.data() && m_applied.linked == linked && m_applied.latin == area->latinFace
+        && m_applied.cjk == cjk) {
+        return;
+    }
+
     QColor colour = textColor();
-    if (word != nullptr && !word->link.isNull() && !grey) {
+    if (linked && !grey) {
         colour = QColor(style != nullptr ? style->searchMatchColor : QString());
     } else if (!wordStyle.isNull() && wordStyle->color.has_value() && !grey) {
         colour = bookTextColor(*wordStyle->color, wordStyle->backgroundColor.has_value());
@@ -534,7 +546,6 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     // The words of a line mostly share one style: its family is resolved once for them.
     // A wide CJK character is drawn in a face that covers CJK text, one for all of its run; other wide characters
     // (arrows, symbols, Thai) stay in the family they would be drawn in.
-    const bool cjk = area->wide && !area->latinFace && word != nullptr && isCjkCharacter(word->text);
     if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace || m_familyCjk != cjk) {
         const QString readerFamily = config != nullptr ? config->getFontName() : QString();
         m_family = readService->getFontFamily(wordStyle);
@@ -556,6 +567,7 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     const bool underline = !wordStyle.isNull() && wordStyle->decoration;
     const int italic = !wordStyle.isNull() && wordStyle->italic ? 1 : 0;
     painter->setFont(getFontPixelSize(wordStyle), bold, underline, italic, false, &family);
+    m_applied = {stressFree, painter, painter->stateChanges(), wordStyle.data(), linked, area->latinFace, cjk};
 }
 
 QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page)

@@ -153,6 +153,19 @@ private:
     mutable QString m_textColourName;
     mutable QColor m_textColour;
     QString m_family;
+    // What the last word's style set the painter to, while it holds (valid): the adapter, its count of state changes
+    // right after, and the word's style, link, face and whether it was a CJK character.
+    struct AppliedWordStyle
+    {
+        bool valid = false;
+        const PainterService* painter = nullptr;
+        quint64 changes = 0;
+        const QTTextStyle* style = nullptr;
+        bool linked = false;
+        bool latin = false;
+        bool cjk = false;
+    };
+    AppliedWordStyle m_applied;
     // The glyphs of the characters painted, per font (interface thread).
     GlyphRunCache m_glyphs;
 };
