@@ -456,8 +456,20 @@ void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* pag
 {
     const auto* word = static_cast<const TextWordElement*>(area->element.data());
     applyWordStyle(area, page, painter);
-    const std::string text = traditionalForms ? displayText(*area, word->text) : word->text;
-    painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), QString::fromStdString(text));
+    const QString& text = traditionalForms ? paintedText(displayText(*area, word->text)) : paintedText(word->text);
+    painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), text);
+}
+
+const QString& PagePaintService::paintedText(const std::string& text)
+{
+    const auto known = m_paintedTexts.find(text);
+    if (known != m_paintedTexts.end()) {
+        return known->second;
+    }
+    if (m_paintedTexts.size() >= kMaxPaintedTexts) {
+        m_paintedTexts.clear();
+    }
+    return m_paintedTexts.emplace(text, QString::fromStdString(text)).first->second;
 }
 
 int32_t PagePaintService::kerningBefore(const ElementArea& area) const
@@ -774,7 +786,7 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                     const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
                         && before->right == area->left;
                     painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
-                                      QString::fromStdString(word->text));
+                                      paintedText(word->text));
                     before = area.data();
                 } else {
                     before = nullptr;
