@@ -515,23 +515,22 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         total.push_back(prepare[i] + painting[i]);
     }
     char line[4096];
-    std::snprintf(line, sizeof(line),
-                  "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
-                  "\"open_ms\": %s, \"first_part_ms\": %s, \"first_prepare_ms\": %s, \"first_paint_ms\": %s, "
-                  "\"first_page_ms\": %s, \"full_parse_ms\": %s, "
-                  "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
-                  fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode,
-                  area->parseCode(), parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPartMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPrepareMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPaintMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
-                  jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
-                  statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
-                  options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
-                                         + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
-                                            .c_str()
-                                      : "");
+    std::snprintf(
+        line, sizeof(line),
+        "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
+        "\"open_ms\": %s, \"first_part_ms\": %s, \"first_prepare_ms\": %s, \"first_paint_ms\": %s, "
+        "\"first_page_ms\": %s, \"full_parse_ms\": %s, "
+        "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
+        fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode, area->parseCode(),
+        parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
+        jsonNumber(shown ? area->firstPartMs() : -1).c_str(), jsonNumber(shown ? area->firstPrepareMs() : -1).c_str(),
+        jsonNumber(shown ? area->firstPaintMs() : -1).c_str(), jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
+        jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
+        statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
+        options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
+                               + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
+                                  .c_str()
+                            : "");
     // Closing the book, as the reading area closes it: the engine stopped, the pools waited for, everything freed.
     const Clock::time_point closing = Clock::now();
     area.reset();
@@ -565,7 +564,9 @@ int main(int argc, char** argv)
     // book's notes table as it is made, which would otherwise load the driver's libraries inside the timing).
     {
         const QString connection = QStringLiteral("reading-bench-driver");
-        { static_cast<void>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection)); }
+        {
+            static_cast<void>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection));
+        }
         QSqlDatabase::removeDatabase(connection);
     }
 

@@ -599,9 +599,15 @@ TEST_F(PagePaintServiceTest, ARunOfWordsInOneStyleSetsThePenAndFontOnce)
         const char* character;
         QColor colour;
         int pixels;
-    } expected[] = {{"a", plain, 18}, {"b", plain, 18}, {"c", plain, 18}, {"d", QColor(QStringLiteral("#AA0000")), 24},
-                    {"e", QColor(QStringLiteral("#AA0000")), 24}, {"f", plain, 18}, {"g", plain, 18},
-                    {"h", link, 18}, {"i", plain, 18}};
+    } expected[] = {{"a", plain, 18},
+                    {"b", plain, 18},
+                    {"c", plain, 18},
+                    {"d", QColor(QStringLiteral("#AA0000")), 24},
+                    {"e", QColor(QStringLiteral("#AA0000")), 24},
+                    {"f", plain, 18},
+                    {"g", plain, 18},
+                    {"h", link, 18},
+                    {"i", plain, 18}};
     // Twice: a second pass starts again from nothing (it may paint through another adapter).
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
