@@ -248,6 +248,7 @@ void BookParser::init()
     currentOverplusHeight = m_config.readHeight;
     lineSpace = m_config.lineSpace;
     wordSpace = m_config.wordSpace;
+    m_keptStyle = 0; // its lengths were worked out for the configuration before
     isFirstContentElement = true;
     isNullParagraph = false;
     paragraphHasContent = false;
@@ -1512,7 +1513,28 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
     return pos;
 }
 
+BookParser::ParagraphLengths BookParser::paragraphLengths(const TextStyle* style) const
+{
+    ParagraphLengths lengths;
+    lengths.fontSize = getFontSize(style);
+    const int32_t size = lengths.fontSize > 0 ? lengths.fontSize : m_config.textSize;
+    lengths.marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, size);
+    lengths.marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, size);
+    lengths.marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, size);
+    lengths.marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, size);
+    lengths.paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, size);
+    lengths.paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, size);
+    lengths.indent = getIndentLength(style, size);
+    lengths.lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, size);
+    return lengths;
+}
+
 void BookParser::addParagraphStyle(const TextStyle* style)
+{
+    addParagraphStyle(style, 0);
+}
+
+void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
 {
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
@@ -1578,7 +1600,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
     }
-    paragraphFontSize = getFontSize(style);
+    if (keptStyle == 0 || keptStyle != m_keptStyle) {
+        m_keptLengths = paragraphLengths(style);
+        m_keptStyle = keptStyle;
+    }
+    const ParagraphLengths& lengths = m_keptLengths;
+    paragraphFontSize = lengths.fontSize;
     if (paragraphFontSize <= 0) {
         paragraphFontSize = m_config.textSize;
     }
@@ -1616,16 +1643,16 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         markShown();
         return;
     }
-    marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
-    marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
-    marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
-    marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
-    paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
-    paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    marginLeft = lengths.marginLeft;
+    marginRight = lengths.marginRight;
+    marginTop = lengths.marginTop;
+    marginBottom = lengths.marginBottom;
+    paddingLeft = lengths.paddingLeft;
+    paddingRight = lengths.paddingRight;
     // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
     // indent goes back at most to the text area's left edge.
-    indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
-    const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
+    indentWidth = std::max(lengths.indent, -(marginLeft + paddingLeft));
+    const int32_t lineHeight = lengths.lineHeight;
     styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
     lineSpace = paragraphKind == PreformattedLineSpacing::kParagraphKind
         ? PreformattedLineSpacing::between(paragraphFontSize, styleLineSpace, m_config.lineSpace)

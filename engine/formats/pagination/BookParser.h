@@ -95,6 +95,9 @@ public:
 
     // The paragraph's style; a null style counts as a style without any property.
     void addParagraphStyle(const TextStyle* style);
+    // The same for a style its caller keeps (see AbstractBookReader::addKeptParagraphStyle): the sizes and lengths
+    // read from it are worked out at the first call with `keptStyle` (not 0) and taken again at the next ones.
+    void addParagraphStyle(const TextStyle* style, uint64_t keptStyle);
     // An inline style (also the style that follows the start of a line break, kind 8). As the paragraph's first
     // style, when no paragraph style came, it is the paragraph's style (see addStyle).
     void addStyle(const TextStyle* style);
@@ -258,6 +261,24 @@ private:
     int32_t currentOverplusHeight = 0;
     int32_t fontSize = 0;
     int32_t paragraphFontSize = 0;
+    // What addParagraphStyle() reads from a paragraph's style, in pixels.
+    struct ParagraphLengths
+    {
+        int32_t fontSize = 0; // getFontSize(), 0 when the style sets none
+        int32_t marginLeft = 0;
+        int32_t marginRight = 0;
+        int32_t marginTop = 0;
+        int32_t marginBottom = 0;
+        int32_t paddingLeft = 0;
+        int32_t paddingRight = 0;
+        int32_t indent = 0; // getIndentLength()
+        int32_t lineHeight = 0;
+    };
+    // Those of a kept style, and its number (0: none yet).
+    ParagraphLengths m_keptLengths;
+    uint64_t m_keptStyle = 0;
+    // The lengths of `style` as a paragraph style (see ParagraphLengths).
+    ParagraphLengths paragraphLengths(const TextStyle* style) const;
     int32_t lineFontSize = 0;
     // The current line is the first of its page; and the top margin taken for the line about to be reserved.
     bool m_lineOpensPage = false;

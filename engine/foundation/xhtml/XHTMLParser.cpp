@@ -1,6 +1,7 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -71,7 +72,7 @@ bool isCjk(uint32_t c)
 
 // The code point of the UTF-8 character starting at `text[at]`, by its lead byte; a broken sequence gives the
 // lead byte itself (which is not CJK, so it reads as Latin text).
-uint32_t decodeAt(const std::string& text, std::size_t at)
+uint32_t decodeAt(std::string_view text, std::size_t at = 0)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
@@ -641,10 +642,10 @@ void XHTMLParser::addBodyText(const char* text, int length)
 {
     const auto size = static_cast<std::size_t>(length);
     if (preformatted) {
-        const std::string piece(text, size);
+        std::string piece(text, size);
         m_lastCharacter = lastCodePoint(piece);
         m_pendingSpace = false;
-        addText(piece);
+        addText(std::move(piece));
         return;
     }
     std::size_t start = 0;
@@ -657,19 +658,25 @@ void XHTMLParser::addBodyText(const char* text, int length)
     if (start == size) {
         return;
     }
-    std::string piece(text + start, size - start);
+    const std::string_view rest(text + start, size - start);
     // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
     // blank. Between CJK characters it was only a line end in the source.
     const bool afterText = m_lastCharacter != 0
         && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
-    if (afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
-        piece.insert(piece.begin(), ' ');
+    const bool blankBefore
+        = afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(rest))));
+    // Made at its size at once: a long paragraph is not copied again to put the blank in front.
+    std::string piece;
+    piece.reserve(rest.size() + (blankBefore ? 1 : 0));
+    if (blankBefore) {
+        piece.push_back(' ');
     }
+    piece.append(rest);
     m_pendingSpace = false;
     m_cellStarted = false;
     m_lastCharacter = lastCodePoint(piece);
     checkCancellation();
-    addText(piece);
+    addText(std::move(piece));
     checkCancellation();
 }
 
@@ -1024,6 +1031,9 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         if (!m_stackTagIds.empty()) {
             m_stackTagIds.pop_back();
         }
+        // Numbers no other style was given (see AbstractBookReader::addKeptParagraphStyle), from any parser.
+        static std::atomic<uint64_t> lastNumber {0};
+        m_plainParagraph.number = lastNumber.fetch_add(2) + 1;
         m_plainParagraph.styleElements = styleElementMaps.size();
         m_plainParagraph.linkedMaps = linkedStyleMaps;
         m_plainParagraph.known = true;
@@ -1049,7 +1059,8 @@ bool XHTMLParser::addPlainParagraphStyle(bool indentFirstLine)
         return false;
     }
     m_emptyParagraphTop = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
-    bookReader->addParagraphStyle(style);
+    // Both styles stay as they are while they are known: each keeps its number.
+    bookReader->addKeptParagraphStyle(style, indentFirstLine ? m_plainParagraph.number + 1 : m_plainParagraph.number);
     return true;
 }
 
@@ -1151,7 +1162,7 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
     }
 }
 
-void XHTMLParser::addText(const std::string& text)
+void XHTMLParser::addText(std::string text)
 {
     if (!text.empty()) {
         m_emptyParagraphTop.reset();
@@ -1166,7 +1177,7 @@ void XHTMLParser::addText(const std::string& text)
     if (!blank) {
         beginContent();
     }
-    bookReader->addData(text);
+    bookReader->takeData(std::move(text));
 }
 
 void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)

@@ -222,7 +222,7 @@ public:
     // starts with the current style; then the waiting anchors are recorded.
     void beginContent();
     // Character data: buffered while a list item is collected, else handed to the book reader.
-    void addText(const std::string& text);
+    void addText(std::string text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
     // While collecting, buffers an element of `type` and returns true; otherwise false.
@@ -512,6 +512,9 @@ private:
         std::size_t styleElements = 0;
         std::vector<const StyleMap*> linkedMaps;
         std::unique_ptr<TextStyle> style; // currentTextStyle() inside such a paragraph
+        // The number of `style` for the book reader (see AbstractBookReader::addKeptParagraphStyle); `indented`
+        // has the next one. New numbers whenever the two are worked out again.
+        uint64_t number = 0;
         // The same with the reader's first-line indent, as addParagraphStyle() sets it.
         std::unique_ptr<TextStyle> indented;
     };
