@@ -683,7 +683,7 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
 {
     FontFace face;
     if (style != nullptr) {
-        face.bold = static_cast<int8_t>(style->fontWeight() & 0xFF) > 0;
+        face.bold = TextStyle::isBoldWeight(style->fontWeight());
         face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
     }
     return face;

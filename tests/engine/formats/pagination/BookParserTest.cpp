@@ -851,6 +851,12 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     TextStyle boldItalic;
     boldItalic.setFontWeight(TextStyle::fontWeightCode("bold"));
     boldItalic.setFontStyle(TextStyle::fontStyleCode("oblique"));
+    TextStyle heavy; // font-weight: 700
+    heavy.setFontWeight(TextStyle::fontWeightCode("700"));
+    TextStyle light; // font-weight: lighter, or 300
+    light.setFontWeight(TextStyle::fontWeightCode("lighter"));
+    TextStyle book;
+    book.setFontWeight(TextStyle::fontWeightCode("300"));
     struct Case
     {
         const char* name;
@@ -864,6 +870,10 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
         {"bold paragraph", &bold, &bold, 30 + 30 + 30},
         {"italic span in a plain paragraph", &plain, &italic, 20 + 24 + 20},
         {"bold and slanted span in a bold paragraph", &bold, &boldItalic, 30 + 34 + 30},
+        {"a span of weight 700 in a plain paragraph", &plain, &heavy, 20 + 30 + 20},
+        {"a paragraph of weight 700", &heavy, &heavy, 30 + 30 + 30},
+        {"a lighter span in a bold paragraph", &bold, &light, 30 + 20 + 30},
+        {"a span of weight 300 in a paragraph of weight 700", &heavy, &book, 30 + 20 + 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
