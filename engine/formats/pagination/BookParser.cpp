@@ -1058,11 +1058,11 @@ void BookParser::addData(const std::string& text)
     }
     if (m_preLineFeedDue) {
         m_preLineFeedDue = false;
-        const std::size_t lineEnd = text[0] == '\n' ? 1 : text.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+        const std::size_t lineEnd = text.compare(0, 2, "\r\n") == 0 ? 2 : text[0] == '\n' || text[0] == '\r' ? 1 : 0;
         if (lineEnd > 0) {
-            // A line feed (or CR LF) right after the start of preformatted text only separates the start tag from
-            // the text: it keeps its elements (stored positions count them) but takes no room and opens no line, as
-            // the page layout passes over it.
+            // A line feed (or CR LF, or a lone CR) right after the start of preformatted text only separates the
+            // start tag from the text: it keeps its elements (stored positions count them) but takes no room and
+            // opens no line, as the page layout passes over it.
             elementIndex += static_cast<int32_t>(lineEnd);
             if (text.size() > lineEnd) {
                 addData(text.substr(lineEnd));

@@ -282,8 +282,8 @@ private:
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).
     int32_t lineSpace = 0;
-    // The paragraph style of preformatted text was the last element: a line feed (or CR LF) that follows it right
-    // away (the one after the start tag) keeps its elements but takes no room (addData()).
+    // The paragraph style of preformatted text was the last element: a line feed (or CR LF, or a lone CR) that
+    // follows it right away (the one after the start tag) keeps its elements but takes no room (addData()).
     bool m_preLineFeedDue = false;
     int32_t wordSpace = 0;
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph

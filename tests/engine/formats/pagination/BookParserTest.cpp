@@ -191,6 +191,9 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         {"LF after the start of preformatted text", "\nab\ncd", 2 + 6, 780 - 20, 9},
         {"CR LF after the start of preformatted text", "\r\nab\r\ncd", 2 + 8, 780 - 20, 9},
         {"CR LF lines of preformatted text", "ab\r\ncd\r\nef", 2 + 10, 780 - 40, 9},
+        {"a lone CR after the start of preformatted text", "\rab\ncd", 2 + 6, 780 - 20, 9},
+        {"a lone CR then CR LF after the start of preformatted text", "\r\r\nab", 2 + 5, 780 - 20, 9},
+        {"two lone CRs after the start of preformatted text", "\r\rab", 2 + 4, 780 - 20, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -467,8 +467,13 @@ TEST_F(ParagraphProcessorTest, ACarriageReturnBeforeALineFeedIsAControl)
          beginRecord(kPre) + emptyStyleRecord() + textRecord("\r") + textRecord("\nab") + endRecord(kPre),
          "[9] {s1} [9] [9] a/9/s1 b/9/s1"},
         {"a lone CR after the start of preformatted text",
-         beginRecord(kPre) + emptyStyleRecord() + textRecord("\rab") + endRecord(kPre),
-         "[9] {s1} \r/9/s1 a/9/s1 b/9/s1"},
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\rab") + endRecord(kPre), "[9] {s1} [9] a/9/s1 b/9/s1"},
+        {"a lone CR after the start of preformatted text, then CR LF",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r\r\nab") + endRecord(kPre),
+         "[9] {s1} [9] [9] \n/9/s1 a/9/s1 b/9/s1"},
+        {"a lone CR after the start of preformatted text, then a lone CR",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r\rab") + endRecord(kPre),
+         "[9] {s1} [9] \r/9/s1 a/9/s1 b/9/s1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
