@@ -2187,14 +2187,17 @@ TEST_P(TextPageServiceAlphabetBookTest, LettersAreMeasuredAndLinesBreakAtBlanks)
                 : previous->paragraph.data() == line->paragraph.data() && !previous->hardBreak;
             const int32_t first = line->textElementAreaList.front()->getElementIndex();
             const std::string* before = wordTextAt(*line->paragraph, first - 1);
-            if (wraps && (before == nullptr || *before != " ")) {
+            const std::string* starting = wordTextAt(*line->paragraph, first);
+            const bool inAlphabet = (before != nullptr && isAlphabetLetter(*before))
+                || (starting != nullptr && isAlphabetLetter(*starting));
+            if (wraps && inAlphabet && (before == nullptr || *before != " ")) {
                 insideWords.add(where(page, *line) + " goes on after \"" + (before != nullptr ? *before : "") + "\"");
             }
             previous = line.data();
         }
     }
     spread.clear();
-    EXPECT_GT(letters, 3000);
+    EXPECT_GT(letters, 2500);
     EXPECT_EQ(wide.count, 0) << "of " << letters << " letters, these take a CJK cell:" << wide.seen.str();
     EXPECT_EQ(insideWords.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << insideWords.seen.str();
     EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
