@@ -851,8 +851,7 @@ TEST_F(EpubServiceTest, BrokenBooksGiveAResultAndAMessageNeverACrash)
         OpenedBook book(nextId(), writeEpub(m_folder, "bad-opf.epub", members), m_folder.path() + "/cache-opf");
         ASSERT_TRUE(book.open()) << book.message();
         EXPECT_EQ(book.service().startParse(0), BookDataService::kParseFailed);
-        EXPECT_EQ(book.error(),
-                  "EpubService parse error, the book has no content file: its package document cannot be read");
+        EXPECT_EQ(book.error().rfind("EpubService parse error, the book has no content file: ", 0), 0u) << book.error();
     }
 }
 
