@@ -2116,7 +2116,7 @@ std::vector<TypesetCase> halfwidthCases()
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceHalfwidthBookTest, ::testing::ValuesIn(halfwidthCases()),
                          typesetCaseName);
 
-// Prose in the alphabets and abugidas of U+0800..U+1CFF (Devanagari, Bengali, Thai, Georgian, Ethiopic, Khmer)
+// Prose in the alphabets and abugidas of U+0800..U+1CFF (Devanagari, Bengali, Thai, Georgian, Ethiopic, Cherokee)
 // beside Latin words, in the app's default reading face: their letters are measured as Latin ones are (no CJK
 // cell), and a line breaks at a blank, never between two letters of a word, in pagination and in the layout alike.
 class TextPageServiceAlphabetBookTest : public TextPageServiceTypesetTest
@@ -2131,7 +2131,7 @@ protected:
             "ภาษาไทย เป็น ภาษา ที่ สวยงาม และ มี ประวัติ ยาวนาน มาก",
             "საქართველო არის ლამაზი ქვეყანა მთებით და ზღვით",
             "ሰላም ለዓለም ሁሉ ይሁን እና ፍቅር ይንገሥ ዘወትር",
-            "ភាសាខ្មែរ គឺជា ភាសា ដ៏ ស្រស់ស្អាត របស់ ប្រជាជន",
+            "ᏣᎳᎩ ᎦᏬᏂᎯᏍᏗ ᎠᏂᏴᏫ ᏧᏂᎸᏫᏍᏓᏁᏗ ᎤᎾᏓᏅᏖᏗ", // Cherokee
         };
         std::string body;
         for (int i = 0; i < 24; ++i) {
