@@ -684,7 +684,7 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
 {
     FontFace face;
     if (style != nullptr) {
-        face.bold = static_cast<int8_t>(style->fontWeight() & 0xFF) > 0;
+        face.bold = TextStyle::isBoldWeight(style->fontWeight());
         face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
     }
     return face;
@@ -1059,11 +1059,11 @@ void BookParser::addData(const std::string& text)
     }
     if (m_preLineFeedDue) {
         m_preLineFeedDue = false;
-        const std::size_t lineEnd = text[0] == '\n' ? 1 : text.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+        const std::size_t lineEnd = text.compare(0, 2, "\r\n") == 0 ? 2 : text[0] == '\n' || text[0] == '\r' ? 1 : 0;
         if (lineEnd > 0) {
-            // A line feed (or CR LF) right after the start of preformatted text only separates the start tag from
-            // the text: it keeps its elements (stored positions count them) but takes no room and opens no line, as
-            // the page layout passes over it.
+            // A line feed (or CR LF, or a lone CR) right after the start of preformatted text only separates the
+            // start tag from the text: it keeps its elements (stored positions count them) but takes no room and
+            // opens no line, as the page layout passes over it.
             elementIndex += static_cast<int32_t>(lineEnd);
             if (text.size() > lineEnd) {
                 addData(text.substr(lineEnd));

@@ -293,8 +293,9 @@ private:
         bool bold = false;
         bool italic = false;
     };
-    // The face the reader paints a style's text in: bold for any weight keyword, italic for any slant keyword
-    // (the reader reads the low byte of each code from the text model and takes a positive one as set).
+    // The face the reader paints a style's text in: bold for a bold weight (TextStyle::isBoldWeight), italic for
+    // any slant keyword (the reader reads the low byte of each code from the text model and takes a positive one as
+    // set).
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
@@ -302,8 +303,8 @@ private:
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).
     int32_t lineSpace = 0;
-    // The paragraph style of preformatted text was the last element: a line feed (or CR LF) that follows it right
-    // away (the one after the start tag) keeps its elements but takes no room (addData()).
+    // The paragraph style of preformatted text was the last element: a line feed (or CR LF, or a lone CR) that
+    // follows it right away (the one after the start tag) keeps its elements but takes no room (addData()).
     bool m_preLineFeedDue = false;
     int32_t wordSpace = 0;
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph

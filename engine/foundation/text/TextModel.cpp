@@ -385,7 +385,9 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (style.fontStyle() != 0) {
         entries.integerEntry(TextStyle::kPropertyFontStyle, style.fontStyle());
     }
-    if (style.fontWeight() != 0) {
+    // Only a bold weight is written: the style is whole (what the element inherits included), and the layout
+    // draws regular text where the entry is missing.
+    if (TextStyle::isBoldWeight(style.fontWeight())) {
         entries.integerEntry(TextStyle::kPropertyFontWeight, style.fontWeight());
     }
     if (style.textDecoration() != 0) {

@@ -57,7 +57,11 @@ constexpr Keyword kUnits[] = {
 constexpr Keyword kTextAligns[] = {{"left", 1}, {"right", 2}, {"center", 3}, {"justify", 4}};
 constexpr Keyword kTextDecorations[] = {{"underline", 1}, {"overline", 2}, {"line-through", 3}};
 constexpr Keyword kVerticalAligns[] = {{"sub", 2}, {"super", 3}, {"middle", 6}};
-constexpr Keyword kFontWeights[] = {{"bold", 1}, {"bolder", 2}, {"lighter", 3}, {"inherit", 4}};
+constexpr Keyword kFontWeights[] = {
+    {"bold", TextStyle::kFontWeightBold},       {"bolder", TextStyle::kFontWeightBolder},
+    {"normal", TextStyle::kFontWeightRegular},  {"lighter", TextStyle::kFontWeightRegular},
+    {"initial", TextStyle::kFontWeightRegular},
+};
 constexpr Keyword kFontStyles[] = {{"italic", 1}, {"oblique", 2}, {"inherit", 3}};
 constexpr Keyword kListStyleTypes[] = {
     {"none", 1},
@@ -673,7 +677,16 @@ int32_t TextStyle::verticalAlignCode(const std::string& text)
 
 int32_t TextStyle::fontWeightCode(const std::string& text)
 {
-    return lookUp(kFontWeights, text);
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return lookUp(kFontWeights, text);
+    }
+    // A number (CSS takes 1 to 1000, fractions too) names the whole value: "700px" or "700 800" is no weight.
+    double weight = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), weight);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !(weight >= 1 && weight <= 1000)) {
+        return 0;
+    }
+    return weight >= 600 ? kFontWeightBold : kFontWeightRegular;
 }
 
 int32_t TextStyle::fontStyleCode(const std::string& text)

@@ -294,8 +294,19 @@ public:
     static int32_t textDecorationCode(const std::string& text);
     // "sub" 2, "super" 3, "middle" 6.
     static int32_t verticalAlignCode(const std::string& text);
-    // "bold" 1, "bolder" 2, "lighter" 3, "inherit" 4.
+    // Font weight codes. The reader draws two weights: a positive code is bold, a negative one regular, and 0 sets
+    // none (the enclosing element's weight holds). The layout reads the code's low byte the same way.
+    static constexpr int32_t kFontWeightRegular = -1;
+    static constexpr int32_t kFontWeightBold = 1;
+    static constexpr int32_t kFontWeightBolder = 2;
+    // "bold" and the weights 600 to 1000 kFontWeightBold; "bolder" kFontWeightBolder; "normal", "initial",
+    // "lighter" and the weights 1 to 599 kFontWeightRegular; "inherit", "unset" and any other text 0. Relative
+    // to the enclosing element, "bolder" is bold and "lighter" regular whatever that element's weight is: of a
+    // regular (400) one bolder is 700, of a bold (700) one lighter is 400 (CSS's lighter of 800 or more, 700,
+    // is not told apart).
     static int32_t fontWeightCode(const std::string& text);
+    // Whether the weight `code` draws bold.
+    static bool isBoldWeight(int32_t code) { return static_cast<int8_t>(code & 0xFF) > 0; }
     // "italic" 1, "oblique" 2, "inherit" 3.
     static int32_t fontStyleCode(const std::string& text);
     // "none" 1, "disc" 2, "circle" 3, "square" 4, "decimal" 5, ... "katakana-iroha" 21.

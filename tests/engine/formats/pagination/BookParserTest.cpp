@@ -191,6 +191,9 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         {"LF after the start of preformatted text", "\nab\ncd", 2 + 6, 780 - 20, 9},
         {"CR LF after the start of preformatted text", "\r\nab\r\ncd", 2 + 8, 780 - 20, 9},
         {"CR LF lines of preformatted text", "ab\r\ncd\r\nef", 2 + 10, 780 - 40, 9},
+        {"a lone CR after the start of preformatted text", "\rab\ncd", 2 + 6, 780 - 20, 9},
+        {"a lone CR then CR LF after the start of preformatted text", "\r\r\nab", 2 + 5, 780 - 20, 9},
+        {"two lone CRs after the start of preformatted text", "\r\rab", 2 + 4, 780 - 20, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -851,6 +854,12 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     TextStyle boldItalic;
     boldItalic.setFontWeight(TextStyle::fontWeightCode("bold"));
     boldItalic.setFontStyle(TextStyle::fontStyleCode("oblique"));
+    TextStyle heavy; // font-weight: 700
+    heavy.setFontWeight(TextStyle::fontWeightCode("700"));
+    TextStyle light; // font-weight: lighter, or 300
+    light.setFontWeight(TextStyle::fontWeightCode("lighter"));
+    TextStyle book;
+    book.setFontWeight(TextStyle::fontWeightCode("300"));
     struct Case
     {
         const char* name;
@@ -864,6 +873,10 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
         {"bold paragraph", &bold, &bold, 30 + 30 + 30},
         {"italic span in a plain paragraph", &plain, &italic, 20 + 24 + 20},
         {"bold and slanted span in a bold paragraph", &bold, &boldItalic, 30 + 34 + 30},
+        {"a span of weight 700 in a plain paragraph", &plain, &heavy, 20 + 30 + 20},
+        {"a paragraph of weight 700", &heavy, &heavy, 30 + 30 + 30},
+        {"a lighter span in a bold paragraph", &bold, &light, 30 + 20 + 30},
+        {"a span of weight 300 in a paragraph of weight 700", &heavy, &book, 30 + 20 + 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -224,6 +224,23 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         {"an unclosed quote ends at the line end", "p{font-family:'A\n;font-weight:bold}", "p{weight=1 family='A}", ""},
         {"an unclosed parenthesis runs to the end of the block", "p{color:rgb(1,2;font-weight:bold} h1{color:red}",
          "h1{colour=#ff0000}p{}", ""},
+        // Strings and comments are read as CSS reads them: a brace in one neither opens nor ends a block.
+        {"a closing brace in a string ends no block", "p:before{content:\"}\"; font-weight:bold} h1{color:red}",
+         "h1{colour=#ff0000}p:before{weight=1}", ""},
+        {"a closing brace in a quoted family name ends no block",
+         "p{font-family:'a}b', serif; font-style:italic}h2{color:red}",
+         "h2{colour=#ff0000}p{fstyle=1 family='a}b', serif}", ""},
+        {"an escaped quote does not end the string", "p{content:\"a\\\"}\"; font-weight:bold}h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"an opening brace in a string opens no block", "a[title=\"x{y\"]{font-weight:bold}h1{color:red}",
+         "a[title=\"x{y\"]{weight=1}h1{colour=#ff0000}", ""},
+        {"a brace in a comment in a block", "p{color:red /* } */; font-weight:bold}h1{font-style:italic}",
+         "h1{fstyle=1}p{weight=1 colour=#ff0000}", ""},
+        {"a brace in a comment before a rule", "/* { */h1{color:red}/* } */h2{font-style:italic}",
+         "h1{colour=#ff0000}h2{fstyle=1}", ""},
+        {"a comment start in a string is no comment", "p{content:\"/*\";font-weight:bold}h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"an unclosed comment ends the sheet", "p{color:red}/* h1{color:blue}", "p{colour=#ff0000}", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +263,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
     const Case cases[] = {
         {"", ""},
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
-        {"text-align:start; font-weight:700; font-style:normal", ""},
+        {"text-align:start; font-weight:700; font-style:normal", "weight=1"},
+        {"font-weight:normal", "weight=-1"},
+        {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},
@@ -380,7 +399,7 @@ TEST_F(StyleSheetParserTest, ParseLogsStartAndEnd)
     EXPECT_EQ(lines[1].message, "css end !!");
 }
 
-TEST_F(StyleSheetParserTest, StreamsPassThroughCommentRemovalButStyleContentDoesNot)
+TEST_F(StyleSheetParserTest, CommentsAreDroppedFromStreamsAndStyleContentAlike)
 {
     // A comment between two declarations of one block.
     const std::string css = "p{color:red;/* c; d */font-weight:bold}\n/* h1{color:blue} */h2{font-style:italic}";
@@ -398,9 +417,8 @@ TEST_F(StyleSheetParserTest, StreamsPassThroughCommentRemovalButStyleContentDoes
     StyleMap fromText;
     const std::unique_ptr<StyleList> textList = parser().parseStyleContent(css.data(), css.size(), &fromText, nullptr);
     ASSERT_NE(textList, nullptr);
-    // The declaration after the comment is lost (its name is "d */font-weight"), and the commented-out rule is
-    // read under the selector "/* h1", which reaches back to the line feed.
-    EXPECT_EQ(describe(fromText), "/* h1{colour=#0000ff}h2{fstyle=1}p{colour=#ff0000}");
+    // Neither the semicolon in the comment nor the commented-out rule counts.
+    EXPECT_EQ(describe(fromText), "h2{fstyle=1}p{weight=1 colour=#ff0000}");
 
     const std::vector<LogLine> lines = m_log->linesWithTag("StyleSheetParser");
     ASSERT_EQ(lines.size(), 4u);

@@ -1330,6 +1330,63 @@ TEST_F(XHTMLParserTest, TermsAreBoldAndDefinitionsIndentedUnlessTheCssSaysOtherw
     }
 }
 
+// A weight is bold from 600 on, as "bold" and "bolder" are; below 600, "normal" and "lighter" are regular, also
+// inside bold text; "inherit" takes the enclosing element's. The bold of b, strong, headings and header cells
+// gives way to a weight of the element's own rules, not to an enclosing element's. (The word W tells the text.)
+TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
+{
+    struct Case
+    {
+        const char* css;
+        const char* body;
+        bool bold;
+    };
+    const Case cases[] = {
+        {".w { font-weight: 700 }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-weight: 600 }", "<p class=\"w\">W</p>", true},
+        {".w { font-weight: 900 }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-weight: 550.5 }", "<p>a <span class=\"w\">W</span></p>", false},
+        {".w { font-weight: 500 }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"", "<p style=\"font-weight: 800\">W</p>", true},
+        {"", "<p>a <span style=\"font-weight: bolder\">W</span></p>", true},
+        {".w { font-weight: 700 }", "<div class=\"w\"><p>a <span>W</span></p></div>", true},
+        {".w { font-weight: 300 }", "<p><b>a <span class=\"w\">W</span></b></p>", false},
+        {".w { font-weight: normal }", "<h2>a <span class=\"w\">W</span></h2>", false},
+        {".w { font-weight: lighter }", "<h2>a <span class=\"w\">W</span></h2>", false},
+        {".w { font-weight: inherit }", "<h2>a <span class=\"w\">W</span></h2>", true},
+        {".w { font-weight: inherit }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"h2 { font-weight: normal }", "<h2>W</h2>", false},
+        {"h2 { font-weight: 400 }", "<h2>a <span>W</span></h2>", false},
+        {"b { font-weight: normal }", "<p>a <b>W</b></p>", false},
+        {"body { font-weight: normal }", "<h2>W</h2>", true},
+        {"body { font-weight: normal }", "<p>a <strong>W</strong></p>", true},
+        {"body { font-weight: normal }", "<table><tr><th>W</th></tr></table>", true},
+        {"th { font-weight: 400 }", "<table><tr><th>W</th></tr></table>", false},
+        {".w { font-weight: 700px }", "<p class=\"w\">W</p>", false},
+        {".w { font-weight: 0 }", "<h2 class=\"w\">W</h2>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.css) + " " + c.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.css + "</style>")));
+        const TextStyle* style = nullptr;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (style == nullptr && run.text.find('W') != std::string::npos) {
+                    style = run.style.get();
+                }
+            }
+        }
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (style == nullptr && paragraph.text.find('W') != std::string::npos) {
+                style = paragraph.style.get();
+            }
+        }
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(TextStyle::isBoldWeight(style->fontWeight()), c.bold) << "weight code " << style->fontWeight();
+    }
+}
+
 // display: none hides an element and all it holds, from its style attribute or a rule; the first rule that sets
 // display wins as for any property, and display is never inherited.
 TEST_F(XHTMLParserTest, ElementsWithDisplayNoneAreNotShown)

@@ -2116,6 +2116,102 @@ std::vector<TypesetCase> halfwidthCases()
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceHalfwidthBookTest, ::testing::ValuesIn(halfwidthCases()),
                          typesetCaseName);
 
+// Prose in the alphabets and abugidas of U+0800..U+1CFF (Devanagari, Bengali, Thai, Georgian, Ethiopic, Cherokee)
+// beside Latin words, in the app's default reading face: their letters are measured as Latin ones are (no CJK
+// cell), and a line breaks at a blank, never between two letters of a word, in pagination and in the layout alike.
+class TextPageServiceAlphabetBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        const char* const sentences[] = {
+            "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
+            "আমার সোনার বাংলা আমি তোমায় ভালোবাসি চিরদিন তোমার আকাশ",
+            "ภาษาไทย เป็น ภาษา ที่ สวยงาม และ มี ประวัติ ยาวนาน มาก",
+            "საქართველო არის ლამაზი ქვეყანა მთებით და ზღვით",
+            "ሰላም ለዓለም ሁሉ ይሁን እና ፍቅር ይንገሥ ዘወትር",
+            "ᏣᎳᎩ ᎦᏬᏂᎯᏍᏗ ᎠᏂᏴᏫ ᏧᏂᎸᏫᏍᏓᏁᏗ ᎤᎾᏓᏅᏖᏗ", // Cherokee
+        };
+        std::string body;
+        for (int i = 0; i < 24; ++i) {
+            body += "<p>" + std::string(static_cast<std::size_t>(i % 7), 'i') + " Text " + sentences[i % 6] + " words "
+                + sentences[(i + 1) % 6] + " " + sentences[(i + 3) % 6] + "</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Alphabets</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "alphabets.epub", members), GetParam().pageMode, "alphabet-book",
+                 QString::fromUtf8(kDefaultReadingFace), GetParam().geometry);
+        m_latinFace = QStringLiteral("DejaVu Serif");
+    }
+
+    static bool isAlphabetLetter(const std::string& text)
+    {
+        const QString character = QString::fromStdString(text);
+        return character.size() == 1 && character.at(0).unicode() >= 0x800 && character.at(0).unicode() <= 0x1CFF;
+    }
+};
+
+TEST_P(TextPageServiceAlphabetBookTest, LettersAreMeasuredAndLinesBreakAtBlanks)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int letters = 0;
+    Fault wide;
+    Fault insideWords;
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        const TextLine* previous = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || line->paragraph.isNull() || line->textElementAreaList.empty()) {
+                previous = nullptr;
+                continue;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                if (word != nullptr && isAlphabetLetter(word->text)) {
+                    ++letters;
+                    if (area->wide) {
+                        wide.add(where(page, *line) + ": \"" + word->text + "\"");
+                    }
+                }
+            }
+            // A line that goes on with the paragraph of the line before starts after a blank.
+            const bool wraps = previous == nullptr
+                ? line.data() == spread.leftPage.lines.front().data()
+                    && wrapsInto(*line->paragraph, spread.leftPage.startPosition.getElementIndex())
+                : previous->paragraph.data() == line->paragraph.data() && !previous->hardBreak;
+            const int32_t first = line->textElementAreaList.front()->getElementIndex();
+            const std::string* before = wordTextAt(*line->paragraph, first - 1);
+            const std::string* starting = wordTextAt(*line->paragraph, first);
+            const bool inAlphabet = (before != nullptr && isAlphabetLetter(*before))
+                || (starting != nullptr && isAlphabetLetter(*starting));
+            if (wraps && inAlphabet && (before == nullptr || *before != " ")) {
+                insideWords.add(where(page, *line) + " goes on after \"" + (before != nullptr ? *before : "") + "\"");
+            }
+            previous = line.data();
+        }
+    }
+    spread.clear();
+    EXPECT_GT(letters, 2500);
+    EXPECT_EQ(wide.count, 0) << "of " << letters << " letters, these take a CJK cell:" << wide.seen.str();
+    EXPECT_EQ(insideWords.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << insideWords.seen.str();
+    EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
+    expectPagesEndAsLaidOut();
+}
+
+std::vector<TypesetCase> alphabetCases()
+{
+    return {{"alphabets", 1, 0, 1, kDefaultReadingFace, {QSize(300, 400), 20, 0}},
+            {"alphabets", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceAlphabetBookTest, ::testing::ValuesIn(alphabetCases()), typesetCaseName);
+
 // A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
 // page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
 // every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
