@@ -418,6 +418,18 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
     return m_rowScanner->columns(tableIndex, rowIndex);
 }
 
+int32_t XHTMLParser::scanTableColumns(int32_t tableIndex)
+{
+    if (m_file == nullptr || m_countsOnly) {
+        return 0;
+    }
+    if (m_rowScanner == nullptr) {
+        m_rowScanner = std::make_unique<TableRowScanner>();
+        m_rowScanner->read(*m_file);
+    }
+    return m_rowScanner->tableColumns(tableIndex);
+}
+
 int32_t XHTMLParser::scanListItems(int32_t listIndex)
 {
     if (m_file == nullptr || m_countsOnly) {

@@ -360,6 +360,9 @@ public:
     // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
     // when there is none.
     int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
+    // The grid columns the cells of the `tableIndex`-th table element start in, all its rows counted
+    // (TableRowScanner::tableColumns), read the same way; 0 when unknown.
+    int32_t scanTableColumns(int32_t tableIndex);
     // The ol elements the document has started so far (hidden ones included).
     int32_t orderedListsSeen() const { return m_orderedLists; }
     // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the
