@@ -3090,6 +3090,22 @@ std::string oddTableBody(const std::string& name)
          "</td><td colspan=\"100000\">@</td></tr><tr><td colspan=\"2\">@</td><td colspan=\"2\">@ @</td></tr>"
          "</table>"},
         {"rowspanPush", rowspanPush},
+        // Rows wider than the first beside what a hostile or careless book holds: spans of 0, negative, not numbers
+        // and past any table; tables with no rows; a caption holding a table, col and colgroup spans, a head and a
+        // foot row; a table in a list item; tables in cells of tables in cells, each with rows wider than its first.
+        {"widerHostile",
+         "<table><tr><td rowspan=\"0\">@</td><td colspan=\"0\">@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "<tr><td rowspan=\"-3\">@</td><td colspan=\"-2\">@</td><td colspan=\"x\">@</td><td rowspan=\"2.5\">@"
+         "</td><td colspan=\"99999999999999999999\">@</td><td rowspan=\"4294967297\">@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td><td>@</td><td>@</td><td>@</td></tr></table><table></table><table><caption>@"
+         "</caption></table><table><tbody></tbody></table><table><tr></tr><tr></tr></table><table><caption>@<table>"
+         "<tr><td>@</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr></table></caption><colgroup "
+         "span=\"7\"><col span=\"3\"/></colgroup><thead><tr><td rowspan=\"2\">@</td><td>@</td></tr></thead><tfoot>"
+         "<tr><td>@</td><td>@</td><td>@</td><td>@</td></tr></tfoot><tbody><tr><td>@</td><td>@</td></tr></tbody>"
+         "</table><ol><li><table><tr><td>@</td></tr><tr><td>@</td><td>@ @</td><td>@</td></tr></table></li></ol>"
+         "<table><tr><td>@<table><tr><td>@<table><tr><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "</table>@</td></tr><tr><td>@</td><td>@</td><td>@ @</td></tr></table>@</td><td>@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -3484,6 +3500,7 @@ std::vector<OddTableCase> oddTableCases()
                            "moreCells",
                            "spanPast",
                            "rowspanPush",
+                           "widerHostile",
                            "listLong",
                            "styledLong",
                            "manyTables",
