@@ -12,9 +12,7 @@ class File;
 // parser can know a row's columns before it has read that row to its end. Tables are numbered from 1 in the order
 // their table elements start (every table element counted, wherever it stands), the rows of each table from 1 (the
 // rows of tables inside it not counted). Each cell (td, th) of a row counts its column span: 1 unless its colspan
-// is a number above 1, at most 1000; the cells of tables inside the row's cells are not counted. Each table's cells
-// are also placed in its grid, as the layout places them (each cell in the first column from where the cell before
-// it ends that no cell of a row above spans down into), for the columns its cells start in.
+// is a number above 1, at most 1000; the cells of tables inside the row's cells are not counted.
 //
 // The document is read as the XHTML parser reads it (HTML content, leniently), so both see the same elements.
 // Made per document, at most once. Thread-safety: none; used by the thread of the parser that made it.
@@ -28,9 +26,6 @@ public:
 
     // The columns of row `rowIndex` of table `tableIndex` in the file read; 0 when it holds no such row.
     int32_t columns(int32_t tableIndex, int32_t rowIndex) const;
-    // One past the last grid column a cell of table `tableIndex` starts in, at most TextStyle::kMaxTableColumns;
-    // 0 when the table holds no cell in a row.
-    int32_t tableColumns(int32_t tableIndex) const;
 
     void startElementHandler(const char* tag, const char** attributes) override;
     void endElementHandler(const char* tag) override;
@@ -42,14 +37,8 @@ private:
     {
         std::size_t index = 0; // into m_rows
         bool inRow = false;
-        // The grid: for each column, the row up to which (exclusive) a cell of a row above spans down into it;
-        // the open row's index and the column its next cell takes at the earliest.
-        std::vector<int32_t> coveredUntil;
-        int32_t row = -1;
-        int32_t nextColumn = 0;
     };
     std::vector<std::vector<int32_t>> m_rows; // per table, the columns of each of its rows
-    std::vector<int32_t> m_tableColumns; // per table, one past the last column a cell starts in
     std::vector<OpenTable> m_open; // the tables open where the reading is, the innermost last
 };
 

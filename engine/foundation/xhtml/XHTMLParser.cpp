@@ -19,6 +19,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/ListItemScanner.h"
+#include "engine/foundation/xhtml/TableColumnCounter.h"
 #include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
@@ -265,6 +266,8 @@ XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool
     , bookReader(&m_rowHolder)
     , forward(forwardDirection)
 {
+    // (The columns of a table's rows are counted on the document's text, read once.)
+    keepDocumentText();
     fillTagTable();
 }
 
@@ -380,6 +383,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = &file;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     bool read = false;
     if (isSvgDocument(file.path())) {
@@ -389,6 +393,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = nullptr;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     m_rowHolder.release(); // a row the document broke off in
     m_plainParagraph.open = false;
@@ -423,11 +428,10 @@ int32_t XHTMLParser::scanTableColumns(int32_t tableIndex)
     if (m_file == nullptr || m_countsOnly) {
         return 0;
     }
-    if (m_rowScanner == nullptr) {
-        m_rowScanner = std::make_unique<TableRowScanner>();
-        m_rowScanner->read(*m_file);
+    if (m_columnCounter == nullptr) {
+        m_columnCounter = std::make_unique<TableColumnCounter>(documentText());
     }
-    return m_rowScanner->tableColumns(tableIndex);
+    return m_columnCounter->columns(tableIndex);
 }
 
 int32_t XHTMLParser::scanListItems(int32_t listIndex)
