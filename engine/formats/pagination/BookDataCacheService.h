@@ -87,8 +87,9 @@ public:
     // floated right inside its line (style key 21), which the layout sets at the line's right edge; version 22
     // writes the weights from 600 on as bold (numbers were no weight) and no regular weight ("lighter" and
     // "inherit" were written as bold); a weight the element's own rules set is kept in b, strong, headings and
-    // header cells; and a "}" in a string or a comment of a style sheet ends no rule.
-    static constexpr uint32_t kFormatVersion = 22;
+    // header cells; and a "}" in a string or a comment of a style sheet ends no rule; version 23 gives a
+    // table's start the columns all its rows start cells in (style key 22).
+    static constexpr uint32_t kFormatVersion = 23;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

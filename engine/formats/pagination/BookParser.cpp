@@ -1549,6 +1549,8 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         int32_t before = 0;
         int32_t width = 0;
         const bool inCell = style != nullptr && style->cellColumn() >= 0;
+        // (Before its first row: the columns are measured there.)
+        m_tableRow.setTableColumns(style != nullptr ? style->tableColumns() : 0);
         if (inCell) {
             // A table standing in a cell is never the table around a later one (another table in the same cell,
             // say): the page layout looks for that past every table standing in a cell.

@@ -419,6 +419,9 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (style.rightRun()) {
         entries.integerEntry(TextStyle::kPropertyRightRun, 1);
     }
+    if (style.tableColumns() > 0) {
+        entries.integerEntry(TextStyle::kPropertyTableColumns, style.tableColumns());
+    }
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
     }

@@ -369,6 +369,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_columnSpan = m_columnSpan;
     copy->m_rowSpan = m_rowSpan;
     copy->m_cellColumn = m_cellColumn;
+    copy->m_tableColumns = m_tableColumns;
     copy->m_borderStyles = m_borderStyles;
     copy->m_borderColours = m_borderColours;
     return copy;

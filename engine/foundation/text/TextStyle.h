@@ -51,6 +51,7 @@ public:
     static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
     static constexpr int32_t kPropertyCellColumn = 19;
     static constexpr int32_t kPropertyRightRun = 21;
+    static constexpr int32_t kPropertyTableColumns = 22;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -218,6 +219,14 @@ public:
     // other style. Set by the XHTML parser only; written as property 19.
     int32_t cellColumn() const { return m_cellColumn; }
     void setCellColumn(int32_t column) { m_cellColumn = column; }
+    // On the start of a table: one past the last grid column a cell of any of its rows starts in (each cell placed
+    // after the cells before it, their column spans and the columns cells of rows above span down into), at most
+    // kMaxTableColumns; 0 when not counted. The layout gives the table at least this many columns, so that a row
+    // holding more cells than the first keeps a column for each. Set by the XHTML parser only; written as
+    // property 22.
+    static constexpr int32_t kMaxTableColumns = 1000;
+    int32_t tableColumns() const { return m_tableColumns; }
+    void setTableColumns(int32_t columns) { m_tableColumns = columns; }
 
     int32_t borderStyle(BorderSide side) const { return m_borderStyles[index(side)]; }
     void setBorderStyle(BorderSide side, int32_t code) { m_borderStyles[index(side)] = code; }
@@ -347,6 +356,7 @@ private:
     int32_t m_columnSpan = 0;
     int32_t m_rowSpan = 0;
     int32_t m_cellColumn = -1;
+    int32_t m_tableColumns = 0;
     std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
     std::array<std::string, 4> m_borderColours;
 };

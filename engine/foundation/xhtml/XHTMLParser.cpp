@@ -20,6 +20,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/ListItemScanner.h"
+#include "engine/foundation/xhtml/TableColumnCounter.h"
 #include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
@@ -266,6 +267,8 @@ XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool
     , bookReader(&m_rowHolder)
     , forward(forwardDirection)
 {
+    // (The columns of a table's rows are counted on the document's text, read once.)
+    keepDocumentText();
     fillTagTable();
 }
 
@@ -381,6 +384,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = &file;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     bool read = false;
     if (isSvgDocument(file.path())) {
@@ -390,6 +394,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = nullptr;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     m_rowHolder.release(); // a row the document broke off in
     m_plainParagraph.open = false;
@@ -417,6 +422,17 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
         m_rowScanner->read(*m_file);
     }
     return m_rowScanner->columns(tableIndex, rowIndex);
+}
+
+int32_t XHTMLParser::scanTableColumns(int32_t tableIndex)
+{
+    if (m_file == nullptr || m_countsOnly) {
+        return 0;
+    }
+    if (m_columnCounter == nullptr) {
+        m_columnCounter = std::make_unique<TableColumnCounter>(documentText());
+    }
+    return m_columnCounter->columns(tableIndex);
 }
 
 int32_t XHTMLParser::scanListItems(int32_t listIndex)

@@ -24,6 +24,7 @@ class AppLogger;
 class BookModel;
 class File;
 class ListItemScanner;
+class TableColumnCounter;
 class TableRowScanner;
 class TextStyle;
 class XHTMLTagAction;
@@ -361,6 +362,10 @@ public:
     // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
     // when there is none.
     int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
+    // The grid columns the cells of the `tableIndex`-th table element start in, all its rows counted
+    // (TableColumnCounter, on the document's text: documentText(), once per document, at its first such question); 0
+    // when unknown.
+    int32_t scanTableColumns(int32_t tableIndex);
     // The ol elements the document has started so far (hidden ones included).
     int32_t orderedListsSeen() const { return m_orderedLists; }
     // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the
@@ -486,6 +491,7 @@ private:
     int32_t m_tableElements = 0; // see tableElementsSeen()
     const File* m_file = nullptr; // the document readFile() reads, while it reads it
     std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
+    std::unique_ptr<TableColumnCounter> m_columnCounter; // the columns of m_file's tables, once counted
     int32_t m_orderedLists = 0; // see orderedListsSeen()
     bool m_countsOnly = false; // see countListItems()
     std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted

@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AppLogger;
 class File;
 class InputStream;
+class Utf8Transcoder;
 class XMLReaderInternal;
 class XmlTextReplay;
 
@@ -118,6 +120,13 @@ public:
     // reading on does not happen); true then.
     bool readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
                            bool trusted = false);
+    // The whole document being read, as its handlers' events are read from (after any conversion to UTF-8; the
+    // bytes read of its stream, at most kMaxDocumentSize): called from a handler, for a look ahead at what is still
+    // to come without reading the document twice. The rest of the stream is read at the first call, and the reading
+    // goes on from the bytes read then. Empty unless the parser keeps its documents' text (keepDocumentText()); the
+    // text lives until the reading of the document ends. A document read leniently from a fault on, and one
+    // replayed from memory (readPlainDocument()), is there whole too.
+    std::string_view documentText();
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;
 
@@ -143,8 +152,15 @@ public:
     // starts an empty set of namespace declarations. readDocument() calls it.
     void initialize(const char* encoding);
 
+protected:
+    // Keeps a copy of the documents read from now on, for documentText(). Off in the base.
+    void keepDocumentText() { m_keepText = true; }
+
 private:
     friend class XMLReaderInternal;
+
+    // Forgets the copy of the document read.
+    void forgetText();
 
     // The declarations of one element that declares namespaces, over those of the elements around it.
     struct NamespaceScope
@@ -163,6 +179,16 @@ private:
     const std::unique_ptr<XMLReaderInternal> m_internal;
     std::vector<char> m_buffer; // one chunk of the document
     std::unique_ptr<XmlTextReplay> m_replay; // made at the first readPlainDocument()
+    std::string_view m_replayText; // the document readPlainDocument() hands over
+    // The copy of the document being read (documentText()): complete once the stream's end was read into it; the
+    // stream and its transcoder while readDocument() reads them, and the bytes read of the stream.
+    bool m_keepText = false;
+    bool m_textComplete = false;
+    std::string m_text;
+    InputStream* m_stream = nullptr;
+    Utf8Transcoder* m_transcoder = nullptr;
+    const std::string* m_documentName = nullptr;
+    int64_t m_readTotal = 0;
     // One entry per open element (plus the document's own); an element that declares nothing shares its
     // parent's scope. Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the
     // declarations only.

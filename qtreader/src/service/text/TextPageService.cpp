@@ -1111,16 +1111,35 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         return;
     }
 
+    // The columns all the table's rows start cells in, as its start counts them (as pagination takes them).
+    int32_t tableColumns = 0;
+    if (position.getParagraphIndex() > 0) {
+        TextParagraphService* start = paragraphAt(block, position.getParagraphIndex() - 1);
+        const QPointer<QTTextStyle> startStyle
+            = start != nullptr && controlCodeAt(*start, 0) == kTableStart ? getParagraphStyle(start) : nullptr;
+        tableColumns = startStyle.isNull() ? 0 : startStyle->tableColumns;
+    }
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
+    // The columns the row's cells take; the table's columns past them take no set width.
+    int32_t rowColumns = 0;
+    for (const QPointer<QTTextStyle>& cellStyle : styles) {
+        const int32_t span
+            = cellStyle.isNull() ? 1 : std::min(std::max(cellStyle->colspan, 1), TableColumnFit::kMaxColumns);
+        rowColumns = std::min(rowColumns + span, TableColumnFit::kMaxColumns);
+    }
     int32_t columns = 0;
     int32_t fixedWidth = 0;
     // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
-    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
-    const std::vector<int32_t> widths = fittedCellWidths(styles);
+    const std::vector<int32_t> widths = fittedCellWidths(styles, std::max(tableColumns - rowColumns, 0));
     for (std::size_t cell = 0; cell < styles.size(); ++cell) {
         const QPointer<QTTextStyle>& cellStyle = styles[cell];
         const int32_t width = cell < widths.size() ? widths[cell] : TableColumnFit::kNoWidth;
         if (!cellStyle.isNull() && cellStyle->colspan > 0) {
-            columns += cellStyle->colspan;
+            columns = std::min(columns + std::min(cellStyle->colspan, TableColumnFit::kMaxColumns),
+                               TableColumnFit::kMaxColumns);
+            continue;
+        }
+        if (columns >= TableColumnFit::kMaxColumns) {
             continue;
         }
         if (width != TableColumnFit::kNoWidth) {
@@ -1129,6 +1148,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         }
         ++columns;
     }
+    // (Columns only later rows start cells in share what the first row's set widths leave, as the others.)
+    columns = std::max(columns, tableColumns);
     const auto known = static_cast<int32_t>(columnWidths.size());
     if (columns <= known) {
         return;
@@ -1159,7 +1180,8 @@ std::vector<QPointer<QTTextStyle>> TextPageService::cellStylesOf(const TextParag
     return styles;
 }
 
-std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const
+std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles,
+                                                       int32_t extraColumns) const
 {
     std::vector<int32_t> widths;
     std::vector<int32_t> spans;
@@ -1175,7 +1197,11 @@ std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointe
         widths.push_back(width);
         spans.push_back(cellStyle.isNull() ? 0 : cellStyle->colspan);
     }
-    return TableColumnFit::fit(widths, spans, tableWidth);
+    widths.resize(styles.size() + static_cast<std::size_t>(std::max(extraColumns, 0)), TableColumnFit::kNoWidth);
+    spans.resize(widths.size(), 0);
+    std::vector<int32_t> fitted = TableColumnFit::fit(widths, spans, tableWidth);
+    fitted.resize(styles.size());
+    return fitted;
 }
 
 std::vector<TableColumnFit::RowCell> TextPageService::rowCellsOf(const TextParagraphService& row,

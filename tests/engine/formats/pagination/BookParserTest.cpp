@@ -1191,6 +1191,37 @@ TEST_F(BookParserTest, ARowTallerThanAPageOpensAPageAndGoesOnWhereACellsLineStar
     EXPECT_EQ(pages->pages.at(2), Position(1, 2, 4 + 4 * 31)) << "the second part starts with line 31";
 }
 
+TEST_F(BookParserTest, ARowHoldingMoreCellsThanTheFirstGetsAColumnForEach)
+{
+    // The table's start counts four columns over all its rows: of 150 px each (14 characters a line), though its
+    // first row holds two cells. Every row of one-line cells is 20 + 10 px high.
+    TextStyle tableStart;
+    tableStart.setTableColumns(4);
+    const auto row = [this](int32_t index, const std::vector<std::string>& cells) {
+        paragraph(index, nullptr, 82);
+        for (const std::string& text : cells) {
+            m_parser->startTextType(83);
+            m_parser->addStyle(nullptr);
+            m_parser->addData(text);
+            m_parser->endTextType();
+        }
+    };
+    const auto left = [this]() { return m_parser->getCurrentOverplusHeight(); };
+    start();
+    paragraph(0, &tableStart, 80);
+    row(1, {"a", "b"});
+    row(2, {"a", "b", "c", "abcdefghij"});
+    const int32_t afterFirst = left();
+    row(3, {"abcdefghijklmn", "b", "c", "abcdefghijklmn"});
+    const int32_t afterSecond = left();
+    row(4, {"a"});
+    EXPECT_EQ(afterFirst - afterSecond, 20 + TableRowLayout::kRowExtraHeight) << "the fourth cell holds its word";
+    EXPECT_EQ(afterSecond - left(), 20 + TableRowLayout::kRowExtraHeight);
+    paragraph(5);
+    m_parser->endParagraph();
+    m_parser->endBlock();
+}
+
 TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
 {
     BookInfo book;

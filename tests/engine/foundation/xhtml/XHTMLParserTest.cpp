@@ -426,6 +426,53 @@ TEST_F(XHTMLParserTest, ARowShowingNothingAfterATableInItsCellIsNotWritten)
     }
 }
 
+TEST_F(XHTMLParserTest, ATablesStartCountsTheColumnsOfAllItsRowsFromTheDocumentReadOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::vector<int32_t> counts; // of each table start written
+    } cases[] = {
+        {"rows wider than the first, a span past it, cells pushed right by a cell spanning rows",
+         xhtmlDocument("<table><tr><td>a</td></tr><tr><td>b</td><td>c</td></tr></table><p>x</p><table><tr><td>a</td>"
+                       "<td>b</td></tr><tr><td colspan=\"2\">c</td><td>d</td></tr></table><table><tr><td rowspan=\"2\">"
+                       "a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"),
+         {2, 3, 3}},
+        {"a table in a cell, and the outer table's part after it",
+         xhtmlDocument("<table><tr><td>a</td><td>b<table><tr><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+                       "</table>g</td></tr><tr><td>h</td><td>i</td><td>j</td><td>k</td></tr></table>"),
+         {4, 3, 4}},
+        {"a hidden table and one in the head are counted, not written",
+         "<html><head><title>t</title><table><tr><td>x</td></tr></table></head><body><table style=\"display: none\">"
+         "<tr><td>a</td><td>b</td></tr></table><table><tr><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+         "</table></body></html>",
+         {3}},
+        {"a document read leniently from a fault before its tables",
+         "<html><body><p>AT&T<br></p><table><tr><td>a</td></tr><tr><td>b</td><td>c<br></td></tr></table></body>"
+         "</html>",
+         {2}},
+        {"a table with no row", xhtmlDocument("<table><caption>c</caption></table>"), {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        const std::string path = m_folder.path() + "/ch1.xhtml";
+        const int32_t before = PlainFSManager::streamsOpened(path);
+        ASSERT_TRUE(parse(c.document));
+        std::vector<int32_t> counts;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == 80) {
+                counts.push_back(paragraph.style != nullptr ? paragraph.style->tableColumns() : -1);
+            }
+        }
+        EXPECT_EQ(counts, c.counts);
+        if (c.name != std::string("a table in a cell, and the outer table's part after it")) {
+            EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 1) << "the document is read once";
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
 {
     // Each table is split by the table in its second cell, whose row's columns and its later cells' widths are

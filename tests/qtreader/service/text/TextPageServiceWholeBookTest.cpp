@@ -3036,6 +3036,12 @@ std::string oddTableBody(const std::string& name)
         wide += "<td>@</td>";
     }
     wide += "</tr></table>";
+    std::string rowspanPush = "<table><tr><td>@ @</td><td>@</td></tr>";
+    for (int i = 0; i < 12; ++i) {
+        rowspanPush += "<tr><td rowspan=\"2\">@ @ @</td><td>@</td><td>@ @ @ @</td></tr><tr><td>@</td><td>@</td>"
+                       "</tr>";
+    }
+    rowspanPush += "</table>";
     std::string tall = "<table><tr><td>@</td><td>";
     for (int i = 0; i < 700; ++i) {
         tall += "@ ";
@@ -3170,6 +3176,32 @@ std::string oddTableBody(const std::string& name)
          "<td colspan=\"2\">@</td><td width=\"70%\">@ @</td></tr><tr><td>@</td><td>@</td><td>@</td>"
          "<td width=\"30%\">@</td></tr></table>"},
         {"spanDown", spanDown},
+        // Rows holding more cells than the first: later rows with more cells, a colspan putting a cell past the
+        // first row's columns (and a huge one at a row's end), cells spanning rows pushing the cells below them
+        // right, over several pages. Every word fits the cell it stands in.
+        {"moreCells",
+         "<table><tr><td>@</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@ @</td><td>@</td></tr></table>"},
+        {"spanPast",
+         "<table><tr><td>@</td><td>@</td><td>@</td></tr><tr><td colspan=\"3\">@ @</td><td>@</td></tr><tr><td>@"
+         "</td><td colspan=\"100000\">@</td></tr><tr><td colspan=\"2\">@</td><td colspan=\"2\">@ @</td></tr>"
+         "</table>"},
+        {"rowspanPush", rowspanPush},
+        // Rows wider than the first beside what a hostile or careless book holds: spans of 0, negative, not numbers
+        // and past any table; tables with no rows; a caption holding a table, col and colgroup spans, a head and a
+        // foot row; a table in a list item; tables in cells of tables in cells, each with rows wider than its first.
+        {"widerHostile",
+         "<table><tr><td rowspan=\"0\">@</td><td colspan=\"0\">@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "<tr><td rowspan=\"-3\">@</td><td colspan=\"-2\">@</td><td colspan=\"x\">@</td><td rowspan=\"2.5\">@"
+         "</td><td colspan=\"99999999999999999999\">@</td><td rowspan=\"4294967297\">@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td><td>@</td><td>@</td><td>@</td></tr></table><table></table><table><caption>@"
+         "</caption></table><table><tbody></tbody></table><table><tr></tr><tr></tr></table><table><caption>@<table>"
+         "<tr><td>@</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr></table></caption><colgroup "
+         "span=\"7\"><col span=\"3\"/></colgroup><thead><tr><td rowspan=\"2\">@</td><td>@</td></tr></thead><tfoot>"
+         "<tr><td>@</td><td>@</td><td>@</td><td>@</td></tr></tfoot><tbody><tr><td>@</td><td>@</td></tr></tbody>"
+         "</table><ol><li><table><tr><td>@</td></tr><tr><td>@</td><td>@ @</td><td>@</td></tr></table></li></ol>"
+         "<table><tr><td>@<table><tr><td>@<table><tr><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "</table>@</td></tr><tr><td>@</td><td>@</td><td>@ @</td></tr></table>@</td><td>@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -3291,6 +3323,12 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         int32_t firstHeight = 0;
     };
     std::vector<Rows> rows;
+    // The rows holding more cells than the first: each column of such a table is wide enough for a word, on a wide
+    // page at the reader's text size.
+    const std::string name = GetParam().name;
+    const bool wordsFit = (name == "moreCells" || name == "spanPast" || name == "rowspanPush") && m_pageMode == 1
+        && GetParam().pageSize.width() >= 800 && GetParam().textSize == 0;
+    bool pictured = false;
     // The pages that go on with a row cut over pages: each opens at the element its part starts with, and a
     // reader opening the book there comes back to the page.
     int32_t continued = 0;
@@ -3365,6 +3403,15 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             }
             read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
             rows.push_back(read);
+            if (wordsFit && !pictured && (read.startsWithRow || read.endsWithRow)
+                && !qEnvironmentVariable("LUMIVEL_SHOT_DIR").isEmpty()) {
+                // Set LUMIVEL_SHOT_DIR to keep a picture of the first page of such a table ("tables-<name>.png").
+                pictured = true;
+                EXPECT_TRUE(
+                    saveSpread(*m_service, *m_service->getTextPagePair(),
+                               QDir(qEnvironmentVariable("LUMIVEL_SHOT_DIR"))
+                                   .filePath(QStringLiteral("tables-%1.png").arg(QString::fromStdString(name)))));
+            }
             // Pagination filled the page with what fits it: the layout squeezes no line into the one above it.
             const TextLine* above = nullptr;
             for (const QPointer<TextLine>& line : one.lines) {
@@ -3398,7 +3445,8 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                             EXPECT_GE(area->left, cell->x) << "page " << page;
                             EXPECT_GE(area->left, textLeft) << "page " << page;
                             EXPECT_GE(area->top, textTop) << "page " << page;
-                            if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
+                            if (wordsFit
+                                || area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
                                 EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
                             }
                             if (area->bottom - area->top <= m_config.readHeight - TextPageService::kRowExtraHeight) {
@@ -3545,6 +3593,10 @@ std::vector<OddTableCase> oddTableCases()
                            "widthHuge",
                            "laterRows",
                            "spanDown",
+                           "moreCells",
+                           "spanPast",
+                           "rowspanPush",
+                           "widerHostile",
                            "listLong",
                            "styledLong",
                            "manyTables",
