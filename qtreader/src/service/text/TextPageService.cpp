@@ -107,6 +107,25 @@ bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
     return true;
 }
 
+// Whether the paragraph ends with a line break at or after element `index`: nothing but styles and controls stands
+// before that break, nothing that shows or opens a line after it.
+bool endsWithBreakFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t e = index; e < paragraph.getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl) {
+            return false;
+        }
+        if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            return showsNothingFrom(paragraph, e + 1);
+        }
+    }
+    return false;
+}
+
 // Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
 // element is `e`).
 int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t next)
@@ -876,7 +895,9 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
         area->areaHeight = size.height;
         registerArea(area);
         line->textElementAreaList.emplace_back(area);
-        line->nextElement = e + 1;
+        // A line break that ends the paragraph after its last picture ends that picture's line: it opens no line
+        // (pagination counts none), as a browser shows it.
+        line->nextElement = endsWithBreakFrom(*paragraph, e + 1) ? paragraph->getParagraphElementCount() : e + 1;
         line->height = line->marginTop + PictureLineHeight::alone(size.height, line->lineGap);
         if (m_debug) {
             log(QStringLiteral(" TextImageElement end "));

@@ -4393,6 +4393,11 @@ protected:
         const TextLine* first = nullptr;
         const TextLine* last = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && !shows(*line) && blankAfterLastPicture(*line)) {
+                m_blankAfterPictures.add("page " + std::to_string(number) + ": a blank line ending at element "
+                                         + std::to_string(line->nextElement) + " of paragraph "
+                                         + std::to_string(line->paragraph->paragraphIndex));
+            }
             if (line.isNull() || !shows(*line)) {
                 continue;
             }
@@ -4404,6 +4409,8 @@ protected:
                 ++m_pictureLines;
                 const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
+                const bool photo = !alone && !line->paragraph.isNull() && !line->paragraph->hasText;
+                m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 if (!onePicture && line->height - line->marginBottom > bottom) {
@@ -4438,8 +4445,27 @@ protected:
         }
     }
 
+    // A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
+    // break would open).
+    static bool blankAfterLastPicture(const TextLine& line)
+    {
+        const TextParagraphService* paragraph = line.paragraph.data();
+        if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
+            return false;
+        }
+        for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            if (!element.isNull() && element->getKind() == TextElement::kImage) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     int m_pictureLines = 0;
+    Fault m_blankAfterPictures;
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
+    int32_t m_firstPhotoPage = 0; // the first that shows a paragraph of pictures only among other lines
     int m_pictureEnds = 0;
     Fault m_earlyEnds;
     Fault m_picturesBelow;
@@ -4460,20 +4486,29 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
     }
     spread.clear();
     // Set LUMIVEL_SHOT_DIR to keep a picture of the first page that shows a picture among other lines, and the page
-    // after it ("pictures-<book>-<case>.png").
+    // after it ("pictures-<book>-<case>.png"), and of the first that shows a paragraph of pictures only among
+    // other lines ("pictures-<book>-<case>-alone.png").
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    if (!shots.isEmpty() && m_firstPicturePage > 0) {
+    const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
+    const std::pair<int32_t, const char*> kept[] = {{m_firstPicturePage, ""}, {m_firstPhotoPage, "-alone"}};
+    for (const auto& [shot, suffix] : shots.isEmpty() ? std::vector<std::pair<int32_t, const char*>>()
+                                                       : std::vector<std::pair<int32_t, const char*>>(
+                                                           std::begin(kept), std::end(kept))) {
+        if (shot == 0) {
+            continue;
+        }
         m_pageMode = 2;
-        ASSERT_TRUE(prepare(m_firstPicturePage));
+        ASSERT_TRUE(prepare(shot));
         m_pageMode = mode;
-        const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
         EXPECT_TRUE(saveSpread(*m_service, spread,
-                               QDir(shots).filePath(QStringLiteral("pictures-%1.png").arg(QString::fromStdString(name)))));
+                               QDir(shots).filePath(QStringLiteral("pictures-%1%2.png")
+                                                        .arg(QString::fromStdString(name), QLatin1String(suffix)))));
         spread.clear();
     }
     EXPECT_GT(m_pictureLines, 0);
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+    EXPECT_EQ(m_blankAfterPictures.count, 0) << m_blankAfterPictures.seen.str();
 }
 
 std::vector<TypesetCase> pictureBookCases()
