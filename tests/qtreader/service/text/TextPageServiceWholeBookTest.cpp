@@ -4161,6 +4161,23 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                              return std::string(info.param.name);
                          });
 
+// A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
+// break would open).
+bool blankAfterLastPicture(const TextLine& line)
+{
+    const TextParagraphService* paragraph = line.paragraph.data();
+    if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
+        return false;
+    }
+    for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+        if (!element.isNull() && element->getKind() == TextElement::kImage) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
 // of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
 // paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
@@ -4213,6 +4230,11 @@ protected:
             "<p style=\"margin-top:1em;margin-bottom:1em\"><img src=\"../Images/dot.png\" alt=\"\"/></p>",
             "<p>Words @ beside <img src=\"../Images/pole.png\" alt=\"\"/> a picture as tall as the page.</p>",
             "<p><img src=\"../Images/pole.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/>Words @ after a picture as tall as the page and a "
+            "line break.</p>",
+            "<p>Words @ beside <img src=\"../Images/dot.png\" style=\"width:30%\" alt=\"\"/> a picture a third of "
+            "the page wide, and words after it, long enough to wrap.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/></p>",
         };
         std::string body;
         int n = 0;
@@ -4274,6 +4296,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
+            EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
+                << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
             }
@@ -4443,23 +4467,6 @@ protected:
             end->picture = holdsPicture(*last);
             end->lines = lines;
         }
-    }
-
-    // A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
-    // break would open).
-    static bool blankAfterLastPicture(const TextLine& line)
-    {
-        const TextParagraphService* paragraph = line.paragraph.data();
-        if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
-            return false;
-        }
-        for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
-            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
-            if (!element.isNull() && element->getKind() == TextElement::kImage) {
-                return false;
-            }
-        }
-        return true;
     }
 
     int m_pictureLines = 0;
