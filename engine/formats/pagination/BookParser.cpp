@@ -2037,12 +2037,11 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
     currentOverplusWidth -= size.width;
-    // The page layout sets a line of text that holds a picture twice as high as its tallest element, without the
+    // The page layout sets a line of text that holds a picture as high as its tallest element, with the
     // paragraph's line gap (PictureLineHeight::besideText). A picture before any text of its paragraph takes its
     // height and a line space on top of the line's own (PictureLineHeight::beforeText).
     const int32_t extra = besideText
-        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - styleLineSpace
-                          - m_pictureLineExtra)
+        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - m_pictureLineExtra)
         : PictureLineHeight::beforeText(0, size.height, 1, lineSpace);
     if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()
         && !m_lineOpensPage) {

@@ -4178,6 +4178,28 @@ bool blankAfterLastPicture(const TextLine& line)
     return true;
 }
 
+// Where a word of a line that holds a picture beside it stands out of every picture's height (its baseline above
+// the pictures' tops or below their bottoms, as it stood a picture's height below them): "" when none does.
+std::string textOffPictures(const TextLine& line)
+{
+    int32_t top = std::numeric_limits<int32_t>::max();
+    int32_t bottom = std::numeric_limits<int32_t>::min();
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+            top = std::min(top, area->top);
+            bottom = std::max(bottom, area->bottom);
+        }
+    }
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+        if (top <= bottom && word != nullptr && word->text != " " && (area->baseline < top || area->baseline > bottom)) {
+            return "\"" + word->text + "\" on " + std::to_string(area->baseline) + " beside pictures from "
+                + std::to_string(top) + " to " + std::to_string(bottom);
+        }
+    }
+    return std::string();
+}
+
 // Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
 // of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
 // paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
@@ -4298,6 +4320,7 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             previousHard = line->hardBreak;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
                 << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
+            EXPECT_EQ(textOffPictures(*line), "") << "page " << page << ":" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
             }
@@ -4431,6 +4454,9 @@ protected:
             last = line.data();
             if (holdsPicture(*line)) {
                 ++m_pictureLines;
+                if (const std::string off = textOffPictures(*line); !off.empty()) {
+                    m_textOffPictures.add("page " + std::to_string(number) + ": " + off);
+                }
                 const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
                 const bool photo = !alone && !line->paragraph.isNull() && !line->paragraph->hasText;
@@ -4471,6 +4497,7 @@ protected:
 
     int m_pictureLines = 0;
     Fault m_blankAfterPictures;
+    Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
     int32_t m_firstPhotoPage = 0; // the first that shows a paragraph of pictures only among other lines
     int m_pictureEnds = 0;
@@ -4516,6 +4543,7 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
     EXPECT_EQ(m_blankAfterPictures.count, 0) << m_blankAfterPictures.seen.str();
+    EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
 
 std::vector<TypesetCase> pictureBookCases()
