@@ -4178,9 +4178,10 @@ bool blankAfterLastPicture(const TextLine& line)
     return true;
 }
 
-// Where a word of a line that holds a picture beside it stands out of every picture's height (its baseline above
-// the pictures' tops or below their bottoms, as it stood a picture's height below them): "" when none does.
-std::string textOffPictures(const TextLine& line)
+// Where a word of a line that holds a picture beside it stands wholly above or below every picture (text of
+// `textPx`, its baseline a text size below the pictures' bottoms or half of one above their tops, as it stood a
+// picture's height below them): "" when none does.
+std::string textOffPictures(const TextLine& line, int32_t textPx)
 {
     int32_t top = std::numeric_limits<int32_t>::max();
     int32_t bottom = std::numeric_limits<int32_t>::min();
@@ -4192,7 +4193,8 @@ std::string textOffPictures(const TextLine& line)
     }
     for (const QPointer<ElementArea>& area : line.textElementAreaList) {
         const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
-        if (top <= bottom && word != nullptr && word->text != " " && (area->baseline < top || area->baseline > bottom)) {
+        if (top <= bottom && word != nullptr && word->text != " "
+            && (area->baseline - textPx >= bottom || area->baseline + textPx / 2 < top)) {
             return "\"" + word->text + "\" on " + std::to_string(area->baseline) + " beside pictures from "
                 + std::to_string(top) + " to " + std::to_string(bottom);
         }
@@ -4320,7 +4322,7 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             previousHard = line->hardBreak;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
                 << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
-            EXPECT_EQ(textOffPictures(*line), "") << "page " << page << ":" << lines;
+            EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
             }
@@ -4348,6 +4350,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         tallLines += tall ? 1 : 0;
         EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
             << "page " << page << " shows more than it holds:" << lines;
+        EXPECT_TRUE(!tall || first->top == top)
+            << "page " << page << " pushes a line taller than the page below its top:" << lines;
         // A picture beside text is drawn small enough for its line to fit the page (on pages lower than its text
         // line twice, the text alone makes it taller).
         for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
@@ -4454,7 +4458,7 @@ protected:
             last = line.data();
             if (holdsPicture(*line)) {
                 ++m_pictureLines;
-                if (const std::string off = textOffPictures(*line); !off.empty()) {
+                if (const std::string off = textOffPictures(*line, m_config.textSize); !off.empty()) {
                     m_textOffPictures.add("page " + std::to_string(number) + ": " + off);
                 }
                 const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
