@@ -4352,8 +4352,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             << "page " << page << " shows more than it holds:" << lines;
         EXPECT_TRUE(!tall || first->top == top)
             << "page " << page << " pushes a line taller than the page below its top:" << lines;
-        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than its text
-        // line twice, the text alone makes it taller).
+        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than a few of
+        // its text lines, the text alone may make it taller).
         for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
             const bool picture = std::any_of(
                 line->textElementAreaList.begin(), line->textElementAreaList.end(),
