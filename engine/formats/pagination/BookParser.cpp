@@ -228,8 +228,8 @@ void BookParser::init()
     m_lineOpensPage = false;
     m_marginBeforeLine = 0;
     m_lineEndOpen = 0;
-    styleWidth = 0;
-    styleHeight = 0;
+    m_breakWaits = false;
+    m_breakWaitStyled = false;
     indentWidth = 0;
     marginLeft = 0;
     marginRight = 0;
@@ -390,6 +390,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_paragraphHasText = false;
     m_paragraphStyled = false;
     m_breakLineEmpty = false;
+    m_breakWaits = false;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -1074,6 +1075,7 @@ void BookParser::addData(const std::string& text)
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
+    settleWaitingBreak(true);
     m_paragraphHasText = true;
     trailingLineOnPage = false;
     trailingLine = false;
@@ -1543,6 +1545,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         m_tableRow.skipElement();
         return; // the row's own text stands outside its cells: the page layout shows none of it
     }
+    settleWaitingBreak(false);
     if (paragraphKind == kTableStartKind) {
         // The table's columns share the text width less its margins (in em of the text size, or per cent of the
         // text width), as the page layout shares it.
@@ -1717,38 +1720,79 @@ void BookParser::addStyle(const TextStyle* style)
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
-    styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
-    styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        // A break after a line that wrapped on its own, before anything stands on the new line (the start and
-        // style of a run may stand between the two), opens no extra line: the page layout passes over such a break
-        // where a wrapped line starts, and so a page that the wrap opened there starts after it.
-        if (!wrappedSinceBreak) {
-            const int32_t room = currentOverplusHeight;
-            const int32_t page = pageIndex;
-            // The line the break ends is as high as the text in force at the break (an empty line between two
-            // breaks in larger text too); the line after it only as high as the paragraph's text until text is
-            // set on it, as the page layout lays them out. A line that no longer fits opens the next page from
-            // the break.
-            raiseLine(fontSize, elementIndex - 2);
-            newBreakLine(paragraphFontSize);
-            if (isNullParagraph && pageIndex == page) {
-                m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
-            }
-        } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
-                   && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
-            page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
-        }
-        wrappedSinceBreak = false;
         // The break is taken once: a style that follows without a run of its own (a picture's) breaks no line.
         currentTextType = 0;
+        if (m_breakWaits && !m_breakWaitStyled) {
+            // It waits with the pictures before it (settleWaitingBreak).
+            m_breakWaitStyled = true;
+            m_breakWaitEnd = elementIndex;
+            m_breakWaitFont = fontSize;
+            return;
+        }
+        openBreakLine(fontSize);
         return;
     }
     // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page
     // layout sets a line as high as the text that stands on it.
     ++elementIndex;
+}
+
+void BookParser::openBreakLine(int32_t size)
+{
+    // A break after a line that wrapped on its own, before anything stands on the new line (the start and style of
+    // a run may stand between the two), opens no extra line: the page layout passes over such a break where a
+    // wrapped line starts, and so a page that the wrap opened there starts after it.
+    if (!wrappedSinceBreak) {
+        const int32_t room = currentOverplusHeight;
+        const int32_t page = pageIndex;
+        // The line the break ends is as high as the text in force at the break (an empty line between two breaks
+        // in larger text too); the line after it only as high as the paragraph's text until text is set on it, as
+        // the page layout lays them out. A line that no longer fits opens the next page from the break.
+        raiseLine(size, elementIndex - 2);
+        newBreakLine(paragraphFontSize);
+        if (isNullParagraph && pageIndex == page) {
+            m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
+        }
+    } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
+               && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
+        page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
+    }
+    wrappedSinceBreak = false;
+}
+
+void BookParser::settleWaitingBreak(bool textFollows)
+{
+    if (!m_breakWaits) {
+        return;
+    }
+    m_breakWaits = false;
+    // Pictures before any text of their paragraph on a line a break ends: the page layout draws them as beside
+    // text in a paragraph that holds text; whole in one that turns out to hold none (where it draws them smaller
+    // the page keeps the room).
+    for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        placeWaitingImage(i, [this, textFollows](ImageSize& image) {
+            if (image.width >= m_config.readWidth) {
+                singleLineImage(image);
+                return;
+            }
+            if (textFollows) {
+                image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
+            }
+            textImage(image, false);
+        });
+    }
+    clearWaitingImages();
+    if (m_breakWaitStyled) {
+        // The break's line as it stood right after the break's style.
+        const int32_t next = elementIndex;
+        elementIndex = m_breakWaitEnd;
+        openBreakLine(m_breakWaitFont);
+        elementIndex = next;
+    }
+    m_breakWaitStyled = false;
 }
 
 void BookParser::startTextType(int32_t kind)
@@ -1765,7 +1809,21 @@ void BookParser::startTextType(int32_t kind)
     }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
-    if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
+    if (m_breakWaits && (kind == kTextTypeBr || !narrow)) {
+        settleWaitingBreak(false); // another line break: the one waiting ended a line of pictures
+    }
+    if (!m_paragraphHasText && !imageSizeVector.empty() && kind == kTextTypeBr) {
+        // A line break after pictures before any text of their paragraph: it ends their line. It waits with them
+        // until the paragraph tells whether it holds text (settleWaitingBreak); a break that ends a paragraph of
+        // pictures opens no line, as the page layout passes over it. They keep their places before it.
+        for (int32_t& element : m_waitingElements) {
+            if (element < 0) {
+                element = elementIndex++;
+            }
+        }
+        m_breakWaits = true;
+        m_breakWaitStyled = false;
+    } else if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
         // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
         // the paragraph holds text, on lines of their own when it does not. They keep their place before this
         // element. (A line break after them ends their line: they are placed before it.)
@@ -1834,6 +1892,10 @@ void BookParser::endParagraph()
         currentOverplusHeight = pageTopHeight;
         trailingLine = false;
     }
+    // A line break after the paragraph's last pictures, with nothing after it, opens no line in a paragraph of
+    // pictures only (they stand each on a line of their own), as the page layout passes over it.
+    m_breakWaits = false;
+    m_breakWaitStyled = false;
     if (!imageSizeVector.empty() && !lineHasText) {
         // Pictures on a line that holds no text, at the paragraph's end. In a paragraph of pictures only, the page
         // layout sets each on a line of its own, reserving no line of text (PictureLineHeight::alone): the line
@@ -1893,6 +1955,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isContainer()) {
         return;
     }
+    settleWaitingBreak(false); // the pictures before it end their line
     paragraphHasContent = true;
     isNullParagraph = false;
     if (isFirstContentElement) {
@@ -1994,15 +2057,8 @@ void BookParser::textImage(ImageSize& size, bool besideText)
 {
     breakRun(); // an element stands between the characters before and after
     m_breakLineEmpty = false;
-    if (styleWidth > 0) {
-        size.width = styleWidth;
-    }
-    if (styleHeight > 0) {
-        size.height = styleHeight;
-    }
     // Beside text a picture is drawn at most half a page high, so that its line fits a page. (Pictures before any
-    // text, on a line a line break ends, keep their size: the page layout draws them whole in a paragraph that
-    // turns out to hold no text; where it draws them smaller the page keeps the room.)
+    // text, on a line a line break ends, come at the size they are drawn: settleWaitingBreak.)
     if (besideText) {
         size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
     }
@@ -2010,12 +2066,11 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
     currentOverplusWidth -= size.width;
-    // The page layout sets a line of text that holds a picture twice as high as its tallest element, without the
+    // The page layout sets a line of text that holds a picture as high as its tallest element, with the
     // paragraph's line gap (PictureLineHeight::besideText). A picture before any text of its paragraph takes its
     // height and a line space on top of the line's own (PictureLineHeight::beforeText).
     const int32_t extra = besideText
-        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - styleLineSpace
-                          - m_pictureLineExtra)
+        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - m_pictureLineExtra)
         : PictureLineHeight::beforeText(0, size.height, 1, lineSpace);
     if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()
         && !m_lineOpensPage) {

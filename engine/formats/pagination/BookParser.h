@@ -112,8 +112,8 @@ public:
     void addImage(const ImageSize& size);
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
-    // Places an image inside the line; the style's width and height, when set, replace the size's. `besideText`:
-    // the paragraph holds text, so the page layout sets the picture on a line of text.
+    // Places an image inside the line, at the size given (its CSS size taken already). `besideText`: the paragraph
+    // holds text, so the page layout sets the picture on a line of text.
     void textImage(ImageSize& size, bool besideText);
 
     // An anchor stands in the table row being read, at the element after the row's elements so far and
@@ -153,6 +153,12 @@ private:
     void clearWaitingImages();
     // Places the waiting picture `index` by `place`, numbered as the element it was.
     void placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place);
+    // The line a line break ends, as high as `size` at least, and the line it opens (the break's style came).
+    void openBreakLine(int32_t size);
+    // The line break after pictures that wait before any text of their paragraph is taken now, as it stood: the
+    // pictures are placed on the line it ends (at the size the page layout draws them beside text when
+    // `textFollows`), then the line it opens. Nothing happens when no break waits.
+    void settleWaitingBreak(bool textFollows);
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // A margin, padding or line height as the page layout reads it back and converts it
@@ -312,6 +318,13 @@ private:
     int32_t m_lineEndOpen = 0;
     // The current line was opened by a line break and holds nothing yet.
     bool m_breakLineEmpty = false;
+    // A line break after pictures that wait before any text of their paragraph waits with them (until text, another
+    // element that shows or the paragraph's end tells what it ends): whether its style came, the element after
+    // that style, and the text size in force at it. A break that ends a paragraph of pictures opens no line.
+    bool m_breakWaits = false;
+    bool m_breakWaitStyled = false;
+    int32_t m_breakWaitEnd = 0;
+    int32_t m_breakWaitFont = 0;
     // What the pictures of the current line added to its height.
     int32_t m_pictureLineExtra = 0;
     // The raises of the current line by its text, in order: the first element of the text that raised it, and the
@@ -338,8 +351,6 @@ private:
     int32_t paddingRight = 0;
     int32_t marginTop = 0;
     int32_t marginBottom = 0;
-    int32_t styleWidth = 0;
-    int32_t styleHeight = 0;
     int32_t paragraphKind = 0;
     int32_t currentTextType = 0;
     int32_t firstLineHeight = 0;

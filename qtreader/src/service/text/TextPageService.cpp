@@ -107,6 +107,25 @@ bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
     return true;
 }
 
+// Whether the paragraph ends with a line break at or after element `index`: nothing but styles and controls stands
+// before that break, nothing that shows or opens a line after it.
+bool endsWithBreakFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t e = index; e < paragraph.getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl) {
+            return false;
+        }
+        if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            return showsNothingFrom(paragraph, e + 1);
+        }
+    }
+    return false;
+}
+
 // Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
 // element is `e`).
 int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t next)
@@ -876,8 +895,17 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
         area->areaHeight = size.height;
         registerArea(area);
         line->textElementAreaList.emplace_back(area);
-        line->nextElement = e + 1;
+        // A line break that ends the paragraph after its last picture ends that picture's line: it opens no line
+        // (pagination counts none), as a browser shows it.
+        const int32_t count = paragraph->getParagraphElementCount();
+        line->nextElement = endsWithBreakFrom(*paragraph, e + 1) ? count : e + 1;
         line->height = line->marginTop + PictureLineHeight::alone(size.height, line->lineGap);
+        if (line->nextElement >= count && !line->style.isNull()) {
+            // The paragraph's last line: its bottom margin below it.
+            line->marginBottom
+                = positiveLengthToPixel(line->style->marginBottom, m_readService->getFontPixelSize(line->style));
+            line->height += line->marginBottom;
+        }
         if (m_debug) {
             log(QStringLiteral(" TextImageElement end "));
         }
@@ -907,10 +935,9 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     registerArea(area);
     line->textElementAreaList.emplace_back(area);
     *x += size.width;
+    // The line is as high as its tallest element, text or picture, with its gap and margins
+    // (PictureLineHeight::besideText): the line's end adds lineMax.
     *lineMax = std::max(*lineMax, size.height);
-    // The line end adds lineMax again: a line with a picture is twice its tallest element high
-    // (PictureLineHeight::besideText).
-    line->height = *lineMax;
     return false;
 }
 
@@ -2777,8 +2804,9 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                     area->top = line->textTop;
                     area->bottom = line->baseline;
                 } else {
-                    area->top = line->top - fontDescent(m_config.textSize);
-                    area->bottom = line->top + area->areaHeight;
+                    // It stands on the line's bottom, as the line's text does (PictureLineHeight::besideText).
+                    area->bottom = line->baseline;
+                    area->top = area->bottom - area->areaHeight;
                     area->left += baseX;
                     area->right = area->left + area->areaWidth;
                 }

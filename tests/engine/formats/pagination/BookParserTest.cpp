@@ -471,7 +471,7 @@ TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
 TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
 {
     // Two waiting images are placed inline, in order, before the text's first character. The page layout sets a line
-    // of text that holds pictures twice as high as its tallest element: the 20-pixel line becomes 80 pixels high.
+    // of text that holds pictures as high as its tallest element: the 20-pixel line becomes 40 pixels high.
     m_config.lineSpace = 5;
     start();
     paragraph(0);
@@ -479,12 +479,12 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     m_parser->addImage(ImageSize(50, 40));
     m_parser->addData("x");
     EXPECT_EQ(elementIndex(), 2 + 3);
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 40 - 20));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (40 - 20));
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 10);
 
-    // An image while the line holds text is placed at once; a taller one makes the line twice its height.
+    // An image while the line holds text is placed at once; a taller one makes the line as high as it.
     m_parser->addImage(ImageSize(40, 50));
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 50 - 20));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (50 - 20));
     EXPECT_EQ(elementIndex(), 2 + 4);
 
     // An image taller than the page fills a page alone (here the block's page 0, where nothing shows before it);

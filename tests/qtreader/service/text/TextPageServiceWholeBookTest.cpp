@@ -4309,6 +4309,47 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                              return std::string(info.param.name);
                          });
 
+// A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
+// break would open).
+bool blankAfterLastPicture(const TextLine& line)
+{
+    const TextParagraphService* paragraph = line.paragraph.data();
+    if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
+        return false;
+    }
+    for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+        if (!element.isNull() && element->getKind() == TextElement::kImage) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where a word of a line that holds a picture beside it stands wholly above or below every picture (text of
+// `textPx`, its baseline a text size below the pictures' bottoms or half of one above their tops, as it stood a
+// picture's height below them): "" when none does.
+std::string textOffPictures(const TextLine& line, int32_t textPx)
+{
+    int32_t top = std::numeric_limits<int32_t>::max();
+    int32_t bottom = std::numeric_limits<int32_t>::min();
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+            top = std::min(top, area->top);
+            bottom = std::max(bottom, area->bottom);
+        }
+    }
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+        if (top <= bottom && word != nullptr && word->text != " "
+            && (area->baseline - textPx >= bottom || area->baseline + textPx / 2 < top)) {
+            return "\"" + word->text + "\" on " + std::to_string(area->baseline) + " beside pictures from "
+                + std::to_string(top) + " to " + std::to_string(bottom);
+        }
+    }
+    return std::string();
+}
+
 // Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
 // of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
 // paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
@@ -4361,6 +4402,11 @@ protected:
             "<p style=\"margin-top:1em;margin-bottom:1em\"><img src=\"../Images/dot.png\" alt=\"\"/></p>",
             "<p>Words @ beside <img src=\"../Images/pole.png\" alt=\"\"/> a picture as tall as the page.</p>",
             "<p><img src=\"../Images/pole.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/>Words @ after a picture as tall as the page and a "
+            "line break.</p>",
+            "<p>Words @ beside <img src=\"../Images/dot.png\" style=\"width:30%\" alt=\"\"/> a picture a third of "
+            "the page wide, and words after it, long enough to wrap.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/></p>",
         };
         std::string body;
         int n = 0;
@@ -4422,6 +4468,9 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
+            EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
+                << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
+            EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
             }
@@ -4449,8 +4498,10 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         tallLines += tall ? 1 : 0;
         EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
             << "page " << page << " shows more than it holds:" << lines;
-        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than its text
-        // line twice, the text alone makes it taller).
+        EXPECT_TRUE(!tall || first->top == top)
+            << "page " << page << " pushes a line taller than the page below its top:" << lines;
+        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than a few of
+        // its text lines, the text alone may make it taller).
         for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
             const bool picture = std::any_of(
                 line->textElementAreaList.begin(), line->textElementAreaList.end(),
@@ -4541,6 +4592,11 @@ protected:
         const TextLine* first = nullptr;
         const TextLine* last = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && !shows(*line) && blankAfterLastPicture(*line)) {
+                m_blankAfterPictures.add("page " + std::to_string(number) + ": a blank line ending at element "
+                                         + std::to_string(line->nextElement) + " of paragraph "
+                                         + std::to_string(line->paragraph->paragraphIndex));
+            }
             if (line.isNull() || !shows(*line)) {
                 continue;
             }
@@ -4550,8 +4606,13 @@ protected:
             last = line.data();
             if (holdsPicture(*line)) {
                 ++m_pictureLines;
+                if (const std::string off = textOffPictures(*line, m_config.textSize); !off.empty()) {
+                    m_textOffPictures.add("page " + std::to_string(number) + ": " + off);
+                }
                 const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
+                const bool photo = !alone && !line->paragraph.isNull() && !line->paragraph->hasText;
+                m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 if (!onePicture && line->height - line->marginBottom > bottom) {
@@ -4587,7 +4648,10 @@ protected:
     }
 
     int m_pictureLines = 0;
+    Fault m_blankAfterPictures;
+    Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
+    int32_t m_firstPhotoPage = 0; // the first that shows a paragraph of pictures only among other lines
     int m_pictureEnds = 0;
     Fault m_earlyEnds;
     Fault m_picturesBelow;
@@ -4608,20 +4672,30 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
     }
     spread.clear();
     // Set LUMIVEL_SHOT_DIR to keep a picture of the first page that shows a picture among other lines, and the page
-    // after it ("pictures-<book>-<case>.png").
+    // after it ("pictures-<book>-<case>.png"), and of the first that shows a paragraph of pictures only among
+    // other lines ("pictures-<book>-<case>-alone.png").
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    if (!shots.isEmpty() && m_firstPicturePage > 0) {
+    const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
+    const std::pair<int32_t, const char*> kept[] = {{m_firstPicturePage, ""}, {m_firstPhotoPage, "-alone"}};
+    for (const auto& [shot, suffix] : shots.isEmpty() ? std::vector<std::pair<int32_t, const char*>>()
+                                                       : std::vector<std::pair<int32_t, const char*>>(
+                                                           std::begin(kept), std::end(kept))) {
+        if (shot == 0) {
+            continue;
+        }
         m_pageMode = 2;
-        ASSERT_TRUE(prepare(m_firstPicturePage));
+        ASSERT_TRUE(prepare(shot));
         m_pageMode = mode;
-        const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
         EXPECT_TRUE(saveSpread(*m_service, spread,
-                               QDir(shots).filePath(QStringLiteral("pictures-%1.png").arg(QString::fromStdString(name)))));
+                               QDir(shots).filePath(QStringLiteral("pictures-%1%2.png")
+                                                        .arg(QString::fromStdString(name), QLatin1String(suffix)))));
         spread.clear();
     }
     EXPECT_GT(m_pictureLines, 0);
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+    EXPECT_EQ(m_blankAfterPictures.count, 0) << m_blankAfterPictures.seen.str();
+    EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
 
 std::vector<TypesetCase> pictureBookCases()
