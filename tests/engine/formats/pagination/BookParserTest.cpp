@@ -307,6 +307,40 @@ TEST_F(BookParserTest, ParagraphStylesSetMarginsIndentsAndLineHeights)
     }
 }
 
+// A style given with a number keeps what was read from it for the next paragraphs with that number, but only until
+// the parser starts again: the reader's text size may have changed in between, and with it every em of the style.
+TEST_F(BookParserTest, AKeptParagraphStyleIsReadAgainAfterAStartWithAnotherTextSize)
+{
+    TextStyle style;
+    style.setLength(TextStyle::kLengthFontSize, {2.0, TextStyle::kUnitEm});
+    style.setLength(TextStyle::kLengthMarginTop, {1.0, TextStyle::kUnitEm});
+    // The height two paragraphs of the style take, each with one character.
+    const auto heightTaken = [this, &style](int32_t textSize, bool sameParser) {
+        m_config.textSize = textSize;
+        if (!sameParser) {
+            start();
+        } else {
+            m_parser->init(); // the same parser, as the next pagination of the book takes it
+            m_parser->startBlock(1);
+        }
+        for (int32_t index = 0; index < 2; ++index) {
+            m_parser->endParagraph();
+            m_parser->beginParagraph(index, 51);
+            m_parser->startTextType(51);
+            m_parser->addParagraphStyle(&style, 5);
+            m_parser->addData(kCjk);
+        }
+        return m_config.readHeight - m_parser->getCurrentOverplusHeight();
+    };
+    const int32_t at20 = heightTaken(20, false);
+    const int32_t at30 = heightTaken(30, false);
+    ASSERT_GT(at30, at20);
+    start();
+    EXPECT_EQ(heightTaken(20, true), at20);
+    EXPECT_EQ(heightTaken(30, true), at30);
+    EXPECT_EQ(heightTaken(20, true), at20);
+}
+
 TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnceThatTakesIt)
 {
     m_config.readHeight = 100;
