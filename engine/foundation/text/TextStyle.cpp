@@ -36,6 +36,30 @@ struct Keyword
     int32_t code;
 };
 
+// `text` without a priority marker at its end ("bold !important", "italic ! important"), as style sheets keep it in
+// the value: the value before it is read as any other.
+std::string withoutPriority(const std::string& text)
+{
+    std::size_t end = text.size();
+    static constexpr char kImportant[] = "important";
+    constexpr std::size_t kLength = sizeof(kImportant) - 1;
+    if (end < kLength || text.compare(end - kLength, kLength, kImportant) != 0) {
+        return text;
+    }
+    end -= kLength;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+    }
+    if (end == 0 || text[end - 1] != '!') {
+        return text;
+    }
+    --end;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 template<std::size_t N>
 int32_t lookUp(const Keyword (&table)[N], const std::string& text)
 {
@@ -676,8 +700,10 @@ int32_t TextStyle::verticalAlignCode(const std::string& text)
     return lookUp(kVerticalAligns, text);
 }
 
-int32_t TextStyle::fontWeightCode(const std::string& text)
+int32_t TextStyle::fontWeightCode(const std::string& value)
 {
+    // The weight and slant choose the face text is measured and painted in: a marked value counts as well.
+    const std::string text = withoutPriority(value);
     if (text.empty() || text[0] < '0' || text[0] > '9') {
         return lookUp(kFontWeights, text);
     }
@@ -692,7 +718,7 @@ int32_t TextStyle::fontWeightCode(const std::string& text)
 
 int32_t TextStyle::fontStyleCode(const std::string& text)
 {
-    return lookUp(kFontStyles, text);
+    return lookUp(kFontStyles, withoutPriority(text));
 }
 
 int32_t TextStyle::listStyleTypeCode(const std::string& text)

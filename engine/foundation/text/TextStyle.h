@@ -312,11 +312,11 @@ public:
     // "lighter" and the weights 1 to 599 kFontWeightRegular; "inherit", "unset" and any other text 0. Relative
     // to the enclosing element, "bolder" is bold and "lighter" regular whatever that element's weight is: of a
     // regular (400) one bolder is 700, of a bold (700) one lighter is 400 (CSS's lighter of 800 or more, 700,
-    // is not told apart).
+    // is not told apart). A priority marker after the value ("bold !important") is passed over.
     static int32_t fontWeightCode(const std::string& text);
     // Whether the weight `code` draws bold.
     static bool isBoldWeight(int32_t code) { return static_cast<int8_t>(code & 0xFF) > 0; }
-    // "italic" 1, "oblique" 2, "inherit" 3.
+    // "italic" 1, "oblique" 2, "inherit" 3; a priority marker after the value ("italic !important") is passed over.
     static int32_t fontStyleCode(const std::string& text);
     // "none" 1, "disc" 2, "circle" 3, "square" 4, "decimal" 5, ... "katakana-iroha" 21.
     static int32_t listStyleTypeCode(const std::string& text);

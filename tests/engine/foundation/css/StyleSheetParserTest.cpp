@@ -241,6 +241,16 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         {"a comment start in a string is no comment", "p{content:\"/*\";font-weight:bold}h1{color:red}",
          "h1{colour=#ff0000}p{weight=1}", ""},
         {"an unclosed comment ends the sheet", "p{color:red}/* h1{color:blue}", "p{colour=#ff0000}", ""},
+        // Hostile ends: each is read to its end, never past it.
+        {"an unclosed string at the end of the sheet", "p{color:red}h1{content:\"}", "p{colour=#ff0000}", ""},
+        {"an unclosed string in a selector at the end", "p{color:red}a[title='{", "p{colour=#ff0000}", ""},
+        {"a backslash at the end of the sheet", "p{color:red}h1{color:blue\\", "p{colour=#ff0000}", ""},
+        {"a backslash at the end inside a string", "p{color:red}h1{content:'\\", "p{colour=#ff0000}", ""},
+        {"a comment ends at its first close", "/* a /* b */p{font-weight:bold} */h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"a comment close alone", "*/p{font-weight:bold}", "p{weight=1}", ""},
+        {"a comment start in a string in a block with a comment",
+         "p{content:'/*'; /* } */ font-weight:bold}h1{color:red}", "h1{colour=#ff0000}p{weight=1}", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +260,24 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(describe(styles), c.styles);
         EXPECT_EQ(describe(fonts), c.fonts);
+    }
+}
+
+TEST_F(StyleSheetParserTest, MegabytesOfQuotesAndCommentStartsAreReadToTheEnd)
+{
+    // Every quote opens or closes a string, every "/*" opens a comment that never closes: the scan reads each byte
+    // a bounded number of times and finds the rule after the quotes (an even number of them).
+    const std::string sheets[] = {
+        std::string(1 << 20, '"') + "\np{font-weight:bold}",
+        "p{content:" + std::string(1 << 20, '\'') + "; font-weight:bold}",
+        "p{font-weight:bold}" + std::string("/*") + std::string(1 << 20, '{'),
+        "p{font-weight:bold}h1{" + std::string(1 << 19, '/') + std::string(1 << 19, '*'),
+    };
+    for (const std::string& css : sheets) {
+        StyleMap styles;
+        const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(describe(styles), "p{weight=1}");
     }
 }
 

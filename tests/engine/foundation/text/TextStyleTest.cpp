@@ -172,6 +172,8 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
         {TextStyle::fontWeightCode, "Bold", 0},
         {TextStyle::fontStyleCode, "oblique", 2},
         {TextStyle::fontStyleCode, "normal", 0},
+        {TextStyle::fontStyleCode, "italic !important", 1},
+        {TextStyle::fontStyleCode, "oblique! important", 2},
         {TextStyle::listStyleTypeCode, "none", 1},
         {TextStyle::listStyleTypeCode, "decimal-leading-zero", 6},
         {TextStyle::listStyleTypeCode, "katakana-iroha", 21},
@@ -205,6 +207,10 @@ TEST(TextStyleTest, FontWeightCodesAreBoldFrom600AndRegularBelow)
         {"650.5", 1}, {"normal", -1}, {"lighter", -1}, {"initial", -1}, {"100", -1},    {"400", -1},
         {"500", -1},  {"599.9", -1},  {"1", -1},       {"inherit", 0},  {"unset", 0},   {"", 0},
         {"0", 0},     {"1001", 0},    {"-700", 0},     {"700px", 0},    {"700 800", 0}, {"heavy", 0},
+        {"650", 1},   {"7e2", 1},     {"1e3", 1},      {"-1", 0},
+        // A priority marker, as style sheets keep it after the value.
+        {"bold !important", 1}, {"700!important", 1}, {"normal ! important", -1}, {"300 !important", -1},
+        {"!important", 0},      {"important", 0},     {"bold important", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1411,6 +1411,9 @@ TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
         {"th { font-weight: 400 }", "<table><tr><th>W</th></tr></table>", false},
         {".w { font-weight: 700px }", "<p class=\"w\">W</p>", false},
         {".w { font-weight: 0 }", "<h2 class=\"w\">W</h2>", true},
+        {".w { font-weight: bold !important }", "<p>a <span class=\"w\">W</span></p>", true},
+        {"b { font-weight: normal !important }", "<p>a <b>W</b></p>", false},
+        {"", "<h1 style=\"font-weight: 400 !important\">W</h1>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.css) + " " + c.body);

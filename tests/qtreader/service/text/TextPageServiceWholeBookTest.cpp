@@ -2125,18 +2125,34 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        const char* const sentences[] = {
-            "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
-            "আমার সোনার বাংলা আমি তোমায় ভালোবাসি চিরদিন তোমার আকাশ",
-            "ภาษาไทย เป็น ภาษา ที่ สวยงาม และ มี ประวัติ ยาวนาน มาก",
-            "საქართველო არის ლამაზი ქვეყანა მთებით და ზღვით",
-            "ሰላም ለዓለም ሁሉ ይሁን እና ፍቅር ይንገሥ ዘወትር",
-            "ᏣᎳᎩ ᎦᏬᏂᎯᏍᏗ ᎠᏂᏴᏫ ᏧᏂᎸᏫᏍᏓᏁᏗ ᎤᎾᏓᏅᏖᏗ", // Cherokee
-        };
+        const std::string book = GetParam().book;
+        const std::vector<const char*> sentences = book == "khmer"
+            ? std::vector<const char*> {
+                "ភាសាខ្មែរ គឺជា ភាសា ដ៏ ស្រស់ស្អាត របស់ ប្រជាជន",
+                "ព្រះរាជាណាចក្រកម្ពុជា មាន ប្រវត្តិសាស្ត្រ យូរលង់",
+                "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
+            }
+            : std::vector<const char*> {
+                "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
+                "আমার সোনার বাংলা আমি তোমায় ভালোবাসি চিরদিন তোমার আকাশ",
+                "ภาษาไทย เป็น ภาษา ที่ สวยงาม และ มี ประวัติ ยาวนาน มาก",
+                "საქართველო არის ლამაზი ქვეყანა მთებით და ზღვით",
+                "ሰላም ለዓለም ሁሉ ይሁን እና ፍቅር ይንገሥ ዘወትር",
+                "ᏣᎳᎩ ᎦᏬᏂᎯᏍᏗ ᎠᏂᏴᏫ ᏧᏂᎸᏫᏍᏓᏁᏗ ᎤᎾᏓᏅᏖᏗ", // Cherokee
+            };
+        const std::size_t count = sentences.size();
         std::string body;
-        for (int i = 0; i < 24; ++i) {
-            body += "<p>" + std::string(static_cast<std::size_t>(i % 7), 'i') + " Text " + sentences[i % 6] + " words "
-                + sentences[(i + 1) % 6] + " " + sentences[(i + 3) % 6] + "</p>\n";
+        if (book == "thai-run") {
+            // One run of Thai without a blank: a word longer than many lines, cut where each line runs out.
+            std::string run;
+            while (run.size() < 3000 * 3) {
+                run += "ภาษาไทยเป็นภาษาที่สวยงามและมีประวัติยาวนานมาก";
+            }
+            body = "<p>Text " + run + " words</p>\n";
+        }
+        for (std::size_t i = 0; book != "thai-run" && i < 24; ++i) {
+            body += "<p>" + std::string(i % 7, 'i') + " Text " + sentences[i % count] + " words "
+                + sentences[(i + 1) % count] + " " + sentences[(i + 3) % count] + "</p>\n";
         }
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
@@ -2162,6 +2178,7 @@ TEST_P(TextPageServiceAlphabetBookTest, LettersAreMeasuredAndLinesBreakAtBlanks)
     int letters = 0;
     Fault wide;
     Fault insideWords;
+    bool lineBeforeHeldBlank = true; // the last line read, of this page or the one before
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         readPage(page, spread.leftPage, 0, address(page + 1));
@@ -2190,24 +2207,35 @@ TEST_P(TextPageServiceAlphabetBookTest, LettersAreMeasuredAndLinesBreakAtBlanks)
             const std::string* starting = wordTextAt(*line->paragraph, first);
             const bool inAlphabet = (before != nullptr && isAlphabetLetter(*before))
                 || (starting != nullptr && isAlphabetLetter(*starting));
-            if (wraps && inAlphabet && (before == nullptr || *before != " ")) {
+            // (A word wider than the line before, which holds nothing else, is cut where that line runs out.)
+            if (wraps && inAlphabet && (before == nullptr || *before != " ") && lineBeforeHeldBlank) {
                 insideWords.add(where(page, *line) + " goes on after \"" + (before != nullptr ? *before : "") + "\"");
             }
             previous = line.data();
+            lineBeforeHeldBlank = lineText(*line).find(' ') != std::string::npos;
         }
     }
     spread.clear();
     EXPECT_GT(letters, 2500);
     EXPECT_EQ(wide.count, 0) << "of " << letters << " letters, these take a CJK cell:" << wide.seen.str();
-    EXPECT_EQ(insideWords.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << insideWords.seen.str();
+    if (std::string(GetParam().book) != "thai-run") {
+        EXPECT_EQ(insideWords.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << insideWords.seen.str();
+    }
     EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
     expectPagesEndAsLaidOut();
 }
 
 std::vector<TypesetCase> alphabetCases()
 {
-    return {{"alphabets", 1, 0, 1, kDefaultReadingFace, {QSize(300, 400), 20, 0}},
-            {"alphabets", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}}};
+    std::vector<TypesetCase> cases;
+    for (const char* book : {"alphabets", "khmer", "thai-run"}) {
+        for (const ReaderGeometry& geometry :
+             {ReaderGeometry {QSize(300, 400), 20, 0}, ReaderGeometry {QSize(600, 800), 0, 0},
+              ReaderGeometry {QSize(200, 150), 0, 0}}) {
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, geometry});
+        }
+    }
+    return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceAlphabetBookTest, ::testing::ValuesIn(alphabetCases()), typesetCaseName);
