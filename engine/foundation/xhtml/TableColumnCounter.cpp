@@ -136,10 +136,13 @@ TableColumnCounter::TableColumnCounter(std::string_view document)
             } else if (document.compare(i, 8, "![CDATA[") == 0) {
                 pos = past(document, "]]>", i + 8);
             } else {
-                // A declaration; a document type's internal subset may hold '>'.
-                const std::size_t end = document.find('>', i);
-                const std::size_t subset = document.find('[', i);
-                pos = subset < end ? past(document, ">", past(document, "]", subset)) : past(document, ">", i);
+                // A declaration; a document type's internal subset may hold '>'. (The subset is looked for up to
+                // the declaration's first '>' only: a search past it would read the rest of the text again for
+                // each declaration.)
+                const std::size_t end = std::min(document.find('>', i), n);
+                const std::size_t subset = document.substr(0, end).find('[', i);
+                pos = subset != std::string_view::npos ? past(document, ">", past(document, "]", subset))
+                                                       : std::min(end + 1, n);
             }
             continue;
         }

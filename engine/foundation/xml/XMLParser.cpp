@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kChunkSize = 2048;
 constexpr int kPrologSize = 256;
-// The most a document's copy (documentText()) keeps allocated for the next document.
-constexpr std::size_t kKeptTextCapacity = 1 << 20;
 
 // How a document is to be read, from its first bytes.
 struct DocumentEncoding
@@ -215,8 +213,10 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     m_text.clear();
     m_textComplete = false;
     m_readTotal = 0;
+    m_fed = 0;
     m_stream = stream;
     m_transcoder = transcoder.get();
+    m_convertFrom = encoding->convertFrom;
     m_documentName = &documentName;
     // However the reading ends (a handler may throw), no look ahead reads the stream afterwards.
     struct StreamEnd
@@ -226,22 +226,22 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
         {
             parser.m_stream = nullptr;
             parser.m_transcoder = nullptr;
+            parser.m_convertFrom = nullptr;
             parser.m_documentName = nullptr;
         }
     };
     const StreamEnd streamEnd {*this};
     std::string converted;
-    std::size_t fed = 0; // the bytes of m_text handed to expat, once the rest was read ahead
     while (true) {
         const char* chunk = m_buffer.data();
         std::size_t size = 0;
         bool last = false;
         if (m_textComplete) {
             // The rest was read ahead (documentText()): it is handed over from there.
-            chunk = m_text.data() + fed;
-            size = std::min(m_text.size() - fed, static_cast<std::size_t>(kChunkSize));
-            fed += size;
-            last = fed == m_text.size();
+            chunk = m_text.data() + m_fed;
+            size = std::min(m_text.size() - m_fed, static_cast<std::size_t>(kChunkSize));
+            m_fed += size;
+            last = m_fed == m_text.size();
         } else {
             int count = stream->read(m_buffer.data(), kChunkSize);
             if (count < 0) {
@@ -261,11 +261,7 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
                 chunk = converted.data();
                 size = converted.size();
             }
-            if (m_keepText) {
-                m_text.append(chunk, size);
-                fed = m_text.size();
-                m_textComplete = last;
-            }
+            m_fed += size;
         }
         const bool parsed = m_internal->parseBuffer(chunk, static_cast<int>(size));
         // The last chunk is not marked final: elements still open at the end are no error.
@@ -275,10 +271,14 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     }
     m_stream = nullptr;
     m_transcoder = nullptr;
+    m_convertFrom = nullptr;
     // HTML content that is not well-formed is read on from its fault: the document is read again (expat's
     // offsets count the bytes it was handed), only in that case, so that no other document costs a copy.
     bool finished = true;
-    if (m_internal->recovering() && !m_interrupted) {
+    if (m_internal->recovering() && !m_interrupted && m_textComplete) {
+        // (Read ahead already: the copy is the document.)
+        finished = m_internal->finish(m_text);
+    } else if (m_internal->recovering() && !m_interrupted) {
         std::string document;
         stream->seek(0, true);
         std::unique_ptr<Utf8Transcoder> again;
@@ -301,11 +301,13 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
                 break;
             }
         }
-        if (m_keepText && !m_textComplete) {
-            m_text = document;
+        if (m_keepText) {
+            m_text.swap(document);
             m_textComplete = true;
+            finished = m_internal->finish(m_text);
+        } else {
+            finished = m_internal->finish(document);
         }
-        finished = m_internal->finish(document);
     }
     stream->close();
     m_namespaces.clear();
@@ -363,7 +365,15 @@ std::string_view XMLParser::documentText()
         return std::string_view();
     }
     if (!m_textComplete && m_stream != nullptr) {
-        // The rest of the stream, read as the reading loop reads it (its chunk is being parsed: another buffer).
+        // No copy is made while a document is read (most hold nothing that asks for one): the stream is read from
+        // its start, as the reading loop reads it (its chunk is being parsed: another buffer, another converter),
+        // to its end; the reading goes on from the copy, past the m_fed bytes expat was handed.
+        m_stream->seek(0, true);
+        m_readTotal = 0;
+        std::unique_ptr<Utf8Transcoder> transcoder;
+        if (m_transcoder != nullptr) {
+            transcoder = std::make_unique<Utf8Transcoder>(m_convertFrom);
+        }
         std::vector<char> piece(kChunkSize);
         while (true) {
             int count = m_stream->read(piece.data(), kChunkSize);
@@ -377,8 +387,8 @@ std::string_view XMLParser::documentText()
             }
             m_readTotal += count;
             const bool last = count < kChunkSize;
-            if (m_transcoder != nullptr) {
-                m_transcoder->convert(piece.data(), static_cast<std::size_t>(count), last, m_text);
+            if (transcoder != nullptr) {
+                transcoder->convert(piece.data(), static_cast<std::size_t>(count), last, m_text);
             } else {
                 m_text.append(piece.data(), static_cast<std::size_t>(count));
             }
@@ -393,12 +403,8 @@ std::string_view XMLParser::documentText()
 
 void XMLParser::forgetText()
 {
-    m_text.clear();
+    std::string().swap(m_text);
     m_textComplete = false;
-    // (A huge document's copy is not kept for the next one.)
-    if (m_text.capacity() > kKeptTextCapacity) {
-        std::string().swap(m_text);
-    }
 }
 
 const std::string& XMLParser::refusalReason() const

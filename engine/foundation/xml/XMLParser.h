@@ -122,9 +122,10 @@ public:
                            bool trusted = false);
     // The whole document being read, as its handlers' events are read from (after any conversion to UTF-8; the
     // bytes read of its stream, at most kMaxDocumentSize): called from a handler, for a look ahead at what is still
-    // to come without reading the document twice. The rest of the stream is read at the first call, and the reading
-    // goes on from the bytes read then. Empty unless the parser keeps its documents' text (keepDocumentText()); the
-    // text lives until the reading of the document ends. A document read leniently from a fault on, and one
+    // to come without parsing the document twice. No copy is made before the first call (a document that asks for
+    // none costs no memory): its stream is read then from its start to its end, once, and the reading goes on from
+    // the copy. Empty unless the parser allows the look ahead (keepDocumentText()); the text lives until the reading
+    // of the document ends. A document read leniently from a fault on, and one
     // replayed from memory (readPlainDocument()), is there whole too.
     std::string_view documentText();
     // Why the last document read was refused (expat's text); empty when it was not.
@@ -153,7 +154,7 @@ public:
     void initialize(const char* encoding);
 
 protected:
-    // Keeps a copy of the documents read from now on, for documentText(). Off in the base.
+    // Lets documentText() copy the documents read from now on. Off in the base.
     void keepDocumentText() { m_keepText = true; }
 
 private:
@@ -187,6 +188,8 @@ private:
     std::string m_text;
     InputStream* m_stream = nullptr;
     Utf8Transcoder* m_transcoder = nullptr;
+    const char* m_convertFrom = nullptr; // the encoding m_transcoder converts from
+    std::size_t m_fed = 0; // the bytes (after conversion) of the document handed to expat so far
     const std::string* m_documentName = nullptr;
     int64_t m_readTotal = 0;
     // One entry per open element (plus the document's own); an element that declares nothing shares its

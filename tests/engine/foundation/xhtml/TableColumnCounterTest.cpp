@@ -87,4 +87,21 @@ TEST(TableColumnCounterTest, ADocumentBrokenOffAnywhereIsCountedUpToThere)
     EXPECT_EQ(TableColumnCounter(document).columns(1), 3);
 }
 
+TEST(TableColumnCounterTest, ManyDeclarationsAreReadInOnePass)
+{
+    // Declarations outside a document type (a broken document, read leniently) by the million: each is passed over
+    // where it ends, not by a look for an internal subset through all the text after it.
+    std::string document = "<table><tr><td>a</td><td>b</td></tr></table>";
+    const std::string declaration = "<!x>";
+    document.reserve(document.size() + declaration.size() * 2000000 + 64);
+    for (int i = 0; i < 2000000; ++i) {
+        document += declaration;
+    }
+    document += "<!DOCTYPE t [<!ENTITY e \"<table>\">]><table><tr><td>c</td></tr></table>";
+    const TableColumnCounter counter(document);
+    EXPECT_EQ(counter.columns(1), 2);
+    EXPECT_EQ(counter.columns(2), 1);
+    EXPECT_EQ(counter.columns(3), 0);
+}
+
 } // namespace

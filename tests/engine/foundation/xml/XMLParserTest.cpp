@@ -254,8 +254,8 @@ TEST_F(XMLParserTest, TheDocumentIsReadIn2048ByteChunks)
     }
 }
 
-// A handler may look at the whole document ahead (a table's later rows): the stream is still read once, the events
-// after the look are those of a reading without it, over chunk ends, encodings and lenient reading alike.
+// A handler may look at the whole document ahead (a table's later rows): the events after the look are those of a
+// reading without it, over chunk ends, encodings and lenient reading alike.
 TEST_F(XMLParserTest, AHandlerSeesTheWholeDocumentAndTheReadingGoesOn)
 {
     std::string chinese = readWholeFile(testDataPath("txt/sanguo-utf8.txt")).substr(0, 9000);
@@ -311,15 +311,16 @@ TEST_F(XMLParserTest, AHandlerSeesTheWholeDocumentAndTheReadingGoesOn)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(looking.m_events, plain.m_events);
         if (!c.html) {
-            // The stream is sought back once, after its first bytes were sniffed, and read to its end once.
-            int read = 0;
+            // The stream is sought back after its first bytes were sniffed and, at the look (no copy is made before
+            // it), once more: read from there to its end once.
+            int readLast = 0;
             int seeks = 0;
             for (const auto& [asked, delivered] : stream.m_reads) {
                 seeks += asked < 0 ? 1 : 0;
-                read += asked < 0 ? 0 : delivered;
+                readLast = asked < 0 ? 0 : readLast + delivered;
             }
-            EXPECT_EQ(seeks, 1);
-            EXPECT_EQ(read, std::min<int>(static_cast<int>(c.bytes.size()), 256) + static_cast<int>(c.bytes.size()));
+            EXPECT_EQ(seeks, c.keep ? 2 : 1);
+            EXPECT_EQ(readLast, static_cast<int>(c.bytes.size()));
         }
         EXPECT_TRUE(looking.documentText().empty()) << "nothing is kept past the document";
     }
