@@ -16,10 +16,69 @@ PainterService::PainterService(QPainter* painter)
         QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform | QPainter::Qt4CompatiblePainting, true);
 }
 
-PainterService::~PainterService() = default;
+PainterService::~PainterService()
+{
+    drawGatheredGlyphs();
+}
+
+void PainterService::setGlyphCache(GlyphRunCache* cache)
+{
+    drawGatheredGlyphs();
+    m_glyphs = cache;
+}
+
+void PainterService::drawGatheredGlyphs()
+{
+    if (m_gatheredGlyphs.isEmpty()) {
+        return;
+    }
+    if (!painter->isActive()) { // ended before the adapter went: it draws nothing more
+        m_gatheredGlyphs.resize(0);
+        m_gatheredPositions.resize(0);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(m_gatheredFace);
+    run.setFlags(m_gatheredFlags);
+    run.setRawData(m_gatheredGlyphs.constData(), m_gatheredPositions.constData(), m_gatheredGlyphs.size());
+    // A pen set on the painter itself since (not through this adapter) is not theirs.
+    const QPen current = painter->pen();
+    const bool ownPen = current == m_gatheredPen;
+    if (!ownPen) {
+        painter->setPen(m_gatheredPen);
+    }
+    painter->drawGlyphRun(QPointF(0, 0), run);
+    if (!ownPen) {
+        painter->setPen(current);
+    }
+    m_gatheredGlyphs.resize(0);
+    m_gatheredPositions.resize(0);
+}
+
+void PainterService::gatherGlyphs(const QPointF& point, const QGlyphRun& run)
+{
+    const QRawFont face = run.rawFont();
+    if (!m_gatheredGlyphs.isEmpty()
+        && (m_gatheredFlags != run.flags() || !(m_gatheredFace == face) || !(painter->pen() == m_gatheredPen))) {
+        drawGatheredGlyphs();
+    }
+    if (m_gatheredGlyphs.isEmpty()) {
+        m_gatheredFace = face;
+        m_gatheredFlags = run.flags();
+        m_gatheredPen = painter->pen();
+    }
+    const QVector<quint32> glyphs = run.glyphIndexes();
+    const QVector<QPointF> positions = run.positions();
+    // The painter puts each glyph at the run's start plus the glyph's position: the same sum here, to the bit.
+    for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        m_gatheredGlyphs.append(glyphs.at(i));
+        m_gatheredPositions.append(point + positions.at(i));
+    }
+}
 
 void PainterService::setPen(const QPen& pen)
 {
+    drawGatheredGlyphs();
     ++m_stateChanges;
     painter->setPen(pen);
 }
@@ -35,6 +94,7 @@ void PainterService::setPenColor(const QColor& color)
     if (m_hasSolidPen && m_solidPen.color() == color && painter->pen() == m_solidPen) {
         return;
     }
+    drawGatheredGlyphs();
     m_solidPen = QPen(color);
     m_hasSolidPen = true;
     painter->setPen(m_solidPen);
@@ -42,6 +102,7 @@ void PainterService::setPenColor(const QColor& color)
 
 void PainterService::setBrushColor(const QColor& color)
 {
+    drawGatheredGlyphs();
     ++m_stateChanges;
     if (!color.isValid()) {
         return;
@@ -111,6 +172,7 @@ void PainterService::setFont(int pixelSize, bool bold, bool underline, int style
     if ((font == m_handedFont && painter->font() == m_painterFont) || painter->font() == font) {
         return;
     }
+    drawGatheredGlyphs();
     painter->setFont(font);
     m_handedFont = font;
     m_painterFont = painter->font();
@@ -120,6 +182,7 @@ void PainterService::drawText(const QPointF& point, const QString& text)
 {
     constexpr QPainter::RenderHints kTextHints = QPainter::Antialiasing | QPainter::TextAntialiasing;
     if ((painter->renderHints() & kTextHints) != kTextHints) {
+        drawGatheredGlyphs();
         painter->setRenderHints(kTextHints, true);
     }
     // Only where the kept glyphs are known to give the same pixels: no scaling, rotation or device pixel ratio.
@@ -133,54 +196,63 @@ void PainterService::drawText(const QPointF& point, const QString& text)
                     return; // drawText draws nothing without a pen
                 }
                 for (const QGlyphRun& run : *runs) {
-                    painter->drawGlyphRun(point, run);
+                    gatherGlyphs(point, run);
                 }
                 return;
             }
         }
     }
+    drawGatheredGlyphs();
     painter->drawText(point, text);
 }
 
 void PainterService::drawLine(int x1, int y1, int x2, int y2)
 {
+    drawGatheredGlyphs();
     painter->drawLine(x1, y1, x2, y2);
 }
 
 void PainterService::drawRect(int x, int y, int width, int height)
 {
+    drawGatheredGlyphs();
     painter->drawRect(x, y, width, height);
 }
 
 void PainterService::drawEllipse(int x, int y, int width, int height)
 {
+    drawGatheredGlyphs();
     painter->drawEllipse(x, y, width, height);
 }
 
 void PainterService::drawPixmap(int x, int y, int width, int height, const QPixmap& pixmap)
 {
+    drawGatheredGlyphs();
     painter->drawPixmap(QRect(x, y, width, height), pixmap);
 }
 
 void PainterService::drawPixmap(int x, int y, const QPixmap& pixmap, const QRect& source)
 {
+    drawGatheredGlyphs();
     painter->drawPixmap(QPointF(x, y), pixmap, QRectF(source));
 }
 
 void PainterService::setBrush(const QBrush& brush)
 {
+    drawGatheredGlyphs();
     ++m_stateChanges;
     painter->setBrush(brush);
 }
 
 void PainterService::setRenderHints(QPainter::RenderHints hints, bool on)
 {
+    drawGatheredGlyphs();
     ++m_stateChanges;
     painter->setRenderHints(hints, on);
 }
 
 void PainterService::drawPath(const QPainterPath& path)
 {
+    drawGatheredGlyphs();
     painter->drawPath(path);
 }
 

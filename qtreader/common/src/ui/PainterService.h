@@ -5,11 +5,14 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 class GlyphRunCache;
 class QPainterPath;
@@ -48,10 +51,15 @@ public:
     // Turns Antialiasing and TextAntialiasing on and draws the text with its baseline starting at `point`. With a
     // glyph cache set, a character in a font without underline or strike-out is drawn from its kept glyphs (the
     // same pixels, without shaping it again), unless the painter scales or turns what it draws or its device has
-    // a pixel ratio other than 1.
+    // a pixel ratio other than 1. Such glyphs reach the painter together with those of the characters drawn after
+    // them in the same face and pen, as one run, when the next call of this adapter comes (any call but
+    // stateChanges() and fontMetrics()), when the cache is set again or when the adapter goes: in the order drawn,
+    // the same pixels, in the pen they were drawn with. Meanwhile the painter's transformation, clip and
+    // composition must not change but through this adapter.
     virtual void drawText(const QPointF& point, const QString& text);
     // The cache drawText() keeps the glyphs of characters in (null: none). Borrowed; it must outlive its use here.
-    void setGlyphCache(GlyphRunCache* cache) { m_glyphs = cache; }
+    // The glyphs drawn so far reach the painter first.
+    void setGlyphCache(GlyphRunCache* cache);
     // How many times the pen, brush, font or render hints were set through this adapter so far: while the count
     // stays the same, the painter draws with the pen and font it was last given here.
     quint64 stateChanges() const { return m_stateChanges; }
@@ -79,6 +87,12 @@ public:
     virtual QFontMetrics fontMetrics() const;
 
 private:
+    // Adds the glyphs of `run`, drawn with its start at `point`, to those gathered (handing the painter those
+    // first when the run's face or flags differ from theirs).
+    void gatherGlyphs(const QPointF& point, const QGlyphRun& run);
+    // Hands the painter the glyphs drawText() has gathered, as one run.
+    void drawGatheredGlyphs();
+
     QPen pen;
     QFont font;
     QPainter* painter;
@@ -96,6 +110,14 @@ private:
     bool m_textBold = false;
     int m_textStyle = 0;
     QString m_textFamily;
+    // Glyphs of characters drawn from the glyph cache and not yet handed to the painter, all in one face and with
+    // the same run flags, at their places on the device. Drawing a run costs a fixed setup, and the first drawing
+    // of a glyph measures the run's last glyph once more: a line of characters goes as one run, not one run each.
+    QRawFont m_gatheredFace;
+    QGlyphRun::GlyphRunFlags m_gatheredFlags;
+    QPen m_gatheredPen; // the painter's pen when they were drawn
+    QVector<quint32> m_gatheredGlyphs;
+    QVector<QPointF> m_gatheredPositions;
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_UI_PAINTERSERVICE_H

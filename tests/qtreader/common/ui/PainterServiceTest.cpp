@@ -1,10 +1,20 @@
 #include "qtreader/common/src/ui/PainterService.h"
 
+#include <vector>
+
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointF>
+#include <QString>
 #include <gtest/gtest.h>
+
+#include "qtreader/common/src/ui/GlyphRunCache.h"
 
 namespace {
 
@@ -183,6 +193,173 @@ TEST_F(PainterServiceTest, FontMetricsFollowTheFontSet)
     service.setFont(40, false, false, 0, false, nullptr);
     EXPECT_GT(service.fontMetrics().horizontalAdvance(QStringLiteral("mmmm")), 2 * small);
     EXPECT_EQ(service.fontMetrics().height(), painter.fontMetrics().height());
+}
+
+// A device that paints nothing and counts the texts its engine is handed (every glyph run drawn is one).
+class TextCountingDevice : public QPaintDevice
+{
+public:
+    int texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 800;
+        case PdmHeight:
+            return 100;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+        Type type() const override { return QPaintEngine::User; }
+        int texts = 0;
+    };
+    mutable Engine m_engine;
+};
+
+const QString kHan = QStringLiteral("WenQuanYi Micro Hei");
+const QString kSerif = QStringLiteral("DejaVu Serif");
+
+// Characters drawn from kept glyphs one after another in one face and pen reach the painter as one run: a line of
+// ideographs, then the same after a pen colour, then Latin letters in their own face (each was a run of its own).
+TEST(PainterServiceGlyphRunTest, CharactersInOneFaceAndPenReachThePainterAsOneRun)
+{
+    TextCountingDevice device;
+    GlyphRunCache cache;
+    {
+        QPainter painter(&device);
+        PainterService adapter(&painter);
+        adapter.setGlyphCache(&cache);
+        const auto line = [&adapter](const QString& text, int y) {
+            for (int i = 0; i < text.size(); ++i) {
+                adapter.drawText(QPointF(10 + 20 * i, y), text.mid(i, 1));
+            }
+        };
+        adapter.setPenColor(QColor(20, 30, 40));
+        adapter.setFont(20, false, false, 0, false, &kHan);
+        line(QString::fromUtf8("\u7b2c\u4e00\u56de\u5bb4\u6843\u56ed\u8c6a\u6770\u4e09\u7ed3\u4e49"), 30);
+        adapter.setPenColor(QColor(200, 30, 40));
+        line(QString::fromUtf8("\u65a9\u9ec4\u5dfe\u82f1\u96c4"), 60);
+        adapter.setFont(20, false, false, 0, false, &kSerif);
+        line(QStringLiteral("Lumivel"), 90);
+        adapter.setGlyphCache(nullptr);
+    }
+    EXPECT_EQ(device.texts(), 3);
+}
+
+// Characters drawn from kept glyphs while the pen, the face and what lies over them change give the very pixels
+// of each character drawn alone by the toolkit in the pen and font of its turn: a fill drawn after characters
+// covers them, and a pen set on the painter itself (not through the adapter) is only that of the characters drawn
+// after it.
+TEST(PainterServiceGlyphRunTest, GatheredCharactersKeepTheirPenFaceAndOrder)
+{
+    enum How { kAdapterPen, kPainterPen, kFill };
+    struct Step
+    {
+        How how;
+        QRgb colour;
+        const QString* family;
+        const char* text; // kFill: none
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } kCases[] = {
+        {"one pen", {{kAdapterPen, qRgb(20, 30, 40), &kHan, "\u7b2c\u4e00\u56de\u5bb4\u6843\u56ed"}}},
+        {"pens by turns",
+         {{kAdapterPen, qRgb(20, 30, 40), &kHan, "\u7b2c\u4e00\u56de"},
+          {kAdapterPen, qRgb(220, 30, 40), &kHan, "\u5bb4\u6843"},
+          {kAdapterPen, qRgb(20, 30, 40), &kHan, "\u56ed\u8c6a"}}},
+        {"faces by turns",
+         {{kAdapterPen, qRgb(20, 30, 40), &kHan, "\u5218\u5907"},
+          {kAdapterPen, qRgb(20, 30, 40), &kSerif, "Liu Bei"},
+          {kAdapterPen, qRgb(20, 30, 40), &kHan, "\u8bf4\uff1a\u201c"},
+          {kAdapterPen, qRgb(20, 30, 40), &kSerif, "AVTo!"}}},
+        {"a fill over characters drawn before it",
+         {{kAdapterPen, qRgb(20, 30, 40), &kHan, "\u7b2c\u4e00\u56de\u5bb4"},
+          {kFill, qRgb(250, 200, 0), nullptr, nullptr},
+          {kAdapterPen, qRgb(20, 30, 40), &kHan, "\u6843\u56ed"}}},
+        {"a pen set on the painter itself",
+         {{kAdapterPen, qRgb(20, 30, 40), &kHan, "\u7b2c\u4e00\u56de"},
+          {kPainterPen, qRgb(0, 140, 0), &kHan, "\u5bb4\u6843\u56ed"}}},
+    };
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.name);
+        // Through the adapter from kept glyphs, and each character by the toolkit in the state of its turn.
+        QImage gathered(500, 40, QImage::Format_ARGB32_Premultiplied);
+        QImage alone(500, 40, QImage::Format_ARGB32_Premultiplied);
+        for (QImage* image : {&gathered, &alone}) {
+            image->fill(Qt::white);
+            QPainter painter(image);
+            PainterService adapter(&painter);
+            GlyphRunCache cache;
+            const bool kept = image == &gathered;
+            if (kept) {
+                adapter.setGlyphCache(&cache);
+            }
+            double x = 4;
+            for (const Step& step : testCase.steps) {
+                if (step.how == kFill) {
+                    adapter.setPenColor(QColor(step.colour));
+                    adapter.setBrushColor(QColor(step.colour));
+                    adapter.drawRect(30, 12, 40, 20);
+                    continue;
+                }
+                adapter.setFont(20, false, false, 0, false, step.family);
+                if (step.how == kPainterPen) {
+                    painter.setPen(QPen(QColor(step.colour)));
+                } else {
+                    adapter.setPenColor(QColor(step.colour));
+                }
+                const QString text = QString::fromUtf8(step.text);
+                for (const QChar character : text) {
+                    if (kept) {
+                        adapter.drawText(QPointF(x, 30), QString(character));
+                    } else {
+                        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, true);
+                        painter.drawText(QPointF(x, 30), QString(character));
+                    }
+                    x += 17.5;
+                }
+            }
+            if (kept) {
+                adapter.setGlyphCache(nullptr);
+            }
+        }
+        EXPECT_TRUE(gathered == alone);
+        int inked = 0;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                inked += alone.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 300) << "characters were painted";
+    }
 }
 
 } // namespace
