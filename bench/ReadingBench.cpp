@@ -74,6 +74,7 @@ struct Options
     int turns = 40;
     bool duringParse = false;
     bool eachTurn = false;
+    std::string shots; // a folder for a picture of the first spread and of every turn's (none: empty)
     std::vector<std::string> books;
 };
 
@@ -81,7 +82,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: reading_bench [--width W] [--height H] [--one-page] [--turns N] [--during-parse] "
-                 "[--each-turn] BOOK...\n");
+                 "[--each-turn] [--shots DIR] BOOK...\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options)
@@ -111,6 +112,11 @@ bool parseOptions(int argc, char** argv, Options* options)
             options->eachTurn = true;
         } else if (arg == "--during-parse") {
             options->duringParse = true;
+        } else if (arg == "--shots") {
+            ok = i + 1 < argc;
+            if (ok) {
+                options->shots = argv[++i];
+            }
         } else if (arg == "--one-page") {
             options->pageMode = 1;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -132,6 +138,7 @@ class BenchArea : public QObject, public ReaderHandler
 public:
     BenchArea(const std::string& bookPath, const QString& folder, const Options& options)
         : m_options(options)
+        , m_bookId(fs::path(bookPath).stem().string())
     {
         ThemeService themes;
         themes.initPageStyles();
@@ -208,6 +215,7 @@ public:
         m_firstPaintStart = Clock::now();
         paint();
         m_firstPainted = Clock::now();
+        keepShot();
         return true;
     }
 
@@ -272,6 +280,7 @@ public:
                 const Clock::time_point prepared = Clock::now();
                 paint();
                 const Clock::time_point painted = Clock::now();
+                keepShot();
                 if (before == after) {
                     return false;
                 }
@@ -293,6 +302,17 @@ public:
             }
         }
         return true;
+    }
+
+    // With --shots, the picture just painted as <book name>-<paint number>.png (after the timing).
+    void keepShot()
+    {
+        if (m_options.shots.empty()) {
+            return;
+        }
+        char number[16];
+        std::snprintf(number, sizeof(number), "-%04d.png", m_shots++);
+        m_image.save(QString::fromStdString(m_options.shots + "/" + m_bookId + number));
     }
 
     int totalPages()
@@ -445,6 +465,8 @@ public:
 
 private:
     const Options m_options;
+    std::string m_bookId; // the book file's name without its extension, for the pictures' names
+    int m_shots = 0;
     BookInfo m_book;
     PageStyle* m_style = nullptr;
     std::unique_ptr<QSettings> m_settings;
