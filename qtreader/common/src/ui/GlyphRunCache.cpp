@@ -182,6 +182,27 @@ bool isPlainCharacter(uint code, QChar::Script script)
     }
 }
 
+// Whether `text` is kept as a short text drawn again and again: no control character, no line or paragraph
+// separator (the text layout would break the line there or show them otherwise than a drawn text does).
+bool isLabel(const QString& text)
+{
+    if (text.size() > GlyphRunCache::kMaxLabelUnits) {
+        return false;
+    }
+    for (const QChar character : text) {
+        switch (character.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QVector<QGlyphRun> GlyphRunCache::shapeThroughLayout(const QFont& font, const QString& text)
@@ -269,7 +290,7 @@ QVector<QGlyphRun> GlyphRunCache::shape(const QFont& font, FontTable* table, con
 const QVector<QGlyphRun>* GlyphRunCache::runsOf(const QFont& font, const QString& text)
 {
     // A soft hyphen shows nothing when a text is drawn, but the text layout shows it as a hyphen at a line's end.
-    if (text.isEmpty() || text.size() > kMaxUnits || text.contains(QChar::SoftHyphen)) {
+    if (text.isEmpty() || text.contains(QChar::SoftHyphen) || (text.size() > kMaxUnits && !isLabel(text))) {
         return nullptr;
     }
     if (m_lastTable == nullptr || !(font == m_lastFont)) {

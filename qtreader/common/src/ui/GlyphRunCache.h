@@ -28,14 +28,17 @@
 // is the one the text layout itself gave the first character of that script in the font (a probe, shaped the
 // usual way and compared with the map). Everything else is shaped through the text layout.
 //
-// Only texts of at most kMaxUnits UTF-16 units and without a soft hyphen are kept (a character, a surrogate pair, a
-// letter with one combining mark). The cache forgets everything once it holds kMaxEntries texts. Thread-safety: none;
-// one cache serves the painting of one thread. Ownership: the runs handed out belong to the cache and stay valid until
-// the next call.
+// Texts without a soft hyphen are kept: characters (at most kMaxUnits UTF-16 units: a character, a surrogate pair, a
+// letter with one combining mark), and the short texts a page draws the same at every painting (the bookmark hint,
+// page numbers, list markers: at most kMaxLabelUnits units, none of them a control or a line or paragraph
+// separator), which are always shaped through the text layout. The cache forgets everything once it holds
+// kMaxEntries texts. Thread-safety: none; one cache serves the painting of one thread. Ownership: the runs handed out
+// belong to the cache and stay valid until the next call.
 class GlyphRunCache
 {
 public:
     static constexpr int kMaxUnits = 2;
+    static constexpr int kMaxLabelUnits = 64;
     static constexpr int kMaxEntries = 20000;
 
     GlyphRunCache() = default;
@@ -43,7 +46,8 @@ public:
     GlyphRunCache& operator=(const GlyphRunCache&) = delete;
 
     // The glyph runs of `text` drawn in `font` with the baseline starting at (0, 0), shaped on first use; null
-    // for an empty text, one longer than kMaxUnits and one with a soft hyphen (drawn as a text it shows nothing).
+    // for an empty text, a text that is not kept (see above) and one with a soft hyphen (drawn as a text it shows
+    // nothing).
     const QVector<QGlyphRun>* runsOf(const QFont& font, const QString& text);
 
     // Texts kept, in all fonts.

@@ -887,28 +887,56 @@ void AbstractReadPaintService::paintPageBackground(int32_t x, const PageAddress&
                         QRect(0, 0, geometry.readWidth, geometry.readHeight));
 }
 
+bool AbstractReadPaintService::bookMarkHelpPlace(int32_t* pixelSize, int32_t* baseline)
+{
+    if (config == nullptr || readerHandler == nullptr) {
+        return false;
+    }
+    const int32_t textSize = config->getTextSize();
+    const QString fontName = config->getFontName();
+    const int32_t band = readerHandler->pageGeometry().upDownSpace;
+    // Every page of every painting asks: worked out again only when the text size, the face or the band changes.
+    if (!m_helpPlace.known || m_helpPlace.textSize != textSize || m_helpPlace.band != band
+        || m_helpPlace.fontName != fontName) {
+        // The hint stands in the top margin, above the first line: at large text sizes it shrinks until it fits
+        // there, and its baseline rises so that nothing of it reaches down to the text.
+        int32_t size = std::max(textSize - 1, 1);
+        QFont font(fontName);
+        font.setBold(true);
+        for (;; --size) {
+            font.setPixelSize(size);
+            if (size <= kLabelMinimum || QFontMetrics(font).height() < band) {
+                break;
+            }
+        }
+        m_helpPlace.pixelSize = size;
+        m_helpPlace.baseline = std::min(textSize + kBookMarkHelpBaseline, band - 1 - QFontMetrics(font).descent());
+        m_helpPlace.textSize = textSize;
+        m_helpPlace.band = band;
+        m_helpPlace.fontName = fontName;
+        m_helpPlace.known = true;
+    }
+    *pixelSize = m_helpPlace.pixelSize;
+    *baseline = m_helpPlace.baseline;
+    return true;
+}
+
 void AbstractReadPaintService::paintBookMarkHelp(int32_t x, const PageStyle* theme, PainterService* painter)
 {
     if (config == nullptr || !config->getIsShowBookMarkHelp() || theme == nullptr || readerHandler == nullptr) {
         return;
     }
-    const int32_t textSize = config->getTextSize();
+    int32_t pixelSize = 0;
+    int32_t baseline = 0;
+    if (!bookMarkHelpPlace(&pixelSize, &baseline)) {
+        return;
+    }
     const QString fontName = config->getFontName();
     const ReadAreaConfig geometry = readerHandler->pageGeometry();
-    // The hint stands in the top margin, above the first line: at large text sizes it shrinks until it fits there,
-    // and its baseline rises so that nothing of it reaches down to the text.
-    int32_t pixelSize = std::max(textSize - 1, 1);
-    QFont font(fontName);
-    font.setBold(true);
-    for (;; --pixelSize) {
-        font.setPixelSize(pixelSize);
-        if (pixelSize <= kLabelMinimum || QFontMetrics(font).height() < geometry.upDownSpace) {
-            break;
-        }
-    }
-    const int32_t baseline
-        = std::min(textSize + kBookMarkHelpBaseline, geometry.upDownSpace - 1 - QFontMetrics(font).descent());
     painter->setPenColor(withAlpha(theme->textColor, kBookMarkHelpAlpha));
     painter->setFont(pixelSize, true, false, 0, false, &fontName);
+    // The same text at every painting: drawn from the glyphs the page painting keeps, not shaped again.
+    painter->setGlyphCache(pagePaintService != nullptr ? pagePaintService->glyphCache() : nullptr);
     painter->drawText(QPointF(x + geometry.leftRightSpace, baseline), readerHandler->bookMarkHelpText());
+    painter->setGlyphCache(nullptr);
 }

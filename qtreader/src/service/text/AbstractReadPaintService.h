@@ -114,6 +114,9 @@ public:
     QPointer<ElementArea> getElementAreaAt(bool exact, const QPoint& point) override;
     bool startSelection(const QPointer<ElementArea>& area) override;
     ReaderHandler* getReaderHandler() override;
+    // The pixel size (bold, in the reader's face) and the baseline of the bookmark hint in the top band; false
+    // without a configuration or a reading area.
+    bool bookMarkHelpPlace(int32_t* pixelSize, int32_t* baseline);
     ConfigCoreService* getConfigCoreService() override;
     HandleHyperlinkService* getHyperlinkService() override;
     BookResourceReader* getBookResourceReader() override;
@@ -194,6 +197,18 @@ private:
 
     // The spread's area at `position`; null for none or when it is not on the spread.
     QPointer<ElementArea> spreadArea(const Position* position);
+
+    // The bookmark hint's place as bookMarkHelpPlace() last worked it out, and what for.
+    struct HelpPlace
+    {
+        bool known = false;
+        int32_t textSize = 0;
+        int32_t band = 0;
+        QString fontName;
+        int32_t pixelSize = 0;
+        int32_t baseline = 0;
+    };
+    HelpPlace m_helpPlace;
 
     const bool debug;
     BookInfo* const bookInfo; // borrowed

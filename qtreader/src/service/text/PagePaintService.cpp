@@ -258,6 +258,17 @@ void PagePaintService::warmFonts(int step)
         pixelSize = std::max(size / 2, kPageNumberMinimum);
         characters = QStringLiteral("1 /");
         break;
+    case 3: { // the bookmark hint, shaped whole as it is drawn
+        ReaderHandler* handler = readService->getReaderHandler();
+        int32_t baseline = 0;
+        if (handler != nullptr && config->getIsShowBookMarkHelp() && readService->bookMarkHelpPlace(&pixelSize, &baseline)) {
+            QFont hint = PainterService::textFont(pixelSize, reader, true, QFont::StyleNormal);
+            hint.setUnderline(false);
+            hint.setStrikeOut(false);
+            m_glyphs.runsOf(hint, handler->bookMarkHelpText());
+        }
+        return;
+    }
     default:
         return;
     }

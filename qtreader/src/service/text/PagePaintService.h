@@ -97,10 +97,14 @@ public:
     // "iv." (lower roman) and so on; "三" for CJK numbering; empty for kinds without a text marker.
     static QString listMarkerText(int32_t number, int32_t kind);
 
+    // The glyphs of what the pages paint, kept per font (interface thread).
+    GlyphRunCache* glyphCache() { return &m_glyphs; }
+
 private:
     // Shapes a few characters in one of the faces a page of the reader's font and size is painted in (`step` 0: the
-    // CJK face, 1: the Latin one, 2: the page number's), so that the first paint finds the faces resolved, and
-    // queues the next step. On the interface thread only (where pages are painted); queued by the constructor.
+    // CJK face, 1: the Latin one, 2: the page number's, 3: the bookmark hint in its own), so that the first paint
+    // finds the faces resolved, and queues the next step. On the interface thread only (where pages are painted);
+    // queued by the constructor.
     void warmFonts(int step);
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
     // The area under `point` in a cell of table-row `line` (as getElementAreaAt() finds it on a line, each line of

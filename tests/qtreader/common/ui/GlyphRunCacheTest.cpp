@@ -1,5 +1,6 @@
 #include "qtreader/common/src/ui/GlyphRunCache.h"
 
+#include <iterator>
 #include <vector>
 
 #include <QColor>
@@ -163,14 +164,19 @@ TEST(GlyphRunCacheTest, FacesWithoutDefaultSubstitutionsGiveGlyphsFromTheirMap)
     }
 }
 
-// Longer texts and the empty text are not kept (the adapter draws them as they are); texts are kept per font.
+// Texts are kept per font; the empty text, texts longer than a label and texts with a control or a separator of
+// lines are not (the adapter draws them as they are).
 TEST(GlyphRunCacheTest, KeepsSingleCharactersPerFont)
 {
     GlyphRunCache cache;
     const QFont serif = PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal);
     const QFont bold = PainterService::textFont(20, QStringLiteral("DejaVu Serif"), true, QFont::StyleNormal);
     EXPECT_EQ(cache.runsOf(serif, QString()), nullptr);
-    EXPECT_EQ(cache.runsOf(serif, QStringLiteral("abc")), nullptr);
+    EXPECT_EQ(cache.runsOf(serif, QString(GlyphRunCache::kMaxLabelUnits + 1, QLatin1Char('a'))), nullptr);
+    for (const char* text : {"a\tb", "a\nb", "a\u2028b", "a\u2029b", "a\u200eb"}) {
+        EXPECT_EQ(cache.runsOf(serif, QString::fromUtf8(text)), nullptr) << text;
+    }
+    EXPECT_EQ(cache.size(), 0);
     const QVector<QGlyphRun>* a = cache.runsOf(serif, QStringLiteral("a"));
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->size(), 1);
@@ -179,6 +185,53 @@ TEST(GlyphRunCacheTest, KeepsSingleCharactersPerFont)
     EXPECT_EQ(cache.runsOf(serif, QStringLiteral("a")), a) << "kept";
     EXPECT_NE(cache.runsOf(bold, QStringLiteral("a")), a) << "another font, its own glyphs";
     EXPECT_EQ(cache.size(), 2);
+}
+
+// Short texts drawn at every painting (the bookmark hint, page numbers, list markers) are kept whole, shaped
+// through the text layout, and give the toolkit's pixels: kerned and ligated Latin text, Chinese with Latin letters
+// and digits, right-to-left letters, a letter with a combining mark, characters from fallback faces, at whole and
+// half pixels, in regular and bold faces and in a family this machine lacks; the second painting too.
+TEST(GlyphRunCacheTest, ShortTextsFromKeptGlyphsArePaintedAsTheToolkitPaintsThem)
+{
+    const char* const texts[] = {
+        "Right click to add a bookmark",
+        "\u53f3\u952e\u5355\u51fb\u6dfb\u52a0\u4e66\u7b7e",
+        "12 / 1835",
+        "iv.",
+        "office AVTo \u201cfly\u201d",
+        "\u7b2c3\u7ae0 Ahab\u2019s \u2014 \u00bd",
+        "\u0645\u0631\u062d\u0628\u0627 123",
+        "cafe\u0301 \u2603\U0001D400",
+    };
+    const std::vector<QFont> fonts = {
+        PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal),
+        PainterService::textFont(17, QStringLiteral("WenQuanYi Micro Hei"), true, QFont::StyleNormal),
+        PainterService::textFont(15, QStringLiteral("Times New Roman"), false, QFont::StyleItalic),
+    };
+    const auto paint = [&texts, &fonts](GlyphRunCache* cache) {
+        QImage image(900, 40 * static_cast<int>(std::size(texts)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PainterService adapter(&painter);
+        adapter.setGlyphCache(cache);
+        adapter.setPenColor(QColor(20, 30, 40));
+        int y = 28;
+        for (const char* text : texts) {
+            double x = 4;
+            for (const QFont& font : fonts) {
+                painter.setFont(font);
+                adapter.drawText(QPointF(x, y), QString::fromUtf8(text));
+                x += 300.5;
+            }
+            y += 40;
+        }
+        return image;
+    };
+    const QImage drawn = paint(nullptr);
+    GlyphRunCache cache;
+    EXPECT_EQ(paint(&cache), drawn);
+    EXPECT_EQ(cache.size(), static_cast<int>(std::size(texts) * fonts.size())) << "every text was kept";
+    EXPECT_EQ(paint(&cache), drawn) << "from the glyphs kept";
 }
 
 // Characters that show nothing or stand apart give the toolkit's pixels too: a soft hyphen (the toolkit's text

@@ -202,12 +202,13 @@ TEST_F(AbstractReadPaintServicePaintPageTest, PaintsEachPageInTheFixedOrderAndTh
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), progress), 1);
 }
 
-// The bookmark hint stands in the top margin at every text size: nothing of it reaches the first line.
+// The bookmark hint stands in the top margin at every text size: nothing of it reaches the first line. It is one
+// pixel smaller than the text, or as much smaller as the margin needs, whatever size it had before.
 TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintStaysInTheTopMargin)
 {
     open(1);
     const QString hint = m_opened->handler().helpText;
-    for (const int size : {18, 30, 44}) {
+    for (const int size : {18, 30, 44, 18, 44}) {
         SCOPED_TRACE(size);
         m_opened->config().setTextSize(size);
         const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(1, 0), 1);
@@ -219,6 +220,16 @@ TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintStaysInTheTopMargin
         const QFontMetrics metrics(call.font);
         EXPECT_LE(qRound(call.point.y()) + metrics.descent(), m_geometry.upDownSpace);
         EXPECT_GE(qRound(call.point.y()) - metrics.ascent(), 0);
+        QFont fitting(m_opened->config().getFontName());
+        fitting.setBold(true);
+        int pixelSize = size - 1;
+        for (; pixelSize > 10; --pixelSize) {
+            fitting.setPixelSize(pixelSize);
+            if (QFontMetrics(fitting).height() < m_geometry.upDownSpace) {
+                break;
+            }
+        }
+        EXPECT_EQ(call.font.pixelSize(), pixelSize);
     }
 }
 
