@@ -261,7 +261,8 @@ void PagePaintService::warmFonts(int step)
     case 3: { // the bookmark hint, shaped whole as it is drawn
         ReaderHandler* handler = readService->getReaderHandler();
         int32_t baseline = 0;
-        if (handler != nullptr && config->getIsShowBookMarkHelp() && readService->bookMarkHelpPlace(&pixelSize, &baseline)) {
+        if (handler != nullptr && config->getIsShowBookMarkHelp()
+            && readService->bookMarkHelpPlace(&pixelSize, &baseline)) {
             QFont hint = PainterService::textFont(pixelSize, reader, true, QFont::StyleNormal);
             hint.setUnderline(false);
             hint.setStrikeOut(false);
