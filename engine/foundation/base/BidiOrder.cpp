@@ -123,14 +123,20 @@ BidiOrder::Class BidiOrder::classOf(uint32_t code)
 
 BidiOrder::Class BidiOrder::classOf(std::string_view character)
 {
+    const uint32_t code = codeOf(character);
+    return code == kNoCode ? kBN : classOf(code);
+}
+
+uint32_t BidiOrder::codeOf(std::string_view character)
+{
     if (character.empty()) {
-        return kBN;
+        return kNoCode;
     }
     const auto lead = static_cast<uint8_t>(character[0]);
     std::size_t length = 0;
     uint32_t code = 0;
     if (lead < 0x80) {
-        return classOf(static_cast<uint32_t>(lead));
+        return lead;
     } else if (lead >= 0xC0 && lead < 0xE0) {
         length = 2;
         code = lead & 0x1Fu;
@@ -141,15 +147,15 @@ BidiOrder::Class BidiOrder::classOf(std::string_view character)
         length = 4;
         code = lead & 0x07u;
     } else {
-        return kBN;
+        return kNoCode;
     }
     if (character.size() < length) {
-        return kBN;
+        return kNoCode;
     }
     for (std::size_t i = 1; i < length; ++i) {
         code = (code << 6) | (static_cast<uint8_t>(character[i]) & 0x3Fu);
     }
-    return classOf(code);
+    return code;
 }
 
 bool BidiOrder::mayHoldRightToLeft(std::string_view text)

@@ -38,8 +38,13 @@ public:
     // The class of `code` (approximate outside the scripts that run right to left: anything not known as
     // neutral, weak or right to left is kL).
     static Class classOf(uint32_t code);
-    // The class of the first character of `character` (UTF-8); kBN for an empty text or a malformed lead byte.
+    // The class of the first character of `character` (UTF-8); kBN for an empty text, a malformed lead byte or a
+    // character cut off.
     static Class classOf(std::string_view character);
+    // The code point of the first character of `character` (UTF-8, decoded by its lead byte); kNoCode for an empty
+    // text, a malformed lead byte or a character cut off.
+    static constexpr uint32_t kNoCode = 0xFFFFFFFF;
+    static uint32_t codeOf(std::string_view character);
 
     // Whether `text` (UTF-8) may hold a character of a script written right to left (Hebrew, Arabic, Syriac,
     // Thaana, NKo and their presentation forms, the right-to-left mark): a test of lead bytes, never false
