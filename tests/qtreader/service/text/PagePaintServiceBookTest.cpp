@@ -903,15 +903,18 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
     }
     EXPECT_GE(drawnWords, 2);
 
-    // A click on a letter finds it; a highlight on the second word covers that word, and only it.
+    // A click on a letter finds it, and so does a selection's end dragged over it (which also finds the nearest
+    // character beside a point); a highlight on the second word covers that word, and only it.
     PagePaintService& pages = m_service->pagePaint();
     const Word& second = words[1];
-    const ElementArea* letter = second.areas.front();
-    const int32_t middle = (letter->top + letter->bottom) / 2;
-    const QPointer<ElementArea> clicked
-        = pages.getElementAreaAt(true, QPoint((letter->left + letter->right) / 2, middle));
-    ASSERT_FALSE(clicked.isNull());
-    EXPECT_EQ(clicked->getCurrentNumber(), letter->getCurrentNumber());
+    for (const ElementArea* letter : {second.areas.front(), second.areas.back()}) {
+        const QPoint point((letter->left + letter->right) / 2, (letter->top + letter->bottom) / 2);
+        for (const bool exact : {true, false}) {
+            const QPointer<ElementArea> clicked = pages.getElementAreaAt(exact, point);
+            ASSERT_FALSE(clicked.isNull());
+            EXPECT_EQ(clicked->getCurrentNumber(), letter->getCurrentNumber()) << (exact ? "click" : "selection");
+        }
+    }
     const int32_t secondLeft = second.left;
     const int32_t secondRight = second.right;
     const int32_t firstLeft = words[0].left;
