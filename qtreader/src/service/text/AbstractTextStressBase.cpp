@@ -1,7 +1,9 @@
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextPage.h"
@@ -15,12 +17,14 @@ constexpr int32_t kNote = 5;
 // Rectangles reach this far above the font size, so that accents and the underline gap are covered.
 constexpr int32_t kRectangleExtra = 5;
 
-// A row of areas as the page shows it, left to right: an ordinary line, or one line of a table cell. `bottom` is
-// the bottom of its text band (a rectangle stands on it).
+// A row of areas as the page shows it, in reading order: an ordinary line, or one line of a table cell. `bottom` is
+// the bottom of its text band (a rectangle stands on it). The areas stand left to right unless `reordered` (a line
+// holding text read right to left, see TextLine::reordered).
 struct Run
 {
     std::vector<ElementArea*> areas;
     int32_t bottom = 0;
+    bool reordered = false;
 };
 
 // The rows of areas of `lines` that hold an area still existing, in reading order: each ordinary line, and for a
@@ -35,6 +39,7 @@ std::vector<Run> runsOf(const std::vector<QPointer<TextLine>>& lines)
         if (line->table == nullptr) {
             Run run;
             run.bottom = line->baseline;
+            run.reordered = line->reordered;
             run.areas.reserve(line->textElementAreaList.size());
             for (const QPointer<ElementArea>& area : line->textElementAreaList) {
                 if (!area.isNull()) {
@@ -80,6 +85,30 @@ QRect rectangleOf(const Run& run, const ElementArea& first, const ElementArea& l
 {
     const int32_t height = fontHeightOf(first) + kRectangleExtra;
     return QRect(first.left, run.bottom - height, last.right - first.left, height);
+}
+
+// The rectangles of the areas `first` to `last` (indices, in reading order) of a reordered run: one for each stretch
+// of them that stands side by side on the line, left to right.
+void appendReorderedRectangles(const Run& run, std::size_t first, std::size_t last, QVector<QRect>* rectangles)
+{
+    std::vector<std::size_t> shown(run.areas.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i] = i;
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&run](std::size_t a, std::size_t b) { return run.areas[a]->left < run.areas[b]->left; });
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown[i] < first || shown[i] > last) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < shown.size() && shown[end + 1] >= first && shown[end + 1] <= last) {
+            ++end;
+        }
+        rectangles->append(rectangleOf(run, *run.areas[shown[i]], *run.areas[shown[end]]));
+        i = end + 1;
+    }
 }
 
 } // namespace
@@ -195,7 +224,11 @@ std::optional<QVector<QRect>> AbstractTextStressBase::makeRectangles(const std::
             }
             lastIndex = endIndex;
         }
-        rectangles.append(rectangleOf(run, *live[firstIndex], *live[lastIndex]));
+        if (run.reordered) {
+            appendReorderedRectangles(run, firstIndex, lastIndex, &rectangles);
+        } else {
+            rectangles.append(rectangleOf(run, *live[firstIndex], *live[lastIndex]));
+        }
         if (fillAreas) {
             for (std::size_t i = firstIndex; i <= lastIndex; ++i) {
                 areas.emplace_back(live[i]);

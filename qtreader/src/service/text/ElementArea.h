@@ -60,6 +60,9 @@ public:
     // them together, positive when it sets them apart), which moves its glyph that much to the left (right) of
     // `left`, so that the room the kerning takes stands between the two glyphs.
     int8_t kerning = 0;
+    // The element stands in a run read right to left (an odd level of BidiOrder): its place on the line was
+    // mirrored with its run's, and a bracket shows as its mirror image.
+    bool rightToLeft = false;
     uint8_t stressMark = 0; // set for background highlights and notes when they are attached to the page
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/base/BidiOrder.h"
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
@@ -433,21 +435,32 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
     }
 
     const bool traditionalForms = readService->isTraditional();
-    for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+    const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const QPointer<ElementArea>& area = areas[i];
         if (area.isNull() || area->element.isNull()) {
             continue;
         }
         switch (area->element->getKind()) {
         case TextElement::kWord: {
-            const QPointer<QTTextStyle> wordStyle = area->getTextStyle();
-            if (!wordStyle.isNull() && wordStyle->backgroundColor.has_value() && !line->style.isNull()
-                && line->style->backgroundColor.has_value()
-                && *wordStyle->backgroundColor != *line->style->backgroundColor) {
-                painter->setPenColor(QColor(Qt::transparent));
-                painter->setBrushColor(*wordStyle->backgroundColor);
-                painter->drawRect(area->left, area->top, area->right - area->left, area->bottom - area->top);
+            const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(areas, i, page) : i + 1;
+            for (std::size_t k = i; k < end; ++k) {
+                const ElementArea& each = *areas[k];
+                const QPointer<QTTextStyle> wordStyle = each.getTextStyle();
+                if (!wordStyle.isNull() && wordStyle->backgroundColor.has_value() && !line->style.isNull()
+                    && line->style->backgroundColor.has_value()
+                    && *wordStyle->backgroundColor != *line->style->backgroundColor) {
+                    painter->setPenColor(QColor(Qt::transparent));
+                    painter->setBrushColor(*wordStyle->backgroundColor);
+                    painter->drawRect(each.left, each.top, each.right - each.left, each.bottom - each.top);
+                }
             }
-            drawWord(area, page, traditionalForms, painter);
+            if (end > i + 1) {
+                drawRightToLeftWord(areas, i, end, page, painter);
+                i = end - 1;
+            } else {
+                drawWord(area, page, traditionalForms, painter);
+            }
             break;
         }
         case TextElement::kImage:
@@ -468,8 +481,71 @@ void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* pag
 {
     const auto* word = static_cast<const TextWordElement*>(area->element.data());
     applyWordStyle(area, page, painter);
+    if (area->rightToLeft) {
+        // A bracket in text read right to left opens to the other side.
+        const uint32_t mirror = BidiOrder::mirrorOf(BidiOrder::codeOf(word->text));
+        if (mirror != 0) {
+            std::string mirrored;
+            UnicodeUtil::appendUtf8(&mirrored, mirror);
+            painter->drawText(QPointF(area->left, area->baseline), paintedText(mirrored));
+            return;
+        }
+    }
     const QString& text = traditionalForms ? paintedText(displayText(*area, word->text)) : paintedText(word->text);
     painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), text);
+}
+
+std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first,
+                                                 TextPage* page)
+{
+    const auto letterOf = [&areas](std::size_t i) -> const TextWordElement* {
+        const ElementArea* area = areas[i].data();
+        if (area == nullptr || !area->rightToLeft || area->element.isNull()
+            || area->element->getKind() != TextElement::kWord) {
+            return nullptr;
+        }
+        const auto* word = static_cast<const TextWordElement*>(area->element.data());
+        const BidiOrder::Class type = BidiOrder::classOf(word->text);
+        return type == BidiOrder::kWS || type == BidiOrder::kS || type == BidiOrder::kB || word->text == " " ? nullptr
+                                                                                                             : word;
+    };
+    const TextWordElement* opening = letterOf(first);
+    if (opening == nullptr) {
+        return first + 1;
+    }
+    const ElementArea& start = *areas[first];
+    const bool stressed = page != nullptr && !page->stresses.empty();
+    const QString colour = stressed ? getTextColorUnderStress(areas[first], page) : QString();
+    std::size_t end = first + 1;
+    while (end < areas.size()) {
+        const TextWordElement* word = letterOf(end);
+        if (word == nullptr || word->style != opening->style || word->link != opening->link
+            || areas[end]->latinFace != start.latinFace || areas[end]->baseline != start.baseline
+            || (stressed && getTextColorUnderStress(areas[end], page) != colour)) {
+            break;
+        }
+        ++end;
+    }
+    return end;
+}
+
+void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first,
+                                           std::size_t end, TextPage* page, PainterService* painter)
+{
+    // Between right-to-left marks: punctuation at either end stays on its side of the letters, and brackets turn.
+    std::string letters = "\u200F";
+    int32_t low = INT32_MAX;
+    int32_t high = INT32_MIN;
+    for (std::size_t i = first; i < end; ++i) {
+        letters += static_cast<const TextWordElement*>(areas[i]->element.data())->text;
+        low = std::min(low, areas[i]->left);
+        high = std::max(high, areas[i]->right);
+    }
+    letters += "\u200F";
+    applyWordStyle(areas[first], page, painter);
+    const QString text = QString::fromStdString(letters);
+    const int32_t width = painter->fontMetrics().horizontalAdvance(text);
+    painter->drawText(QPointF(low + (high - low - width) / 2, areas[first]->baseline), text);
 }
 
 const QString& PagePaintService::paintedText(const std::string& text)
@@ -929,6 +1005,9 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
         if (point.y() < line->top - above / 2 || point.y() > line->height + spacingAbove / 2) {
             continue;
         }
+        if (line->reordered) {
+            return reorderedAreaAt(*line, exact, point, tolerance);
+        }
         const QPointer<ElementArea> last = line->lastArea();
         if (!exact && !last.isNull() && point.x() >= last->left) {
             return last;
@@ -949,6 +1028,38 @@ QPointer<ElementArea> PagePaintService::getElementAreaAt(bool exact, const QPoin
         }
     }
     return nullptr;
+}
+
+QPointer<ElementArea> PagePaintService::reorderedAreaAt(const TextLine& line, bool exact, const QPoint& point,
+                                                        int32_t tolerance)
+{
+    // The areas no longer stand left to right in the line's list: the one under the point first, then the nearest
+    // within the tolerance; failing those (not exact) the area nearest to the left of the point, or past the
+    // line's ends its outermost one.
+    QPointer<ElementArea> near;
+    QPointer<ElementArea> before;
+    QPointer<ElementArea> leftmost;
+    for (const QPointer<ElementArea>& candidate : line.textElementAreaList) {
+        if (candidate.isNull()) {
+            continue;
+        }
+        if (candidate->left <= point.x() && point.x() < candidate->right) {
+            return candidate;
+        }
+        if (near.isNull() && candidate->left - tolerance < point.x() && point.x() < candidate->right + tolerance) {
+            near = candidate;
+        }
+        if (candidate->right <= point.x() && (before.isNull() || candidate->right > before->right)) {
+            before = candidate;
+        }
+        if (leftmost.isNull() || candidate->left < leftmost->left) {
+            leftmost = candidate;
+        }
+    }
+    if (!near.isNull() || exact) {
+        return near;
+    }
+    return before.isNull() ? leftmost : before;
 }
 
 int64_t PagePaintService::pageLookupNumber(int64_t number)

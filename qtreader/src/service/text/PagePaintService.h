@@ -127,6 +127,19 @@ private:
     QString getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page);
 
     void drawWord(const QPointer<ElementArea>& area, TextPage* page, bool traditionalForms, PainterService* painter);
+    // The area of a reordered line (TextLine::reordered) at `point` (on the line's band), as getElementAreaAt
+    // finds one.
+    static QPointer<ElementArea> reorderedAreaAt(const TextLine& line, bool exact, const QPoint& point,
+                                                 int32_t tolerance);
+    // The end (an index into `areas`, a line's list) of the word read right to left that starts at `first`: the
+    // areas from `first` on of characters standing right to left (ElementArea::rightToLeft: letters and marks of
+    // scripts written right to left, the punctuation among and beside them) up to a blank, of one style, face,
+    // link and highlight colour. first + 1 when the area at `first` stands left to right or is a blank.
+    std::size_t rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, TextPage* page);
+    // Draws the characters of areas[first, end) (a word read right to left) as one text, so that letters that
+    // join are joined, centred in the room their areas take; the toolkit's text layout sets it right to left.
+    void drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, std::size_t end,
+                             TextPage* page, PainterService* painter);
 
     // How far left of its area's left edge a word's glyph stands: the kerning the layout measured it after the
     // character before it with (0 or less), beside that character on the line.

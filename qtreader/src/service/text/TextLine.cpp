@@ -21,6 +21,8 @@ void TextLine::clear()
     listType = 0;
     outerListType = 0;
     fartherListTypes = {0, 0};
+    rightToLeft = false;
+    reordered = false;
     for (const QPointer<ElementArea>& area : textElementAreaList) {
         delete area.data();
     }

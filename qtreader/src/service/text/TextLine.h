@@ -16,7 +16,8 @@
 #include "qtreader/src/service/text/TextParagraphService.h"
 #include "qtreader/src/service/text/TextTable.h"
 
-// One line of a laid-out page: the element areas placed on it from left to right, the paragraph it belongs to
+// One line of a laid-out page: the element areas placed on it in reading order (from left to right but where text
+// read right to left reorders them, see `reordered`), the paragraph it belongs to
 // and the vertical bands the arrangement gives it. While the line is built `height` is its height so far and
 // `top` is 0; after the page's lines are arranged `top` is its top y and `height` its bottom y.
 //
@@ -72,6 +73,12 @@ public:
     bool hardBreak = false; // the line ended at a line break
     bool horizontalRule = false;
     bool justified = false; // the line ended for lack of room
+    // The paragraph reads right to left (its first strong character is Hebrew, Arabic and the like): the line is
+    // set from the column's right edge. Set when the page is arranged.
+    bool rightToLeft = false;
+    // Some of the line's areas stand right to left of their order in the list (they were reordered for text read
+    // right to left, see TextPageService::orderLine): the list is no longer in the order of their x.
+    bool reordered = false;
     int32_t wideCount = 0;
     int32_t nextElement = -1; // the index of the first element of the paragraph not on this line
     std::vector<QPointer<ElementArea>> textElementAreaList; // owned

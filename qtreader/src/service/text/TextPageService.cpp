@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 
 #include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/base/BidiOrder.h"
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
@@ -2444,11 +2445,14 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
         if (line.isNull()) {
             continue;
         }
+        line->rightToLeft
+            = line->table == nullptr && !line->paragraph.isNull() && paragraphLevel(*line->paragraph) == 1;
         handleAlignment(line.data());
         const bool rightRun = placeRightRun(line.data());
         if (line->justified && !rightRun && isStretched(*line)) {
             handleWordSpace(line.data());
         }
+        orderLine(line.data());
     }
 }
 
@@ -2463,8 +2467,14 @@ bool TextPageService::isStretched(const TextLine& line)
 
 void TextPageService::handleAlignment(TextLine* line)
 {
-    if (line == nullptr || line->style.isNull()
-        || (line->style->textAlign != kAlignCenter && line->style->textAlign != kAlignRight)) {
+    if (line == nullptr || line->style.isNull()) {
+        return;
+    }
+    int32_t align = line->style->textAlign;
+    if (line->rightToLeft && (align == kAlignLeft || align == kAlignRight)) {
+        align = align == kAlignLeft ? kAlignRight : 0; // the line is mirrored afterwards
+    }
+    if (align != kAlignCenter && align != kAlignRight) {
         return;
     }
     // The text from its first area to its last one with ink (blanks at its end show nothing), set in the column
@@ -2472,7 +2482,7 @@ void TextPageService::handleAlignment(TextLine* line)
     // without a run standing at its right edge (placeRightRun), and never reaches into the room that run takes.
     std::vector<ElementArea*> areas = liveAreas(*line);
     int32_t runWidth = -1; // the ink width of such a run
-    if (line->style->textAlign == kAlignCenter) {
+    if (align == kAlignCenter) {
         const auto run = areas.begin() + static_cast<std::ptrdiff_t>(rightRunStart(areas));
         auto inked = areas.end();
         while (inked != run && wordOf(**(inked - 1)) != nullptr && !(*(inked - 1))->wide
@@ -2505,8 +2515,7 @@ void TextPageService::handleAlignment(TextLine* line)
         - positiveLengthToPixel(style.paddingRight, base);
     const int32_t left = areas.front()->left;
     const int32_t right = areas[shown - 1]->right;
-    int32_t shift
-        = style.textAlign == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
+    int32_t shift = align == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
     if (runWidth >= 0) {
         shift = std::min(shift, columnRight - runWidth - right);
     }
@@ -2645,6 +2654,110 @@ void TextPageService::handleWordSpace(TextLine* line)
         shiftArea(hanging,
                   std::min(applied, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0)));
     }
+}
+
+uint8_t TextPageService::paragraphLevel(const TextParagraphService& paragraph)
+{
+    for (const QPointer<TextElement>& element : paragraph.elements) {
+        if (element.isNull() || element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        const BidiOrder::Class type = BidiOrder::classOf(static_cast<const TextWordElement*>(element.data())->text);
+        if (BidiOrder::isStrong(type)) {
+            return BidiOrder::levelOfStrong(type);
+        }
+    }
+    return 0;
+}
+
+void TextPageService::orderLine(TextLine* line)
+{
+    if (line == nullptr || line->table != nullptr) {
+        return;
+    }
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    if (areas.empty()) {
+        return;
+    }
+    if (!line->rightToLeft) {
+        const bool mixed = std::any_of(areas.begin(), areas.end(), [](const ElementArea* area) {
+            const TextWordElement* word = wordOf(*area);
+            return word != nullptr && BidiOrder::mayHoldRightToLeft(word->text);
+        });
+        if (!mixed) {
+            return;
+        }
+    }
+    const uint8_t base = line->rightToLeft ? 1 : 0;
+    std::vector<BidiOrder::Class> classes;
+    classes.reserve(areas.size());
+    for (const ElementArea* area : areas) {
+        const TextWordElement* word = wordOf(*area);
+        if (word != nullptr) {
+            classes.push_back(BidiOrder::classOf(word->text));
+        } else {
+            // A picture stands as an object replacement character; style and control elements show nothing.
+            const bool image = !area->element.isNull() && area->element->getKind() == TextElement::kImage;
+            classes.push_back(image ? BidiOrder::kON : BidiOrder::kBN);
+        }
+    }
+    const std::vector<uint8_t> levels = BidiOrder::levelsOf(classes, base);
+    uint8_t highest = base;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        areas[i]->rightToLeft = (levels[i] & 1) != 0;
+        highest = std::max(highest, levels[i]);
+    }
+    // The areas from left to right as they stand so far; each reversal mirrors a run of them within the room it
+    // takes (from its leftmost left to its rightmost right), the room between them with them.
+    std::vector<std::size_t> order(areas.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto mirror = [&](std::size_t first, std::size_t end, int32_t low, int32_t high) {
+        for (std::size_t i = first; i < end; ++i) {
+            ElementArea* area = areas[order[i]];
+            const int32_t left = area->left;
+            area->left = low + high - area->right;
+            area->right = low + high - left;
+        }
+        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    const uint8_t lowest = base == 1 ? 2 : 1; // a paragraph's own level 1 is the whole line, mirrored below
+    for (int32_t level = highest; level >= lowest; --level) {
+        for (std::size_t i = 0; i < order.size();) {
+            if (levels[order[i]] < level) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            int32_t low = INT32_MAX;
+            int32_t high = INT32_MIN;
+            while (end < order.size() && levels[order[end]] >= level) {
+                low = std::min(low, areas[order[end]]->left);
+                high = std::max(high, areas[order[end]]->right);
+                ++end;
+            }
+            if (end - i > 1) {
+                mirror(i, end, low, high);
+            }
+            i = end;
+        }
+    }
+    if (base == 1) {
+        int32_t columnLeft = 0;
+        int32_t columnRight = m_config.readWidth;
+        if (const QTTextStyle* style = line->style.data()) {
+            const int32_t size
+                = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+            columnLeft
+                = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
+            columnRight
+                -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
+        }
+        mirror(0, order.size(), columnLeft, columnRight);
+    }
+    line->reordered = base == 1 || highest > 0;
 }
 
 int32_t TextPageService::spacingBelow(const TextLine& line) const

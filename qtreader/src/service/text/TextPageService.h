@@ -126,7 +126,9 @@ public:
     // areas (the page shifted right by `xOffset`); the paragraph boxes at x.
     void arrangeTextLines(int32_t xOffset, const std::vector<QPointer<TextLine>>& lines);
     // A centred line's text (from its first area to its last one with ink) is centred on the column its
-    // paragraph's margins and paddings leave; a right-aligned line's text ends at the column's right edge.
+    // paragraph's margins and paddings leave; a right-aligned line's text ends at the column's right edge. In a
+    // paragraph read right to left (the line's rightToLeft, orderLine mirrors it afterwards) "left" and "right"
+    // change places: a right-aligned line stays where the line builder set it.
     void handleAlignment(TextLine* line);
     // A line holding a run that stands at the right edge of its line (a verse's line number floated right): the
     // run, from its first area to the line's end, moves right until its last area with ink ends at the column's
@@ -140,6 +142,17 @@ public:
     // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
     // take the remainder one pixel each.
     void handleWordSpace(TextLine* line);
+    // The level (0: left to right, 1: right to left) of the paragraph: that of its first strong character
+    // (BidiOrder); 0 when it has none.
+    static uint8_t paragraphLevel(const TextParagraphService& paragraph);
+    // Shows an aligned and justified line in the order of its text's directions: the areas of each run read right
+    // to left (BidiOrder's levels of the line) change places within the room the run takes, mirrored with the
+    // room between them, and a line of a paragraph read right to left (rightToLeft) is mirrored within its
+    // column, so that it starts at the column's right edge (its first-line indent there, its short last line
+    // ending there). Widths, line breaks and the areas' order in the line's list stay; marks the areas
+    // (rightToLeft) and the line (reordered). A line without text read right to left in a paragraph read left to
+    // right is left as it is, as is a table row.
+    void orderLine(TextLine* line);
     // The spacing between `line` and the next line: its own (between lines of preformatted text), or the reader's
     // line spacing.
     int32_t spacingBelow(const TextLine& line) const;

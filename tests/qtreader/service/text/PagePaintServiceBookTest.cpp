@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -731,5 +732,228 @@ TEST_F(PagePaintServiceChineseBookTest, KeptGlyphsPaintTheToolkitsPixels)
 {
     expectKeptGlyphsPaintTheToolkitsPixels();
 }
+
+// A line of a book read right to left, in the reader's default face: the book, and what the text of the line ends
+// with (in reading order).
+struct RightToLeftCase
+{
+    const char* book;
+    const char* lineEnd;
+};
+
+class PagePaintServiceRightToLeftBookTest : public PagePaintServiceBookTest,
+                                            public ::testing::WithParamInterface<RightToLeftCase>
+{
+protected:
+    QString readingFont() const override { return QStringLiteral("WenQuanYi Micro Hei"); }
+    std::string bookFile() const override { return GetParam().book; }
+
+    // The text of a line's word areas in reading order.
+    static std::string textOf(const std::vector<ElementArea*>& areas)
+    {
+        std::string text;
+        for (const ElementArea* area : areas) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+        return text;
+    }
+
+    // The word areas of the first line whose text ends with the case's line end (blanks after it aside); the
+    // spread it is on stays prepared, m_page is its page and m_xOffset that page's left edge. Empty when no such
+    // line is found.
+    std::vector<ElementArea*> findLine()
+    {
+        const std::string end = GetParam().lineEnd;
+        for (int32_t number = 1; number <= m_results->getTotalPageCount(); number += 2) {
+            prepareSpread(number);
+            TextPagePair& pair = *m_service->getTextPagePair();
+            for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+                if (findLineOn(page, end)) {
+                    m_page = page == &pair.leftPage ? 0 : 1;
+                    m_xOffset = m_page * kScreenWidth;
+                    return m_words;
+                }
+            }
+        }
+        return {};
+    }
+
+    bool findLineOn(TextPage* page, const std::string& end)
+    {
+        for (const QPointer<TextLine>& line : page->lines) {
+            std::vector<ElementArea*> words = line.isNull() ? std::vector<ElementArea*>() : wordsOf(*line);
+            while (!words.empty() && textOf({words.back()}) == " ") {
+                words.pop_back();
+            }
+            const std::string text = textOf(words);
+            std::cerr << "LINE " << m_leftNumber << " [" << text << "]\n";
+            if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) {
+                m_words = words;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The page the line was found on (0: left, 1: right) in the spread starting at m_leftNumber.
+    TextPage& foundPage()
+    {
+        TextPagePair& pair = *m_service->getTextPagePair();
+        return m_page == 0 ? pair.leftPage : pair.rightPage;
+    }
+
+    std::vector<ElementArea*> m_words;
+    int m_page = 0;
+    int32_t m_xOffset = 0;
+};
+
+// A line read right to left starts at the right margin and shows its words from right to left, a number among
+// them with its digits from left to right; each word's letters are drawn as one text (so that Arabic letters join)
+// within the room of its areas, and a highlight on a word, and a click on a letter, find the word where it is
+// drawn. Stored positions stay: the areas keep their order in the line.
+TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheirWordsRightToLeft)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    const std::vector<ElementArea*> areas = findLine();
+    ASSERT_FALSE(areas.empty()) << "a line ending with " << GetParam().lineEnd;
+    const int32_t number = m_leftNumber;
+    for (std::size_t i = 1; i < areas.size(); ++i) {
+        EXPECT_LT(areas[i - 1]->getCurrentNumber(), areas[i]->getCurrentNumber()) << "the areas stay in reading order";
+    }
+    // The words of the line in reading order, and the room each takes.
+    struct Word
+    {
+        std::vector<ElementArea*> areas;
+        std::string text;
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+    };
+    std::vector<Word> words(1);
+    for (ElementArea* area : areas) {
+        if (textOf({area}) == " ") {
+            if (!words.back().areas.empty()) {
+                words.emplace_back();
+            }
+            continue;
+        }
+        Word& word = words.back();
+        word.areas.push_back(area);
+        word.text += textOf({area});
+        word.left = std::min(word.left, area->left);
+        word.right = std::max(word.right, area->right);
+    }
+    if (words.back().areas.empty()) {
+        words.pop_back();
+    }
+    ASSERT_GE(words.size(), 3u);
+    const ReadAreaConfig config = m_service->config().getReadAreaConfig();
+    EXPECT_GE(words.front().right, config.leftRightSpace + config.readWidth - 1)
+        << "the line starts at the right margin";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        EXPECT_LE(words[i].right, words[i - 1].left) << words[i].text << " stands left of " << words[i - 1].text;
+    }
+
+    QImage spread = paintSpread();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the spread ("right-to-left-<book>.png").
+        const QString name = QString::fromStdString(GetParam().book).section(QLatin1Char('/'), -1).section('.', 0, 0);
+        spread.save(QDir(shots).filePath(QStringLiteral("right-to-left-%1.png").arg(name)));
+    }
+    std::vector<Call> texts;
+    for (const Call& call : callsNamed("drawText")) {
+        if (qRound(call.point.y()) == areas.front()->baseline && call.point.x() >= m_xOffset
+            && call.point.x() < m_xOffset + kScreenWidth) {
+            texts.push_back(call);
+        }
+    }
+    int drawnWords = 0;
+    for (const Word& word : words) {
+        const QString text = QString::fromStdString(word.text);
+        const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        if (digits) {
+            // A number reads from left to right.
+            for (std::size_t i = 1; i < word.areas.size(); ++i) {
+                EXPECT_EQ(word.areas[i]->left, word.areas[i - 1]->right) << word.text;
+            }
+            continue;
+        }
+        // The letters of the word, without the punctuation, brackets and numbers beside them (drawn by themselves).
+        QString letters;
+        for (const QChar c : text) {
+            if (c.isLetter() || (c.isMark() && !letters.isEmpty())) {
+                letters += c;
+            } else if (!letters.isEmpty()) {
+                break;
+            }
+        }
+        if (letters.size() < 2) {
+            continue;
+        }
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&letters](const Call& call) {
+            return QString(call.text).remove(QChar(0x200F)).contains(letters);
+        });
+        if (drawn == texts.end()) {
+            ADD_FAILURE() << word.text << " is not drawn as one text";
+            continue;
+        }
+        ++drawnWords;
+        EXPECT_GE(qRound(drawn->point.x()), word.left - 2) << word.text;
+        EXPECT_LE(qRound(drawn->point.x()), word.right) << word.text;
+    }
+    EXPECT_GE(drawnWords, 2);
+
+    // A click on a letter finds it, and so does a selection's end dragged over it (which also finds the nearest
+    // character beside a point); a highlight on the second word covers that word, and only it.
+    PagePaintService& pages = m_service->pagePaint();
+    const Word& second = words[1];
+    for (const ElementArea* letter : {second.areas.front(), second.areas.back()}) {
+        const QPoint point((letter->left + letter->right) / 2, (letter->top + letter->bottom) / 2);
+        for (const bool exact : {true, false}) {
+            const QPointer<ElementArea> clicked = pages.getElementAreaAt(exact, point);
+            ASSERT_FALSE(clicked.isNull());
+            EXPECT_EQ(clicked->getCurrentNumber(), letter->getCurrentNumber()) << (exact ? "click" : "selection");
+        }
+    }
+    const int32_t secondLeft = second.left;
+    const int32_t secondRight = second.right;
+    const int32_t firstLeft = words[0].left;
+    const int32_t thirdRight = words[2].right;
+    mark(3, second.areas.front()->getCurrentNumber(), second.areas.back()->getCurrentNumber(), "1");
+    prepareSpread(number);
+    TextPage* page = &foundPage();
+    QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    m_service->paintStresses(&recorder, page, m_xOffset, page->stresses);
+    std::vector<std::pair<int, int>> fills;
+    for (const Call& call : recorder.calls()) {
+        if (call.name == QLatin1String("drawRect") && call.brush.style() != Qt::NoBrush) {
+            fills.emplace_back(call.numbers.at(0), call.numbers.at(0) + call.numbers.at(2));
+        }
+    }
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_LE(fills[0].first, secondLeft);
+    EXPECT_GE(fills[0].second, secondRight - 1);
+    EXPECT_GE(fills[0].first, thirdRight);
+    EXPECT_LE(fills[0].second, firstLeft);
+}
+
+const RightToLeftCase kRightToLeftCases[] = {
+    // The copyright page: "the publisher Helicon Books 2012".
+    {"epub/israelsailing.epub",
+     "\xD7\x94\xD7\x95\xD7\xA6\xD7\x90\xD7\xAA \xD7\x94\xD7\x9C\xD7\x99\xD7\xA7\xD7\x95\xD7\x9F "
+     "\xD7\xA1\xD7\xA4\xD7\xA8\xD7\x99\xD7\x9D 2012"},
+    // The last line of the first paragraph: "we must understand how cancer \u00ABworks\u00BB[1]." (a note's number in
+    // brackets).
+    {"epub/regime-anticancer-arabic.epub",
+     "\xC2\xAB\xD9\x8A\xD8\xB9\xD9\x85\xD9\x84\xC2\xBB "
+     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB1\xD8\xB7\xD8\xA7\xD9\x86[1]."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Books, PagePaintServiceRightToLeftBookTest, ::testing::ValuesIn(kRightToLeftCases),
+                         [](const ::testing::TestParamInfo<RightToLeftCase>& info) {
+                             return info.index == 0 ? std::string("Hebrew") : std::string("Arabic");
+                         });
 
 } // namespace

@@ -984,6 +984,17 @@ protected:
             return;
         }
         ++m_setLines;
+        std::size_t inked = 0; // the first area with ink, left to right
+        if (line.reordered) {
+            // Text read right to left stands mirrored: the areas are read from left to right as they are shown, and
+            // the blanks that end the line's text stand at its left.
+            std::stable_sort(areas.begin(), areas.end(), [](const ElementArea* a, const ElementArea* b) {
+                return a->left != b->left ? a->left < b->left : a->right < b->right;
+            });
+            while (inked + 1 < areas.size() && wordIn(*areas[inked]) != nullptr && wordIn(*areas[inked])->text == " ") {
+                ++inked;
+            }
+        }
         for (std::size_t i = 1; i < areas.size(); ++i) {
             if (areas[i]->left != areas[i - 1]->right) {
                 m_stretchedLines.add(where(number, line) + (heading ? " (a heading)" : " (centred or right-aligned)"));
@@ -997,7 +1008,7 @@ protected:
         }
         if (align == kAlignCenter && unset(style->marginLeft) && unset(style->marginRight) && unset(style->paddingLeft)
             && unset(style->paddingRight)) {
-            const int32_t left = areas.front()->left - (xOffset + m_config.leftRightSpace);
+            const int32_t left = areas[inked]->left - (xOffset + m_config.leftRightSpace);
             const int32_t right = xOffset + m_config.leftRightSpace + m_config.readWidth - areas[shown - 1]->right;
             if (std::abs(left - right) > 1) {
                 m_offCentre.add(where(number, line) + ": " + std::to_string(left) + " px on the left, "
