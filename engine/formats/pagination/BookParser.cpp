@@ -1976,6 +1976,25 @@ void BookParser::addImage(const ImageSize& size)
     }
 }
 
+void BookParser::addUnloadedImage()
+{
+    breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        m_tableRow.skipElement();
+        return;
+    }
+    if (isContainer()) {
+        return;
+    }
+    // Pictures waiting before it keep their places before it.
+    for (int32_t& element : m_waitingElements) {
+        if (element < 0) {
+            element = elementIndex++;
+        }
+    }
+    ++elementIndex;
+}
+
 void BookParser::clearWaitingImages()
 {
     imageSizeVector.clear();

@@ -110,6 +110,9 @@ public:
     void endParagraph();
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
+    // A picture that did not load: it shows nothing and takes no room, but it is an element of its paragraph (the
+    // text model holds it), as the page layout counts it.
+    void addUnloadedImage();
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
     // Places an image inside the line, at the size given (its CSS size taken already). `besideText`: the paragraph

@@ -668,7 +668,18 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     default:
         break;
     }
-    if (!paragraph->hasText && !paragraph->hasImage) {
+    const auto picturesLoad = [this, paragraph] {
+        for (int32_t e = 0; e < paragraph->getParagraphElementCount(); ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            if (!element.isNull() && element->getKind() == TextElement::kImage
+                && displaySize(*static_cast<const TextImageElement*>(element.data())) != ImageSize(0, 0)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // (A paragraph of pictures none of which loads shows nothing, as pagination counts it.)
+    if (!paragraph->hasText && (!paragraph->hasImage || !picturesLoad())) {
         return nullptr;
     }
     // Preformatted text keeps its spaces as they are: its lines are never stretched.
@@ -877,12 +888,11 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     ImageSize size = displaySize(*image);
     const Position position(paragraph->blockIndex, paragraph->paragraphIndex, e);
     if (size.width == 0 && size.height == 0) {
+        // A picture that did not load shows nothing and takes no room, as pagination counts it.
         if (m_debug) {
             log(QStringLiteral(" TextImageElement size is zero !!"));
         }
-        line->nextElement = e + 1;
-        line->height = *lineMax;
-        return true;
+        return false;
     }
     if (paragraph->hasImage && !paragraph->hasText) {
         // A paragraph of pictures only: each picture is a line of its own, placed by the arrangement.
@@ -1028,7 +1038,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
         if (element->getKind() == TextElement::kImage) {
             const ImageSize size = displaySize(*static_cast<const TextImageElement*>(element.data()));
             if (size.width == 0 && size.height == 0) {
-                return false; // such a picture ends the line
+                continue; // such a picture shows nothing
             }
             if (paragraph.hasImage && !paragraph.hasText) {
                 return false;
