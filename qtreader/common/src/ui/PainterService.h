@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 class GlyphRunCache;
@@ -77,12 +78,20 @@ public:
     virtual void drawPath(const QPainterPath& path);
     // The metrics of the painter's current font.
     virtual QFontMetrics fontMetrics() const;
+    // From now on nothing is drawn on or below the row `bottom`, within the clip the painter had; unclip() gives
+    // the painter that clip back (pen, brush and font stay as they are).
+    virtual void clipBelow(int bottom);
+    virtual void unclip();
 
 private:
     QPen pen;
     QFont font;
     QPainter* painter;
     GlyphRunCache* m_glyphs = nullptr;
+    // The painter's clip before clipBelow(), while clipped.
+    bool m_clipped = false;
+    bool m_hadClip = false;
+    QRegion m_clipBefore;
     quint64 m_stateChanges = 0;
     // The font setFont() handed the painter last, and the painter's font right after.
     QFont m_handedFont;
