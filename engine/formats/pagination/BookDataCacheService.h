@@ -88,8 +88,9 @@ public:
     // writes the weights from 600 on as bold (numbers were no weight) and no regular weight ("lighter" and
     // "inherit" were written as bold); a weight the element's own rules set is kept in b, strong, headings and
     // header cells; and a "}" in a string or a comment of a style sheet ends no rule; version 23 gives a
-    // table's start the columns all its rows start cells in (style key 22).
-    static constexpr uint32_t kFormatVersion = 23;
+    // table's start the columns all its rows start cells in (style key 22); version 24 gives a picture that fails to
+    // load a number of its own (the picture after it took its number and showed in its place).
+    static constexpr uint32_t kFormatVersion = 24;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

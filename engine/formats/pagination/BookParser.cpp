@@ -228,8 +228,7 @@ void BookParser::init()
     m_lineOpensPage = false;
     m_marginBeforeLine = 0;
     m_lineEndOpen = 0;
-    m_breakWaits = false;
-    m_breakWaitStyled = false;
+    m_waitingBreaks.clear();
     indentWidth = 0;
     marginLeft = 0;
     marginRight = 0;
@@ -390,7 +389,8 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_paragraphHasText = false;
     m_paragraphStyled = false;
     m_breakLineEmpty = false;
-    m_breakWaits = false;
+    m_waitingBreaks.clear();
+    m_loneLineStart = -1;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -1076,6 +1076,7 @@ void BookParser::addData(const std::string& text)
     isNullParagraph = false;
     paragraphHasContent = true;
     settleWaitingBreak(true);
+    m_loneLineStart = -1;
     m_paragraphHasText = true;
     trailingLineOnPage = false;
     trailingLine = false;
@@ -1725,18 +1726,25 @@ void BookParser::addStyle(const TextStyle* style)
         ++elementIndex;
         // The break is taken once: a style that follows without a run of its own (a picture's) breaks no line.
         currentTextType = 0;
-        if (m_breakWaits && !m_breakWaitStyled) {
+        if (!m_waitingBreaks.empty() && !m_waitingBreaks.back().styled) {
             // It waits with the pictures before it (settleWaitingBreak).
-            m_breakWaitStyled = true;
-            m_breakWaitEnd = elementIndex;
-            m_breakWaitFont = fontSize;
+            WaitingBreak& waiting = m_waitingBreaks.back();
+            waiting.styled = true;
+            waiting.end = elementIndex;
+            waiting.font = fontSize;
             return;
         }
         openBreakLine(fontSize);
         return;
     }
     // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page
-    // layout sets a line as high as the text that stands on it.
+    // layout sets a line as high as the text that stands on it. Pictures waiting before it keep their places before
+    // it.
+    for (int32_t& element : m_waitingElements) {
+        if (element < 0) {
+            element = elementIndex++;
+        }
+    }
     ++elementIndex;
 }
 
@@ -1765,14 +1773,28 @@ void BookParser::openBreakLine(int32_t size)
 
 void BookParser::settleWaitingBreak(bool textFollows)
 {
-    if (!m_breakWaits) {
+    if (m_waitingBreaks.empty()) {
         return;
     }
-    m_breakWaits = false;
-    // Pictures before any text of their paragraph on a line a break ends: the page layout draws them as beside
+    const std::vector<WaitingBreak> breaks = std::move(m_waitingBreaks);
+    m_waitingBreaks.clear();
+    // Pictures before any text of their paragraph on lines line breaks end: the page layout draws them as beside
     // text in a paragraph that holds text; whole in one that turns out to hold none (where it draws them smaller
     // the page keeps the room).
+    std::size_t next = 0;
+    const auto takeBreaksBefore = [this, &breaks, &next](std::size_t pictures) {
+        for (; next < breaks.size() && breaks[next].pictures <= pictures; ++next) {
+            if (breaks[next].styled) {
+                // The break's line as it stood right after the break's style.
+                const int32_t after = elementIndex;
+                elementIndex = breaks[next].end;
+                openBreakLine(breaks[next].font);
+                elementIndex = after;
+            }
+        }
+    };
     for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        takeBreaksBefore(i);
         placeWaitingImage(i, [this, textFollows](ImageSize& image) {
             if (image.width >= m_config.readWidth) {
                 singleLineImage(image);
@@ -1784,15 +1806,35 @@ void BookParser::settleWaitingBreak(bool textFollows)
             textImage(image, false);
         });
     }
+    takeBreaksBefore(imageSizeVector.size());
     clearWaitingImages();
-    if (m_breakWaitStyled) {
-        // The break's line as it stood right after the break's style.
-        const int32_t next = elementIndex;
-        elementIndex = m_breakWaitEnd;
-        openBreakLine(m_breakWaitFont);
-        elementIndex = next;
+}
+
+void BookParser::placeLonePictures()
+{
+    const std::vector<WaitingBreak> breaks = std::move(m_waitingBreaks);
+    m_waitingBreaks.clear();
+    std::size_t next = 0;
+    const auto takeBreaksBefore = [this, &breaks, &next](std::size_t pictures) {
+        for (; next < breaks.size() && breaks[next].pictures <= pictures; ++next) {
+            m_loneLineStart = breaks[next].element + 1;
+            if (next == 0 || breaks[next - 1].pictures < breaks[next].pictures) {
+                continue; // it ends a picture's line
+            }
+            // An empty line it ends, from the break before it on (the line it opens shows nothing unless a
+            // picture or another break follows).
+            const int32_t after = elementIndex;
+            elementIndex = breaks[next - 1].element + 1;
+            reserveLine(breaks[next].styled ? breaks[next].font : paragraphFontSize);
+            elementIndex = after;
+        }
+    };
+    for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        takeBreaksBefore(i);
+        placeWaitingImage(i, [this](ImageSize& image) { singleLineImage(image); });
     }
-    m_breakWaitStyled = false;
+    takeBreaksBefore(imageSizeVector.size());
+    clearWaitingImages();
 }
 
 void BookParser::startTextType(int32_t kind)
@@ -1809,8 +1851,8 @@ void BookParser::startTextType(int32_t kind)
     }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
-    if (m_breakWaits && (kind == kTextTypeBr || !narrow)) {
-        settleWaitingBreak(false); // another line break: the one waiting ended a line of pictures
+    if (!m_waitingBreaks.empty() && !narrow) {
+        settleWaitingBreak(false);
     }
     if (!m_paragraphHasText && !imageSizeVector.empty() && kind == kTextTypeBr) {
         // A line break after pictures before any text of their paragraph: it ends their line. It waits with them
@@ -1821,8 +1863,7 @@ void BookParser::startTextType(int32_t kind)
                 element = elementIndex++;
             }
         }
-        m_breakWaits = true;
-        m_breakWaitStyled = false;
+        m_waitingBreaks.push_back(WaitingBreak {imageSizeVector.size(), elementIndex, false, 0, 0});
     } else if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
         // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
         // the paragraph holds text, on lines of their own when it does not. They keep their place before this
@@ -1843,6 +1884,9 @@ void BookParser::startTextType(int32_t kind)
             });
         }
         clearWaitingImages();
+    }
+    if (kind == kTextTypeBr && m_waitingBreaks.empty()) {
+        m_loneLineStart = elementIndex + 1;
     }
     currentTextType = kind;
     ++elementIndex;
@@ -1892,10 +1936,15 @@ void BookParser::endParagraph()
         currentOverplusHeight = pageTopHeight;
         trailingLine = false;
     }
-    // A line break after the paragraph's last pictures, with nothing after it, opens no line in a paragraph of
-    // pictures only (they stand each on a line of their own), as the page layout passes over it.
-    m_breakWaits = false;
-    m_breakWaitStyled = false;
+    if (!imageSizeVector.empty() && !lineHasText && !m_waitingBreaks.empty()) {
+        // Pictures among line breaks in a paragraph of pictures only: the line reserved for the paragraph's text
+        // comes back.
+        if (m_lineItems.empty()) {
+            currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+        }
+        placeLonePictures();
+    }
+    m_waitingBreaks.clear();
     if (!imageSizeVector.empty() && !lineHasText) {
         // Pictures on a line that holds no text, at the paragraph's end. In a paragraph of pictures only, the page
         // layout sets each on a line of its own, reserving no line of text (PictureLineHeight::alone): the line
@@ -1904,6 +1953,13 @@ void BookParser::endParagraph()
         const bool alone = !m_paragraphHasText;
         if (alone && m_lineItems.empty()) {
             currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+            // A page that the line after a line break opened starts where the page layout starts that line, the
+            // picture's: right after the break.
+            const auto page = m_pageMap->pages.find(pageIndex);
+            if (m_loneLineStart >= 0 && page != m_pageMap->pages.end()
+                && page->second == Position(blockIndex, paragraphIndex, m_loneLineStart + 1)) {
+                page->second = Position(blockIndex, paragraphIndex, m_loneLineStart);
+            }
         }
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
             placeWaitingImage(i, [this, alone](ImageSize& image) {
@@ -1955,7 +2011,6 @@ void BookParser::addImage(const ImageSize& size)
     if (isContainer()) {
         return;
     }
-    settleWaitingBreak(false); // the pictures before it end their line
     paragraphHasContent = true;
     isNullParagraph = false;
     if (isFirstContentElement) {
@@ -1974,6 +2029,25 @@ void BookParser::addImage(const ImageSize& size)
         imageSizeVector.push_back(size);
         m_waitingElements.push_back(-1);
     }
+}
+
+void BookParser::addUnloadedImage()
+{
+    breakRun(); // an element stands between the characters before and after
+    if (inTableRow()) {
+        m_tableRow.skipElement();
+        return;
+    }
+    if (isContainer()) {
+        return;
+    }
+    // Pictures waiting before it keep their places before it.
+    for (int32_t& element : m_waitingElements) {
+        if (element < 0) {
+            element = elementIndex++;
+        }
+    }
+    ++elementIndex;
 }
 
 void BookParser::clearWaitingImages()
@@ -2023,11 +2097,12 @@ void BookParser::singleLineImage(const ImageSize& size)
         return;
     }
     if (size.height > currentOverplusHeight) {
-        // A new page that starts at the image.
+        // A new page that starts at the picture's line.
         const int32_t top = marginTop;
-        --elementIndex;
+        const int32_t picture = elementIndex;
+        elementIndex = m_loneLineStart >= 0 && m_loneLineStart < picture ? m_loneLineStart : picture - 1;
         newPage();
-        ++elementIndex;
+        elementIndex = picture;
         if (size.height >= m_config.readHeight) {
             // The image fills that page alone; the next element starts the following page.
             ++elementIndex;
@@ -2048,6 +2123,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     }
     currentOverplusHeight -= lineSpace + size.height;
     ++elementIndex;
+    m_loneLineStart = elementIndex;
     markShown();
     currentOverplusWidth = m_config.readWidth;
     clearLineItems();

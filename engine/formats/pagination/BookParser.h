@@ -110,6 +110,9 @@ public:
     void endParagraph();
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
+    // A picture that did not load: it shows nothing and takes no room, but it is an element of its paragraph (the
+    // text model holds it), as the page layout counts it.
+    void addUnloadedImage();
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
     // Places an image inside the line, at the size given (its CSS size taken already). `besideText`: the paragraph
@@ -155,10 +158,14 @@ private:
     void placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place);
     // The line a line break ends, as high as `size` at least, and the line it opens (the break's style came).
     void openBreakLine(int32_t size);
-    // The line break after pictures that wait before any text of their paragraph is taken now, as it stood: the
-    // pictures are placed on the line it ends (at the size the page layout draws them beside text when
-    // `textFollows`), then the line it opens. Nothing happens when no break waits.
+    // The line breaks among pictures that wait before any text of their paragraph are taken now, as they stood:
+    // each picture is placed on the line the break after it ends (at the size the page layout draws it beside
+    // text when `textFollows`), each break opens its line. Nothing happens when no break waits.
     void settleWaitingBreak(bool textFollows);
+    // The pictures and line breaks of a paragraph of pictures only, at its end: each picture on a line of its own;
+    // a break right after a picture opens no line (it ends the picture's line), each further one ends an empty
+    // line.
+    void placeLonePictures();
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // A margin, padding or line height as the page layout reads it back and converts it
@@ -321,10 +328,18 @@ private:
     // A line break after pictures that wait before any text of their paragraph waits with them (until text, another
     // element that shows or the paragraph's end tells what it ends): whether its style came, the element after
     // that style, and the text size in force at it. A break that ends a paragraph of pictures opens no line.
-    bool m_breakWaits = false;
-    bool m_breakWaitStyled = false;
-    int32_t m_breakWaitEnd = 0;
-    int32_t m_breakWaitFont = 0;
+    struct WaitingBreak
+    {
+        std::size_t pictures = 0; // the waiting pictures before it
+        int32_t element = 0; // its own element
+        bool styled = false; // its style came
+        int32_t end = 0; // the element after its style
+        int32_t font = 0; // the text size in force at it
+    };
+    std::vector<WaitingBreak> m_waitingBreaks;
+    // Where the page layout starts the line of the next picture set on a line of its own: right after the line
+    // break or the picture before it; -1 when neither stands before it (the picture's style opens its line).
+    int32_t m_loneLineStart = -1;
     // What the pictures of the current line added to its height.
     int32_t m_pictureLineExtra = 0;
     // The raises of the current line by its text, in order: the first element of the text that raised it, and the

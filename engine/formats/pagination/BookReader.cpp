@@ -391,6 +391,10 @@ std::optional<ImageSize> BookReader::addImage(const std::string& archivePath, co
     }
     std::optional<ImageSize> fitted = m_imageService.getImageSize(blockIndex, imageIndex);
     if (!fitted.has_value()) {
+        // It shows nothing; it keeps its element and its number, so that the next picture does not take its
+        // place in the text model.
+        m_bookParser->addUnloadedImage();
+        ++imageIndex;
         return std::nullopt;
     }
     ImageSize size = *fitted;

@@ -218,6 +218,32 @@ void PainterService::drawRect(int x, int y, int width, int height)
     painter->drawRect(x, y, width, height);
 }
 
+void PainterService::clipBelow(int bottom)
+{
+    if (!m_clipped) {
+        m_clipped = true;
+        m_hadClip = painter->hasClipping();
+        m_clipBefore = m_hadClip ? painter->clipRegion() : QRegion();
+    }
+    // As wide and as high above as any device.
+    constexpr int kFar = 1 << 24;
+    painter->setClipRect(QRect(QPoint(-kFar, -kFar), QPoint(kFar, bottom - 1)), Qt::IntersectClip);
+}
+
+void PainterService::unclip()
+{
+    if (!m_clipped) {
+        return;
+    }
+    m_clipped = false;
+    if (m_hadClip) {
+        painter->setClipRegion(m_clipBefore);
+    } else {
+        painter->setClipping(false);
+    }
+    m_clipBefore = QRegion();
+}
+
 void PainterService::drawEllipse(int x, int y, int width, int height)
 {
     drawGatheredGlyphs();

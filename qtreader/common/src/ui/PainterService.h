@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVector>
 
@@ -85,6 +86,10 @@ public:
     virtual void drawPath(const QPainterPath& path);
     // The metrics of the painter's current font.
     virtual QFontMetrics fontMetrics() const;
+    // From now on nothing is drawn on or below the row `bottom`, within the clip the painter had; unclip() gives
+    // the painter that clip back (pen, brush and font stay as they are).
+    virtual void clipBelow(int bottom);
+    virtual void unclip();
 
 private:
     // Adds the glyphs of `run`, drawn with its start at `point`, to those gathered (handing the painter those
@@ -97,6 +102,10 @@ private:
     QFont font;
     QPainter* painter;
     GlyphRunCache* m_glyphs = nullptr;
+    // The painter's clip before clipBelow(), while clipped.
+    bool m_clipped = false;
+    bool m_hadClip = false;
+    QRegion m_clipBefore;
     quint64 m_stateChanges = 0;
     // The font setFont() handed the painter last, and the painter's font right after.
     QFont m_handedFont;

@@ -391,8 +391,22 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
     if (painter != nullptr) {
         painter->setGlyphCache(&m_glyphs);
     }
+    // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
+    // there, as the page ends (the page number stands below).
+    const ReadAreaConfig area = config != nullptr ? config->getReadAreaConfig() : ReadAreaConfig();
+    const int32_t bottom = area.upDownSpace + area.readHeight;
+    const bool clipped = painter != nullptr && config != nullptr
+        && std::any_of(page->lines.begin(), page->lines.end(), [bottom](const QPointer<TextLine>& line) {
+                             return !line.isNull() && line->height - line->marginBottom > bottom;
+                         });
+    if (clipped) {
+        painter->clipBelow(bottom);
+    }
     for (const QPointer<TextLine>& line : page->lines) {
         drawTextLine(page, line, count, painter);
+    }
+    if (clipped) {
+        painter->unclip();
     }
     if (painter != nullptr) {
         painter->setGlyphCache(nullptr);

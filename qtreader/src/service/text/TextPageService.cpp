@@ -108,23 +108,47 @@ bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
     return true;
 }
 
-// Whether the paragraph ends with a line break at or after element `index`: nothing but styles and controls stands
-// before that break, nothing that shows or opens a line after it.
-bool endsWithBreakFrom(const TextParagraphService& paragraph, int32_t index)
+// Whether `line`, laid out from element `start`, ends at the page's `limit` inside its paragraph holding nothing,
+// only styles and controls other than a line break standing from `start` to the limit.
+bool stylesOnlyToLimit(const TextLine& line, const TextParagraphService& paragraph, const ParagraphPosition& limit,
+                       int32_t start)
 {
+    if (line.table != nullptr || line.horizontalRule || !line.textElementAreaList.empty()
+        || limit.getBlockIndex() != paragraph.blockIndex || limit.getParagraphIndex() != paragraph.paragraphIndex
+        || line.nextElement != limit.getElementIndex() || start >= limit.getElementIndex()) {
+        return false;
+    }
+    for (int32_t e = start; e < limit.getElementIndex(); ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (!element.isNull() && element->getKind() != TextElement::kStyle
+            && (element->getKind() != TextElement::kControl
+                || static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the line after a picture of a paragraph of pictures only starts, the picture at element `index` - 1: after
+// the line break that follows it when nothing but styles and controls stands between (the break ends the picture's
+// line, which the picture ends anyway); the paragraph's end when nothing after that shows or opens a line.
+int32_t afterPictureLine(const TextParagraphService& paragraph, int32_t index)
+{
+    int32_t next = index;
     for (int32_t e = index; e < paragraph.getParagraphElementCount(); ++e) {
         const QPointer<TextElement> element = paragraph.getParagraphElement(e);
         if (element.isNull() || element->getKind() == TextElement::kStyle) {
             continue;
         }
-        if (element->getKind() != TextElement::kControl) {
-            return false;
+        if (element->getKind() == TextElement::kControl
+            && static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            next = e + 1;
         }
-        if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
-            return showsNothingFrom(paragraph, e + 1);
+        if (element->getKind() != TextElement::kControl || next > index) {
+            break;
         }
     }
-    return false;
+    return showsNothingFrom(paragraph, next) ? paragraph.getParagraphElementCount() : next;
 }
 
 // Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
@@ -669,7 +693,18 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     default:
         break;
     }
-    if (!paragraph->hasText && !paragraph->hasImage) {
+    const auto picturesLoad = [this, paragraph] {
+        for (int32_t e = 0; e < paragraph->getParagraphElementCount(); ++e) {
+            const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+            if (!element.isNull() && element->getKind() == TextElement::kImage
+                && displaySize(*static_cast<const TextImageElement*>(element.data())) != ImageSize(0, 0)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // (A paragraph of pictures none of which loads shows nothing, as pagination counts it.)
+    if (!paragraph->hasText && (!paragraph->hasImage || !picturesLoad())) {
         return nullptr;
     }
     // Preformatted text keeps its spaces as they are: its lines are never stretched.
@@ -745,6 +780,17 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
                 }
                 line->nextElement = e + 1;
                 line->hardBreak = true;
+                if (paragraph->hasImage && !paragraph->hasText && showsNothingFrom(*paragraph, e + 1)) {
+                    // The last line break of a paragraph of pictures only opens no line, as after a picture:
+                    // the paragraph ends with the empty line it ends.
+                    line->nextElement = count;
+                    line->height += lineMax;
+                    if (paragraphStyle != nullptr) {
+                        line->marginBottom = px(&QTTextStyle::marginBottom);
+                        line->height += line->marginBottom;
+                    }
+                    return line;
+                }
                 const int32_t pictures
                     = picturesBeforeText(*line, *paragraph, start, m_config.lineSpace, m_config.readWidth);
                 if (pictures >= 0) {
@@ -878,12 +924,11 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     ImageSize size = displaySize(*image);
     const Position position(paragraph->blockIndex, paragraph->paragraphIndex, e);
     if (size.width == 0 && size.height == 0) {
+        // A picture that did not load shows nothing and takes no room, as pagination counts it.
         if (m_debug) {
             log(QStringLiteral(" TextImageElement size is zero !!"));
         }
-        line->nextElement = e + 1;
-        line->height = *lineMax;
-        return true;
+        return false;
     }
     if (paragraph->hasImage && !paragraph->hasText) {
         // A paragraph of pictures only: each picture is a line of its own, placed by the arrangement.
@@ -896,10 +941,10 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
         area->areaHeight = size.height;
         registerArea(area);
         line->textElementAreaList.emplace_back(area);
-        // A line break that ends the paragraph after its last picture ends that picture's line: it opens no line
-        // (pagination counts none), as a browser shows it.
+        // A line break right after it ends that picture's line: it opens no line (pagination counts none), as a
+        // browser shows it.
         const int32_t count = paragraph->getParagraphElementCount();
-        line->nextElement = endsWithBreakFrom(*paragraph, e + 1) ? count : e + 1;
+        line->nextElement = afterPictureLine(*paragraph, e + 1);
         line->height = line->marginTop + PictureLineHeight::alone(size.height, line->lineGap);
         if (line->nextElement >= count && !line->style.isNull()) {
             // The paragraph's last line: its bottom margin below it.
@@ -1029,7 +1074,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
         if (element->getKind() == TextElement::kImage) {
             const ImageSize size = displaySize(*static_cast<const TextImageElement*>(element.data()));
             if (size.width == 0 && size.height == 0) {
-                return false; // such a picture ends the line
+                continue; // such a picture shows nothing
             }
             if (paragraph.hasImage && !paragraph.hasText) {
                 return false;
@@ -2346,7 +2391,12 @@ bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPositio
         const int32_t count = paragraph->getParagraphElementCount();
         while (e < count) {
             std::unique_ptr<TextLine> line = buildTextLine(page, lastArea, paragraph, limit, e);
-            if (line != nullptr) {
+            if (line != nullptr && stylesOnlyToLimit(*line, *paragraph, limit, e)) {
+                // The line the page's end cuts holds nothing but the records before the next page's first element
+                // (pagination started that page right after them): it takes no room on this page.
+                e = limit.getElementIndex();
+                cursor.setElementIndex(e);
+            } else if (line != nullptr) {
                 // Always advance, so that a line ending where it began cannot repeat for ever.
                 e = std::max(line->nextElement, e + 1);
                 if (line->table == nullptr && e < count && controlCodeAt(*paragraph, 0) == kPreformatted) {

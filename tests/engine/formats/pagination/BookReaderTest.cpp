@@ -19,6 +19,7 @@
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/text/BookModel.h"
+#include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/XHTMLParser.h"
 #include "engine/foundation/xml/XMLParser.h"
@@ -290,8 +291,8 @@ TEST_F(BookReaderTest, IntrinsicSizesComeFromHeadersOrThePlatform)
     // A second image of the same member is not read again.
     EXPECT_EQ(reader().addImage(bookPath, "j.jpg", style, -1, -1), ImageSize(300, 200));
     EXPECT_EQ(m_direction->local().imageSizeRequests().size(), 1u);
-    EXPECT_EQ(reader().getImageIndex(), 3);
-    EXPECT_EQ(m_model->getForwardPageList(), (std::vector<int64_t> {0, 1, 2}));
+    EXPECT_EQ(reader().getImageIndex(), 5);
+    EXPECT_EQ(m_model->getForwardPageList(), (std::vector<int64_t> {0, 1, 4}));
     ASSERT_TRUE(reader().flushTextModel());
     ASSERT_TRUE(reader().closeTextModel());
     std::vector<Record> records;
@@ -302,8 +303,42 @@ TEST_F(BookReaderTest, IntrinsicSizesComeFromHeadersOrThePlatform)
             numbers.push_back(record.imageNumber);
         }
     }
-    // Images without a size are recorded too; they keep the number the next image takes.
-    EXPECT_EQ(numbers, (std::vector<int32_t> {0, 1, 2, 2, 2}));
+    // Images without a size are recorded too, each with a number of its own: the next image does not take its
+    // place (its path and size are not given to the one that failed).
+    EXPECT_EQ(numbers, (std::vector<int32_t> {0, 1, 2, 3, 4}));
+    EXPECT_EQ(m_model->getImagePath(0, 2), bookPath + "?x.bin");
+    EXPECT_EQ(m_model->getImagePath(0, 4), bookPath + "?j.jpg");
+}
+
+// A picture that does not load is an element of its paragraph, as the text model holds it: pagination counts it
+// as the page layout does, so that the elements after it keep their numbers in page starts.
+TEST_F(BookReaderTest, APictureThatDoesNotLoadIsCountedAsAnElementOfItsParagraph)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("p.png", pngHeader(64, 32), 0));
+    archive.add(zipMember("x.bin", "not an image at all, long enough for a header", 0));
+    const std::string bookPath = m_folder.writeFile("book.epub", archive.finish());
+    const auto element = [this] {
+        Position position;
+        m_direction->parser().getCurrentPosition(&position);
+        return position.getElementIndex();
+    };
+
+    reader().init(true);
+    ASSERT_TRUE(reader().startBlock(0));
+    reader().beginParagraph(51);
+    reader().startTextType(51);
+    reader().addData("a");
+    reader().passDataToParser();
+    reader().flushData();
+    const int32_t first = element();
+    TextStyle style;
+    ASSERT_TRUE(reader().addImage(bookPath, "p.png", style, -1, -1).has_value());
+    EXPECT_EQ(element(), first + 1);
+    EXPECT_EQ(reader().addImage(bookPath, "x.bin", style, -1, -1), std::nullopt);
+    EXPECT_EQ(element(), first + 2);
+    ASSERT_TRUE(reader().addImage(bookPath, "p.png", style, -1, -1).has_value());
+    EXPECT_EQ(element(), first + 3);
 }
 
 // A block's cache file is emptied before the block is recorded again; one that cannot be emptied is reported

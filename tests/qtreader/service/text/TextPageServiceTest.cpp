@@ -736,11 +736,12 @@ TEST_F(TextPageServiceImageTest, PictureWithoutSizeIsSkipped)
     TextParagraphService* text = paragraph(0);
     const std::vector<int32_t> images = imageIndices(*text);
     ASSERT_EQ(images.size(), 1u);
+    // It takes no room and ends no line, as pagination counts it: the text goes on beside it.
     const std::unique_ptr<TextLine> first = line(text, 0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(areaTexts(*first), (std::vector<std::string> {"a", "b"}));
-    EXPECT_EQ(first->textElementAreaList.size(), 2u) << "no area for the picture";
-    EXPECT_EQ(first->nextElement, images[0] + 1);
+    EXPECT_EQ(areaTexts(*first), (std::vector<std::string> {"a", "b", "c", "d"}));
+    EXPECT_EQ(first->textElementAreaList.size(), 4u) << "no area for the picture";
+    EXPECT_EQ(first->nextElement, text->getParagraphElementCount());
 }
 
 TEST_F(TextPageServiceImageTest, PictureThatDoesNotFitAfterWordsOpensTheNextLine)

@@ -5,13 +5,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,7 +33,9 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
+#include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/BookInfo.h"
+#include "engine/foundation/text/ImageSize.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/PreformattedLineSpacing.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -47,6 +52,7 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextControlElement.h"
+#include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextPageService.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
@@ -4348,21 +4354,40 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                              return std::string(info.param.name);
                          });
 
-// A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
-// break would open).
-bool blankAfterLastPicture(const TextLine& line)
+// Whether `line`, which shows nothing, is a blank line among the pictures of a paragraph of pictures only: one that
+// no line break ends (the line a closing break would open), or that a break right after a picture ends (a break
+// there ends the picture's line). The empty line a second break in a row ends, or a break after a picture that
+// did not load, stays.
+bool blankAmongPictures(const TextLine& line, ParseFinishData& results)
 {
     const TextParagraphService* paragraph = line.paragraph.data();
     if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
         return false;
     }
-    for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
-        const QPointer<TextElement> element = paragraph->getParagraphElement(e);
-        if (!element.isNull() && element->getKind() == TextElement::kImage) {
-            return false;
+    // The element before `e` that is no style.
+    const auto before = [paragraph](int32_t e) {
+        for (--e; e >= 0 && !paragraph->getParagraphElement(e).isNull()
+             && paragraph->getParagraphElement(e)->getKind() == TextElement::kStyle;) {
+            --e;
         }
+        return e;
+    };
+    const auto kindAt = [paragraph](int32_t e) {
+        const QPointer<TextElement> element = e >= 0 ? paragraph->getParagraphElement(e) : nullptr;
+        return element.isNull() ? -1 : element->getKind();
+    };
+    const int32_t end = before(line.nextElement);
+    if (!line.hardBreak || kindAt(end) != TextElement::kControl
+        || static_cast<const TextControlElement*>(paragraph->getParagraphElement(end).data())->code
+            != TextPageService::kLineBreak) {
+        return true;
     }
-    return true;
+    if (kindAt(before(end)) != TextElement::kImage) {
+        return false;
+    }
+    const auto* picture = static_cast<const TextImageElement*>(paragraph->getParagraphElement(before(end)).data());
+    const std::optional<ImageSize> size = results.getThumbnailSize(picture->blockIndex, picture->imageIndex);
+    return size.has_value() && (size->width > 0 || size->height > 0);
 }
 
 // Where a word of a line that holds a picture beside it stands wholly above or below every picture (text of
@@ -4396,11 +4421,15 @@ std::string textOffPictures(const TextLine& line, int32_t textPx)
 // stands alone on its page from the top; no page ends while the next page's first line would still have fitted; no
 // spacing is squeezed; the first-line indent gives way to a first character that does not fit after it, so that
 // nothing but a character wider than the whole line is drawn past the right margin; every numbered word shows once,
-// in order.
+// in order, and so does every picture that loads.
+// The second book holds pictures among line breaks (a page-tall picture and another before text, a paragraph of
+// pictures ending in two breaks, pictures between breaks, a picture in a run, a picture that fails to load), in the
+// reader's default face.
 struct LineHeightCase
 {
     const char* name;
     ReaderGeometry geometry;
+    bool breaks = false; // the book of pictures among line breaks
 };
 
 class TextPageServiceLineHeightBookTest : public ReaderFontBookTest<LineHeightCase>
@@ -4447,10 +4476,32 @@ protected:
             "the page wide, and words after it, long enough to wrap.</p>",
             "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/></p>",
         };
+        // (broken.png holds no picture: it fails to load, and shows nothing.)
+        setMember(members, "OEBPS/Images/broken.png", "not a picture");
+        const char* const breakShapes[] = {
+            "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/><br/>"
+            "Words @ after two pictures, each ending its line.</p>",
+            "<p>A paragraph @ of text between pictures.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/><br/></p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p>Words @ before a picture<br/><img src=\"../Images/dot.png\" alt=\"\"/><br/></p>",
+            "<p><span><img src=\"../Images/dot.png\" alt=\"\"/></span> words @ after a picture in a run.</p>",
+            "<p><span><img src=\"../Images/dot.png\" alt=\"\"/></span></p>",
+            "<p><img src=\"../Images/broken.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/broken.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/broken.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/>"
+            "<br/>Words @ after a picture that fails to load.</p>",
+            "<p><span style=\"font-size:300%\">Huge @</span> words.</p>",
+        };
+        const bool breaks = GetParam().breaks;
         std::string body;
         int n = 0;
         for (int round = 0; round < 4; ++round) {
-            for (const char* shape : shapes) {
+            for (const char* shape : breaks ? std::vector<const char*>(std::begin(breakShapes), std::end(breakShapes))
+                                            : std::vector<const char*>(std::begin(shapes), std::end(shapes))) {
+                for (const char* at = shape; (at = std::strstr(at, "<img src=\"")) != nullptr; ++at) {
+                    m_pictures += std::strncmp(at + 10, "../Images/broken.png", 20) == 0 ? 0 : 1;
+                }
                 std::string paragraph = shape;
                 for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
                     paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
@@ -4463,10 +4514,12 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Heights</title></head><body>\n"
                       + body + "</body></html>\n");
-        openBook(writeEpub(m_folder, "heights.epub", members), 1, "line-height-book", QString(), GetParam().geometry);
+        openBook(writeEpub(m_folder, "heights.epub", members), 1, "line-height-book",
+                 breaks ? QString::fromLatin1(kDefaultReadingFace) : QString(), GetParam().geometry);
     }
 
     int m_words = 0;
+    int m_pictures = 0; // the pictures that load
 };
 
 TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
@@ -4482,6 +4535,7 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     std::string previousLines;
     int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
     int32_t tallLines = 0;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> pictures; // where each picture shown stands, in order
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         std::string lines;
@@ -4491,8 +4545,13 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
                 continue;
             }
             const QString words = line->getText();
+            const bool picture = std::any_of(
+                line->textElementAreaList.begin(), line->textElementAreaList.end(),
+                [](const QPointer<ElementArea>& area) { return !area.isNull() && wordIn(*area) == nullptr; });
             lines += "\n    [" + std::to_string(line->top) + ".." + std::to_string(line->height) + "] \""
-                + words.toStdString() + "\"";
+                + words.toStdString() + "\"" + (picture ? " (picture)" : "") + " to "
+                + (line->paragraph.isNull() ? std::string("?") : std::to_string(line->paragraph->paragraphIndex)) + "/"
+                + std::to_string(line->nextElement);
             const std::pair<int32_t, int32_t> paragraph = line->paragraph.isNull()
                 ? std::make_pair(-1, -1)
                 : std::make_pair(line->paragraph->blockIndex, line->paragraph->paragraphIndex);
@@ -4507,8 +4566,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
-            EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
-                << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
+            EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
+                << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
             EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
@@ -4520,6 +4579,11 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             shown.push_back(line.data());
             const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
             for (const QPointer<ElementArea>& area : areas) {
+                if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+                    pictures.emplace_back(area->getBlockIndex(), area->getParagraphIndex(), area->getElementIndex());
+                }
+            }
+            for (const QPointer<ElementArea>& area : areas) {
                 // (A character wider than the whole line stands alone at its start.)
                 const bool overWide = area == areas.front() && area->right - area->left > m_config.readWidth;
                 EXPECT_TRUE(area.isNull() || area->hanging || overWide || area->right <= right)
@@ -4529,7 +4593,12 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         }
         ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing";
         const TextLine* first = shown.front();
+        // The page's last line, whether it shows something or not (the empty lines of line breaks take their
+        // room).
         const TextLine* last = shown.back();
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            last = line.isNull() ? last : line.data();
+        }
         EXPECT_GE(first->top, top) << "page " << page << " starts above its top:" << lines;
         const bool tall = std::any_of(shown.begin(), shown.end(), [this](const TextLine* line) {
             return line->height - line->marginBottom - line->top > m_config.readHeight;
@@ -4539,6 +4608,24 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             << "page " << page << " shows more than it holds:" << lines;
         EXPECT_TRUE(!tall || first->top == top)
             << "page " << page << " pushes a line taller than the page below its top:" << lines;
+        if (tall) {
+            // What such a line draws below the page's text area is cut off there.
+            QImage image(m_config.screenWidth, m_config.screenHeight, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            {
+                PainterService pages(&painter);
+                m_service->pagePaint().drawTextLines(&spread.leftPage, 0, &pages);
+            }
+            painter.end();
+            int32_t lowest = -1;
+            for (int32_t y = 0; y < image.height(); ++y) {
+                for (int32_t x = 0; x < image.width(); ++x) {
+                    lowest = image.pixel(x, y) != QColor(Qt::white).rgb() ? y : lowest;
+                }
+            }
+            EXPECT_LT(lowest, bottom) << "page " << page << " draws below its text area:" << lines;
+        }
         // A picture beside text is drawn small enough for its line to fit the page (on pages lower than a few of
         // its text lines, the text alone may make it taller).
         for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
@@ -4557,7 +4644,11 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         previousEnd = address(page + 1).blockIndex == address(page).blockIndex ? last->height : -1;
     }
     spread.clear();
-    EXPECT_EQ(tallLines > 0, m_config.readHeight < 100) << tallLines << " pages hold a line taller than the page";
+    EXPECT_TRUE(GetParam().breaks || (tallLines > 0) == (m_config.readHeight < 100))
+        << tallLines << " pages hold a line taller than the page";
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(m_pictures)) << "pictures shown";
+    EXPECT_TRUE(std::adjacent_find(pictures.begin(), pictures.end(), std::greater_equal<>()) == pictures.end())
+        << "a picture shows twice or out of order";
     // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
     // after it ("line-heights-<case>.png").
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -4591,7 +4682,11 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
                                            LineHeightCase {"p300x400text48", {QSize(300, 400), 48, 0}},
                                            LineHeightCase {"p240x320text60", {QSize(240, 320), 60, 0}},
                                            LineHeightCase {"p200x150", {QSize(200, 150), 0, 0}},
-                                           LineHeightCase {"p200x150text30", {QSize(200, 150), 30, 0}}),
+                                           LineHeightCase {"p200x150text30", {QSize(200, 150), 30, 0}},
+                                           LineHeightCase {"breaks600x800text20", {QSize(600, 800), 20, 0}, true},
+                                           LineHeightCase {"breaks800x900text48", {QSize(800, 900), 48, 0}, true},
+                                           LineHeightCase {"breaks240x320text20", {QSize(240, 320), 20, 0}, true},
+                                           LineHeightCase {"breaks200x150text60", {QSize(200, 150), 60, 0}, true}),
                          [](const ::testing::TestParamInfo<LineHeightCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -4631,8 +4726,8 @@ protected:
         const TextLine* first = nullptr;
         const TextLine* last = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
-            if (!line.isNull() && !shows(*line) && blankAfterLastPicture(*line)) {
-                m_blankAfterPictures.add("page " + std::to_string(number) + ": a blank line ending at element "
+            if (!line.isNull() && !shows(*line) && blankAmongPictures(*line, *m_results)) {
+                m_blankAmongPictures.add("page " + std::to_string(number) + ": a blank line ending at element "
                                          + std::to_string(line->nextElement) + " of paragraph "
                                          + std::to_string(line->paragraph->paragraphIndex));
             }
@@ -4687,7 +4782,7 @@ protected:
     }
 
     int m_pictureLines = 0;
-    Fault m_blankAfterPictures;
+    Fault m_blankAmongPictures;
     Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
     int32_t m_firstPhotoPage = 0; // the first that shows a paragraph of pictures only among other lines
@@ -4733,7 +4828,7 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
     EXPECT_GT(m_pictureLines, 0);
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
-    EXPECT_EQ(m_blankAfterPictures.count, 0) << m_blankAfterPictures.seen.str();
+    EXPECT_EQ(m_blankAmongPictures.count, 0) << m_blankAmongPictures.seen.str();
     EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
 
