@@ -220,6 +220,8 @@ void PainterService::drawRect(int x, int y, int width, int height)
 
 void PainterService::clipBelow(int bottom)
 {
+    // Characters gathered before the clip were meant to be drawn whole.
+    drawGatheredGlyphs();
     if (!m_clipped) {
         m_clipped = true;
         m_hadClip = painter->hasClipping();
@@ -235,6 +237,8 @@ void PainterService::unclip()
     if (!m_clipped) {
         return;
     }
+    // Characters gathered under the clip are cut by it.
+    drawGatheredGlyphs();
     m_clipped = false;
     if (m_hadClip) {
         painter->setClipRegion(m_clipBefore);
