@@ -1434,19 +1434,17 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
     uint32_t sinceCheck = m_charactersSinceCancelCheck;
     // The kept widths of the ASCII characters after the character before (findLatinAscii()); null when an ASCII
     // character is left to addData(): it is not measured in the Latin face alone or after an ASCII character.
-    const auto rowAfter = [this, measuresSingleBytes](const PreviousCharacter& previous, bool latin) {
-        if (!measuresSingleBytes) {
-            return static_cast<const int16_t*>(nullptr);
+    const std::unique_ptr<int16_t[]>* const rows = measuresSingleBytes ? m_widthMemo.latinAsciiRows() : nullptr;
+    const int16_t* const aloneRow = rows != nullptr ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
+    const int16_t* row = nullptr;
+    if (rows != nullptr) {
+        if (m_previous.empty() || !m_previousLatin) {
+            row = aloneRow;
+        } else if (m_previous.code < 0x80) {
+            row = rows[m_previous.code].get();
         }
-        if (previous.empty() || !latin) {
-            return m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone);
-        }
-        return previous.code < 0x80 ? m_widthMemo.latinAsciiRow(previous.code) : nullptr;
-    };
-    const int16_t* row = rowAfter(m_previous, m_previousLatin);
-    const int16_t* const aloneRow = measuresSingleBytes ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
+    }
     const std::size_t first = pos;
-    bool lastWide = false; // the last character laid out here is a wide one, else an ASCII one
     for (;;) {
         // The character that would reach the next look at the cancel flag is left to addData().
         const std::size_t most = std::min<std::size_t>(kBatch, kCancelCheckInterval - 1 - sinceCheck);
@@ -1464,11 +1462,10 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                     break; // measured, or the line is full, by addData()
                 }
                 room -= width;
-                batch.items[count] = LineBreakRule::character(element, static_cast<uint32_t>(lead), false, width);
+                batch.items[count] = LineBreakRule::character(element, lead, false, width);
                 itemBytes[count] = pos;
                 pos += 1;
-                row = m_widthMemo.latinAsciiRow(lead); // it kerns with the next (a row means widths are measured)
-                lastWide = false;
+                row = rows[lead].get(); // it kerns with the next (a row means widths are measured)
             } else if (length - pos >= 3 && wideByLeadBytes(lead, bytes[pos + 1])) {
                 // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
                 if (room - wideWidth < 0) {
@@ -1477,14 +1474,15 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 room -= wideWidth;
                 const uint32_t second = bytes[pos + 1];
                 const uint32_t third = bytes[pos + 2];
-                const uint32_t code = (second & 0xC0) == 0x80 && (third & 0xC0) == 0x80
-                    ? ((lead & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F)
-                    : 0;
-                batch.items[count] = LineBreakRule::character(element, code, true, wideWidth);
+                // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is a
+                // blank, a mark that ends words or halfwidth katakana, so it is only wide.
+                const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
+                const uint32_t code = ((lead & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+                batch.items[count] = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide,
+                                                          wideWidth};
                 itemBytes[count] = pos;
                 pos += 3;
                 row = aloneRow; // it takes its cell: nothing kerns with it
-                lastWide = true;
             } else {
                 break;
             }
@@ -1502,7 +1500,9 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
         currentOverplusWidth = room;
         elementIndex = element;
         m_charactersSinceCancelCheck = sinceCheck;
-        if (lastWide) {
+        // The last character laid out here (the line's last item) is a wide one, else an ASCII one. (Its last byte
+        // does not tell: a malformed wide one takes the byte after its lead bytes, whatever that is.)
+        if ((m_lineItems.back().flags & LineBreakRule::kWide) != 0) {
             m_previous.clear();
         } else { // setPrevious() of an ASCII character
             m_previous.bytes[0] = text[pos - 1];

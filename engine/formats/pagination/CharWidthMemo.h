@@ -68,6 +68,10 @@ public:
     {
         return m_asciiRows == nullptr ? nullptr : m_asciiRows[rowOf(previous)].get();
     }
+    // Every row of latinAsciiRow() after an ASCII character, indexed by that character: latinAsciiRows()[c].get() is
+    // latinAsciiRow(c) for c below 0x80, for a caller that moves from row to row along a run of text. Null when no
+    // width is kept. Valid as the rows are.
+    const std::unique_ptr<int16_t[]>* latinAsciiRows() const { return m_asciiRows; }
     // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
 

@@ -94,12 +94,11 @@ void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
             kept = ++i;
             continue;
         }
-        // The common three-byte character (no lead byte with a narrower second-byte range, no U+FFFE or U+FFFF)
-        // without the call.
-        if (i + 2 < text.size() && ((byte >= 0xE1 && byte <= 0xEC) || byte == 0xEE)
-            && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80
-            && (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
-            i += 3;
+        // A run of the common three-byte characters (no lead byte with a narrower second-byte range, no U+FFFE or
+        // U+FFFF): they stay as they are, without the call.
+        const std::size_t afterRun = skipCommonThreeByteCharacters(bytes, i, size);
+        if (afterRun != i) {
+            i = afterRun;
             continue;
         }
         bool valid = false;

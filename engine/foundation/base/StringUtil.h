@@ -65,4 +65,27 @@ inline std::size_t skipPlainAscii(const char* bytes, std::size_t from, std::size
     return at;
 }
 
+// Skips the three-byte characters whose lead byte admits every continuation byte: E1..EC, EE, and EF unless the
+// second byte is BF. Each of them is well-formed UTF-8 (no overlong form, no surrogate) and an XML character (not
+// U+FFFE or U+FFFF): the common characters of CJK text. Returns the first position from `from` where no whole one
+// of them ends by `end`; the caller looks at the bytes from there as before. For the scanning loops that would
+// otherwise take every such character apart one by one.
+inline std::size_t skipCommonThreeByteCharacters(const char* bytes, std::size_t from, std::size_t end)
+{
+    std::size_t at = from;
+    while (at <= end && end - at >= 3) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        const auto third = static_cast<unsigned char>(bytes[at + 2]);
+        const bool commonLead
+            = static_cast<unsigned char>(lead - 0xE1) <= 0xEC - 0xE1 || lead == 0xEE || (lead == 0xEF && second != 0xBF);
+        // Both continuation bytes are 10xxxxxx.
+        if (!commonLead || ((second ^ 0x80) | (third ^ 0x80)) >= 0x40) {
+            break;
+        }
+        at += 3;
+    }
+    return at;
+}
+
 #endif // READCORE_ENGINE_FOUNDATION_BASE_STRINGUTIL_H

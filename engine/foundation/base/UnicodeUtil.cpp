@@ -308,10 +308,13 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
                 i += sizeof(group);
             }
         } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
-            // First among the others: the characters of CJK text.
-            push(static_cast<char16_t>(((b & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
-                                       | (byteAt(text, i + 2) & 0x3F)));
-            i += 3;
+            // First among the others: the characters of CJK text, a run of them at a time.
+            unsigned char lead = b;
+            do {
+                push(static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
+                                           | (byteAt(text, i + 2) & 0x3F)));
+                i += 3;
+            } while (size - i >= 3 && (lead = byteAt(text, i)) >= 0xE0 && lead <= 0xEF);
         } else if (b <= 0xBF) {
             // Sign extension of the byte, as the text model has always stored stray continuation bytes.
             push(static_cast<char16_t>(0xFF00 | b));

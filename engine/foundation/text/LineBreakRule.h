@@ -1,8 +1,10 @@
 #ifndef READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H
 #define READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,17 @@ public:
     static constexpr uint8_t kPicture = 8;
     static constexpr uint8_t kHalfwidthKana = 16; // U+FF61..U+FF9F: halfwidth katakana, sound marks and CJK marks
 
+    // The flags of the ASCII characters, by character: a space is a blank that ends a word, and . , ! ? : ; end
+    // words.
+    static constexpr std::array<uint8_t, 128> kAsciiFlags = [] {
+        std::array<uint8_t, 128> flags {};
+        flags[' '] = kBlank | kWordEnd;
+        for (const char mark : {'.', ',', '!', '?', ':', ';'}) {
+            flags[static_cast<uint8_t>(mark)] = kWordEnd;
+        }
+        return flags;
+    }();
+
     // The outcome for one overflowing character.
     struct Break
     {
@@ -89,26 +102,13 @@ public:
         item.element = element;
         item.codePoint = codePoint;
         item.width = width;
-        switch (codePoint) {
-        case ' ':
-            item.flags = kBlank | kWordEnd;
-            break;
-        case '.':
-        case ',':
-        case '!':
-        case '?':
-        case ':':
-        case ';':
-            item.flags = kWordEnd;
-            break;
-        default:
-            break;
+        if (codePoint < kAsciiFlags.size()) {
+            item.flags = kAsciiFlags[codePoint];
+        } else if (codePoint >= 0xFF61 && codePoint <= 0xFF9F) {
+            item.flags = kHalfwidthKana;
         }
         if (wide) {
             item.flags |= kWide;
-        }
-        if (codePoint >= 0xFF61 && codePoint <= 0xFF9F) {
-            item.flags |= kHalfwidthKana;
         }
         return item;
     }

@@ -523,7 +523,13 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 ++q;
                 continue;
             }
-            // The common three-byte characters (full-width forms too, but not U+FFFE or U+FFFF) without the call.
+            // A run of the common three-byte characters (full-width forms too, but not U+FFFE or U+FFFF) without
+            // the call; one the buffer's end cuts is left to the steps below.
+            const std::size_t afterRun = skipCommonThreeByteCharacters(bytes, q, end);
+            if (afterRun != q) {
+                q = afterRun;
+                continue;
+            }
             std::size_t length = 0;
             if (q + 2 < size
                 && ((b >= 0xE1 && b <= 0xEC) || b == 0xEE

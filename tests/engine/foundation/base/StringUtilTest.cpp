@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/base/UnicodeUtil.h"
+
 namespace {
 
 TEST(StringUtilTest, SplitStringKeepsOrDropsEmptyParts)
@@ -202,6 +204,54 @@ TEST(StringUtilTest, SkipPlainAsciiStopsAtEachStoppingByteInEachPlaceOfAGroup)
     EXPECT_EQ(skipPlainAscii(plain.data(), 0, plain.size(), '&', '<', '>'), plain.size() / 8 * 8);
     EXPECT_EQ(skipPlainAscii(plain.data(), 3, 3, '&', '<', '>'), 3u);
     EXPECT_EQ(skipPlainAscii(plain.data(), 0, 7, '&', '<', '>'), 0u);
+}
+
+TEST(StringUtilTest, SkipCommonThreeByteCharactersSkipsOnlyWholeWellFormedXmlCharacters)
+{
+    // Every lead and second byte, with thirds that continue and thirds that do not: a character is skipped whole
+    // or not at all, only when it is well-formed and an XML character, and always when its lead byte is one of the
+    // common CJK ones.
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int second = 0; second < 256; ++second) {
+            for (const int third : {0x80, 0xBE, 0xBF, 0x41, 0xC0}) {
+                const std::string text = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)};
+                bool valid = false;
+                const std::size_t length = UnicodeUtil::utf8SequenceLength(text, 0, &valid);
+                const bool xmlCharacter = !(lead == 0xEF && second == 0xBF && third >= 0xBE);
+                const std::size_t skipped = skipCommonThreeByteCharacters(text.data(), 0, text.size());
+                SCOPED_TRACE(testing::PrintToString(text));
+                ASSERT_TRUE(skipped == 0 || skipped == 3);
+                if (skipped == 3) {
+                    ASSERT_TRUE(valid && length == 3 && xmlCharacter);
+                }
+                if (valid && length == 3 && ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE)) {
+                    ASSERT_EQ(skipped, 3u);
+                }
+            }
+        }
+    }
+    const struct
+    {
+        std::string text;
+        std::size_t from;
+        std::size_t end;
+        std::size_t at;
+    } cases[] = {
+        {"\u4E2D\u6587\u5B57", 0, 9, 9}, // 中文字
+        {"\u4E2D\u6587\u5B57", 3, 9, 9},
+        {"\u4E2D\u6587\u5B57", 0, 8, 6}, // the end cuts the last one
+        {"\u4E2D\u6587\u5B57", 9, 9, 9},
+        {"\u4E2Da\u6587", 0, 7, 3},
+        {"\uFF0C\uFF71\u3002", 0, 9, 9}, // ，ｱ。
+        {"\u4E2D\uFFFD", 0, 6, 3}, // a second byte BF after EF is left to the caller
+        {"\u4E2D\u0800", 0, 6, 3}, // E0: a narrower second-byte range
+        {"\u4E2D\uD7FF", 0, 6, 3}, // ED: likewise (surrogates)
+        {"\u4E2D\U00020B9F", 0, 7, 3}, // four bytes
+        {"\xE4\xB8", 0, 2, 0}, // cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(skipCommonThreeByteCharacters(c.text.data(), c.from, c.end), c.at) << testing::PrintToString(c.text);
+    }
 }
 
 } // namespace

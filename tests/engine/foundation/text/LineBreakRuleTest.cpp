@@ -219,4 +219,51 @@ TEST(LineBreakRuleTest, ListsTakeWholeCharactersOnly)
     EXPECT_EQ(LineBreakRule::codePointOf(""), 0u);
 }
 
+TEST(LineBreakRuleTest, EachCharacterCarriesTheFlagsOfItsKind)
+{
+    using Rule = LineBreakRule;
+    const struct
+    {
+        uint32_t codePoint;
+        bool wide;
+        uint8_t flags;
+    } cases[] = {
+        {' ', false, Rule::kBlank | Rule::kWordEnd},
+        {'.', false, Rule::kWordEnd},
+        {',', false, Rule::kWordEnd},
+        {'!', false, Rule::kWordEnd},
+        {'?', false, Rule::kWordEnd},
+        {':', false, Rule::kWordEnd},
+        {';', false, Rule::kWordEnd},
+        {'a', false, 0},
+        {'-', false, 0},
+        {'\t', false, 0},
+        {0, false, 0}, // a malformed character
+        {0, true, Rule::kWide},
+        {0x7F, false, 0},
+        {0xA0, false, 0}, // a no-break space is measured as a blank, but is none to the rule
+        {0x3002, true, Rule::kWide}, // 。
+        {0xFF0C, true, Rule::kWide}, // ，
+        {0xFF60, true, Rule::kWide},
+        {0xFF61, false, Rule::kHalfwidthKana},
+        {0xFF71, false, Rule::kHalfwidthKana}, // ｱ
+        {0xFF9F, false, Rule::kHalfwidthKana},
+        {0xFFA0, false, 0},
+        {0x1002E, false, 0}, // a full stop's low bits beyond the ASCII range
+    };
+    for (const auto& test : cases) {
+        const Rule::Item item = Rule::character(7, test.codePoint, test.wide, 12);
+        EXPECT_EQ(item.flags, test.flags) << std::hex << test.codePoint;
+        EXPECT_EQ(item.element, 7);
+        EXPECT_EQ(item.codePoint, test.codePoint);
+        EXPECT_EQ(item.width, 12);
+    }
+    // Every other ASCII character has none.
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        if (std::string(" .,!?:;").find(static_cast<char>(c)) == std::string::npos) {
+            EXPECT_EQ(Rule::character(0, c, false, 0).flags, 0) << c;
+        }
+    }
+}
+
 } // namespace
