@@ -453,6 +453,19 @@ TEST_F(XHTMLParserTest, ATablesStartCountsTheColumnsOfAllItsRowsFromTheDocumentR
          "</html>",
          {2}},
         {"a table with no row", xhtmlDocument("<table><caption>c</caption></table>"), {0}},
+        // Tables are told apart by where they stand, not by their number: a table the parser reads and the counter
+        // passes over (in a script) or the reverse does not shift the counts of the tables after it.
+        {"a table in a script of a well-formed document",
+         xhtmlDocument("<script><table><tr><td>x</td></tr></table></script><table><tr><td>a</td></tr><tr><td>b</td>"
+                       "<td>c</td><td>d</td></tr></table>"),
+         {0, 3}},
+        {"a table in a paragraph, read leniently from a fault inside it",
+         "<html><body><p><table><tr><td>a</td><td>b</td></tr><tr><td>AT&T</td></tr></table></p><table><tr><td>c"
+         "</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table></body></html>",
+         {2, 2, 3}}, // the table the lenient reading takes out of the paragraph starts again, as the same table
+        {"a '>' in a quoted attribute of a cell",
+         xhtmlDocument("<table><tr><td title=\"a>b\" colspan=\"3\">x</td><td>y</td></tr></table>"),
+         {4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
