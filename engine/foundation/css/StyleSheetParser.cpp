@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -171,11 +172,16 @@ bool takePriority(std::string* value)
     while (end > 0 && isBlank((*value)[end - 1])) {
         --end;
     }
-    if (end < kImportant.size()
-        || asciiLower(value->substr(end - kImportant.size(), kImportant.size())) != kImportant) {
+    if (end < kImportant.size()) {
         return false;
     }
     end -= kImportant.size();
+    for (std::size_t i = 0; i < kImportant.size(); ++i) {
+        const char c = (*value)[end + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kImportant[i]) {
+            return false;
+        }
+    }
     while (end > 0 && isBlank((*value)[end - 1])) {
         --end;
     }
@@ -601,7 +607,7 @@ void StyleSheetParser::readDeclarations(const std::string& block, bool allShorth
             continue; // no colon, or a value that holds one (a URL with a scheme)
         }
         // Property names are ASCII case-insensitive; values are kept as written (a family name, an address).
-        std::string name = asciiLower(parts[0]);
+        std::string name = asciiLower(std::move(parts[0]));
         std::string& value = parts[1];
         strip(name);
         strip(value);
