@@ -686,7 +686,7 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
     FontFace face;
     if (style != nullptr) {
         face.bold = TextStyle::isBoldWeight(style->fontWeight());
-        face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
+        face.italic = TextStyle::isItalicStyle(style->fontStyle());
     }
     return face;
 }

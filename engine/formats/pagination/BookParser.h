@@ -306,9 +306,8 @@ private:
         bool bold = false;
         bool italic = false;
     };
-    // The face the reader paints a style's text in: bold for a bold weight (TextStyle::isBoldWeight), italic for
-    // any slant keyword (the reader reads the low byte of each code from the text model and takes a positive one as
-    // set).
+    // The face the reader paints a style's text in: bold for a bold weight (TextStyle::isBoldWeight), italic for an
+    // italic style (TextStyle::isItalicStyle), as the layout reads the codes from the text model.
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;

@@ -13,7 +13,8 @@
 // operator[]. Keys and values are UTF-8 texts exactly as the CSS wrote them.
 // Thread-safety: plain containers; whoever owns one decides which thread uses it.
 
-// The declarations of one rule after shorthand expansion: property name -> value text.
+// The declarations of one rule after shorthand expansion: property name -> value text (with " !important" at
+// its end when so marked). The CSS reader cascades the declarations of one property itself.
 using DeclarationMap = std::map<std::string, std::string>;
 
 // Selector key -> style. The map does not own the styles: the StyleList of the same parse does, and must live as

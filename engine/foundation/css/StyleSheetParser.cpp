@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -20,6 +22,17 @@
 namespace {
 
 using BorderSide = TextStyle::BorderSide;
+
+// `text` with its ASCII letters in lower case.
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
 
 // How much of a style sheet stream is read at a time.
 constexpr std::size_t kReadPieceSize = 65536;
@@ -61,8 +74,9 @@ bool isBorderStyleKeyword(const std::string& token)
 {
     static constexpr const char* kKeywords[]
         = {"solid", "dashed", "dotted", "double", "groove", "ridge", "inset", "outset", "inherit"};
+    const std::string lower = asciiLower(token);
     for (const char* keyword : kKeywords) {
-        if (token == keyword) {
+        if (lower == keyword) {
             return true;
         }
     }
@@ -82,6 +96,117 @@ bool isLineEnd(char c)
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || isLineEnd(c);
+}
+
+// The properties createTextStyle() reads, in ascending byte order (looked up by binary search). Declarations of
+// any other property are not kept: no style depends on them.
+constexpr std::string_view kReadProperties[] = {
+    "background-color",
+    "background-image",
+    "border-bottom-color",
+    "border-bottom-style",
+    "border-bottom-width",
+    "border-left-color",
+    "border-left-style",
+    "border-left-width",
+    "border-right-color",
+    "border-right-style",
+    "border-right-width",
+    "border-top-color",
+    "border-top-style",
+    "border-top-width",
+    "color",
+    "display",
+    "float",
+    "font-family",
+    "font-size",
+    "font-style",
+    "font-weight",
+    "height",
+    "line-height",
+    "list-style-type",
+    "margin-bottom",
+    "margin-left",
+    "margin-right",
+    "margin-top",
+    "padding-bottom",
+    "padding-left",
+    "padding-right",
+    "padding-top",
+    "text-align",
+    "text-decoration",
+    "text-indent",
+    "vertical-align",
+    "width",
+};
+
+bool isReadProperty(std::string_view name)
+{
+    return std::binary_search(std::begin(kReadProperties), std::end(kReadProperties), name);
+}
+
+// Orders the entries of one StyleMap (by where their keys lie in memory).
+struct IteratorOrder
+{
+    bool operator()(StyleMap::iterator a, StyleMap::iterator b) const
+    {
+        return std::less<const std::string*>()(&a->first, &b->first);
+    }
+};
+
+// The priority marker a declaration keeps after its value in a DeclarationMap: "bold !important".
+constexpr std::string_view kImportantMark = " !important";
+
+bool isImportant(const std::string& value)
+{
+    return value.size() >= kImportantMark.size()
+        && value.compare(value.size() - kImportantMark.size(), kImportantMark.size(), kImportantMark) == 0;
+}
+
+// Splits a priority marker ("!important", in any case, blanks allowed around the "!") off the end of `value`,
+// and the blanks before it: true when there was one.
+bool takePriority(std::string* value)
+{
+    static constexpr std::string_view kImportant = "important";
+    std::size_t end = value->size();
+    while (end > 0 && isBlank((*value)[end - 1])) {
+        --end;
+    }
+    if (end < kImportant.size()) {
+        return false;
+    }
+    end -= kImportant.size();
+    for (std::size_t i = 0; i < kImportant.size(); ++i) {
+        const char c = (*value)[end + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kImportant[i]) {
+            return false;
+        }
+    }
+    while (end > 0 && isBlank((*value)[end - 1])) {
+        --end;
+    }
+    if (end == 0 || (*value)[end - 1] != '!') {
+        return false;
+    }
+    --end;
+    while (end > 0 && isBlank((*value)[end - 1])) {
+        --end;
+    }
+    value->resize(end);
+    return true;
+}
+
+// Sets property `name` to `value` (a priority marker kept at its end) in `declarations`, as CSS cascades two
+// declarations of one property: the later one wins, unless the earlier one is important and the later one is not.
+void declare(DeclarationMap* declarations, const std::string& name, const std::string& value)
+{
+    if (value.empty() || value == kImportantMark) {
+        return; // no value: the declaration is void
+    }
+    const auto [entry, added] = declarations->emplace(name, value);
+    if (!added && (isImportant(value) || !isImportant(entry->second))) {
+        entry->second = value;
+    }
 }
 
 // The declarations of a block or attribute text, split at each ";" outside quotes and parentheses: a "data:"
@@ -145,6 +270,37 @@ std::size_t findOutsideStrings(const char* text, std::size_t from, std::size_t l
         }
     }
     return length;
+}
+
+// Where the selector of the block whose "{" stands at text[brace] begins, the rule before it having ended before
+// text[from]: after the last "}", ";", line end or comment that stands between them outside strings (a selector
+// list broken over lines keeps its last line; a "}" in a[title="}"] is part of the selector).
+std::size_t selectorStart(const char* text, std::size_t from, std::size_t brace)
+{
+    std::size_t start = from;
+    char quote = 0;
+    for (std::size_t i = from; i < brace; ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++i; // the escaped character, whatever it is
+        } else if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else if (isLineEnd(c)) {
+                quote = 0; // an unclosed string ends at the line end, which ends the line as well
+                start = i + 1;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '}' || c == ';' || isLineEnd(c) || (c == '/' && i > from && text[i - 1] == '*')) {
+            start = i + 1;
+        } else if (c == '/' && i + 1 < brace && text[i + 1] == '*') {
+            const std::size_t close = std::string_view(text, brace).find("*/", i + 2);
+            i = close == std::string_view::npos ? brace : close + 1;
+            start = std::min(i + 1, brace);
+        }
+    }
+    return std::min(start, brace);
 }
 
 // `block` without its comments (those outside strings, read as findOutsideStrings() reads them), as a style
@@ -258,7 +414,7 @@ void insertBoxLength(TextStyle* style, int32_t id, const std::string& value)
     if (value.empty()) {
         return;
     }
-    if (value == "auto") {
+    if (asciiLower(value) == "auto") {
         style->insertLength(id, TextStyleLength {TextStyle::kAutoValue, TextStyle::kUnitPx});
         return;
     }
@@ -300,6 +456,10 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     std::map<std::string, long> faceFits; // key of `fonts` -> how far its face's weight lies from the key's
     DeclarationMap declarations;
     std::map<DeclarationMap, TextStyle*> stylesByDeclarations;
+    // The declarations each style was made from, and for each key that a later rule names again, the
+    // declarations of those later rules, in their order (cascaded once the sheet is read).
+    std::map<const TextStyle*, const DeclarationMap*> declarationsOf;
+    std::map<StyleMap::iterator, std::vector<const DeclarationMap*>, IteratorOrder> laterRules;
 
     std::size_t position = 0;
     while (text != nullptr && position < length) {
@@ -308,16 +468,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
             break;
         }
 
-        // The selector reaches back to the previous rule's "}", a ";", a line end or a comment's closing "*/".
-        // Scanning resumes after a "}", so this never walks back over text already scanned.
-        std::size_t start = brace;
-        while (start > 0) {
-            const char c = text[start - 1];
-            if (c == '}' || c == ';' || c == '\r' || c == '\n' || (c == '/' && start >= 2 && text[start - 2] == '*')) {
-                break;
-            }
-            --start;
-        }
+        const std::size_t start = selectorStart(text, position, brace);
         std::string selector(text + start, brace - start);
         strip(selector);
 
@@ -343,15 +494,37 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         readDeclarations(block, true, &declarations);
         // A style depends on its declarations alone and no one changes it per key, so rules that declare the
         // same share one (generated and framework sheets repeat blocks often).
-        TextStyle*& style = stylesByDeclarations[declarations];
+        const auto filed = stylesByDeclarations.emplace(declarations, nullptr).first;
+        TextStyle*& style = filed->second;
         if (style == nullptr) {
             list->push_back(createTextStyle(declarations));
             style = list->back().get();
+            declarationsOf.emplace(style, &filed->first);
         }
         for (std::string& key : splitString(selector, ",", false)) {
             strip(key);
-            styles.emplace(std::move(key), style);
+            const auto [entry, added] = styles.emplace(std::move(key), style);
+            if (!added) {
+                laterRules[entry].push_back(&filed->first);
+            }
         }
+    }
+    // A key that later rules name again takes the declarations of all of them, cascaded in their order. (A rule
+    // holds at most one declaration of each property createTextStyle() reads: cascading costs little per rule.)
+    for (auto& [entry, later] : laterRules) {
+        DeclarationMap cascaded = *declarationsOf.at(entry->second);
+        for (const DeclarationMap* rule : later) {
+            for (const auto& [name, value] : *rule) {
+                declare(&cascaded, name, value);
+            }
+        }
+        const auto filed = stylesByDeclarations.emplace(std::move(cascaded), nullptr).first;
+        if (filed->second == nullptr) {
+            list->push_back(createTextStyle(filed->first));
+            filed->second = list->back().get();
+            declarationsOf.emplace(filed->second, &filed->first);
+        }
+        entry->second = filed->second;
     }
 
     mergeFirstWins(&styles, styleMap);
@@ -433,21 +606,23 @@ void StyleSheetParser::readDeclarations(const std::string& block, bool allShorth
         if (parts.size() != 2) {
             continue; // no colon, or a value that holds one (a URL with a scheme)
         }
-        std::string& name = parts[0];
+        // Property names are ASCII case-insensitive; values are kept as written (a family name, an address).
+        std::string name = asciiLower(std::move(parts[0]));
         std::string& value = parts[1];
         strip(name);
         strip(value);
+        const bool important = takePriority(&value);
         if (name == "margin" || name == "padding" || (allShorthands && findBoxShorthand(name) != nullptr)) {
-            expandBoxShorthand(name, value, declarations);
+            expandBoxShorthand(name, value, important, declarations);
         } else if (allShorthands && isBorderShorthand(name)) {
-            expandBorderShorthand(name, value, declarations);
-        } else {
-            declarations->emplace(std::move(name), std::move(value));
+            expandBorderShorthand(name, value, important, declarations);
+        } else if (isReadProperty(name)) {
+            declare(declarations, name, important ? value.append(kImportantMark) : value);
         }
     }
 }
 
-void StyleSheetParser::expandBoxShorthand(const std::string& name, const std::string& value,
+void StyleSheetParser::expandBoxShorthand(const std::string& name, const std::string& value, bool important,
                                           DeclarationMap* declarations)
 {
     const BoxShorthand* shorthand = findBoxShorthand(name);
@@ -482,13 +657,14 @@ void StyleSheetParser::expandBoxShorthand(const std::string& name, const std::st
     default:
         return;
     }
-    declarations->emplace(shorthand->longhands[0], left);
-    declarations->emplace(shorthand->longhands[1], top);
-    declarations->emplace(shorthand->longhands[2], right);
-    declarations->emplace(shorthand->longhands[3], bottom);
+    const std::string_view mark = important ? kImportantMark : std::string_view();
+    declare(declarations, shorthand->longhands[0], left.append(mark));
+    declare(declarations, shorthand->longhands[1], top.append(mark));
+    declare(declarations, shorthand->longhands[2], right.append(mark));
+    declare(declarations, shorthand->longhands[3], bottom.append(mark));
 }
 
-void StyleSheetParser::expandBorderShorthand(const std::string& name, const std::string& value,
+void StyleSheetParser::expandBorderShorthand(const std::string& name, const std::string& value, bool important,
                                              DeclarationMap* declarations)
 {
     std::vector<const char*> sides;
@@ -503,14 +679,15 @@ void StyleSheetParser::expandBorderShorthand(const std::string& name, const std:
             suffix = "-style";
         } else if (isDigit(token[0])) {
             suffix = "-width";
-        } else if (token[0] == '#' || token == "transparent"
-                   || (token.size() > 3 && (startsWith(token, "rgb") || startsWith(token, "RGB")))) {
+        } else if (token[0] == '#' || asciiLower(token) == "transparent"
+                   || (token.size() > 3 && startsWith(asciiLower(token.substr(0, 3)), "rgb"))) {
             suffix = "-color";
         } else {
             continue; // colour names, "none", width keywords, widths starting with "."
         }
+        const std::string longhandValue = important ? token + std::string(kImportantMark) : token;
         for (const char* side : sides) {
-            declarations->emplace(std::string("border-") + side + suffix, token);
+            declare(declarations, std::string("border-") + side + suffix, longhandValue);
         }
     }
 }
@@ -676,10 +853,17 @@ std::string StyleSheetParser::urlValue(const std::string& text)
 std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMap& declarations)
 {
     auto style = std::make_unique<TextStyle>();
-    const auto value = [&declarations](const std::string& name) { return declarationValue(declarations, name); };
+    // The value without its priority marker: the cascade has been decided.
+    const auto value = [&declarations](const std::string& name) {
+        std::string text = declarationValue(declarations, name);
+        if (isImportant(text)) {
+            text.resize(text.size() - kImportantMark.size());
+        }
+        return text;
+    };
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
-    const std::string floatSide = value("float");
+    const std::string floatSide = asciiLower(value("float"));
     style->setFloatSide(floatSide == "left"        ? TextStyle::kFloatLeft
                             : floatSide == "right" ? TextStyle::kFloatRight
                                                    : TextStyle::kFloatNone);
@@ -714,7 +898,7 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
         style->setFontFamily(family);
     }
 
-    std::string fontSize = value("font-size");
+    std::string fontSize = asciiLower(value("font-size"));
     if (!fontSize.empty() && fontSize[0] == '.') {
         fontSize.insert(0, "0");
     } else if (!fontSize.empty() && !isDigit(fontSize[0])) {

@@ -22,18 +22,20 @@ class TextStyle;
 //
 // What it understands:
 // - Rules "selector, selector { name: value; ... }". A selector reaches back from "{" to the nearest "}", ";",
-//   line end or comment end, so a selector list broken over lines keeps only its last line. Blocks do not nest:
-//   an at-rule holding rules ("@media") is cut at its first "}", and its later rules read as ordinary rules.
+//   line end or comment end outside strings, so a selector list broken over lines keeps only its last line. Blocks do
+//   not nest: an at-rule holding rules ("@media") is cut at its first "}", and its later rules read as ordinary rules.
 //   Any other selector starting with "@" skips its block. A block that the text does not close is dropped and
 //   ends the parse.
 // - In a block, declarations end at a ";" that stands outside quotes and parentheses (a "data:" address in a
 //   url() keeps its ";"); a quoted text ends at its closing quote or at a line end, and a backslash escapes the
-//   character after it. Declarations without exactly one ":" are dropped; the first declaration of a property
-//   wins, whether it came from a longhand or a shorthand. Property names are case-sensitive.
+//   character after it. Declarations without exactly one ":" or without a value are dropped, and so are those of
+//   properties createTextStyle() does not read. Of two declarations of a property (from a longhand or a
+//   shorthand) the later wins, unless only the earlier is marked "!important" (in any case); the marker is kept
+//   at the end of the value as " !important". Property names are ASCII case-insensitive (kept in lower case).
 // - The shorthands margin, padding, border-style, border-color, border-width (1 to 4 values split at single
 //   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
 //   width or colour).
-// - For each selector key, the first rule that names it wins.
+// - A selector key that several rules name takes their declarations cascaded in rule order, as above.
 // All texts are UTF-8 bytes; nothing in the input can make it fail, loop or read beyond the given length.
 //
 // Thread-safety: keeps no state between calls, so separate instances (and the static functions) may run on
@@ -51,15 +53,17 @@ public:
     StyleSheetParser& operator=(const StyleSheetParser&) = delete;
 
     // Parses `length` bytes of comment-free CSS at `text` (not necessarily zero-terminated; null counts as
-    // empty). Each rule's style is filed in *styleMap (not null) under its selector keys; a key already in the map
-    // keeps its style. Rules with the same declarations (after shorthand expansion) share one style; the
-    // returned list (never null) holds each style once, in the order of the first rule declaring it. The map is changed
+    // empty). Each rule's style is filed in *styleMap (not null) under its selector keys (a key several rules name
+    // gets the style of their declarations cascaded); a key already in the map keeps its style. Rules with the
+    // same declarations (after shorthand expansion and cascading) share one style; the returned list (never null)
+    // holds each style once, those of single rules in the order of the first rule declaring them, then those of
+    // cascaded keys. The map is changed
     // only once the whole text is parsed. With a `fontSourceMap`, each "@font-face" block adds face key -> source to it
     // (fontFaceKey of its font-family, font-weight and font-style; of the blocks of one key the one whose weight lies
     // nearest 400, or 700 for a bold key, wins, the first of equally near ones; a key the map had keeps its source;
-    // within a block the last src counts); a block without a family or a source adds nothing. Without a map they are skipped. Logs the debug
-    // lines "css start......" and "css end !!" (tag "css"). May throw std::bad_alloc only; *styleMap and *fontSourceMap
-    // are then unchanged.
+    // within a block the last src counts); a block without a family or a source adds nothing. Without a map they are
+    // skipped. Logs the debug lines "css start......" and "css end !!" (tag "css"). May throw std::bad_alloc only;
+    // *styleMap and *fontSourceMap are then unchanged.
     std::unique_ptr<StyleList> parse(const char* text, std::size_t length, StyleMap* styleMap,
                                      FontSourceMap* fontSourceMap);
 
@@ -81,6 +85,7 @@ public:
 
     // A new style from the declarations of one rule (never null; the caller owns it). Reads the properties the
     // engine understands and ignores all others:
+    // Values are read without the priority marker readDeclarations() keeps at their end.
     // - text-align, text-decoration, vertical-align, font-weight, font-style, list-style-type and
     //   border-{left,top,right,bottom}-style through TextStyle's keyword tables (unlisted values give 0);
     // - border-*-width: stored when greater than 0;
@@ -127,11 +132,13 @@ public:
     static bool isItalicFaceStyle(const std::string& value);
 
 private:
-    // Adds the four longhands of a box shorthand ("margin", "padding", "border-style", "border-width",
-    // "border-color") to `declarations`, first wins. `name` must be one of those five.
-    static void expandBoxShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
-    // Adds the style, width and colour longhands of "border" or one of its four side forms, first wins.
-    static void expandBorderShorthand(const std::string& name, const std::string& value, DeclarationMap* declarations);
+    // Declares the four longhands of a box shorthand ("margin", "padding", "border-style", "border-width",
+    // "border-color") in `declarations` (marked important with `important`). `name` must be one of those five.
+    static void expandBoxShorthand(const std::string& name, const std::string& value, bool important,
+                                   DeclarationMap* declarations);
+    // Declares the style, width and colour longhands of "border" or one of its four side forms.
+    static void expandBorderShorthand(const std::string& name, const std::string& value, bool important,
+                                      DeclarationMap* declarations);
     // Reads one "@font-face" block into `fontSourceMap`; `fits` holds, for each key the parse filed, how far the
     // weight of the face filed lies from the key's (the nearest face of a key wins).
     static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap, std::map<std::string, long>* fits);

@@ -382,7 +382,8 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (style.verticalAlign() != 0) {
         entries.integerEntry(TextStyle::kPropertyVerticalAlign, style.verticalAlign());
     }
-    if (style.fontStyle() != 0) {
+    // Only an italic style is written, as only a bold weight is (see below).
+    if (TextStyle::isItalicStyle(style.fontStyle())) {
         entries.integerEntry(TextStyle::kPropertyFontStyle, style.fontStyle());
     }
     // Only a bold weight is written: the style is whole (what the element inherits included), and the layout

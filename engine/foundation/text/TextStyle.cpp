@@ -36,6 +36,22 @@ struct Keyword
     int32_t code;
 };
 
+// Whether `text` is `keyword` (ASCII, lower case) in any case, as CSS compares its keywords.
+bool isKeyword(const std::string& text, const char* keyword)
+{
+    std::size_t i = 0;
+    for (; i < text.size() && keyword[i] != '\0'; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != keyword[i]) {
+            return false;
+        }
+    }
+    return i == text.size() && keyword[i] == '\0';
+}
+
 // `text` without a priority marker at its end ("bold !important", "italic ! important"), as style sheets keep it in
 // the value: the value before it is read as any other.
 std::string withoutPriority(const std::string& text)
@@ -43,7 +59,7 @@ std::string withoutPriority(const std::string& text)
     std::size_t end = text.size();
     static constexpr char kImportant[] = "important";
     constexpr std::size_t kLength = sizeof(kImportant) - 1;
-    if (end < kLength || text.compare(end - kLength, kLength, kImportant) != 0) {
+    if (end < kLength || !isKeyword(text.substr(end - kLength), kImportant)) {
         return text;
     }
     end -= kLength;
@@ -64,7 +80,7 @@ template<std::size_t N>
 int32_t lookUp(const Keyword (&table)[N], const std::string& text)
 {
     for (const Keyword& keyword : table) {
-        if (text == keyword.text) {
+        if (isKeyword(text, keyword.text)) {
             return keyword.code;
         }
     }
@@ -86,7 +102,12 @@ constexpr Keyword kFontWeights[] = {
     {"normal", TextStyle::kFontWeightRegular},  {"lighter", TextStyle::kFontWeightRegular},
     {"initial", TextStyle::kFontWeightRegular},
 };
-constexpr Keyword kFontStyles[] = {{"italic", 1}, {"oblique", 2}, {"inherit", 3}};
+constexpr Keyword kFontStyles[] = {
+    {"italic", TextStyle::kFontStyleItalic},
+    {"oblique", TextStyle::kFontStyleOblique},
+    {"normal", TextStyle::kFontStyleNormal},
+    {"initial", TextStyle::kFontStyleNormal},
+};
 constexpr Keyword kListStyleTypes[] = {
     {"none", 1},
     {"disc", 2},
@@ -716,9 +737,15 @@ int32_t TextStyle::fontWeightCode(const std::string& value)
     return weight >= 600 ? kFontWeightBold : kFontWeightRegular;
 }
 
-int32_t TextStyle::fontStyleCode(const std::string& text)
+int32_t TextStyle::fontStyleCode(const std::string& value)
 {
-    return lookUp(kFontStyles, withoutPriority(text));
+    const std::string text = withoutPriority(value);
+    // "oblique" may be followed by its angle ("oblique 10deg"): the reader draws it as italic.
+    const std::size_t blank = text.find_first_of(" \t\r\n\f");
+    if (blank != std::string::npos && isKeyword(text.substr(0, blank), "oblique")) {
+        return kFontStyleOblique;
+    }
+    return lookUp(kFontStyles, text);
 }
 
 int32_t TextStyle::listStyleTypeCode(const std::string& text)
@@ -734,7 +761,7 @@ int32_t TextStyle::borderStyleCode(const std::string& text)
 std::string TextStyle::fontSizeScale(const std::string& text)
 {
     for (const FontScale& scale : kFontScales) {
-        if (text == scale.keyword) {
+        if (isKeyword(text, scale.keyword)) {
             return scale.factor;
         }
     }
@@ -745,10 +772,17 @@ std::string TextStyle::colourValue(const std::string& text)
 {
     const auto begin = std::begin(kNamedColours);
     const auto end = std::end(kNamedColours);
-    const auto found = std::lower_bound(begin, end, text, [](const NamedColour& colour, const std::string& name) {
-        return std::strcmp(colour.name, name.c_str()) < 0;
+    // Colour names are keywords: "Red" is "red".
+    std::string name = text;
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    const auto found = std::lower_bound(begin, end, name, [](const NamedColour& colour, const std::string& wanted) {
+        return std::strcmp(colour.name, wanted.c_str()) < 0;
     });
-    if (found != end && text == found->name) {
+    if (found != end && name == found->name) {
         return found->value;
     }
     return text;

@@ -21,7 +21,8 @@ struct TextStyleLength
 // XHTML parser combines the styles of an element and its ancestors with inherit()/merge() and their length
 // forms, the text model writes it into style records, and page estimation turns its lengths into pixels with
 // lengthToPixel(). The class also holds the engine's CSS vocabulary: keyword tables, named colours, length
-// syntax and unit codes. All keyword and unit comparisons are byte for byte and case-sensitive.
+// syntax and unit codes. Keywords, units and colour names are compared without regard to ASCII case, as CSS
+// compares them; other texts (font family names, addresses) are kept as written.
 //
 // Every field starts "not set": 0 for codes and spans, the empty text for texts, -1 for the list item number,
 // no entry for a length. Texts are UTF-8, as written in the CSS (colours may be replaced by their "#rrggbb"
@@ -296,7 +297,8 @@ public:
     // `textSize`, at most kMaxFontPixels; a value of 0 gives textSize.
     static int32_t fontSizeToPixel(double value, int32_t unit, int32_t textSize);
 
-    // Keyword codes; any text not listed gives 0.
+    // Keyword codes; any text not listed gives 0. Keywords are compared without regard to ASCII case, as CSS
+    // compares them ("Center" is "center").
     // "left" 1, "right" 2, "center" 3, "justify" 4.
     static int32_t textAlignCode(const std::string& text);
     // "underline" 1, "overline" 2, "line-through" 3.
@@ -316,8 +318,17 @@ public:
     static int32_t fontWeightCode(const std::string& text);
     // Whether the weight `code` draws bold.
     static bool isBoldWeight(int32_t code) { return static_cast<int8_t>(code & 0xFF) > 0; }
-    // "italic" 1, "oblique" 2, "inherit" 3; a priority marker after the value ("italic !important") is passed over.
+    // Font style codes, read as the weight codes are: the reader draws text upright or italic, a positive code
+    // italic, a negative one upright, and 0 sets none (the enclosing element's style holds).
+    static constexpr int32_t kFontStyleNormal = -1;
+    static constexpr int32_t kFontStyleItalic = 1;
+    static constexpr int32_t kFontStyleOblique = 2;
+    // "italic" kFontStyleItalic; "oblique", with an angle or without, kFontStyleOblique; "normal" and "initial"
+    // kFontStyleNormal; "inherit", "unset" and any other text 0. A priority marker after the value
+    // ("italic !important") is passed over.
     static int32_t fontStyleCode(const std::string& text);
+    // Whether the style `code` draws italic.
+    static bool isItalicStyle(int32_t code) { return static_cast<int8_t>(code & 0xFF) > 0; }
     // "none" 1, "disc" 2, "circle" 3, "square" 4, "decimal" 5, ... "katakana-iroha" 21.
     static int32_t listStyleTypeCode(const std::string& text);
     // "dotted" 2, "dashed" 3, "solid" 4, "double" 5, "groove" 6, "ridge" 7, "inset" 8, "inherit" 10.

@@ -94,6 +94,31 @@ std::pair<int32_t, int32_t> spansOf(std::string_view attributes)
     return spans;
 }
 
+// The position of the '>' that ends the tag whose attributes begin at `from`: the first one outside a quoted
+// attribute value (a quote opens a value only after an '=', blanks between them); npos when there is none.
+std::size_t tagEnd(std::string_view text, std::size_t from)
+{
+    bool afterEquals = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '>') {
+            return i;
+        }
+        if (c == '=') {
+            afterEquals = true;
+        } else if ((c == '"' || c == '\'') && afterEquals) {
+            i = text.find(c, i + 1);
+            if (i == std::string_view::npos) {
+                return i;
+            }
+            afterEquals = false;
+        } else if (!isSpace(c)) {
+            afterEquals = false;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The position just past the first `end` from `from` on, or the text's end.
 std::size_t past(std::string_view text, std::string_view end, std::size_t from)
 {
@@ -174,7 +199,8 @@ TableColumnCounter::TableColumnCounter(std::string_view document)
             endElement(element);
             continue;
         }
-        const std::size_t end = document.find('>', i);
+        const std::size_t end
+            = element == Element::Script || element == Element::Style ? document.find('>', i) : tagEnd(document, i);
         if (end == std::string_view::npos) {
             break; // the document ends inside the tag
         }
@@ -193,6 +219,9 @@ TableColumnCounter::TableColumnCounter(std::string_view document)
             }
             continue;
         }
+        if (element == Element::Table) {
+            m_tags.emplace_back(open, end);
+        }
         startElement(element, document.substr(i, end - i));
         if (empty) {
             endElement(element);
@@ -200,12 +229,19 @@ TableColumnCounter::TableColumnCounter(std::string_view document)
     }
 }
 
-int32_t TableColumnCounter::columns(int32_t tableIndex) const
+int32_t TableColumnCounter::columnsAt(int64_t offset) const
 {
-    if (tableIndex <= 0 || std::size_t(tableIndex) > m_columns.size()) {
+    if (offset < 0) {
         return 0;
     }
-    return m_columns[std::size_t(tableIndex) - 1];
+    const auto at = static_cast<std::size_t>(offset);
+    // The last table whose tag starts at or before `offset` (tags never overlap).
+    const auto after = std::upper_bound(m_tags.begin(), m_tags.end(), at,
+                                        [](std::size_t value, const auto& tag) { return value < tag.first; });
+    if (after == m_tags.begin() || at > (after - 1)->second) {
+        return 0;
+    }
+    return m_columns[static_cast<std::size_t>(after - 1 - m_tags.begin())];
 }
 
 void TableColumnCounter::startElement(Element element, std::string_view attributes)

@@ -424,15 +424,15 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
     return m_rowScanner->columns(tableIndex, rowIndex);
 }
 
-int32_t XHTMLParser::scanTableColumns(int32_t tableIndex)
+int32_t XHTMLParser::scanTableColumns(int64_t tagOffset)
 {
-    if (m_file == nullptr || m_countsOnly) {
+    if (m_file == nullptr || m_countsOnly || tagOffset < 0) {
         return 0;
     }
     if (m_columnCounter == nullptr) {
         m_columnCounter = std::make_unique<TableColumnCounter>(documentText());
     }
-    return m_columnCounter->columns(tableIndex);
+    return m_columnCounter->columnsAt(tagOffset);
 }
 
 int32_t XHTMLParser::scanListItems(int32_t listIndex)

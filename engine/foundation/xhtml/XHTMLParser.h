@@ -319,6 +319,7 @@ public:
         bool nested = false; // it stands in a cell of the table getOuterTable() holds
         // Which table element of the document it is (see tableElementsSeen()), and the rows it started so far.
         int32_t documentIndex = 0;
+        int64_t documentOffset = -1; // startTagOffset() of the table's start tag
         int32_t rowCount = 0;
         // A table in one of its cells splits it into parts, each a table of its own whose columns the layout
         // measures from its first row with cells: the columns of that row of the part being written (0 until it
@@ -362,10 +363,10 @@ public:
     // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
     // when there is none.
     int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
-    // The grid columns the cells of the `tableIndex`-th table element start in, all its rows counted
-    // (TableColumnCounter, on the document's text: documentText(), once per document, at its first such question); 0
-    // when unknown.
-    int32_t scanTableColumns(int32_t tableIndex);
+    // The grid columns the cells of the table element whose start tag stands at `tagOffset` (startTagOffset() in
+    // its start handler) start in, all its rows counted (TableColumnCounter, on the document's text: documentText(),
+    // once per document, at its first such question); 0 when unknown.
+    int32_t scanTableColumns(int64_t tagOffset);
     // The ol elements the document has started so far (hidden ones included).
     int32_t orderedListsSeen() const { return m_orderedLists; }
     // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the

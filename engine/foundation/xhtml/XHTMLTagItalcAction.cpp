@@ -5,8 +5,10 @@
 
 void XHTMLTagItalcAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    if (TextStyle* style = parser.topStyle()) {
-        style->setFontStyle(TextStyle::fontStyleCode("italic"));
+    // Italic unless the element's own style (its rules, its style attribute) sets a style.
+    TextStyle* style = parser.topStyle();
+    if (style != nullptr && style->fontStyle() == 0) {
+        style->setFontStyle(TextStyle::kFontStyleItalic);
     }
     startInline(parser, kind);
 }

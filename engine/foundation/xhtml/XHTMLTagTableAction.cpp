@@ -41,7 +41,7 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     style->setCellColumn(cellColumn);
     style->setColumnSpan(cellSpan);
     // The columns all its rows reach (read ahead): a row holding more cells than the first keeps a column for each.
-    style->setTableColumns(parser.scanTableColumns(table.documentIndex));
+    style->setTableColumns(parser.scanTableColumns(table.documentOffset));
     if (marker != 0 && number.has_value()) {
         style->setListItemNumber(*number);
         XHTMLTagItemAction::takeOuterMarker(parser, *style);
@@ -90,6 +90,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
         table.depth = 1;
         table.nested = true;
         table.documentIndex = parser.tableElementsSeen();
+        table.documentOffset = parser.startTagOffset();
         writeStart(parser, attributes, left, right, 0, std::nullopt, end - span, span);
         return;
     }
@@ -99,6 +100,7 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
     table.rowOpen = false;
     table.openCell = 0;
     table.documentIndex = parser.tableElementsSeen();
+    table.documentOffset = parser.startTagOffset();
     TextStyleLength left {0.0, TextStyle::kUnitPx};
     int32_t marker = 0;
     std::optional<int32_t> number;

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/LenientHtmlReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -35,8 +36,10 @@ std::string lowerCase(std::string name)
 }
 
 // Appends `document` to `all` with each CDATA section (XHTML's, which the HTML parser would show as text, markup
-// and all) replaced by its text, escaped.
-void appendWithoutCdata(std::string& all, const std::string& document)
+// and all) replaced by its text, escaped. Notes in *pieces where each piece appended unchanged begins in `all` and
+// in `document`.
+void appendWithoutCdata(std::string& all, const std::string& document,
+                        std::vector<std::pair<std::size_t, std::size_t>>* pieces)
 {
     static const std::string open = "<![CDATA[";
     static const std::string close = "]]>";
@@ -46,6 +49,7 @@ void appendWithoutCdata(std::string& all, const std::string& document)
         if (start == std::string::npos) {
             break;
         }
+        pieces->emplace_back(all.size(), at);
         all.append(document, at, start - at);
         const std::size_t begin = start + open.size();
         std::size_t end = document.find(close, begin);
@@ -66,6 +70,7 @@ void appendWithoutCdata(std::string& all, const std::string& document)
         at = closed ? end + close.size() : end;
     }
     if (at < document.size()) {
+        pieces->emplace_back(all.size(), at);
         all.append(document, at, std::string::npos);
     }
 }
@@ -76,7 +81,8 @@ LenientHtmlReader::LenientHtmlReader(XMLParser& owner)
     : m_owner(owner)
 { }
 
-bool LenientHtmlReader::read(const std::string& document, const std::vector<std::string>& openElements)
+bool LenientHtmlReader::read(const std::string& document, const std::vector<std::string>& openElements, int64_t base,
+                             const std::vector<int64_t>& openOffsets)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
@@ -88,10 +94,19 @@ bool LenientHtmlReader::read(const std::string& document, const std::vector<std:
     m_prefixSize = all.size();
     m_inPrefix = m_prefixSize > 0;
     m_handed = openElements;
+    m_handedOffsets = openOffsets;
+    m_handedOffsets.resize(m_handed.size(), -1);
     m_prefixStack.clear();
     m_open.clear();
     m_stopped = false;
-    appendWithoutCdata(all, document);
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    appendWithoutCdata(all, document, &pieces);
+    m_pieces.clear();
+    if (base >= 0) {
+        for (const auto& [given, original] : pieces) {
+            m_pieces.emplace_back(given, base + static_cast<int64_t>(original));
+        }
+    }
     if (all.size() > static_cast<std::size_t>(INT32_MAX)) {
         return false;
     }
@@ -151,6 +166,18 @@ std::size_t LenientHtmlReader::position() const
         + static_cast<std::size_t>(context->input->cur - context->input->base);
 }
 
+int64_t LenientHtmlReader::documentOffset(std::size_t at) const
+{
+    // The last piece beginning at or before `at` holds it (no tag starts inside a rewritten section).
+    auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
+                                  [](std::size_t value, const auto& entry) { return value < entry.first; });
+    if (piece == m_pieces.begin()) {
+        return -1;
+    }
+    --piece;
+    return piece->second + static_cast<int64_t>(at - piece->first);
+}
+
 bool LenientHtmlReader::pastPrefix()
 {
     if (!m_inPrefix) {
@@ -171,11 +198,17 @@ bool LenientHtmlReader::pastPrefix()
     }
     // Those the parser holds open again (a div it moved out of a p) start again, so that their text stays apart
     // from what follows them.
+    // (Each is one of the handlers' elements, in their order: it keeps where its start tag stands.)
     const char* none[] = {nullptr};
+    std::size_t handed = common;
     for (std::size_t i = 0; i < m_prefixStack.size(); ++i) {
         m_open.push_back(OpenElement {m_prefixStack[i], true});
         if (i >= common && !m_stopped) {
-            XMLReaderInternal::deliverStart(m_owner, m_prefixStack[i].c_str(), none);
+            while (handed < m_handed.size() && lowerCase(m_handed[handed]) != m_prefixStack[i]) {
+                ++handed;
+            }
+            const int64_t offset = handed < m_handed.size() ? m_handedOffsets[handed++] : -1;
+            XMLReaderInternal::deliverStart(m_owner, m_prefixStack[i].c_str(), none, offset);
         }
     }
     m_prefixStack.clear();
@@ -221,7 +254,10 @@ void LenientHtmlReader::onStart(void* context, const xmlChar* name, const xmlCha
         }
         list.push_back(nullptr);
         reader.m_open.push_back(OpenElement {text(name), true});
-        XMLReaderInternal::deliverStart(reader.m_owner, text(name), list.data());
+        // The parser hands a start over at the end of its tag's attributes (an element it implies, where the tag
+        // that implies it stands).
+        XMLReaderInternal::deliverStart(reader.m_owner, text(name), list.data(),
+                                        reader.documentOffset(reader.position()));
     } catch (...) {
         reader.stop();
     }

@@ -2,7 +2,9 @@
 #define READCORE_ENGINE_FOUNDATION_XML_LENIENTHTMLREADER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XMLParser;
@@ -32,8 +34,12 @@ public:
     LenientHtmlReader& operator=(const LenientHtmlReader&) = delete;
 
     // Reads `text` (well-formed UTF-8) as the rest of a document inside `openElements` (outermost first). False
-    // when libxml2 could not set up a parse (nothing was delivered); true otherwise.
-    bool read(const std::string& text, const std::vector<std::string>& openElements);
+    // when libxml2 could not set up a parse (nothing was delivered); true otherwise. `base`: the offset in the
+    // document's text where `text` stands, for the offsets of start tags (XMLParser::startTagOffset()); -1 when it
+    // does not stand there as it is; `openOffsets` where the start tags of `openElements` stand there (an element
+    // the parser starts again is handed over with its offset).
+    bool read(const std::string& text, const std::vector<std::string>& openElements, int64_t base = -1,
+              const std::vector<int64_t>& openOffsets = {});
     // Ends the reading at the current event (called from a handler): nothing further is delivered.
     void stop();
 
@@ -50,6 +56,8 @@ private:
 
     // The parser's position in the text given to it.
     std::size_t position() const;
+    // The offset in the document's text of the position `at` in the text given to the parser; -1 when unknown.
+    int64_t documentOffset(std::size_t at) const;
     // Called before each event: once the parser is past the open elements' start tags, the handlers' elements
     // that the parser closed meanwhile are ended.
     bool pastPrefix();
@@ -61,8 +69,12 @@ private:
     std::size_t m_prefixSize = 0;
     bool m_inPrefix = false;
     std::vector<std::string> m_handed; // the elements the handlers saw open, outermost first
+    std::vector<int64_t> m_handedOffsets; // where their start tags stand, when known
     std::vector<std::string> m_prefixStack; // the parser's open elements while it reads the prefix
     std::vector<OpenElement> m_open; // after the prefix: the parser's open elements, outermost first
+    // Where the pieces of the document given to the parser unchanged begin, in the text given to it and in the
+    // document's text (the CDATA sections between them are rewritten); empty when offsets are not known.
+    std::vector<std::pair<std::size_t, int64_t>> m_pieces;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XML_LENIENTHTMLREADER_H

@@ -128,6 +128,10 @@ public:
     // of the document ends. A document read leniently from a fault on, and one
     // replayed from memory (readPlainDocument()), is there whole too.
     std::string_view documentText();
+    // Called from startElementHandler(): the offset in documentText() of the "<" of the start tag being handled, or
+    // a position inside that tag (up to its ">") once a document is read leniently from a fault on; -1 when not
+    // known (an element the lenient reading implies or starts again, a document converted for that reading).
+    int64_t startTagOffset() const { return m_startTagOffset; }
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;
 
@@ -174,6 +178,7 @@ private:
     const std::string* namespaceUri(const std::string& prefix) const;
 
     bool m_interrupted = false;
+    int64_t m_startTagOffset = -1; // see startTagOffset()
     bool m_replaying = false; // readPlainDocument() is handing events over
     bool m_replayCut = false; // cutDocument() was called meanwhile
     AppLogger* const m_logger; // process-wide, not owned

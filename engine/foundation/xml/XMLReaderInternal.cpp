@@ -104,6 +104,7 @@ void XMLReaderInternal::init(const char* encoding, bool html)
     m_rootEnded = false;
     m_eventEnd = 0;
     m_openElements.clear();
+    m_openOffsets.clear();
     m_encoding = encoding != nullptr ? encoding : "utf-8";
     if (m_parser == nullptr) {
         return;
@@ -168,17 +169,21 @@ bool XMLReaderInternal::finish(const std::string& document)
     m_recovering = false;
     LenientHtmlReader reader(m_owner);
     m_lenient = &reader;
-    const bool read = reader.read(remainderAsUtf8(document), m_openElements);
+    int64_t base = -1;
+    const std::string rest = remainderAsUtf8(document, &base);
+    const bool read = reader.read(rest, m_openElements, base, m_openOffsets);
     m_lenient = nullptr;
     m_openElements.clear();
+    m_openOffsets.clear();
     if (!read) {
         m_logger->error(m_tag, m_documentName + " : the HTML parser could not start, the document ends at its fault");
     }
     return read;
 }
 
-std::string XMLReaderInternal::remainderAsUtf8(const std::string& document) const
+std::string XMLReaderInternal::remainderAsUtf8(const std::string& document, int64_t* base) const
 {
+    *base = -1;
     const auto start = static_cast<std::size_t>(std::min<int64_t>(m_eventEnd, static_cast<int64_t>(document.size())));
     const std::string rest = document.substr(start);
     std::string encoding;
@@ -204,9 +209,16 @@ std::string XMLReaderInternal::remainderAsUtf8(const std::string& document) cons
         transcoder.convert(rest.data() + skip, rest.size() - skip, true, text);
     } else {
         text = rest;
+        std::size_t skip = 0;
         if (start == 0 && text.rfind("\xEF\xBB\xBF", 0) == 0) {
             text.erase(0, 3);
+            skip = 3;
         }
+        std::string wellFormed = wellFormedUtf8(text);
+        if (wellFormed == text) {
+            *base = static_cast<int64_t>(start + skip); // the text stands in the document as it is
+        }
+        return wellFormed;
     }
     return wellFormedUtf8(text);
 }
@@ -272,11 +284,14 @@ void XMLCALL XMLReaderInternal::onStartElement(void* userData, const XML_Char* t
 {
     XMLParser& parser = *static_cast<XMLParser*>(userData);
     XMLReaderInternal& internal = *parser.m_internal;
+    // The bytes expat is handed are the document's text (converted to UTF-8 when expat could not read it itself).
+    const auto offset = static_cast<int64_t>(XML_GetCurrentByteIndex(internal.m_parser));
     if (internal.m_html) {
         internal.noteEvent();
         internal.m_openElements.emplace_back(tag);
+        internal.m_openOffsets.push_back(offset);
     }
-    deliverStart(parser, tag, attributes);
+    deliverStart(parser, tag, attributes, offset);
 }
 
 void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag)
@@ -287,6 +302,7 @@ void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag
         internal.noteEvent();
         if (!internal.m_openElements.empty()) {
             internal.m_openElements.pop_back();
+            internal.m_openOffsets.pop_back();
         }
         internal.m_rootEnded = internal.m_openElements.empty();
     }
@@ -303,7 +319,7 @@ void XMLCALL XMLReaderInternal::onCharacterData(void* userData, const XML_Char* 
     deliverText(parser, text, length);
 }
 
-void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const char** attributes)
+void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const char** attributes, int64_t offset)
 {
     if (parser.m_interrupted) {
         return;
@@ -334,7 +350,9 @@ void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const c
             parser.m_namespaces.push_back(outer);
         }
     }
+    parser.m_startTagOffset = offset;
     parser.startElementHandler(tag, attributes);
+    parser.m_startTagOffset = -1;
 }
 
 void XMLReaderInternal::deliverEnd(XMLParser& parser, const char* tag)

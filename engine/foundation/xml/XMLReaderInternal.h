@@ -41,8 +41,8 @@ public:
     // Whether the document has a fault that finish() reads on from.
     bool recovering() const { return m_recovering; }
     // Ends the document: after a fault in HTML content, reads the rest of `document` (all the bytes handed to
-    // parseBuffer, read again) leniently (see XMLParser). False when that reading could not start (logged); true
-    // otherwise.
+    // parseBuffer, read again, which XMLParser::documentText() gives) leniently (see XMLParser). False when that
+    // reading could not start (logged); true otherwise.
     bool finish(const std::string& document);
     // Expat's text when it gave up on the current document because its entities expand far beyond its size (a
     // "billion laughs" document); empty otherwise.
@@ -58,8 +58,9 @@ public:
     static void XMLCALL onCharacterData(void* userData, const XML_Char* text, int length);
 
     // Hand one event to `parser`'s handlers, keeping its namespace declarations; nothing once it is interrupted.
-    // Both expat's callbacks and the lenient reader's go through them.
-    static void deliverStart(XMLParser& parser, const char* tag, const char** attributes);
+    // Both expat's callbacks and the lenient reader's go through them. `offset`: where the start tag lies in the
+    // document's text (XMLParser::startTagOffset()), -1 when not known.
+    static void deliverStart(XMLParser& parser, const char* tag, const char** attributes, int64_t offset = -1);
     static void deliverEnd(XMLParser& parser, const char* tag);
     static void deliverText(XMLParser& parser, const char* text, int length);
 
@@ -70,8 +71,9 @@ private:
 
     // HTML content: an event ends where expat is now.
     void noteEvent();
-    // The bytes of `document` from where the last event ended, as UTF-8.
-    std::string remainderAsUtf8(const std::string& document) const;
+    // The bytes of `document` from where the last event ended, as UTF-8; *base the offset in `document` of the
+    // first byte returned when the bytes are returned as they stand there, -1 when they are not.
+    std::string remainderAsUtf8(const std::string& document, int64_t* base) const;
 
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
@@ -89,6 +91,7 @@ private:
     bool m_rootEnded = false; // the root element has ended: nothing after it is content
     int64_t m_eventEnd = 0; // the offset in the document after the last event delivered
     std::vector<std::string> m_openElements; // outermost first
+    std::vector<int64_t> m_openOffsets; // where their start tags stand in the document, likewise
     LenientHtmlReader* m_lenient = nullptr; // while finish() reads leniently
 };
 

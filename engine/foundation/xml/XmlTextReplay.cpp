@@ -417,7 +417,8 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             m_openNames[m_openCount++] = nameOffset;
             m_events.push_back(Event {Event::kStart, static_cast<uint32_t>(nameOffset),
                                       static_cast<uint32_t>(firstAttribute),
-                                      static_cast<uint32_t>(m_attributeOffsets.size() - firstAttribute)});
+                                      static_cast<uint32_t>(m_attributeOffsets.size() - firstAttribute),
+                                      static_cast<uint32_t>(nameStart - 1)});
             if (empty) {
                 // Expat hands over the end with the start, whatever the start's handler did.
                 m_events.push_back(Event {Event::kEmptyEnd, static_cast<uint32_t>(nameOffset), 0, 0});
@@ -582,7 +583,7 @@ bool XmlTextReplay::deliver(const std::string& document, XMLParser& parser, cons
                 m_attributes.push_back(m_attributeText.data() + m_attributeOffsets[k]);
             }
             m_attributes.push_back(nullptr);
-            XMLReaderInternal::deliverStart(parser, m_nameText.data() + event.a, m_attributes.data());
+            XMLReaderInternal::deliverStart(parser, m_nameText.data() + event.a, m_attributes.data(), event.d);
             break;
         default:
             XMLReaderInternal::deliverEnd(parser, m_nameText.data() + event.a);

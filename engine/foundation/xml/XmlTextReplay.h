@@ -46,10 +46,12 @@ private:
         Kind kind;
         // kText: the offset and length of the piece in the document. kCharacter: the character's index in the
         // characters entities and line ends stand for. kStart: the name's offset in m_nameText, the first of its
-        // attribute offsets in m_attributeOffsets and their number. kEnd, kEmptyEnd: the name's offset.
+        // attribute offsets in m_attributeOffsets and their number, and `d` the offset of the tag's "<" in the
+        // document. kEnd, kEmptyEnd: the name's offset.
         uint32_t a;
         uint32_t b;
         uint32_t c;
+        uint32_t d = 0;
     };
 
     // A document up to this size is read once, its events kept until it turned out plain; a longer one is read

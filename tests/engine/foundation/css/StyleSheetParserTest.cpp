@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ std::string describe(const TextStyle& style)
     addCode("fstyle", style.fontStyle());
     addCode("weight", style.fontWeight());
     addCode("list", style.listStyleType());
+    addCode("display", style.display());
     addText("colour", style.colour());
     addText("background", style.backgroundColour());
     addText("image", style.backgroundImage());
@@ -135,12 +137,16 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         {"empty selector", "{font-style:italic}", "{fstyle=1}", ""},
         {"selectors kept as written", "P.Note , div  p, #id, *[epub|type~='x'] {font-style:italic}",
          "#id{fstyle=1}*[epub|type~='x']{fstyle=1}P.Note{fstyle=1}div  p{fstyle=1}", ""},
-        {"first rule for a key wins", "p{color:red} p{color:blue; font-weight:bold}", "p{colour=#ff0000}", ""},
-        {"first declaration wins", "p{color:red;color:blue}", "p{colour=#ff0000}", ""},
-        {"property names are case-sensitive", "p{Color:red; COLOR:blue}", "p{}", ""},
+        {"rules of one key cascade", "p{color:red} p{color:blue; font-weight:bold}", "p{weight=1 colour=#0000ff}", ""},
+        {"later declaration wins", "p{color:red;color:blue}", "p{colour=#0000ff}", ""},
+        {"property names in any case", "p{Color:red; COLOR:blue}", "p{colour=#0000ff}", ""},
+        {"a string in a selector holds a brace", "p{color:red} a[title=\"}\"] {color:blue}",
+         "a[title=\"}\"]{colour=#0000ff}p{colour=#ff0000}", ""},
+        {"a string in a selector holds a semicolon", "a[title='x;y'] em{color:blue}",
+         "a[title='x;y'] em{colour=#0000ff}", ""},
         {"declarations without exactly one colon", "p{color red; ; a:b:c; font-weight:bold;}", "p{weight=1}", ""},
         {"url with a scheme is dropped", "p{background-image:url(http://x/a.png)}", "p{}", ""},
-        {"priority marker stays in the value", "p{color:red !important}", "p{colour=red !important}", ""},
+        {"priority marker read off the value", "p{color:red !important}", "p{colour=#ff0000}", ""},
         {"media block: first inner rule skipped, later ones ordinary", "@media print { p {color:red} h1 {color:blue} }",
          "h1{colour=#0000ff}", ""},
         {"charset and import are passed over", "@charset \"UTF-8\";\n@import url(a.css);body{color:red}",
@@ -155,8 +161,8 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         {"margin 4", "p{margin:1em 2em 3em 4em}", "p{106=4em 107=1em 108=2em 109=3em}", ""},
         {"margin with two blanks", "p{margin:1em  2em}", "p{107=1em 109=2em}", ""},
         {"margin with five values", "p{margin:1em 2em 3em 4em 5em}", "p{}", ""},
-        {"margin then margin-left", "p{margin:1em; margin-left:3em}", "p{106=1em 107=1em 108=1em 109=1em}", ""},
-        {"margin-left then margin", "p{margin-left:3em; margin:1em}", "p{106=3em 107=1em 108=1em 109=1em}", ""},
+        {"margin then margin-left", "p{margin:1em; margin-left:3em}", "p{106=3em 107=1em 108=1em 109=1em}", ""},
+        {"margin-left then margin", "p{margin-left:3em; margin:1em}", "p{106=1em 107=1em 108=1em 109=1em}", ""},
         {"padding", "p{padding:0 1em}", "p{101=1em 102=0px 103=1em 104=0px}", ""},
         {"border-style box", "p{border-style:solid dotted}", "p{bs-left=2 bs-top=4 bs-right=2 bs-bottom=4}", ""},
         {"border-width box", "p{border-width:0 2px}", "p{115=2px 117=2px}", ""},
@@ -170,8 +176,8 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
          "p{bs-left=4 bs-top=4 bs-right=4 bs-bottom=4}", ""},
         {"border side", "p{border-top:2px dashed transparent}", "p{bs-top=3 bc-top=transparent 116=2px}", ""},
         {"border rgb() falls apart at blanks", "p{border-bottom:1px solid rgb(1, 2, 3)}",
-         "p{bs-bottom=4 bc-bottom=rgb(1, 118=1px}", ""},
-        {"border: first token of a class wins", "p{border-left:1px 3px dotted solid}", "p{bs-left=2 115=1px}", ""},
+         "p{bs-bottom=4 bc-bottom=rgb(1, 118=3px}", ""},
+        {"border: last token of a class wins", "p{border-left:1px 3px dotted solid}", "p{bs-left=4 115=3px}", ""},
         {"font-face", "@font-face { font-family: 'A B'; font-weight: bold; src: url('a.ttf') } p{color:red}",
          "p{colour=#ff0000}", "a b/bold=>url('a.ttf');"},
         {"font-face source before family", "@font-face { src: url('a.ttf'); font-family: X }", "", "x=>url('a.ttf');"},
@@ -291,13 +297,13 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
     const Case cases[] = {
         {"", ""},
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
-        {"text-align:start; font-weight:700; font-style:normal", "weight=1"},
+        {"text-align:start; font-weight:700; font-style:normal", "fstyle=-1 weight=1"},
         {"font-weight:normal", "weight=-1"},
         {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},
-        {"color:Red; background-color:lightgrey", "colour=Red background=#d3d3d3"},
+        {"color:Red; background-color:lightgrey", "colour=#ff0000 background=#d3d3d3"},
         {"background-image:url(\"a%20b.png\")", "image=a b.png"},
         {"background-image:url('../i.png')", "image=../i.png"},
         {"background-image:url(x.png)", "image=x.png"},
@@ -360,7 +366,8 @@ TEST_F(StyleSheetParserTest, InlineStylesExpandOnlyMarginAndPadding)
         {"padding:1em; border-top:2px solid #000; border-style:solid; border-width:2px; border-color:#000",
          "101=1em 102=1em 103=1em 104=1em"},
         {"border-top-width:2px; color:red;; font-weight : bold", "weight=1 colour=#ff0000 116=2px"},
-        {"color: red; color: blue", "colour=#ff0000"},
+        {"color: red; color: blue", "colour=#0000ff"},
+        {"color: red !important; color: blue", "colour=#ff0000"},
         {"font-family: 'x;y'; background-image: url(data:image/png;base64,iVBO); font-weight: bold",
          "weight=1 family='x;y'"},
         {"", ""},
@@ -381,10 +388,10 @@ TEST_F(StyleSheetParserTest, EveryRuleIsOwnedByTheListEvenWhenShadowed)
     styles.emplace("h2", nullptr); // a key already present keeps its value
     const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
     ASSERT_EQ(list->size(), 3u);
-    EXPECT_EQ(styles.at("p"), (*list)[0].get());
+    EXPECT_EQ(styles.at("p"), (*list)[1].get()); // the later rule's declaration wins
     EXPECT_EQ(styles.at("h1"), (*list)[2].get());
     EXPECT_EQ(styles.at("h2"), nullptr);
-    EXPECT_EQ(list->at(1)->colour(), "#0000ff");
+    EXPECT_EQ(list->at(0)->colour(), "#ff0000");
 }
 
 TEST_F(StyleSheetParserTest, RulesThatDeclareTheSameShareOneStyle)
@@ -396,8 +403,8 @@ TEST_F(StyleSheetParserTest, RulesThatDeclareTheSameShareOneStyle)
                             " .g{ } .a{font-weight:bold}";
     StyleMap styles;
     const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
-    ASSERT_EQ(list->size(), 5u); // the second ".a" rule is shadowed but still owned
-    EXPECT_EQ(styles.at(".a"), (*list)[0].get());
+    ASSERT_EQ(list->size(), 6u); // the second ".a" rule's own style, and the two ".a" rules' cascaded one
+    EXPECT_EQ(styles.at(".a"), (*list)[5].get());
     EXPECT_EQ(styles.at(".b"), (*list)[0].get());
     EXPECT_EQ(styles.at("p.c"), (*list)[0].get());
     EXPECT_EQ(styles.at(".d"), (*list)[1].get());
@@ -406,6 +413,48 @@ TEST_F(StyleSheetParserTest, RulesThatDeclareTheSameShareOneStyle)
     EXPECT_EQ(styles.at(".g"), (*list)[3].get());
     EXPECT_EQ(describe(*(*list)[0]), "colour=#ff0000 106=1em 107=1em 108=1em 109=1em");
     EXPECT_EQ(describe(*(*list)[4]), "weight=1");
+    EXPECT_EQ(describe(*(*list)[5]), "weight=1 colour=#ff0000 106=1em 107=1em 108=1em 109=1em");
+}
+
+// Of two declarations of a property, in one rule or in two rules of one key, the later wins unless only the earlier
+// is marked important; the marker is read in any case and for every property.
+TEST_F(StyleSheetParserTest, LaterDeclarationsWinUnlessTheEarlierIsImportant)
+{
+    struct Case
+    {
+        const char* css;
+        const char* styles;
+    };
+    const Case cases[] = {
+        {"p{color:red;color:blue}", "p{colour=#0000ff}"},
+        {"p{color:red} div{color:green} p{font-weight:bold;color:blue}",
+         "div{colour=#008000}p{weight=1 colour=#0000ff}"},
+        {"p{color:red !important;color:blue}", "p{colour=#ff0000}"},
+        {"p{color:red ! Important} p{color:blue}", "p{colour=#ff0000}"},
+        {"p{color:red !important} p{color:blue !IMPORTANT}", "p{colour=#0000ff}"},
+        {"p{color:red} p{color:}", "p{colour=#ff0000}"},
+        {"p{text-align:center !important; text-align:left}", "p{align=3}"},
+        {"p{font-style:italic !important} p{font-style:normal}", "p{fstyle=1}"},
+        {"p{display:none !important}", "p{display=1}"},
+        {"p{margin:1em !important; margin-left:3em}", "p{106=1em 107=1em 108=1em 109=1em}"},
+        {"p{margin-left:3em !important; margin:1em}", "p{106=3em 107=1em 108=1em 109=1em}"},
+        {"p{text-indent:0 !important} p{text-indent:2em}", "p{111=0px}"},
+        {"h1,h2{color:red} h2{font-style:italic}", "h1{colour=#ff0000}h2{fstyle=1 colour=#ff0000}"},
+        {"h1,h2{color:red} h2,h1{color:blue}", "h1{colour=#0000ff}h2{colour=#0000ff}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        StyleMap styles;
+        const std::unique_ptr<StyleList> list = parser().parse(c.css, std::strlen(c.css), &styles, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(describe(styles), c.styles);
+        for (const auto& entry : styles) {
+            const TextStyle* style = entry.second;
+            EXPECT_NE(std::find_if(list->begin(), list->end(), [&](const auto& owned) { return owned.get() == style; }),
+                      list->end())
+                << entry.first; // every style filed is owned by the list
+        }
+    }
 }
 
 TEST_F(StyleSheetParserTest, FontFaceWithoutSourceMapIsSkipped)

@@ -51,7 +51,8 @@ TEST(TextStyleTest, ParseLengthReadsNumberAndUnit)
         {"-2em", 0, kPx}, // a minus sign is no part of the number: "-2em" is the unit text
         {".8em", 0.8, kEm},
         {".", 0, kEm},
-        {"2EM", 2, kPx}, // units are case-sensitive
+        {"2EM", 2, kEm}, // units are read in any case
+        {"1.5Rem", 1.5, TextStyle::kUnitRem},
         {"1rem", 1, TextStyle::kUnitRem},
         {"1ex", 1, TextStyle::kUnitEx},
         {"1in", 1, TextStyle::kUnitIn},
@@ -151,7 +152,8 @@ TEST(TextStyleTest, LayoutLengthsAreTruncatedWithoutARoundingStep)
     EXPECT_EQ(TextStyle::fontSizeToPixel(0, TextStyle::kUnitEm, 18), 18);
 }
 
-TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
+// Keywords are read in any ASCII case, as CSS reads them; a keyword must be the whole text.
+TEST(TextStyleTest, KeywordTablesAreExactAndReadInAnyCase)
 {
     struct Case
     {
@@ -162,16 +164,25 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
     const Case cases[] = {
         {TextStyle::textAlignCode, "left", 1},
         {TextStyle::textAlignCode, "justify", 4},
-        {TextStyle::textAlignCode, "Center", 0},
+        {TextStyle::textAlignCode, "Center", 3},
+        {TextStyle::textAlignCode, "JUSTIFY", 4},
+        {TextStyle::textAlignCode, "centre", 0},
+        {TextStyle::textAlignCode, "center ", 0},
         {TextStyle::textAlignCode, "start", 0},
         {TextStyle::textDecorationCode, "line-through", 3},
         {TextStyle::textDecorationCode, "none", 0},
         {TextStyle::verticalAlignCode, "middle", 6},
         {TextStyle::verticalAlignCode, "top", 0},
         {TextStyle::fontWeightCode, "bolder", 2},
-        {TextStyle::fontWeightCode, "Bold", 0},
-        {TextStyle::fontStyleCode, "oblique", 2},
-        {TextStyle::fontStyleCode, "normal", 0},
+        {TextStyle::fontWeightCode, "Bold", 1},
+        {TextStyle::fontWeightCode, "BOLD", 1},
+        {TextStyle::fontWeightCode, "bold !IMPORTANT", 1},
+        {TextStyle::fontStyleCode, "Italic", 1},
+        {TextStyle::textDecorationCode, "Underline", 1},
+        {TextStyle::verticalAlignCode, "SUPER", 3},
+        {TextStyle::listStyleTypeCode, "NONE", 1},
+        {TextStyle::listStyleTypeCode, "Upper-Roman", 8},
+        {TextStyle::borderStyleCode, "Solid", 4},
         {TextStyle::fontStyleCode, "italic !important", 1},
         {TextStyle::fontStyleCode, "oblique! important", 2},
         {TextStyle::listStyleTypeCode, "none", 1},
@@ -190,6 +201,41 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.function(c.text), c.code);
+    }
+}
+
+// Two slants are drawn: italic for "italic" and "oblique" (with an angle or not), upright for "normal" and
+// "initial"; "inherit", "unset" and what is no style set none, so the enclosing element's holds.
+TEST(TextStyleTest, FontStyleCodesAreItalicUprightOrNone)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t style; // 1 italic, -1 upright, 0 none of its own
+    };
+    const Case cases[] = {
+        {"italic", 1},
+        {"oblique", 1},
+        {"oblique 10deg", 1},
+        {"Oblique  -14deg", 1},
+        {"italic !important", 1},
+        {"oblique! important", 1},
+        {"normal", -1},
+        {"initial", -1},
+        {"Normal", -1},
+        {"normal !important", -1},
+        {"inherit", 0},
+        {"unset", 0},
+        {"", 0},
+        {"slanted", 0},
+        {"italics", 0},
+        {"obliqueness", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int32_t code = TextStyle::fontStyleCode(c.text);
+        EXPECT_EQ(code > 0 ? 1 : code < 0 ? -1 : 0, c.style) << code;
+        EXPECT_EQ(TextStyle::isItalicStyle(code), c.style > 0);
     }
 }
 
@@ -227,7 +273,8 @@ TEST(TextStyleTest, FontSizeScaleGivesFactorText)
     EXPECT_EQ(TextStyle::fontSizeScale("medium"), "1.0");
     EXPECT_EQ(TextStyle::fontSizeScale("xx-large"), "1.4");
     EXPECT_EQ(TextStyle::fontSizeScale("larger"), "1.0");
-    EXPECT_EQ(TextStyle::fontSizeScale("Small"), "1.0");
+    EXPECT_EQ(TextStyle::fontSizeScale("Small"), "0.8");
+    EXPECT_EQ(TextStyle::fontSizeScale("XX-LARGE"), "1.4");
 }
 
 TEST(TextStyleTest, ColourValueKnowsExactlyTheNamedColours)
@@ -247,8 +294,10 @@ TEST(TextStyleTest, ColourValueKnowsExactlyTheNamedColours)
         {"feldspar", "#d19275"},
         {"lightslateblue", "#8470ff"},
         {"violetred", "#d02090"},
+        {"Red", "#ff0000"}, // names are read in any case
+        {"AliceBlue", "#f0f8ff"},
         // Anything else comes back unchanged.
-        {"Red", "Red"},
+        {"Redd", "Redd"},
         {"#f00", "#f00"},
         {"rgb(1,2,3)", "rgb(1,2,3)"},
         {"grey", "grey"},

@@ -60,18 +60,59 @@ TEST(TableColumnCounterTest, CountsTheGridColumnsTheCellsOfAllRowsOfATableStartI
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const bool nested = test.name == std::string("the cells of a table inside a cell do not count");
-        const std::string document = "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY t \"<table>\">]><html><body>"
-                                     "<p>x</p><table>"
-            + test.table + "</table>" + wide + "<table/><p>a < b</p></body></html>";
+        const std::string head = "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY t \"<table>\">]><html><body><p>x</p>";
+        const std::string table = "<table>" + test.table + "</table>";
+        const std::string document = head + table + wide + "<table/><p>a < b</p></body></html>";
         const TableColumnCounter counter(document);
-        EXPECT_EQ(counter.columns(1), test.columns);
+        // A table is known anywhere in its start tag, from its '<' to its '>'.
+        EXPECT_EQ(counter.columnsAt(int64_t(head.size())), test.columns);
+        EXPECT_EQ(counter.columnsAt(int64_t(head.size() + 6)), test.columns);
+        EXPECT_EQ(counter.columnsAt(int64_t(head.size() + 7)), 0) << "past the tag";
+        EXPECT_EQ(counter.columnsAt(int64_t(head.size() - 1)), 0);
         // A row of more cells than a table is given columns counts that many; an empty table none.
-        const int32_t last = nested ? 3 : 2;
-        EXPECT_EQ(counter.columns(last), TextStyle::kMaxTableColumns);
-        EXPECT_EQ(counter.columns(last + 1), 0);
-        EXPECT_EQ(counter.columns(last + 2), 0) << "no such table";
-        EXPECT_EQ(counter.columns(0), 0);
+        const std::size_t wideAt = head.size() + table.size();
+        EXPECT_EQ(counter.columnsAt(int64_t(wideAt)), TextStyle::kMaxTableColumns);
+        EXPECT_EQ(counter.columnsAt(int64_t(wideAt + wide.size())), 0);
+        EXPECT_EQ(counter.columnsAt(int64_t(document.find("<table>"))), 0) << "in the document type";
+        EXPECT_EQ(counter.columnsAt(-1), 0);
+        EXPECT_EQ(counter.columnsAt(int64_t(document.size()) + 10), 0);
+    }
+}
+
+// A table is known by where its start tag stands: one in a script, which is text here, is none, and the tables
+// after it keep their counts; a tag ends at the first '>' outside a quoted attribute value.
+TEST(TableColumnCounterTest, TablesAreKnownByWhereTheirStartTagsStand)
+{
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::string table; // the start tag of the table asked about (its first one in the document)
+        int32_t columns;
+    } cases[] = {
+        {"a table in a script before a table",
+         "<body><script>var t = '<table><tr><td>x</td></tr></table>';</script><table id=\"t\"><tr><td>a</td></tr>"
+         "<tr><td>b</td><td>c</td><td>d</td></tr></table></body>",
+         "<table id=\"t\">", 3},
+        {"the table in the script", "<body><script><table id=\"s\"><tr><td>x</td></tr></table></script></body>",
+         "<table id=\"s\">", 0},
+        {"a '>' in a quoted attribute of a cell",
+         "<table><tr><td title=\"a>b\" colspan=\"3\">x</td><td>y</td></tr></table>", "<table>", 4},
+        {"a '>' in a quoted attribute of the table",
+         "<table summary='x > y' id=\"t\"><tr><td>a</td><td>b</td></tr></table>", "<table summary", 2},
+        {"a quote inside an unquoted value opens nothing",
+         "<table><tr><td title=it's colspan=2>a</td><td>b</td></tr></table>", "<table>", 3},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const TableColumnCounter counter(test.document);
+        const std::size_t at = test.document.find(test.table);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(counter.columnsAt(int64_t(at)), test.columns);
+        // Its end: the first '>' after the start that stands outside quotes.
+        const std::size_t end = test.document.find("><tr>", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(counter.columnsAt(int64_t(end)), test.columns);
     }
 }
 
@@ -82,9 +123,9 @@ TEST(TableColumnCounterTest, ADocumentBrokenOffAnywhereIsCountedUpToThere)
     for (std::size_t size = 0; size <= document.size(); ++size) {
         SCOPED_TRACE(size);
         const TableColumnCounter counter(std::string_view(document).substr(0, size));
-        EXPECT_LE(counter.columns(1), 3);
+        EXPECT_LE(counter.columnsAt(0), 3);
     }
-    EXPECT_EQ(TableColumnCounter(document).columns(1), 3);
+    EXPECT_EQ(TableColumnCounter(document).columnsAt(0), 3);
 }
 
 TEST(TableColumnCounterTest, ManyDeclarationsAreReadInOnePass)
@@ -99,9 +140,9 @@ TEST(TableColumnCounterTest, ManyDeclarationsAreReadInOnePass)
     }
     document += "<!DOCTYPE t [<!ENTITY e \"<table>\">]><table><tr><td>c</td></tr></table>";
     const TableColumnCounter counter(document);
-    EXPECT_EQ(counter.columns(1), 2);
-    EXPECT_EQ(counter.columns(2), 1);
-    EXPECT_EQ(counter.columns(3), 0);
+    EXPECT_EQ(counter.columnsAt(0), 2);
+    EXPECT_EQ(counter.columnsAt(int64_t(document.rfind("<table>"))), 1);
+    EXPECT_EQ(counter.columnsAt(int64_t(document.find("<table>", declaration.size()))), 0) << "in the document type";
 }
 
 } // namespace

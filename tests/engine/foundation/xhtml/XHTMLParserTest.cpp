@@ -453,6 +453,19 @@ TEST_F(XHTMLParserTest, ATablesStartCountsTheColumnsOfAllItsRowsFromTheDocumentR
          "</html>",
          {2}},
         {"a table with no row", xhtmlDocument("<table><caption>c</caption></table>"), {0}},
+        // Tables are told apart by where they stand, not by their number: a table the parser reads and the counter
+        // passes over (in a script) or the reverse does not shift the counts of the tables after it.
+        {"a table in a script of a well-formed document",
+         xhtmlDocument("<script><table><tr><td>x</td></tr></table></script><table><tr><td>a</td></tr><tr><td>b</td>"
+                       "<td>c</td><td>d</td></tr></table>"),
+         {0, 3}},
+        {"a table in a paragraph, read leniently from a fault inside it",
+         "<html><body><p><table><tr><td>a</td><td>b</td></tr><tr><td>AT&T</td></tr></table></p><table><tr><td>c"
+         "</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table></body></html>",
+         {2, 2, 3}}, // the table the lenient reading takes out of the paragraph starts again, as the same table
+        {"a '>' in a quoted attribute of a cell",
+         xhtmlDocument("<table><tr><td title=\"a>b\" colspan=\"3\">x</td><td>y</td></tr></table>"),
+         {4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1434,6 +1447,58 @@ TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
         }
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(TextStyle::isBoldWeight(style->fontWeight()), c.bold) << "weight code " << style->fontWeight();
+    }
+}
+
+// A slant reads as a weight does: "italic" and "oblique" draw italic, "normal" and "initial" upright, also inside
+// italic text; "inherit" takes the enclosing element's. The italic of i and em gives way to a style of the
+// element's own rules, not to an enclosing element's. Keywords and priority markers are read in any case, and
+// the last declaration wins unless an earlier one is important. (The word W tells the text.)
+TEST_F(XHTMLParserTest, SlantsDrawItalicOrUprightAsTheCascadeSays)
+{
+    struct Case
+    {
+        const char* css;
+        const char* body;
+        bool italic;
+    };
+    const Case cases[] = {
+        {".w { font-style: normal }", "<p><i>a <span class=\"w\">W</span></i></p>", false},
+        {".w { font-style: initial }", "<p><em>a <span class=\"w\">W</span></em></p>", false},
+        {".w { font-style: inherit }", "<p><i>a <span class=\"w\">W</span></i></p>", true},
+        {".w { font-style: unset }", "<p>a <span class=\"w\">W</span></p>", false},
+        {".w { font-style: oblique 12deg }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-style: slanted }", "<p><i>a <span class=\"w\">W</span></i></p>", true},
+        {"em { font-style: normal }", "<p>a <em>W</em></p>", false},
+        {"i { font-style: normal !important }", "<p>a <i>W</i></p>", false},
+        {"body { font-style: normal }", "<p>a <em>W</em></p>", true},
+        {".w { font-style: normal }", "<div class=\"w\"><p>a <i>W</i></p></div>", true},
+        {"", "<p style=\"font-style: normal\"><i>a</i> W</p>", false},
+        {"", "<p><i>a <span style=\"font-style: NORMAL\">W</span></i></p>", false},
+        {".w { font-style: Italic }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-style: italic; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
+        {".w { font-style: italic !important; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-style: italic } .w { font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.css) + " " + c.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.css + "</style>")));
+        const TextStyle* style = nullptr;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (style == nullptr && run.text.find('W') != std::string::npos) {
+                    style = run.style.get();
+                }
+            }
+        }
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (style == nullptr && paragraph.text.find('W') != std::string::npos) {
+                style = paragraph.style.get();
+            }
+        }
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(TextStyle::isItalicStyle(style->fontStyle()), c.italic) << "style code " << style->fontStyle();
     }
 }
 
