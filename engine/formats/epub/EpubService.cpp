@@ -402,7 +402,9 @@ int32_t EpubService::initParseInfo()
     if (bookModel->getHtmlFileNames().empty()) {
         m_logger->info(m_tag, "EpubService::initParseInfo opf parse start...");
         OPFService opfService(bookModel->getOpfFilePath(), bookModel.get());
-        const bool packageRead = opfService.init() == OPFService::kOk; // if not, the book has no content files
+        // Malformed XML counts as read, the elements before the fault standing; a document that never opened a
+        // package element (bytes that are no XML, another kind of document) was still not read as a package.
+        const bool packageRead = opfService.init() == OPFService::kOk && opfService.hasPackageElement();
         m_logger->info(m_tag, "EpubService::initParseInfo opf parse finish !!");
 
         // Without an NCX this is the file prefix alone, which the contents builder cannot read: the book then has

@@ -69,6 +69,7 @@ int32_t OPFService::init()
     ncxEntryName.clear();
     navEntryName.clear();
     state = kTop;
+    packageElement = false;
     try {
         const File file(opfPath);
         return readDocument(file) ? kOk : kOpfUnreadable;
@@ -133,7 +134,9 @@ void OPFService::handleStart(const std::string& tag, const char** attributes)
 {
     switch (state) {
     case kTop:
-        if (isOpfTag("manifest", tag)) {
+        if (isOpfTag("package", tag)) {
+            packageElement = true;
+        } else if (isOpfTag("manifest", tag)) {
             state = kManifest;
         } else if (isOpfTag("spine", tag)) {
             const char* toc = attributeValue(attributes, "toc");

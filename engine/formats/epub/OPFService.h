@@ -55,6 +55,9 @@ public:
     // The entry names of the spine's documents that the archive lacks, in spine order (they are left out of
     // the model's content files).
     const std::vector<std::string>& getMissingSpineEntries() const { return missingSpineEntries; }
+    // True when init() met the package element (bare or in the OPF namespace): a document read without one (no
+    // XML at all, or another kind of document) is no package, though init() counts it as read.
+    bool hasPackageElement() const { return packageElement; }
 
     // True when `tag` equals `name`, or is `name` in the OPF namespace by the declarations in force.
     bool isOpfTag(const std::string& name, const std::string& tag) const;
@@ -82,6 +85,7 @@ private:
     const std::string opfPath;
     const std::string filePrefix; // the OPF's folder, ending in "/" or "?"
     int32_t state = kTop;
+    bool packageElement = false;
     std::map<std::string, std::string> idHrefMap;
     // Manifest id -> its media type and its fallback id (the first item of an id wins, as for idHrefMap).
     std::map<std::string, std::string> idMediaTypeMap;

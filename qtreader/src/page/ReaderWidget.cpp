@@ -1190,6 +1190,10 @@ qint64 ReaderWidget::getCurrentReadPosition()
     if (m_facade == nullptr) {
         return 0;
     }
+    if (m_lastParseTicket == 0) {
+        // Nothing of the book was laid out: what the spread holds is no place in it.
+        return -1;
+    }
     {
         QMutexLocker lock(&m_facade->mutex);
         const TextPagePair* pages = m_readService->getTextPagePair();

@@ -186,7 +186,8 @@ public:
     void resizeReaderSize(QSize size) override;
     void changeStyle() override;
     void repaintReader() override;
-    // The start of the spread on screen; before a spread is laid out, the position the last parse started from.
+    // The start of the spread on screen; before a spread is laid out, the position the last parse started from;
+    // -1 before the first parse (the book is being opened, or could not be): the stored position stays.
     qint64 getCurrentReadPosition() override;
     void closeReaderWindow() override;
     void clearReader() override;

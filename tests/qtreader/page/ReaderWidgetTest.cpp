@@ -302,7 +302,8 @@ TEST_F(ReaderWidgetTest, ATxtBookOpensWhenItsStyleSheetCannotBeCopied)
 }
 
 // A book that cannot be opened is named to the reader with what is wrong in plain words (the engine's own text
-// goes to the log), and the tab stays empty.
+// goes to the log), and the tab stays empty; it reports no reading position, so that closing it keeps the one the
+// reader had.
 TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabStaysEmpty)
 {
     const std::string whole = readWholeFile(testDataPath("epub/wasteland.epub"));
@@ -328,6 +329,7 @@ TEST_F(ReaderWidgetTest, ABookThatCannotBeOpenedIsNamedWithWhatIsWrongAndTheTabS
         EXPECT_TRUE(message.contains(QStringLiteral("it is not a complete EPUB book; the file may be damaged.")))
             << message.toStdString();
         EXPECT_FALSE(message.contains(QStringLiteral("EpubService"))) << message.toStdString();
+        EXPECT_LT(area->getCurrentReadPosition(), 0);
         // Everything the opening started has ended; nothing was laid out.
         area->closeReaderWindow();
         EXPECT_FALSE(area->isInteractionOn());
@@ -350,6 +352,7 @@ TEST_F(ReaderWidgetTest, ABookWithoutAnyOfItsChaptersIsNamedWithWhatIsWrong)
     EXPECT_EQ(m_window->messages.first(),
               QStringLiteral("\"Test book\" cannot be opened: it holds no chapter to show; the book is incomplete or "
                              "damaged."));
+    EXPECT_LT(area->getCurrentReadPosition(), 0);
     area->closeReaderWindow();
     EXPECT_EQ(m_window->messages.size(), 1) << m_window->messages.join('\n').toStdString();
     EXPECT_FALSE(area->isInteractionOn());

@@ -471,6 +471,42 @@ TEST_F(ReaderWindowTest, ANegativePositionIsNeverStored)
     EXPECT_FALSE(m_handler.saved.contains(9));
 }
 
+// A real book that cannot be opened (its archive lacks every chapter its package names): its message is shown, and
+// closing its tab keeps the reading position the reader had.
+TEST_F(ReaderWindowTest, ClosingTheTabOfABookThatCouldNotBeOpenedKeepsItsReadingPosition)
+{
+    initPlatformSingletons();
+    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+    for (int type : {4, 5, 6}) {
+        ReaderWidgetService::setAreaMaker(type, nullptr);
+    }
+    const QString books = m_storage + QStringLiteral("/reader/bp/");
+    QDir().mkpath(books);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/kusamakura-preview.epub")),
+                            books + QStringLiteral("kusamakura-preview.epub")));
+    FileEntity* broken = book(3, 5, QStringLiteral("Kusamakura"));
+    broken->bookPath = QStringLiteral("/reader/bp/kusamakura-preview.epub");
+    const qint64 kept = 300000000000LL;
+    m_handler.cloud.insert(3, kept);
+    m_handler.local.insert(3, kept);
+    ReaderWindow* window = makeWindow();
+    QStringList shown;
+    window->setMessageShower([&shown](const QString& text) { shown.append(text); });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    window->openBook(broken);
+    ASSERT_TRUE(QTest::qWaitFor([&shown]() { return !shown.isEmpty(); }, 60000));
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("\"Kusamakura\" "))) << shown.first().toStdString();
+    clickClose(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(m_window.isNull());
+    EXPECT_FALSE(m_handler.saved.contains(3)) << m_handler.saved.value(3);
+    EXPECT_EQ(m_handler.local.value(3), kept);
+    DataBase::setReaderDataBasePath(QString());
+}
+
 TEST_F(ReaderWindowTest, ClosingStoresTheNormalGeometry)
 {
     ReaderWindow* window = makeWindow();

@@ -844,14 +844,32 @@ TEST_F(EpubServiceTest, BrokenBooksGiveAResultAndAMessageNeverACrash)
         EXPECT_GT(book.model()->getPageCount(), 0);
     }
 
-    // A package that is not XML at all: the book opens with nothing to read, and a parse says so, and why.
+    // A package that gives no content file: the book opens with nothing to read, and a parse says so, and why.
+    const std::string wellFormedPackage = memberContent(original, "EPUB/wasteland.opf");
+    const std::string emptySpine = wellFormedPackage.substr(0, wellFormedPackage.find("<itemref"))
+        + wellFormedPackage.substr(wellFormedPackage.find("</spine>"));
+    const struct
     {
+        const char* name;
+        std::string package;
+        const char* reason;
+    } packages[] = {
+        {"bytes that are no XML", std::string("\x00\x01\x02 not xml", 12), "its package document cannot be read"},
+        {"plain text", "The Waste Land, a package of no markup at all.\n", "its package document cannot be read"},
+        {"another kind of document", "<html><body><p>Not a package.</p></body></html>",
+         "its package document cannot be read"},
+        {"a package whose spine is empty", emptySpine, "its spine names no document to show"},
+    };
+    int n = 0;
+    for (const auto& c : packages) {
+        SCOPED_TRACE(c.name);
         EpubMembers members = original;
-        setMember(members, "EPUB/wasteland.opf", std::string("\x00\x01\x02 not xml", 12));
-        OpenedBook book(nextId(), writeEpub(m_folder, "bad-opf.epub", members), m_folder.path() + "/cache-opf");
+        setMember(members, "EPUB/wasteland.opf", c.package);
+        const std::string folder = m_folder.path() + "/cache-opf" + std::to_string(++n);
+        OpenedBook book(nextId(), writeEpub(m_folder, "bad-opf" + std::to_string(n) + ".epub", members), folder);
         ASSERT_TRUE(book.open()) << book.message();
         EXPECT_EQ(book.service().startParse(0), BookDataService::kParseFailed);
-        EXPECT_EQ(book.error().rfind("EpubService parse error, the book has no content file: ", 0), 0u) << book.error();
+        EXPECT_EQ(book.error(), std::string("EpubService parse error, the book has no content file: ") + c.reason);
     }
 }
 
