@@ -1622,6 +1622,16 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
     paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
     paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
+    int32_t left = marginLeft + paddingLeft;
+    int32_t right = marginRight + paddingRight;
+    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+    if (left != marginLeft + paddingLeft || right != marginRight + paddingRight) {
+        // Too wide for the column: the page layout takes the room that is left alike.
+        marginLeft = left;
+        marginRight = right;
+        paddingLeft = 0;
+        paddingRight = 0;
+    }
     // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
     // indent goes back at most to the text area's left edge.
     indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));

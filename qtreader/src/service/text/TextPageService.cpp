@@ -396,6 +396,17 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
+std::pair<int32_t, int32_t> TextPageService::columnInsets(const QTTextStyle* style, int32_t base, int32_t width)
+{
+    if (style == nullptr) {
+        return {0, 0};
+    }
+    int32_t left = positiveLengthToPixel(style->marginLeft, base) + positiveLengthToPixel(style->paddingLeft, base);
+    int32_t right = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+    TextStyle::clampColumnInsets(width, &left, &right);
+    return {left, right};
+}
+
 int32_t TextPageService::firstLineIndent(const QTTextStyle* style, int32_t base) const
 {
     if (style == nullptr || style->textIndent.unit == kUnitUnset || !(style->textIndent.value > kAutoValue)) {
@@ -662,8 +673,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
     }
     line->height = line->lineGap;
-    int32_t x = px(&QTTextStyle::marginLeft) + px(&QTTextStyle::paddingLeft);
-    const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
+    const auto [leftInset, rightInset] = columnInsets(paragraphStyle, fontPx, m_config.readWidth);
+    int32_t x = leftInset;
+    const int32_t rightLimit = m_config.readWidth - rightInset;
     const int32_t start = std::max(startElement, 0);
     // The paragraph's first line (a page may open it at a picture or larger text) starts after the first-line
     // indent, and shows the list markers; a positive indent gives way to a first character that does not fit after
@@ -2401,7 +2413,9 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
 
 bool TextPageService::isStretched(const TextLine& line)
 {
-    if (!line.style.isNull() && (line.style->textAlign == kAlignCenter || line.style->textAlign == kAlignRight)) {
+    if (!line.style.isNull()
+        && (line.style->textAlign == kAlignLeft || line.style->textAlign == kAlignCenter
+            || line.style->textAlign == kAlignRight)) {
         return false;
     }
     const int32_t kind = line.paragraph.isNull() ? -1 : controlCodeAt(*line.paragraph, 0);
@@ -2446,10 +2460,9 @@ void TextPageService::handleAlignment(TextLine* line)
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-    const int32_t columnLeft
-        = positiveLengthToPixel(style.marginLeft, base) + positiveLengthToPixel(style.paddingLeft, base);
-    const int32_t columnRight = m_config.readWidth - positiveLengthToPixel(style.marginRight, base)
-        - positiveLengthToPixel(style.paddingRight, base);
+    const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+    const int32_t columnLeft = leftInset;
+    const int32_t columnRight = m_config.readWidth - rightInset;
     const int32_t left = areas.front()->left;
     const int32_t right = areas[shown - 1]->right;
     int32_t shift
@@ -2492,8 +2505,7 @@ bool TextPageService::placeRightRun(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnRight
-            -= positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+        columnRight -= columnInsets(style, base, m_config.readWidth).second;
     }
     const int32_t shift = columnRight - areas[shown - 1]->right;
     if (shift <= 0) {
@@ -2534,7 +2546,7 @@ void TextPageService::handleWordSpace(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+        inset = columnInsets(style, base, m_config.readWidth).second;
     }
     const auto isBlank = [](const ElementArea* area) {
         const TextWordElement* word = wordOf(*area);

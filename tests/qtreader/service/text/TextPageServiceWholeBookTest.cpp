@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1604,6 +1605,14 @@ protected:
                 body += "<div class=\"gap\"> </div>\n";
             }
         }
+        // Verse set in by the blocks around it, deep enough to meet the narrow page's limit; verse lines too long for
+        // the column, aligned left, aligned to the start, and not aligned by the book.
+        body += "<blockquote><div class=\"q\">Quoted verse of a voice<span class=\"lnum\">81</span></div>\n"
+                "<div class=\"deep\">Deepest verse of all, set in far</div></blockquote>\n";
+        const std::string longVerse = " verse, summer surprised us, coming over the Starnbergersee with a shower of rain; "
+                                      "we stopped in the colonnade, and went on in sunlight, into the Hofgarten";
+        body += "<div class=\"l\">Leftward" + longVerse + "</div>\n<div class=\"s\">Startward" + longVerse
+            + "</div>\n<div>Plainward" + longVerse + "</div>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Verse</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
@@ -1612,7 +1621,9 @@ protected:
         setMember(members, "OEBPS/Styles/book.css",
                   "p { text-indent: 1em; }\nh1 { font-size: 1.5em; }\ndiv { text-indent: 0; }\n"
                   "span.lnum { float: right; font-size: 90%; }\nspan.rnum { text-align: right; }\n"
-                  "div.c { text-align: center; }\n");
+                  "div.c { text-align: center; }\nbody { margin-left: 2em; margin-right: 1em; }\n"
+                  "div.q { margin-left: 1em; }\ndiv.deep { margin-left: 10em; margin-right: 4em; }\n"
+                  "div.l { text-align: left; }\ndiv.s { text-align: start; }\n");
         openBook(writeEpub(m_folder, "verse-numbers.epub", members), GetParam().pageMode, "verse-book",
                  QString::fromUtf8(GetParam().family), GetParam().geometry);
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
@@ -1663,6 +1674,90 @@ protected:
         }
     }
 
+    // Where a line opening with `start` stands: its left edge `left` em of the text size from the column's, and
+    // (`right` >= 0, read on a line ending with a line number) its right edge `right` em from the column's. Each
+    // is the sum of the margins (and paddings) of its own block and of the blocks around it; a paragraph's first
+    // line starts the reader's indent further in where the book sets none (`indented`).
+    struct Inset
+    {
+        const char* book;
+        const char* start;
+        double left;
+        double right;
+        bool indented;
+        int32_t slack; // pixels: a heading's margin is in em of its own size, a whole number of pixels
+    };
+
+    static constexpr Inset kInsets[] = {
+        {"verse-numbers", "April is", 2, -1, false, 0},
+        {"verse-numbers", "Quo", 5, 3, false, 0}, // body, blockquote and its own
+        {"verse-numbers", "Dee", 14, 7, false, 0}, // past two thirds of the narrow page: given back alike
+        {"verse-numbers", "Leftward", 2, -1, false, 0},
+        {"epub/wasteland.epub", "April is the", 6, -1, true, 0}, // the body's margin
+        {"epub/wasteland.epub", "And went on in", 6, 2, true, 0},
+        {"epub/wasteland.epub", "Der Heimat zu", 8, -1, true, 0}, // the body's and the blockquote's
+        {"epub/wasteland.epub", "Nothing again", 9, 2, true, 0}, // and its own padding
+        {"epub/wasteland.epub", "I. THE BURIAL", 6, -1, false, 6}, // a heading's margin counts in the body's em
+    };
+
+    // Checks the place of a line opening with the start of one of kInsets.
+    void readInsets(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                    const std::string& text, int32_t xOffset)
+    {
+        const std::size_t ink = text.find_first_not_of(' ');
+        for (const Inset& inset : kInsets) {
+            if (std::string(GetParam().book) != inset.book || ink == std::string::npos
+                || text.compare(ink, std::strlen(inset.start), inset.start) != 0) {
+                continue;
+            }
+            ++m_insetsSeen[inset.start];
+            const auto px = [this](double em) { return static_cast<int32_t>(em * m_config.textSize); };
+            int32_t left = px(inset.left);
+            int32_t right = inset.right >= 0 ? px(inset.right) : 0;
+            TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+            const int32_t x
+                = xOffset + m_config.leftRightSpace + (inset.indented ? 2 * (m_config.textSize + m_config.wordSpace) : 0);
+            const ElementArea* first = *std::find_if(areas.begin(), areas.end(),
+                                                     [](const ElementArea* area) { return !isBlank(*area); });
+            if (std::abs(first->left - x - left) > inset.slack) {
+                m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" at "
+                                      + std::to_string(first->left - x) + ", its blocks' margins at "
+                                      + std::to_string(left));
+            }
+            std::size_t shown = areas.size();
+            while (shown > 0 && isBlank(*areas[shown - 1])) {
+                --shown;
+            }
+            if (inset.right >= 0 && shown > 0 && inRightRun(*areas[shown - 1])
+                && areas[shown - 1]->right - xOffset - m_config.leftRightSpace != m_config.readWidth - right) {
+                m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" ends at "
+                                      + std::to_string(areas[shown - 1]->right - xOffset - m_config.leftRightSpace)
+                                      + ", its blocks' margins at "
+                                      + std::to_string(m_config.readWidth - right));
+            }
+        }
+    }
+
+    // A verse line too long for the column is stretched on its first line only where the book does not align it:
+    // not where it aligns it left or to the start.
+    void readLongVerse(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                       const std::string& text, int32_t xOffset)
+    {
+        const bool stretched = line.justified && TextPageService::isStretched(line);
+        if (text.rfind("Plainward", 0) == 0) {
+            ++m_longVerse;
+            if (!stretched) {
+                m_alignedLongVerse.add(where(number, line) + ": a line the book does not align is not justified");
+            }
+        } else if (text.rfind("Leftward", 0) == 0 || text.rfind("Startward", 0) == 0) {
+            ++m_longVerse;
+            if (stretched) {
+                m_alignedLongVerse.add(where(number, line) + ": \"" + text.substr(0, 9) + "\" is justified");
+            }
+            readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+        }
+    }
+
     // Reads the verse lines and line numbers of one laid-out page, shown `xOffset` from the area's left.
     void readVerse(int32_t number, const TextPage& page, int32_t xOffset)
     {
@@ -1685,6 +1780,8 @@ protected:
             for (const ElementArea* area : areas) {
                 text += wordIn(*area) != nullptr ? wordIn(*area)->text : std::string();
             }
+            readInsets(number, line, areas, text, xOffset);
+            readLongVerse(number, line, areas, text, xOffset);
             const bool midSpan = text.find("Lo,") != std::string::npos;
             if (midSpan && !(line.justified && TextPageService::isStretched(line))) {
                 ++m_midSpans;
@@ -1740,9 +1837,7 @@ protected:
                 : std::min(TextPageService::positiveLengthToPixel(style->fontSize, m_config.textSize),
                            TextStyle::kMaxFontPixels);
             const int32_t columnRight = xOffset + m_config.leftRightSpace + m_config.readWidth
-                - (style == nullptr ? 0
-                                    : TextPageService::positiveLengthToPixel(style->marginRight, base)
-                           + TextPageService::positiveLengthToPixel(style->paddingRight, base));
+                - TextPageService::columnInsets(style, base, m_config.readWidth).second;
             if (areas[shown - 1]->right != columnRight) {
                 m_misplacedNumbers.add(where(number, line) + ": the number ends at "
                                        + std::to_string(areas[shown - 1]->right) + ", the column at "
@@ -1763,8 +1858,12 @@ protected:
     int m_verseLines = 0; // verse lines read before a number
     int m_keptRuns = 0; // lines holding a run with text after it
     int m_midSpans = 0; // unstretched lines holding the span right-aligned in the middle of the line
+    int m_longVerse = 0; // first lines of the long verse lines
+    std::map<std::string, int> m_insetsSeen; // lines read against kInsets, by their start
     Fault m_misplacedNumbers;
     Fault m_movedVerse;
+    Fault m_misplacedBlocks;
+    Fault m_alignedLongVerse;
 };
 
 TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerseThatStaysInPlace)
@@ -1791,7 +1890,15 @@ TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerse
     EXPECT_GT(m_numbers, 0) << "line numbers were read";
     EXPECT_EQ(m_misplacedNumbers.count, 0) << "of " << m_numbers << " line numbers:" << m_misplacedNumbers.seen.str();
     EXPECT_EQ(m_movedVerse.count, 0) << "of " << m_verseLines << " verse lines:" << m_movedVerse.seen.str();
+    EXPECT_EQ(m_misplacedBlocks.count, 0) << m_misplacedBlocks.seen.str();
+    for (const Inset& inset : kInsets) {
+        if (std::string(test.book) == inset.book) {
+            EXPECT_GT(m_insetsSeen[inset.start], 0) << "lines opening with \"" << inset.start << "\" were read";
+        }
+    }
     if (std::string(test.book) == kVerseBook) {
+        EXPECT_EQ(m_longVerse, 3) << "the first lines of the long verse lines were read";
+        EXPECT_EQ(m_alignedLongVerse.count, 0) << m_alignedLongVerse.seen.str();
         EXPECT_GT(m_keptRuns, 0) << "lines opening with a number were read";
         // On the narrow page some numbers do not fit beside their verse; on the wide one every number does (and no
         // line holding the right-aligned span is stretched).
