@@ -119,9 +119,9 @@ uint32_t lastCodePoint(const std::string& text)
 bool isContainerTag(std::string_view tag)
 {
     static constexpr std::string_view kContainers[] = {
-        "body",    "div",     "blockquote", "section",  "article", "aside", "nav",     "header",
-        "footer",  "main",    "figure",     "center",   "address", "dl",    "dd",      "form",
-        "fieldset", "details", "hgroup",    "ol",       "ul",      "li",
+        "body",     "div",     "blockquote", "section", "article", "aside", "nav", "header",
+        "footer",   "main",    "figure",     "center",  "address", "dl",    "dd",  "form",
+        "fieldset", "details", "hgroup",     "ol",      "ul",      "li",
     };
     return std::find(std::begin(kContainers), std::end(kContainers), tag) != std::end(kContainers);
 }
@@ -1093,7 +1093,8 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
     // element's margins are measured in em of its own, so the blocks' are scaled to it.
     const std::size_t top = styleStack.size() - 1;
     const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
-    const double ownFactor = styleStack[top].tag == "table" ? 1.0 : fontFactor(style.getLength(TextStyle::kLengthFontSize));
+    const double ownFactor
+        = styleStack[top].tag == "table" ? 1.0 : fontFactor(style.getLength(TextStyle::kLengthFontSize));
     MarginSum left;
     MarginSum right;
     for (std::size_t i = top; i > lowest; --i) {
@@ -1106,16 +1107,17 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
         }
         const TextStyleLength* marginLeft = entry.style->getLength(TextStyle::kLengthMarginLeft);
         const TextStyleLength* marginRight = entry.style->getLength(TextStyle::kLengthMarginRight);
-        if ((marginLeft == nullptr || !(marginLeft->value > 0)) && (marginRight == nullptr || !(marginRight->value > 0))) {
+        if ((marginLeft == nullptr || !(marginLeft->value > 0))
+            && (marginRight == nullptr || !(marginRight->value > 0))) {
             continue;
         }
         // The text size in force at the block: the nearest size set on it or around it (the body's is not used).
         double factor = 1.0;
         for (std::size_t j = i; j > lowest; --j) {
             const StyleStackEntry& holder = styleStack[j - 1];
-            const TextStyleLength* size
-                = holder.style != nullptr && holder.tag != "body" ? holder.style->getLength(TextStyle::kLengthFontSize)
-                                                                  : nullptr;
+            const TextStyleLength* size = holder.style != nullptr && holder.tag != "body"
+                ? holder.style->getLength(TextStyle::kLengthFontSize)
+                : nullptr;
             if (size != nullptr && size->value > 0) {
                 factor = fontFactor(size);
                 break;
@@ -1125,8 +1127,8 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
         right.add(marginRight, factor / ownFactor);
     }
     const TextStyle* own = styleStack[top].style.get();
-    for (auto [sum, id] : {std::make_pair(&left, TextStyle::kLengthMarginLeft),
-                           std::make_pair(&right, TextStyle::kLengthMarginRight)}) {
+    for (auto [sum, id] :
+         {std::make_pair(&left, TextStyle::kLengthMarginLeft), std::make_pair(&right, TextStyle::kLengthMarginRight)}) {
         if (sum->parts == 0) {
             continue; // no block around sets it in: the margin stays as inherited
         }

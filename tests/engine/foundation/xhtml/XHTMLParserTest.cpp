@@ -1079,7 +1079,9 @@ TEST_F(XHTMLParserTest, TheMarginsOfTheBlocksAroundAParagraphAddUp)
         }
         std::ostringstream out;
         out << length->value
-            << (length->unit == TextStyle::kUnitEm ? "em" : length->unit == TextStyle::kUnitPercent ? "%" : "px");
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
         return out.str();
     };
     for (const auto& c : cases) {

@@ -1609,8 +1609,9 @@ protected:
         // the column, aligned left, aligned to the start, and not aligned by the book.
         body += "<blockquote><div class=\"q\">Quoted verse of a voice<span class=\"lnum\">81</span></div>\n"
                 "<div class=\"deep\">Deepest verse of all, set in far</div></blockquote>\n";
-        const std::string longVerse = " verse, summer surprised us, coming over the Starnbergersee with a shower of rain; "
-                                      "we stopped in the colonnade, and went on in sunlight, into the Hofgarten";
+        const std::string longVerse
+            = " verse, summer surprised us, coming over the Starnbergersee with a shower of rain; "
+              "we stopped in the colonnade, and went on in sunlight, into the Hofgarten";
         body += "<div class=\"l\">Leftward" + longVerse + "</div>\n<div class=\"s\">Startward" + longVerse
             + "</div>\n<div>Plainward" + longVerse + "</div>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
@@ -1715,10 +1716,10 @@ protected:
             int32_t left = px(inset.left);
             int32_t right = inset.right >= 0 ? px(inset.right) : 0;
             TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
-            const int32_t x
-                = xOffset + m_config.leftRightSpace + (inset.indented ? 2 * (m_config.textSize + m_config.wordSpace) : 0);
-            const ElementArea* first = *std::find_if(areas.begin(), areas.end(),
-                                                     [](const ElementArea* area) { return !isBlank(*area); });
+            const int32_t x = xOffset + m_config.leftRightSpace
+                + (inset.indented ? 2 * (m_config.textSize + m_config.wordSpace) : 0);
+            const ElementArea* first
+                = *std::find_if(areas.begin(), areas.end(), [](const ElementArea* area) { return !isBlank(*area); });
             if (std::abs(first->left - x - left) > inset.slack) {
                 m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" at "
                                       + std::to_string(first->left - x) + ", its blocks' margins at "
@@ -1732,8 +1733,7 @@ protected:
                 && areas[shown - 1]->right - xOffset - m_config.leftRightSpace != m_config.readWidth - right) {
                 m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" ends at "
                                       + std::to_string(areas[shown - 1]->right - xOffset - m_config.leftRightSpace)
-                                      + ", its blocks' margins at "
-                                      + std::to_string(m_config.readWidth - right));
+                                      + ", its blocks' margins at " + std::to_string(m_config.readWidth - right));
             }
         }
     }
