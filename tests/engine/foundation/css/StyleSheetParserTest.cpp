@@ -246,7 +246,7 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
     const Case cases[] = {
         {"", ""},
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
-        {"text-align:start; font-weight:700; font-style:normal", ""},
+        {"text-align:start; font-weight:700; font-style:normal", "align=1"},
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},

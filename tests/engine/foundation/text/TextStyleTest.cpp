@@ -163,7 +163,8 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
         {TextStyle::textAlignCode, "left", 1},
         {TextStyle::textAlignCode, "justify", 4},
         {TextStyle::textAlignCode, "Center", 0},
-        {TextStyle::textAlignCode, "start", 0},
+        {TextStyle::textAlignCode, "start", 1}, // the left of left-to-right text
+        {TextStyle::textAlignCode, "end", 0},
         {TextStyle::textDecorationCode, "line-through", 3},
         {TextStyle::textDecorationCode, "none", 0},
         {TextStyle::verticalAlignCode, "middle", 6},
