@@ -771,7 +771,8 @@ TEST_F(TextPageServiceImageTest, PictureThatDoesNotFitAfterWordsOpensTheNextLine
     ASSERT_NE(only, nullptr);
     ASSERT_EQ(only->textElementAreaList.size(), 1u);
     EXPECT_EQ(only->textElementAreaList.front()->getElementIndex(), alone);
-    EXPECT_EQ(only->textElementAreaList.front()->left, 150 + kIndent);
+    // (The 150 px margin gives way to keep a third of the 200 px column: 133 px.)
+    EXPECT_EQ(only->textElementAreaList.front()->left, 133 + kIndent);
     EXPECT_GT(only->nextElement, alone);
 }
 
