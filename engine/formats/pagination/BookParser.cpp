@@ -1622,10 +1622,11 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
     paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
     paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
-    int32_t left = marginLeft + paddingLeft;
-    int32_t right = marginRight + paddingRight;
+    int32_t left = TextStyle::addInsets(marginLeft, paddingLeft);
+    int32_t right = TextStyle::addInsets(marginRight, paddingRight);
     TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
-    if (left != marginLeft + paddingLeft || right != marginRight + paddingRight) {
+    if (left != TextStyle::addInsets(marginLeft, paddingLeft)
+        || right != TextStyle::addInsets(marginRight, paddingRight)) {
         // Too wide for the column: the page layout takes the room that is left alike.
         marginLeft = left;
         marginRight = right;

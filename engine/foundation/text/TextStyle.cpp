@@ -602,6 +602,13 @@ void TextStyle::clampColumnInsets(int32_t width, int32_t* left, int32_t* right)
     *right = static_cast<int32_t>(room - *left);
 }
 
+int32_t TextStyle::addInsets(int32_t margin, int32_t padding)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(margin) + padding,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)
 {
     const float length = toSingle(value);

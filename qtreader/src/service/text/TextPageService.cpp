@@ -401,8 +401,10 @@ std::pair<int32_t, int32_t> TextPageService::columnInsets(const QTTextStyle* sty
     if (style == nullptr) {
         return {0, 0};
     }
-    int32_t left = positiveLengthToPixel(style->marginLeft, base) + positiveLengthToPixel(style->paddingLeft, base);
-    int32_t right = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+    int32_t left = TextStyle::addInsets(positiveLengthToPixel(style->marginLeft, base),
+                                        positiveLengthToPixel(style->paddingLeft, base));
+    int32_t right = TextStyle::addInsets(positiveLengthToPixel(style->marginRight, base),
+                                         positiveLengthToPixel(style->paddingRight, base));
     TextStyle::clampColumnInsets(width, &left, &right);
     return {left, right};
 }

@@ -289,6 +289,32 @@ TEST_F(TextPageServiceTest, WordsAreMeasuredInTheirStylesFamilyAndSize)
     EXPECT_EQ(built->height - built->marginTop - built->marginBottom, 2 * kTextSize);
 }
 
+// Margins and paddings each as wide as a length can be add up to no more than two thirds of the column, on each
+// side and on both, without overflowing on the way.
+TEST(TextPageServiceInsetTest, ColumnInsetsOfHugeMarginsAndPaddingsKeepAThirdOfTheColumn)
+{
+    const QTTextLength huge {1e9, TextStyle::kUnitEm};
+    const QTTextLength none;
+    const struct
+    {
+        QTTextLength marginLeft, paddingLeft, marginRight, paddingRight;
+        std::pair<int32_t, int32_t> insets;
+    } cases[] = {
+        {huge, huge, none, none, {200, 0}},
+        {none, none, huge, huge, {0, 200}},
+        {huge, huge, huge, huge, {100, 100}},
+        {huge, none, none, huge, {100, 100}},
+    };
+    for (const auto& test : cases) {
+        QTTextStyle style;
+        style.marginLeft = test.marginLeft;
+        style.paddingLeft = test.paddingLeft;
+        style.marginRight = test.marginRight;
+        style.paddingRight = test.paddingRight;
+        EXPECT_EQ(TextPageService::columnInsets(&style, 20, 300), test.insets);
+    }
+}
+
 TEST_F(TextPageServiceTest, FirstLineIndentIsTheStylesLengthOrTheReadersCells)
 {
     constexpr int32_t kUnitPx = 0;
