@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRunnable>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QThread>
 #include <QThreadPool>
 #include <sys/resource.h>
@@ -204,6 +205,7 @@ public:
         if (!m_pageReady) {
             return false;
         }
+        m_firstPaintStart = Clock::now();
         paint();
         m_firstPainted = Clock::now();
         return true;
@@ -305,6 +307,8 @@ public:
     double firstPartMs() const { return millisecondsBetween(m_parseStart, m_firstPart); }
     double firstPageMs() const { return millisecondsBetween(m_start, m_firstPainted); }
     double fullParseMs() const { return millisecondsBetween(m_parseStart, m_parseEndTime); }
+    double firstPrepareMs() const { return millisecondsBetween(m_firstPrepareStart, m_firstPrepared); }
+    double firstPaintMs() const { return millisecondsBetween(m_firstPaintStart, m_firstPainted); }
     int parseCode() const { return m_parseCode; }
 
     // The engine's callbacks.
@@ -328,8 +332,14 @@ public:
                 if (!facade->isParsePartFinish || facade->isOver()) {
                     return;
                 }
+                const Clock::time_point start = Clock::now();
                 reader->setPageIndex(page);
                 reader->preparePageByPageIndex();
+                if (!area->m_firstPrepareTimed) { // a later part prepares again: the first one is timed
+                    area->m_firstPrepareStart = start;
+                    area->m_firstPrepared = Clock::now();
+                    area->m_firstPrepareTimed = true;
+                }
             }
             QMetaObject::invokeMethod(
                 area, [area]() { area->m_pageReady = true; }, Qt::QueuedConnection);
@@ -455,6 +465,11 @@ private:
     Clock::time_point m_parseStart;
     Clock::time_point m_firstPart;
     Clock::time_point m_parseEndTime;
+    // The first preparation's times, written once under the facade's lock before the page is ready.
+    bool m_firstPrepareTimed = false;
+    Clock::time_point m_firstPrepareStart;
+    Clock::time_point m_firstPrepared;
+    Clock::time_point m_firstPaintStart;
     Clock::time_point m_firstPainted;
 };
 
@@ -500,20 +515,22 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         total.push_back(prepare[i] + painting[i]);
     }
     char line[4096];
-    std::snprintf(line, sizeof(line),
-                  "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
-                  "\"open_ms\": %s, \"first_part_ms\": %s, \"first_page_ms\": %s, \"full_parse_ms\": %s, "
-                  "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
-                  fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode,
-                  area->parseCode(), parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPartMs() : -1).c_str(),
-                  jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
-                  jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
-                  statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
-                  options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
-                                         + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
-                                            .c_str()
-                                      : "");
+    std::snprintf(
+        line, sizeof(line),
+        "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
+        "\"open_ms\": %s, \"first_part_ms\": %s, \"first_prepare_ms\": %s, \"first_paint_ms\": %s, "
+        "\"first_page_ms\": %s, \"full_parse_ms\": %s, "
+        "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
+        fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode, area->parseCode(),
+        parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
+        jsonNumber(shown ? area->firstPartMs() : -1).c_str(), jsonNumber(shown ? area->firstPrepareMs() : -1).c_str(),
+        jsonNumber(shown ? area->firstPaintMs() : -1).c_str(), jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
+        jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
+        statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
+        options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
+                               + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
+                                  .c_str()
+                            : "");
     // Closing the book, as the reading area closes it: the engine stopped, the pools waited for, everything freed.
     const Clock::time_point closing = Clock::now();
     area.reset();
@@ -543,6 +560,15 @@ int main(int argc, char** argv)
     static_cast<void>(QTFSManager::install());
     // Load the font database before any timing: the reader has it loaded long before a book opens.
     static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QLatin1Char('x')));
+    // So is the database driver: the shelf's library is open before the first book is (the facade opens the
+    // book's notes table as it is made, which would otherwise load the driver's libraries inside the timing).
+    {
+        const QString connection = QStringLiteral("reading-bench-driver");
+        {
+            static_cast<void>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection));
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 
     char pattern[] = "/tmp/reading-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {

@@ -1107,6 +1107,10 @@
             <source>Only read mind node, can't modify</source>
             <translation>节点是只读的，不能修改</translation>
         </message>
+        <message>
+            <source>exist sub mindNode can't delete</source>
+            <translation>节点下还有子节点，不能删除</translation>
+        </message>
     </context>
     <context>
         <name>BookMindBridge</name>
@@ -1508,6 +1512,14 @@
         <message>
             <source>"%1" cannot be opened: %2</source>
             <translation>无法打开“%1”：%2</translation>
+        </message>
+        <message>
+            <source>it holds no chapter to show; the book is incomplete or damaged.</source>
+            <translation>书中没有可以显示的章节；这本书不完整或已损坏。</translation>
+        </message>
+        <message>
+            <source>Please, login first</source>
+            <translation>请您先登录</translation>
         </message>
     </context>
     <context>

@@ -492,6 +492,7 @@ void EpubService::reportNoContent(bool packageRead, const std::vector<std::strin
     if (errorText != nullptr) {
         *errorText = text;
     }
+    m_noContentText = text;
 }
 
 bool EpubService::hasContent(BookModel& bookModel)
@@ -499,7 +500,8 @@ bool EpubService::hasContent(BookModel& bookModel)
     if (bookModel.getHtmlFileCount() > 0) {
         return true;
     }
-    const std::string text = kNoContentText;
+    // The reason the preparation found stays the message: a parse cannot find more.
+    const std::string text = m_noContentText.empty() ? std::string(kNoContentText) : m_noContentText;
     m_logger->warn(m_tag, text + " : " + m_book->bookPath);
     if (errorText != nullptr) {
         *errorText = text;

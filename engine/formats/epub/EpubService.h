@@ -79,7 +79,8 @@ public:
     // Sets the book model's cancel flag: 0; -1 without a book record.
     int32_t cancelReadModel() override;
     // A parse result code (0, 402, 1000); -1 without a pagination worker. A book without any content file gives
-    // 402 with the owner's error text "EpubService parse error, the book has no content file".
+    // 402 with the owner's error text "EpubService parse error, the book has no content file", followed by why
+    // when initParseInfo found it (as initParseInfo set it).
     int32_t startParse(std::string fileName, std::string anchor, std::string address) override;
     // As startParse.
     int32_t readModel(int64_t number) override;
@@ -118,6 +119,8 @@ private:
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
     std::string* const errorText; // the owner's; may be null
+    // Why the book has no content file, as reportNoContent() said it; empty until it did.
+    std::string m_noContentText;
     const std::unique_ptr<BookParseWorkService> m_workService; // null for a metadata read
     BookInfo* const m_book; // borrowed; may be null
     ClientService* const clientService; // borrowed; may be null

@@ -84,10 +84,13 @@ public:
     // sets, writes no empty paragraph for empty blocks closed before a table that carries a list item's marker, and
     // gives the empty cells filling the first row of a part of a split table the widths the row's own cells there set;
     // version 19 takes no col or colgroup inside a table's caption for a column of the table; version 21 marks a run
-    // floated right inside its line (style key 21), which the layout sets at the line's right edge; version 22 adds
-    // the left and right margins of the blocks around a paragraph (the body's too) to its own, and reads
-    // text-align: start as left.
-    static constexpr uint32_t kFormatVersion = 22;
+    // floated right inside its line (style key 21), which the layout sets at the line's right edge; version 22
+    // writes the weights from 600 on as bold (numbers were no weight) and no regular weight ("lighter" and
+    // "inherit" were written as bold); a weight the element's own rules set is kept in b, strong, headings and
+    // header cells; and a "}" in a string or a comment of a style sheet ends no rule; version 23 gives a
+    // table's start the columns all its rows start cells in (style key 22); version 24 adds the left and right
+    // margins of the blocks around a paragraph (the body's too) to its own, and reads text-align: start as left.
+    static constexpr uint32_t kFormatVersion = 24;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

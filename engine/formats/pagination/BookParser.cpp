@@ -228,8 +228,8 @@ void BookParser::init()
     m_lineOpensPage = false;
     m_marginBeforeLine = 0;
     m_lineEndOpen = 0;
-    styleWidth = 0;
-    styleHeight = 0;
+    m_breakWaits = false;
+    m_breakWaitStyled = false;
     indentWidth = 0;
     marginLeft = 0;
     marginRight = 0;
@@ -248,6 +248,7 @@ void BookParser::init()
     currentOverplusHeight = m_config.readHeight;
     lineSpace = m_config.lineSpace;
     wordSpace = m_config.wordSpace;
+    m_keptStyle = 0; // its lengths were worked out for the configuration before
     isFirstContentElement = true;
     isNullParagraph = false;
     paragraphHasContent = false;
@@ -389,6 +390,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_paragraphHasText = false;
     m_paragraphStyled = false;
     m_breakLineEmpty = false;
+    m_breakWaits = false;
     paragraphIndex = index;
     paragraphKind = kind;
     elementIndex = 0;
@@ -683,7 +685,7 @@ BookParser::FontFace BookParser::faceOf(const TextStyle* style)
 {
     FontFace face;
     if (style != nullptr) {
-        face.bold = static_cast<int8_t>(style->fontWeight() & 0xFF) > 0;
+        face.bold = TextStyle::isBoldWeight(style->fontWeight());
         face.italic = static_cast<int8_t>(style->fontStyle() & 0xFF) > 0;
     }
     return face;
@@ -1058,11 +1060,11 @@ void BookParser::addData(const std::string& text)
     }
     if (m_preLineFeedDue) {
         m_preLineFeedDue = false;
-        const std::size_t lineEnd = text[0] == '\n' ? 1 : text.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+        const std::size_t lineEnd = text.compare(0, 2, "\r\n") == 0 ? 2 : text[0] == '\n' || text[0] == '\r' ? 1 : 0;
         if (lineEnd > 0) {
-            // A line feed (or CR LF) right after the start of preformatted text only separates the start tag from
-            // the text: it keeps its elements (stored positions count them) but takes no room and opens no line, as
-            // the page layout passes over it.
+            // A line feed (or CR LF, or a lone CR) right after the start of preformatted text only separates the
+            // start tag from the text: it keeps its elements (stored positions count them) but takes no room and
+            // opens no line, as the page layout passes over it.
             elementIndex += static_cast<int32_t>(lineEnd);
             if (text.size() > lineEnd) {
                 addData(text.substr(lineEnd));
@@ -1073,6 +1075,7 @@ void BookParser::addData(const std::string& text)
     m_lineEndOpen = 0;
     isNullParagraph = false;
     paragraphHasContent = true;
+    settleWaitingBreak(true);
     m_paragraphHasText = true;
     trailingLineOnPage = false;
     trailingLine = false;
@@ -1512,7 +1515,39 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
     return pos;
 }
 
+BookParser::ParagraphLengths BookParser::paragraphLengths(const TextStyle* style) const
+{
+    ParagraphLengths lengths;
+    lengths.fontSize = getFontSize(style);
+    const int32_t size = lengths.fontSize > 0 ? lengths.fontSize : m_config.textSize;
+    lengths.marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, size);
+    lengths.marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, size);
+    lengths.marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, size);
+    lengths.marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, size);
+    lengths.paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, size);
+    lengths.paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, size);
+    int32_t left = TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft);
+    int32_t right = TextStyle::addInsets(lengths.marginRight, lengths.paddingRight);
+    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+    if (left != TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft)
+        || right != TextStyle::addInsets(lengths.marginRight, lengths.paddingRight)) {
+        // Too wide for the column: the page layout takes the room that is left alike.
+        lengths.marginLeft = left;
+        lengths.marginRight = right;
+        lengths.paddingLeft = 0;
+        lengths.paddingRight = 0;
+    }
+    lengths.indent = getIndentLength(style, size);
+    lengths.lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, size);
+    return lengths;
+}
+
 void BookParser::addParagraphStyle(const TextStyle* style)
+{
+    addParagraphStyle(style, 0);
+}
+
+void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
 {
     m_lineEndOpen = 0; // an element follows the line end
     breakRun(); // an element stands between the characters before and after
@@ -1521,12 +1556,15 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         m_tableRow.skipElement();
         return; // the row's own text stands outside its cells: the page layout shows none of it
     }
+    settleWaitingBreak(false);
     if (paragraphKind == kTableStartKind) {
         // The table's columns share the text width less its margins (in em of the text size, or per cent of the
         // text width), as the page layout shares it.
         int32_t before = 0;
         int32_t width = 0;
         const bool inCell = style != nullptr && style->cellColumn() >= 0;
+        // (Before its first row: the columns are measured there.)
+        m_tableRow.setTableColumns(style != nullptr ? style->tableColumns() : 0);
         if (inCell) {
             // A table standing in a cell is never the table around a later one (another table in the same cell,
             // say): the page layout looks for that past every table standing in a cell.
@@ -1578,7 +1616,12 @@ void BookParser::addParagraphStyle(const TextStyle* style)
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
     }
-    paragraphFontSize = getFontSize(style);
+    if (keptStyle == 0 || keptStyle != m_keptStyle) {
+        m_keptLengths = paragraphLengths(style);
+        m_keptStyle = keptStyle;
+    }
+    const ParagraphLengths& lengths = m_keptLengths;
+    paragraphFontSize = lengths.fontSize;
     if (paragraphFontSize <= 0) {
         paragraphFontSize = m_config.textSize;
     }
@@ -1616,27 +1659,16 @@ void BookParser::addParagraphStyle(const TextStyle* style)
         markShown();
         return;
     }
-    marginLeft = getLayoutLength(style, TextStyle::kLengthMarginLeft, fontSize);
-    marginRight = getLayoutLength(style, TextStyle::kLengthMarginRight, fontSize);
-    marginTop = getLayoutLength(style, TextStyle::kLengthMarginTop, fontSize);
-    marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, fontSize);
-    paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, fontSize);
-    paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, fontSize);
-    int32_t left = TextStyle::addInsets(marginLeft, paddingLeft);
-    int32_t right = TextStyle::addInsets(marginRight, paddingRight);
-    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
-    if (left != TextStyle::addInsets(marginLeft, paddingLeft)
-        || right != TextStyle::addInsets(marginRight, paddingRight)) {
-        // Too wide for the column: the page layout takes the room that is left alike.
-        marginLeft = left;
-        marginRight = right;
-        paddingLeft = 0;
-        paddingRight = 0;
-    }
+    marginLeft = lengths.marginLeft;
+    marginRight = lengths.marginRight;
+    marginTop = lengths.marginTop;
+    marginBottom = lengths.marginBottom;
+    paddingLeft = lengths.paddingLeft;
+    paddingRight = lengths.paddingRight;
     // The first line starts the indent after the left margin and padding, as the page layout starts it: a hanging
     // indent goes back at most to the text area's left edge.
-    indentWidth = std::max(getIndentLength(style, fontSize), -(marginLeft + paddingLeft));
-    const int32_t lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, paragraphFontSize);
+    indentWidth = std::max(lengths.indent, -(marginLeft + paddingLeft));
+    const int32_t lineHeight = lengths.lineHeight;
     styleLineSpace = lineHeight > paragraphFontSize ? lineHeight - paragraphFontSize : 0;
     lineSpace = paragraphKind == PreformattedLineSpacing::kParagraphKind
         ? PreformattedLineSpacing::between(paragraphFontSize, styleLineSpace, m_config.lineSpace)
@@ -1699,38 +1731,79 @@ void BookParser::addStyle(const TextStyle* style)
     fontSizeStack.push_back(fontSize);
     fontFamilyStack.push_back(fontFamily);
     fontFaceStack.push_back(fontFace);
-    styleWidth = getStyleLength(style, TextStyle::kLengthWidth, 0);
-    styleHeight = getStyleLength(style, TextStyle::kLengthHeight, 0);
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
-        // A break after a line that wrapped on its own, before anything stands on the new line (the start and
-        // style of a run may stand between the two), opens no extra line: the page layout passes over such a break
-        // where a wrapped line starts, and so a page that the wrap opened there starts after it.
-        if (!wrappedSinceBreak) {
-            const int32_t room = currentOverplusHeight;
-            const int32_t page = pageIndex;
-            // The line the break ends is as high as the text in force at the break (an empty line between two
-            // breaks in larger text too); the line after it only as high as the paragraph's text until text is
-            // set on it, as the page layout lays them out. A line that no longer fits opens the next page from
-            // the break.
-            raiseLine(fontSize, elementIndex - 2);
-            newBreakLine(paragraphFontSize);
-            if (isNullParagraph && pageIndex == page) {
-                m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
-            }
-        } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
-                   && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
-            page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
-        }
-        wrappedSinceBreak = false;
         // The break is taken once: a style that follows without a run of its own (a picture's) breaks no line.
         currentTextType = 0;
+        if (m_breakWaits && !m_breakWaitStyled) {
+            // It waits with the pictures before it (settleWaitingBreak).
+            m_breakWaitStyled = true;
+            m_breakWaitEnd = elementIndex;
+            m_breakWaitFont = fontSize;
+            return;
+        }
+        openBreakLine(fontSize);
         return;
     }
     // The style alone raises nothing: the line grows only when text in it stays on the line (addData), as the page
     // layout sets a line as high as the text that stands on it.
     ++elementIndex;
+}
+
+void BookParser::openBreakLine(int32_t size)
+{
+    // A break after a line that wrapped on its own, before anything stands on the new line (the start and style of
+    // a run may stand between the two), opens no extra line: the page layout passes over such a break where a
+    // wrapped line starts, and so a page that the wrap opened there starts after it.
+    if (!wrappedSinceBreak) {
+        const int32_t room = currentOverplusHeight;
+        const int32_t page = pageIndex;
+        // The line the break ends is as high as the text in force at the break (an empty line between two breaks
+        // in larger text too); the line after it only as high as the paragraph's text until text is set on it, as
+        // the page layout lays them out. A line that no longer fits opens the next page from the break.
+        raiseLine(size, elementIndex - 2);
+        newBreakLine(paragraphFontSize);
+        if (isNullParagraph && pageIndex == page) {
+            m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
+        }
+    } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
+               && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
+        page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
+    }
+    wrappedSinceBreak = false;
+}
+
+void BookParser::settleWaitingBreak(bool textFollows)
+{
+    if (!m_breakWaits) {
+        return;
+    }
+    m_breakWaits = false;
+    // Pictures before any text of their paragraph on a line a break ends: the page layout draws them as beside
+    // text in a paragraph that holds text; whole in one that turns out to hold none (where it draws them smaller
+    // the page keeps the room).
+    for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
+        placeWaitingImage(i, [this, textFollows](ImageSize& image) {
+            if (image.width >= m_config.readWidth) {
+                singleLineImage(image);
+                return;
+            }
+            if (textFollows) {
+                image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
+            }
+            textImage(image, false);
+        });
+    }
+    clearWaitingImages();
+    if (m_breakWaitStyled) {
+        // The break's line as it stood right after the break's style.
+        const int32_t next = elementIndex;
+        elementIndex = m_breakWaitEnd;
+        openBreakLine(m_breakWaitFont);
+        elementIndex = next;
+    }
+    m_breakWaitStyled = false;
 }
 
 void BookParser::startTextType(int32_t kind)
@@ -1747,7 +1820,21 @@ void BookParser::startTextType(int32_t kind)
     }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
-    if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
+    if (m_breakWaits && (kind == kTextTypeBr || !narrow)) {
+        settleWaitingBreak(false); // another line break: the one waiting ended a line of pictures
+    }
+    if (!m_paragraphHasText && !imageSizeVector.empty() && kind == kTextTypeBr) {
+        // A line break after pictures before any text of their paragraph: it ends their line. It waits with them
+        // until the paragraph tells whether it holds text (settleWaitingBreak); a break that ends a paragraph of
+        // pictures opens no line, as the page layout passes over it. They keep their places before it.
+        for (int32_t& element : m_waitingElements) {
+            if (element < 0) {
+                element = elementIndex++;
+            }
+        }
+        m_breakWaits = true;
+        m_breakWaitStyled = false;
+    } else if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
         // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
         // the paragraph holds text, on lines of their own when it does not. They keep their place before this
         // element. (A line break after them ends their line: they are placed before it.)
@@ -1816,6 +1903,10 @@ void BookParser::endParagraph()
         currentOverplusHeight = pageTopHeight;
         trailingLine = false;
     }
+    // A line break after the paragraph's last pictures, with nothing after it, opens no line in a paragraph of
+    // pictures only (they stand each on a line of their own), as the page layout passes over it.
+    m_breakWaits = false;
+    m_breakWaitStyled = false;
     if (!imageSizeVector.empty() && !lineHasText) {
         // Pictures on a line that holds no text, at the paragraph's end. In a paragraph of pictures only, the page
         // layout sets each on a line of its own, reserving no line of text (PictureLineHeight::alone): the line
@@ -1875,6 +1966,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isContainer()) {
         return;
     }
+    settleWaitingBreak(false); // the pictures before it end their line
     paragraphHasContent = true;
     isNullParagraph = false;
     if (isFirstContentElement) {
@@ -1976,15 +2068,8 @@ void BookParser::textImage(ImageSize& size, bool besideText)
 {
     breakRun(); // an element stands between the characters before and after
     m_breakLineEmpty = false;
-    if (styleWidth > 0) {
-        size.width = styleWidth;
-    }
-    if (styleHeight > 0) {
-        size.height = styleHeight;
-    }
     // Beside text a picture is drawn at most half a page high, so that its line fits a page. (Pictures before any
-    // text, on a line a line break ends, keep their size: the page layout draws them whole in a paragraph that
-    // turns out to hold no text; where it draws them smaller the page keeps the room.)
+    // text, on a line a line break ends, come at the size they are drawn: settleWaitingBreak.)
     if (besideText) {
         size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
     }
@@ -1992,12 +2077,11 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }
     currentOverplusWidth -= size.width;
-    // The page layout sets a line of text that holds a picture twice as high as its tallest element, without the
+    // The page layout sets a line of text that holds a picture as high as its tallest element, with the
     // paragraph's line gap (PictureLineHeight::besideText). A picture before any text of its paragraph takes its
     // height and a line space on top of the line's own (PictureLineHeight::beforeText).
     const int32_t extra = besideText
-        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - styleLineSpace
-                          - m_pictureLineExtra)
+        ? std::max(0, PictureLineHeight::besideText(lineFontSize, size.height) - lineFontSize - m_pictureLineExtra)
         : PictureLineHeight::beforeText(0, size.height, 1, lineSpace);
     if (extra > currentOverplusHeight + lineSpace && currentOverplusHeight < m_config.readHeight && showsOnPage()
         && !m_lineOpensPage) {

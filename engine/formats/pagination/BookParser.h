@@ -95,6 +95,9 @@ public:
 
     // The paragraph's style; a null style counts as a style without any property.
     void addParagraphStyle(const TextStyle* style);
+    // The same for a style its caller keeps (see AbstractBookReader::addKeptParagraphStyle): the sizes and lengths
+    // read from it are worked out at the first call with `keptStyle` (not 0) and taken again at the next ones.
+    void addParagraphStyle(const TextStyle* style, uint64_t keptStyle);
     // An inline style (also the style that follows the start of a line break, kind 8). As the paragraph's first
     // style, when no paragraph style came, it is the paragraph's style (see addStyle).
     void addStyle(const TextStyle* style);
@@ -109,8 +112,8 @@ public:
     void addImage(const ImageSize& size);
     // Places an image on a line of its own.
     void singleLineImage(const ImageSize& size);
-    // Places an image inside the line; the style's width and height, when set, replace the size's. `besideText`:
-    // the paragraph holds text, so the page layout sets the picture on a line of text.
+    // Places an image inside the line, at the size given (its CSS size taken already). `besideText`: the paragraph
+    // holds text, so the page layout sets the picture on a line of text.
     void textImage(ImageSize& size, bool besideText);
 
     // An anchor stands in the table row being read, at the element after the row's elements so far and
@@ -150,6 +153,12 @@ private:
     void clearWaitingImages();
     // Places the waiting picture `index` by `place`, numbered as the element it was.
     void placeWaitingImage(std::size_t index, const std::function<void(ImageSize&)>& place);
+    // The line a line break ends, as high as `size` at least, and the line it opens (the break's style came).
+    void openBreakLine(int32_t size);
+    // The line break after pictures that wait before any text of their paragraph is taken now, as it stood: the
+    // pictures are placed on the line it ends (at the size the page layout draws them beside text when
+    // `textFollows`), then the line it opens. Nothing happens when no break waits.
+    void settleWaitingBreak(bool textFollows);
     bool isContainer() const;
     int32_t getStyleLength(const TextStyle* style, int32_t id, int32_t base) const;
     // A margin, padding or line height as the page layout reads it back and converts it
@@ -258,6 +267,24 @@ private:
     int32_t currentOverplusHeight = 0;
     int32_t fontSize = 0;
     int32_t paragraphFontSize = 0;
+    // What addParagraphStyle() reads from a paragraph's style, in pixels.
+    struct ParagraphLengths
+    {
+        int32_t fontSize = 0; // getFontSize(), 0 when the style sets none
+        int32_t marginLeft = 0;
+        int32_t marginRight = 0;
+        int32_t marginTop = 0;
+        int32_t marginBottom = 0;
+        int32_t paddingLeft = 0;
+        int32_t paddingRight = 0;
+        int32_t indent = 0; // getIndentLength()
+        int32_t lineHeight = 0;
+    };
+    // Those of a kept style, and its number (0: none yet).
+    ParagraphLengths m_keptLengths;
+    uint64_t m_keptStyle = 0;
+    // The lengths of `style` as a paragraph style (see ParagraphLengths).
+    ParagraphLengths paragraphLengths(const TextStyle* style) const;
     int32_t lineFontSize = 0;
     // The current line is the first of its page; and the top margin taken for the line about to be reserved.
     bool m_lineOpensPage = false;
@@ -272,8 +299,9 @@ private:
         bool bold = false;
         bool italic = false;
     };
-    // The face the reader paints a style's text in: bold for any weight keyword, italic for any slant keyword
-    // (the reader reads the low byte of each code from the text model and takes a positive one as set).
+    // The face the reader paints a style's text in: bold for a bold weight (TextStyle::isBoldWeight), italic for
+    // any slant keyword (the reader reads the low byte of each code from the text model and takes a positive one as
+    // set).
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
@@ -281,8 +309,8 @@ private:
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).
     int32_t lineSpace = 0;
-    // The paragraph style of preformatted text was the last element: a line feed (or CR LF) that follows it right
-    // away (the one after the start tag) keeps its elements but takes no room (addData()).
+    // The paragraph style of preformatted text was the last element: a line feed (or CR LF, or a lone CR) that
+    // follows it right away (the one after the start tag) keeps its elements but takes no room (addData()).
     bool m_preLineFeedDue = false;
     int32_t wordSpace = 0;
     // The room taken for the line after a line end that ended the text so far: given back when the paragraph
@@ -290,6 +318,13 @@ private:
     int32_t m_lineEndOpen = 0;
     // The current line was opened by a line break and holds nothing yet.
     bool m_breakLineEmpty = false;
+    // A line break after pictures that wait before any text of their paragraph waits with them (until text, another
+    // element that shows or the paragraph's end tells what it ends): whether its style came, the element after
+    // that style, and the text size in force at it. A break that ends a paragraph of pictures opens no line.
+    bool m_breakWaits = false;
+    bool m_breakWaitStyled = false;
+    int32_t m_breakWaitEnd = 0;
+    int32_t m_breakWaitFont = 0;
     // What the pictures of the current line added to its height.
     int32_t m_pictureLineExtra = 0;
     // The raises of the current line by its text, in order: the first element of the text that raised it, and the
@@ -316,8 +351,6 @@ private:
     int32_t paddingRight = 0;
     int32_t marginTop = 0;
     int32_t marginBottom = 0;
-    int32_t styleWidth = 0;
-    int32_t styleHeight = 0;
     int32_t paragraphKind = 0;
     int32_t currentTextType = 0;
     int32_t firstLineHeight = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ClientService.h"
@@ -224,6 +225,14 @@ void BookReader::addParagraphStyle(const TextStyle& style)
     m_bookParser->addParagraphStyle(&style);
 }
 
+void BookReader::addKeptParagraphStyle(const TextStyle& style, uint64_t keptStyle)
+{
+    if (recordModel) {
+        m_textModel.addTextStyle(style, keptStyle);
+    }
+    m_bookParser->addParagraphStyle(&style, keptStyle);
+}
+
 void BookReader::addStyle(const TextStyle& style, bool toParser)
 {
     if (recordModel) {
@@ -255,6 +264,13 @@ void BookReader::addData(const std::string& text)
 {
     if (!text.empty()) {
         pendingPieces.push_back(text);
+    }
+}
+
+void BookReader::takeData(std::string&& text)
+{
+    if (!text.empty()) {
+        pendingPieces.push_back(std::move(text));
     }
 }
 

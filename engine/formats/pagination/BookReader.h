@@ -109,6 +109,8 @@ public:
     int32_t getPageIndex() const override;
     int32_t getTextSize() const override;
     void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) override;
+    void addKeptParagraphStyle(const TextStyle& style, uint64_t keptStyle) override;
+    void takeData(std::string&& text) override;
 
     // --- getters ---
     BookParser* getBookParser() const { return m_bookParser; }

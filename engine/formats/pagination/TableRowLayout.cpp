@@ -20,9 +20,15 @@ void TableRowLayout::setMargins(int32_t left, int32_t right)
     m_tableWidth = std::max(m_readWidth - std::max(left, 0) - std::max(right, 0), 0);
 }
 
+void TableRowLayout::setTableColumns(int32_t columns)
+{
+    m_tableColumns = std::min(std::max(columns, 0), TableColumnFit::kMaxColumns);
+}
+
 void TableRowLayout::startTable()
 {
     m_tableWidth = m_readWidth;
+    m_tableColumns = 0;
     m_state = State::Started;
     if (!m_inCell) {
         m_previousColumnWidths = std::move(m_columnWidths);
@@ -84,7 +90,11 @@ void TableRowLayout::startCell()
 
 void TableRowLayout::setCellStyle(const CellStyle& style)
 {
-    m_items.push_back(Item {ItemKind::Style, 0, 0, false, style, LineBreakRule::Item(), m_element++});
+    // (Spans past the most columns a table is given are held there, as the page layout reads them.)
+    CellStyle held = style;
+    held.columnSpan = std::min(std::max(held.columnSpan, 0), TableColumnFit::kMaxColumns);
+    held.rowSpan = std::min(std::max(held.rowSpan, 0), TableColumnFit::kMaxColumns);
+    m_items.push_back(Item {ItemKind::Style, 0, 0, false, held, LineBreakRule::Item(), m_element++});
 }
 
 void TableRowLayout::addCharacter(int32_t width, int32_t pixels, bool wide, std::string_view utf8)
@@ -110,7 +120,7 @@ void TableRowLayout::addLineBreak()
     m_items.push_back(Item {ItemKind::LineBreak, 0, 0, false, CellStyle(), LineBreakRule::Item(), m_element++});
 }
 
-std::vector<int32_t> TableRowLayout::fittedCellWidths() const
+std::vector<int32_t> TableRowLayout::fittedCellWidths(int32_t extraColumns) const
 {
     std::vector<int32_t> widths;
     std::vector<int32_t> spans;
@@ -123,7 +133,12 @@ std::vector<int32_t> TableRowLayout::fittedCellWidths() const
         widths.push_back(styled ? style.width : kNoWidth);
         spans.push_back(style.columnSpan);
     }
-    return TableColumnFit::fit(widths, spans, m_tableWidth);
+    const std::size_t cells = widths.size();
+    widths.resize(cells + static_cast<std::size_t>(std::max(extraColumns, 0)), kNoWidth);
+    spans.resize(widths.size(), 0);
+    std::vector<int32_t> fitted = TableColumnFit::fit(widths, spans, m_tableWidth);
+    fitted.resize(cells);
+    return fitted;
 }
 
 std::vector<int32_t> TableRowLayout::placedCellWidths() const
@@ -151,10 +166,20 @@ std::vector<int32_t> TableRowLayout::placedCellWidths() const
 void TableRowLayout::measureColumns()
 {
     m_state = State::Measured;
+    // The columns the row's cells take; the table's columns past them take no set width.
+    int32_t rowColumns = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == ItemKind::Cell) {
+            const bool styled = i + 1 < m_items.size() && m_items[i + 1].kind == ItemKind::Style;
+            const int32_t span
+                = styled ? std::min(std::max(m_items[i + 1].style.columnSpan, 1), TableColumnFit::kMaxColumns) : 1;
+            rowColumns = std::min(rowColumns + span, TableColumnFit::kMaxColumns);
+        }
+    }
     int32_t columns = 0;
     int32_t fixedWidth = 0;
     // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
-    const std::vector<int32_t> widths = fittedCellWidths();
+    const std::vector<int32_t> widths = fittedCellWidths(std::max(m_tableColumns - rowColumns, 0));
     std::size_t cell = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind != ItemKind::Cell) {
@@ -164,7 +189,11 @@ void TableRowLayout::measureColumns()
         const CellStyle style = styled ? m_items[i + 1].style : CellStyle();
         const int32_t width = widths[cell++];
         if (style.columnSpan > 0) {
-            columns += style.columnSpan;
+            columns = std::min(columns + std::min(style.columnSpan, TableColumnFit::kMaxColumns),
+                               TableColumnFit::kMaxColumns);
+            continue;
+        }
+        if (columns >= TableColumnFit::kMaxColumns) {
             continue;
         }
         if (styled && width != kNoWidth) {
@@ -173,6 +202,8 @@ void TableRowLayout::measureColumns()
         }
         ++columns;
     }
+    // (Columns only later rows start cells in share what the first row's set widths leave, as the others.)
+    columns = std::max(columns, m_tableColumns);
     const auto known = static_cast<int32_t>(m_columnWidths.size());
     if (columns <= known) {
         return;

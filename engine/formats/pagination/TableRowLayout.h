@@ -21,10 +21,12 @@
 // (skipElement() for one the row's layout passes over: the row's own region and style, inline styles).
 //
 // The columns are measured from the first row of the table that holds anything: one column per cell (a cell
-// spanning n columns counts n), a cell with a width in em or per cent (of the table's width) keeps it, the others
-// share the rest of the table's width (the text width less the table's margins) equally; widths set past what the
-// table leaves them are scaled down (TableColumnFit), there and in every row's own cells. Cells spanning rows below
-// keep their columns in those rows.
+// spanning n columns counts n; the table keeps at least the columns its start counts its rows' cells starting in,
+// so that a later row holding more cells than the first, or pushed right by cells of rows above spanning down,
+// keeps a column for each; at most TableColumnFit::kMaxColumns), a cell with a width in em or per cent (of the
+// table's width) keeps it, the others share the rest of the table's width (the text width less the table's margins)
+// equally; widths set past what the table leaves them are scaled down (TableColumnFit), there and in every row's own
+// cells. Cells spanning rows below keep their columns in those rows.
 //
 // Thread-safety: none; one per pagination direction.
 class TableRowLayout
@@ -62,6 +64,9 @@ public:
     void setMargins(int32_t left, int32_t right);
     // The table's width: the text width less its margins.
     int32_t tableWidth() const { return m_tableWidth; }
+    // The columns the table's rows start cells in, all rows counted (its start's TextStyle::tableColumns()): the
+    // table has at least this many. 0 until set.
+    void setTableColumns(int32_t columns);
     // This table stands in a cell of another: the tables after it are still given the columns of the table before
     // it (previousColumns()), not its own. Cleared by startTable().
     void standInCell() { m_inCell = true; }
@@ -128,14 +133,16 @@ private:
         int32_t columns = 1; // the grid columns it takes
     };
 
-    // The width each cell of the row set (or kNoWidth), fitted into the table (TableColumnFit), cell by cell.
-    std::vector<int32_t> fittedCellWidths() const;
+    // The width each cell of the row set (or kNoWidth), fitted into the table (TableColumnFit), cell by cell;
+    // `extraColumns` columns without a set width stand after the row's cells (columns only later rows fill).
+    std::vector<int32_t> fittedCellWidths(int32_t extraColumns = 0) const;
     // The width each cell of the row takes in its real column (TableColumnFit::rowWidths), cell by cell.
     std::vector<int32_t> placedCellWidths() const;
     void measureColumns();
 
     int32_t m_readWidth = 0;
     int32_t m_tableWidth = 0; // the text width less the table's margins
+    int32_t m_tableColumns = 0; // the columns all the table's rows start cells in
     int32_t m_wordSpace = 0;
     int32_t m_textSize = 0;
     const LineBreakRule* m_rule = nullptr;

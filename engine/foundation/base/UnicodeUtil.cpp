@@ -88,6 +88,13 @@ bool UnicodeUtil::isWideCharacter(std::string_view character)
     // Characters of alphabetic text that take three bytes: they are measured, and broken as part of the word they
     // touch. CJK ideographs and punctuation, kana, Hangul, full-width forms and symbols keep their cells.
     static constexpr uint32_t kNarrowRanges[][2] = {
+        // Alphabets and abugidas: Samaritan, Syriac and Arabic supplements, the scripts of India (Devanagari,
+        // Bengali, Tamil, ...), Sinhala, Thai, Lao, Tibetan, Myanmar, Georgian
+        {0x0800, 0x10FF},
+        // (Hangul jamo, U+1100..U+11FF, are Korean: wide) Ethiopic, Cherokee, Canadian syllabics, Ogham, Runic,
+        // the scripts of the Philippines, Khmer, Mongolian, Limbu, Tai, Buginese, Balinese, Sundanese, Lepcha,
+        // Ol Chiki, Cyrillic Extended-C, Georgian Extended, Vedic extensions
+        {0x1200, 0x1CFF},
         {0x1D00, 0x1FFF}, // phonetic extensions (small capitals), combining marks, Latin and Greek letters
         {0x2000, 0x206F}, // general punctuation: quotes, apostrophes, dashes, ellipsis, spaces
         {0x2070, 0x218F}, // superscripts and subscripts, currency, letter-like symbols, number forms

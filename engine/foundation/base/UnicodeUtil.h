@@ -67,8 +67,10 @@ public:
     // Whether the line layout gives `character` (the UTF-8 form of one character) a cell of the font size instead
     // of measuring it: true for a 3-byte character (U+0800..U+FFFF: CJK ideographs, their punctuation, kana,
     // Hangul, full-width forms and the like), except the characters of alphabetic text, which are measured and
-    // broken as part of the word they touch: phonetic extensions and small capitals, precomposed Latin and Greek
-    // letters (U+1D00..U+1FFF), general punctuation (curly quotes and apostrophes, dashes, ellipsis;
+    // broken as part of the word they touch: the alphabets and abugidas of U+0800..U+1CFF but the Hangul jamo
+    // (U+1100..U+11FF) (Devanagari and the other scripts of India, Thai, Lao, Tibetan, Myanmar, Georgian, Ethiopic,
+    // Khmer, Mongolian, ...; broken at blanks, as Latin words), phonetic extensions and small capitals, precomposed
+    // Latin and Greek letters (U+1D00..U+1FFF), general punctuation (curly quotes and apostrophes, dashes, ellipsis;
     // U+2000..U+206F), superscripts, currency, letter-like symbols and number forms (U+2070..U+218F), Latin
     // Extended-C, -D and -E, and the Latin and Arabic presentation forms (U+FB00..U+FDFF, U+FE70..U+FEFF); and the
     // halfwidth forms (U+FF61..U+FFDC, U+FFE8..U+FFEE: halfwidth katakana, Hangul and CJK punctuation), which are
@@ -79,9 +81,9 @@ public:
     // Whether the line layout measures `character` (the UTF-8 form of one character) together with the character
     // before it, so that the font's kerning between the two counts: a character of alphabetic text that does not
     // change its shape beside others (U+0000..U+058F but CR and LF; the narrow three-byte ranges of
-    // isWideCharacter up to U+AB6F; the Latin ligatures U+FB00..U+FB06). Letters of scripts that join (Hebrew,
-    // Arabic and beyond) and wide characters are measured alone. The engine's line breaking and the page layout
-    // must agree on it.
+    // isWideCharacter from U+1D00 up to U+AB6F; the Latin ligatures U+FB00..U+FB06). Letters of scripts that join
+    // or combine (Hebrew, Arabic, the scripts of India, Thai and beyond) and wide characters are measured alone. The
+    // engine's line breaking and the page layout must agree on it.
     static bool isKerningCharacter(std::string_view character);
 
     // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -114,6 +115,58 @@ std::vector<std::string> splitDeclarations(const std::string& block)
     }
     pieces.emplace_back(block, std::min(start, block.size()));
     return pieces;
+}
+
+// The position of the first `wanted` ('{' or '}') in text[from, length) that stands outside strings and comments,
+// as CSS reads them; `length` when there is none. A string ends at its closing quote or at a line end (as CSS ends
+// an unclosed string); a backslash escapes the character after it, in a string and outside one; a comment runs
+// from "/*" to the next "*/" (an unclosed one to the end).
+std::size_t findOutsideStrings(const char* text, std::size_t from, std::size_t length, char wanted)
+{
+    char quote = 0;
+    for (std::size_t i = from; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++i; // the escaped character, whatever it is
+        } else if (quote != 0) {
+            if (c == quote || isLineEnd(c)) {
+                quote = 0;
+            }
+        } else if (c == wanted) {
+            return i;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '/' && i + 1 < length && text[i + 1] == '*') {
+            const std::size_t close = std::string_view(text, length).find("*/", i + 2);
+            if (close == std::string_view::npos) {
+                return length;
+            }
+            i = close + 1;
+        }
+    }
+    return length;
+}
+
+// `block` without its comments (those outside strings, read as findOutsideStrings() reads them), as a style
+// sheet file reaches the parser (CSSInputStream drops them): a ";" in a comment ends no declaration.
+std::string withoutComments(const std::string& block)
+{
+    std::string kept;
+    kept.reserve(block.size());
+    std::size_t from = 0;
+    while (from < block.size()) {
+        // The next comment start outside strings: look for '/' and keep what it is not.
+        const std::size_t slash = findOutsideStrings(block.data(), from, block.size(), '/');
+        if (slash + 1 >= block.size() || block[slash + 1] != '*') {
+            kept.append(block, from, std::min(slash + 1, block.size()) - from);
+            from = slash + 1;
+            continue;
+        }
+        kept.append(block, from, slash - from);
+        const std::size_t close = block.find("*/", slash + 2);
+        from = close == std::string::npos ? block.size() : close + 2;
+    }
+    return kept;
 }
 
 // Reads the escape whose backslash stands at text[*at] into *out and moves *at past it: one to six hex digits
@@ -250,11 +303,10 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
 
     std::size_t position = 0;
     while (text != nullptr && position < length) {
-        const void* open = std::memchr(text + position, '{', length - position);
-        if (open == nullptr) {
+        const std::size_t brace = findOutsideStrings(text, position, length, '{');
+        if (brace == length) {
             break;
         }
-        const std::size_t brace = static_cast<std::size_t>(static_cast<const char*>(open) - text);
 
         // The selector reaches back to the previous rule's "}", a ";", a line end or a comment's closing "*/".
         // Scanning resumes after a "}", so this never walks back over text already scanned.
@@ -269,12 +321,15 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         std::string selector(text + start, brace - start);
         strip(selector);
 
-        const void* close = std::memchr(text + brace + 1, '}', length - brace - 1);
-        if (close == nullptr) {
+        // A "}" in a string (content: "}") or a comment does not end the block.
+        const std::size_t end = findOutsideStrings(text, brace + 1, length, '}');
+        if (end == length) {
             break; // an unterminated block is dropped and ends the parse
         }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - text);
-        const std::string block(text + brace + 1, end - brace - 1);
+        std::string block(text + brace + 1, end - brace - 1);
+        if (block.find("/*") != std::string::npos) {
+            block = withoutComments(block);
+        }
         position = end + 1;
 
         if (selector == "@font-face" && fontSourceMap != nullptr) {

@@ -9,7 +9,7 @@ int32_t PictureLineHeight::alone(int32_t pictureHeight, int32_t lineGap)
 
 int32_t PictureLineHeight::besideText(int32_t textHeight, int32_t pictureHeight)
 {
-    return 2 * std::max({textHeight, pictureHeight, 0});
+    return std::max({textHeight, pictureHeight, 0});
 }
 
 int32_t PictureLineHeight::beforeText(int32_t textHeight, int32_t picturesHeight, int32_t pictures,

@@ -8,11 +8,11 @@
 // How high a line that holds a picture stands, without the reader's line spacing below it (which follows every
 // line) and without the paragraph's margins. A paragraph that holds no text at all sets each of its pictures on a
 // line of its own, as high as the picture and the gap the paragraph's CSS line height leaves above it: no line of
-// text is reserved for it. In a paragraph that holds text, a line that holds a picture is twice as high as its
-// tallest element, text or picture (the picture stands from the line's top, the line's text below it); pictures
-// before any text of their paragraph on a line a line break ends stand one above the other over that line's text,
-// each with a line spacing below it. A picture beside text is drawn at most half the text area high, so that its
-// line fits a page. The engine's pagination and the page layout both ask this rule, so that they count the same
+// text is reserved for it. In a paragraph that holds text, a line that holds a picture is as high as its tallest
+// element, text or picture, with the line gap as any line of text: the pictures stand on the line's bottom, as
+// the text does, so that the text reads beside them; pictures before any text of their paragraph on a line a line
+// break ends stand one above the other over that line's text, each with a line spacing below it. A picture beside
+// text is drawn at most half the text area high, so that its line fits a page. The engine's pagination and the page layout both ask this rule, so that they count the same
 // heights.
 //
 // Thread-safety: stateless.
@@ -26,7 +26,7 @@ public:
     static int32_t alone(int32_t pictureHeight, int32_t lineGap);
 
     // A line of a paragraph that holds text, whose tallest text is `textHeight` px and whose tallest picture is
-    // `pictureHeight` px high.
+    // `pictureHeight` px high, without the gap its CSS line height leaves (as a line of text only).
     static int32_t besideText(int32_t textHeight, int32_t pictureHeight);
 
     // A line a line break ends, holding pictures before any text of its paragraph whose heights add up to

@@ -21,6 +21,9 @@ class TableColumnFit
 public:
     // A cell without a width of its own.
     static constexpr int32_t kNoWidth = -1;
+    // The most columns a table is given (however many its cells span): a hostile book or a damaged file cannot
+    // make its column list large.
+    static constexpr int32_t kMaxColumns = 1000;
 
     // The least width a column without a set width keeps in a table `tableWidth` wide of `columns` columns.
     static int32_t minimalShare(int32_t tableWidth, int32_t columns);

@@ -343,7 +343,31 @@ void TextModel::addAttribute(int32_t key, int32_t value)
     endRecord();
 }
 
+void TextModel::addTextStyle(const TextStyle& style, uint64_t keptStyle)
+{
+    if (keptStyle != 0 && keptStyle == m_keptStyle) {
+        // The buffer holds at most the flush threshold plus one record, so the record always fits behind it.
+        std::memcpy(m_buffer.get() + m_buffered, m_keptStyleRecord.data(), m_keptStyleRecord.size());
+        m_buffered += static_cast<int64_t>(m_keptStyleRecord.size());
+        endRecord();
+        return;
+    }
+    const int64_t recordStart = m_buffered;
+    writeStyleRecord(style);
+    if (keptStyle != 0) {
+        m_keptStyleRecord.assign(m_buffer.get() + recordStart, m_buffer.get() + m_buffered);
+        m_keptStyle = keptStyle;
+    }
+    endRecord();
+}
+
 void TextModel::addTextStyle(const TextStyle& style)
+{
+    writeStyleRecord(style);
+    endRecord();
+}
+
+void TextModel::writeStyleRecord(const TextStyle& style)
 {
     using Side = TextStyle::BorderSide;
     const int64_t recordStart = m_buffered;
@@ -361,7 +385,9 @@ void TextModel::addTextStyle(const TextStyle& style)
     if (style.fontStyle() != 0) {
         entries.integerEntry(TextStyle::kPropertyFontStyle, style.fontStyle());
     }
-    if (style.fontWeight() != 0) {
+    // Only a bold weight is written: the style is whole (what the element inherits included), and the layout
+    // draws regular text where the entry is missing.
+    if (TextStyle::isBoldWeight(style.fontWeight())) {
         entries.integerEntry(TextStyle::kPropertyFontWeight, style.fontWeight());
     }
     if (style.textDecoration() != 0) {
@@ -392,6 +418,9 @@ void TextModel::addTextStyle(const TextStyle& style)
     }
     if (style.rightRun()) {
         entries.integerEntry(TextStyle::kPropertyRightRun, 1);
+    }
+    if (style.tableColumns() > 0) {
+        entries.integerEntry(TextStyle::kPropertyTableColumns, style.tableColumns());
     }
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
@@ -429,7 +458,6 @@ void TextModel::addTextStyle(const TextStyle& style)
         m_buffer[static_cast<std::size_t>(recordStart + 2)] = static_cast<uint8_t>(entries.size() & 0xFF);
         m_buffer[static_cast<std::size_t>(recordStart + 3)] = static_cast<uint8_t>(entries.size() >> 8);
     }
-    endRecord();
 }
 
 const std::string& TextModel::lengthText(double value)

@@ -103,6 +103,9 @@ public:
     // (bytes from 0x80 get 0xFF as high byte); lengths the "%f" text of the value cut after the first of its
     // trailing zeros ("12.50", "3.0"), then one unit with the unit code.
     void addTextStyle(const TextStyle& style);
+    // The same record for a style its caller keeps: `keptStyle` (not 0) names fields that never change, so the
+    // record made for the first call with a number is written again for the next calls with it (0: made anew).
+    void addTextStyle(const TextStyle& style, uint64_t keptStyle);
 
     // Appends everything buffered to the file. False when the block has failed.
     [[nodiscard]] bool flush();
@@ -137,6 +140,8 @@ private:
     void endRecord();
     void writeBuffer();
     void writeTextRecord(const char16_t* units, std::size_t count);
+    // Puts the style record of `style` into the buffer, without ending it.
+    void writeStyleRecord(const TextStyle& style);
     // The number text of a length value in a style record, remembered by the value's bits.
     const std::string& lengthText(double value);
 
@@ -156,6 +161,9 @@ private:
     ParagraphAddressMap m_addresses; // the current block's paragraph addresses
     CachedMemory m_cachedMemory;
     std::unordered_map<uint64_t, std::string> m_lengthTexts;
+    // The style record made last for a kept style (see addTextStyle), and that style's number (0: none).
+    std::vector<uint8_t> m_keptStyleRecord;
+    uint64_t m_keptStyle = 0;
     // addText's room for the units of a piece and the record's worth before it, kept between paragraphs up to
     // kKeptUnitRoom units (a larger one, made for a long piece, goes when the paragraph is written).
     static constexpr std::size_t kKeptUnitRoom = 32768;

@@ -36,6 +36,30 @@ struct Keyword
     int32_t code;
 };
 
+// `text` without a priority marker at its end ("bold !important", "italic ! important"), as style sheets keep it in
+// the value: the value before it is read as any other.
+std::string withoutPriority(const std::string& text)
+{
+    std::size_t end = text.size();
+    static constexpr char kImportant[] = "important";
+    constexpr std::size_t kLength = sizeof(kImportant) - 1;
+    if (end < kLength || text.compare(end - kLength, kLength, kImportant) != 0) {
+        return text;
+    }
+    end -= kLength;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+    }
+    if (end == 0 || text[end - 1] != '!') {
+        return text;
+    }
+    --end;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 template<std::size_t N>
 int32_t lookUp(const Keyword (&table)[N], const std::string& text)
 {
@@ -58,7 +82,11 @@ constexpr Keyword kUnits[] = {
 constexpr Keyword kTextAligns[] = {{"left", 1}, {"start", 1}, {"right", 2}, {"center", 3}, {"justify", 4}};
 constexpr Keyword kTextDecorations[] = {{"underline", 1}, {"overline", 2}, {"line-through", 3}};
 constexpr Keyword kVerticalAligns[] = {{"sub", 2}, {"super", 3}, {"middle", 6}};
-constexpr Keyword kFontWeights[] = {{"bold", 1}, {"bolder", 2}, {"lighter", 3}, {"inherit", 4}};
+constexpr Keyword kFontWeights[] = {
+    {"bold", TextStyle::kFontWeightBold},       {"bolder", TextStyle::kFontWeightBolder},
+    {"normal", TextStyle::kFontWeightRegular},  {"lighter", TextStyle::kFontWeightRegular},
+    {"initial", TextStyle::kFontWeightRegular},
+};
 constexpr Keyword kFontStyles[] = {{"italic", 1}, {"oblique", 2}, {"inherit", 3}};
 constexpr Keyword kListStyleTypes[] = {
     {"none", 1},
@@ -366,6 +394,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_columnSpan = m_columnSpan;
     copy->m_rowSpan = m_rowSpan;
     copy->m_cellColumn = m_cellColumn;
+    copy->m_tableColumns = m_tableColumns;
     copy->m_borderStyles = m_borderStyles;
     copy->m_borderColours = m_borderColours;
     return copy;
@@ -691,14 +720,25 @@ int32_t TextStyle::verticalAlignCode(const std::string& text)
     return lookUp(kVerticalAligns, text);
 }
 
-int32_t TextStyle::fontWeightCode(const std::string& text)
+int32_t TextStyle::fontWeightCode(const std::string& value)
 {
-    return lookUp(kFontWeights, text);
+    // The weight and slant choose the face text is measured and painted in: a marked value counts as well.
+    const std::string text = withoutPriority(value);
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return lookUp(kFontWeights, text);
+    }
+    // A number (CSS takes 1 to 1000, fractions too) names the whole value: "700px" or "700 800" is no weight.
+    double weight = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), weight);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !(weight >= 1 && weight <= 1000)) {
+        return 0;
+    }
+    return weight >= 600 ? kFontWeightBold : kFontWeightRegular;
 }
 
 int32_t TextStyle::fontStyleCode(const std::string& text)
 {
-    return lookUp(kFontStyles, text);
+    return lookUp(kFontStyles, withoutPriority(text));
 }
 
 int32_t TextStyle::listStyleTypeCode(const std::string& text)

@@ -51,6 +51,7 @@ public:
     static constexpr int32_t kPropertyFartherOuterListStyleType = 15;
     static constexpr int32_t kPropertyCellColumn = 19;
     static constexpr int32_t kPropertyRightRun = 21;
+    static constexpr int32_t kPropertyTableColumns = 22;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -218,6 +219,14 @@ public:
     // other style. Set by the XHTML parser only; written as property 19.
     int32_t cellColumn() const { return m_cellColumn; }
     void setCellColumn(int32_t column) { m_cellColumn = column; }
+    // On the start of a table: one past the last grid column a cell of any of its rows starts in (each cell placed
+    // after the cells before it, their column spans and the columns cells of rows above span down into), at most
+    // kMaxTableColumns; 0 when not counted. The layout gives the table at least this many columns, so that a row
+    // holding more cells than the first keeps a column for each. Set by the XHTML parser only; written as
+    // property 22.
+    static constexpr int32_t kMaxTableColumns = 1000;
+    int32_t tableColumns() const { return m_tableColumns; }
+    void setTableColumns(int32_t columns) { m_tableColumns = columns; }
 
     int32_t borderStyle(BorderSide side) const { return m_borderStyles[index(side)]; }
     void setBorderStyle(BorderSide side, int32_t code) { m_borderStyles[index(side)] = code; }
@@ -301,9 +310,20 @@ public:
     static int32_t textDecorationCode(const std::string& text);
     // "sub" 2, "super" 3, "middle" 6.
     static int32_t verticalAlignCode(const std::string& text);
-    // "bold" 1, "bolder" 2, "lighter" 3, "inherit" 4.
+    // Font weight codes. The reader draws two weights: a positive code is bold, a negative one regular, and 0 sets
+    // none (the enclosing element's weight holds). The layout reads the code's low byte the same way.
+    static constexpr int32_t kFontWeightRegular = -1;
+    static constexpr int32_t kFontWeightBold = 1;
+    static constexpr int32_t kFontWeightBolder = 2;
+    // "bold" and the weights 600 to 1000 kFontWeightBold; "bolder" kFontWeightBolder; "normal", "initial",
+    // "lighter" and the weights 1 to 599 kFontWeightRegular; "inherit", "unset" and any other text 0. Relative
+    // to the enclosing element, "bolder" is bold and "lighter" regular whatever that element's weight is: of a
+    // regular (400) one bolder is 700, of a bold (700) one lighter is 400 (CSS's lighter of 800 or more, 700,
+    // is not told apart). A priority marker after the value ("bold !important") is passed over.
     static int32_t fontWeightCode(const std::string& text);
-    // "italic" 1, "oblique" 2, "inherit" 3.
+    // Whether the weight `code` draws bold.
+    static bool isBoldWeight(int32_t code) { return static_cast<int8_t>(code & 0xFF) > 0; }
+    // "italic" 1, "oblique" 2, "inherit" 3; a priority marker after the value ("italic !important") is passed over.
     static int32_t fontStyleCode(const std::string& text);
     // "none" 1, "disc" 2, "circle" 3, "square" 4, "decimal" 5, ... "katakana-iroha" 21.
     static int32_t listStyleTypeCode(const std::string& text);
@@ -343,6 +363,7 @@ private:
     int32_t m_columnSpan = 0;
     int32_t m_rowSpan = 0;
     int32_t m_cellColumn = -1;
+    int32_t m_tableColumns = 0;
     std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
     std::array<std::string, 4> m_borderColours;
 };

@@ -83,6 +83,15 @@ public:
     // Has the platform load the book's fonts (CSS family -> font path) that `registeredFonts` lacks and record
     // their registered family names there. Called with the book model's font mutex held, which guards both maps.
     virtual void loadBookFonts(FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts) = 0;
+
+    // --- content, the cheaper forms ---
+
+    // The style of the current paragraph, as addParagraphStyle(), for a style its caller keeps: every call with the
+    // same `keptStyle` (not 0) gives a style of the same fields, so that what was made of it at the first call may
+    // serve again.
+    virtual void addKeptParagraphStyle(const TextStyle& style, uint64_t /*keptStyle*/) { addParagraphStyle(style); }
+    // One piece of text, as addData(), taken over.
+    virtual void takeData(std::string&& text) { addData(text); }
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_ABSTRACTBOOKREADER_H

@@ -117,6 +117,15 @@ void RowHoldingBookReader::addParagraphStyle(const TextStyle& style)
     m_sink->addParagraphStyle(style);
 }
 
+void RowHoldingBookReader::addKeptParagraphStyle(const TextStyle& style, uint64_t keptStyle)
+{
+    if (m_holding) {
+        keep(Call::ParagraphStyle, 0, &style);
+        return;
+    }
+    m_sink->addKeptParagraphStyle(style, keptStyle);
+}
+
 void RowHoldingBookReader::addStyle(const TextStyle& style, bool toParser)
 {
     if (m_holding) {
@@ -152,6 +161,15 @@ void RowHoldingBookReader::addData(const std::string& text)
     }
     release();
     m_sink->addData(text);
+}
+
+void RowHoldingBookReader::takeData(std::string&& text)
+{
+    if (text.empty()) {
+        return;
+    }
+    release();
+    m_sink->takeData(std::move(text));
 }
 
 void RowHoldingBookReader::passDataToParser()

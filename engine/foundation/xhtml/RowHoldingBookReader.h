@@ -71,6 +71,8 @@ public:
     {
         m_sink->loadBookFonts(fontFaces, registeredFonts);
     }
+    void addKeptParagraphStyle(const TextStyle& style, uint64_t keptStyle) override;
+    void takeData(std::string&& text) override;
 
 private:
     enum class Call {

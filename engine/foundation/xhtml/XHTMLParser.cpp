@@ -1,6 +1,7 @@
 #include "engine/foundation/xhtml/XHTMLParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "engine/foundation/xhtml/AbstractBookReader.h"
 #include "engine/foundation/xhtml/ListItemScanner.h"
+#include "engine/foundation/xhtml/TableColumnCounter.h"
 #include "engine/foundation/xhtml/TableRowScanner.h"
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 #include "engine/foundation/xhtml/XHTMLTagBRAction.h"
@@ -73,7 +75,7 @@ bool isCjk(uint32_t c)
 
 // The code point of the UTF-8 character starting at `text[at]`, by its lead byte; a broken sequence gives the
 // lead byte itself (which is not CJK, so it reads as Latin text).
-uint32_t decodeAt(const std::string& text, std::size_t at)
+uint32_t decodeAt(std::string_view text, std::size_t at = 0)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
@@ -361,6 +363,8 @@ XHTMLParser::XHTMLParser(AbstractBookReader* reader, bool forwardDirection, bool
     , bookReader(&m_rowHolder)
     , forward(forwardDirection)
 {
+    // (The columns of a table's rows are counted on the document's text, read once.)
+    keepDocumentText();
     fillTagTable();
 }
 
@@ -476,6 +480,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = &file;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     bool read = false;
     if (isSvgDocument(file.path())) {
@@ -485,6 +490,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     }
     m_file = nullptr;
     m_rowScanner.reset();
+    m_columnCounter.reset();
     m_itemScanner.reset();
     m_rowHolder.release(); // a row the document broke off in
     m_plainParagraph.open = false;
@@ -512,6 +518,17 @@ int32_t XHTMLParser::scanRowColumns(int32_t tableIndex, int32_t rowIndex)
         m_rowScanner->read(*m_file);
     }
     return m_rowScanner->columns(tableIndex, rowIndex);
+}
+
+int32_t XHTMLParser::scanTableColumns(int32_t tableIndex)
+{
+    if (m_file == nullptr || m_countsOnly) {
+        return 0;
+    }
+    if (m_columnCounter == nullptr) {
+        m_columnCounter = std::make_unique<TableColumnCounter>(documentText());
+    }
+    return m_columnCounter->columns(tableIndex);
 }
 
 int32_t XHTMLParser::scanListItems(int32_t listIndex)
@@ -737,10 +754,10 @@ void XHTMLParser::addBodyText(const char* text, int length)
 {
     const auto size = static_cast<std::size_t>(length);
     if (preformatted) {
-        const std::string piece(text, size);
+        std::string piece(text, size);
         m_lastCharacter = lastCodePoint(piece);
         m_pendingSpace = false;
-        addText(piece);
+        addText(std::move(piece));
         return;
     }
     std::size_t start = 0;
@@ -753,19 +770,25 @@ void XHTMLParser::addBodyText(const char* text, int length)
     if (start == size) {
         return;
     }
-    std::string piece(text + start, size - start);
+    const std::string_view rest(text + start, size - start);
     // A white-space run between two characters of Latin (or any non-CJK) text separates words: it stays one
     // blank. Between CJK characters it was only a line end in the source.
     const bool afterText = m_lastCharacter != 0
         && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
-    if (afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(piece, 0))))) {
-        piece.insert(piece.begin(), ' ');
+    const bool blankBefore
+        = afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(rest))));
+    // Made at its size at once: a long paragraph is not copied again to put the blank in front.
+    std::string piece;
+    piece.reserve(rest.size() + (blankBefore ? 1 : 0));
+    if (blankBefore) {
+        piece.push_back(' ');
     }
+    piece.append(rest);
     m_pendingSpace = false;
     m_cellStarted = false;
     m_lastCharacter = lastCodePoint(piece);
     checkCancellation();
-    addText(piece);
+    addText(std::move(piece));
     checkCancellation();
 }
 
@@ -791,6 +814,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
 {
     StyleStackEntry entry;
     entry.tag = tag;
+    entry.body = tag == "body";
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes);
@@ -798,7 +822,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
             // The style is the element's own (elementStyle() copies the rules into it).
             const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
-            if (size != nullptr && size->value > 0 && tag != "body"
+            if (size != nullptr && size->value > 0 && !entry.body
                 && (size->unit == TextStyle::kUnitEm || size->unit == TextStyle::kUnitPercent)) {
                 const double factor = size->unit == TextStyle::kUnitPercent ? size->value / 100.0 : size->value;
                 entry.style->setLength(TextStyle::kLengthFontSize, scaledFontSize(factor, styleStack.size()));
@@ -808,17 +832,19 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
             m_logger->error(m_tag, std::string("style exception what : ") + e.what());
         }
     }
-    if (tag != "body") {
+    const int32_t tagId = m_ancestorNames.find(tag);
+    if (!entry.body) {
         std::string parentKey = tag;
         const char* classes = attributeValue(attributes, "class");
         if (classes != nullptr) {
             parentKey += ".";
             parentKey += classes;
         }
-        m_parentKeyIds.push_back(m_ancestorNames.find(parentKey));
+        // Without classes the parent key is the tag, whose number is known.
+        m_parentKeyIds.push_back(classes != nullptr ? m_ancestorNames.find(parentKey) : tagId);
         parentKeys.push_back(std::move(parentKey));
     }
-    m_stackTagIds.push_back(m_ancestorNames.find(tag));
+    m_stackTagIds.push_back(tagId);
     styleStack.push_back(std::move(entry));
 }
 
@@ -1038,7 +1064,7 @@ TextStyleLength XHTMLParser::scaledFontSize(double factor, std::size_t count) co
     const std::size_t lowest = count > kMaxAncestors ? count - kMaxAncestors : 0;
     for (std::size_t i = count; i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (entry.style == nullptr || entry.tag == "body") {
+        if (entry.style == nullptr || entry.body) {
             continue;
         }
         const TextStyleLength* size = entry.style->getLength(TextStyle::kLengthFontSize);
@@ -1073,7 +1099,7 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
                 continue;
             }
             style->inherit(*entry.style);
-            if (entry.tag != "body") {
+            if (!entry.body) {
                 style->inheritLengths(*entry.style);
             }
         }
@@ -1162,7 +1188,7 @@ TextStyleLength XHTMLParser::listMarginLeft(double levels) const
 bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)
 {
     if (!m_plainParagraph.enabled || m_hiddenDepth != 0 || tag != "p" || attributes == nullptr
-        || attributes[0] != nullptr || styleStack.size() != 1 || styleStack.front().tag != "body" || !parentKeys.empty()
+        || attributes[0] != nullptr || styleStack.size() != 1 || !styleStack.front().body || !parentKeys.empty()
         || m_listState.collecting || inTableCell()) {
         return false;
     }
@@ -1191,6 +1217,9 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         if (!m_stackTagIds.empty()) {
             m_stackTagIds.pop_back();
         }
+        // Numbers no other style was given (see AbstractBookReader::addKeptParagraphStyle), from any parser.
+        static std::atomic<uint64_t> lastNumber {0};
+        m_plainParagraph.number = lastNumber.fetch_add(2) + 1;
         m_plainParagraph.styleElements = styleElementMaps.size();
         m_plainParagraph.linkedMaps = linkedStyleMaps;
         m_plainParagraph.known = true;
@@ -1216,7 +1245,8 @@ bool XHTMLParser::addPlainParagraphStyle(bool indentFirstLine)
         return false;
     }
     m_emptyParagraphTop = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
-    bookReader->addParagraphStyle(style);
+    // Both styles stay as they are while they are known: each keeps its number.
+    bookReader->addKeptParagraphStyle(style, indentFirstLine ? m_plainParagraph.number + 1 : m_plainParagraph.number);
     return true;
 }
 
@@ -1318,7 +1348,7 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
     }
 }
 
-void XHTMLParser::addText(const std::string& text)
+void XHTMLParser::addText(std::string text)
 {
     if (!text.empty()) {
         m_emptyParagraphTop.reset();
@@ -1333,7 +1363,7 @@ void XHTMLParser::addText(const std::string& text)
     if (!blank) {
         beginContent();
     }
-    bookReader->addData(text);
+    bookReader->takeData(std::move(text));
 }
 
 void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)

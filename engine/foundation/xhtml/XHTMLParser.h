@@ -24,6 +24,7 @@ class AppLogger;
 class BookModel;
 class File;
 class ListItemScanner;
+class TableColumnCounter;
 class TableRowScanner;
 class TextStyle;
 class XHTMLTagAction;
@@ -35,6 +36,7 @@ struct StyleStackEntry
 {
     std::unique_ptr<TextStyle> style;
     std::string tag;
+    bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -224,7 +226,7 @@ public:
     // starts with the current style; then the waiting anchors are recorded.
     void beginContent();
     // Character data: buffered while a list item is collected, else handed to the book reader.
-    void addText(const std::string& text);
+    void addText(std::string text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
     // While collecting, buffers an element of `type` and returns true; otherwise false.
@@ -363,6 +365,10 @@ public:
     // counted by reading the document again (TableRowScanner, once per document, at its first such question); 0
     // when there is none.
     int32_t scanRowColumns(int32_t tableIndex, int32_t rowIndex);
+    // The grid columns the cells of the `tableIndex`-th table element start in, all its rows counted
+    // (TableColumnCounter, on the document's text: documentText(), once per document, at its first such question); 0
+    // when unknown.
+    int32_t scanTableColumns(int32_t tableIndex);
     // The ol elements the document has started so far (hidden ones included).
     int32_t orderedListsSeen() const { return m_orderedLists; }
     // The items of the `listIndex`-th ol element (from 1) of the document being read, counted by reading the
@@ -491,6 +497,7 @@ private:
     int32_t m_tableElements = 0; // see tableElementsSeen()
     const File* m_file = nullptr; // the document readFile() reads, while it reads it
     std::unique_ptr<TableRowScanner> m_rowScanner; // the rows of m_file's tables, once counted
+    std::unique_ptr<TableColumnCounter> m_columnCounter; // the columns of m_file's tables, once counted
     int32_t m_orderedLists = 0; // see orderedListsSeen()
     bool m_countsOnly = false; // see countListItems()
     std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted
@@ -517,6 +524,9 @@ private:
         std::size_t styleElements = 0;
         std::vector<const StyleMap*> linkedMaps;
         std::unique_ptr<TextStyle> style; // currentTextStyle() inside such a paragraph
+        // The number of `style` for the book reader (see AbstractBookReader::addKeptParagraphStyle); `indented`
+        // has the next one. New numbers whenever the two are worked out again.
+        uint64_t number = 0;
         // The same with the reader's first-line indent, as addParagraphStyle() sets it.
         std::unique_ptr<TextStyle> indented;
     };

@@ -5,8 +5,10 @@
 
 void XHTMLTagBoldAction::doAtStart(XHTMLParser& parser, const char** /*attributes*/)
 {
-    if (TextStyle* style = parser.topStyle()) {
-        style->setFontWeight(TextStyle::fontWeightCode("bolder"));
+    // Bold unless the element's own style (its rules, its style attribute) sets a weight.
+    TextStyle* style = parser.topStyle();
+    if (style != nullptr && style->fontWeight() == 0) {
+        style->setFontWeight(TextStyle::kFontWeightBolder);
     }
     startInline(parser, kind);
 }

@@ -86,8 +86,10 @@ void XHTMLTagCellAction::doAtStart(XHTMLParser& parser, const char** attributes)
     reader.passDataToParser();
     reader.flushData();
     reader.startTextType(kind);
-    if (kind == 81 && style->fontWeight() == 0) {
-        style->setFontWeight(TextStyle::fontWeightCode("bold"));
+    // A header cell is bold unless its own style sets a weight (an enclosing element's does not count).
+    const TextStyle* own = parser.topStyle();
+    if (kind == 81 && (own != nullptr ? own->fontWeight() : style->fontWeight()) == 0) {
+        style->setFontWeight(TextStyle::kFontWeightBold);
     }
     reader.addStyle(*style, true);
     table.openCell = kind;

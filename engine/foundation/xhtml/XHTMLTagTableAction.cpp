@@ -40,6 +40,8 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     style->setListStyleType(marker);
     style->setCellColumn(cellColumn);
     style->setColumnSpan(cellSpan);
+    // The columns all its rows reach (read ahead): a row holding more cells than the first keeps a column for each.
+    style->setTableColumns(parser.scanTableColumns(table.documentIndex));
     if (marker != 0 && number.has_value()) {
         style->setListItemNumber(*number);
         XHTMLTagItemAction::takeOuterMarker(parser, *style);

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/XMLParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -209,37 +210,75 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
         }
     }
 
+    m_text.clear();
+    m_textComplete = false;
+    m_readTotal = 0;
+    m_fed = 0;
+    m_stream = stream;
+    m_transcoder = transcoder.get();
+    m_convertFrom = encoding->convertFrom;
+    m_documentName = &documentName;
+    // However the reading ends (a handler may throw), no look ahead reads the stream afterwards.
+    struct StreamEnd
+    {
+        XMLParser& parser;
+        ~StreamEnd()
+        {
+            parser.m_stream = nullptr;
+            parser.m_transcoder = nullptr;
+            parser.m_convertFrom = nullptr;
+            parser.m_documentName = nullptr;
+        }
+    };
+    const StreamEnd streamEnd {*this};
     std::string converted;
-    int64_t total = 0;
     while (true) {
-        int count = stream->read(m_buffer.data(), kChunkSize);
-        if (count < 0) {
-            count = 0;
-        }
-        // The limit is a multiple of the chunk size: a document cut there loses whole chunks only.
-        const bool cut = total + count > kMaxDocumentSize;
-        if (cut) {
-            m_logger->info(tag, documentName + " : cut after " + std::to_string(kMaxDocumentSize) + " bytes");
-            break;
-        }
-        total += count;
-        bool parsed = false;
-        if (transcoder != nullptr) {
-            converted.clear();
-            transcoder->convert(m_buffer.data(), static_cast<std::size_t>(count), count < kChunkSize, converted);
-            parsed = m_internal->parseBuffer(converted.data(), static_cast<int>(converted.size()));
+        const char* chunk = m_buffer.data();
+        std::size_t size = 0;
+        bool last = false;
+        if (m_textComplete) {
+            // The rest was read ahead (documentText()): it is handed over from there.
+            chunk = m_text.data() + m_fed;
+            size = std::min(m_text.size() - m_fed, static_cast<std::size_t>(kChunkSize));
+            m_fed += size;
+            last = m_fed == m_text.size();
         } else {
-            parsed = m_internal->parseBuffer(m_buffer.data(), count);
+            int count = stream->read(m_buffer.data(), kChunkSize);
+            if (count < 0) {
+                count = 0;
+            }
+            // The limit is a multiple of the chunk size: a document cut there loses whole chunks only.
+            if (m_readTotal + count > kMaxDocumentSize) {
+                m_logger->info(tag, documentName + " : cut after " + std::to_string(kMaxDocumentSize) + " bytes");
+                break;
+            }
+            m_readTotal += count;
+            size = static_cast<std::size_t>(count);
+            last = count < kChunkSize;
+            if (transcoder != nullptr) {
+                converted.clear();
+                transcoder->convert(m_buffer.data(), size, last, converted);
+                chunk = converted.data();
+                size = converted.size();
+            }
+            m_fed += size;
         }
+        const bool parsed = m_internal->parseBuffer(chunk, static_cast<int>(size));
         // The last chunk is not marked final: elements still open at the end are no error.
-        if (!parsed || count < kChunkSize || m_interrupted) {
+        if (!parsed || last || m_interrupted) {
             break;
         }
     }
+    m_stream = nullptr;
+    m_transcoder = nullptr;
+    m_convertFrom = nullptr;
     // HTML content that is not well-formed is read on from its fault: the document is read again (expat's
     // offsets count the bytes it was handed), only in that case, so that no other document costs a copy.
     bool finished = true;
-    if (m_internal->recovering() && !m_interrupted) {
+    if (m_internal->recovering() && !m_interrupted && m_textComplete) {
+        // (Read ahead already: the copy is the document.)
+        finished = m_internal->finish(m_text);
+    } else if (m_internal->recovering() && !m_interrupted) {
         std::string document;
         stream->seek(0, true);
         std::unique_ptr<Utf8Transcoder> again;
@@ -262,10 +301,17 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
                 break;
             }
         }
-        finished = m_internal->finish(document);
+        if (m_keepText) {
+            m_text.swap(document);
+            m_textComplete = true;
+            finished = m_internal->finish(m_text);
+        } else {
+            finished = m_internal->finish(document);
+        }
     }
     stream->close();
     m_namespaces.clear();
+    forgetText();
     // A document that expands its entities without end is hostile: nothing of it counts.
     return !m_interrupted && m_internal->refusal().empty() && finished;
 }
@@ -281,6 +327,7 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     m_internal->setDocumentName(documentName);
     m_replaying = true;
     m_replayCut = false;
+    m_replayText = document;
     // However the reading ends (a handler may throw), cuts go to expat again and no scope outlives the document.
     struct ReplayEnd
     {
@@ -288,6 +335,7 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
         ~ReplayEnd()
         {
             parser.m_replaying = false;
+            parser.m_replayText = std::string_view();
             parser.m_namespaces.clear();
         }
     };
@@ -306,6 +354,57 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
     }
     *read = !m_interrupted;
     return true;
+}
+
+std::string_view XMLParser::documentText()
+{
+    if (m_replaying) {
+        return m_replayText;
+    }
+    if (!m_keepText) {
+        return std::string_view();
+    }
+    if (!m_textComplete && m_stream != nullptr) {
+        // No copy is made while a document is read (most hold nothing that asks for one): the stream is read from
+        // its start, as the reading loop reads it (its chunk is being parsed: another buffer, another converter),
+        // to its end; the reading goes on from the copy, past the m_fed bytes expat was handed.
+        m_stream->seek(0, true);
+        m_readTotal = 0;
+        std::unique_ptr<Utf8Transcoder> transcoder;
+        if (m_transcoder != nullptr) {
+            transcoder = std::make_unique<Utf8Transcoder>(m_convertFrom);
+        }
+        std::vector<char> piece(kChunkSize);
+        while (true) {
+            int count = m_stream->read(piece.data(), kChunkSize);
+            if (count < 0) {
+                count = 0;
+            }
+            if (m_readTotal + count > kMaxDocumentSize) {
+                m_logger->info("XMLParser::readDocument",
+                               *m_documentName + " : cut after " + std::to_string(kMaxDocumentSize) + " bytes");
+                break;
+            }
+            m_readTotal += count;
+            const bool last = count < kChunkSize;
+            if (transcoder != nullptr) {
+                transcoder->convert(piece.data(), static_cast<std::size_t>(count), last, m_text);
+            } else {
+                m_text.append(piece.data(), static_cast<std::size_t>(count));
+            }
+            if (last) {
+                break;
+            }
+        }
+        m_textComplete = true;
+    }
+    return m_text;
+}
+
+void XMLParser::forgetText()
+{
+    std::string().swap(m_text);
+    m_textComplete = false;
 }
 
 const std::string& XMLParser::refusalReason() const

@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AppLogger;
 class File;
 class InputStream;
+class Utf8Transcoder;
 class XMLReaderInternal;
 class XmlTextReplay;
 
@@ -118,6 +120,14 @@ public:
     // reading on does not happen); true then.
     bool readPlainDocument(const std::string& document, const std::string& documentName, bool* read,
                            bool trusted = false);
+    // The whole document being read, as its handlers' events are read from (after any conversion to UTF-8; the
+    // bytes read of its stream, at most kMaxDocumentSize): called from a handler, for a look ahead at what is still
+    // to come without parsing the document twice. No copy is made before the first call (a document that asks for
+    // none costs no memory): its stream is read then from its start to its end, once, and the reading goes on from
+    // the copy. Empty unless the parser allows the look ahead (keepDocumentText()); the text lives until the reading
+    // of the document ends. A document read leniently from a fault on, and one
+    // replayed from memory (readPlainDocument()), is there whole too.
+    std::string_view documentText();
     // Why the last document read was refused (expat's text); empty when it was not.
     const std::string& refusalReason() const;
 
@@ -143,8 +153,15 @@ public:
     // starts an empty set of namespace declarations. readDocument() calls it.
     void initialize(const char* encoding);
 
+protected:
+    // Lets documentText() copy the documents read from now on. Off in the base.
+    void keepDocumentText() { m_keepText = true; }
+
 private:
     friend class XMLReaderInternal;
+
+    // Forgets the copy of the document read.
+    void forgetText();
 
     // The declarations of one element that declares namespaces, over those of the elements around it.
     struct NamespaceScope
@@ -163,6 +180,18 @@ private:
     const std::unique_ptr<XMLReaderInternal> m_internal;
     std::vector<char> m_buffer; // one chunk of the document
     std::unique_ptr<XmlTextReplay> m_replay; // made at the first readPlainDocument()
+    std::string_view m_replayText; // the document readPlainDocument() hands over
+    // The copy of the document being read (documentText()): complete once the stream's end was read into it; the
+    // stream and its transcoder while readDocument() reads them, and the bytes read of the stream.
+    bool m_keepText = false;
+    bool m_textComplete = false;
+    std::string m_text;
+    InputStream* m_stream = nullptr;
+    Utf8Transcoder* m_transcoder = nullptr;
+    const char* m_convertFrom = nullptr; // the encoding m_transcoder converts from
+    std::size_t m_fed = 0; // the bytes (after conversion) of the document handed to expat so far
+    const std::string* m_documentName = nullptr;
+    int64_t m_readTotal = 0;
     // One entry per open element (plus the document's own); an element that declares nothing shares its
     // parent's scope. Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the
     // declarations only.

@@ -20,11 +20,13 @@ PainterService::~PainterService() = default;
 
 void PainterService::setPen(const QPen& pen)
 {
+    ++m_stateChanges;
     painter->setPen(pen);
 }
 
 void PainterService::setPenColor(const QColor& color)
 {
+    ++m_stateChanges;
     // Every character of a page sets its colour: a pen that has it already is left alone (setting it anew would
     // make the pen's brush again), and so is a painter that has this pen already.
     if (pen.color() != color) {
@@ -40,6 +42,7 @@ void PainterService::setPenColor(const QColor& color)
 
 void PainterService::setBrushColor(const QColor& color)
 {
+    ++m_stateChanges;
     if (!color.isValid()) {
         return;
     }
@@ -65,6 +68,7 @@ QFont PainterService::textFont(int pixelSize, const QString& family, bool bold, 
 
 void PainterService::setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family)
 {
+    ++m_stateChanges;
     if (family != nullptr && !family->isEmpty()) {
         const int size = pixelSize > 0 ? pixelSize : font.pixelSize();
         // The words of a page mostly share a font: it is made anew only when it changes.
@@ -165,11 +169,13 @@ void PainterService::drawPixmap(int x, int y, const QPixmap& pixmap, const QRect
 
 void PainterService::setBrush(const QBrush& brush)
 {
+    ++m_stateChanges;
     painter->setBrush(brush);
 }
 
 void PainterService::setRenderHints(QPainter::RenderHints hints, bool on)
 {
+    ++m_stateChanges;
     painter->setRenderHints(hints, on);
 }
 

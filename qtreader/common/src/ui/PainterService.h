@@ -52,6 +52,9 @@ public:
     virtual void drawText(const QPointF& point, const QString& text);
     // The cache drawText() keeps the glyphs of characters in (null: none). Borrowed; it must outlive its use here.
     void setGlyphCache(GlyphRunCache* cache) { m_glyphs = cache; }
+    // How many times the pen, brush, font or render hints were set through this adapter so far: while the count
+    // stays the same, the painter draws with the pen and font it was last given here.
+    quint64 stateChanges() const { return m_stateChanges; }
 
     // The font a text of `pixelSize` pixels (none set below 1) in `family` (empty: the application font's) is
     // measured and painted in, bold (weight 75) and in `style` as asked. It names that family alone, with no
@@ -80,6 +83,7 @@ private:
     QFont font;
     QPainter* painter;
     GlyphRunCache* m_glyphs = nullptr;
+    quint64 m_stateChanges = 0;
     // The font setFont() handed the painter last, and the painter's font right after.
     QFont m_handedFont;
     QFont m_painterFont;

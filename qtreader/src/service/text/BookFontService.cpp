@@ -9,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QRawFont>
 #include <QStringList>
 
 #include "engine/formats/client/ParseFinishData.h"
@@ -141,6 +142,17 @@ void BookFontService::loadFonts(const FontFaceMap& fontFaces, std::map<std::stri
         // The font database keeps the QByteArray it is given and reads the font from it whenever it renders: it
         // must own its bytes (a deep copy here), not point into a buffer that is freed after this call.
         const QByteArray font(bytes.get(), size);
+        // A font under a family name this machine has is not registered: the font database would then hold two
+        // fonts of one name, and which of them measures a run (the book's or the machine's, for the book's text
+        // and for the reader's own face and its fallbacks) would hang on the caches of the measuring thread, so
+        // on the books opened before. The name stands for the machine's family.
+        const QString declared = QRawFont(font, 12).familyName();
+        const QString installed = declared.isEmpty() ? QString() : installedFamily(declared);
+        if (!installed.isEmpty()) {
+            registeredFonts.emplace(face, installed.toStdString());
+            loadedEntries.emplace(memberPath, installed.toStdString());
+            continue;
+        }
         const std::string registered = loadFontFamilyFromData(font).toStdString();
         registeredFonts.emplace(face, registered);
         loadedEntries.emplace(memberPath, registered);

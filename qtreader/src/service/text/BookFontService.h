@@ -35,9 +35,11 @@ public:
     // For each entry of `fontFaces` (face key, StyleSheetParser::fontFaceKey -> full member path of the font file),
     // in the map's order: skipped when `registeredFonts` already has the key or the file cannot be read; a file
     // registered for this book before (another face or family naming the same file) is not registered again, its
-    // key receives the family that file was registered under; otherwise the file's bytes are registered, and
-    // registeredFonts[key] receives the first family name the font declares (UTF-8), or "" when the font database
-    // rejects it, which is then not tried again. Both maps belong to the engine.
+    // key receives the family that file was registered under; a font declaring a family this machine has is not
+    // registered (two fonts of one name would leave the choice between them to the font caches of the measuring
+    // thread), its key receives that family as the font database spells it; otherwise the file's bytes are
+    // registered, and registeredFonts[key] receives the first family name the font declares (UTF-8), or "" when
+    // the font database rejects it, which is then not tried again. Both maps belong to the engine.
     void loadFonts(const FontFaceMap& fontFaces, std::map<std::string, std::string>& registeredFonts);
 
     // Drops this service's buffers of the registered fonts; the fonts stay registered and usable, and files

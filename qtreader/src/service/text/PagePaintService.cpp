@@ -392,6 +392,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
     if (line.isNull() || painter == nullptr) {
         return;
     }
+    m_applied.valid = false; // the theme or the painter may have changed since the line painted last
     if (line->table != nullptr) {
         drawTableMarker(*line, painter);
         qDebug().noquote() << "drawTextLine paintTR start";
@@ -455,8 +456,20 @@ void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* pag
 {
     const auto* word = static_cast<const TextWordElement*>(area->element.data());
     applyWordStyle(area, page, painter);
-    const std::string text = traditionalForms ? displayText(*area, word->text) : word->text;
-    painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), QString::fromStdString(text));
+    const QString& text = traditionalForms ? paintedText(displayText(*area, word->text)) : paintedText(word->text);
+    painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), text);
+}
+
+const QString& PagePaintService::paintedText(const std::string& text)
+{
+    const auto known = m_paintedTexts.find(text);
+    if (known != m_paintedTexts.end()) {
+        return known->second;
+    }
+    if (m_paintedTexts.size() >= kMaxPaintedTexts) {
+        m_paintedTexts.clear();
+    }
+    return m_paintedTexts.emplace(text, QString::fromStdString(text)).first->second;
 }
 
 int32_t PagePaintService::kerningBefore(const ElementArea& area) const
@@ -515,8 +528,19 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
         ? static_cast<const TextWordElement*>(area->element.data())
         : nullptr;
 
+    const bool linked = word != nullptr && !word->link.isNull();
+    const bool cjk = area->wide && !area->latinFace && word != nullptr && isCjkCharacter(word->text);
+    // Most words of a line share their style with the word before: the pen and font that word set are still the
+    // painter's (nothing was set since), and so are right for this one, unless a highlight colours some words.
+    const bool stressFree = page == nullptr || page->stresses.empty();
+    if (m_applied.valid && stressFree && m_applied.painter == painter && m_applied.changes == painter->stateChanges()
+        && m_applied.style == wordStyle.data() && m_applied.linked == linked && m_applied.latin == area->latinFace
+        && m_applied.cjk == cjk) {
+        return;
+    }
+
     QColor colour = textColor();
-    if (word != nullptr && !word->link.isNull() && !grey) {
+    if (linked && !grey) {
         colour = QColor(style != nullptr ? style->searchMatchColor : QString());
     } else if (!wordStyle.isNull() && wordStyle->color.has_value() && !grey) {
         colour = bookTextColor(*wordStyle->color, wordStyle->backgroundColor.has_value());
@@ -534,7 +558,6 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     // The words of a line mostly share one style: its family is resolved once for them.
     // A wide CJK character is drawn in a face that covers CJK text, one for all of its run; other wide characters
     // (arrows, symbols, Thai) stay in the family they would be drawn in.
-    const bool cjk = area->wide && !area->latinFace && word != nullptr && isCjkCharacter(word->text);
     if (!m_hasFamily || m_familyStyle != wordStyle.data() || m_familyLatin != area->latinFace || m_familyCjk != cjk) {
         const QString readerFamily = config != nullptr ? config->getFontName() : QString();
         m_family = readService->getFontFamily(wordStyle);
@@ -556,6 +579,7 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     const bool underline = !wordStyle.isNull() && wordStyle->decoration;
     const int italic = !wordStyle.isNull() && wordStyle->italic ? 1 : 0;
     painter->setFont(getFontPixelSize(wordStyle), bold, underline, italic, false, &family);
+    m_applied = {stressFree, painter, painter->stateChanges(), wordStyle.data(), linked, area->latinFace, cjk};
 }
 
 QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& area, TextPage* page)
@@ -762,7 +786,7 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                     const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
                         && before->right == area->left;
                     painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
-                                      QString::fromStdString(word->text));
+                                      paintedText(word->text));
                     before = area.data();
                 } else {
                     before = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QColor>
@@ -129,6 +130,9 @@ private:
     void drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter);
     // The text drawn for a word: its own, or its first traditional form when those are shown.
     std::string displayText(const ElementArea& area, const std::string& text);
+    // The text of a word (UTF-8) as the painter takes it, converted once: the same few characters fill every page.
+    // Valid until the next call.
+    const QString& paintedText(const std::string& text);
     const PageStyle* theme() const;
     QColor textColor() const;
     // A book's own text colour as drawn on the theme's page: on a dark page (light theme text) a dark book colour
@@ -153,6 +157,22 @@ private:
     mutable QString m_textColourName;
     mutable QColor m_textColour;
     QString m_family;
+    // What the last word's style set the painter to, while it holds (valid): the adapter, its count of state changes
+    // right after, and the word's style, link, face and whether it was a CJK character.
+    struct AppliedWordStyle
+    {
+        bool valid = false;
+        const PainterService* painter = nullptr;
+        quint64 changes = 0;
+        const QTTextStyle* style = nullptr;
+        bool linked = false;
+        bool latin = false;
+        bool cjk = false;
+    };
+    AppliedWordStyle m_applied;
+    // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
+    static constexpr std::size_t kMaxPaintedTexts = 8192;
+    std::unordered_map<std::string, QString> m_paintedTexts;
     // The glyphs of the characters painted, per font (interface thread).
     GlyphRunCache m_glyphs;
 };

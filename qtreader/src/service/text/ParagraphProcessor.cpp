@@ -213,10 +213,11 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
             continue;
         }
         m_preLineFeedDue = false;
-        if (code == '\r' && lineFeedFollows(unit + 2, end)) {
+        if (code == '\r' && (preStart || lineFeedFollows(unit + 2, end))) {
             // A CR right before a LF makes one line end with it, as HTML reads them: the CR keeps its element but
-            // as a control that takes no room and ends no line, as pagination counts it. A lone CR ends a line.
-            m_preLineFeedDue = preStart;
+            // as a control that takes no room and ends no line, as pagination counts it. A lone CR ends a line,
+            // but right after the start of preformatted text, where it is the line end HTML drops (as a LF).
+            m_preLineFeedDue = preStart && lineFeedFollows(unit + 2, end);
             m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
             continue;
         }

@@ -72,7 +72,8 @@ private:
     const int32_t m_endOffset;
     int32_t m_paragraphCode = -1; // the paragraph's control code, once read
     std::size_t m_firstElement = 0; // the index of the paragraph's control element in the list
-    // A CR right after the start of preformatted text was read: the line feed after it takes no room either.
+    // The CR of a CR LF right after the start of preformatted text was read: the line feed after it takes no room
+    // either.
     bool m_preLineFeedDue = false;
     // Links made for regions whose elements do not hold them yet; whatever is left is freed with the processor.
     std::map<const TextHyperlink*, std::unique_ptr<TextHyperlink>> m_unclaimedLinks;

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include "engine/formats/client/ReadAreaConfig.h"
+#include "engine/foundation/text/TableColumnFit.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 
@@ -35,6 +36,7 @@ constexpr int32_t kKeyFartherListType = 15;
 constexpr int32_t kKeyLastFarther = 18;
 constexpr int32_t kKeyCellColumn = 19;
 constexpr int32_t kKeyRightRun = 21;
+constexpr int32_t kKeyTableColumns = 22;
 // The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
 constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
@@ -95,6 +97,13 @@ double leadingNumber(const QByteArray& text)
         number = 0;
     }
     return negative ? -number : number;
+}
+
+// A cell's row or column span as read: 0 for none (1 or less), at most TableColumnFit::kMaxColumns, as the parser
+// writes them (a damaged file's values are kept in that range).
+int32_t spanOf(int32_t value)
+{
+    return value > 1 ? std::min(value, TableColumnFit::kMaxColumns) : 0;
 }
 
 } // namespace
@@ -206,13 +215,13 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         borderBottomStyle = first;
         return;
     case kKeyRowspan:
-        rowspan = first;
+        rowspan = spanOf(first);
         if (first > 10) {
             qDebug().noquote() << QStringLiteral("Rowspan : %1").arg(first);
         }
         return;
     case kKeyColspan:
-        colspan = first;
+        colspan = spanOf(first);
         if (first > 10) {
             qDebug().noquote() << QStringLiteral("Colspan : %1").arg(first);
         }
@@ -222,6 +231,9 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         return;
     case kKeyRightRun:
         rightRun = first > 0;
+        return;
+    case kKeyTableColumns:
+        tableColumns = std::min(std::max(first, 0), TableColumnFit::kMaxColumns);
         return;
     case kKeyFontFamily:
         fontFamily = value.toStdString();
@@ -251,7 +263,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         break;
     }
     if (key < kKeyFirstLength) {
-        return; // keys 20, 22 to 49 and 58 to 99 carry nothing this side reads
+        return; // keys 20, 23 to 49 and 58 to 99 carry nothing this side reads
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);

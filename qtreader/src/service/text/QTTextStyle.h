@@ -56,8 +56,12 @@ public:
     int32_t textAlign = 0; // key 0
     int32_t verticalAlign = 0; // key 4
     int32_t listType = 0; // key 5
+    // Keys 12 and 11, 0 or 2..TableColumnFit::kMaxColumns (a damaged file's other values are clamped there).
     int32_t colspan = 0; // key 12
     int32_t rowspan = 0; // key 11
+    // Key 22, on the start of a table: the columns its rows start cells in, all rows counted; 0 when not counted
+    // (at most TableColumnFit::kMaxColumns).
+    int32_t tableColumns = 0;
     // Key 19, on the start of a table standing in a cell of the table around it: the cell's first column (colspan
     // the columns it takes); -1 for any other style.
     int32_t cellColumn = -1;

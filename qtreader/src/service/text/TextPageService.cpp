@@ -107,6 +107,25 @@ bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
     return true;
 }
 
+// Whether the paragraph ends with a line break at or after element `index`: nothing but styles and controls stands
+// before that break, nothing that shows or opens a line after it.
+bool endsWithBreakFrom(const TextParagraphService& paragraph, int32_t index)
+{
+    for (int32_t e = index; e < paragraph.getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull() || element->getKind() == TextElement::kStyle) {
+            continue;
+        }
+        if (element->getKind() != TextElement::kControl) {
+            return false;
+        }
+        if (static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak) {
+            return showsNothingFrom(paragraph, e + 1);
+        }
+    }
+    return false;
+}
+
 // Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
 // element is `e`).
 int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t next)
@@ -890,8 +909,17 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
         area->areaHeight = size.height;
         registerArea(area);
         line->textElementAreaList.emplace_back(area);
-        line->nextElement = e + 1;
+        // A line break that ends the paragraph after its last picture ends that picture's line: it opens no line
+        // (pagination counts none), as a browser shows it.
+        const int32_t count = paragraph->getParagraphElementCount();
+        line->nextElement = endsWithBreakFrom(*paragraph, e + 1) ? count : e + 1;
         line->height = line->marginTop + PictureLineHeight::alone(size.height, line->lineGap);
+        if (line->nextElement >= count && !line->style.isNull()) {
+            // The paragraph's last line: its bottom margin below it.
+            line->marginBottom
+                = positiveLengthToPixel(line->style->marginBottom, m_readService->getFontPixelSize(line->style));
+            line->height += line->marginBottom;
+        }
         if (m_debug) {
             log(QStringLiteral(" TextImageElement end "));
         }
@@ -921,10 +949,9 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     registerArea(area);
     line->textElementAreaList.emplace_back(area);
     *x += size.width;
+    // The line is as high as its tallest element, text or picture, with its gap and margins
+    // (PictureLineHeight::besideText): the line's end adds lineMax.
     *lineMax = std::max(*lineMax, size.height);
-    // The line end adds lineMax again: a line with a picture is twice its tallest element high
-    // (PictureLineHeight::besideText).
-    line->height = *lineMax;
     return false;
 }
 
@@ -1125,16 +1152,35 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         return;
     }
 
+    // The columns all the table's rows start cells in, as its start counts them (as pagination takes them).
+    int32_t tableColumns = 0;
+    if (position.getParagraphIndex() > 0) {
+        TextParagraphService* start = paragraphAt(block, position.getParagraphIndex() - 1);
+        const QPointer<QTTextStyle> startStyle
+            = start != nullptr && controlCodeAt(*start, 0) == kTableStart ? getParagraphStyle(start) : nullptr;
+        tableColumns = startStyle.isNull() ? 0 : startStyle->tableColumns;
+    }
+    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
+    // The columns the row's cells take; the table's columns past them take no set width.
+    int32_t rowColumns = 0;
+    for (const QPointer<QTTextStyle>& cellStyle : styles) {
+        const int32_t span
+            = cellStyle.isNull() ? 1 : std::min(std::max(cellStyle->colspan, 1), TableColumnFit::kMaxColumns);
+        rowColumns = std::min(rowColumns + span, TableColumnFit::kMaxColumns);
+    }
     int32_t columns = 0;
     int32_t fixedWidth = 0;
     // (Widths set past the table's width are scaled down to leave every other column its minimal share.)
-    const std::vector<QPointer<QTTextStyle>> styles = cellStylesOf(*row);
-    const std::vector<int32_t> widths = fittedCellWidths(styles);
+    const std::vector<int32_t> widths = fittedCellWidths(styles, std::max(tableColumns - rowColumns, 0));
     for (std::size_t cell = 0; cell < styles.size(); ++cell) {
         const QPointer<QTTextStyle>& cellStyle = styles[cell];
         const int32_t width = cell < widths.size() ? widths[cell] : TableColumnFit::kNoWidth;
         if (!cellStyle.isNull() && cellStyle->colspan > 0) {
-            columns += cellStyle->colspan;
+            columns = std::min(columns + std::min(cellStyle->colspan, TableColumnFit::kMaxColumns),
+                               TableColumnFit::kMaxColumns);
+            continue;
+        }
+        if (columns >= TableColumnFit::kMaxColumns) {
             continue;
         }
         if (width != TableColumnFit::kNoWidth) {
@@ -1143,6 +1189,8 @@ void TextPageService::computeTableColumnWidths(const Position& position)
         }
         ++columns;
     }
+    // (Columns only later rows start cells in share what the first row's set widths leave, as the others.)
+    columns = std::max(columns, tableColumns);
     const auto known = static_cast<int32_t>(columnWidths.size());
     if (columns <= known) {
         return;
@@ -1173,7 +1221,8 @@ std::vector<QPointer<QTTextStyle>> TextPageService::cellStylesOf(const TextParag
     return styles;
 }
 
-std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const
+std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles,
+                                                       int32_t extraColumns) const
 {
     std::vector<int32_t> widths;
     std::vector<int32_t> spans;
@@ -1189,7 +1238,11 @@ std::vector<int32_t> TextPageService::fittedCellWidths(const std::vector<QPointe
         widths.push_back(width);
         spans.push_back(cellStyle.isNull() ? 0 : cellStyle->colspan);
     }
-    return TableColumnFit::fit(widths, spans, tableWidth);
+    widths.resize(styles.size() + static_cast<std::size_t>(std::max(extraColumns, 0)), TableColumnFit::kNoWidth);
+    spans.resize(widths.size(), 0);
+    std::vector<int32_t> fitted = TableColumnFit::fit(widths, spans, tableWidth);
+    fitted.resize(styles.size());
+    return fitted;
 }
 
 std::vector<TableColumnFit::RowCell> TextPageService::rowCellsOf(const TextParagraphService& row,
@@ -2765,8 +2818,9 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                     area->top = line->textTop;
                     area->bottom = line->baseline;
                 } else {
-                    area->top = line->top - fontDescent(m_config.textSize);
-                    area->bottom = line->top + area->areaHeight;
+                    // It stands on the line's bottom, as the line's text does (PictureLineHeight::besideText).
+                    area->bottom = line->baseline;
+                    area->top = area->bottom - area->areaHeight;
                     area->left += baseX;
                     area->right = area->left + area->areaWidth;
                 }

@@ -222,7 +222,8 @@ public:
 
     // Measures the column widths of the table whose first paragraph after the table start is at `position`
     // (a caption there is passed over) into columnWidths: the first row with cells gives widths in em, percent (of
-    // the table's width) and other relative units; the other columns share the rest of the table's width. Widths
+    // the table's width) and other relative units; the other columns share the rest of the table's width, and the
+    // table has at least the columns its start says its rows start cells in (QTTextStyle::tableColumns). Widths
     // in pixels are not used; widths set past what the table leaves the other columns are scaled down
     // (TableColumnFit), as in every row's own cells.
     void computeTableColumnWidths(const Position& position);
@@ -230,8 +231,10 @@ public:
     // the row's elements.
     static std::vector<QPointer<QTTextStyle>> cellStylesOf(const TextParagraphService& row);
     // The width each cell of a table row whose cells have `styles` (cellStylesOf) sets (TableColumnFit::kNoWidth
-    // when none), fitted into the table's width as pagination fits them, cell by cell.
-    std::vector<int32_t> fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles) const;
+    // when none), fitted into the table's width as pagination fits them, cell by cell; `extraColumns` columns
+    // without a set width stand after the row's cells (columns only later rows fill).
+    std::vector<int32_t> fittedCellWidths(const std::vector<QPointer<QTTextStyle>>& styles,
+                                          int32_t extraColumns = 0) const;
     // Takes the left edge and width of the table that `start` (its start paragraph; null: none) begins; for a
     // table standing in a cell of another, measures that table's columns to find the cell's (columnWidths is left
     // empty).

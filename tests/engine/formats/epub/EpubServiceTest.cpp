@@ -844,14 +844,14 @@ TEST_F(EpubServiceTest, BrokenBooksGiveAResultAndAMessageNeverACrash)
         EXPECT_GT(book.model()->getPageCount(), 0);
     }
 
-    // A package that is not XML at all: the book opens with nothing to read, and a parse says so.
+    // A package that is not XML at all: the book opens with nothing to read, and a parse says so, and why.
     {
         EpubMembers members = original;
         setMember(members, "EPUB/wasteland.opf", std::string("\x00\x01\x02 not xml", 12));
         OpenedBook book(nextId(), writeEpub(m_folder, "bad-opf.epub", members), m_folder.path() + "/cache-opf");
         ASSERT_TRUE(book.open()) << book.message();
         EXPECT_EQ(book.service().startParse(0), BookDataService::kParseFailed);
-        EXPECT_EQ(book.error(), "EpubService parse error, the book has no content file");
+        EXPECT_EQ(book.error().rfind("EpubService parse error, the book has no content file: ", 0), 0u) << book.error();
     }
 }
 
@@ -971,8 +971,10 @@ TEST_P(EpubRealBookTest, OpensBuildsContentsAndPaginatesTheSameFromStartAndMiddl
             EXPECT_LE(entry->getBlockIndex(), std::max(0, opened.model()->getHtmlFileCount() - 1));
         }
         if (!book.hasContent) {
+            // A parse says so too, and still says why.
+            const std::string prepared = opened.error();
             EXPECT_EQ(opened.service().startParse(0), BookDataService::kParseFailed);
-            EXPECT_EQ(opened.error(), "EpubService parse error, the book has no content file");
+            EXPECT_EQ(opened.error(), prepared);
             return;
         }
 

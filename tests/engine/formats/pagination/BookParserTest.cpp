@@ -191,6 +191,9 @@ TEST_F(BookParserTest, LineBreakCharactersOpenBreakLines)
         {"LF after the start of preformatted text", "\nab\ncd", 2 + 6, 780 - 20, 9},
         {"CR LF after the start of preformatted text", "\r\nab\r\ncd", 2 + 8, 780 - 20, 9},
         {"CR LF lines of preformatted text", "ab\r\ncd\r\nef", 2 + 10, 780 - 40, 9},
+        {"a lone CR after the start of preformatted text", "\rab\ncd", 2 + 6, 780 - 20, 9},
+        {"a lone CR then CR LF after the start of preformatted text", "\r\r\nab", 2 + 5, 780 - 20, 9},
+        {"two lone CRs after the start of preformatted text", "\r\rab", 2 + 4, 780 - 20, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +305,40 @@ TEST_F(BookParserTest, ParagraphStylesSetMarginsIndentsAndLineHeights)
         m_parser->addData(kCjk + kCjk);
         EXPECT_LT(m_parser->getCurrentOverplusHeight(), heightAfterFirstLine);
     }
+}
+
+// A style given with a number keeps what was read from it for the next paragraphs with that number, but only until
+// the parser starts again: the reader's text size may have changed in between, and with it every em of the style.
+TEST_F(BookParserTest, AKeptParagraphStyleIsReadAgainAfterAStartWithAnotherTextSize)
+{
+    TextStyle style;
+    style.setLength(TextStyle::kLengthFontSize, {2.0, TextStyle::kUnitEm});
+    style.setLength(TextStyle::kLengthMarginTop, {1.0, TextStyle::kUnitEm});
+    // The height two paragraphs of the style take, each with one character.
+    const auto heightTaken = [this, &style](int32_t textSize, bool sameParser) {
+        m_config.textSize = textSize;
+        if (!sameParser) {
+            start();
+        } else {
+            m_parser->init(); // the same parser, as the next pagination of the book takes it
+            m_parser->startBlock(1);
+        }
+        for (int32_t index = 0; index < 2; ++index) {
+            m_parser->endParagraph();
+            m_parser->beginParagraph(index, 51);
+            m_parser->startTextType(51);
+            m_parser->addParagraphStyle(&style, 5);
+            m_parser->addData(kCjk);
+        }
+        return m_config.readHeight - m_parser->getCurrentOverplusHeight();
+    };
+    const int32_t at20 = heightTaken(20, false);
+    const int32_t at30 = heightTaken(30, false);
+    ASSERT_GT(at30, at20);
+    start();
+    EXPECT_EQ(heightTaken(20, true), at20);
+    EXPECT_EQ(heightTaken(30, true), at30);
+    EXPECT_EQ(heightTaken(20, true), at20);
 }
 
 TEST_F(BookParserTest, MarginTopThatDoesNotFitStartsANewPageOnceThatTakesIt)
@@ -468,7 +505,7 @@ TEST_F(BookParserTest, LineBreakAfterAWrapOpensNoExtraLine)
 TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
 {
     // Two waiting images are placed inline, in order, before the text's first character. The page layout sets a line
-    // of text that holds pictures twice as high as its tallest element: the 20-pixel line becomes 80 pixels high.
+    // of text that holds pictures as high as its tallest element: the 20-pixel line becomes 40 pixels high.
     m_config.lineSpace = 5;
     start();
     paragraph(0);
@@ -476,12 +513,12 @@ TEST_F(BookParserTest, ImagesArePlacedInlineOrAlone)
     m_parser->addImage(ImageSize(50, 40));
     m_parser->addData("x");
     EXPECT_EQ(elementIndex(), 2 + 3);
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 40 - 20));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (40 - 20));
     EXPECT_EQ(m_parser->getCurrentOverplusWidth(), 600 - 80 - 10);
 
-    // An image while the line holds text is placed at once; a taller one makes the line twice its height.
+    // An image while the line holds text is placed at once; a taller one makes the line as high as it.
     m_parser->addImage(ImageSize(40, 50));
-    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (2 * 50 - 20));
+    EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 775 - (50 - 20));
     EXPECT_EQ(elementIndex(), 2 + 4);
 
     // An image taller than the page fills a page alone (here the block's page 0, where nothing shows before it);
@@ -851,6 +888,12 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
     TextStyle boldItalic;
     boldItalic.setFontWeight(TextStyle::fontWeightCode("bold"));
     boldItalic.setFontStyle(TextStyle::fontStyleCode("oblique"));
+    TextStyle heavy; // font-weight: 700
+    heavy.setFontWeight(TextStyle::fontWeightCode("700"));
+    TextStyle light; // font-weight: lighter, or 300
+    light.setFontWeight(TextStyle::fontWeightCode("lighter"));
+    TextStyle book;
+    book.setFontWeight(TextStyle::fontWeightCode("300"));
     struct Case
     {
         const char* name;
@@ -864,6 +907,10 @@ TEST_F(BookParserTest, TextIsMeasuredInTheWeightAndSlantItIsPaintedIn)
         {"bold paragraph", &bold, &bold, 30 + 30 + 30},
         {"italic span in a plain paragraph", &plain, &italic, 20 + 24 + 20},
         {"bold and slanted span in a bold paragraph", &bold, &boldItalic, 30 + 34 + 30},
+        {"a span of weight 700 in a plain paragraph", &plain, &heavy, 20 + 30 + 20},
+        {"a paragraph of weight 700", &heavy, &heavy, 30 + 30 + 30},
+        {"a lighter span in a bold paragraph", &bold, &light, 30 + 20 + 30},
+        {"a span of weight 300 in a paragraph of weight 700", &heavy, &book, 30 + 20 + 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1176,6 +1223,37 @@ TEST_F(BookParserTest, ARowTallerThanAPageOpensAPageAndGoesOnWhereACellsLineStar
     ASSERT_EQ(pages->pageCount, 3) << "the row's two parts take two pages, the text after it fits the second";
     EXPECT_EQ(pages->pages.at(1), Position(1, 2, 0)) << "the row opens a page";
     EXPECT_EQ(pages->pages.at(2), Position(1, 2, 4 + 4 * 31)) << "the second part starts with line 31";
+}
+
+TEST_F(BookParserTest, ARowHoldingMoreCellsThanTheFirstGetsAColumnForEach)
+{
+    // The table's start counts four columns over all its rows: of 150 px each (14 characters a line), though its
+    // first row holds two cells. Every row of one-line cells is 20 + 10 px high.
+    TextStyle tableStart;
+    tableStart.setTableColumns(4);
+    const auto row = [this](int32_t index, const std::vector<std::string>& cells) {
+        paragraph(index, nullptr, 82);
+        for (const std::string& text : cells) {
+            m_parser->startTextType(83);
+            m_parser->addStyle(nullptr);
+            m_parser->addData(text);
+            m_parser->endTextType();
+        }
+    };
+    const auto left = [this]() { return m_parser->getCurrentOverplusHeight(); };
+    start();
+    paragraph(0, &tableStart, 80);
+    row(1, {"a", "b"});
+    row(2, {"a", "b", "c", "abcdefghij"});
+    const int32_t afterFirst = left();
+    row(3, {"abcdefghijklmn", "b", "c", "abcdefghijklmn"});
+    const int32_t afterSecond = left();
+    row(4, {"a"});
+    EXPECT_EQ(afterFirst - afterSecond, 20 + TableRowLayout::kRowExtraHeight) << "the fourth cell holds its word";
+    EXPECT_EQ(afterSecond - left(), 20 + TableRowLayout::kRowExtraHeight);
+    paragraph(5);
+    m_parser->endParagraph();
+    m_parser->endBlock();
 }
 
 TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)

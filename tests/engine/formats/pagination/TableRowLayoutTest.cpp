@@ -164,6 +164,36 @@ TEST_F(TableRowLayoutTest, ColumnsComeFromTheFirstRowWithContent)
     EXPECT_EQ(m_layout.endRow(), 18 + 7 + kExtra);
 }
 
+TEST_F(TableRowLayoutTest, ATableHasTheColumnsItsRowsStartCellsIn)
+{
+    const auto cellSpanning = [](int32_t columns) {
+        TableRowLayout::CellStyle style;
+        style.columnSpan = columns;
+        return style;
+    };
+    // The start counts four columns: the first row's two cells stand in 50 px columns, the later row's four cells
+    // in a column each. Four characters fit a 50 px cell's line; a fifth wraps.
+    m_layout.setTableColumns(4);
+    EXPECT_EQ(row({"abcd", "ab"}), 18 + kExtra);
+    EXPECT_EQ(row({"a", "b", "c", "abcd"}), 18 + kExtra) << "the fourth cell has a column of its own";
+    EXPECT_EQ(row({"a", "b", "c", "abcde"}), kPad + 18 + 18 + kExtra);
+    // A cell spanning three columns puts the next one in the fourth.
+    m_layout.startRow();
+    cell("abcdefghijkl", cellSpanning(3)); // 150 px: 14 characters a line
+    cell("abcd");
+    EXPECT_EQ(m_layout.endRow(), 18 + kExtra);
+    // The count goes with its table; counts past the most a table is given are held there.
+    m_layout.startTable();
+    EXPECT_EQ(row({"abcdefghijklmnopqrs"}), 18 + kExtra) << "one column of 200 px";
+    m_layout.startTable();
+    m_layout.setTableColumns(2147483647);
+    m_layout.startRow();
+    cell("a", cellSpanning(2147483647));
+    cell("b", cellSpanning(2147483647));
+    EXPECT_GT(m_layout.endRow(), 0);
+    EXPECT_GT(row({"a", "b"}), 0);
+}
+
 TEST_F(TableRowLayoutTest, ACellSpanningRowsKeepsItsGridColumnBehindACellSpanningColumns)
 {
     // Columns of 80, 80 and 40 px; the 40 px cell spans down into the next row's third column.

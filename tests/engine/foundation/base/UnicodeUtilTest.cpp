@@ -342,7 +342,26 @@ TEST_F(UnicodeUtilTest, WideCharactersAreThreeByteOnesButThoseOfAlphabeticText)
         {"\xE3\x81\x82", true}, // U+3042, hiragana
         {"\xEA\xB0\x80", true}, // U+AC00, Hangul
         {"\xE2\x86\x92", true}, // U+2192, an arrow
-        {"\xE0\xA4\x95", true}, // U+0915, the first three-byte block
+        // The alphabets and abugidas of U+0800..U+1CFF are measured and broken at blanks; the Hangul jamo are wide.
+        {"\xE0\xA0\x80", false}, // U+0800, Samaritan, the first three-byte character
+        {"\xE0\xA4\x95", false}, // U+0915, Devanagari ka
+        {"\xE0\xA5\x87", false}, // U+0947, a Devanagari vowel sign
+        {"\xE0\xA6\x95", false}, // U+0995, Bengali ka
+        {"\xE0\xAE\x95", false}, // U+0B95, Tamil ka
+        {"\xE0\xB8\x81", false}, // U+0E01, Thai ko kai
+        {"\xE0\xBA\x81", false}, // U+0E81, Lao ko
+        {"\xE0\xBD\x80", false}, // U+0F40, Tibetan ka
+        {"\xE1\x80\x80", false}, // U+1000, Myanmar ka
+        {"\xE1\x83\x90", false}, // U+10D0, Georgian an
+        {"\xE1\x83\xBF", false}, // U+10FF
+        {"\xE1\x84\x80", true}, // U+1100, a Hangul jamo
+        {"\xE1\x87\xBF", true}, // U+11FF, the last Hangul jamo
+        {"\xE1\x88\x80", false}, // U+1200, Ethiopic ha
+        {"\xE1\x8E\xA0", false}, // U+13A0, Cherokee a
+        {"\xE1\x9E\x80", false}, // U+1780, Khmer ka
+        {"\xE1\xA0\xA0", false}, // U+1820, Mongolian a
+        {"\xE1\xB2\x90", false}, // U+1C90, Georgian Mtavruli
+        {"\xE1\xB3\xBF", false}, // U+1CFF
         {"\xE1\xB4\x80", false}, // U+1D00, a small capital A
         {"\xE1\xB8\x80", false}, // U+1E00, the first precomposed Latin letter
         {"\xE1\xBA\xA1", false}, // U+1EA1, a Vietnamese letter

@@ -224,6 +224,33 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         {"an unclosed quote ends at the line end", "p{font-family:'A\n;font-weight:bold}", "p{weight=1 family='A}", ""},
         {"an unclosed parenthesis runs to the end of the block", "p{color:rgb(1,2;font-weight:bold} h1{color:red}",
          "h1{colour=#ff0000}p{}", ""},
+        // Strings and comments are read as CSS reads them: a brace in one neither opens nor ends a block.
+        {"a closing brace in a string ends no block", "p:before{content:\"}\"; font-weight:bold} h1{color:red}",
+         "h1{colour=#ff0000}p:before{weight=1}", ""},
+        {"a closing brace in a quoted family name ends no block",
+         "p{font-family:'a}b', serif; font-style:italic}h2{color:red}",
+         "h2{colour=#ff0000}p{fstyle=1 family='a}b', serif}", ""},
+        {"an escaped quote does not end the string", "p{content:\"a\\\"}\"; font-weight:bold}h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"an opening brace in a string opens no block", "a[title=\"x{y\"]{font-weight:bold}h1{color:red}",
+         "a[title=\"x{y\"]{weight=1}h1{colour=#ff0000}", ""},
+        {"a brace in a comment in a block", "p{color:red /* } */; font-weight:bold}h1{font-style:italic}",
+         "h1{fstyle=1}p{weight=1 colour=#ff0000}", ""},
+        {"a brace in a comment before a rule", "/* { */h1{color:red}/* } */h2{font-style:italic}",
+         "h1{colour=#ff0000}h2{fstyle=1}", ""},
+        {"a comment start in a string is no comment", "p{content:\"/*\";font-weight:bold}h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"an unclosed comment ends the sheet", "p{color:red}/* h1{color:blue}", "p{colour=#ff0000}", ""},
+        // Hostile ends: each is read to its end, never past it.
+        {"an unclosed string at the end of the sheet", "p{color:red}h1{content:\"}", "p{colour=#ff0000}", ""},
+        {"an unclosed string in a selector at the end", "p{color:red}a[title='{", "p{colour=#ff0000}", ""},
+        {"a backslash at the end of the sheet", "p{color:red}h1{color:blue\\", "p{colour=#ff0000}", ""},
+        {"a backslash at the end inside a string", "p{color:red}h1{content:'\\", "p{colour=#ff0000}", ""},
+        {"a comment ends at its first close", "/* a /* b */p{font-weight:bold} */h1{color:red}",
+         "h1{colour=#ff0000}p{weight=1}", ""},
+        {"a comment close alone", "*/p{font-weight:bold}", "p{weight=1}", ""},
+        {"a comment start in a string in a block with a comment",
+         "p{content:'/*'; /* } */ font-weight:bold}h1{color:red}", "h1{colour=#ff0000}p{weight=1}", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +260,24 @@ TEST_F(StyleSheetParserTest, StyleSheetsGiveStyleMaps)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(describe(styles), c.styles);
         EXPECT_EQ(describe(fonts), c.fonts);
+    }
+}
+
+TEST_F(StyleSheetParserTest, MegabytesOfQuotesAndCommentStartsAreReadToTheEnd)
+{
+    // Every quote opens or closes a string, every "/*" opens a comment that never closes: the scan reads each byte
+    // a bounded number of times and finds the rule after the quotes (an even number of them).
+    const std::string sheets[] = {
+        std::string(1 << 20, '"') + "\np{font-weight:bold}",
+        "p{content:" + std::string(1 << 20, '\'') + "; font-weight:bold}",
+        "p{font-weight:bold}" + std::string("/*") + std::string(1 << 20, '{'),
+        "p{font-weight:bold}h1{" + std::string(1 << 19, '/') + std::string(1 << 19, '*'),
+    };
+    for (const std::string& css : sheets) {
+        StyleMap styles;
+        const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(describe(styles), "p{weight=1}");
     }
 }
 
@@ -246,7 +291,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
     const Case cases[] = {
         {"", ""},
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
-        {"text-align:start; font-weight:700; font-style:normal", "align=1"},
+        {"text-align:start; font-weight:700; font-style:normal", "align=1 weight=1"},
+        {"font-weight:normal", "weight=-1"},
+        {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},
@@ -380,7 +427,7 @@ TEST_F(StyleSheetParserTest, ParseLogsStartAndEnd)
     EXPECT_EQ(lines[1].message, "css end !!");
 }
 
-TEST_F(StyleSheetParserTest, StreamsPassThroughCommentRemovalButStyleContentDoesNot)
+TEST_F(StyleSheetParserTest, CommentsAreDroppedFromStreamsAndStyleContentAlike)
 {
     // A comment between two declarations of one block.
     const std::string css = "p{color:red;/* c; d */font-weight:bold}\n/* h1{color:blue} */h2{font-style:italic}";
@@ -398,9 +445,8 @@ TEST_F(StyleSheetParserTest, StreamsPassThroughCommentRemovalButStyleContentDoes
     StyleMap fromText;
     const std::unique_ptr<StyleList> textList = parser().parseStyleContent(css.data(), css.size(), &fromText, nullptr);
     ASSERT_NE(textList, nullptr);
-    // The declaration after the comment is lost (its name is "d */font-weight"), and the commented-out rule is
-    // read under the selector "/* h1", which reaches back to the line feed.
-    EXPECT_EQ(describe(fromText), "/* h1{colour=#0000ff}h2{fstyle=1}p{colour=#ff0000}");
+    // Neither the semicolon in the comment nor the commented-out rule counts.
+    EXPECT_EQ(describe(fromText), "h2{fstyle=1}p{weight=1 colour=#ff0000}");
 
     const std::vector<LogLine> lines = m_log->linesWithTag("StyleSheetParser");
     ASSERT_EQ(lines.size(), 4u);

@@ -163,6 +163,16 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"Thai digits move whole", "ab ๑๒", "๓", "ab ", false},
         {"Bengali digits move whole after a letter", "ক১২", "৩", "ক", false},
         {"a Devanagari number with a separator", "ab १,२३", "४", "ab ", false},
+        // Letters of the alphabets and abugidas of U+0800..U+1CFF are words as Latin ones: broken at blanks.
+        {"a Devanagari word moves whole after the blank", "नमस्ते दुनि", "या", "नमस्ते ", false},
+        {"a Devanagari word after a danda and a blank", "है। यह", "ी", "है। ", false},
+        {"a Thai word moves whole after the blank", "สวัสดี ชาว", "โ", "สวัสดี ", false},
+        {"a Bengali word moves whole", "আমার সোনা", "র", "আমার ", false},
+        {"a Georgian word moves whole", "გამარჯობა მსოფლი", "ო", "გამარჯობა ", false},
+        {"an Ethiopic word moves whole", "ሰላም ዓለ", "ም", "ሰላም ", false},
+        {"a Khmer word moves whole", "សួស្តី ពិភព", "លោ", "សួស្តី ", false},
+        {"a Thai run wider than the line is cut before its overflowing letter", "กขคงจ", "ฉ", "กขคงจ", false},
+        {"Hangul jamo stay wide", "ab ᄀᄂ", "ᄃ", "ab ᄀᄂ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

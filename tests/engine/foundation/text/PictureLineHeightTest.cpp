@@ -6,13 +6,13 @@
 
 namespace {
 
-TEST(PictureLineHeightTest, LinesAreAsHighAsTheirPictureAloneAndTwiceTheTallestElementBesideText)
+TEST(PictureLineHeightTest, LinesAreAsHighAsTheirPictureAloneAndAsTheTallestElementBesideText)
 {
     EXPECT_EQ(PictureLineHeight::alone(100, 0), 100);
     EXPECT_EQ(PictureLineHeight::alone(100, 6), 106);
     EXPECT_EQ(PictureLineHeight::alone(-5, -3), 0);
-    EXPECT_EQ(PictureLineHeight::besideText(48, 100), 200); // the picture is the tallest
-    EXPECT_EQ(PictureLineHeight::besideText(60, 30), 120); // the text is
+    EXPECT_EQ(PictureLineHeight::besideText(48, 100), 100); // the picture is the tallest
+    EXPECT_EQ(PictureLineHeight::besideText(60, 30), 60); // the text is
     EXPECT_EQ(PictureLineHeight::besideText(-1, -1), 0);
     EXPECT_EQ(PictureLineHeight::beforeText(48, 100, 1, 25), 173);
     EXPECT_EQ(PictureLineHeight::beforeText(48, 200, 2, 25), 298);

@@ -65,6 +65,12 @@ TEST(ScriptFaceRuleTest, SidesFollowTheLayoutsWideCharacters)
     EXPECT_EQ(ScriptFaceRule::sideOf(" "), ScriptFaceRule::kLatin);
     EXPECT_EQ(ScriptFaceRule::sideOf("\u00E9"), ScriptFaceRule::kLatin);
     EXPECT_EQ(ScriptFaceRule::sideOf("\u1E9E"), ScriptFaceRule::kLatin); // precomposed Latin, three bytes
+    // The alphabets and abugidas of U+0800..U+1CFF are measured as Latin text is, in its face; Hangul jamo are not.
+    EXPECT_EQ(ScriptFaceRule::sideOf("\u0915"), ScriptFaceRule::kLatin); // Devanagari
+    EXPECT_EQ(ScriptFaceRule::sideOf("\u0E01"), ScriptFaceRule::kLatin); // Thai
+    EXPECT_EQ(ScriptFaceRule::sideOf("\u10D0"), ScriptFaceRule::kLatin); // Georgian
+    EXPECT_EQ(ScriptFaceRule::sideOf("\u1780"), ScriptFaceRule::kLatin); // Khmer
+    EXPECT_EQ(ScriptFaceRule::sideOf("\u1100"), ScriptFaceRule::kCjk); // a Hangul jamo
     EXPECT_EQ(ScriptFaceRule::sideOf("\u3002"), ScriptFaceRule::kCjk);
     EXPECT_EQ(ScriptFaceRule::sideOf("\uFF0C"), ScriptFaceRule::kCjk);
     EXPECT_EQ(ScriptFaceRule::sideOf("\u2019"), ScriptFaceRule::kEither);

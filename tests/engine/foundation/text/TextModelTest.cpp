@@ -351,6 +351,67 @@ TEST_F(TextModelTest, ParagraphAddressesCountFlushedAndBufferedBytes)
     EXPECT_EQ(static_cast<int64_t>(readWholeFile(blockPath(0)).size()), written + 4);
 }
 
+// A style given with a number writes what the style itself writes, whether its record is made or taken again: a
+// new number (the same style object changed, or another style) makes its record anew, and so does a call without a
+// number in between; the record taken again lands whole on either side of a flush.
+TEST_F(TextModelTest, AKeptStyleWritesTheRecordOfItsFields)
+{
+    TextStyle first;
+    first.setLength(TextStyle::kLengthFontSize, {1.5, TextStyle::kUnitEm});
+    first.setLength(TextStyle::kLengthTextIndent, {2.0, TextStyle::kUnitCell});
+    TextStyle second;
+    second.setFontFamily("Arial");
+    second.setTextAlign(3);
+    struct Step
+    {
+        TextStyle* style;
+        uint64_t number; // 0: given without a number
+        double fontSize = 0; // set before the step when not 0
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int64_t textBefore; // four-byte records before each step, to bring the buffer near the flush threshold
+    };
+    const Case cases[] = {
+        {"one number", {{&first, 7}, {&first, 7}, {&first, 7}}, 0},
+        {"two numbers in turn", {{&first, 7}, {&second, 8}, {&first, 7}, {&second, 8}}, 0},
+        {"the same style changed under a new number", {{&first, 7}, {&first, 9, 2.5}, {&first, 9}}, 0},
+        {"a call without a number between", {{&first, 7}, {&second, 0}, {&first, 7}}, 0},
+        {"taken again past the flush threshold",
+         {{&first, 7}, {&first, 7}, {&first, 7}},
+         TextModel::kFlushThreshold / 4 - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.setLength(TextStyle::kLengthFontSize, {1.5, TextStyle::kUnitEm});
+        const auto write = [&c](TextModel& m, bool numbered) {
+            for (const Step& step : c.steps) {
+                for (int64_t i = 0; i < c.textBefore; ++i) {
+                    m.beginTextType(51);
+                }
+                if (step.fontSize != 0) {
+                    step.style->setLength(TextStyle::kLengthFontSize, {step.fontSize, TextStyle::kUnitEm});
+                }
+                if (numbered) {
+                    m.addTextStyle(*step.style, step.number);
+                } else {
+                    m.addTextStyle(*step.style);
+                }
+            }
+        };
+        const std::string expected = recordBlock(0, [&](TextModel& m) { write(m, false); });
+        first.setLength(TextStyle::kLengthFontSize, {1.5, TextStyle::kUnitEm});
+        // A fresh model: what an earlier case kept must not decide this one.
+        m_textModel = std::make_unique<TextModel>(m_model.get());
+        m_textModel->init();
+        const std::string bytes = recordBlock(1, [&](TextModel& m) { write(m, true); });
+        EXPECT_EQ(bytes.size(), expected.size());
+        EXPECT_TRUE(bytes == expected);
+    }
+}
+
 TEST_F(TextModelTest, BufferIsAppendedOncePastTheFlushThreshold)
 {
     ASSERT_TRUE(m_textModel->startBlock(0, blockPath(0)));

@@ -170,10 +170,11 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
         {TextStyle::verticalAlignCode, "middle", 6},
         {TextStyle::verticalAlignCode, "top", 0},
         {TextStyle::fontWeightCode, "bolder", 2},
-        {TextStyle::fontWeightCode, "inherit", 4},
-        {TextStyle::fontWeightCode, "700", 0},
+        {TextStyle::fontWeightCode, "Bold", 0},
         {TextStyle::fontStyleCode, "oblique", 2},
         {TextStyle::fontStyleCode, "normal", 0},
+        {TextStyle::fontStyleCode, "italic !important", 1},
+        {TextStyle::fontStyleCode, "oblique! important", 2},
         {TextStyle::listStyleTypeCode, "none", 1},
         {TextStyle::listStyleTypeCode, "decimal-leading-zero", 6},
         {TextStyle::listStyleTypeCode, "katakana-iroha", 21},
@@ -190,6 +191,33 @@ TEST(TextStyleTest, KeywordTablesAreExactAndCaseSensitive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.function(c.text), c.code);
+    }
+}
+
+// Two weights are drawn: bold from 600 on (and "bold", "bolder"), regular below (and "normal", "lighter",
+// "initial"); "inherit", "unset" and what is no weight set none, so the enclosing element's holds.
+TEST(TextStyleTest, FontWeightCodesAreBoldFrom600AndRegularBelow)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t weight; // 1 bold, -1 regular, 0 none of its own
+    };
+    const Case cases[] = {
+        {"bold", 1},  {"bolder", 1},  {"600", 1},      {"700", 1},      {"900", 1},     {"1000", 1},
+        {"650.5", 1}, {"normal", -1}, {"lighter", -1}, {"initial", -1}, {"100", -1},    {"400", -1},
+        {"500", -1},  {"599.9", -1},  {"1", -1},       {"inherit", 0},  {"unset", 0},   {"", 0},
+        {"0", 0},     {"1001", 0},    {"-700", 0},     {"700px", 0},    {"700 800", 0}, {"heavy", 0},
+        {"650", 1},   {"7e2", 1},     {"1e3", 1},      {"-1", 0},
+        // A priority marker, as style sheets keep it after the value.
+        {"bold !important", 1}, {"700!important", 1}, {"normal ! important", -1}, {"300 !important", -1},
+        {"!important", 0},      {"important", 0},     {"bold important", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int32_t code = TextStyle::fontWeightCode(c.text);
+        EXPECT_EQ(code > 0 ? 1 : code < 0 ? -1 : 0, c.weight) << code;
+        EXPECT_EQ(TextStyle::isBoldWeight(code), c.weight > 0);
     }
 }
 

@@ -426,6 +426,53 @@ TEST_F(XHTMLParserTest, ARowShowingNothingAfterATableInItsCellIsNotWritten)
     }
 }
 
+TEST_F(XHTMLParserTest, ATablesStartCountsTheColumnsOfAllItsRowsFromTheDocumentReadOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::vector<int32_t> counts; // of each table start written
+    } cases[] = {
+        {"rows wider than the first, a span past it, cells pushed right by a cell spanning rows",
+         xhtmlDocument("<table><tr><td>a</td></tr><tr><td>b</td><td>c</td></tr></table><p>x</p><table><tr><td>a</td>"
+                       "<td>b</td></tr><tr><td colspan=\"2\">c</td><td>d</td></tr></table><table><tr><td rowspan=\"2\">"
+                       "a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"),
+         {2, 3, 3}},
+        {"a table in a cell, and the outer table's part after it",
+         xhtmlDocument("<table><tr><td>a</td><td>b<table><tr><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+                       "</table>g</td></tr><tr><td>h</td><td>i</td><td>j</td><td>k</td></tr></table>"),
+         {4, 3, 4}},
+        {"a hidden table and one in the head are counted, not written",
+         "<html><head><title>t</title><table><tr><td>x</td></tr></table></head><body><table style=\"display: none\">"
+         "<tr><td>a</td><td>b</td></tr></table><table><tr><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+         "</table></body></html>",
+         {3}},
+        {"a document read leniently from a fault before its tables",
+         "<html><body><p>AT&T<br></p><table><tr><td>a</td></tr><tr><td>b</td><td>c<br></td></tr></table></body>"
+         "</html>",
+         {2}},
+        {"a table with no row", xhtmlDocument("<table><caption>c</caption></table>"), {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        const std::string path = m_folder.path() + "/ch1.xhtml";
+        const int32_t before = PlainFSManager::streamsOpened(path);
+        ASSERT_TRUE(parse(c.document));
+        std::vector<int32_t> counts;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == 80) {
+                counts.push_back(paragraph.style != nullptr ? paragraph.style->tableColumns() : -1);
+            }
+        }
+        EXPECT_EQ(counts, c.counts);
+        if (c.name != std::string("a table in a cell, and the outer table's part after it")) {
+            EXPECT_EQ(PlainFSManager::streamsOpened(path) - before, 1) << "the document is read once";
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, ADocumentOfManySplitTablesIsReadAgainOnlyOnce)
 {
     // Each table is split by the table in its second cell, whose row's columns and its later cells' widths are
@@ -1214,6 +1261,45 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     EXPECT_EQ(size->unit, TextStyle::kUnitEm);
 }
 
+// The body's lengths stay its own: no element inside it takes its paddings, nor its margins as its own (its left
+// margin sets the text inside it in once, as any block's: 9 em of the body's size is 4.5 em of the paragraph's,
+// which takes the body's size), and an em font size inside it is not scaled by the body's, directly in the body or
+// deeper.
+TEST_F(XHTMLParserTest, TheBodysLengthsAndFontSizeAreNotPassedOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body; // the paragraph looked at is the last one
+        int32_t id;
+        double value; // -1: the paragraph has no such length
+    };
+    const Case cases[] = {
+        {"margin", "<p>t</p>", TextStyle::kLengthMarginLeft, 4.5},
+        {"margin, deeper", "<div><p>t</p></div>", TextStyle::kLengthMarginLeft, 4.5},
+        {"padding, deeper", "<div><p class=\"c\">t</p></div>", TextStyle::kLengthPaddingLeft, -1},
+        {"em size", "<p style=\"font-size: 0.5em\">t</p>", TextStyle::kLengthFontSize, 0.5},
+        {"em size, deeper", "<div><p style=\"font-size: 0.5em\">t</p></div>", TextStyle::kLengthFontSize, 0.5},
+        {"per cent size", "<p style=\"font-size: 50%\">t</p>", TextStyle::kLengthFontSize, 0.5},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(
+            test.body, "<style>body { margin-left: 9em; padding-left: 4em; font-size: 2em; }</style>")));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        const TextStyleLength* length = styles.back()->getLength(test.id);
+        if (test.value < 0) {
+            EXPECT_TRUE(length == nullptr || length->value <= 0) << length->value;
+        } else {
+            ASSERT_NE(length, nullptr);
+            EXPECT_DOUBLE_EQ(length->value, test.value);
+            EXPECT_EQ(length->unit, TextStyle::kUnitEm);
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosingOnes)
 {
     struct Case
@@ -1338,6 +1424,66 @@ TEST_F(XHTMLParserTest, TermsAreBoldAndDefinitionsIndentedUnlessTheCssSaysOtherw
         EXPECT_EQ(paragraphs[0].style->fontWeight(), c.termWeight);
         const TextStyleLength* margin = paragraphs[1].style->getLength(TextStyle::kLengthMarginLeft);
         EXPECT_EQ(margin == nullptr ? 0.0 : margin->value, c.definitionMargin);
+    }
+}
+
+// A weight is bold from 600 on, as "bold" and "bolder" are; below 600, "normal" and "lighter" are regular, also
+// inside bold text; "inherit" takes the enclosing element's. The bold of b, strong, headings and header cells
+// gives way to a weight of the element's own rules, not to an enclosing element's. (The word W tells the text.)
+TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
+{
+    struct Case
+    {
+        const char* css;
+        const char* body;
+        bool bold;
+    };
+    const Case cases[] = {
+        {".w { font-weight: 700 }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-weight: 600 }", "<p class=\"w\">W</p>", true},
+        {".w { font-weight: 900 }", "<p>a <span class=\"w\">W</span></p>", true},
+        {".w { font-weight: 550.5 }", "<p>a <span class=\"w\">W</span></p>", false},
+        {".w { font-weight: 500 }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"", "<p style=\"font-weight: 800\">W</p>", true},
+        {"", "<p>a <span style=\"font-weight: bolder\">W</span></p>", true},
+        {".w { font-weight: 700 }", "<div class=\"w\"><p>a <span>W</span></p></div>", true},
+        {".w { font-weight: 300 }", "<p><b>a <span class=\"w\">W</span></b></p>", false},
+        {".w { font-weight: normal }", "<h2>a <span class=\"w\">W</span></h2>", false},
+        {".w { font-weight: lighter }", "<h2>a <span class=\"w\">W</span></h2>", false},
+        {".w { font-weight: inherit }", "<h2>a <span class=\"w\">W</span></h2>", true},
+        {".w { font-weight: inherit }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"h2 { font-weight: normal }", "<h2>W</h2>", false},
+        {"h2 { font-weight: 400 }", "<h2>a <span>W</span></h2>", false},
+        {"b { font-weight: normal }", "<p>a <b>W</b></p>", false},
+        {"body { font-weight: normal }", "<h2>W</h2>", true},
+        {"body { font-weight: normal }", "<p>a <strong>W</strong></p>", true},
+        {"body { font-weight: normal }", "<table><tr><th>W</th></tr></table>", true},
+        {"th { font-weight: 400 }", "<table><tr><th>W</th></tr></table>", false},
+        {".w { font-weight: 700px }", "<p class=\"w\">W</p>", false},
+        {".w { font-weight: 0 }", "<h2 class=\"w\">W</h2>", true},
+        {".w { font-weight: bold !important }", "<p>a <span class=\"w\">W</span></p>", true},
+        {"b { font-weight: normal !important }", "<p>a <b>W</b></p>", false},
+        {"", "<h1 style=\"font-weight: 400 !important\">W</h1>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.css) + " " + c.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.css + "</style>")));
+        const TextStyle* style = nullptr;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (style == nullptr && run.text.find('W') != std::string::npos) {
+                    style = run.style.get();
+                }
+            }
+        }
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (style == nullptr && paragraph.text.find('W') != std::string::npos) {
+                style = paragraph.style.get();
+            }
+        }
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(TextStyle::isBoldWeight(style->fontWeight()), c.bold) << "weight code " << style->fontWeight();
     }
 }
 

@@ -111,7 +111,8 @@ TEST_F(XHTMLTagActionTest, HeadingsAreBoldAtFixedSizes)
     for (std::size_t i = 0; i < headings.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(headings[i]->kind, static_cast<int32_t>(31 + i));
-        EXPECT_EQ(headings[i]->style->fontWeight(), 2);
+        // Bold, but where the heading's own rules set a weight (h6's lighter).
+        EXPECT_EQ(headings[i]->style->fontWeight(), i == 5 ? TextStyle::kFontWeightRegular : 2);
         expectLength(*headings[i]->style, TextStyle::kLengthFontSize, sizes[i], TextStyle::kUnitEm);
     }
     // The span inside h2 takes the heading's size and weight (the heading's CSS size gives way to it).

@@ -51,6 +51,7 @@ public:
 
     bool processNamespaces() override { return m_namespaces; }
     bool readsHtml() const override { return m_html; }
+    using XMLParser::keepDocumentText;
 
     std::vector<std::string> m_events;
     std::string m_text; // all character data
@@ -250,6 +251,78 @@ TEST_F(XMLParserTest, TheDocumentIsReadIn2048ByteChunks)
         EXPECT_TRUE(parser.readDocument(&stream));
         EXPECT_EQ(stream.m_reads, c.reads);
         EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<doc", filler, "</doc"}));
+    }
+}
+
+// A handler may look at the whole document ahead (a table's later rows): the events after the look are those of a
+// reading without it, over chunk ends, encodings and lenient reading alike.
+TEST_F(XMLParserTest, AHandlerSeesTheWholeDocumentAndTheReadingGoesOn)
+{
+    std::string chinese = readWholeFile(testDataPath("txt/sanguo-utf8.txt")).substr(0, 9000);
+    chinese.erase(chinese.rfind('\n'));
+    chinese.erase(std::remove(chinese.begin(), chinese.end(), '\r'), chinese.end());
+    std::string filler;
+    for (int i = 0; i < 400; ++i) {
+        filler += "<p>line " + std::to_string(i) + "</p>";
+    }
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<html><body><look/><p>" + chinese
+        + "</p><p>end</p></body></html>\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes; // the file
+        std::string text; // the document as read
+        bool html;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"one chunk", "<doc><look/><a>x</a></doc>", "<doc><look/><a>x</a></doc>", false, true},
+        {"a look in the first of many chunks", "<doc><look/>" + filler + "</doc>", "<doc><look/>" + filler + "</doc>",
+         false, true},
+        {"a look in the last chunk", "<doc>" + filler + "<look/><a>x</a></doc>",
+         "<doc>" + filler + "<look/><a>x</a></doc>", false, true},
+        {"a look at a chunk's end", "<doc>" + std::string(2048 - 12, ' ') + "<look/>" + filler + "</doc>",
+         "<doc>" + std::string(2048 - 12, ' ') + "<look/>" + filler + "</doc>", false, true},
+        {"GBK arrives as UTF-8", encode(gbk, "GBK"), gbk, false, true},
+        {"read leniently after a fault", "<html><body><p>a & b</p><look>" + filler + "</body></html>",
+         "<html><body><p>a & b</p><look>" + filler + "</body></html>", true, true},
+        {"a parser that keeps no text sees none", "<doc><look/>" + filler + "</doc>", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_folder.writeFile("ahead.xhtml", c.bytes);
+        RecordingParser plain;
+        plain.m_html = c.html;
+        EXPECT_TRUE(plain.readDocument(File(path)));
+        RecordingParser looking;
+        looking.m_html = c.html;
+        if (c.keep) {
+            looking.keepDocumentText();
+        }
+        std::string text;
+        looking.m_onStart = [&looking, &text](const char* tag, const char**) {
+            if (std::string(tag) == "look") {
+                text = std::string(looking.documentText());
+                EXPECT_EQ(looking.documentText(), text) << "the same again";
+            }
+        };
+        RecordingStream stream(path);
+        EXPECT_TRUE(looking.readDocument(&stream));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(looking.m_events, plain.m_events);
+        if (!c.html) {
+            // The stream is sought back after its first bytes were sniffed and, at the look (no copy is made before
+            // it), once more: read from there to its end once.
+            int readLast = 0;
+            int seeks = 0;
+            for (const auto& [asked, delivered] : stream.m_reads) {
+                seeks += asked < 0 ? 1 : 0;
+                readLast = asked < 0 ? 0 : readLast + delivered;
+            }
+            EXPECT_EQ(seeks, c.keep ? 2 : 1);
+            EXPECT_EQ(readLast, static_cast<int>(c.bytes.size()));
+        }
+        EXPECT_TRUE(looking.documentText().empty()) << "nothing is kept past the document";
     }
 }
 
@@ -558,8 +631,11 @@ TEST_F(XMLParserTest, ADocumentBeyondTheSizeLimitIsCutAndCountsAsRead)
     {
         const char* name;
         std::optional<uint32_t> claimedSize;
+        bool look; // a handler looks at the whole document at <a>
     };
-    const Case cases[] = {{"honest header", std::nullopt}, {"header claiming 1000 bytes", 1000u}};
+    const Case cases[] = {{"honest header", std::nullopt, false},
+                          {"header claiming 1000 bytes", 1000u, false},
+                          {"a look ahead is cut too", std::nullopt, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_log->clear();
@@ -569,7 +645,17 @@ TEST_F(XMLParserTest, ADocumentBeyondTheSizeLimitIsCutAndCountsAsRead)
         archive.add(member);
         const std::string book = m_folder.writeFile("bomb.zip", archive.finish());
         RecordingParser parser;
+        std::size_t seen = 0;
+        if (c.look) {
+            parser.keepDocumentText();
+            parser.m_onStart = [&parser, &seen](const char* tag, const char**) {
+                if (std::string(tag) == "a") {
+                    seen = parser.documentText().size();
+                }
+            };
+        }
         EXPECT_TRUE(parser.readDocument(File(book + "?bomb.xml")));
+        EXPECT_EQ(seen, c.look ? static_cast<std::size_t>(XMLParser::kMaxDocumentSize) : 0u);
         ASSERT_GE(parser.m_events.size(), 3u);
         EXPECT_EQ(parser.m_events[1], "<a");
         EXPECT_EQ(std::count(parser.m_events.begin(), parser.m_events.end(), "<b"), 0);

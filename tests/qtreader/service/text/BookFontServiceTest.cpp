@@ -439,14 +439,18 @@ TEST_F(BookFontServiceTest, TheEngineMeasuresTheBooksStylesInItsEmbeddedFont)
     EXPECT_LT(measuring.measureText(18, "m", css), measuring.measureText(18, "m", "'Unknown Face', serif"));
 }
 
-// A book whose style sheet writes its sources unquoted ("src:url(Fonts/DejaVuSans.ttf);") registers its fonts
-// when the engine opens it, and is laid out with them.
-TEST_F(BookFontServiceTest, UnquotedSourcesOfAWholeBookRegisterItsFonts)
+// A book whose style sheet writes its sources unquoted ("src:url(Fonts/DejaVuSans.ttf);") reads its fonts when
+// the engine opens it. Its family, DejaVu Sans, is one this machine has: the book's files (of another version of
+// the family, with other widths) are not registered, so that the name, and the reader's face with its fallbacks,
+// mean the machine's fonts whichever books were opened before and whichever thread measures.
+TEST_F(BookFontServiceTest, AnEmbeddedFamilyThisMachineHasStandsForTheMachinesFamily)
 {
     m_book.bookId = "book-font-service-unquoted";
     m_book.bookPath = m_folder.copyTestBook("epub/israelsailing.epub");
     ASSERT_FALSE(m_book.bookPath.empty());
     const int registeredBefore = applicationFontCount();
+    const QString hebrew = QString::fromUtf8("שלום מפליגים"); // Hebrew, which both versions draw
+    const int widthBefore = TextWidthCache::measureUncached(20, hebrew, QStringLiteral("DejaVu Sans"));
     openBook();
     // Its family has four faces, one @font-face each.
     for (const char* face : {"dejavu sans", "dejavu sans\nbold", "dejavu sans\nitalic", "dejavu sans\nbold italic"}) {
@@ -454,8 +458,9 @@ TEST_F(BookFontServiceTest, UnquotedSourcesOfAWholeBookRegisterItsFonts)
     }
     // "Fonts/pdheb.ttf" is no font (720 bytes): named, read, and given no family.
     EXPECT_EQ(m_results->getRegisteredFontFamily("time new romans"), "");
-    EXPECT_EQ(applicationFontCount(), registeredBefore + 4);
+    EXPECT_EQ(applicationFontCount(), registeredBefore);
     paginate();
+    EXPECT_EQ(TextWidthCache::measureUncached(20, hebrew, QStringLiteral("DejaVu Sans")), widthBefore);
 }
 
 // A book embedding a family of three faces (regular, bold and italic: DejaVu Serif's own files under a name of

@@ -580,6 +580,52 @@ TEST_F(PagePaintServiceTest, WordsArePaintedInTheFamilyTheyWereMeasuredIn)
     EXPECT_FALSE(b.font.bold());
 }
 
+// Words in the style of the word before them are drawn with the pen and font that word set: a page sets them once
+// per run of a style, not once per character, and every character still gets its own style's colour and font.
+TEST_F(PagePaintServiceTest, ARunOfWordsInOneStyleSetsThePenAndFontOnce)
+{
+    QTTextStyle* red = text.newStyle();
+    red->color = QColor(QStringLiteral("#AA0000"));
+    red->fontSize = {24, 0};
+    text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118});
+    text.addLine(&left(), QStringLiteral("de"), Position(0, 1, 5), {60, 140, 158}, red);
+    text.addLine(&left(), QStringLiteral("fg"), Position(0, 1, 7), {60, 180, 198});
+    text.addLine(&left(), QStringLiteral("h"), Position(0, 1, 9), {60, 220, 238}, nullptr, HandBuiltPage::newLink());
+    text.addLine(&left(), QStringLiteral("i"), Position(0, 1, 10), {60, 260, 278});
+    const QColor plain(theme().textColor);
+    const QColor link(theme().searchMatchColor);
+    const struct
+    {
+        const char* character;
+        QColor colour;
+        int pixels;
+    } expected[] = {{"a", plain, 18},
+                    {"b", plain, 18},
+                    {"c", plain, 18},
+                    {"d", QColor(QStringLiteral("#AA0000")), 24},
+                    {"e", QColor(QStringLiteral("#AA0000")), 24},
+                    {"f", plain, 18},
+                    {"g", plain, 18},
+                    {"h", link, 18},
+                    {"i", plain, 18}};
+    // Twice: a second pass starts again from nothing (it may paint through another adapter).
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        recorder->clear();
+        paint().drawTextLines(&left(), 0, recorder.get());
+        EXPECT_EQ(recorder->callsNamed(QStringLiteral("setFont")).size(), 5u) << "one per run of a style";
+        EXPECT_EQ(recorder->callsNamed(QStringLiteral("setPenColor")).size(), 5u);
+        for (const auto& character : expected) {
+            SCOPED_TRACE(character.character);
+            const std::vector<Call> drawn = recorder->textsDrawn(QString::fromLatin1(character.character));
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_EQ(drawn.front().pen.color(), character.colour);
+            EXPECT_EQ(drawn.front().font.pixelSize(), character.pixels);
+            EXPECT_EQ(drawn.front().font.family(), QStringLiteral("DejaVu Sans"));
+        }
+    }
+}
+
 // The face the toolkit draws the glyph of a text drawn in `font` from (a fallback face for a character the font
 // lacks).
 QString faceDrawn(const QString& drawn, const QFont& font)

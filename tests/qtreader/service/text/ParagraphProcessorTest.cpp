@@ -369,6 +369,41 @@ TEST_F(ParagraphProcessorTest, ElementsCarryTheirStyleLinkAndImageFields)
     EXPECT_FALSE(control.isNull());
 }
 
+// The layout draws a run bold exactly where the engine measures it bold (TextStyle::isBoldWeight): a weight from
+// 600 on, "bold" and "bolder"; a run of a regular weight in a bold paragraph is drawn regular.
+TEST_F(ParagraphProcessorTest, ARunIsDrawnBoldWhereItsWeightIsBold)
+{
+    const struct
+    {
+        const char* weight;
+        bool bold;
+    } cases[] = {
+        {"bold", true}, {"bolder", true}, {"600", true},  {"700", true},      {"900", true},      {"normal", false},
+        {"400", false}, {"500", false},   {"100", false}, {"lighter", false}, {"inherit", false}, {"initial", false},
+    };
+    TextStyle bold;
+    bold.setFontWeight(TextStyle::fontWeightCode("bold"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight);
+        TextStyle run;
+        run.setFontWeight(TextStyle::fontWeightCode(c.weight));
+        const std::string bytes = block([&](TextBlockWriter& w) {
+            w.beginParagraph(kP, c.bold ? nullptr : &bold);
+            w.beginRegion(kSpan);
+            w.style(run);
+            w.text("x");
+            w.endRegion(kSpan);
+            w.endParagraph(kP);
+        });
+        std::unique_ptr<TextParagraphService> paragraph = decodeAll(bytes);
+        ASSERT_EQ(paragraph->getParagraphElementCount(), 5);
+        const auto* word = static_cast<const TextWordElement*>(paragraph->getParagraphElement(4).data());
+        ASSERT_FALSE(word->style.isNull());
+        EXPECT_EQ(word->style->bold, c.bold);
+        EXPECT_EQ(TextStyle::isBoldWeight(run.fontWeight()), c.bold);
+    }
+}
+
 TEST_F(ParagraphProcessorTest, ALinkWithoutCharactersIsFreed)
 {
     // Nothing holds the link; LeakSanitizer reports it if the decoder forgets it.
@@ -432,8 +467,13 @@ TEST_F(ParagraphProcessorTest, ACarriageReturnBeforeALineFeedIsAControl)
          beginRecord(kPre) + emptyStyleRecord() + textRecord("\r") + textRecord("\nab") + endRecord(kPre),
          "[9] {s1} [9] [9] a/9/s1 b/9/s1"},
         {"a lone CR after the start of preformatted text",
-         beginRecord(kPre) + emptyStyleRecord() + textRecord("\rab") + endRecord(kPre),
-         "[9] {s1} \r/9/s1 a/9/s1 b/9/s1"},
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\rab") + endRecord(kPre), "[9] {s1} [9] a/9/s1 b/9/s1"},
+        {"a lone CR after the start of preformatted text, then CR LF",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r\r\nab") + endRecord(kPre),
+         "[9] {s1} [9] [9] \n/9/s1 a/9/s1 b/9/s1"},
+        {"a lone CR after the start of preformatted text, then a lone CR",
+         beginRecord(kPre) + emptyStyleRecord() + textRecord("\r\rab") + endRecord(kPre),
+         "[9] {s1} [9] \r/9/s1 a/9/s1 b/9/s1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

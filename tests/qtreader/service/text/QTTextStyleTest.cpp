@@ -56,6 +56,7 @@ Fields fieldsOf(const QTTextStyle& s)
         {"rowspan", std::to_string(s.rowspan)},
         {"cellColumn", std::to_string(s.cellColumn)},
         {"rightRun", std::to_string(s.rightRun ? 1 : 0)},
+        {"tableColumns", std::to_string(s.tableColumns)},
         {"attribute6", std::to_string(s.attribute6)},
         {"outerListType", std::to_string(s.outerListType)},
         {"outerItemNumber", std::to_string(s.outerItemNumber)},
@@ -182,10 +183,19 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 20, 22 to 49 and 58 to 99 are ignored",
-         units({20, ':', 1, ';', 22, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}),
+        {"keys 20, 23 to 49 and 58 to 99 are ignored",
+         units({20, ':', 1, ';', 23, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}),
          {}},
         {"key 21 sets a run at the line's right edge", units({21, ':', 1, ';'}), {{"rightRun", "1"}}},
+        {"key 22 counts a table's columns", units({22, ':', 7, ';'}), {{"tableColumns", "7"}}},
+        // A damaged or hostile file: spans and columns stay in what the parser writes (0, or 2 to 1000).
+        {"a negative span is none", units({11, ':', 0xF6, ';', 12, ':', 0xFF, ';'}), {}},
+        {"a span of 1 is none", units({11, ':', 1, ';', 12, ':', 1, ';'}), {}},
+        {"huge spans and columns are clamped",
+         units({11,   ':',  0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, ';',  12,   ':',  0x01, 0x3F, 0x3F,
+                0x3F, 0x3F, 0x3F, ';',  22,   ':',  0x01, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, ';'}),
+         {{"rowspan", "0"}, {"colspan", "1000"}, {"tableColumns", "1000"}}},
+        {"negative columns are none", units({22, ':', 0xF0, ';'}), {}},
         {"key 19 names a cell column", units({19, ':', 2, ';'}), {{"cellColumn", "2"}}},
         {"the markers two and three levels left",
          units({15, ':', 12, ';', 16, ':', 2, ';', 17, ':', 5, ';', 18, ':', 0xFD, ';'}),
@@ -281,6 +291,13 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
          {{"cellColumn", "0"}, {"colspan", "2"}}},
         {"cell column 300", [](TextStyle& s) { s.setCellColumn(300); }, {{"cellColumn", "300"}}},
         {"a run at the line's right edge", [](TextStyle& s) { s.setRightRun(true); }, {{"rightRun", "1"}}},
+        {"a table's columns", [](TextStyle& s) { s.setTableColumns(300); }, {{"tableColumns", "300"}}},
+        {"spans past the most a table is given",
+         [](TextStyle& s) {
+             s.setColumnSpan(2147483647);
+             s.setRowSpan(100000);
+         },
+         {{"colspan", "1000"}, {"rowspan", "1000"}}},
         {"table cell",
          [](TextStyle& s) {
              s.setColumnSpan(3);

@@ -1000,6 +1000,70 @@ TEST_F(TextPageServiceTableTest, RowSpanAddsAContinuationCellAndSumsTheHeights)
     EXPECT_EQ(rows[1]->height, lower.height);
 }
 
+TEST_F(TextPageServiceTableTest, ATableHasTheColumnsItsStartCountsOverAllItsRows)
+{
+    const auto percent = [](double value) { return TextStyleLength {value, TextStyle::kUnitPercent}; };
+    const struct
+    {
+        const char* name;
+        int32_t tableColumns;
+        std::vector<RowContent> rows;
+        std::map<int32_t, int32_t> widths;
+        std::vector<int32_t> lastRowWidths;
+    } cases[] = {
+        {"a later row holds more cells",
+         4,
+         {{{"a"}, {"b"}}, {{"c"}, {"d"}, {"e"}, {"f"}}},
+         {{0, 50}, {1, 50}, {2, 50}, {3, 50}},
+         {50, 50, 50, 50}},
+        {"a colspan puts a later cell past the first row's columns",
+         4,
+         {{{"a"}, {"b"}, {"c"}}, {{"d", 83, 3}, {"e"}}},
+         {{0, 50}, {1, 50}, {2, 50}, {3, 50}},
+         {150, 50}},
+        {"the first row's set widths leave the later columns their shares",
+         3,
+         {{{"a", 83, 0, 0, percent(50)}, {"b", 83, 0, 0, percent(50)}}, {{"c"}, {"d"}, {"e"}}},
+         {{0, 83}, {1, 83}, {2, 34}},
+         {83, 83, 34}},
+        {"no fewer columns than the first row takes", 1, {{{"a"}, {"b"}}, {{"c"}}}, {{0, 100}, {1, 100}}, {100}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TextStyle start;
+        start.setTableColumns(test.tableColumns);
+        openTable(test.rows, "", false, &start);
+        const std::vector<TextLine*> rows = layOutTable();
+        ASSERT_EQ(rows.size(), test.rows.size());
+        EXPECT_EQ(m_layout->columnWidths, test.widths);
+        std::vector<int32_t> widths;
+        for (const std::unique_ptr<TextTableCell>& cell : rows.back()->table->cells) {
+            widths.push_back(cell->width);
+        }
+        EXPECT_EQ(widths, test.lastRowWidths);
+        m_page.clear();
+    }
+}
+
+TEST_F(TextPageServiceTableTest, HostileSpansAndColumnCountsGiveATableAtMostAThousandColumns)
+{
+    // (Read from a file a book or a damaged cache wrote: a span past any table, a count of columns past any.)
+    TextStyle start;
+    start.setTableColumns(2147483647);
+    openTable({{{"a", 83, 2147483647, 2147483647}, {"b", 83, 2147483647}}, {{"c"}, {"d", 83, 5000}}}, "", false,
+              &start);
+    const std::vector<TextLine*> rows = layOutTable();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(m_layout->columnWidths.size(), 1000u);
+    for (const TextLine* row : rows) {
+        for (const std::unique_ptr<TextTableCell>& cell : row->table->cells) {
+            EXPECT_GE(cell->width, 0);
+            EXPECT_LE(cell->width, 200);
+        }
+    }
+    m_page.clear();
+}
+
 TEST_F(TextPageServiceTableTest, ACellSpanningRowsKeepsItsGridColumnBehindACellSpanningColumns)
 {
     // Three columns of 66 px: "b" spans down into the third column of the next row, whose cells take the first two.

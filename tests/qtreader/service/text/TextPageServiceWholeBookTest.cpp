@@ -2223,6 +2223,130 @@ std::vector<TypesetCase> halfwidthCases()
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceHalfwidthBookTest, ::testing::ValuesIn(halfwidthCases()),
                          typesetCaseName);
 
+// Prose in the alphabets and abugidas of U+0800..U+1CFF (Devanagari, Bengali, Thai, Georgian, Ethiopic, Cherokee)
+// beside Latin words, in the app's default reading face: their letters are measured as Latin ones are (no CJK
+// cell), and a line breaks at a blank, never between two letters of a word, in pagination and in the layout alike.
+class TextPageServiceAlphabetBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        const std::string book = GetParam().book;
+        const std::vector<const char*> sentences = book == "khmer"
+            ? std::vector<const char*> {
+                "ភាសាខ្មែរ គឺជា ភាសា ដ៏ ស្រស់ស្អាត របស់ ប្រជាជន",
+                "ព្រះរាជាណាចក្រកម្ពុជា មាន ប្រវត្តិសាស្ត្រ យូរលង់",
+                "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
+            }
+            : std::vector<const char*> {
+                "यह एक छोटी सी किताब है। हम इसे पढ़ते हैं और आगे बढ़ते हैं।",
+                "আমার সোনার বাংলা আমি তোমায় ভালোবাসি চিরদিন তোমার আকাশ",
+                "ภาษาไทย เป็น ภาษา ที่ สวยงาม และ มี ประวัติ ยาวนาน มาก",
+                "საქართველო არის ლამაზი ქვეყანა მთებით და ზღვით",
+                "ሰላም ለዓለም ሁሉ ይሁን እና ፍቅር ይንገሥ ዘወትር",
+                "ᏣᎳᎩ ᎦᏬᏂᎯᏍᏗ ᎠᏂᏴᏫ ᏧᏂᎸᏫᏍᏓᏁᏗ ᎤᎾᏓᏅᏖᏗ", // Cherokee
+            };
+        const std::size_t count = sentences.size();
+        std::string body;
+        if (book == "thai-run") {
+            // One run of Thai without a blank: a word longer than many lines, cut where each line runs out.
+            std::string run;
+            while (run.size() < 3000 * 3) {
+                run += "ภาษาไทยเป็นภาษาที่สวยงามและมีประวัติยาวนานมาก";
+            }
+            body = "<p>Text " + run + " words</p>\n";
+        }
+        for (std::size_t i = 0; book != "thai-run" && i < 24; ++i) {
+            body += "<p>" + std::string(i % 7, 'i') + " Text " + sentences[i % count] + " words "
+                + sentences[(i + 1) % count] + " " + sentences[(i + 3) % count] + "</p>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Alphabets</title></head><body>\n"
+                      + body + "</body></html>\n");
+        openBook(writeEpub(m_folder, "alphabets.epub", members), GetParam().pageMode, "alphabet-book",
+                 QString::fromUtf8(kDefaultReadingFace), GetParam().geometry);
+        m_latinFace = QStringLiteral("DejaVu Serif");
+    }
+
+    static bool isAlphabetLetter(const std::string& text)
+    {
+        const QString character = QString::fromStdString(text);
+        return character.size() == 1 && character.at(0).unicode() >= 0x800 && character.at(0).unicode() <= 0x1CFF;
+    }
+};
+
+TEST_P(TextPageServiceAlphabetBookTest, LettersAreMeasuredAndLinesBreakAtBlanks)
+{
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    int letters = 0;
+    Fault wide;
+    Fault insideWords;
+    bool lineBeforeHeldBlank = true; // the last line read, of this page or the one before
+    for (int32_t page = 1; page <= pages; ++page) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        const TextLine* previous = nullptr;
+        for (const QPointer<TextLine>& line : spread.leftPage.lines) {
+            if (line.isNull() || line->paragraph.isNull() || line->textElementAreaList.empty()) {
+                previous = nullptr;
+                continue;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                if (word != nullptr && isAlphabetLetter(word->text)) {
+                    ++letters;
+                    if (area->wide) {
+                        wide.add(where(page, *line) + ": \"" + word->text + "\"");
+                    }
+                }
+            }
+            // A line that goes on with the paragraph of the line before starts after a blank.
+            const bool wraps = previous == nullptr
+                ? line.data() == spread.leftPage.lines.front().data()
+                    && wrapsInto(*line->paragraph, spread.leftPage.startPosition.getElementIndex())
+                : previous->paragraph.data() == line->paragraph.data() && !previous->hardBreak;
+            const int32_t first = line->textElementAreaList.front()->getElementIndex();
+            const std::string* before = wordTextAt(*line->paragraph, first - 1);
+            const std::string* starting = wordTextAt(*line->paragraph, first);
+            const bool inAlphabet = (before != nullptr && isAlphabetLetter(*before))
+                || (starting != nullptr && isAlphabetLetter(*starting));
+            // (A word wider than the line before, which holds nothing else, is cut where that line runs out.)
+            if (wraps && inAlphabet && (before == nullptr || *before != " ") && lineBeforeHeldBlank) {
+                insideWords.add(where(page, *line) + " goes on after \"" + (before != nullptr ? *before : "") + "\"");
+            }
+            previous = line.data();
+            lineBeforeHeldBlank = lineText(*line).find(' ') != std::string::npos;
+        }
+    }
+    spread.clear();
+    EXPECT_GT(letters, 2500);
+    EXPECT_EQ(wide.count, 0) << "of " << letters << " letters, these take a CJK cell:" << wide.seen.str();
+    if (std::string(GetParam().book) != "thai-run") {
+        EXPECT_EQ(insideWords.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << insideWords.seen.str();
+    }
+    EXPECT_EQ(m_blankStarts.count, 0) << m_blankStarts.seen.str();
+    expectPagesEndAsLaidOut();
+}
+
+std::vector<TypesetCase> alphabetCases()
+{
+    std::vector<TypesetCase> cases;
+    for (const char* book : {"alphabets", "khmer", "thai-run"}) {
+        for (const ReaderGeometry& geometry :
+             {ReaderGeometry {QSize(300, 400), 20, 0}, ReaderGeometry {QSize(600, 800), 0, 0},
+              ReaderGeometry {QSize(200, 150), 0, 0}}) {
+            cases.push_back({book, 1, 0, 1, kDefaultReadingFace, geometry});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceAlphabetBookTest, ::testing::ValuesIn(alphabetCases()), typesetCaseName);
+
 // A book of tables, paginated and laid out spread by spread in the reader's fonts: reads the table rows of every
 // page and checks that each row is laid out once, in order, as a row of cells side by side within the text area,
 // every area of a cell inside the cell; that no page of rows holds more rows than fit it and none ends before a
@@ -3047,6 +3171,12 @@ std::string oddTableBody(const std::string& name)
         wide += "<td>@</td>";
     }
     wide += "</tr></table>";
+    std::string rowspanPush = "<table><tr><td>@ @</td><td>@</td></tr>";
+    for (int i = 0; i < 12; ++i) {
+        rowspanPush += "<tr><td rowspan=\"2\">@ @ @</td><td>@</td><td>@ @ @ @</td></tr><tr><td>@</td><td>@</td>"
+                       "</tr>";
+    }
+    rowspanPush += "</table>";
     std::string tall = "<table><tr><td>@</td><td>";
     for (int i = 0; i < 700; ++i) {
         tall += "@ ";
@@ -3181,6 +3311,32 @@ std::string oddTableBody(const std::string& name)
          "<td colspan=\"2\">@</td><td width=\"70%\">@ @</td></tr><tr><td>@</td><td>@</td><td>@</td>"
          "<td width=\"30%\">@</td></tr></table>"},
         {"spanDown", spanDown},
+        // Rows holding more cells than the first: later rows with more cells, a colspan putting a cell past the
+        // first row's columns (and a huge one at a row's end), cells spanning rows pushing the cells below them
+        // right, over several pages. Every word fits the cell it stands in.
+        {"moreCells",
+         "<table><tr><td>@</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@ @</td><td>@</td></tr></table>"},
+        {"spanPast",
+         "<table><tr><td>@</td><td>@</td><td>@</td></tr><tr><td colspan=\"3\">@ @</td><td>@</td></tr><tr><td>@"
+         "</td><td colspan=\"100000\">@</td></tr><tr><td colspan=\"2\">@</td><td colspan=\"2\">@ @</td></tr>"
+         "</table>"},
+        {"rowspanPush", rowspanPush},
+        // Rows wider than the first beside what a hostile or careless book holds: spans of 0, negative, not numbers
+        // and past any table; tables with no rows; a caption holding a table, col and colgroup spans, a head and a
+        // foot row; a table in a list item; tables in cells of tables in cells, each with rows wider than its first.
+        {"widerHostile",
+         "<table><tr><td rowspan=\"0\">@</td><td colspan=\"0\">@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "<tr><td rowspan=\"-3\">@</td><td colspan=\"-2\">@</td><td colspan=\"x\">@</td><td rowspan=\"2.5\">@"
+         "</td><td colspan=\"99999999999999999999\">@</td><td rowspan=\"4294967297\">@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td><td>@</td><td>@</td><td>@</td></tr></table><table></table><table><caption>@"
+         "</caption></table><table><tbody></tbody></table><table><tr></tr><tr></tr></table><table><caption>@<table>"
+         "<tr><td>@</td><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr></table></caption><colgroup "
+         "span=\"7\"><col span=\"3\"/></colgroup><thead><tr><td rowspan=\"2\">@</td><td>@</td></tr></thead><tfoot>"
+         "<tr><td>@</td><td>@</td><td>@</td><td>@</td></tr></tfoot><tbody><tr><td>@</td><td>@</td></tr></tbody>"
+         "</table><ol><li><table><tr><td>@</td></tr><tr><td>@</td><td>@ @</td><td>@</td></tr></table></li></ol>"
+         "<table><tr><td>@<table><tr><td>@<table><tr><td>@</td></tr><tr><td>@</td><td>@</td><td>@</td></tr>"
+         "</table>@</td></tr><tr><td>@</td><td>@</td><td>@ @</td></tr></table>@</td><td>@</td></tr><tr><td>@</td>"
+         "<td>@</td><td>@</td><td>@</td></tr></table>"},
         {"nestedOneColumn", "<ol><li>@<table><tr><td>@<table>" + longRows + "</table>@</td></tr></table>@</li></ol>"},
         {"styledLong",
          "<table style=\"margin: 4em 3em; padding: 2em; font-size: 150%; line-height: 3\">" + longRows + "</table>"},
@@ -3302,6 +3458,12 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         int32_t firstHeight = 0;
     };
     std::vector<Rows> rows;
+    // The rows holding more cells than the first: each column of such a table is wide enough for a word, on a wide
+    // page at the reader's text size.
+    const std::string name = GetParam().name;
+    const bool wordsFit = (name == "moreCells" || name == "spanPast" || name == "rowspanPush") && m_pageMode == 1
+        && GetParam().pageSize.width() >= 800 && GetParam().textSize == 0;
+    bool pictured = false;
     // The pages that go on with a row cut over pages: each opens at the element its part starts with, and a
     // reader opening the book there comes back to the page.
     int32_t continued = 0;
@@ -3376,6 +3538,15 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             }
             read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
             rows.push_back(read);
+            if (wordsFit && !pictured && (read.startsWithRow || read.endsWithRow)
+                && !qEnvironmentVariable("LUMIVEL_SHOT_DIR").isEmpty()) {
+                // Set LUMIVEL_SHOT_DIR to keep a picture of the first page of such a table ("tables-<name>.png").
+                pictured = true;
+                EXPECT_TRUE(
+                    saveSpread(*m_service, *m_service->getTextPagePair(),
+                               QDir(qEnvironmentVariable("LUMIVEL_SHOT_DIR"))
+                                   .filePath(QStringLiteral("tables-%1.png").arg(QString::fromStdString(name)))));
+            }
             // Pagination filled the page with what fits it: the layout squeezes no line into the one above it.
             const TextLine* above = nullptr;
             for (const QPointer<TextLine>& line : one.lines) {
@@ -3409,7 +3580,8 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
                             EXPECT_GE(area->left, cell->x) << "page " << page;
                             EXPECT_GE(area->left, textLeft) << "page " << page;
                             EXPECT_GE(area->top, textTop) << "page " << page;
-                            if (area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
+                            if (wordsFit
+                                || area->right - area->left <= cell->width - 2 * TextPageService::kCellPadding) {
                                 EXPECT_LE(area->right, cell->x + cell->width) << "page " << page;
                             }
                             if (area->bottom - area->top <= m_config.readHeight - TextPageService::kRowExtraHeight) {
@@ -3556,6 +3728,10 @@ std::vector<OddTableCase> oddTableCases()
                            "widthHuge",
                            "laterRows",
                            "spanDown",
+                           "moreCells",
+                           "spanPast",
+                           "rowspanPush",
+                           "widerHostile",
                            "listLong",
                            "styledLong",
                            "manyTables",
@@ -4268,6 +4444,47 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceEmptyLineBookTest,
                              return std::string(info.param.name);
                          });
 
+// A line that shows nothing in a paragraph of pictures only, after its last picture (the line a closing line
+// break would open).
+bool blankAfterLastPicture(const TextLine& line)
+{
+    const TextParagraphService* paragraph = line.paragraph.data();
+    if (paragraph == nullptr || paragraph->hasText || !paragraph->hasImage || line.table != nullptr) {
+        return false;
+    }
+    for (int32_t e = std::max(line.nextElement - 1, 0); e < paragraph->getParagraphElementCount(); ++e) {
+        const QPointer<TextElement> element = paragraph->getParagraphElement(e);
+        if (!element.isNull() && element->getKind() == TextElement::kImage) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where a word of a line that holds a picture beside it stands wholly above or below every picture (text of
+// `textPx`, its baseline a text size below the pictures' bottoms or half of one above their tops, as it stood a
+// picture's height below them): "" when none does.
+std::string textOffPictures(const TextLine& line, int32_t textPx)
+{
+    int32_t top = std::numeric_limits<int32_t>::max();
+    int32_t bottom = std::numeric_limits<int32_t>::min();
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+            top = std::min(top, area->top);
+            bottom = std::max(bottom, area->bottom);
+        }
+    }
+    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+        const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+        if (top <= bottom && word != nullptr && word->text != " "
+            && (area->baseline - textPx >= bottom || area->baseline + textPx / 2 < top)) {
+            return "\"" + word->text + "\" on " + std::to_string(area->baseline) + " beside pictures from "
+                + std::to_string(top) + " to " + std::to_string(bottom);
+        }
+    }
+    return std::string();
+}
+
 // Lines of mixed heights among paragraphs of text: pictures beside text and before it, a large first letter, a run
 // of larger text, a heading with a larger span, and first characters wider than what their indented line leaves,
 // paginated in the reader's fonts and laid out page by page, on pages of a few lines and on pages lower than one
@@ -4320,6 +4537,11 @@ protected:
             "<p style=\"margin-top:1em;margin-bottom:1em\"><img src=\"../Images/dot.png\" alt=\"\"/></p>",
             "<p>Words @ beside <img src=\"../Images/pole.png\" alt=\"\"/> a picture as tall as the page.</p>",
             "<p><img src=\"../Images/pole.png\" alt=\"\"/></p>",
+            "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/>Words @ after a picture as tall as the page and a "
+            "line break.</p>",
+            "<p>Words @ beside <img src=\"../Images/dot.png\" style=\"width:30%\" alt=\"\"/> a picture a third of "
+            "the page wide, and words after it, long enough to wrap.</p>",
+            "<p><img src=\"../Images/dot.png\" alt=\"\"/><br/></p>",
         };
         std::string body;
         int n = 0;
@@ -4381,6 +4603,9 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
+            EXPECT_FALSE(line->textElementAreaList.empty() && blankAfterLastPicture(*line))
+                << "page " << page << " shows a blank line after a paragraph's last picture:" << lines;
+            EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
             if (line->textElementAreaList.empty()) {
                 continue;
             }
@@ -4408,8 +4633,10 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
         tallLines += tall ? 1 : 0;
         EXPECT_TRUE(tall ? shown.size() == 1 : last->height - last->marginBottom <= bottom)
             << "page " << page << " shows more than it holds:" << lines;
-        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than its text
-        // line twice, the text alone makes it taller).
+        EXPECT_TRUE(!tall || first->top == top)
+            << "page " << page << " pushes a line taller than the page below its top:" << lines;
+        // A picture beside text is drawn small enough for its line to fit the page (on pages lower than a few of
+        // its text lines, the text alone may make it taller).
         for (const TextLine* line : m_config.readHeight >= 100 ? shown : std::vector<const TextLine*>()) {
             const bool picture = std::any_of(
                 line->textElementAreaList.begin(), line->textElementAreaList.end(),
@@ -4500,6 +4727,11 @@ protected:
         const TextLine* first = nullptr;
         const TextLine* last = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
+            if (!line.isNull() && !shows(*line) && blankAfterLastPicture(*line)) {
+                m_blankAfterPictures.add("page " + std::to_string(number) + ": a blank line ending at element "
+                                         + std::to_string(line->nextElement) + " of paragraph "
+                                         + std::to_string(line->paragraph->paragraphIndex));
+            }
             if (line.isNull() || !shows(*line)) {
                 continue;
             }
@@ -4509,8 +4741,13 @@ protected:
             last = line.data();
             if (holdsPicture(*line)) {
                 ++m_pictureLines;
+                if (const std::string off = textOffPictures(*line, m_config.textSize); !off.empty()) {
+                    m_textOffPictures.add("page " + std::to_string(number) + ": " + off);
+                }
                 const bool alone = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 m_firstPicturePage = m_firstPicturePage == 0 && !alone ? number : m_firstPicturePage;
+                const bool photo = !alone && !line->paragraph.isNull() && !line->paragraph->hasText;
+                m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
                 if (!onePicture && line->height - line->marginBottom > bottom) {
@@ -4546,7 +4783,10 @@ protected:
     }
 
     int m_pictureLines = 0;
+    Fault m_blankAfterPictures;
+    Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
+    int32_t m_firstPhotoPage = 0; // the first that shows a paragraph of pictures only among other lines
     int m_pictureEnds = 0;
     Fault m_earlyEnds;
     Fault m_picturesBelow;
@@ -4567,20 +4807,30 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
     }
     spread.clear();
     // Set LUMIVEL_SHOT_DIR to keep a picture of the first page that shows a picture among other lines, and the page
-    // after it ("pictures-<book>-<case>.png").
+    // after it ("pictures-<book>-<case>.png"), and of the first that shows a paragraph of pictures only among
+    // other lines ("pictures-<book>-<case>-alone.png").
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
-    if (!shots.isEmpty() && m_firstPicturePage > 0) {
+    const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
+    const std::pair<int32_t, const char*> kept[] = {{m_firstPicturePage, ""}, {m_firstPhotoPage, "-alone"}};
+    for (const auto& [shot, suffix] : shots.isEmpty() ? std::vector<std::pair<int32_t, const char*>>()
+                                                       : std::vector<std::pair<int32_t, const char*>>(
+                                                           std::begin(kept), std::end(kept))) {
+        if (shot == 0) {
+            continue;
+        }
         m_pageMode = 2;
-        ASSERT_TRUE(prepare(m_firstPicturePage));
+        ASSERT_TRUE(prepare(shot));
         m_pageMode = mode;
-        const std::string name = typesetCaseName(::testing::TestParamInfo<TypesetCase>(GetParam(), 0));
         EXPECT_TRUE(saveSpread(*m_service, spread,
-                               QDir(shots).filePath(QStringLiteral("pictures-%1.png").arg(QString::fromStdString(name)))));
+                               QDir(shots).filePath(QStringLiteral("pictures-%1%2.png")
+                                                        .arg(QString::fromStdString(name), QLatin1String(suffix)))));
         spread.clear();
     }
     EXPECT_GT(m_pictureLines, 0);
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+    EXPECT_EQ(m_blankAfterPictures.count, 0) << m_blankAfterPictures.seen.str();
+    EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
 
 std::vector<TypesetCase> pictureBookCases()

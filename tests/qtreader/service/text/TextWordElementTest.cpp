@@ -28,7 +28,8 @@ TEST(TextWordElementTest, SetTextTakesOneUtf16Unit)
         {"A macron", 0x00, 0x01, "\xC4\x80", 4}, // U+0100
         {"A", 0x41, 0x00, "A", 4},
         {"last two-byte", 0xFF, 0x07, "\xDF\xBF", 4}, // U+07FF
-        {"first three-byte", 0x00, 0x08, "\xE0\xA0\x80", 2}, // U+0800
+        {"first three-byte, a Samaritan letter: measured", 0x00, 0x08, "\xE0\xA0\x80", 4}, // U+0800
+        {"a Hangul jamo", 0x00, 0x11, "\xE1\x84\x80", 2}, // U+1100
         {"high surrogate", 0x3D, 0xD8, "\xED\xA0\xBD", 2}, // U+D83D, the first half of a pair
         {"low surrogate", 0x00, 0xDE, "\xED\xB8\x80", 2}, // U+DE00, the second half
         {"ideographic space", 0x00, 0x30, "\xE3\x80\x80", 2}, // U+3000
