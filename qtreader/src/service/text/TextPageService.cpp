@@ -822,8 +822,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             lineMax = textHeightOf(*line, fontPx, lineMax);
             break;
         }
+        // A line's first character that the margins leave too little room for (a narrow page in large text) is
+        // still drawn inside the page: the margins give way as far as it needs. The line breaks after it as
+        // pagination breaks it.
+        const int32_t drawnAt
+            = !hasAreas(*line) && x + width > m_config.readWidth ? std::max(m_config.readWidth - width, 0) : x;
         auto* area = new ElementArea;
-        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnAt + width);
         area->wide = wide;
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::clamp(how.kerning, -127, 127));
@@ -1104,8 +1109,13 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     if (cut.overflowStays) {
         // Wider than the whole line: it stays, alone, so that the layout advances as pagination does. Or a closing
         // mark with nothing before it that could go along: it hangs past the line's end.
+        // A line's first character that the margins leave too little room for (a narrow page in large text) is
+        // still drawn inside the page: the margins give way as far as it needs. The line breaks after it as
+        // pagination breaks it.
+        const int32_t drawnAt
+            = !hasAreas(*line) && x + width > m_config.readWidth ? std::max(m_config.readWidth - width, 0) : x;
         auto* area = new ElementArea;
-        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnAt + width);
         area->wide = wide;
         area->hanging = !live.empty();
         line->textElementAreaList.emplace_back(area);
@@ -1414,13 +1424,18 @@ void TextPageService::setTableArea(TextParagraphService* start)
     const auto margin = [this](const QTTextLength& length) {
         return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
     };
-    tableLeft = margin(style->marginLeft);
+    int32_t left = margin(style->marginLeft);
     if (style->listType != 0) {
         // A table carrying a list item's marker stands where the item's text would start, at its first-line indent:
         // its marker so stands where the other items' markers stand.
-        tableLeft += std::max(firstLineIndent(style.data(), m_readService->getFontPixelSize(style)), 0);
+        left = TextStyle::addInsets(left,
+                                    std::max(firstLineIndent(style.data(), m_readService->getFontPixelSize(style)), 0));
     }
-    tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
+    int32_t right = margin(style->marginRight);
+    // Set in further than two thirds of the column, it keeps a third of it, as pagination places it.
+    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+    tableLeft = left;
+    tableWidth = std::max(m_config.readWidth - left - right, 0);
 }
 
 void TextPageService::measureTable(TextParagraphService* start)
@@ -2529,6 +2544,8 @@ void TextPageService::handleAlignment(TextLine* line)
         // ... and no further right than the page's margin holds the mark.
         shift = std::min(shift, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0));
     }
+    // Text wider than the column the margins leave stays inside the page: the margins give way.
+    shift = std::clamp(shift, std::min(-left, 0), std::max(m_config.readWidth - right, 0));
     if (shift == 0) {
         return;
     }
