@@ -1924,6 +1924,189 @@ std::vector<TypesetCase> verseCases()
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceVerseBookTest, ::testing::ValuesIn(verseCases()), typesetCaseName);
 
+// Blocks set in by the margins of the blocks around them, in mixed units (em, px, %, with paddings): lists inside
+// blockquotes set in 4 em, blockquotes three deep, tables inside divs with margins and in a list item, tables one
+// after another each in a div of its own, CJK text and long words inside deep blocks, and margins of a billion em,
+// on small pages in large text where the margins meet their limit (a third of the column stays). The engine and
+// the layout set the same lines: no page ends while its next line would fit (the top margin of a block that holds
+// only other blocks shows nowhere), every page ends where a line of the layout ends, no page shows nothing, and no
+// character nor table cell stands outside the column, also where the margins leave less room than one character.
+class TextPageServiceBlockMarginBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string prose[] = {
+            "Summer surprised us, coming over the Starnbergersee with a shower of rain; we stopped in the "
+            "colonnade, and went on in sunlight, into the Hofgarten, and drank coffee, and talked for an hour.",
+            "What are the roots that clutch, what branches grow out of this stony rubbish? Son of man, you cannot "
+            "say, or guess, for you know only a heap of broken images, where the sun beats.",
+            "\xE6\x98\xA5\xE6\x9C\x88\xE6\x9C\x80\xE6\xAE\x8B\xE5\xBF\x8D\xEF\xBC\x8C\xE5\x9C\xA8\xE6\xAD\xBB"
+            "\xE5\x9C\xB0\xE4\xB8\x8A\xE5\x82\xAC\xE7\x94\x9F\xE4\xB8\x81\xE9\xA6\x99\xEF\xBC\x8C\xE6\x8A\x8A"
+            "\xE8\xAE\xB0\xE5\xBF\x86\xE5\x92\x8C\xE6\xAC\xB2\xE6\x9C\x9B\xE6\xB7\xB7\xE5\x90\x88\xE5\x9C\xA8"
+            "\xE4\xB8\x80\xE8\xB5\xB7\xE3\x80\x82",
+        };
+        std::string body;
+        for (int section = 0; section < 3; ++section) {
+            const std::string& a = prose[section % 2];
+            const std::string& b = prose[(section + 1) % 2];
+            const std::string row = "<tr><td>" + a + "</td><td>" + prose[2] + "</td></tr>";
+            body += "<p>" + a + "</p>\n<blockquote class=\"q4\"><ul>\n";
+            for (int item = 0; item < 4; ++item) {
+                body += "<li>" + (item % 2 == 0 ? a : b) + "</li>\n";
+            }
+            body += "</ul></blockquote>\n<blockquote class=\"n\"><p>" + b + "</p><blockquote class=\"n\"><p>" + a
+                + "</p><blockquote class=\"n\"><p class=\"s\">" + b + "</p><p>" + prose[2]
+                + "</p></blockquote></blockquote></blockquote>\n<div class=\"frame\"><p>" + a
+                + "</p><table><tr><td>Starnbergersee</td><td>" + prose[2] + "</td></tr><tr><td>" + b
+                + "</td><td>rain</td></tr></table><p>" + b + "</p></div>\n<div class=\"far\"><p>" + a
+                + "</p><table>" + row + "</table></div>\n<table class=\"huge\">" + row + "</table>\n<p class=\"huge\">"
+                + b + "</p>\n<blockquote class=\"q4b\"><ol><li>" + a + "</li><li>" + b + "<ul><li>" + a
+                + "</li></ul></li></ol></blockquote>\n<blockquote><blockquote><blockquote><p>" + b
+                + "</p></blockquote><p>" + a + "</p></blockquote></blockquote>\n<div class=\"half\"><ul><li><table>"
+                + row + "</table></li></ul></div>\n";
+            for (int table = 0; table < 6; ++table) {
+                body += "<div class=\"boxed\"><table><tr><td>" + std::to_string(table) + "</td><td>"
+                    + (table % 2 == 0 ? "rain" : "sunlight") + "</td></tr></table></div>\n";
+            }
+        }
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Margins</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
+                  "</head><body>\n"
+                      + body + "</body></html>\n");
+        setMember(members, "OEBPS/Styles/book.css",
+                  "p { text-indent: 1em; }\nh1 { font-size: 1.5em; }\n"
+                  "body { margin-left: 1em; margin-right: 2%; }\n"
+                  "blockquote.q4 { margin: 0.5em 4em; }\nblockquote.q4 ul { margin-left: 24px; margin-right: 3%; }\n"
+                  "blockquote.q4 li { margin-left: 0.5em; padding-left: 6px; }\n"
+                  "blockquote.q4b { margin: 4em; }\nol { margin-left: 20px; padding-left: 5%; }\n"
+                  "blockquote.n { margin-left: 1.5em; margin-right: 1em; }\np.s { font-size: 80%; }\n"
+                  "div.frame { margin-left: 3em; margin-right: 12%; }\ntd { padding: 2px; }\n"
+                  "div.far { margin-left: 20em; margin-right: 10em; }\ndiv.half { margin-left: 50%; }\n"
+                  "div.boxed { margin: 1em 2em 1em 30%; padding: 1em; }\n"
+                  "table.huge { margin-left: 1000000000em; margin-right: 1000000000em; }\n"
+                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\n");
+        openBook(writeEpub(m_folder, "block-margins.epub", members), GetParam().pageMode, "block-margins",
+                 QString::fromUtf8(GetParam().family), GetParam().geometry);
+        m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    // Where the last line of a page ended (the spacing below it), when the next page continues its content file.
+    struct PageEnd
+    {
+        bool continues = false;
+        int32_t bottom = 0;
+        int32_t spacing = 0;
+    };
+
+    // Reads one laid-out page shown `xOffset` from the area's left, after the page `end` tells of; tells of this
+    // one's end there. A page that continues its content file ends only where the next page's first line no
+    // longer fits below its last line.
+    void readMarginPage(int32_t number, const TextPage& page, int32_t xOffset, PageEnd* end)
+    {
+        readPage(number, page, xOffset, address(number + 1));
+        const int32_t left = xOffset + m_config.leftRightSpace;
+        const int32_t right = left + m_config.readWidth;
+        const std::vector<std::string>& noLineStart = m_service->config().getLineStartPunctuation();
+        const TextLine* first = nullptr;
+        const TextLine* lowest = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            lowest = line.data();
+            first = first == nullptr && shows(*line) ? line.data() : first;
+            if (line->table != nullptr) {
+                // A table's cells stand inside the column, however far in the blocks around it set it.
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    ++m_cells;
+                    if (!cell->isContinuation() && (cell->x < left || cell->x + std::max(cell->width, 1) > right)) {
+                        m_offColumn.add(where(number, *line) + ": a cell at " + std::to_string(cell->x) + ".."
+                                        + std::to_string(cell->x + cell->width) + ", the column "
+                                        + std::to_string(left) + ".." + std::to_string(right));
+                    }
+                }
+                continue;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                if (word == nullptr || word->text == " " || area->right - area->left > m_config.readWidth) {
+                    continue; // (a character wider than the whole column stands where it may)
+                }
+                ++m_characters;
+                const bool hangs = area.data() == line->textElementAreaList.back().data()
+                    && isIn(noLineStart, word->text) && area->right <= right + m_config.leftRightSpace;
+                if (area->left < left || (area->right > right && !hangs)) {
+                    m_offColumn.add(where(number, *line) + ": \"" + word->text + "\" at " + std::to_string(area->left)
+                                    + ".." + std::to_string(area->right) + ", the column " + std::to_string(left)
+                                    + ".." + std::to_string(right));
+                }
+            }
+        }
+        if (first != nullptr && end->continues && first->table == nullptr) {
+            ++m_pageTurns;
+            const int32_t need = first->height - first->marginBottom - first->top;
+            if (end->bottom + end->spacing + need <= m_config.upDownSpace + m_config.readHeight) {
+                m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
+                                + " though the next page's first line (" + std::to_string(need) + " px, \""
+                                + lineText(*first) + "\") would have fitted");
+            }
+        }
+        end->continues = lowest != nullptr && lowest->table == nullptr
+            && address(number + 1).blockIndex == address(number).blockIndex;
+        if (end->continues) {
+            end->bottom = lowest->height;
+            end->spacing = lowest->spacingBelow >= 0 ? lowest->spacingBelow : m_config.lineSpace;
+        }
+    }
+
+    int m_characters = 0;
+    int m_cells = 0;
+    int m_pageTurns = 0;
+    Fault m_offColumn;
+    Fault m_earlyEnds;
+};
+
+TEST_P(TextPageServiceBlockMarginBookTest, LinesInsideBlocksFitTheirColumnAndFillThePages)
+{
+    const int32_t mode = GetParam().pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    PageEnd end;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readMarginPage(page, spread.leftPage, 0, &end);
+        if (mode == 2 && page < pages) {
+            readMarginPage(page + 1, spread.rightPage, m_config.screenWidth, &end);
+        }
+    }
+    spread.clear();
+    expectPagesEndAsLaidOut();
+    EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pageTurns << " page turns:" << m_earlyEnds.seen.str();
+    EXPECT_EQ(m_offColumn.count, 0) << "of " << m_characters << " characters and " << m_cells
+                                    << " table cells:" << m_offColumn.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages << " pages, these show nothing:"
+                                     << m_blankPages.seen.str();
+    EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+}
+
+std::vector<TypesetCase> blockMarginCases()
+{
+    return {
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(800, 900), 48, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(300, 400), 48, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}},
+        {"block-margins", 2, 0, 1, kDefaultReadingFace},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceBlockMarginBookTest, ::testing::ValuesIn(blockMarginCases()),
+                         typesetCaseName);
+
 // Code blocks among paragraphs of prose, paginated in the reader's fonts on small pages and laid out page by page:
 // a block that opens with a line feed right after its start tag shows its first line of code first; the lines of
 // one block stand at the book's line height (the reader's line spacing only around the block), never indented nor
