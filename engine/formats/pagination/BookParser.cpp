@@ -1722,9 +1722,11 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         before.trailingLineOnPage = trailingLineOnPage;
         before.holdsBlanks = m_pageHoldsBlanks;
         before.lineAfterRow = m_lineAfterRow;
+        // (Only the margin is taken back: the line alone fits here.)
+        const bool byMargin = taken > 0 && currentOverplusHeight + taken >= need;
         const int32_t page = pageIndex;
         newPageUnlessBlank();
-        if (pageIndex != page) {
+        if (byMargin && pageIndex != page) {
             m_marginPage = before;
             m_marginPage.page = pageIndex;
             m_marginPage.start = m_pageMap->pages[pageIndex];
