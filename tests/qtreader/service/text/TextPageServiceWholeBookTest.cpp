@@ -1959,9 +1959,9 @@ protected:
                 + "</p><blockquote class=\"n\"><p class=\"s\">" + b + "</p><p>" + prose[2]
                 + "</p></blockquote></blockquote></blockquote>\n<div class=\"frame\"><p>" + a
                 + "</p><table><tr><td>Starnbergersee</td><td>" + prose[2] + "</td></tr><tr><td>" + b
-                + "</td><td>rain</td></tr></table><p>" + b + "</p></div>\n<div class=\"far\"><p>" + a
-                + "</p><table>" + row + "</table></div>\n<table class=\"huge\">" + row + "</table>\n<p class=\"huge\">"
-                + b + "</p>\n<blockquote class=\"q4b\"><ol><li>" + a + "</li><li>" + b + "<ul><li>" + a
+                + "</td><td>rain</td></tr></table><p>" + b + "</p></div>\n<div class=\"far\"><p>" + a + "</p><table>"
+                + row + "</table></div>\n<table class=\"huge\">" + row + "</table>\n<p class=\"huge\">" + b
+                + "</p>\n<blockquote class=\"q4b\"><ol><li>" + a + "</li><li>" + b + "<ul><li>" + a
                 + "</li></ul></li></ol></blockquote>\n<blockquote><blockquote><blockquote><p>" + b
                 + "</p></blockquote><p>" + a + "</p></blockquote></blockquote>\n<div class=\"half\"><ul><li><table>"
                 + row + "</table></li></ul></div>\n";
@@ -2024,8 +2024,8 @@ protected:
                     ++m_cells;
                     if (!cell->isContinuation() && (cell->x < left || cell->x + std::max(cell->width, 1) > right)) {
                         m_offColumn.add(where(number, *line) + ": a cell at " + std::to_string(cell->x) + ".."
-                                        + std::to_string(cell->x + cell->width) + ", the column "
-                                        + std::to_string(left) + ".." + std::to_string(right));
+                                        + std::to_string(cell->x + cell->width) + ", the column " + std::to_string(left)
+                                        + ".." + std::to_string(right));
                     }
                 }
                 continue;
@@ -2040,8 +2040,8 @@ protected:
                     && isIn(noLineStart, word->text) && area->right <= right + m_config.leftRightSpace;
                 if (area->left < left || (area->right > right && !hangs)) {
                     m_offColumn.add(where(number, *line) + ": \"" + word->text + "\" at " + std::to_string(area->left)
-                                    + ".." + std::to_string(area->right) + ", the column " + std::to_string(left)
-                                    + ".." + std::to_string(right));
+                                    + ".." + std::to_string(area->right) + ", the column " + std::to_string(left) + ".."
+                                    + std::to_string(right));
                 }
             }
         }
@@ -2088,8 +2088,8 @@ TEST_P(TextPageServiceBlockMarginBookTest, LinesInsideBlocksFitTheirColumnAndFil
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pageTurns << " page turns:" << m_earlyEnds.seen.str();
     EXPECT_EQ(m_offColumn.count, 0) << "of " << m_characters << " characters and " << m_cells
                                     << " table cells:" << m_offColumn.seen.str();
-    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages << " pages, these show nothing:"
-                                     << m_blankPages.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
 }
 
