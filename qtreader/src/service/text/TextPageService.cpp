@@ -822,13 +822,27 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             lineMax = textHeightOf(*line, fontPx, lineMax);
             break;
         }
-        // A line's first character that the margins leave too little room for (a narrow page in large text) is
-        // still drawn inside the page: the margins give way as far as it needs. The line breaks after it as
-        // pagination breaks it.
-        const int32_t drawnAt
-            = !hasAreas(*line) && x + width > m_config.readWidth ? std::max(m_config.readWidth - width, 0) : x;
+        int32_t drawnAt = x;
+        int32_t drawnEnd = x + width;
+        if (!hasAreas(*line)) {
+            // A line's first character was measured after the one that ended the line before (a blank the line
+            // broke at): the kerning between the two is in its width, as pagination counts it, but its glyph
+            // stands alone, at the area's left edge. Narrowed by that kerning, its area starts that much further
+            // left (a pixel into the margin), so that it holds the glyph's whole advance and the line still ends
+            // where pagination ends it.
+            drawnAt = std::max(x + std::min(how.kerning, 0), -m_config.leftRightSpace);
+            how.kerning = 0;
+            if (drawnEnd > m_config.readWidth) {
+                // A first character that the margins leave too little room for (a narrow page in large text) is
+                // still drawn inside the page: the margins give way as far as it needs. The line breaks after it
+                // as pagination breaks it.
+                const int32_t shift = std::min(drawnEnd - m_config.readWidth, std::max(drawnAt, 0));
+                drawnAt -= shift;
+                drawnEnd -= shift;
+            }
+        }
         auto* area = new ElementArea;
-        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnAt + width);
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnEnd);
         area->wide = wide;
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::clamp(how.kerning, -127, 127));

@@ -603,6 +603,76 @@ TEST_F(TextPageServiceTest, WordAreasChainAcrossLines)
     EXPECT_TRUE(areas[0]->previousArea.isNull()) << "a paragraph's first area has no predecessor";
 }
 
+// A font that tucks a "T" 3 px towards the blank before it, as real faces kern some capitals after a blank.
+class KerningReadService : public FixedWidthReadService
+{
+public:
+    static constexpr int32_t kTuck = 3;
+
+    using FixedWidthReadService::FixedWidthReadService;
+
+    int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
+                              bool bold = false, bool italic = false) override
+    {
+        const int32_t width = getTextWidth(pixelSize, text, family, bold, italic);
+        return previous == QLatin1String(" ") && text == QLatin1String("T") ? width - kTuck : width;
+    }
+};
+
+class TextPageServiceKerningTest : public TextPageServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        TextPageServiceTest::SetUp();
+        m_layout.reset();
+        m_book.reset();
+        m_service = std::make_unique<KerningReadService>(m_settings.get(), kCharWidth);
+        m_service->config().setReaderAreaSize(QSize(kScreenWidth, 400));
+        m_book = std::make_unique<LayoutBook>(m_folder, m_service.get());
+        m_layout = std::make_unique<TextPageService>(m_service.get(), true);
+    }
+};
+
+// A line that opens with a character measured after the blank the line before broke at: its width, narrowed by
+// the kerning with that blank, is what pagination counts, but its glyph is painted alone at its area's left edge
+// with its whole advance. The area starts that much further left (into the margin), holds the whole glyph and ends
+// where the narrowed width ends it; the characters after it follow at the column's arithmetic. With or without
+// margins around the text.
+TEST_F(TextPageServiceKerningTest, ALinesFirstCharacterHoldsItsWholeGlyph)
+{
+    const int32_t narrowed = kCharWidth - KerningReadService::kTuck;
+    const struct
+    {
+        const char* style;
+        int32_t columnLeft;
+    } cases[] = {
+        {"text-indent: 0", 0},
+        {"text-indent: 0; margin-left: 40px", 40},
+        {"text-indent: 0; margin-left: 10px; padding-left: 10px; margin-right: 20px", 20},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.style);
+        ASSERT_TRUE(m_book->openChapters({chapterOf(divs({repeat("abc ", 20) + "Tbc"}, test.style))}));
+        m_page.clear();
+        const std::vector<TextLine*> lines = layOut(paragraph(0));
+        const TextLine* opened = nullptr;
+        for (const TextLine* each : lines) {
+            const std::vector<std::string> texts = areaTexts(*each);
+            if (!texts.empty() && texts.front() == "T") {
+                opened = each;
+            }
+        }
+        ASSERT_NE(opened, nullptr) << "a line opens with the T";
+        const auto& areas = opened->textElementAreaList;
+        ASSERT_GE(areas.size(), 2u);
+        EXPECT_EQ(areas[0]->right - areas[0]->left, kCharWidth) << "the glyph's whole advance";
+        EXPECT_EQ(areas[0]->right, test.columnLeft + narrowed) << "as wide as pagination measured it";
+        EXPECT_EQ(areas[0]->kerning, 0) << "no character before it on its line";
+        EXPECT_EQ(areas[1]->left, areas[0]->right);
+    }
+}
+
 TEST_F(TextPageServiceTest, LinesGiveEveryCharacterOnceInOrder)
 {
     // A style change inside a word that moves to the next line must not drop the letters before it.
