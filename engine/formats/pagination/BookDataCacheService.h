@@ -89,8 +89,10 @@ public:
     // "inherit" were written as bold); a weight the element's own rules set is kept in b, strong, headings and
     // header cells; and a "}" in a string or a comment of a style sheet ends no rule; version 23 gives a
     // table's start the columns all its rows start cells in (style key 22); version 24 gives a picture that fails to
-    // load a number of its own (the picture after it took its number and showed in its place).
-    static constexpr uint32_t kFormatVersion = 24;
+    // load a number of its own (the picture after it took its number and showed in its place); version 25 adds the
+    // left and right margins of the blocks around a paragraph (the body's too) to its own, and reads text-align:
+    // start as left.
+    static constexpr uint32_t kFormatVersion = 25;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -268,6 +268,7 @@ void BookParser::init()
     m_cellStyleDue = false;
     m_rowEnded = false;
     m_rowSpacing = 0;
+    m_spacingKeptAfterRow = 0;
     m_lineAfterRow = false;
 
     if (m_debugFlag == 1 || m_settings->traceVerbose == 1) {
@@ -298,6 +299,7 @@ void BookParser::startBlock(int32_t index)
     m_rowAnchors.clear();
     m_placedRowAnchors.clear();
     m_outerTable.reset();
+    m_marginPage.page = -1;
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths stay from block to block (forgetMeasuredWidths() drops them when the book registers fonts); a memo
     // grown large in a book of many fonts starts again here, between two blocks.
@@ -402,6 +404,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     // right after it); anything else there leaves the table without columns.
     m_rowEnded = false;
     if (kind != kTableRowKind && kind != kTableStartKind) {
+        m_spacingKeptAfterRow += m_rowSpacing;
         m_rowSpacing = 0; // what follows the table keeps the spacing after its last row
     }
     if (kind == kTableStartKind) {
@@ -509,13 +512,35 @@ void BookParser::rowAddData(const std::string& text)
     }
 }
 
+bool BookParser::takeBackMarginPage()
+{
+    const MarginPage turn = m_marginPage;
+    m_marginPage.page = -1;
+    const auto page = m_pageMap->pages.find(pageIndex);
+    if (turn.page < 0 || turn.page != pageIndex || page == m_pageMap->pages.end() || page->second != turn.start) {
+        return false;
+    }
+    m_pageMap->pages.erase(page);
+    if (m_pageMap->pageCount == pageIndex + 1) {
+        m_pageMap->pageCount = pageIndex;
+    }
+    --pageIndex;
+    currentOverplusHeight = turn.heightBefore;
+    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
+    trailingLineOnPage = turn.trailingLineOnPage;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    m_lineAfterRow = turn.lineAfterRow;
+    return true;
+}
+
 void BookParser::placeTableRow(int32_t height)
 {
     // What a paragraph start does first: an empty paragraph before gives its line back, a line opened for
     // nothing at the end of the text before is taken back.
-    if (isNullParagraph) {
+    if (isNullParagraph && !takeBackMarginPage()) {
         currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_marginPage.page = -1;
     m_nullBreakHeight = 0;
     if (trailingLineOnPage) {
         currentOverplusHeight = heightBeforeTrailingLine;
@@ -524,9 +549,11 @@ void BookParser::placeTableRow(int32_t height)
     isNullParagraph = false;
     firstLineHeight = 0;
     nullParagraphMargin = 0;
-    // Rows of a table touch: the spacing taken after the row before comes back.
-    currentOverplusHeight += m_rowSpacing;
+    // Rows of a table touch, and so do the rows of two tables with only paragraphs that show nothing between them:
+    // the spacing taken after the row before comes back.
+    currentOverplusHeight += m_rowSpacing + (m_lineAfterRow ? m_spacingKeptAfterRow : 0);
     m_rowSpacing = 0;
+    m_spacingKeptAfterRow = 0;
     const bool split = height > m_config.readHeight;
     if ((split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
@@ -1527,6 +1554,17 @@ BookParser::ParagraphLengths BookParser::paragraphLengths(const TextStyle* style
     lengths.marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, size);
     lengths.paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, size);
     lengths.paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, size);
+    int32_t left = TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft);
+    int32_t right = TextStyle::addInsets(lengths.marginRight, lengths.paddingRight);
+    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+    if (left != TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft)
+        || right != TextStyle::addInsets(lengths.marginRight, lengths.paddingRight)) {
+        // Too wide for the column: the page layout takes the room that is left alike.
+        lengths.marginLeft = left;
+        lengths.marginRight = right;
+        lengths.paddingLeft = 0;
+        lengths.paddingRight = 0;
+    }
     lengths.indent = getIndentLength(style, size);
     lengths.lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, size);
     return lengths;
@@ -1584,9 +1622,13 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
                 // A table carrying a list item's marker stands where the item's text would start: at its
                 // first-line indent, as the page layout places it.
                 const int32_t size = getFontSize(style);
-                left += std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0);
+                left = TextStyle::addInsets(left,
+                                            std::max(getIndentLength(style, size > 0 ? size : m_config.textSize), 0));
             }
-            const int32_t right = margin(TextStyle::kLengthMarginRight);
+            int32_t right = margin(TextStyle::kLengthMarginRight);
+            // A table set in further than two thirds of the column (deep in a list on a narrow page) keeps a third
+            // of it, as the text of a paragraph does, and as the page layout places it.
+            TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
             m_tableRow.setMargins(left, right);
             if (!inCell) {
                 m_outerTable = std::make_pair(left, right);
@@ -1596,11 +1638,12 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
     if (isContainer()) {
         return;
     }
-    if (isNullParagraph) {
+    if (isNullParagraph && !takeBackMarginPage()) {
         // The previous paragraph held nothing (a container of other paragraphs, say, or only line breaks): the page
         // layout shows no line for it, so its lines and its top margin come back.
         currentOverplusHeight += firstLineHeight + nullParagraphMargin + m_nullBreakHeight;
     }
+    m_marginPage.page = -1;
     m_nullBreakHeight = 0;
     paragraphHasContent = false;
     if (trailingLineOnPage) {
@@ -1674,7 +1717,21 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         // stays for its last line.
         const int32_t top = marginTop;
         const int32_t bottom = marginBottom;
+        MarginPage before;
+        before.heightBefore = currentOverplusHeight + taken;
+        before.heightBeforeTrailingLine = heightBeforeTrailingLine;
+        before.trailingLineOnPage = trailingLineOnPage;
+        before.holdsBlanks = m_pageHoldsBlanks;
+        before.lineAfterRow = m_lineAfterRow;
+        // (Only the margin is taken back: the line alone fits here.)
+        const bool byMargin = taken > 0 && currentOverplusHeight + taken >= need;
+        const int32_t page = pageIndex;
         newPageUnlessBlank();
+        if (byMargin && pageIndex != page) {
+            m_marginPage = before;
+            m_marginPage.page = pageIndex;
+            m_marginPage.start = m_pageMap->pages[pageIndex];
+        }
         marginTop = top;
         marginBottom = bottom;
         taken = freshPageTop();

@@ -374,6 +374,24 @@ private:
     // as blanks that take room, so the page no longer gives its room back (newPageUnlessBlank()).
     bool m_pageHoldsBlanks = false;
     bool isNullParagraph = false;
+    // The page a paragraph's top margin opened before the paragraph showed anything, and what stood before it.
+    // The page layout shows no line and no margin of a paragraph that holds nothing (a block holding others, such
+    // as a blockquote around a list): when the paragraph ends so, the page it opened is taken back
+    // (takeBackMarginPage()), and the page before ends where the next paragraph's lines no longer fit.
+    struct MarginPage
+    {
+        int32_t page = -1; // -1: none
+        Position start;
+        int32_t heightBefore = 0; // currentOverplusHeight before the paragraph took its margin
+        int32_t heightBeforeTrailingLine = 0;
+        bool trailingLineOnPage = false;
+        bool holdsBlanks = false;
+        bool lineAfterRow = false;
+    };
+    MarginPage m_marginPage;
+    // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
+    // true when it did (the room the paragraph took comes back with it).
+    bool takeBackMarginPage();
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
     bool lineHasText = false;
@@ -454,6 +472,9 @@ private:
     bool m_cellStyleDue = false; // a cell started: the style that follows is the cell's
     bool m_rowEnded = false; // the row paragraph ended (it is ended again when the next paragraph starts)
     int32_t m_rowSpacing = 0; // the line spacing taken below the row placed last, while another row may follow
+    // That spacing once a paragraph began after the row: the rows of a table that follows paragraphs showing nothing
+    // stand right below that row (while m_lineAfterRow holds), as the page layout sets them.
+    int32_t m_spacingKeptAfterRow = 0;
     // The current line is the first after a table's last row (paragraphs that show nothing may stand between).
     bool m_lineAfterRow = false;
 };

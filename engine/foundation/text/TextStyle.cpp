@@ -94,7 +94,8 @@ constexpr Keyword kUnits[] = {
     {"q", TextStyle::kUnitQ},     {"pc", TextStyle::kUnitPc}, {"ch", TextStyle::kUnitCh},
 };
 
-constexpr Keyword kTextAligns[] = {{"left", 1}, {"right", 2}, {"center", 3}, {"justify", 4}};
+// "start" is the left of the left-to-right text the pages set.
+constexpr Keyword kTextAligns[] = {{"left", 1}, {"start", 1}, {"right", 2}, {"center", 3}, {"justify", 4}};
 constexpr Keyword kTextDecorations[] = {{"underline", 1}, {"overline", 2}, {"line-through", 3}};
 constexpr Keyword kVerticalAligns[] = {{"sub", 2}, {"super", 3}, {"middle", 6}};
 constexpr Keyword kFontWeights[] = {
@@ -637,6 +638,25 @@ int32_t TextStyle::lengthToPixel(double value, int32_t unit, int32_t base, float
     default:
         return 0;
     }
+}
+
+void TextStyle::clampColumnInsets(int32_t width, int32_t* left, int32_t* right)
+{
+    const int64_t l = std::max(*left, 0);
+    const int64_t r = std::max(*right, 0);
+    const int64_t room = std::max<int64_t>(width - (static_cast<int64_t>(width) + 2) / 3, 0);
+    if (l + r <= room) {
+        return;
+    }
+    *left = static_cast<int32_t>(l * room / (l + r));
+    *right = static_cast<int32_t>(room - *left);
+}
+
+int32_t TextStyle::addInsets(int32_t margin, int32_t padding)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(margin) + padding,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TextStyle::layoutLengthToPixel(double value, int32_t unit, int32_t base)

@@ -285,6 +285,13 @@ public:
     // lengths the layout also converts (font sizes, margins, paddings, line heights) with it, so that a line holds
     // what the layout draws on it: lengthToPixel() would take a fractional em length one pixel up.
     static int32_t layoutLengthToPixel(double value, int32_t unit, int32_t base);
+    // The room a paragraph's margins and paddings take at the left and right of a column `width` pixels wide, as
+    // pagination and the page layout both take it: when they would leave the text less than a third of the
+    // column (blocks set in inside blocks, on a narrow page), both sides give way alike until a third is left.
+    static void clampColumnInsets(int32_t width, int32_t* left, int32_t* right);
+    // A margin and a padding of one side in pixels added up, held within the range of int32_t (each may be as wide
+    // as a length converts to).
+    static int32_t addInsets(int32_t margin, int32_t padding);
     // A length's value as the page layout reads it back from a block file: the six-decimal text the text model
     // writes, plus 0.00001 (the layout's guard against 1.4 reading as 1.39999...), in single precision. A product
     // such as 1.4 * 1.5 (2.0999999999999996) converts a pixel lower than the 2.100000 the layout reads; converted

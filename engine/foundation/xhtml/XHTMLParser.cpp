@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,100 @@ uint32_t lastCodePoint(const std::string& text)
     }
     return decodeAt(text, at);
 }
+
+// Blocks that hold other blocks: the text inside stands within the left and right margins of every one of them.
+bool isContainerTag(std::string_view tag)
+{
+    static constexpr std::string_view kContainers[] = {
+        "body",     "div",     "blockquote", "section", "article", "aside", "nav", "header",
+        "footer",   "main",    "figure",     "center",  "address", "dl",    "dd",  "form",
+        "fieldset", "details", "hgroup",     "ol",      "ul",      "li",
+    };
+    return std::find(std::begin(kContainers), std::end(kContainers), tag) != std::end(kContainers);
+}
+
+// Parts of a table: a table places what its cells hold, so nothing around the table sets that in further.
+bool isTablePartTag(std::string_view tag)
+{
+    return tag == "tr" || tag == "td" || tag == "th" || tag == "thead" || tag == "tbody" || tag == "tfoot"
+        || tag == "caption" || tag == "colgroup" || tag == "col";
+}
+
+// The length of a margin in em, as the pages measure margins: em and rem of the text size, % and ex of it too (a
+// hundredth and a half), absolute lengths in CSS pixels at 16 to the em.
+double marginInEm(const TextStyleLength& length)
+{
+    constexpr double kPixelsPerEm = 16.0;
+    switch (length.unit) {
+    case TextStyle::kUnitEm:
+    case TextStyle::kUnitRem:
+        return length.value;
+    case TextStyle::kUnitPercent:
+        return length.value / 100.0;
+    case TextStyle::kUnitEx:
+    case TextStyle::kUnitCh:
+        return length.value * 0.5;
+    case TextStyle::kUnitPt:
+        return length.value * 4.0 / 3.0 / kPixelsPerEm;
+    case TextStyle::kUnitIn:
+        return length.value * 96.0 / kPixelsPerEm;
+    case TextStyle::kUnitCm:
+        return length.value * 37.8 / kPixelsPerEm;
+    case TextStyle::kUnitMm:
+        return length.value * 3.78 / kPixelsPerEm;
+    case TextStyle::kUnitQ:
+        return length.value * 0.945 / kPixelsPerEm;
+    case TextStyle::kUnitPc:
+        return length.value * 16.0 / kPixelsPerEm;
+    default:
+        return length.value / kPixelsPerEm;
+    }
+}
+
+// A font size as a multiple of the text size, as the pages measure it; 1 for a size that does not scale with it.
+double fontFactor(const TextStyleLength* size)
+{
+    if (size == nullptr || !(size->value > 0)) {
+        return 1.0;
+    }
+    switch (size->unit) {
+    case TextStyle::kUnitEm:
+    case TextStyle::kUnitRem:
+        return size->value;
+    case TextStyle::kUnitPercent:
+        return size->value / 100.0;
+    default:
+        return 1.0;
+    }
+}
+
+// One side's margin added up over an element and the blocks around it. Lengths of one unit add up in that unit;
+// mixed ones, or ones scaled to the element's own text size, add up in em (marginInEm()).
+struct MarginSum
+{
+    int parts = 0;
+    int32_t unit = TextStyle::kUnitPx;
+    bool mixed = false;
+    double sameUnit = 0;
+    double em = 0;
+
+    void add(const TextStyleLength* length, double emScale)
+    {
+        if (length == nullptr || !(length->value > 0)) {
+            return; // unset, "auto" and negative margins take no room
+        }
+        mixed = mixed || (parts > 0 && length->unit != unit) || emScale != 1.0;
+        unit = length->unit;
+        sameUnit += length->value;
+        em += marginInEm(*length) * emScale;
+        ++parts;
+    }
+
+    TextStyleLength total() const
+    {
+        return mixed ? TextStyleLength {em, TextStyle::kUnitEm} : TextStyleLength {sameUnit, unit};
+    }
+};
 
 } // namespace
 
@@ -1007,12 +1103,86 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
                 style->inheritLengths(*entry.style);
             }
         }
+        addContainerMargins(*style);
     }
     const TextStyleLength* fontSize = style->getLength(TextStyle::kLengthFontSize);
     if (fontSize != nullptr && fontSize->value <= 0) {
         style->setLength(TextStyle::kLengthFontSize, TextStyleLength {1.0, TextStyle::kUnitEm});
     }
     return style;
+}
+
+void XHTMLParser::addContainerMargins(TextStyle& style) const
+{
+    // The element's own margins and those of the blocks around it up to the nearest table cell (body too) add up:
+    // each block sets what it holds in by its margins. A block's em is of the text size in force at that block; the
+    // element's margins are measured in em of its own, so the blocks' are scaled to it.
+    const std::size_t top = styleStack.size() - 1;
+    const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
+    const double ownFactor
+        = styleStack[top].tag == "table" ? 1.0 : fontFactor(style.getLength(TextStyle::kLengthFontSize));
+    MarginSum left;
+    MarginSum right;
+    for (std::size_t i = top; i > lowest; --i) {
+        const StyleStackEntry& entry = styleStack[i - 1];
+        if (isTablePartTag(entry.tag)) {
+            break;
+        }
+        if (entry.style == nullptr || !isContainerTag(entry.tag)) {
+            continue;
+        }
+        const TextStyleLength* marginLeft = entry.style->getLength(TextStyle::kLengthMarginLeft);
+        const TextStyleLength* marginRight = entry.style->getLength(TextStyle::kLengthMarginRight);
+        if ((marginLeft == nullptr || !(marginLeft->value > 0))
+            && (marginRight == nullptr || !(marginRight->value > 0))) {
+            continue;
+        }
+        // The text size in force at the block: the nearest size set on it or around it (the body's is not used).
+        double factor = 1.0;
+        for (std::size_t j = i; j > lowest; --j) {
+            const StyleStackEntry& holder = styleStack[j - 1];
+            const TextStyleLength* size = holder.style != nullptr && holder.tag != "body"
+                ? holder.style->getLength(TextStyle::kLengthFontSize)
+                : nullptr;
+            if (size != nullptr && size->value > 0) {
+                factor = fontFactor(size);
+                break;
+            }
+        }
+        left.add(marginLeft, factor / ownFactor);
+        right.add(marginRight, factor / ownFactor);
+    }
+    const TextStyle* own = styleStack[top].style.get();
+    for (auto [sum, id] :
+         {std::make_pair(&left, TextStyle::kLengthMarginLeft), std::make_pair(&right, TextStyle::kLengthMarginRight)}) {
+        if (sum->parts == 0) {
+            continue; // no block around sets it in: the margin stays as inherited
+        }
+        // Added last, so that a sum of one unit keeps the element's own unit.
+        sum->add(own != nullptr ? own->getLength(id) : nullptr, 1.0);
+        style.setLength(id, sum->total());
+    }
+}
+
+TextStyleLength XHTMLParser::listMarginLeft(double levels) const
+{
+    // The reader's own margin of a list's levels stands for the lists' margins; the blocks around the outermost
+    // list set it in by theirs.
+    const TextStyleLength reader {levels, TextStyle::kUnitEm};
+    MarginSum left;
+    left.add(&reader, 1.0);
+    const std::size_t lowest = styleStack.size() > kMaxAncestors ? styleStack.size() - kMaxAncestors : 0;
+    for (std::size_t i = styleStack.size(); i > lowest; --i) {
+        const StyleStackEntry& entry = styleStack[i - 1];
+        if (isTablePartTag(entry.tag)) {
+            break;
+        }
+        if (entry.style != nullptr && isContainerTag(entry.tag) && entry.tag != "ol" && entry.tag != "ul"
+            && entry.tag != "li") {
+            left.add(entry.style->getLength(TextStyle::kLengthMarginLeft), 1.0);
+        }
+    }
+    return left.total();
 }
 
 bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)

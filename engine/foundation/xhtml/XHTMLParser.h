@@ -207,6 +207,9 @@ public:
     // text-indent of its own (0 and negative ones included); without it (headings, table rows) the style's own
     // indent stays.
     void addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine = true);
+    // The left margin of a list item's paragraph `levels` em in (the reader's margin of its list levels), set in
+    // further by the margins of the blocks around its outermost list.
+    TextStyleLength listMarginLeft(double levels) const;
     // Takes the element's "id" (when present) as the anchor fileName + "#" + id. The anchor is recorded where the
     // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
     // its own (a section, an empty a element before a heading) leads to the text that follows it; anchors still
@@ -408,6 +411,9 @@ private:
     // enclosing size, or one that does not scale (pt counts from the reader's size, ch ignores its value), it is
     // `factor` em.
     TextStyleLength scaledFontSize(double factor, std::size_t count) const;
+    // Sets the left and right margins of `style` (the top element's, its ancestors' already inherited) to the top
+    // element's own margins plus those of every block around it (body included) up to the nearest table cell.
+    void addContainerMargins(TextStyle& style) const;
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.

@@ -169,7 +169,7 @@ void XHTMLTagItemAction::writeBoxedEmptyBlocks(XHTMLParser& parser, std::vector<
             || end.type != HtmlElement::kParagraphEnd || end.kind == HtmlElement::kSplitEnd) {
             continue;
         }
-        start.style->setLength(TextStyle::kLengthMarginLeft, TextStyleLength {margin, TextStyle::kUnitEm});
+        start.style->setLength(TextStyle::kLengthMarginLeft, parser.listMarginLeft(margin));
         boxed.push_back(std::move(start));
         boxed.emplace_back(HtmlElement::kParagraphEnd, -1, nullptr);
         ++i;
@@ -296,7 +296,7 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
             if (element.style == nullptr) {
                 element.style = parser.currentTextStyle();
             }
-            element.style->setLength(TextStyle::kLengthMarginLeft, TextStyleLength {margin, TextStyle::kUnitEm});
+            element.style->setLength(TextStyle::kLengthMarginLeft, parser.listMarginLeft(margin));
         }
     }
     if (elements->back().type != HtmlElement::kParagraphEnd) {

@@ -440,6 +440,19 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
+std::pair<int32_t, int32_t> TextPageService::columnInsets(const QTTextStyle* style, int32_t base, int32_t width)
+{
+    if (style == nullptr) {
+        return {0, 0};
+    }
+    int32_t left = TextStyle::addInsets(positiveLengthToPixel(style->marginLeft, base),
+                                        positiveLengthToPixel(style->paddingLeft, base));
+    int32_t right = TextStyle::addInsets(positiveLengthToPixel(style->marginRight, base),
+                                         positiveLengthToPixel(style->paddingRight, base));
+    TextStyle::clampColumnInsets(width, &left, &right);
+    return {left, right};
+}
+
 int32_t TextPageService::firstLineIndent(const QTTextStyle* style, int32_t base) const
 {
     if (style == nullptr || style->textIndent.unit == kUnitUnset || !(style->textIndent.value > kAutoValue)) {
@@ -717,8 +730,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
     }
     line->height = line->lineGap;
-    int32_t x = px(&QTTextStyle::marginLeft) + px(&QTTextStyle::paddingLeft);
-    const int32_t rightLimit = m_config.readWidth - px(&QTTextStyle::paddingRight) - px(&QTTextStyle::marginRight);
+    const auto [leftInset, rightInset] = columnInsets(paragraphStyle, fontPx, m_config.readWidth);
+    int32_t x = leftInset;
+    const int32_t rightLimit = m_config.readWidth - rightInset;
     const int32_t start = std::max(startElement, 0);
     // The paragraph's first line (a page may open it at a picture or larger text) starts after the first-line
     // indent, and shows the list markers; a positive indent gives way to a first character that does not fit after
@@ -855,8 +869,27 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             lineMax = textHeightOf(*line, fontPx, lineMax);
             break;
         }
+        int32_t drawnAt = x;
+        int32_t drawnEnd = x + width;
+        if (!hasAreas(*line)) {
+            // A line's first character was measured after the one that ended the line before (a blank the line
+            // broke at): the kerning between the two is in its width, as pagination counts it, but its glyph
+            // stands alone, at the area's left edge. Narrowed by that kerning, its area starts that much further
+            // left (a pixel into the margin), so that it holds the glyph's whole advance and the line still ends
+            // where pagination ends it.
+            drawnAt = std::max(x + std::min(how.kerning, 0), -m_config.leftRightSpace);
+            how.kerning = 0;
+            if (drawnEnd > m_config.readWidth) {
+                // A first character that the margins leave too little room for (a narrow page in large text) is
+                // still drawn inside the page: the margins give way as far as it needs. The line breaks after it
+                // as pagination breaks it.
+                const int32_t shift = std::min(drawnEnd - m_config.readWidth, std::max(drawnAt, 0));
+                drawnAt -= shift;
+                drawnEnd -= shift;
+            }
+        }
         auto* area = new ElementArea;
-        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnEnd);
         area->wide = wide;
         area->latinFace = how.latinFace;
         area->kerning = static_cast<int8_t>(std::clamp(how.kerning, -127, 127));
@@ -1136,8 +1169,13 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     if (cut.overflowStays) {
         // Wider than the whole line: it stays, alone, so that the layout advances as pagination does. Or a closing
         // mark with nothing before it that could go along: it hangs past the line's end.
+        // A line's first character that the margins leave too little room for (a narrow page in large text) is
+        // still drawn inside the page: the margins give way as far as it needs. The line breaks after it as
+        // pagination breaks it.
+        const int32_t drawnAt
+            = !hasAreas(*line) && x + width > m_config.readWidth ? std::max(m_config.readWidth - width, 0) : x;
         auto* area = new ElementArea;
-        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, x, x + width);
+        area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnAt + width);
         area->wide = wide;
         area->hanging = !live.empty();
         line->textElementAreaList.emplace_back(area);
@@ -1446,13 +1484,18 @@ void TextPageService::setTableArea(TextParagraphService* start)
     const auto margin = [this](const QTTextLength& length) {
         return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
     };
-    tableLeft = margin(style->marginLeft);
+    int32_t left = margin(style->marginLeft);
     if (style->listType != 0) {
         // A table carrying a list item's marker stands where the item's text would start, at its first-line indent:
         // its marker so stands where the other items' markers stand.
-        tableLeft += std::max(firstLineIndent(style.data(), m_readService->getFontPixelSize(style)), 0);
+        left = TextStyle::addInsets(left,
+                                    std::max(firstLineIndent(style.data(), m_readService->getFontPixelSize(style)), 0));
     }
-    tableWidth = std::max(m_config.readWidth - tableLeft - margin(style->marginRight), 0);
+    int32_t right = margin(style->marginRight);
+    // Set in further than two thirds of the column, it keeps a third of it, as pagination places it.
+    TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+    tableLeft = left;
+    tableWidth = std::max(m_config.readWidth - left - right, 0);
 }
 
 void TextPageService::measureTable(TextParagraphService* start)
@@ -2508,7 +2551,9 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
 
 bool TextPageService::isStretched(const TextLine& line)
 {
-    if (!line.style.isNull() && (line.style->textAlign == kAlignCenter || line.style->textAlign == kAlignRight)) {
+    if (!line.style.isNull()
+        && (line.style->textAlign == kAlignLeft || line.style->textAlign == kAlignCenter
+            || line.style->textAlign == kAlignRight)) {
         return false;
     }
     const int32_t kind = line.paragraph.isNull() ? -1 : controlCodeAt(*line.paragraph, 0);
@@ -2559,10 +2604,9 @@ void TextPageService::handleAlignment(TextLine* line)
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-    const int32_t columnLeft
-        = positiveLengthToPixel(style.marginLeft, base) + positiveLengthToPixel(style.paddingLeft, base);
-    const int32_t columnRight = m_config.readWidth - positiveLengthToPixel(style.marginRight, base)
-        - positiveLengthToPixel(style.paddingRight, base);
+    const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+    const int32_t columnLeft = leftInset;
+    const int32_t columnRight = m_config.readWidth - rightInset;
     const int32_t left = areas.front()->left;
     const int32_t right = areas[shown - 1]->right;
     int32_t shift = align == kAlignCenter ? (columnLeft + columnRight - left - right) / 2 : columnRight - right;
@@ -2573,6 +2617,8 @@ void TextPageService::handleAlignment(TextLine* line)
         // ... and no further right than the page's margin holds the mark.
         shift = std::min(shift, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0));
     }
+    // Text wider than the column the margins leave stays inside the page: the margins give way.
+    shift = std::clamp(shift, std::min(-left, 0), std::max(m_config.readWidth - right, 0));
     if (shift == 0) {
         return;
     }
@@ -2604,8 +2650,7 @@ bool TextPageService::placeRightRun(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnRight
-            -= positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+        columnRight -= columnInsets(style, base, m_config.readWidth).second;
     }
     const int32_t shift = columnRight - areas[shown - 1]->right;
     if (shift <= 0) {
@@ -2646,7 +2691,7 @@ void TextPageService::handleWordSpace(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        inset = positiveLengthToPixel(style->marginRight, base) + positiveLengthToPixel(style->paddingRight, base);
+        inset = columnInsets(style, base, m_config.readWidth).second;
     }
     const auto isBlank = [](const ElementArea* area) {
         const TextWordElement* word = wordOf(*area);

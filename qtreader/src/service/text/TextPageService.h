@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -136,7 +137,8 @@ public:
     // stretched (nor is a line wrapped right before such a run, see buildTextLine). A line with text after the run
     // (a number floated right at the start of its verse) is left as it is: false.
     bool placeRightRun(TextLine* line);
-    // Whether a full line is justified (handleWordSpace): never a centred or right-aligned line, nor a heading's.
+    // Whether a full line is justified (handleWordSpace): never a line the book aligns left (or start), centres or
+    // aligns right, nor a heading's; a line whose paragraph the book does not align is.
     static bool isStretched(const TextLine& line);
     // Spreads a full line's free width over the gaps before its blanks and after its wide characters, so that its
     // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
@@ -223,6 +225,10 @@ public:
     // 0 for an unset length or one whose value is not above 0; otherwise the length in pixels with `base` as
     // the font size relative units refer to (0: the reader's text size).
     static int32_t positiveLengthToPixel(const QTTextLength& length, int32_t base);
+    // The room the margins and paddings of a paragraph of `style` (null: none) take at the left and at the right
+    // of a column `width` wide, at font size `base`: at most two thirds of the column, as pagination takes it
+    // (TextStyle::clampColumnInsets()).
+    static std::pair<int32_t, int32_t> columnInsets(const QTTextStyle* style, int32_t base, int32_t width);
     // The first-line indent of a paragraph of `style` at font size `base`: the book's own length (negative for a
     // hanging indent), or the reader's character cells (text size plus word space each); 0 when none is set.
     int32_t firstLineIndent(const QTTextStyle* style, int32_t base) const;

@@ -297,7 +297,7 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
     const Case cases[] = {
         {"", ""},
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
-        {"text-align:start; font-weight:700; font-style:normal", "fstyle=-1 weight=1"},
+        {"text-align:start; font-weight:700; font-style:normal", "align=1 fstyle=-1 weight=1"},
         {"font-weight:normal", "weight=-1"},
         {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},

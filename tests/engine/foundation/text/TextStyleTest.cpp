@@ -168,7 +168,9 @@ TEST(TextStyleTest, KeywordTablesAreExactAndReadInAnyCase)
         {TextStyle::textAlignCode, "JUSTIFY", 4},
         {TextStyle::textAlignCode, "centre", 0},
         {TextStyle::textAlignCode, "center ", 0},
-        {TextStyle::textAlignCode, "start", 0},
+        {TextStyle::textAlignCode, "start", 1}, // the left of left-to-right text
+        {TextStyle::textAlignCode, "START", 1},
+        {TextStyle::textAlignCode, "end", 0},
         {TextStyle::textDecorationCode, "line-through", 3},
         {TextStyle::textDecorationCode, "none", 0},
         {TextStyle::verticalAlignCode, "middle", 6},

@@ -1113,6 +1113,52 @@ TEST_F(XHTMLParserTest, BlockQuotationsAreSetInUnlessTheBookSaysOtherwise)
     EXPECT_EQ(margins["b"], std::make_pair(0.0, 2.0));
 }
 
+TEST_F(XHTMLParserTest, TheMarginsOfTheBlocksAroundAParagraphAddUp)
+{
+    const struct
+    {
+        const char* name;
+        const char* sheet;
+        const char* body;
+        std::string margins; // of the paragraph "t": left and right
+    } cases[] = {
+        {"the body's", "body { margin-left: 6em; margin-right: 2em }", "<div><div>t</div></div>", "6em 2em"},
+        {"a plain paragraph in the body", "body { margin: 0 5% }", "<p>t</p>", "5% 5%"},
+        {"nested quotations", "", "<blockquote><blockquote><p>t</p></blockquote></blockquote>", "4em 4em"},
+        {"its own and its block's", ".q { margin-left: 1em }", "<blockquote><div class=\"q\">t</div></blockquote>",
+         "3em 2em"},
+        {"pixels beside em", "body { margin-left: 16px } div { margin-left: 1em }", "<div>t</div>", "2em none"},
+        {"a heading's own em", "body { margin-left: 6em }", "<h2>t</h2>", "3.33333em none"},
+        {"a list item", "body { margin-left: 3em }", "<ul><li>t</li></ul>", "5em none"},
+        {"auto and negative margins take no room", "body { margin-left: -2em } div { margin-left: auto }",
+         "<div><p>t</p></div>", "none none"},
+    };
+    const auto text = [](const TextStyleLength* length) {
+        if (length == nullptr || !(length->value > 0)) {
+            return std::string("none");
+        }
+        std::ostringstream out;
+        out << length->value
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
+        return out.str();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.sheet + "</style>")));
+        std::string margins = "no paragraph t";
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.text == "t" && paragraph.style != nullptr) {
+                margins = text(paragraph.style->getLength(TextStyle::kLengthMarginLeft)) + " "
+                    + text(paragraph.style->getLength(TextStyle::kLengthMarginRight));
+            }
+        }
+        EXPECT_EQ(margins, c.margins);
+    }
+}
+
 TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">30</span></div>"
@@ -1212,7 +1258,9 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     ASSERT_EQ(styles.size(), 2u);
     const TextStyleLength* margin = styles[1]->getLength(TextStyle::kLengthMarginLeft);
     ASSERT_NE(margin, nullptr);
-    EXPECT_DOUBLE_EQ(margin->value, 3.0); // the div's, never the body's
+    // The div's and the body's, in em of the paragraph's size (the div's 3 em are of that size, the body's 9 of the
+    // text size).
+    EXPECT_DOUBLE_EQ(margin->value, 9.0);
     const TextStyleLength* size = styles[1]->getLength(TextStyle::kLengthFontSize);
     ASSERT_NE(size, nullptr);
     EXPECT_DOUBLE_EQ(size->value, 1.5);
@@ -1226,8 +1274,10 @@ TEST_F(XHTMLParserTest, EnclosingLengthsAndFontSizesAreInherited)
     EXPECT_EQ(size->unit, TextStyle::kUnitEm);
 }
 
-// The body's lengths stay its own: no element inside it takes its margins or paddings, and an em font size inside
-// it is not scaled by the body's, directly in the body or deeper.
+// The body's lengths stay its own: no element inside it takes its paddings, nor its margins as its own (its left
+// margin sets the text inside it in once, as any block's: 9 em of the body's size is 4.5 em of the paragraph's,
+// which takes the body's size), and an em font size inside it is not scaled by the body's, directly in the body or
+// deeper.
 TEST_F(XHTMLParserTest, TheBodysLengthsAndFontSizeAreNotPassedOn)
 {
     struct Case
@@ -1238,8 +1288,8 @@ TEST_F(XHTMLParserTest, TheBodysLengthsAndFontSizeAreNotPassedOn)
         double value; // -1: the paragraph has no such length
     };
     const Case cases[] = {
-        {"margin", "<p>t</p>", TextStyle::kLengthMarginLeft, -1},
-        {"margin, deeper", "<div><p>t</p></div>", TextStyle::kLengthMarginLeft, -1},
+        {"margin", "<p>t</p>", TextStyle::kLengthMarginLeft, 4.5},
+        {"margin, deeper", "<div><p>t</p></div>", TextStyle::kLengthMarginLeft, 4.5},
         {"padding, deeper", "<div><p class=\"c\">t</p></div>", TextStyle::kLengthPaddingLeft, -1},
         {"em size", "<p style=\"font-size: 0.5em\">t</p>", TextStyle::kLengthFontSize, 0.5},
         {"em size, deeper", "<div><p style=\"font-size: 0.5em\">t</p></div>", TextStyle::kLengthFontSize, 0.5},

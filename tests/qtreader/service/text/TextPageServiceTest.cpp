@@ -289,6 +289,32 @@ TEST_F(TextPageServiceTest, WordsAreMeasuredInTheirStylesFamilyAndSize)
     EXPECT_EQ(built->height - built->marginTop - built->marginBottom, 2 * kTextSize);
 }
 
+// Margins and paddings each as wide as a length can be add up to no more than two thirds of the column, on each
+// side and on both, without overflowing on the way.
+TEST(TextPageServiceInsetTest, ColumnInsetsOfHugeMarginsAndPaddingsKeepAThirdOfTheColumn)
+{
+    const QTTextLength huge {1e9, TextStyle::kUnitEm};
+    const QTTextLength none;
+    const struct
+    {
+        QTTextLength marginLeft, paddingLeft, marginRight, paddingRight;
+        std::pair<int32_t, int32_t> insets;
+    } cases[] = {
+        {huge, huge, none, none, {200, 0}},
+        {none, none, huge, huge, {0, 200}},
+        {huge, huge, huge, huge, {100, 100}},
+        {huge, none, none, huge, {100, 100}},
+    };
+    for (const auto& test : cases) {
+        QTTextStyle style;
+        style.marginLeft = test.marginLeft;
+        style.paddingLeft = test.paddingLeft;
+        style.marginRight = test.marginRight;
+        style.paddingRight = test.paddingRight;
+        EXPECT_EQ(TextPageService::columnInsets(&style, 20, 300), test.insets);
+    }
+}
+
 TEST_F(TextPageServiceTest, FirstLineIndentIsTheStylesLengthOrTheReadersCells)
 {
     constexpr int32_t kUnitPx = 0;
@@ -577,6 +603,76 @@ TEST_F(TextPageServiceTest, WordAreasChainAcrossLines)
     EXPECT_TRUE(areas[0]->previousArea.isNull()) << "a paragraph's first area has no predecessor";
 }
 
+// A font that tucks a "T" 3 px towards the blank before it, as real faces kern some capitals after a blank.
+class KerningReadService : public FixedWidthReadService
+{
+public:
+    static constexpr int32_t kTuck = 3;
+
+    using FixedWidthReadService::FixedWidthReadService;
+
+    int32_t getTextWidthAfter(int32_t pixelSize, const QString& previous, const QString& text, const QString& family,
+                              bool bold = false, bool italic = false) override
+    {
+        const int32_t width = getTextWidth(pixelSize, text, family, bold, italic);
+        return previous == QLatin1String(" ") && text == QLatin1String("T") ? width - kTuck : width;
+    }
+};
+
+class TextPageServiceKerningTest : public TextPageServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        TextPageServiceTest::SetUp();
+        m_layout.reset();
+        m_book.reset();
+        m_service = std::make_unique<KerningReadService>(m_settings.get(), kCharWidth);
+        m_service->config().setReaderAreaSize(QSize(kScreenWidth, 400));
+        m_book = std::make_unique<LayoutBook>(m_folder, m_service.get());
+        m_layout = std::make_unique<TextPageService>(m_service.get(), true);
+    }
+};
+
+// A line that opens with a character measured after the blank the line before broke at: its width, narrowed by
+// the kerning with that blank, is what pagination counts, but its glyph is painted alone at its area's left edge
+// with its whole advance. The area starts that much further left (into the margin), holds the whole glyph and ends
+// where the narrowed width ends it; the characters after it follow at the column's arithmetic. With or without
+// margins around the text.
+TEST_F(TextPageServiceKerningTest, ALinesFirstCharacterHoldsItsWholeGlyph)
+{
+    const int32_t narrowed = kCharWidth - KerningReadService::kTuck;
+    const struct
+    {
+        const char* style;
+        int32_t columnLeft;
+    } cases[] = {
+        {"text-indent: 0", 0},
+        {"text-indent: 0; margin-left: 40px", 40},
+        {"text-indent: 0; margin-left: 10px; padding-left: 10px; margin-right: 20px", 20},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.style);
+        ASSERT_TRUE(m_book->openChapters({chapterOf(divs({repeat("abc ", 20) + "Tbc"}, test.style))}));
+        m_page.clear();
+        const std::vector<TextLine*> lines = layOut(paragraph(0));
+        const TextLine* opened = nullptr;
+        for (const TextLine* each : lines) {
+            const std::vector<std::string> texts = areaTexts(*each);
+            if (!texts.empty() && texts.front() == "T") {
+                opened = each;
+            }
+        }
+        ASSERT_NE(opened, nullptr) << "a line opens with the T";
+        const auto& areas = opened->textElementAreaList;
+        ASSERT_GE(areas.size(), 2u);
+        EXPECT_EQ(areas[0]->right - areas[0]->left, kCharWidth) << "the glyph's whole advance";
+        EXPECT_EQ(areas[0]->right, test.columnLeft + narrowed) << "as wide as pagination measured it";
+        EXPECT_EQ(areas[0]->kerning, 0) << "no character before it on its line";
+        EXPECT_EQ(areas[1]->left, areas[0]->right);
+    }
+}
+
 TEST_F(TextPageServiceTest, LinesGiveEveryCharacterOnceInOrder)
 {
     // A style change inside a word that moves to the next line must not drop the letters before it.
@@ -772,7 +868,8 @@ TEST_F(TextPageServiceImageTest, PictureThatDoesNotFitAfterWordsOpensTheNextLine
     ASSERT_NE(only, nullptr);
     ASSERT_EQ(only->textElementAreaList.size(), 1u);
     EXPECT_EQ(only->textElementAreaList.front()->getElementIndex(), alone);
-    EXPECT_EQ(only->textElementAreaList.front()->left, 150 + kIndent);
+    // (The 150 px margin gives way to keep a third of the 200 px column: 133 px.)
+    EXPECT_EQ(only->textElementAreaList.front()->left, 133 + kIndent);
     EXPECT_GT(only->nextElement, alone);
 }
 

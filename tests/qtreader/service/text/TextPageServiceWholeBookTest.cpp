@@ -1621,6 +1621,15 @@ protected:
                 body += "<div class=\"gap\"> </div>\n";
             }
         }
+        // Verse set in by the blocks around it, deep enough to meet the narrow page's limit; verse lines too long for
+        // the column, aligned left, aligned to the start, and not aligned by the book.
+        body += "<blockquote><div class=\"q\">Quoted verse of a voice<span class=\"lnum\">81</span></div>\n"
+                "<div class=\"deep\">Deepest verse of all, set in far</div></blockquote>\n";
+        const std::string longVerse
+            = " verse, summer surprised us, coming over the Starnbergersee with a shower of rain; "
+              "we stopped in the colonnade, and went on in sunlight, into the Hofgarten";
+        body += "<div class=\"l\">Leftward" + longVerse + "</div>\n<div class=\"s\">Startward" + longVerse
+            + "</div>\n<div>Plainward" + longVerse + "</div>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Verse</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
@@ -1629,7 +1638,9 @@ protected:
         setMember(members, "OEBPS/Styles/book.css",
                   "p { text-indent: 1em; }\nh1 { font-size: 1.5em; }\ndiv { text-indent: 0; }\n"
                   "span.lnum { float: right; font-size: 90%; }\nspan.rnum { text-align: right; }\n"
-                  "div.c { text-align: center; }\n");
+                  "div.c { text-align: center; }\nbody { margin-left: 2em; margin-right: 1em; }\n"
+                  "div.q { margin-left: 1em; }\ndiv.deep { margin-left: 10em; margin-right: 4em; }\n"
+                  "div.l { text-align: left; }\ndiv.s { text-align: start; }\n");
         openBook(writeEpub(m_folder, "verse-numbers.epub", members), GetParam().pageMode, "verse-book",
                  QString::fromUtf8(GetParam().family), GetParam().geometry);
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
@@ -1680,6 +1691,89 @@ protected:
         }
     }
 
+    // Where a line opening with `start` stands: its left edge `left` em of the text size from the column's, and
+    // (`right` >= 0, read on a line ending with a line number) its right edge `right` em from the column's. Each
+    // is the sum of the margins (and paddings) of its own block and of the blocks around it; a paragraph's first
+    // line starts the reader's indent further in where the book sets none (`indented`).
+    struct Inset
+    {
+        const char* book;
+        const char* start;
+        double left;
+        double right;
+        bool indented;
+        int32_t slack; // pixels: a heading's margin is in em of its own size, a whole number of pixels
+    };
+
+    static constexpr Inset kInsets[] = {
+        {"verse-numbers", "April is", 2, -1, false, 0},
+        {"verse-numbers", "Quo", 5, 3, false, 0}, // body, blockquote and its own
+        {"verse-numbers", "Dee", 14, 7, false, 0}, // past two thirds of the narrow page: given back alike
+        {"verse-numbers", "Leftward", 2, -1, false, 0},
+        {"epub/wasteland.epub", "April is the", 6, -1, true, 0}, // the body's margin
+        {"epub/wasteland.epub", "And went on in", 6, 2, true, 0},
+        {"epub/wasteland.epub", "Der Heimat zu", 8, -1, true, 0}, // the body's and the blockquote's
+        {"epub/wasteland.epub", "Nothing again", 9, 2, true, 0}, // and its own padding
+        {"epub/wasteland.epub", "I. THE BURIAL", 6, -1, false, 6}, // a heading's margin counts in the body's em
+    };
+
+    // Checks the place of a line opening with the start of one of kInsets.
+    void readInsets(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                    const std::string& text, int32_t xOffset)
+    {
+        const std::size_t ink = text.find_first_not_of(' ');
+        for (const Inset& inset : kInsets) {
+            if (std::string(GetParam().book) != inset.book || ink == std::string::npos
+                || text.compare(ink, std::strlen(inset.start), inset.start) != 0) {
+                continue;
+            }
+            ++m_insetsSeen[inset.start];
+            const auto px = [this](double em) { return static_cast<int32_t>(em * m_config.textSize); };
+            int32_t left = px(inset.left);
+            int32_t right = inset.right >= 0 ? px(inset.right) : 0;
+            TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
+            const int32_t x = xOffset + m_config.leftRightSpace
+                + (inset.indented ? 2 * (m_config.textSize + m_config.wordSpace) : 0);
+            const ElementArea* first
+                = *std::find_if(areas.begin(), areas.end(), [](const ElementArea* area) { return !isBlank(*area); });
+            if (std::abs(first->left - x - left) > inset.slack) {
+                m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" at "
+                                      + std::to_string(first->left - x) + ", its blocks' margins at "
+                                      + std::to_string(left));
+            }
+            std::size_t shown = areas.size();
+            while (shown > 0 && isBlank(*areas[shown - 1])) {
+                --shown;
+            }
+            if (inset.right >= 0 && shown > 0 && inRightRun(*areas[shown - 1])
+                && areas[shown - 1]->right - xOffset - m_config.leftRightSpace != m_config.readWidth - right) {
+                m_misplacedBlocks.add(where(number, line) + ": \"" + inset.start + "\" ends at "
+                                      + std::to_string(areas[shown - 1]->right - xOffset - m_config.leftRightSpace)
+                                      + ", its blocks' margins at " + std::to_string(m_config.readWidth - right));
+            }
+        }
+    }
+
+    // A verse line too long for the column is stretched on its first line only where the book does not align it:
+    // not where it aligns it left or to the start.
+    void readLongVerse(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas,
+                       const std::string& text, int32_t xOffset)
+    {
+        const bool stretched = line.justified && TextPageService::isStretched(line);
+        if (text.rfind("Plainward", 0) == 0) {
+            ++m_longVerse;
+            if (!stretched) {
+                m_alignedLongVerse.add(where(number, line) + ": a line the book does not align is not justified");
+            }
+        } else if (text.rfind("Leftward", 0) == 0 || text.rfind("Startward", 0) == 0) {
+            ++m_longVerse;
+            if (stretched) {
+                m_alignedLongVerse.add(where(number, line) + ": \"" + text.substr(0, 9) + "\" is justified");
+            }
+            readVerseUnmoved(number, line, areas, areas.size(), xOffset);
+        }
+    }
+
     // Reads the verse lines and line numbers of one laid-out page, shown `xOffset` from the area's left.
     void readVerse(int32_t number, const TextPage& page, int32_t xOffset)
     {
@@ -1702,6 +1796,8 @@ protected:
             for (const ElementArea* area : areas) {
                 text += wordIn(*area) != nullptr ? wordIn(*area)->text : std::string();
             }
+            readInsets(number, line, areas, text, xOffset);
+            readLongVerse(number, line, areas, text, xOffset);
             const bool midSpan = text.find("Lo,") != std::string::npos;
             if (midSpan && !(line.justified && TextPageService::isStretched(line))) {
                 ++m_midSpans;
@@ -1757,9 +1853,7 @@ protected:
                 : std::min(TextPageService::positiveLengthToPixel(style->fontSize, m_config.textSize),
                            TextStyle::kMaxFontPixels);
             const int32_t columnRight = xOffset + m_config.leftRightSpace + m_config.readWidth
-                - (style == nullptr ? 0
-                                    : TextPageService::positiveLengthToPixel(style->marginRight, base)
-                           + TextPageService::positiveLengthToPixel(style->paddingRight, base));
+                - TextPageService::columnInsets(style, base, m_config.readWidth).second;
             if (areas[shown - 1]->right != columnRight) {
                 m_misplacedNumbers.add(where(number, line) + ": the number ends at "
                                        + std::to_string(areas[shown - 1]->right) + ", the column at "
@@ -1780,8 +1874,12 @@ protected:
     int m_verseLines = 0; // verse lines read before a number
     int m_keptRuns = 0; // lines holding a run with text after it
     int m_midSpans = 0; // unstretched lines holding the span right-aligned in the middle of the line
+    int m_longVerse = 0; // first lines of the long verse lines
+    std::map<std::string, int> m_insetsSeen; // lines read against kInsets, by their start
     Fault m_misplacedNumbers;
     Fault m_movedVerse;
+    Fault m_misplacedBlocks;
+    Fault m_alignedLongVerse;
 };
 
 TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerseThatStaysInPlace)
@@ -1808,7 +1906,15 @@ TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerse
     EXPECT_GT(m_numbers, 0) << "line numbers were read";
     EXPECT_EQ(m_misplacedNumbers.count, 0) << "of " << m_numbers << " line numbers:" << m_misplacedNumbers.seen.str();
     EXPECT_EQ(m_movedVerse.count, 0) << "of " << m_verseLines << " verse lines:" << m_movedVerse.seen.str();
+    EXPECT_EQ(m_misplacedBlocks.count, 0) << m_misplacedBlocks.seen.str();
+    for (const Inset& inset : kInsets) {
+        if (std::string(test.book) == inset.book) {
+            EXPECT_GT(m_insetsSeen[inset.start], 0) << "lines opening with \"" << inset.start << "\" were read";
+        }
+    }
     if (std::string(test.book) == kVerseBook) {
+        EXPECT_EQ(m_longVerse, 3) << "the first lines of the long verse lines were read";
+        EXPECT_EQ(m_alignedLongVerse.count, 0) << m_alignedLongVerse.seen.str();
         EXPECT_GT(m_keptRuns, 0) << "lines opening with a number were read";
         // On the narrow page some numbers do not fit beside their verse; on the wide one every number does (and no
         // line holding the right-aligned span is stretched).
@@ -1833,6 +1939,189 @@ std::vector<TypesetCase> verseCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceVerseBookTest, ::testing::ValuesIn(verseCases()), typesetCaseName);
+
+// Blocks set in by the margins of the blocks around them, in mixed units (em, px, %, with paddings): lists inside
+// blockquotes set in 4 em, blockquotes three deep, tables inside divs with margins and in a list item, tables one
+// after another each in a div of its own, CJK text and long words inside deep blocks, and margins of a billion em,
+// on small pages in large text where the margins meet their limit (a third of the column stays). The engine and
+// the layout set the same lines: no page ends while its next line would fit (the top margin of a block that holds
+// only other blocks shows nowhere), every page ends where a line of the layout ends, no page shows nothing, and no
+// character nor table cell stands outside the column, also where the margins leave less room than one character.
+class TextPageServiceBlockMarginBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string prose[] = {
+            "Summer surprised us, coming over the Starnbergersee with a shower of rain; we stopped in the "
+            "colonnade, and went on in sunlight, into the Hofgarten, and drank coffee, and talked for an hour.",
+            "What are the roots that clutch, what branches grow out of this stony rubbish? Son of man, you cannot "
+            "say, or guess, for you know only a heap of broken images, where the sun beats.",
+            "\xE6\x98\xA5\xE6\x9C\x88\xE6\x9C\x80\xE6\xAE\x8B\xE5\xBF\x8D\xEF\xBC\x8C\xE5\x9C\xA8\xE6\xAD\xBB"
+            "\xE5\x9C\xB0\xE4\xB8\x8A\xE5\x82\xAC\xE7\x94\x9F\xE4\xB8\x81\xE9\xA6\x99\xEF\xBC\x8C\xE6\x8A\x8A"
+            "\xE8\xAE\xB0\xE5\xBF\x86\xE5\x92\x8C\xE6\xAC\xB2\xE6\x9C\x9B\xE6\xB7\xB7\xE5\x90\x88\xE5\x9C\xA8"
+            "\xE4\xB8\x80\xE8\xB5\xB7\xE3\x80\x82",
+        };
+        std::string body;
+        for (int section = 0; section < 3; ++section) {
+            const std::string& a = prose[section % 2];
+            const std::string& b = prose[(section + 1) % 2];
+            const std::string row = "<tr><td>" + a + "</td><td>" + prose[2] + "</td></tr>";
+            body += "<p>" + a + "</p>\n<blockquote class=\"q4\"><ul>\n";
+            for (int item = 0; item < 4; ++item) {
+                body += "<li>" + (item % 2 == 0 ? a : b) + "</li>\n";
+            }
+            body += "</ul></blockquote>\n<blockquote class=\"n\"><p>" + b + "</p><blockquote class=\"n\"><p>" + a
+                + "</p><blockquote class=\"n\"><p class=\"s\">" + b + "</p><p>" + prose[2]
+                + "</p></blockquote></blockquote></blockquote>\n<div class=\"frame\"><p>" + a
+                + "</p><table><tr><td>Starnbergersee</td><td>" + prose[2] + "</td></tr><tr><td>" + b
+                + "</td><td>rain</td></tr></table><p>" + b + "</p></div>\n<div class=\"far\"><p>" + a + "</p><table>"
+                + row + "</table></div>\n<table class=\"huge\">" + row + "</table>\n<p class=\"huge\">" + b
+                + "</p>\n<blockquote class=\"q4b\"><ol><li>" + a + "</li><li>" + b + "<ul><li>" + a
+                + "</li></ul></li></ol></blockquote>\n<blockquote><blockquote><blockquote><p>" + b
+                + "</p></blockquote><p>" + a + "</p></blockquote></blockquote>\n<div class=\"half\"><ul><li><table>"
+                + row + "</table></li></ul></div>\n";
+            for (int table = 0; table < 6; ++table) {
+                body += "<div class=\"boxed\"><table><tr><td>" + std::to_string(table) + "</td><td>"
+                    + (table % 2 == 0 ? "rain" : "sunlight") + "</td></tr></table></div>\n";
+            }
+        }
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Margins</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
+                  "</head><body>\n"
+                      + body + "</body></html>\n");
+        setMember(members, "OEBPS/Styles/book.css",
+                  "p { text-indent: 1em; }\nh1 { font-size: 1.5em; }\n"
+                  "body { margin-left: 1em; margin-right: 2%; }\n"
+                  "blockquote.q4 { margin: 0.5em 4em; }\nblockquote.q4 ul { margin-left: 24px; margin-right: 3%; }\n"
+                  "blockquote.q4 li { margin-left: 0.5em; padding-left: 6px; }\n"
+                  "blockquote.q4b { margin: 4em; }\nol { margin-left: 20px; padding-left: 5%; }\n"
+                  "blockquote.n { margin-left: 1.5em; margin-right: 1em; }\np.s { font-size: 80%; }\n"
+                  "div.frame { margin-left: 3em; margin-right: 12%; }\ntd { padding: 2px; }\n"
+                  "div.far { margin-left: 20em; margin-right: 10em; }\ndiv.half { margin-left: 50%; }\n"
+                  "div.boxed { margin: 1em 2em 1em 30%; padding: 1em; }\n"
+                  "table.huge { margin-left: 1000000000em; margin-right: 1000000000em; }\n"
+                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\n");
+        openBook(writeEpub(m_folder, "block-margins.epub", members), GetParam().pageMode, "block-margins",
+                 QString::fromUtf8(GetParam().family), GetParam().geometry);
+        m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
+    }
+
+    // Where the last line of a page ended (the spacing below it), when the next page continues its content file.
+    struct PageEnd
+    {
+        bool continues = false;
+        int32_t bottom = 0;
+        int32_t spacing = 0;
+    };
+
+    // Reads one laid-out page shown `xOffset` from the area's left, after the page `end` tells of; tells of this
+    // one's end there. A page that continues its content file ends only where the next page's first line no
+    // longer fits below its last line.
+    void readMarginPage(int32_t number, const TextPage& page, int32_t xOffset, PageEnd* end)
+    {
+        readPage(number, page, xOffset, address(number + 1));
+        const int32_t left = xOffset + m_config.leftRightSpace;
+        const int32_t right = left + m_config.readWidth;
+        const std::vector<std::string>& noLineStart = m_service->config().getLineStartPunctuation();
+        const TextLine* first = nullptr;
+        const TextLine* lowest = nullptr;
+        for (const QPointer<TextLine>& line : page.lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            lowest = line.data();
+            first = first == nullptr && shows(*line) ? line.data() : first;
+            if (line->table != nullptr) {
+                // A table's cells stand inside the column, however far in the blocks around it set it.
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    ++m_cells;
+                    if (!cell->isContinuation() && (cell->x < left || cell->x + std::max(cell->width, 1) > right)) {
+                        m_offColumn.add(where(number, *line) + ": a cell at " + std::to_string(cell->x) + ".."
+                                        + std::to_string(cell->x + cell->width) + ", the column " + std::to_string(left)
+                                        + ".." + std::to_string(right));
+                    }
+                }
+                continue;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+                if (word == nullptr || word->text == " " || area->right - area->left > m_config.readWidth) {
+                    continue; // (a character wider than the whole column stands where it may)
+                }
+                ++m_characters;
+                const bool hangs = area.data() == line->textElementAreaList.back().data()
+                    && isIn(noLineStart, word->text) && area->right <= right + m_config.leftRightSpace;
+                if (area->left < left || (area->right > right && !hangs)) {
+                    m_offColumn.add(where(number, *line) + ": \"" + word->text + "\" at " + std::to_string(area->left)
+                                    + ".." + std::to_string(area->right) + ", the column " + std::to_string(left) + ".."
+                                    + std::to_string(right));
+                }
+            }
+        }
+        if (first != nullptr && end->continues && first->table == nullptr) {
+            ++m_pageTurns;
+            const int32_t need = first->height - first->marginBottom - first->top;
+            if (end->bottom + end->spacing + need <= m_config.upDownSpace + m_config.readHeight) {
+                m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
+                                + " though the next page's first line (" + std::to_string(need) + " px, \""
+                                + lineText(*first) + "\") would have fitted");
+            }
+        }
+        end->continues = lowest != nullptr && lowest->table == nullptr
+            && address(number + 1).blockIndex == address(number).blockIndex;
+        if (end->continues) {
+            end->bottom = lowest->height;
+            end->spacing = lowest->spacingBelow >= 0 ? lowest->spacingBelow : m_config.lineSpace;
+        }
+    }
+
+    int m_characters = 0;
+    int m_cells = 0;
+    int m_pageTurns = 0;
+    Fault m_offColumn;
+    Fault m_earlyEnds;
+};
+
+TEST_P(TextPageServiceBlockMarginBookTest, LinesInsideBlocksFitTheirColumnAndFillThePages)
+{
+    const int32_t mode = GetParam().pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    PageEnd end;
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readMarginPage(page, spread.leftPage, 0, &end);
+        if (mode == 2 && page < pages) {
+            readMarginPage(page + 1, spread.rightPage, m_config.screenWidth, &end);
+        }
+    }
+    spread.clear();
+    expectPagesEndAsLaidOut();
+    EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pageTurns << " page turns:" << m_earlyEnds.seen.str();
+    EXPECT_EQ(m_offColumn.count, 0) << "of " << m_characters << " characters and " << m_cells
+                                    << " table cells:" << m_offColumn.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
+    EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+}
+
+std::vector<TypesetCase> blockMarginCases()
+{
+    return {
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(800, 900), 48, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(300, 400), 48, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}},
+        {"block-margins", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}},
+        {"block-margins", 2, 0, 1, kDefaultReadingFace},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceBlockMarginBookTest, ::testing::ValuesIn(blockMarginCases()),
+                         typesetCaseName);
 
 // Code blocks among paragraphs of prose, paginated in the reader's fonts on small pages and laid out page by page:
 // a block that opens with a line feed right after its start tag shows its first line of code first; the lines of
