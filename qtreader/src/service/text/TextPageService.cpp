@@ -2851,6 +2851,20 @@ void TextPageService::orderLine(TextLine* line)
                 -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
         }
         mirror(0, order.size(), columnLeft, columnRight);
+        // A line's first character may stand a few pixels into the side space on the left (it holds its whole
+        // glyph after the kerning with the blank the line before broke at); mirrored, that would be past the right
+        // margin: the line moves back inside it.
+        int32_t rightmost = INT32_MIN;
+        for (const ElementArea* area : areas) {
+            rightmost = std::max(rightmost, area->right);
+        }
+        if (rightmost > columnRight) {
+            const int32_t excess = rightmost - columnRight;
+            for (ElementArea* area : areas) {
+                area->left -= excess;
+                area->right -= excess;
+            }
+        }
     }
     line->reordered = base == 1 || highest > 0;
 }
