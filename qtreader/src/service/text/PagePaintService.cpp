@@ -416,9 +416,13 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                                            || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
             const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
-            drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset, y, first->baseline,
-                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
-            drawOuterMarkers(*line, first->left - kMarkerOffset, y, first->baseline, pixelSize, colour, painter);
+            // An item read right to left starts at its right end (its first area, mirrored there): its marker
+            // stands right of it, as far as it stands left of an item read left to right.
+            const bool mirrored = line->rightToLeft;
+            const int32_t x = mirrored ? first->right + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
+            drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
+                           colour, painter, mirrored);
+            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, painter, mirrored);
         }
     }
 
@@ -677,7 +681,7 @@ QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& a
 
 void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline,
                                       int32_t width, int32_t height, int32_t pixelSize, const QColor& colour,
-                                      PainterService* painter)
+                                      PainterService* painter, bool rightOfItem)
 {
     painter->setPen(QPen(QBrush(colour), kMarkerPenWidth));
     switch (kind) {
@@ -704,6 +708,12 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
     // width.
     const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
+    if (rightOfItem) {
+        // The mirror: the marker starts that gap right of the item's right end.
+        const int32_t itemRight = x + width - kMarkerOffset;
+        painter->drawText(QPointF(itemRight + std::max(pixelSize / 4, 2), baseline), text);
+        return;
+    }
     const int32_t itemLeft = x + kMarkerOffset;
     const int32_t room = itemLeft - std::max(pixelSize / 4, 2);
     const int32_t advance = painter->fontMetrics().horizontalAdvance(text);
@@ -825,14 +835,15 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
 }
 
 void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                                        const QColor& colour, PainterService* painter)
+                                        const QColor& colour, PainterService* painter, bool rightOfItem)
 {
     const int32_t kinds[] = {line.outerListType, line.fartherListTypes[0], line.fartherListTypes[1]};
     const int32_t numbers[] = {line.outerItemNumber, line.fartherItemNumbers[0], line.fartherItemNumbers[1]};
+    const int32_t step = rightOfItem ? line.outerMarkerShift : -line.outerMarkerShift;
     for (int32_t level = 0; level < 3; ++level) {
         if (kinds[level] != 0 && kinds[level] != kListNone) {
-            drawListMarker(numbers[level], kinds[level], x - (level + 1) * line.outerMarkerShift, y, baseline,
-                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
+            drawListMarker(numbers[level], kinds[level], x + (level + 1) * step, y, baseline, kMarkerBox, kMarkerBox,
+                           pixelSize, colour, painter, rightOfItem);
         }
     }
 }

@@ -110,12 +110,16 @@ private:
     // outer marker beside it (see TextLine::outerListType).
     void drawTableMarker(const TextLine& line, PainterService* painter);
     // The markers of the items further up whose first shown line `line` is (TextLine::outerListType and
-    // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x`.
+    // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x` (right of it
+    // when `rightOfItem`: the item reads right to left).
     void drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                          const QColor& colour, PainterService* painter);
+                          const QColor& colour, PainterService* painter, bool rightOfItem = false);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
+    // A list marker whose box is at `x`; its text ends before the item kMarkerOffset right of `x`, or, when
+    // `rightOfItem`, starts after the item's right end kMarkerOffset left of the box's right side.
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
-                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter);
+                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter,
+                        bool rightOfItem = false);
     void drawLineBorders(TextLine* line, PainterService* painter);
     void drawBorderSide(int32_t side, const std::optional<QColor>& colour, int32_t width, int32_t code, TextLine* line,
                         PainterService* painter);
