@@ -2449,10 +2449,16 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             = line->table == nullptr && !line->paragraph.isNull() && paragraphLevel(*line->paragraph) == 1;
         handleAlignment(line.data());
         const bool rightRun = placeRightRun(line.data());
-        if (line->justified && !rightRun && isStretched(*line)) {
+        const bool stretched = line->justified && !rightRun && isStretched(*line);
+        if (stretched) {
             handleWordSpace(line.data());
         }
         orderLine(line.data());
+        if (line->rightToLeft) {
+            const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
+            line->rightEndFlush = align != kAlignCenter && align != kAlignLeft;
+            line->leftEndFlush = stretched || align == kAlignLeft;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // ("spread-<theme>.png"). Spreads of a Latin and a Chinese book are painted from kept glyphs and by the toolkit's own
 // text drawing, pixel for pixel the same.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -742,6 +743,7 @@ struct RightToLeftCase
 {
     const char* book;
     const char* lineEnd;
+    bool justified; // the line's page holds lines stretched to fill the column
 };
 
 class PagePaintServiceRightToLeftBookTest : public PagePaintServiceBookTest,
@@ -862,6 +864,42 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
         // Set LUMIVEL_SHOT_DIR to keep a picture of the spread ("right-to-left-<book>.png").
         const QString name = QString::fromStdString(GetParam().book).section(QLatin1Char('/'), -1).section('.', 0, 0);
         spread.save(QDir(shots).filePath(QStringLiteral("right-to-left-%1.png").arg(name)));
+    }
+    if (GetParam().justified) {
+        // A line stretched to fill the column (past a paragraph's first, indented, line) has ink from margin to
+        // margin, though its words' joined letters are narrower than the room measured for them one by one.
+        const TextLine* stretched = nullptr;
+        const TextLine* before = nullptr;
+        for (const QPointer<TextLine>& line : foundPage().lines) {
+            if (!line.isNull() && line->justified && line->rightToLeft && wordsOf(*line).size() >= 20
+                && before != nullptr && before->paragraph == line->paragraph) {
+                stretched = line.data();
+                break;
+            }
+            before = line.data();
+        }
+        ASSERT_NE(stretched, nullptr) << "a justified line on the page";
+        int32_t top = INT32_MAX;
+        int32_t bottom = INT32_MIN;
+        for (const ElementArea* area : wordsOf(*stretched)) {
+            top = std::min(top, area->top);
+            bottom = std::max(bottom, area->bottom);
+        }
+        const QRgb paper = spread.pixel(m_xOffset + 1, top);
+        int32_t inkLeft = INT32_MAX;
+        int32_t inkRight = INT32_MIN;
+        for (int32_t y = std::max(top, 0); y < std::min(bottom, spread.height()); ++y) {
+            for (int32_t x = m_xOffset; x < m_xOffset + kScreenWidth; ++x) {
+                if (std::abs(qGray(spread.pixel(x, y)) - qGray(paper)) > 96) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x + 1);
+                }
+            }
+        }
+        const ReadAreaConfig column = m_service->config().getReadAreaConfig();
+        const int32_t columnLeft = m_xOffset + column.leftRightSpace;
+        EXPECT_NEAR(inkLeft, columnLeft, 2) << "the justified line's ink starts at the left margin";
+        EXPECT_NEAR(inkRight, columnLeft + column.readWidth, 2) << "and ends at the right margin";
     }
     std::vector<Call> texts;
     for (const Call& call : callsNamed("drawText")) {
@@ -1075,12 +1113,14 @@ const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
      "\xD7\x94\xD7\x95\xD7\xA6\xD7\x90\xD7\xAA \xD7\x94\xD7\x9C\xD7\x99\xD7\xA7\xD7\x95\xD7\x9F "
-     "\xD7\xA1\xD7\xA4\xD7\xA8\xD7\x99\xD7\x9D 2012"},
+     "\xD7\xA1\xD7\xA4\xD7\xA8\xD7\x99\xD7\x9D 2012",
+     false},
     // The last line of the first paragraph: "we must understand how cancer \u00ABworks\u00BB[1]." (a note's number in
     // brackets).
     {"epub/regime-anticancer-arabic.epub",
      "\xC2\xAB\xD9\x8A\xD8\xB9\xD9\x85\xD9\x84\xC2\xBB "
-     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB1\xD8\xB7\xD8\xA7\xD9\x86[1]."},
+     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB1\xD8\xB7\xD8\xA7\xD9\x86[1].",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, PagePaintServiceRightToLeftBookTest, ::testing::ValuesIn(kRightToLeftCases),
