@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -791,7 +790,6 @@ protected:
                 words.pop_back();
             }
             const std::string text = textOf(words);
-            std::cerr << "LINE " << m_leftNumber << " [" << text << "]\n";
             if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) {
                 m_words = words;
                 return true;
@@ -851,9 +849,10 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
         words.pop_back();
     }
     ASSERT_GE(words.size(), 3u);
+    // The areas stand in spread coordinates: the page's own column is m_xOffset further right.
     const ReadAreaConfig config = m_service->config().getReadAreaConfig();
-    EXPECT_GE(words.front().right, config.leftRightSpace + config.readWidth - 1)
-        << "the line starts at the right margin";
+    const int32_t columnRight = m_xOffset + config.leftRightSpace + config.readWidth;
+    EXPECT_NEAR(words.front().right, columnRight, 2) << "the line starts at the right margin";
     for (std::size_t i = 1; i < words.size(); ++i) {
         EXPECT_LE(words[i].right, words[i - 1].left) << words[i].text << " stands left of " << words[i - 1].text;
     }
