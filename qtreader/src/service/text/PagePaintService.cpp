@@ -1113,7 +1113,9 @@ QPointer<ElementArea> PagePaintService::cellAreaAt(const TextLine& line, bool ex
             int32_t bottom = INT32_MIN;
             for (const QPointer<ElementArea>& each : cellLine) {
                 if (!each.isNull()) {
-                    last = each;
+                    if (last.isNull() || each->left >= last->left) {
+                        last = each; // the rightmost (a line read right to left ends at its left)
+                    }
                     top = std::min(top, each->top);
                     bottom = std::max(bottom, each->bottom);
                 }

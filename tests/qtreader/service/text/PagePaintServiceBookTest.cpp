@@ -3,8 +3,8 @@
 // ("spread-<theme>.png"). Spreads of a Latin and a Chinese book are painted from kept glyphs and by the toolkit's own
 // text drawing, pixel for pixel the same.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -979,7 +979,6 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
     EXPECT_LE(fills[0].second, firstLeft);
 }
 
-
 // israelsailing with its copyright page replaced by a list and a table of Hebrew text, set right to left by its
 // letters as the book's other pages are.
 class PagePaintServiceRightToLeftBlockTest : public PagePaintServiceBookTest
@@ -1103,8 +1102,7 @@ TEST_F(PagePaintServiceRightToLeftBlockTest, TableCellsReadRightToLeft)
     const std::vector<ElementArea*> words = findLine("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
     ASSERT_EQ(words.size(), 9u);
     for (std::size_t i = 1; i < words.size(); ++i) {
-        EXPECT_LE(words[i]->right, words[i - 1]->left + 1)
-            << "character " << i << " stands left of the one before it";
+        EXPECT_LE(words[i]->right, words[i - 1]->left + 1) << "character " << i << " stands left of the one before it";
     }
 }
 
