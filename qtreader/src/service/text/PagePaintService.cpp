@@ -442,14 +442,37 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                                            || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
             const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
-            drawListMarker(line->attribute6, line->listType, first->left - kMarkerOffset, y, first->baseline,
-                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
-            drawOuterMarkers(*line, first->left - kMarkerOffset, y, first->baseline, pixelSize, colour, painter);
+            // An item read right to left starts at its right end (its first area, mirrored there): its marker
+            // stands right of it, as far as it stands left of an item read left to right.
+            const bool mirrored = line->rightToLeft;
+            const int32_t x = mirrored ? first->right + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
+            drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
+                           colour, painter, mirrored);
+            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, painter, mirrored);
         }
     }
 
     const bool traditionalForms = readService->isTraditional();
     const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
+    // The room of the line's words from its leftmost to its rightmost letter: the words at its ends are drawn
+    // against the line's ends (see TextLine::rightEndFlush).
+    int32_t lineLeft = INT32_MAX;
+    int32_t lineRight = INT32_MIN;
+    if (line->rightEndFlush || line->leftEndFlush) {
+        for (const QPointer<ElementArea>& area : areas) {
+            if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord
+                && static_cast<const TextWordElement*>(area->element.data())->text != " ") {
+                lineLeft = std::min(lineLeft, area->left);
+                lineRight = std::max(lineRight, area->right);
+            }
+        }
+        if (!line->rightEndFlush) {
+            lineRight = INT32_MAX;
+        }
+        if (!line->leftEndFlush) {
+            lineLeft = INT32_MIN;
+        }
+    }
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const QPointer<ElementArea>& area = areas[i];
         if (area.isNull() || area->element.isNull()) {
@@ -470,7 +493,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                 }
             }
             if (end > i + 1) {
-                drawRightToLeftWord(areas, i, end, page, painter);
+                drawRightToLeftWord(areas, i, end, lineLeft, lineRight, page, painter);
                 i = end - 1;
             } else {
                 drawWord(area, page, traditionalForms, painter);
@@ -544,7 +567,8 @@ std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<Elem
 }
 
 void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first,
-                                           std::size_t end, TextPage* page, PainterService* painter)
+                                           std::size_t end, int32_t lineLeft, int32_t lineRight, TextPage* page,
+                                           PainterService* painter)
 {
     // Between right-to-left marks: punctuation at either end stays on its side of the letters, and brackets turn.
     std::string letters = "\u200F";
@@ -559,7 +583,13 @@ void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementAre
     applyWordStyle(areas[first], page, painter);
     const QString text = QString::fromStdString(letters);
     const int32_t width = painter->fontMetrics().horizontalAdvance(text);
-    painter->drawText(QPointF(low + (high - low - width) / 2, areas[first]->baseline), text);
+    int32_t x = low + (high - low - width) / 2;
+    if (high >= lineRight) {
+        x = high - width;
+    } else if (low <= lineLeft) {
+        x = low;
+    }
+    painter->drawText(QPointF(x, areas[first]->baseline), text);
 }
 
 const QString& PagePaintService::paintedText(const std::string& text)
@@ -703,7 +733,7 @@ QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& a
 
 void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline,
                                       int32_t width, int32_t height, int32_t pixelSize, const QColor& colour,
-                                      PainterService* painter)
+                                      PainterService* painter, bool rightOfItem)
 {
     painter->setPen(QPen(QBrush(colour), kMarkerPenWidth));
     switch (kind) {
@@ -730,6 +760,12 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
     // width.
     const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
+    if (rightOfItem) {
+        // The mirror: the marker starts that gap right of the item's right end.
+        const int32_t itemRight = x + width - kMarkerOffset;
+        painter->drawText(QPointF(itemRight + std::max(pixelSize / 4, 2), baseline), text);
+        return;
+    }
     const int32_t itemLeft = x + kMarkerOffset;
     const int32_t room = itemLeft - std::max(pixelSize / 4, 2);
     const int32_t advance = painter->fontMetrics().horizontalAdvance(text);
@@ -851,14 +887,15 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
 }
 
 void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                                        const QColor& colour, PainterService* painter)
+                                        const QColor& colour, PainterService* painter, bool rightOfItem)
 {
     const int32_t kinds[] = {line.outerListType, line.fartherListTypes[0], line.fartherListTypes[1]};
     const int32_t numbers[] = {line.outerItemNumber, line.fartherItemNumbers[0], line.fartherItemNumbers[1]};
+    const int32_t step = rightOfItem ? line.outerMarkerShift : -line.outerMarkerShift;
     for (int32_t level = 0; level < 3; ++level) {
         if (kinds[level] != 0 && kinds[level] != kListNone) {
-            drawListMarker(numbers[level], kinds[level], x - (level + 1) * line.outerMarkerShift, y, baseline,
-                           kMarkerBox, kMarkerBox, pixelSize, colour, painter);
+            drawListMarker(numbers[level], kinds[level], x + (level + 1) * step, y, baseline, kMarkerBox, kMarkerBox,
+                           pixelSize, colour, painter, rightOfItem);
         }
     }
 }
@@ -1102,7 +1139,9 @@ QPointer<ElementArea> PagePaintService::cellAreaAt(const TextLine& line, bool ex
             int32_t bottom = INT32_MIN;
             for (const QPointer<ElementArea>& each : cellLine) {
                 if (!each.isNull()) {
-                    last = each;
+                    if (last.isNull() || each->left >= last->left) {
+                        last = each; // the rightmost (a line read right to left ends at its left)
+                    }
                     top = std::min(top, each->top);
                     bottom = std::max(bottom, each->bottom);
                 }

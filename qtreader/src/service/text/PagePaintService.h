@@ -114,12 +114,16 @@ private:
     // outer marker beside it (see TextLine::outerListType).
     void drawTableMarker(const TextLine& line, PainterService* painter);
     // The markers of the items further up whose first shown line `line` is (TextLine::outerListType and
-    // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x`.
+    // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x` (right of it
+    // when `rightOfItem`: the item reads right to left).
     void drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                          const QColor& colour, PainterService* painter);
+                          const QColor& colour, PainterService* painter, bool rightOfItem = false);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
+    // A list marker whose box is at `x`; its text ends before the item kMarkerOffset right of `x`, or, when
+    // `rightOfItem`, starts after the item's right end kMarkerOffset left of the box's right side.
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
-                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter);
+                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter,
+                        bool rightOfItem = false);
     void drawLineBorders(TextLine* line, PainterService* painter);
     void drawBorderSide(int32_t side, const std::optional<QColor>& colour, int32_t width, int32_t code, TextLine* line,
                         PainterService* painter);
@@ -138,8 +142,10 @@ private:
     std::size_t rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, TextPage* page);
     // Draws the characters of areas[first, end) (a word read right to left) as one text, so that letters that
     // join are joined, centred in the room their areas take; the toolkit's text layout sets it right to left.
+    // A word whose room reaches `lineRight` is drawn against the room's right end, else one reaching `lineLeft`
+    // against its left end, so that the line's ink meets its edges (INT32_MAX and INT32_MIN: neither).
     void drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, std::size_t end,
-                             TextPage* page, PainterService* painter);
+                             int32_t lineLeft, int32_t lineRight, TextPage* page, PainterService* painter);
 
     // How far left of its area's left edge a word's glyph stands: the kerning the layout measured it after the
     // character before it with (0 or less), beside that character on the line.

@@ -23,6 +23,8 @@ void TextLine::clear()
     fartherListTypes = {0, 0};
     rightToLeft = false;
     reordered = false;
+    rightEndFlush = false;
+    leftEndFlush = false;
     for (const QPointer<ElementArea>& area : textElementAreaList) {
         delete area.data();
     }

@@ -2542,10 +2542,16 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             = line->table == nullptr && !line->paragraph.isNull() && paragraphLevel(*line->paragraph) == 1;
         handleAlignment(line.data());
         const bool rightRun = placeRightRun(line.data());
-        if (line->justified && !rightRun && isStretched(*line)) {
+        const bool stretched = line->justified && !rightRun && isStretched(*line);
+        if (stretched) {
             handleWordSpace(line.data());
         }
         orderLine(line.data());
+        if (line->rightToLeft) {
+            const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
+            line->rightEndFlush = align != kAlignCenter && align != kAlignLeft;
+            line->leftEndFlush = stretched || align == kAlignLeft;
+        }
     }
 }
 
@@ -2767,23 +2773,83 @@ uint8_t TextPageService::paragraphLevel(const TextParagraphService& paragraph)
 
 void TextPageService::orderLine(TextLine* line)
 {
-    if (line == nullptr || line->table != nullptr) {
+    if (line == nullptr) {
+        return;
+    }
+    if (line->table != nullptr) {
+        orderCells(*line->table);
         return;
     }
     const std::vector<ElementArea*> areas = liveAreas(*line);
     if (areas.empty()) {
         return;
     }
-    if (!line->rightToLeft) {
+    int32_t columnLeft = 0;
+    int32_t columnRight = m_config.readWidth;
+    if (const QTTextStyle* style = line->style.data()) {
+        const int32_t size
+            = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+        columnLeft = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
+        columnRight
+            -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
+    }
+    line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight);
+}
+
+void TextPageService::orderCells(TextTable& table)
+{
+    for (const std::unique_ptr<TextTableCell>& cell : table.cells) {
+        if (cell == nullptr) {
+            continue;
+        }
+        // The cell reads in the direction of its first strong character.
+        uint8_t base = 0;
+        bool found = false;
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            for (const QPointer<ElementArea>& area : cellLine) {
+                const TextWordElement* word = area.isNull() ? nullptr : wordOf(*area);
+                const BidiOrder::Class type = word == nullptr ? BidiOrder::kBN : BidiOrder::classOf(word->text);
+                if (BidiOrder::isStrong(type)) {
+                    base = BidiOrder::levelOfStrong(type);
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                break;
+            }
+        }
+        // Each line's characters change places within the room the line takes in the cell.
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            std::vector<ElementArea*> areas;
+            int32_t low = INT32_MAX;
+            int32_t high = INT32_MIN;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull()) {
+                    areas.push_back(area.data());
+                    low = std::min(low, area->left);
+                    high = std::max(high, area->right);
+                }
+            }
+            if (!areas.empty()) {
+                orderAreas(areas, base, low, high);
+            }
+        }
+    }
+}
+
+bool TextPageService::orderAreas(const std::vector<ElementArea*>& areas, uint8_t base, int32_t columnLeft,
+                                 int32_t columnRight)
+{
+    if (base == 0) {
         const bool mixed = std::any_of(areas.begin(), areas.end(), [](const ElementArea* area) {
             const TextWordElement* word = wordOf(*area);
             return word != nullptr && BidiOrder::mayHoldRightToLeft(word->text);
         });
         if (!mixed) {
-            return;
+            return false;
         }
     }
-    const uint8_t base = line->rightToLeft ? 1 : 0;
     std::vector<BidiOrder::Class> classes;
     classes.reserve(areas.size());
     for (const ElementArea* area : areas) {
@@ -2840,16 +2906,6 @@ void TextPageService::orderLine(TextLine* line)
         }
     }
     if (base == 1) {
-        int32_t columnLeft = 0;
-        int32_t columnRight = m_config.readWidth;
-        if (const QTTextStyle* style = line->style.data()) {
-            const int32_t size
-                = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-            columnLeft
-                = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
-            columnRight
-                -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
-        }
         mirror(0, order.size(), columnLeft, columnRight);
         // A line's first character may stand a few pixels into the side space on the left (it holds its whole
         // glyph after the kerning with the blank the line before broke at); mirrored, that would be past the right
@@ -2866,7 +2922,7 @@ void TextPageService::orderLine(TextLine* line)
             }
         }
     }
-    line->reordered = base == 1 || highest > 0;
+    return base == 1 || highest > 0;
 }
 
 int32_t TextPageService::spacingBelow(const TextLine& line) const

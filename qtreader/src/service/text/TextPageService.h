@@ -153,8 +153,17 @@ public:
     // column, so that it starts at the column's right edge (its first-line indent there, its short last line
     // ending there). Widths, line breaks and the areas' order in the line's list stay; marks the areas
     // (rightToLeft) and the line (reordered). A line without text read right to left in a paragraph read left to
-    // right is left as it is, as is a table row.
+    // right is left as it is. A table row's cells are ordered each by itself (orderCells).
     void orderLine(TextLine* line);
+    // Each line of each cell of `table` in the order of its text's directions, the cell reading in the direction of
+    // its first strong character: the line's areas change places within the room they take (the cells stay where
+    // they are). Marks the areas (rightToLeft).
+    void orderCells(TextTable& table);
+    // Orders `areas` (a line's, left to right) as orderLine describes for a paragraph of level `base`, a line read
+    // right to left mirrored within columnLeft..columnRight. False, and nothing changed, when base is 0 and no area
+    // holds text read right to left; true when some area moved.
+    static bool orderAreas(const std::vector<ElementArea*>& areas, uint8_t base, int32_t columnLeft,
+                           int32_t columnRight);
     // The spacing between `line` and the next line: its own (between lines of preformatted text), or the reader's
     // line spacing.
     int32_t spacingBelow(const TextLine& line) const;

@@ -4,8 +4,8 @@
 // text drawing, pixel for pixel the same.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,6 +39,7 @@
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextWordElement.h"
+#include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
 #include "tests/qtreader/service/text/PaginatedBook.h"
 #include "tests/qtreader/service/text/PaintingReadService.h"
@@ -104,6 +105,8 @@ protected:
     // The reader's font and the book (below tests/data).
     virtual QString readingFont() const { return QStringLiteral("DejaVu Serif"); }
     virtual std::string bookFile() const { return "epub/wasteland.epub"; }
+    // The book opened: a copy of bookFile() in the test's folder.
+    virtual std::string bookPath() { return m_folder.copyTestBook(bookFile()); }
 
     void expectCharactersPaintedInTheirRoom();
 
@@ -116,7 +119,7 @@ protected:
         m_service->config().setReaderAreaSize(QSize(kScreenWidth, kScreenHeight));
         m_service->config().setFontName(readingFont());
         m_service->config().setTextSize(20);
-        const std::string path = m_folder.copyTestBook(bookFile());
+        const std::string path = bookPath();
         m_book = std::make_unique<PaginatedBook>(path, m_folder.filePath("cache"),
                                                  m_service->config().getReadAreaConfig(), "painted-book");
         // The engine breaks pages with the widths the layout uses, as in the reader.
@@ -739,6 +742,7 @@ struct RightToLeftCase
 {
     const char* book;
     const char* lineEnd;
+    bool justified; // the line's page holds lines stretched to fill the column
 };
 
 class PagePaintServiceRightToLeftBookTest : public PagePaintServiceBookTest,
@@ -786,7 +790,6 @@ protected:
                 words.pop_back();
             }
             const std::string text = textOf(words);
-            std::cerr << "LINE " << m_leftNumber << " [" << text << "]\n";
             if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) {
                 m_words = words;
                 return true;
@@ -846,9 +849,10 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
         words.pop_back();
     }
     ASSERT_GE(words.size(), 3u);
+    // The areas stand in spread coordinates: the page's own column is m_xOffset further right.
     const ReadAreaConfig config = m_service->config().getReadAreaConfig();
-    EXPECT_GE(words.front().right, config.leftRightSpace + config.readWidth - 1)
-        << "the line starts at the right margin";
+    const int32_t columnRight = m_xOffset + config.leftRightSpace + config.readWidth;
+    EXPECT_NEAR(words.front().right, columnRight, 2) << "the line starts at the right margin";
     for (std::size_t i = 1; i < words.size(); ++i) {
         EXPECT_LE(words[i].right, words[i - 1].left) << words[i].text << " stands left of " << words[i - 1].text;
     }
@@ -859,6 +863,42 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
         // Set LUMIVEL_SHOT_DIR to keep a picture of the spread ("right-to-left-<book>.png").
         const QString name = QString::fromStdString(GetParam().book).section(QLatin1Char('/'), -1).section('.', 0, 0);
         spread.save(QDir(shots).filePath(QStringLiteral("right-to-left-%1.png").arg(name)));
+    }
+    if (GetParam().justified) {
+        // A line stretched to fill the column (past a paragraph's first, indented, line) has ink from margin to
+        // margin, though its words' joined letters are narrower than the room measured for them one by one.
+        const TextLine* stretched = nullptr;
+        const TextLine* before = nullptr;
+        for (const QPointer<TextLine>& line : foundPage().lines) {
+            if (!line.isNull() && line->justified && line->rightToLeft && wordsOf(*line).size() >= 20
+                && before != nullptr && before->paragraph == line->paragraph) {
+                stretched = line.data();
+                break;
+            }
+            before = line.data();
+        }
+        ASSERT_NE(stretched, nullptr) << "a justified line on the page";
+        int32_t top = INT32_MAX;
+        int32_t bottom = INT32_MIN;
+        for (const ElementArea* area : wordsOf(*stretched)) {
+            top = std::min(top, area->top);
+            bottom = std::max(bottom, area->bottom);
+        }
+        const QRgb paper = spread.pixel(m_xOffset + 1, top);
+        int32_t inkLeft = INT32_MAX;
+        int32_t inkRight = INT32_MIN;
+        for (int32_t y = std::max(top, 0); y < std::min(bottom, spread.height()); ++y) {
+            for (int32_t x = m_xOffset; x < m_xOffset + kScreenWidth; ++x) {
+                if (std::abs(qGray(spread.pixel(x, y)) - qGray(paper)) > 96) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x + 1);
+                }
+            }
+        }
+        const ReadAreaConfig column = m_service->config().getReadAreaConfig();
+        const int32_t columnLeft = m_xOffset + column.leftRightSpace;
+        EXPECT_NEAR(inkLeft, columnLeft, 2) << "the justified line's ink starts at the left margin";
+        EXPECT_NEAR(inkRight, columnLeft + column.readWidth, 2) << "and ends at the right margin";
     }
     std::vector<Call> texts;
     for (const Call& call : callsNamed("drawText")) {
@@ -939,16 +979,145 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
     EXPECT_LE(fills[0].second, firstLeft);
 }
 
+// israelsailing with its copyright page replaced by a list and a table of Hebrew text, set right to left by its
+// letters as the book's other pages are.
+class PagePaintServiceRightToLeftBlockTest : public PagePaintServiceBookTest
+{
+protected:
+    QString readingFont() const override { return QStringLiteral("WenQuanYi Micro Hei"); }
+    std::string bookFile() const override { return "epub/israelsailing.epub"; }
+    std::string bookPath() override
+    {
+        EpubMembers members = readTestBookMembers(bookFile());
+        setMember(members, "OEBPS/copyright.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
+                  "<link href=\"default.css\" rel=\"stylesheet\" type=\"text/css\"/></head><body dir=\"rtl\">"
+                  // "first item in the list", "number one"
+                  "<ul><li>\u05E4\u05E8\u05D9\u05D8 \u05E8\u05D0\u05E9\u05D5\u05DF \u05D1\u05E8\u05E9\u05D9\u05DE\u05D4"
+                  "</li></ul><ol><li>\u05DE\u05E1\u05E4\u05E8 \u05D0\u05D7\u05D3</li></ol>"
+                  // "hello world" in a cell
+                  "<table><tr><td>\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD</td><td>x</td></tr></table>"
+                  "</body></html>");
+        return writeEpub(m_folder, "israelsailing-blocks.epub", members);
+    }
+
+    static std::string textOf(const std::vector<ElementArea*>& areas)
+    {
+        std::string text;
+        for (const ElementArea* area : areas) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+        }
+        return text;
+    }
+
+    // The word areas of the first line (or line of a table cell) reading `text`; its spread stays prepared.
+    std::vector<ElementArea*> findLine(const std::string& text, TextLine** found = nullptr)
+    {
+        for (int32_t number = 1; number <= 5; number += 2) {
+            prepareSpread(number);
+            TextPagePair& pair = *m_service->getTextPagePair();
+            for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+                for (const QPointer<TextLine>& line : page->lines) {
+                    if (line.isNull()) {
+                        continue;
+                    }
+                    std::vector<std::vector<ElementArea*>> rows;
+                    if (line->table != nullptr) {
+                        for (const auto& cell : line->table->cells) {
+                            for (const auto& cellLine : cell->lines) {
+                                std::vector<ElementArea*> words;
+                                for (const QPointer<ElementArea>& area : cellLine) {
+                                    if (!area.isNull() && !area->element.isNull()
+                                        && area->element->getKind() == TextElement::kWord) {
+                                        words.push_back(area.data());
+                                    }
+                                }
+                                rows.push_back(words);
+                            }
+                        }
+                    } else {
+                        rows.push_back(wordsOf(*line));
+                    }
+                    for (const std::vector<ElementArea*>& words : rows) {
+                        if (textOf(words) == text) {
+                            if (found != nullptr) {
+                                *found = line.data();
+                            }
+                            return words;
+                        }
+                    }
+                }
+            }
+        }
+        return {};
+    }
+};
+
+// A list item read right to left has its marker at its start, the right: never drawn over its first word.
+TEST_F(PagePaintServiceRightToLeftBlockTest, ListMarkersStandRightOfItemsReadRightToLeft)
+{
+    const struct
+    {
+        const char* text;
+        const char* call; // what draws the marker
+    } items[] = {
+        {"\u05E4\u05E8\u05D9\u05D8 \u05E8\u05D0\u05E9\u05D5\u05DF \u05D1\u05E8\u05E9\u05D9\u05DE\u05D4", "drawEllipse"},
+        {"\u05DE\u05E1\u05E4\u05E8 \u05D0\u05D7\u05D3", "drawText"},
+    };
+    for (const auto& item : items) {
+        TextLine* line = nullptr;
+        const std::vector<ElementArea*> words = findLine(item.text, &line);
+        ASSERT_FALSE(words.empty()) << item.text;
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const ElementArea* word : words) {
+            left = std::min(left, word->left);
+            right = std::max(right, word->right);
+        }
+        ASSERT_GT(words.front()->right, words.back()->right) << "the item reads right to left";
+        paintSpread();
+        int markers = 0;
+        for (const Call& call : callsNamed(item.call)) {
+            const bool text = call.name == QLatin1String("drawText");
+            const int32_t x = text ? qRound(call.point.x()) : call.numbers.at(0);
+            const int32_t y = text ? qRound(call.point.y()) : call.numbers.at(1);
+            if (y < line->top - 2 || y > words.front()->baseline + 2 || (text && call.text.contains(QChar(0x05D0)))) {
+                continue; // another line, or the item's own words
+            }
+            if (text && !call.text.contains(QLatin1Char('1'))) {
+                continue;
+            }
+            ++markers;
+            EXPECT_GE(x, right) << item.text << ": the marker at " << x << " stands on the item's words (" << left
+                                << ".." << right << ")";
+        }
+        EXPECT_EQ(markers, 1) << item.text;
+    }
+}
+
+// A table cell read right to left shows its letters from right to left, as a paragraph does.
+TEST_F(PagePaintServiceRightToLeftBlockTest, TableCellsReadRightToLeft)
+{
+    const std::vector<ElementArea*> words = findLine("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    ASSERT_EQ(words.size(), 9u);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        EXPECT_LE(words[i]->right, words[i - 1]->left + 1) << "character " << i << " stands left of the one before it";
+    }
+}
+
 const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
      "\xD7\x94\xD7\x95\xD7\xA6\xD7\x90\xD7\xAA \xD7\x94\xD7\x9C\xD7\x99\xD7\xA7\xD7\x95\xD7\x9F "
-     "\xD7\xA1\xD7\xA4\xD7\xA8\xD7\x99\xD7\x9D 2012"},
+     "\xD7\xA1\xD7\xA4\xD7\xA8\xD7\x99\xD7\x9D 2012",
+     false},
     // The last line of the first paragraph: "we must understand how cancer \u00ABworks\u00BB[1]." (a note's number in
     // brackets).
     {"epub/regime-anticancer-arabic.epub",
      "\xC2\xAB\xD9\x8A\xD8\xB9\xD9\x85\xD9\x84\xC2\xBB "
-     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB1\xD8\xB7\xD8\xA7\xD9\x86[1]."},
+     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB1\xD8\xB7\xD8\xA7\xD9\x86[1].",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, PagePaintServiceRightToLeftBookTest, ::testing::ValuesIn(kRightToLeftCases),
