@@ -4508,6 +4508,9 @@ protected:
             }
         }
         m_words = n;
+        // A paragraph of text closes the chapter, so that each shape, the last too, is followed by a line the
+        // page it ends on could hold.
+        body += "<p>The chapter's last paragraph.</p>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Heights</title></head><body>\n"
