@@ -1908,7 +1908,11 @@ void BookParser::startTextType(int32_t kind)
     }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
-    if (!m_waitingBreaks.empty() && !narrow) {
+    // Pictures as wide as the text area, with line breaks waiting among them, are placed before another element
+    // (it may hold text, and they would go before it on lines of their own). A further line break tells nothing
+    // yet: it waits with them until text or the paragraph's end, which sets a paragraph of pictures only as the
+    // page layout does (placeLonePictures), whatever the pictures' widths.
+    if (!m_waitingBreaks.empty() && !narrow && kind != kTextTypeBr) {
         settleWaitingBreak(false);
     }
     if (!m_paragraphHasText && !imageSizeVector.empty() && kind == kTextTypeBr) {

@@ -4767,6 +4767,13 @@ protected:
         };
         // (broken.png holds no picture: it fails to load, and shows nothing.)
         setMember(members, "OEBPS/Images/broken.png", "not a picture");
+        // A photo wider than the text area: fitted to its width, it stands on a line of its own.
+        QImage photo(1200, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QByteArray photoPng;
+        QBuffer photoBuffer(&photoPng);
+        ASSERT_TRUE(photoBuffer.open(QIODevice::WriteOnly) && photo.save(&photoBuffer, "PNG"));
+        setMember(members, "OEBPS/Images/photo.png", photoPng.toStdString());
         const char* const breakShapes[] = {
             "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/><br/>"
             "Words @ after two pictures, each ending its line.</p>",
@@ -4781,6 +4788,8 @@ protected:
             "<p><img src=\"../Images/broken.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/>"
             "<br/>Words @ after a picture that fails to load.</p>",
             "<p><span style=\"font-size:300%\">Huge @</span> words.</p>",
+            "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><img src=\"../Images/photo.png\" alt=\"\"/><br/></p>",
+            "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
         std::string body;
@@ -4799,6 +4808,9 @@ protected:
             }
         }
         m_words = n;
+        // A paragraph of text closes the chapter, so that each shape, the last too, is followed by a line the
+        // page it ends on could hold.
+        body += "<p>The chapter's last paragraph.</p>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Heights</title></head><body>\n"
