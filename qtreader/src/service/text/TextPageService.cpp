@@ -2789,9 +2789,9 @@ void TextPageService::orderLine(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t size
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnLeft = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
-        columnRight
-            -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
+        const auto [leftInset, rightInset] = columnInsets(style, size, m_config.readWidth);
+        columnLeft = leftInset;
+        columnRight -= rightInset;
     }
     line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight);
 }
