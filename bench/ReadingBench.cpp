@@ -37,6 +37,7 @@
 #include "engine/qt/QTFSManager.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/ThemeService.h"
+#include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
@@ -152,6 +153,12 @@ public:
         m_settings = std::make_unique<QSettings>(folder + QStringLiteral("/ReaderConfig.ini"), QSettings::IniFormat);
         m_config = std::make_unique<ConfigCoreService>(QStringLiteral("-1"), m_settings.get());
         m_config->load();
+        // The reader's default face is the CJK face the program ships (its settings load it before any book
+        // opens), paired with its Latin serif partner. Without it the face would be empty: pages would be drawn
+        // in the application font, Latin text in a sans face, unlike the reader's.
+        if (m_config->getFontName().isEmpty()) {
+            m_config->setFontName(InterfaceFont::cjkFamily());
+        }
         m_config->setPageNum(options.pageMode);
         m_config->setReaderAreaSize(options.pageMode == 2 ? QSize(options.width / 2, options.height)
                                                           : QSize(options.width, options.height));

@@ -130,7 +130,9 @@ QFont PainterService::textFont(int pixelSize, const QString& family, bool bold, 
 void PainterService::setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family)
 {
     ++m_stateChanges;
-    if (family != nullptr && !family->isEmpty()) {
+    // An empty family is the application font's, as textFont() and the measuring read it: never the family of
+    // whatever was drawn before.
+    if (family != nullptr) {
         const int size = pixelSize > 0 ? pixelSize : font.pixelSize();
         // The words of a page mostly share a font: it is made anew only when it changes.
         if (!m_hasTextFont || size != m_textPixelSize || bold != m_textBold || style != m_textStyle

@@ -44,10 +44,11 @@ public:
     // A valid colour becomes the painter's solid brush; an invalid colour leaves the brush unchanged.
     virtual void setBrushColor(const QColor& color);
     // On the adapter's font, in this order: pixel size, weight (75 bold, else 50), underline, strike-out, style
-    // (0 normal, 1 italic, 2 oblique) and the family when `family` is neither null nor empty (otherwise the
-    // previous family stays); then the painter's font becomes that font (unless it is that font already).
+    // (0 normal, 1 italic, 2 oblique) and the family when `family` is not null (null: the previous family
+    // stays); then the painter's font becomes that font (unless it is that font already).
     // A family given makes the font anew as textFont() makes it, so that a family this machine lacks falls back
-    // to the face the text was measured in, whatever faces the interface font lists.
+    // to the face the text was measured in, whatever faces the interface font lists; an empty one is the
+    // application font's family, as for textFont().
     virtual void setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family);
     // Turns Antialiasing and TextAntialiasing on and draws the text with its baseline starting at `point`. With a
     // glyph cache set, a character in a font without underline or strike-out is drawn from its kept glyphs (the

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -96,7 +97,7 @@ TEST_F(PainterServiceTest, RectanglesAreFilledWithTheBrush)
     EXPECT_EQ(image.pixel(60, 60), qRgb(255, 255, 255));
 }
 
-TEST_F(PainterServiceTest, FontFieldsAndFamilyThatStays)
+TEST_F(PainterServiceTest, FontFieldsAndFamilies)
 {
     PainterService service(&painter);
     const QString family = QStringLiteral("Serif");
@@ -109,16 +110,21 @@ TEST_F(PainterServiceTest, FontFieldsAndFamilyThatStays)
     EXPECT_EQ(font.style(), QFont::StyleItalic);
     EXPECT_EQ(font.family(), family);
 
-    const QString empty;
-    service.setFont(12, false, false, 2, false, &empty);
+    // No family: the one set before stays.
+    service.setFont(12, false, false, 2, false, nullptr);
     font = painter.font();
     EXPECT_EQ(font.family(), family);
     EXPECT_EQ(font.weight(), 50);
     EXPECT_EQ(font.style(), QFont::StyleOblique);
     EXPECT_FALSE(font.underline());
 
-    service.setFont(12, false, false, 0, false, nullptr);
-    EXPECT_EQ(painter.font().family(), family);
+    // An empty family (a reader without a face of its own) is the application font's, as the text was measured
+    // in it: not the family of the word drawn before (a label after a Latin word took the Latin face).
+    const QString empty;
+    ASSERT_NE(QGuiApplication::font().family(), family);
+    service.setFont(12, true, false, 0, false, &empty);
+    EXPECT_EQ(painter.font().family().toStdString(), QGuiApplication::font().family().toStdString());
+    EXPECT_EQ(painter.font().weight(), 75);
     EXPECT_EQ(painter.font().style(), QFont::StyleNormal);
 }
 

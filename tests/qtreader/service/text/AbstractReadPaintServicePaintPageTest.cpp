@@ -233,6 +233,39 @@ TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintStaysInTheTopMargin
     }
 }
 
+// The hint is drawn in the reader's face, bold, whatever the page drew last: here every page ends in CJK
+// characters, drawn in a CJK face, while the reader has no face of its own (the application font's).
+TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintIsDrawnInTheReadersFaceWhateverThePageDrewLast)
+{
+    EpubMembers members = smallBook(6);
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        std::vector<std::string> paragraphs;
+        for (int p = 0; p < 2; ++p) {
+            paragraphs.push_back("Paragraph " + std::to_string(p) + " of a short chapter, \u5b8c\u3002");
+        }
+        setMember(members, "OEBPS/Text/ch" + std::to_string(chapter) + ".xhtml",
+                  xhtmlChapter("Chapter " + std::to_string(chapter), paragraphs));
+    }
+    m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, kPageHeight), 1);
+    ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "cjk-ends.epub", members)));
+    const QString face = m_opened->config().getFontName();
+    const QString hint = m_opened->handler().helpText;
+    int hints = 0;
+    for (int32_t block = 0; block < 3; ++block) {
+        SCOPED_TRACE(block);
+        const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(block, 0), 1);
+        for (const RecordingPainterService::Call& call : calls) {
+            if (call.name == QLatin1String("drawText") && call.text == hint) {
+                ++hints;
+                EXPECT_EQ(call.font.family().toStdString(),
+                          PainterService::textFont(1, face, true, QFont::StyleNormal).family().toStdString());
+                EXPECT_EQ(call.font.weight(), QFont::Bold);
+            }
+        }
+    }
+    EXPECT_EQ(hints, 3);
+}
+
 TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsParsed)
 {
     open(2);
