@@ -418,6 +418,9 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_tableColumns = m_tableColumns;
     copy->m_borderStyles = m_borderStyles;
     copy->m_borderColours = m_borderColours;
+    if (m_importantPart) {
+        copy->m_importantPart = m_importantPart->clone();
+    }
     return copy;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // One CSS length: a value and a unit code (TextStyle::kUnitPx ... kUnitCh). A value of -1.0 means "not set";
 // the CSS reader writes "auto" as {-100.0, kUnitPx}.
@@ -136,6 +137,12 @@ public:
     void setLineHeight(const TextStyleLength& length) { m_lineHeight = length; }
 
     // --- other fields ---
+
+    // The style of the declarations of this style's rule (or style attribute) that were marked important, null when
+    // none was. These win over every declaration not so marked, of any rule or style attribute. Owned by this style;
+    // clone() copies it.
+    const TextStyle* importantPart() const { return m_importantPart.get(); }
+    void setImportantPart(std::unique_ptr<TextStyle> part) { m_importantPart = std::move(part); }
 
     // 1 for the styles of a linked style sheet, 0 for all others.
     int32_t styleSheetFlag() const { return m_styleSheetFlag; }
@@ -377,6 +384,7 @@ private:
     int32_t m_tableColumns = 0;
     std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
     std::array<std::string, 4> m_borderColours;
+    std::unique_ptr<TextStyle> m_importantPart;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TEXTSTYLE_H

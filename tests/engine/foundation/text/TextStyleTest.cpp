@@ -466,6 +466,18 @@ TEST(TextStyleTest, InheritTakesOnlyUnsetInheritableFields)
     EXPECT_EQ(merged.listItemNumber(), -1);
 }
 
+TEST(TextStyleTest, ACloneHasACopyOfTheImportantPart)
+{
+    auto withPart = std::make_unique<TextStyle>();
+    auto part = std::make_unique<TextStyle>();
+    part->setColour("#ff0000");
+    withPart->setImportantPart(std::move(part));
+    const std::unique_ptr<TextStyle> copy = withPart->clone();
+    ASSERT_NE(copy->importantPart(), nullptr);
+    EXPECT_NE(copy->importantPart(), withPart->importantPart());
+    EXPECT_EQ(copy->importantPart()->colour(), "#ff0000");
+}
+
 TEST(TextStyleTest, InheritFromItselfChangesNothingButFontSize)
 {
     TextStyle style;
