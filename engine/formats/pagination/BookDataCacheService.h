@@ -93,7 +93,7 @@ public:
     // left and right margins of the blocks around a paragraph (the body's too) to its own, and reads text-align:
     // start as left; version 26 cascades every rule matching an element (sheets combined property by property,
     // rules ranked by specificity and order, important declarations first, a rule's font size only when it declares
-    // one).
+    // one) and reads font-style and font-weight "inherit" before the italic or bold of the element's tag.
     static constexpr uint32_t kFormatVersion = 26;
 
     static constexpr int64_t kHeaderSize = 40;

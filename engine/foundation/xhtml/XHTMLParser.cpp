@@ -1168,6 +1168,13 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
         }
         addContainerMargins(*style);
     }
+    // "inherit" with nothing around that sets a style or weight: none.
+    if (style->fontStyle() == TextStyle::kFontStyleInherit) {
+        style->setFontStyle(0);
+    }
+    if (style->fontWeight() == TextStyle::kFontWeightInherit) {
+        style->setFontWeight(0);
+    }
     const TextStyleLength* fontSize = style->getLength(TextStyle::kLengthFontSize);
     if (fontSize != nullptr && fontSize->value <= 0) {
         style->setLength(TextStyle::kLengthFontSize, TextStyleLength {1.0, TextStyle::kUnitEm});

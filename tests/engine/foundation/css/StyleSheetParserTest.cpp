@@ -299,7 +299,7 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
         {"text-align:start; font-weight:700; font-style:normal", "align=1 fstyle=-1 weight=1"},
         {"font-weight:normal", "weight=-1"},
-        {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
+        {"font-weight:inherit", "weight=256"}, // the enclosing element's weight, before a tag's own bold
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},

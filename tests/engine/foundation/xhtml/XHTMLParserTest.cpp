@@ -1601,6 +1601,14 @@ TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
         {".w { font-weight: bold !important }", "<p>a <span class=\"w\">W</span></p>", true},
         {"b { font-weight: normal !important }", "<p>a <b>W</b></p>", false},
         {"", "<h1 style=\"font-weight: 400 !important\">W</h1>", false},
+        {"b { font-weight: inherit }", "<p>a <b>W</b></p>", false},
+        {"strong { font-weight: unset }", "<p>a <strong>W</strong></p>", false},
+        {"b { font-weight: inherit }", "<h2>a <b>W</b></h2>", true},
+        {"h2 { font-weight: inherit }", "<h2>W</h2>", false},
+        {"h2 { font-weight: inherit }", "<div class=\"w\"><h2>W</h2></div>", false},
+        {".w { font-weight: bold } h2 { font-weight: inherit }", "<div class=\"w\"><h2>W</h2></div>", true},
+        {"th { font-weight: inherit }", "<table><tr><th>W</th></tr></table>", false},
+        {"dt { font-weight: inherit }", "<dl><dt>W</dt><dd>d</dd></dl>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
@@ -1653,6 +1661,13 @@ TEST_F(XHTMLParserTest, SlantsDrawItalicOrUprightAsTheCascadeSays)
         {".w { font-style: italic; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
         {".w { font-style: italic !important; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", true},
         {".w { font-style: italic } .w { font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"em { font-style: inherit }", "<p>a <em>W</em></p>", false},
+        {"i { font-style: unset }", "<p>a <i>W</i></p>", false},
+        {"em { font-style: inherit }", "<p><i>a <em>W</em></i></p>", true},
+        {".w { font-style: italic } em { font-style: inherit }", "<p class=\"w\">a <em>W</em></p>", true},
+        {".w { font-style: inherit }", "<div><p>a <em class=\"w\"><span>W</span></em></p></div>", false},
+        {".w { font-style: inherit } i { font-style: inherit }", "<p><i>a <i class=\"w\">W</i></i></p>", false},
+        {"", "<p>a <em style=\"font-style: inherit\">W</em></p>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
