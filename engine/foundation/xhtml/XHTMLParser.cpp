@@ -1000,20 +1000,12 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     }
     *splitTextAlign = textAlign;
     // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
-    // order (a later style element, a later sheet, a later rule); a few rules match an element, and the sort is
-    // stable.
+    // order (a later style element, a later sheet, a later rule). A document may hold thousands of style elements
+    // naming one selector: the sort is n log n.
     std::vector<StyleRuleIndex::Rule>& rules = m_matchingRules;
-    for (std::size_t i = 1; i < rules.size(); ++i) {
-        const StyleRuleIndex::Rule rule = rules[i];
-        std::size_t j = i;
-        for (; j > 0
-             && (rules[j - 1].specificity < rule.specificity
-                 || (rules[j - 1].specificity == rule.specificity && rules[j - 1].order < rule.order));
-             --j) {
-            rules[j] = rules[j - 1];
-        }
-        rules[j] = rule;
-    }
+    std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
+        return a.specificity != b.specificity ? a.specificity > b.specificity : a.order > b.order;
+    });
     const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
