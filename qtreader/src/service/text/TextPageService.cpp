@@ -2789,9 +2789,10 @@ void TextPageService::orderLine(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t size
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnLeft = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
-        columnRight
-            -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
+        columnLeft = TextStyle::addInsets(positiveLengthToPixel(style->marginLeft, size),
+                                          positiveLengthToPixel(style->paddingLeft, size));
+        columnRight -= TextStyle::addInsets(positiveLengthToPixel(style->marginRight, size),
+                                            positiveLengthToPixel(style->paddingRight, size));
     }
     line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight);
 }
