@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FOUNDATION_CSS_STYLECONTAINERS_H
 #define READCORE_ENGINE_FOUNDATION_CSS_STYLECONTAINERS_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,9 +18,24 @@
 // its end when so marked). The CSS reader cascades the declarations of one property itself.
 using DeclarationMap = std::map<std::string, std::string>;
 
+// The style a style sheet files under one selector key, and where the key's rule stands in the sheet: the rules
+// of a sheet are numbered 1, 2, ... in their order (0 for a style filed otherwise), and a key several rules name
+// takes the number of the last of them. Of two rules of equal specificity matching one element, the one standing
+// later wins; the number tells which. Reads as the style pointer it holds.
+struct StyleRule
+{
+    StyleRule() = default;
+    StyleRule(TextStyle* ruleStyle, int32_t rulePosition = 0) : style(ruleStyle), position(rulePosition) { }
+    operator TextStyle*() const { return style; }
+    TextStyle* operator->() const { return style; }
+
+    TextStyle* style = nullptr;
+    int32_t position = 0;
+};
+
 // Selector key -> style. The map does not own the styles: the StyleList of the same parse does, and must live as
 // long as the map is used.
-using StyleMap = std::map<std::string, TextStyle*>;
+using StyleMap = std::map<std::string, StyleRule>;
 
 // Every style one parse created, in rule order (rules with the same declarations share one); owns them.
 using StyleList = std::vector<std::unique_ptr<TextStyle>>;

@@ -21,26 +21,52 @@ StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, const A
     fill(maps, [&names](std::string_view ancestor) { return names.find(std::string(ancestor)); });
 }
 
+uint32_t StyleRuleIndex::specificity(std::string_view key)
+{
+    uint32_t ids = 0;
+    uint32_t classes = 0;
+    uint32_t types = 0;
+    bool partStart = true;
+    for (const char c : key) {
+        if (c == ' ') {
+            partStart = true;
+            continue;
+        }
+        if (c == '#') {
+            ++ids;
+        } else if (c == '.' || c == '[' || c == ':') {
+            ++classes;
+        } else if (partStart && c != '*') {
+            ++types;
+        }
+        partStart = false;
+    }
+    const auto byte = [](uint32_t count) { return count < 255 ? count : 255; };
+    return byte(ids) << 16 | byte(classes) << 8 | byte(types);
+}
+
 template<typename Number>
 void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number& number)
 {
-    for (const StyleMap* map : maps) {
+    const std::size_t count = maps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const StyleMap* map = maps[i];
         if (map == nullptr) {
             continue;
         }
-        for (const auto& [key, style] : *map) {
+        const uint64_t place = static_cast<uint64_t>(count - i) << 32;
+        for (const auto& [key, filed] : *map) {
             const std::string_view view(key);
-            // An earlier map holds the key already: its rule stays, as it would in a lookup through the maps.
-            if (!m_keys.emplace(view, style).second) {
-                continue;
-            }
+            const Rule rule {filed.style, specificity(view),
+                             place | static_cast<uint32_t>(filed.position > 0 ? filed.position : 0)};
+            m_keys[view].push_back(rule);
             const std::size_t blank = view.rfind(' ');
             if (blank == std::string_view::npos) {
                 continue;
             }
             const int32_t ancestor = number(view.substr(0, blank));
             if (ancestor != kNoAncestor) {
-                m_descendants[view.substr(blank + 1)].emplace(ancestor, style);
+                m_descendants[view.substr(blank + 1)][ancestor].push_back(rule);
             }
         }
     }
@@ -48,8 +74,14 @@ void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number
 
 const TextStyle* StyleRuleIndex::find(std::string_view key) const
 {
+    const Rules* rules = findRules(key);
+    return rules != nullptr ? rules->front().style : nullptr;
+}
+
+const StyleRuleIndex::Rules* StyleRuleIndex::findRules(std::string_view key) const
+{
     const auto found = m_keys.find(key);
-    return found != m_keys.end() ? found->second : nullptr;
+    return found != m_keys.end() ? &found->second : nullptr;
 }
 
 const StyleRuleIndex::DescendantRules* StyleRuleIndex::descendantRules(std::string_view tag) const
@@ -60,9 +92,15 @@ const StyleRuleIndex::DescendantRules* StyleRuleIndex::descendantRules(std::stri
 
 const TextStyle* StyleRuleIndex::findDescendant(const DescendantRules& rules, int32_t ancestorId)
 {
+    const Rules* found = findDescendantRules(rules, ancestorId);
+    return found != nullptr ? found->front().style : nullptr;
+}
+
+const StyleRuleIndex::Rules* StyleRuleIndex::findDescendantRules(const DescendantRules& rules, int32_t ancestorId)
+{
     if (ancestorId == kNoAncestor) {
         return nullptr;
     }
     const auto found = rules.find(ancestorId);
-    return found != rules.end() ? found->second : nullptr;
+    return found != rules.end() ? &found->second : nullptr;
 }

@@ -9,9 +9,10 @@
 
 #include "engine/foundation/css/StyleContainers.h"
 
-// A hash index over style maps, for looking up the rule of every selector key of every element without comparing
-// key texts one by one. The maps are given in lookup order; the first map that holds a key gives its rule, so the
-// index answers exactly as looking through the maps one after another would.
+// A hash index over style maps, for looking up the rules of every selector key of every element without comparing
+// key texts one by one. The maps are given in lookup order, newest sheet first. A key gets the rule of each map that
+// holds it, in that order, each with what the cascade ranks rules by: the specificity of the key and the rule's
+// order (the map's place, a newer map higher, then the rule's position in its sheet).
 //
 // Descendant keys ("<ancestor> <tag>") are found by their two halves, so that the XHTML parser never builds the
 // texts of an element's many ancestor keys: every text that stands before the last blank of some key gets a
@@ -42,8 +43,23 @@ public:
         std::unordered_map<std::string, int32_t> m_ids;
     };
 
-    // Ancestor number -> rule, for the keys ending with one tag.
-    using DescendantRules = std::unordered_map<int32_t, const TextStyle*>;
+    // One rule a key names. `specificity` packs the key's counts of ids, classes (attribute and pseudo-class parts
+    // counted with them) and types, a byte each (at most 255), so that a greater number is more specific.
+    // `order` is the map's place (the last map given 1, the one before it 2, ...) times 2^32 plus the rule's
+    // position in its sheet: a rule standing later has the greater order.
+    struct Rule
+    {
+        const TextStyle* style;
+        uint32_t specificity;
+        uint64_t order;
+    };
+    // The rules of one key, one per map holding it, in the maps' order.
+    using Rules = std::vector<Rule>;
+    // Ancestor number -> rules, for the keys ending with one tag.
+    using DescendantRules = std::unordered_map<int32_t, Rules>;
+
+    // The specificity of a selector key as Rule holds it ("div.c p" one class and two types).
+    static uint32_t specificity(std::string_view key);
 
     // `maps` in lookup order; null entries are skipped. The ancestor texts of the keys are numbered in `names`.
     StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names);
@@ -55,20 +71,24 @@ public:
 
     bool empty() const { return m_keys.empty(); }
 
-    // The rule filed under exactly `key`, or null.
+    // The rule of the first map filed under exactly `key`, or null.
     const TextStyle* find(std::string_view key) const;
+    // Every rule filed under exactly `key`, or null when there is none.
+    const Rules* findRules(std::string_view key) const;
     // The rules of the keys that end with a blank and `tag`, or null when there are none. REQUIRES: `tag` holds
     // no blank.
     const DescendantRules* descendantRules(std::string_view tag) const;
-    // The rule of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
+    // The rule (of the first map) of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
     static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
+    // Every rule of that key, or null.
+    static const Rules* findDescendantRules(const DescendantRules& rules, int32_t ancestorId);
 
 private:
     // Files the keys of `maps`; `number` gives an ancestor text's number.
     template<typename Number>
     void fill(const std::vector<const StyleMap*>& maps, const Number& number);
 
-    std::unordered_map<std::string_view, const TextStyle*> m_keys;
+    std::unordered_map<std::string_view, Rules> m_keys;
     // By the text after the last blank of the key.
     std::unordered_map<std::string_view, DescendantRules> m_descendants;
 };

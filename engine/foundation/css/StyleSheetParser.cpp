@@ -461,6 +461,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     std::map<const TextStyle*, const DeclarationMap*> declarationsOf;
     std::map<StyleMap::iterator, std::vector<const DeclarationMap*>, IteratorOrder> laterRules;
 
+    int32_t rulePosition = 0; // of the rule read last
     std::size_t position = 0;
     while (text != nullptr && position < length) {
         const std::size_t brace = findOutsideStrings(text, position, length, '{');
@@ -490,6 +491,9 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         if (!selector.empty() && selector[0] == '@') {
             continue;
         }
+        if (rulePosition < INT32_MAX) {
+            ++rulePosition;
+        }
         declarations.clear();
         readDeclarations(block, true, &declarations);
         // A style depends on its declarations alone and no one changes it per key, so rules that declare the
@@ -503,16 +507,17 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
         }
         for (std::string& key : splitString(selector, ",", false)) {
             strip(key);
-            const auto [entry, added] = styles.emplace(std::move(key), style);
+            const auto [entry, added] = styles.emplace(std::move(key), StyleRule(style, rulePosition));
             if (!added) {
                 laterRules[entry].push_back(&filed->first);
+                entry->second.position = rulePosition;
             }
         }
     }
     // A key that later rules name again takes the declarations of all of them, cascaded in their order. (A rule
     // holds at most one declaration of each property createTextStyle() reads: cascading costs little per rule.)
     for (auto& [entry, later] : laterRules) {
-        DeclarationMap cascaded = *declarationsOf.at(entry->second);
+        DeclarationMap cascaded = *declarationsOf.at(entry->second.style);
         for (const DeclarationMap* rule : later) {
             for (const auto& [name, value] : *rule) {
                 declare(&cascaded, name, value);
@@ -524,7 +529,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
             filed->second = list->back().get();
             declarationsOf.emplace(filed->second, &filed->first);
         }
-        entry->second = filed->second;
+        entry->second.style = filed->second;
     }
 
     mergeFirstWins(&styles, styleMap);
@@ -852,6 +857,21 @@ std::string StyleSheetParser::urlValue(const std::string& text)
 
 std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMap& declarations)
 {
+    std::unique_ptr<TextStyle> style = styleOfDeclarations(declarations);
+    DeclarationMap important;
+    for (const auto& [name, value] : declarations) {
+        if (isImportant(value)) {
+            important.emplace_hint(important.end(), name, value);
+        }
+    }
+    if (!important.empty()) {
+        style->setImportantPart(styleOfDeclarations(important));
+    }
+    return style;
+}
+
+std::unique_ptr<TextStyle> StyleSheetParser::styleOfDeclarations(const DeclarationMap& declarations)
+{
     auto style = std::make_unique<TextStyle>();
     // The value without its priority marker: the cascade has been decided.
     const auto value = [&declarations](const std::string& name) {
@@ -908,12 +928,14 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
         const bool sizeKeyword = fontSize == "medium" || factor != TextStyle::fontSizeScale("medium");
         fontSize = factor + (sizeKeyword ? "rem" : "em");
     }
-    TextStyleLength fontLength = TextStyle::parseLength(fontSize);
-    if (fontLength.unit == TextStyle::kUnitPx) {
-        // Pixel sizes are not kept: the reader's own text size stands in for them.
-        fontLength = TextStyleLength {1.0, TextStyle::kUnitEm};
+    if (!fontSize.empty()) {
+        TextStyleLength fontLength = TextStyle::parseLength(fontSize);
+        if (fontLength.unit == TextStyle::kUnitPx) {
+            // Pixel sizes are not kept: the reader's own text size stands in for them.
+            fontLength = TextStyleLength {1.0, TextStyle::kUnitEm};
+        }
+        style->insertLength(TextStyle::kLengthFontSize, fontLength);
     }
-    style->insertLength(TextStyle::kLengthFontSize, fontLength);
 
     const std::string lineHeight = value("line-height");
     if (!lineHeight.empty()) {

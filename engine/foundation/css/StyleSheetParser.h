@@ -36,6 +36,8 @@ class TextStyle;
 //   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
 //   width or colour).
 // - A selector key that several rules name takes their declarations cascaded in rule order, as above.
+// - Each key is filed with the number of its rule in the sheet (StyleRule): rules are numbered from 1 in their
+//   order, and a key several rules name takes the number of the last of them.
 // All texts are UTF-8 bytes; nothing in the input can make it fail, loop or read beyond the given length.
 //
 // Thread-safety: keeps no state between calls, so separate instances (and the static functions) may run on
@@ -85,14 +87,15 @@ public:
 
     // A new style from the declarations of one rule (never null; the caller owns it). Reads the properties the
     // engine understands and ignores all others:
-    // Values are read without the priority marker readDeclarations() keeps at their end.
+    // Values are read without the priority marker readDeclarations() keeps at their end; when some declarations
+    // carry it, the style's importantPart() is the style of those declarations alone.
     // - text-align, text-decoration, vertical-align, font-weight, font-style, list-style-type and
     //   border-{left,top,right,bottom}-style through TextStyle's keyword tables (unlisted values give 0);
     // - border-*-width: stored when greater than 0;
     // - border-*-color, color, background-color: through TextStyle::colourValue, stored even when empty;
     // - background-image: urlValue() of the value, not yet resolved to a path;
     // - font-family: stored as written when not empty;
-    // - font-size: always stored; a keyword becomes its factor in em, a leading "." gets a "0", and a size whose
+    // - font-size: when not empty; a keyword becomes its factor in em, a leading "." gets a "0", and a size whose
     //   unit reads as px (px, a bare integer, an unknown unit, none at all) becomes 1.0 em;
     // - line-height: when not empty; a px result becomes 1.0 em; also kept as the style's line height;
     // - padding-*, margin-*, text-indent, width, height: "auto" gives {-100, px}; other non-empty values are
@@ -142,6 +145,8 @@ private:
     // Reads one "@font-face" block into `fontSourceMap`; `fits` holds, for each key the parse filed, how far the
     // weight of the face filed lies from the key's (the nearest face of a key wins).
     static void readFontFace(const std::string& block, FontSourceMap* fontSourceMap, std::map<std::string, long>* fits);
+    // createTextStyle() without the important part.
+    static std::unique_ptr<TextStyle> styleOfDeclarations(const DeclarationMap& declarations);
     // Fills `declarations` from a block or attribute text; `allShorthands` false expands only margin and padding.
     static void readDeclarations(const std::string& block, bool allShorthands, DeclarationMap* declarations);
 

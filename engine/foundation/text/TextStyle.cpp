@@ -101,13 +101,16 @@ constexpr Keyword kVerticalAligns[] = {{"sub", 2}, {"super", 3}, {"middle", 6}};
 constexpr Keyword kFontWeights[] = {
     {"bold", TextStyle::kFontWeightBold},       {"bolder", TextStyle::kFontWeightBolder},
     {"normal", TextStyle::kFontWeightRegular},  {"lighter", TextStyle::kFontWeightRegular},
-    {"initial", TextStyle::kFontWeightRegular},
+    {"initial", TextStyle::kFontWeightRegular}, {"inherit", TextStyle::kFontWeightInherit},
+    {"unset", TextStyle::kFontWeightInherit},
 };
 constexpr Keyword kFontStyles[] = {
     {"italic", TextStyle::kFontStyleItalic},
     {"oblique", TextStyle::kFontStyleOblique},
     {"normal", TextStyle::kFontStyleNormal},
     {"initial", TextStyle::kFontStyleNormal},
+    {"inherit", TextStyle::kFontStyleInherit},
+    {"unset", TextStyle::kFontStyleInherit},
 };
 constexpr Keyword kListStyleTypes[] = {
     {"none", 1},
@@ -418,6 +421,9 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_tableColumns = m_tableColumns;
     copy->m_borderStyles = m_borderStyles;
     copy->m_borderColours = m_borderColours;
+    if (m_importantPart) {
+        copy->m_importantPart = m_importantPart->clone();
+    }
     return copy;
 }
 
@@ -476,10 +482,12 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     if (m_backgroundImage.empty() && !other.m_backgroundImage.empty()) {
         m_backgroundImage = other.m_backgroundImage;
     }
-    if (m_fontStyle == 0) {
+    // "inherit" is a style and weight of the element's own rules (an italic or bold of the element's tag gives way
+    // to it), which takes the enclosing element's.
+    if (m_fontStyle == 0 || (!takeListStyle && m_fontStyle == kFontStyleInherit)) {
         m_fontStyle = other.m_fontStyle;
     }
-    if (m_fontWeight == 0) {
+    if (m_fontWeight == 0 || (!takeListStyle && m_fontWeight == kFontWeightInherit)) {
         m_fontWeight = other.m_fontWeight;
     }
     if (m_textDecoration == 0) {

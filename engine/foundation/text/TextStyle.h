@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // One CSS length: a value and a unit code (TextStyle::kUnitPx ... kUnitCh). A value of -1.0 means "not set";
 // the CSS reader writes "auto" as {-100.0, kUnitPx}.
@@ -137,6 +138,12 @@ public:
 
     // --- other fields ---
 
+    // The style of the declarations of this style's rule (or style attribute) that were marked important, null when
+    // none was. These win over every declaration not so marked, of any rule or style attribute. Owned by this style;
+    // clone() copies it.
+    const TextStyle* importantPart() const { return m_importantPart.get(); }
+    void setImportantPart(std::unique_ptr<TextStyle> part) { m_importantPart = std::move(part); }
+
     // 1 for the styles of a linked style sheet, 0 for all others.
     int32_t styleSheetFlag() const { return m_styleSheetFlag; }
     void setStyleSheetFlag(int32_t flag) { m_styleSheetFlag = flag; }
@@ -238,7 +245,8 @@ public:
 
     // Takes from `parent` every inheritable field this style has not set: text and vertical alignment, colour,
     // font family, background colour and image, font style, weight and decoration, line height, border colours
-    // and styles, the right-run mark. Then the font size: a missing length kLengthFontSize is added as {-1.0, px};
+    // and styles, the right-run mark. A font style or weight of kFontStyleInherit/kFontWeightInherit counts as not
+    // set. Then the font size: a missing length kLengthFontSize is added as {-1.0, px};
     // when it is 0 or less and the parent has a font size, the parent's value and unit are taken. List style, list item
     // number, spans, the cell column, the trace flag and all other lengths are not inherited.
     void inherit(const TextStyle& parent);
@@ -317,8 +325,13 @@ public:
     static constexpr int32_t kFontWeightRegular = -1;
     static constexpr int32_t kFontWeightBold = 1;
     static constexpr int32_t kFontWeightBolder = 2;
+    // The weight of an element that takes its enclosing element's ("inherit", and "unset", as font-weight is
+    // inherited): set, so that the bold of the element's tag gives way to it, but neither bold nor regular. inherit()
+    // replaces it by the enclosing element's weight; merge() keeps it.
+    static constexpr int32_t kFontWeightInherit = 0x100;
     // "bold" and the weights 600 to 1000 kFontWeightBold; "bolder" kFontWeightBolder; "normal", "initial",
-    // "lighter" and the weights 1 to 599 kFontWeightRegular; "inherit", "unset" and any other text 0. Relative
+    // "lighter" and the weights 1 to 599 kFontWeightRegular; "inherit" and "unset" kFontWeightInherit; any other
+    // text 0. Relative
     // to the enclosing element, "bolder" is bold and "lighter" regular whatever that element's weight is: of a
     // regular (400) one bolder is 700, of a bold (700) one lighter is 400 (CSS's lighter of 800 or more, 700,
     // is not told apart). A priority marker after the value ("bold !important") is passed over.
@@ -330,8 +343,10 @@ public:
     static constexpr int32_t kFontStyleNormal = -1;
     static constexpr int32_t kFontStyleItalic = 1;
     static constexpr int32_t kFontStyleOblique = 2;
+    // As kFontWeightInherit: the enclosing element's style, neither italic nor upright until inherit() takes it.
+    static constexpr int32_t kFontStyleInherit = 0x100;
     // "italic" kFontStyleItalic; "oblique", with an angle or without, kFontStyleOblique; "normal" and "initial"
-    // kFontStyleNormal; "inherit", "unset" and any other text 0. A priority marker after the value
+    // kFontStyleNormal; "inherit" and "unset" kFontStyleInherit; any other text 0. A priority marker after the value
     // ("italic !important") is passed over.
     static int32_t fontStyleCode(const std::string& text);
     // Whether the style `code` draws italic.
@@ -377,6 +392,7 @@ private:
     int32_t m_tableColumns = 0;
     std::array<int32_t, 4> m_borderStyles {0, 0, 0, 0};
     std::array<std::string, 4> m_borderColours;
+    std::unique_ptr<TextStyle> m_importantPart;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TEXTSTYLE_H

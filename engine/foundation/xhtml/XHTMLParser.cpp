@@ -817,7 +817,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     entry.body = tag == "body";
     if (styleStack.size() < kMaxStyledDepth) {
         try {
-            entry.style = elementStyle(tag, attributes);
+            entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
             // An em (or per cent) font size is relative to the enclosing element's: it is stored as that size
             // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
             // The style is the element's own (elementStyle() copies the rules into it).
@@ -848,15 +848,17 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     styleStack.push_back(std::move(entry));
 }
 
-std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes)
+std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes,
+                                                     int32_t* splitTextAlign)
 {
     const char* id = attributeValue(attributes, "id");
     const char* styleAttribute = attributeValue(attributes, "style");
     const char* classes = attributeValue(attributes, "class");
 
-    std::unique_ptr<TextStyle> style = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute)
-                                                                 : std::make_unique<TextStyle>();
-    applyElementRules(*style, tag, id, classes);
+    const std::unique_ptr<TextStyle> inlineStyle
+        = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute) : nullptr;
+    auto style = std::make_unique<TextStyle>();
+    applyElementRules(*style, inlineStyle.get(), tag, id, classes, splitTextAlign);
     if (tag == "body") {
         style->setFontFamily(std::string());
     }
@@ -955,32 +957,88 @@ void XHTMLParser::numberAncestors()
     m_numberedNames = m_ancestorNames.size();
 }
 
-const TextStyle* XHTMLParser::findStyleRule(std::string_view key) const
+void XHTMLParser::addMatchingRules(std::string_view key)
 {
-    for (const StyleRuleIndex* index : m_activeIndexes) {
-        if (const TextStyle* rule = index->find(key)) {
-            return rule;
+    const std::size_t indexCount = m_activeIndexes.size();
+    const std::size_t before = m_matchingRules.size();
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        if (const StyleRuleIndex::Rules* rules = m_activeIndexes[i]->findRules(key)) {
+            addMatchingRules(*rules, indexCount - i);
         }
     }
-    return nullptr;
+    if (m_matchingRules.size() != before) {
+        m_keyFirstRules.push_back(m_matchingRules[before].style);
+    }
 }
 
-void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes)
+void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace)
+{
+    for (const StyleRuleIndex::Rule& rule : rules) {
+        if (rule.style != nullptr) {
+            m_matchingRules.push_back(
+                StyleRuleIndex::Rule {rule.style, rule.specificity, static_cast<uint64_t>(indexPlace) << 48 | rule.order});
+        }
+    }
+}
+
+void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag,
+                                    const char* id, const char* classes, int32_t* splitTextAlign)
 {
     updateStyleIndexes();
-    if (m_activeIndexes.empty()) {
-        return;
+    m_matchingRules.clear();
+    m_keyFirstRules.clear();
+    if (!m_activeIndexes.empty()) {
+        collectMatchingRules(tag, id, classes);
     }
+    int32_t display = inlineStyle != nullptr ? inlineStyle->display() : 0;
+    int32_t floatSide = inlineStyle != nullptr ? inlineStyle->floatSide() : TextStyle::kFloatNone;
+    int32_t textAlign = inlineStyle != nullptr ? inlineStyle->textAlign() : 0;
+    for (const TextStyle* rule : m_keyFirstRules) {
+        display = display != 0 ? display : rule->display();
+        floatSide = floatSide != TextStyle::kFloatNone ? floatSide : rule->floatSide();
+        textAlign = textAlign != 0 ? textAlign : rule->textAlign();
+    }
+    *splitTextAlign = textAlign;
+    // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
+    // order (a later style element, a later sheet, a later rule). A document may hold thousands of style elements
+    // naming one selector: the sort is n log n.
+    std::vector<StyleRuleIndex::Rule>& rules = m_matchingRules;
+    std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
+        return a.specificity != b.specificity ? a.specificity > b.specificity : a.order > b.order;
+    });
     const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
             style.mergeLengths(*rule);
         }
     };
+    // Important declarations (the style attribute's first) win over all others, then the style attribute.
+    if (inlineStyle != nullptr) {
+        apply(inlineStyle->importantPart());
+    }
+    for (const StyleRuleIndex::Rule& rule : rules) {
+        apply(rule.style->importantPart());
+    }
+    if (inlineStyle != nullptr) {
+        // Every length the attribute sets counts, "auto" ones too (a picture's width: auto).
+        style.merge(*inlineStyle);
+        for (const auto& [id, length] : inlineStyle->lengths()) {
+            style.insertLength(id, length);
+        }
+    }
+    for (const StyleRuleIndex::Rule& rule : rules) {
+        apply(rule.style);
+    }
+    style.setDisplay(display);
+    style.setFloatSide(floatSide);
+}
+
+void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, const char* classes)
+{
     if (tag.find(' ') != std::string::npos) {
         // No element name holds a blank; should one come, every key is built and looked up whole.
         for (const std::string& key : selectorKeys(tag, id, classes)) {
-            apply(findStyleRule(key));
+            addMatchingRules(key);
         }
         return;
     }
@@ -988,11 +1046,11 @@ void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, co
     std::string& key = m_keyBuffer;
     if (id != nullptr && *id != '\0') {
         key.assign("#").append(id);
-        apply(findStyleRule(key));
+        addMatchingRules(key);
     }
     if (classes != nullptr) {
         key.assign(tag).append(".").append(classes);
-        apply(findStyleRule(key));
+        addMatchingRules(key);
         // Every part between blanks, empty parts included.
         const std::string_view all(classes);
         std::size_t start = 0;
@@ -1000,52 +1058,49 @@ void XHTMLParser::applyElementRules(TextStyle& style, const std::string& tag, co
             const std::size_t blank = all.find(' ', start);
             const std::string_view part = all.substr(start, blank == std::string_view::npos ? blank : blank - start);
             key.assign(".").append(part);
-            apply(findStyleRule(key));
+            addMatchingRules(key);
             key.assign(tag).append(".").append(part);
-            apply(findStyleRule(key));
+            addMatchingRules(key);
             if (blank == std::string_view::npos) {
                 break;
             }
             start = blank + 1;
         }
     }
-    apply(findStyleRule(tag));
+    addMatchingRules(tag);
     // The ancestor keys ("div p") and the descendant keys of the parent keys ("div.c p") all end with a blank and
     // the tag, and only ancestors that begin some key have a number.
-    const StyleRuleIndex::DescendantRules* rules[kMaxIndexedSheets];
-    std::size_t ruleCount = 0;
+    const std::size_t indexCount = m_activeIndexes.size();
+    m_descendantRules.clear();
     for (const StyleRuleIndex* index : m_activeIndexes) {
-        if (const StyleRuleIndex::DescendantRules* found = index->descendantRules(tag)) {
-            if (ruleCount == kMaxIndexedSheets) {
-                // More style elements than any document has: every key is looked up whole.
-                for (const std::string& whole : selectorKeys(tag, nullptr, nullptr)) {
-                    if (whole.find(' ') != std::string::npos) {
-                        apply(findStyleRule(whole));
-                    }
-                }
-                return;
-            }
-            rules[ruleCount++] = found;
-        }
+        m_descendantRules.push_back(index->descendantRules(tag));
     }
-    if (ruleCount == 0) {
+    if (std::all_of(m_descendantRules.begin(), m_descendantRules.end(), [](const auto* found) { return !found; })) {
         return;
     }
-    const auto findDescendant = [&rules, ruleCount](int32_t ancestor) -> const TextStyle* {
-        for (std::size_t i = 0; i < ruleCount; ++i) {
-            if (const TextStyle* rule = StyleRuleIndex::findDescendant(*rules[i], ancestor)) {
-                return rule;
+    // Ancestor by ancestor, as the keys come in selectorKeys().
+    const auto addDescendant = [&](int32_t ancestor) {
+        const std::size_t before = m_matchingRules.size();
+        for (std::size_t index = 0; index < indexCount; ++index) {
+            const StyleRuleIndex::DescendantRules* found = m_descendantRules[index];
+            if (found == nullptr) {
+                continue;
+            }
+            if (const StyleRuleIndex::Rules* rules = StyleRuleIndex::findDescendantRules(*found, ancestor)) {
+                addMatchingRules(*rules, indexCount - index);
             }
         }
-        return nullptr;
+        if (m_matchingRules.size() != before) {
+            m_keyFirstRules.push_back(m_matchingRules[before].style);
+        }
     };
     const std::size_t entryCount = m_stackTagIds.size();
     for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {
-        apply(findDescendant(m_stackTagIds[i]));
+        addDescendant(m_stackTagIds[i]);
     }
     const std::size_t parentCount = m_parentKeyIds.size();
     for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
-        apply(findDescendant(m_parentKeyIds[i]));
+        addDescendant(m_parentKeyIds[i]);
     }
 }
 
@@ -1104,6 +1159,13 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
             }
         }
         addContainerMargins(*style);
+    }
+    // "inherit" with nothing around that sets a style or weight: none.
+    if (style->fontStyle() == TextStyle::kFontStyleInherit) {
+        style->setFontStyle(0);
+    }
+    if (style->fontWeight() == TextStyle::kFontWeightInherit) {
+        style->setFontWeight(0);
     }
     const TextStyleLength* fontSize = style->getLength(TextStyle::kLengthFontSize);
     if (fontSize != nullptr && fontSize->value <= 0) {

@@ -37,6 +37,9 @@ struct StyleStackEntry
     std::unique_ptr<TextStyle> style;
     std::string tag;
     bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
+    // The text-align that decides whether an inline run stands apart from the text before it (see
+    // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
+    int32_t splitTextAlign = 0;
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -89,8 +92,6 @@ public:
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
     static constexpr std::size_t kMaxNestingDepth = 4096;
-    // Sheets (style elements, and the linked sheets as one) whose descendant rules an element consults directly.
-    static constexpr std::size_t kMaxIndexedSheets = 16;
 
     // The state of the open ordered and unordered lists and of the list item being buffered (see
     // XHTMLTagListAction and XHTMLTagItemAction).
@@ -414,18 +415,29 @@ private:
     // Sets the left and right margins of `style` (the top element's, its ancestors' already inherited) to the top
     // element's own margins plus those of every block around it (body included) up to the nearest table cell.
     void addContainerMargins(TextStyle& style) const;
-    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes);
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.
     void updateStyleIndexes();
     // Numbers every open element's ancestor texts (its tag, its parent key).
     void numberAncestors();
-    // The rule of `key` in the style sheets in force: style elements newest first, then linked sheets newest
-    // first; null when none holds it.
-    const TextStyle* findStyleRule(std::string_view key) const;
-    // Merges the rule of every selector key of the element into `style`, in the order of selectorKeys(), without
+    // Adds to m_matchingRules the rules of `key` in the style sheets in force (style elements, then linked sheets),
+    // their order raised by the place of their index (a later style element higher; linked sheets lowest).
+    void addMatchingRules(std::string_view key);
+    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace);
+    // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
-    void applyElementRules(TextStyle& style, const std::string& tag, const char* id, const char* classes);
+    void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
+    // Merges into `style` (empty) the declarations that apply to the element, as CSS cascades them: the important
+    // declarations of its style attribute (`inlineStyle`, may be null), those of its rules, the style attribute,
+    // then its rules; rules ranked by specificity, then by order.
+    // Display and float, and the text-align put in *splitTextAlign, decide how the text is split into elements (a
+    // hidden element gives none, a floated or right-aligned run stands apart), and the positions readers keep count
+    // elements: these three are resolved as they always were, the style attribute's first, then the first rule of
+    // each selector key in the order of selectorKeys() (style elements newest first, then the linked sheets newest
+    // first), whatever the cascade gives the others.
+    void applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag, const char* id,
+                           const char* classes, int32_t* splitTextAlign);
+    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
     void addBodyText(const char* text, int length);
     // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes
     // standing directly in the body of a document that styles all of those alike (see readFile()), outside lists
@@ -468,6 +480,9 @@ private:
     std::vector<int32_t> m_stackTagIds;
     std::vector<int32_t> m_parentKeyIds;
     std::string m_keyBuffer; // reused for the keys that must be built
+    std::vector<StyleRuleIndex::Rule> m_matchingRules; // of the element being styled; reused
+    std::vector<const TextStyle*> m_keyFirstRules; // the first of m_matchingRules of each key; reused
+    std::vector<const StyleRuleIndex::DescendantRules*> m_descendantRules; // per active index, of one tag; reused
     RowHoldingBookReader m_rowHolder; // between the parser and the borrowed sink
     AbstractBookReader* const bookReader; // m_rowHolder
     const bool forward;

@@ -9,7 +9,8 @@ void XHTMLTagSpanAction::doAtStart(XHTMLParser& parser, const char** /*attribute
     // right stands at the right edge of its line (the layout moves it there; lines break as before); text-align
     // does nothing to an inline element, so a span right-aligned by mistake stays where it is.
     TextStyle* own = parser.topStyle();
-    if (own != nullptr && (own->floats() || own->textAlign() == TextStyle::textAlignCode("right"))) {
+    const int32_t align = parser.getStyleStack().empty() ? 0 : parser.getStyleStack().back().splitTextAlign;
+    if (own != nullptr && (own->floats() || align == TextStyle::textAlignCode("right"))) {
         parser.keepApart();
     }
     if (own != nullptr && own->floatSide() == TextStyle::kFloatRight) {

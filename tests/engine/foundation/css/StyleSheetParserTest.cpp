@@ -299,7 +299,7 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"text-align:justify; vertical-align:super; text-decoration:underline", "align=4 valign=3 decoration=1"},
         {"text-align:start; font-weight:700; font-style:normal", "align=1 fstyle=-1 weight=1"},
         {"font-weight:normal", "weight=-1"},
-        {"font-weight:inherit", ""}, // the enclosing element's weight, as without the declaration
+        {"font-weight:inherit", "weight=256"}, // the enclosing element's weight, before a tag's own bold
         {"font-weight:bolder; font-style:oblique; list-style-type:upper-roman", "fstyle=2 weight=2 list=8"},
         {"border-top-style:outset; border-left-style:inherit", "bs-left=10"},
         {"border-top-width:0; border-left-width:-1px; border-right-width:2px; border-bottom-width:", "117=2px"},
@@ -341,8 +341,9 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         const std::unique_ptr<StyleList> list = parser().parse(css.data(), css.size(), &styles, nullptr);
         ASSERT_EQ(list->size(), 1u);
         EXPECT_EQ(describe(*list->front()), c.style);
-        // Every rule has a font size; the six colours are set even when empty.
-        ASSERT_NE(list->front()->getLength(TextStyle::kLengthFontSize), nullptr);
+        // A rule has a font size when it declares one, so that it takes none from rules it outranks.
+        EXPECT_EQ(list->front()->getLength(TextStyle::kLengthFontSize) != nullptr,
+                  std::strstr(c.declarations, "font-size:") != nullptr);
     }
 }
 
@@ -455,6 +456,51 @@ TEST_F(StyleSheetParserTest, LaterDeclarationsWinUnlessTheEarlierIsImportant)
                 << entry.first; // every style filed is owned by the list
         }
     }
+}
+
+// Each key is filed with the number of its rule, the last rule's for a key several rules name, so that rules of
+// different keys can be ordered; the declarations marked important also form a style of their own.
+TEST_F(StyleSheetParserTest, KeysKeepTheirRulesPlaceAndImportantDeclarationsTheirOwnStyle)
+{
+    struct Case
+    {
+        const char* css;
+        const char* positions; // "key@position " for every key, in key order
+        const char* important; // "key{description}" of every key's important part, in key order
+    };
+    const Case cases[] = {
+        {"p{color:red} .a{color:blue}", "p@1 .a@2 ", ""},
+        {".a{color:red} .b{color:blue} .a{margin-left:1em}", ".b@2 .a@3 ", ""},
+        {"@font-face{font-family:x} h1,h2{color:red} @page{margin:0} div{}", "h1@1 h2@1 div@2 ", ""},
+        {"p{color:red !important; text-align:center} .a{margin-left:1em !IMPORTANT}", "p@1 .a@2 ",
+         ".a{106=1em}p{colour=#ff0000}"},
+        {"p{color:red !important} p{color:blue; font-size:2em !important}", "p@2 ", "p{colour=#ff0000 110=2em}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css);
+        StyleMap styles;
+        const std::unique_ptr<StyleList> list = parser().parse(c.css, std::strlen(c.css), &styles, nullptr);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::pair<std::string, int32_t>> filed;
+        std::string important;
+        for (const auto& [key, rule] : styles) {
+            filed.emplace_back(key, rule.position);
+            if (const TextStyle* part = rule->importantPart()) {
+                important += key + "{" + describe(*part) + "}";
+            }
+        }
+        std::stable_sort(filed.begin(), filed.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::string positions;
+        for (const auto& [key, position] : filed) {
+            positions += key + "@" + std::to_string(position) + " ";
+        }
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_EQ(important, c.important);
+    }
+    EXPECT_EQ(describe(*StyleSheetParser::parseInlineStyle("color: red; font-weight: bold ! important")->importantPart()),
+              "weight=1");
+    EXPECT_EQ(StyleSheetParser::parseInlineStyle("color: red")->importantPart(), nullptr);
 }
 
 TEST_F(StyleSheetParserTest, FontFaceWithoutSourceMapIsSkipped)

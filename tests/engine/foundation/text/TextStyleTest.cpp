@@ -207,13 +207,13 @@ TEST(TextStyleTest, KeywordTablesAreExactAndReadInAnyCase)
 }
 
 // Two slants are drawn: italic for "italic" and "oblique" (with an angle or not), upright for "normal" and
-// "initial"; "inherit", "unset" and what is no style set none, so the enclosing element's holds.
+// "initial"; "inherit" and "unset" take the enclosing element's; what is no style sets none.
 TEST(TextStyleTest, FontStyleCodesAreItalicUprightOrNone)
 {
     struct Case
     {
         const char* text;
-        int32_t style; // 1 italic, -1 upright, 0 none of its own
+        int32_t style; // 1 italic, -1 upright, 0 none of its own, 2 the enclosing element's
     };
     const Case cases[] = {
         {"italic", 1},
@@ -226,8 +226,8 @@ TEST(TextStyleTest, FontStyleCodesAreItalicUprightOrNone)
         {"initial", -1},
         {"Normal", -1},
         {"normal !important", -1},
-        {"inherit", 0},
-        {"unset", 0},
+        {"inherit", 2},
+        {"unset", 2},
         {"", 0},
         {"slanted", 0},
         {"italics", 0},
@@ -236,24 +236,24 @@ TEST(TextStyleTest, FontStyleCodesAreItalicUprightOrNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const int32_t code = TextStyle::fontStyleCode(c.text);
-        EXPECT_EQ(code > 0 ? 1 : code < 0 ? -1 : 0, c.style) << code;
-        EXPECT_EQ(TextStyle::isItalicStyle(code), c.style > 0);
+        EXPECT_EQ(code == TextStyle::kFontStyleInherit ? 2 : code > 0 ? 1 : code < 0 ? -1 : 0, c.style) << code;
+        EXPECT_EQ(TextStyle::isItalicStyle(code), c.style == 1);
     }
 }
 
 // Two weights are drawn: bold from 600 on (and "bold", "bolder"), regular below (and "normal", "lighter",
-// "initial"); "inherit", "unset" and what is no weight set none, so the enclosing element's holds.
+// "initial"); "inherit" and "unset" take the enclosing element's; what is no weight sets none.
 TEST(TextStyleTest, FontWeightCodesAreBoldFrom600AndRegularBelow)
 {
     struct Case
     {
         const char* text;
-        int32_t weight; // 1 bold, -1 regular, 0 none of its own
+        int32_t weight; // 1 bold, -1 regular, 0 none of its own, 2 the enclosing element's
     };
     const Case cases[] = {
         {"bold", 1},  {"bolder", 1},  {"600", 1},      {"700", 1},      {"900", 1},     {"1000", 1},
         {"650.5", 1}, {"normal", -1}, {"lighter", -1}, {"initial", -1}, {"100", -1},    {"400", -1},
-        {"500", -1},  {"599.9", -1},  {"1", -1},       {"inherit", 0},  {"unset", 0},   {"", 0},
+        {"500", -1},  {"599.9", -1},  {"1", -1},       {"inherit", 2},  {"unset", 2},   {"", 0},
         {"0", 0},     {"1001", 0},    {"-700", 0},     {"700px", 0},    {"700 800", 0}, {"heavy", 0},
         {"650", 1},   {"7e2", 1},     {"1e3", 1},      {"-1", 0},
         // A priority marker, as style sheets keep it after the value.
@@ -263,8 +263,8 @@ TEST(TextStyleTest, FontWeightCodesAreBoldFrom600AndRegularBelow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const int32_t code = TextStyle::fontWeightCode(c.text);
-        EXPECT_EQ(code > 0 ? 1 : code < 0 ? -1 : 0, c.weight) << code;
-        EXPECT_EQ(TextStyle::isBoldWeight(code), c.weight > 0);
+        EXPECT_EQ(code == TextStyle::kFontWeightInherit ? 2 : code > 0 ? 1 : code < 0 ? -1 : 0, c.weight) << code;
+        EXPECT_EQ(TextStyle::isBoldWeight(code), c.weight == 1);
     }
 }
 
@@ -464,6 +464,42 @@ TEST(TextStyleTest, InheritTakesOnlyUnsetInheritableFields)
     merged.merge(parent);
     EXPECT_EQ(merged.listStyleType(), 5);
     EXPECT_EQ(merged.listItemNumber(), -1);
+}
+
+// A style or weight that takes the enclosing element's is kept by merge() (rules ranked lower, or a tag's own italic
+// or bold, do not replace it) and replaced by inherit().
+TEST(TextStyleTest, InheritedStyleAndWeightAreReplacedOnlyByTheEnclosingElements)
+{
+    TextStyle rule;
+    rule.setFontStyle(TextStyle::kFontStyleItalic);
+    rule.setFontWeight(TextStyle::kFontWeightBold);
+    TextStyle parent;
+    parent.setFontStyle(TextStyle::kFontStyleNormal);
+    parent.setFontWeight(TextStyle::kFontWeightRegular);
+
+    TextStyle own;
+    own.setFontStyle(TextStyle::fontStyleCode("inherit"));
+    own.setFontWeight(TextStyle::fontWeightCode("unset"));
+    own.merge(rule);
+    EXPECT_EQ(own.fontStyle(), TextStyle::kFontStyleInherit);
+    EXPECT_EQ(own.fontWeight(), TextStyle::kFontWeightInherit);
+    EXPECT_FALSE(TextStyle::isItalicStyle(own.fontStyle()));
+    EXPECT_FALSE(TextStyle::isBoldWeight(own.fontWeight()));
+    own.inherit(parent);
+    EXPECT_EQ(own.fontStyle(), TextStyle::kFontStyleNormal);
+    EXPECT_EQ(own.fontWeight(), TextStyle::kFontWeightRegular);
+}
+
+TEST(TextStyleTest, ACloneHasACopyOfTheImportantPart)
+{
+    auto withPart = std::make_unique<TextStyle>();
+    auto part = std::make_unique<TextStyle>();
+    part->setColour("#ff0000");
+    withPart->setImportantPart(std::move(part));
+    const std::unique_ptr<TextStyle> copy = withPart->clone();
+    ASSERT_NE(copy->importantPart(), nullptr);
+    EXPECT_NE(copy->importantPart(), withPart->importantPart());
+    EXPECT_EQ(copy->importantPart()->colour(), "#ff0000");
 }
 
 TEST(TextStyleTest, InheritFromItselfChangesNothingButFontSize)

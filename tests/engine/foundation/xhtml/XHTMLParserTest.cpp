@@ -663,22 +663,25 @@ TEST_F(XHTMLParserTest, SelectorKeysComeInTheirOrder)
     EXPECT_THAT(parser.keys, ElementsAre("#n", "p.a  b", ".a", "p.a", ".", "p.", ".b", "p.b", "p", "body p"));
 }
 
-TEST_F(XHTMLParserTest, EachSelectorKeyIsLookedUpAndEarlierKeysWin)
+TEST_F(XHTMLParserTest, EachSelectorKeyIsLookedUp)
 {
-    // The rule of every key from the i-th on sets the colour; the i-th key must win.
+    // The rule of each key alone sets the colour; with the rules of all keys, the most specific, "div.c p" (a class
+    // and two types), wins wherever it stands.
     const std::vector<std::string> keys = {"p.a b", ".a", "p.a", ".b", "p.b", "p", "body p", "div p", "div.c p"};
-    for (std::size_t first = 0; first < keys.size(); ++first) {
-        SCOPED_TRACE(keys[first]);
+    for (std::size_t key = 0; key <= keys.size(); ++key) {
+        SCOPED_TRACE(key < keys.size() ? keys[key] : "all");
         std::string css;
-        for (std::size_t i = keys.size(); i-- > first;) {
-            css += keys[i] + " { color: #00000" + std::to_string(i) + "; }\n";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i == key || key == keys.size()) {
+                css += keys[i] + " { color: #00000" + std::to_string(i) + "; }\n";
+            }
         }
         resetReader();
         ASSERT_TRUE(
             parse(xhtmlDocument("<div class=\"c\"><p class=\"a b\">x</p></div>", "<style>" + css + "</style>")));
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_EQ(styles.size(), 2u); // div, p
-        EXPECT_EQ(styles[1]->colour(), "#00000" + std::to_string(first));
+        EXPECT_EQ(styles[1]->colour(), "#00000" + std::to_string(key < keys.size() ? key : keys.size() - 1));
     }
 }
 
@@ -739,6 +742,127 @@ TEST_F(XHTMLParserTest, StylesTakePrecedenceByKindAndOrder)
     }
 }
 
+// The cascade over every rule that matches an element, across selectors and sheets: important declarations (of the
+// style attribute first) before all others, then the style attribute, then the rules by specificity (ids, classes,
+// types) and, of equal ones, the later in the document; sheets combine property by property. The paragraph looked
+// at is the last p; its colour, text alignment code and font size (em; 0 for none) are compared.
+TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecificityThenOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> linkedSheets; // sheet0.css, sheet1.css, ... linked in this order
+        const char* styleElement; // "" for none
+        const char* body;
+        const char* colour;
+        int32_t align;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {"two sheets name one selector", {"p { color: #000001; text-align: center }", "p { color: #000002 }"}, "",
+         "<p>t</p>", "#000002", 3, 0},
+        {"a sheet and a style element name one selector", {"p { font-size: 2em; color: #000001 }"},
+         "p { color: #000002 }", "<p>t</p>", "#000002", 0, 2},
+        {"an important declaration of an earlier sheet", {"p { color: #000001 !important }", "p { color: #000002 }"},
+         "", "<p>t</p>", "#000001", 0, 0},
+        {"the later of two classes in the sheet wins", {}, ".a { color: #000001 } .b { color: #000002 }",
+         "<p class=\"a b\">t</p>", "#000002", 0, 0},
+        {"whatever the attribute's order", {}, ".a { color: #000001 } .b { color: #000002 }",
+         "<p class=\"b a\">t</p>", "#000002", 0, 0},
+        {"a later sheet's class after an earlier sheet's", {".b { color: #000002 }"}, ".a { color: #000001 }",
+         "<p class=\"b a\">t</p>", "#000001", 0, 0},
+        {"an id before a later class", {}, "#x { color: #000001 } .a { color: #000002 }",
+         "<p id=\"x\" class=\"a\">t</p>", "#000001", 0, 0},
+        {"two types before one", {}, "div p { color: #000001 } p { color: #000002 }", "<div><p>t</p></div>",
+         "#000001", 0, 0},
+        {"a class and two types before a class", {}, "div.c p { color: #000001 } .a { color: #000002 }",
+         "<div class=\"c\"><p class=\"a\">t</p></div>", "#000001", 0, 0},
+        {"rules combine property by property", {}, "p { font-size: 2em; text-align: right } #x { color: #000001 }",
+         "<p id=\"x\">t</p>", "#000001", 2, 2},
+        {"the style attribute keeps the rules' font size", {}, "p { font-size: 2em; color: #000001 }",
+         "<p style=\"color: #000002\">t</p>", "#000002", 0, 2},
+        {"an important rule before the style attribute", {}, "p { color: #000001 !important }",
+         "<p style=\"color: #000002\">t</p>", "#000001", 0, 0},
+        {"an important type before a class", {}, "p { color: #000001 !important } .a { color: #000002 }",
+         "<p class=\"a\">t</p>", "#000001", 0, 0},
+        {"important declarations by specificity", {},
+         "#x { color: #000001 !important } .a { color: #000002 !important }", "<p id=\"x\" class=\"a\">t</p>",
+         "#000001", 0, 0},
+        {"an important style attribute before an important rule", {}, "p { color: #000001 !important }",
+         "<p style=\"color: #000002 !important\">t</p>", "#000002", 0, 0},
+        {"an important length", {}, "p { margin-left: 1em; font-size: 3em !important } .a { font-size: 2em }",
+         "<p class=\"a\">t</p>", "", 0, 3},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        for (std::size_t i = 0; i < test.linkedSheets.size(); ++i) {
+            const std::string name = "sheet" + std::to_string(i) + ".css";
+            ASSERT_TRUE(cacheSheet(name, test.linkedSheets[i]));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+        }
+        if (*test.styleElement != '\0') {
+            head += std::string("<style type=\"text/css\">") + test.styleElement + "</style>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        const TextStyle& style = *styles.back();
+        EXPECT_EQ(style.colour(), test.colour);
+        EXPECT_EQ(style.textAlign(), test.align);
+        const TextStyleLength* size = style.getLength(TextStyle::kLengthFontSize);
+        const double em = size != nullptr && size->unit == TextStyle::kUnitEm && size->value > 1.0 ? size->value : 0;
+        EXPECT_EQ(em, test.fontSize);
+    }
+}
+
+// Display, float and a run's text-align split the text into elements, which stored positions count: they are
+// resolved as they always were (the style attribute, then the first rule found of each selector key: id, classes,
+// type, ancestors), not by the cascade, while every other property of the same rules cascades.
+TEST_F(XHTMLParserTest, WhatSplitsTextIntoElementsKeepsItsResolution)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> linkedSheets;
+        const char* styleElement;
+        const char* body;
+        const char* text; // the paragraphs' texts joined by "|"
+    };
+    const Case cases[] = {
+        {"a display of an earlier sheet", {"span.n { display: none }", "span.n { font-size: 85% }"}, "",
+         "<p>a<span class=\"n\">b</span>c</p>", "abc"},
+        {"a display of the newest sheet", {"span.n { font-size: 85% }", "span.n { display: none }"}, "",
+         "<p>a<span class=\"n\">b</span>c</p>", "ac"},
+        {"a display of a class before a more specific one", {}, ".n { display: none } div p { display: block }",
+         "<div><p class=\"n\">b</p><p>c</p></div>", "c"},
+        {"a display of the class attribute's first class", {}, ".m { display: none } .n { display: inline }",
+         "<p>a<span class=\"n m\">b</span>c</p>", "abc"},
+        {"an important display of a type", {}, "span { display: none !important } .n { display: inline }",
+         "<p>a<span class=\"n\">b</span>c</p>", "abc"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        for (std::size_t i = 0; i < test.linkedSheets.size(); ++i) {
+            const std::string name = "sheet" + std::to_string(i) + ".css";
+            ASSERT_TRUE(cacheSheet(name, test.linkedSheets[i]));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+        }
+        if (*test.styleElement != '\0') {
+            head += std::string("<style type=\"text/css\">") + test.styleElement + "</style>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
+        std::string text;
+        for (const std::string& paragraph : m_reader->paragraphTexts()) {
+            text += (text.empty() ? "" : "|") + paragraph;
+        }
+        EXPECT_EQ(text, test.text);
+    }
+}
+
 // The style each kind of selector gives an element, pinned so that the rule lookup keeps finding exactly the
 // rules its keys name: the element's own keys, every ancestor tag and every parent key in front of its tag, and
 // nothing else (no universal, child or three-part selector ever matches).
@@ -773,9 +897,9 @@ TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
          "<div class=\"c d\"><p>t</p></div>", "#00000e", ""},
         {"descendant of another class", "div.x p { color: #0000ff; }", "<div class=\"c\"><p>t</p></div>", "", ""},
         {"descendant of another tag", "div span { color: #0000ff; }", "<div><p>t</p></div>", "", ""},
-        {"outer ancestor key before inner", "section p { color: #00000f; } div p { color: #0000ff; }",
+        {"of two ancestor keys the later rule", "section p { color: #0000ff; } div p { color: #00000f; }",
          "<section><div><p>t</p></div></section>", "#00000f", ""},
-        {"ancestor tag before parent key", "div.c p { color: #0000ff; } div p { color: #000010; }",
+        {"a parent key with a class before an ancestor tag", "div.c p { color: #000010; } div p { color: #0000ff; }",
          "<div class=\"c\"><p>t</p></div>", "#000010", ""},
         {"universal never matches", "* { color: #0000ff; } * p { margin-left: 3em; }", "<div><p>t</p></div>", "", ""},
         {"child combinator never matches", "div > p { color: #0000ff; } div>p { margin-left: 3em; }",
@@ -806,10 +930,10 @@ TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
     }
 }
 
-// With more style elements than the parser consults one by one, the newest still wins for every kind of key.
+// With many style elements the newest still wins for every kind of key.
 TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
 {
-    for (const int elements : {3, static_cast<int>(XHTMLParser::kMaxIndexedSheets) + 4}) {
+    for (const int elements : {3, 20}) {
         SCOPED_TRACE(elements);
         resetReader();
         std::string head;
@@ -1477,6 +1601,14 @@ TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
         {".w { font-weight: bold !important }", "<p>a <span class=\"w\">W</span></p>", true},
         {"b { font-weight: normal !important }", "<p>a <b>W</b></p>", false},
         {"", "<h1 style=\"font-weight: 400 !important\">W</h1>", false},
+        {"b { font-weight: inherit }", "<p>a <b>W</b></p>", false},
+        {"strong { font-weight: unset }", "<p>a <strong>W</strong></p>", false},
+        {"b { font-weight: inherit }", "<h2>a <b>W</b></h2>", true},
+        {"h2 { font-weight: inherit }", "<h2>W</h2>", false},
+        {"h2 { font-weight: inherit }", "<div class=\"w\"><h2>W</h2></div>", false},
+        {".w { font-weight: bold } h2 { font-weight: inherit }", "<div class=\"w\"><h2>W</h2></div>", true},
+        {"th { font-weight: inherit }", "<table><tr><th>W</th></tr></table>", false},
+        {"dt { font-weight: inherit }", "<dl><dt>W</dt><dd>d</dd></dl>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
@@ -1529,6 +1661,13 @@ TEST_F(XHTMLParserTest, SlantsDrawItalicOrUprightAsTheCascadeSays)
         {".w { font-style: italic; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
         {".w { font-style: italic !important; font-style: normal }", "<p>a <span class=\"w\">W</span></p>", true},
         {".w { font-style: italic } .w { font-style: normal }", "<p>a <span class=\"w\">W</span></p>", false},
+        {"em { font-style: inherit }", "<p>a <em>W</em></p>", false},
+        {"i { font-style: unset }", "<p>a <i>W</i></p>", false},
+        {"em { font-style: inherit }", "<p><i>a <em>W</em></i></p>", true},
+        {".w { font-style: italic } em { font-style: inherit }", "<p class=\"w\">a <em>W</em></p>", true},
+        {".w { font-style: inherit }", "<div><p>a <em class=\"w\"><span>W</span></em></p></div>", false},
+        {".w { font-style: inherit } i { font-style: inherit }", "<p><i>a <i class=\"w\">W</i></i></p>", false},
+        {"", "<p>a <em style=\"font-style: inherit\">W</em></p>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
