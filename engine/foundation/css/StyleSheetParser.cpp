@@ -116,6 +116,7 @@ constexpr std::string_view kReadProperties[] = {
     "border-top-style",
     "border-top-width",
     "color",
+    "direction",
     "display",
     "float",
     "font-family",
@@ -863,6 +864,7 @@ std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMa
     };
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
+    style->setDirection(TextStyle::directionCode(value("direction"), false));
     const std::string floatSide = asciiLower(value("float"));
     style->setFloatSide(floatSide == "left"        ? TextStyle::kFloatLeft
                             : floatSide == "right" ? TextStyle::kFloatRight
