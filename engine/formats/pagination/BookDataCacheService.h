@@ -93,8 +93,9 @@ public:
     // left and right margins of the blocks around a paragraph (the body's too) to its own, and reads text-align:
     // start as left; version 26 cascades every rule matching an element (sheets combined property by property,
     // rules ranked by specificity and order, important declarations first, a rule's font size only when it declares
-    // one) and reads font-style and font-weight "inherit" before the italic or bold of the element's tag.
-    static constexpr uint32_t kFormatVersion = 26;
+    // one) and reads font-style and font-weight "inherit" before the italic or bold of the element's tag; version 27
+    // writes the direction the book gives a paragraph or run (style key 23).
+    static constexpr uint32_t kFormatVersion = 27;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -116,6 +116,7 @@ constexpr std::string_view kReadProperties[] = {
     "border-top-style",
     "border-top-width",
     "color",
+    "direction",
     "display",
     "float",
     "font-family",
@@ -883,6 +884,7 @@ std::unique_ptr<TextStyle> StyleSheetParser::styleOfDeclarations(const Declarati
     };
 
     style->setTextAlign(TextStyle::textAlignCode(value("text-align")));
+    style->setDirection(TextStyle::directionCode(value("direction"), false));
     const std::string floatSide = asciiLower(value("float"));
     style->setFloatSide(floatSide == "left"        ? TextStyle::kFloatLeft
                             : floatSide == "right" ? TextStyle::kFloatRight

@@ -423,6 +423,10 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (style.tableColumns() > 0) {
         entries.integerEntry(TextStyle::kPropertyTableColumns, style.tableColumns());
     }
+    if (style.direction() == TextStyle::kDirectionLeftToRight
+        || style.direction() == TextStyle::kDirectionRightToLeft) {
+        entries.integerEntry(TextStyle::kPropertyDirection, style.direction());
+    }
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
     }

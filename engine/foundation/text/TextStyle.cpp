@@ -404,6 +404,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_textAlign = m_textAlign;
     copy->m_floatSide = m_floatSide;
     copy->m_rightRun = m_rightRun;
+    copy->m_direction = m_direction;
     copy->m_verticalAlign = m_verticalAlign;
     copy->m_textDecoration = m_textDecoration;
     copy->m_fontStyle = m_fontStyle;
@@ -500,6 +501,9 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
         m_floatSide = other.m_floatSide;
     }
     m_rightRun = m_rightRun || other.m_rightRun;
+    if (m_direction == kDirectionNone) {
+        m_direction = other.m_direction;
+    }
     // Like the list style, display is the element's own and never inherited.
     if (takeListStyle && m_display == 0) {
         m_display = other.m_display;
@@ -737,6 +741,20 @@ int32_t TextStyle::fontSizeToPixel(double value, int32_t unit, int32_t textSize)
 int32_t TextStyle::textAlignCode(const std::string& text)
 {
     return lookUp(kTextAligns, text);
+}
+
+int32_t TextStyle::directionCode(const std::string& text, bool allowAuto)
+{
+    const std::string value = withoutPriority(text);
+    const std::size_t first = value.find_first_not_of(" \t\r\n\f");
+    if (first == std::string::npos) {
+        return kDirectionNone;
+    }
+    const std::string word = value.substr(first, value.find_last_not_of(" \t\r\n\f") + 1 - first);
+    static constexpr Keyword kDirections[]
+        = {{"ltr", kDirectionLeftToRight}, {"rtl", kDirectionRightToLeft}, {"auto", kDirectionAuto}};
+    const int32_t code = lookUp(kDirections, word);
+    return code == kDirectionAuto && !allowAuto ? kDirectionNone : code;
 }
 
 int32_t TextStyle::textDecorationCode(const std::string& text)

@@ -54,6 +54,7 @@ public:
     static constexpr int32_t kPropertyCellColumn = 19;
     static constexpr int32_t kPropertyRightRun = 21;
     static constexpr int32_t kPropertyTableColumns = 22;
+    static constexpr int32_t kPropertyDirection = 23;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -177,6 +178,21 @@ public:
     // breaking does not read it.
     bool rightRun() const { return m_rightRun; }
     void setRightRun(bool on) { m_rightRun = on; }
+    // The direction the book gives the text (the dir attribute, CSS "direction"): kDirectionNone when it gives
+    // none, kDirectionAuto when it asks for the text's own (dir="auto": not taken from the elements around it),
+    // else left to right or right to left. Taken by merge() and inherit() when not set. Written as property 23
+    // (value 1 left to right, 2 right to left; none for the others): the layout guesses the direction of a
+    // paragraph without it from its first strong character. Line breaking does not read it.
+    static constexpr int32_t kDirectionNone = 0;
+    static constexpr int32_t kDirectionLeftToRight = 1;
+    static constexpr int32_t kDirectionRightToLeft = 2;
+    static constexpr int32_t kDirectionAuto = 3;
+    int32_t direction() const { return m_direction; }
+    void setDirection(int32_t code) { m_direction = code; }
+    // "ltr" kDirectionLeftToRight, "rtl" kDirectionRightToLeft, "auto" kDirectionAuto (when `allowAuto`: the dir
+    // attribute has it, CSS does not), any other text kDirectionNone; compared without regard to ASCII case and
+    // surrounding white space.
+    static int32_t directionCode(const std::string& text, bool allowAuto);
     int32_t verticalAlign() const { return m_verticalAlign; }
     void setVerticalAlign(int32_t code) { m_verticalAlign = code; }
     int32_t textDecoration() const { return m_textDecoration; }
@@ -245,10 +261,10 @@ public:
 
     // Takes from `parent` every inheritable field this style has not set: text and vertical alignment, colour,
     // font family, background colour and image, font style, weight and decoration, line height, border colours
-    // and styles, the right-run mark. A font style or weight of kFontStyleInherit/kFontWeightInherit counts as not
-    // set. Then the font size: a missing length kLengthFontSize is added as {-1.0, px};
-    // when it is 0 or less and the parent has a font size, the parent's value and unit are taken. List style, list item
-    // number, spans, the cell column, the trace flag and all other lengths are not inherited.
+    // and styles, the right-run mark, the direction. A font style or weight of kFontStyleInherit/kFontWeightInherit
+    // counts as not set. Then the font size: a missing length kLengthFontSize is added as {-1.0, px}; when it is 0 or
+    // less and the parent has a font size, the parent's value and unit are taken. List style, list item number,
+    // spans, the cell column, the trace flag and all other lengths are not inherited.
     void inherit(const TextStyle& parent);
     // inherit() for the element's own rules: also takes the list style type when 0, and adds a missing font
     // size as {0, px}.
@@ -375,6 +391,7 @@ private:
     int32_t m_textAlign = 0;
     int32_t m_floatSide = kFloatNone;
     bool m_rightRun = false;
+    int32_t m_direction = kDirectionNone;
     int32_t m_verticalAlign = 0;
     int32_t m_textDecoration = 0;
     int32_t m_fontStyle = 0;

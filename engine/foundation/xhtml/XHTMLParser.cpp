@@ -467,6 +467,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_targetKey.clear();
     m_plainParagraph = PlainParagraph();
     m_plainParagraph.enabled = document != nullptr && !isSvgDocument(file.path());
+    m_rootAttributes.clear();
     // The start of the file leads to its first text.
     m_pendingAnchors.push_back(fileName);
 
@@ -638,6 +639,14 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
         if (tag == "body") {
             inBody = true;
+        } else if (tag == "html" && !inBody) {
+            m_rootAttributes.clear();
+            for (const char** attribute = attributes; attribute != nullptr && attribute[0] != nullptr
+                 && attribute[1] != nullptr && m_rootAttributes.size() < kMaxRootAttributes;
+                 attribute += 2) {
+                m_rootAttributes.emplace_back(attribute[0]);
+                m_rootAttributes.emplace_back(attribute[1]);
+            }
         }
         if (inBody) {
             recordAnchor(attributes);
@@ -859,8 +868,25 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
         = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute) : nullptr;
     auto style = std::make_unique<TextStyle>();
     applyElementRules(*style, inlineStyle.get(), tag, id, classes, splitTextAlign);
+    // The book's rules and style attribute win over the dir attribute, as over any presentational attribute.
+    if (style->direction() == TextStyle::kDirectionNone) {
+        const char* dir = attributeValue(attributes, "dir");
+        if (dir != nullptr) {
+            style->setDirection(TextStyle::directionCode(dir, true));
+        }
+    }
     if (tag == "body") {
         style->setFontFamily(std::string());
+        if (style->direction() == TextStyle::kDirectionNone && !m_rootAttributes.empty()) {
+            // The html element stands outside the style stack: its direction reaches the text through the body.
+            std::vector<const char*> root;
+            for (const std::string& text : m_rootAttributes) {
+                root.push_back(text.c_str());
+            }
+            root.push_back(nullptr);
+            int32_t rootSplitTextAlign = 0;
+            style->setDirection(elementStyle("html", root.data(), &rootSplitTextAlign)->direction());
+        }
     }
     return style;
 }

@@ -547,6 +547,10 @@ private:
         std::unique_ptr<TextStyle> indented;
     };
     PlainParagraph m_plainParagraph;
+    // The attributes of the document's html element (name, value, name, value...), kept until its body starts:
+    // the direction it gives (its dir attribute, the rules for it) holds for the body unless the body sets one.
+    static constexpr std::size_t kMaxRootAttributes = 64; // names and values kept, the rest passed over
+    std::vector<std::string> m_rootAttributes;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLPARSER_H

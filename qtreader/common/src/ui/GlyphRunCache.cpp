@@ -182,8 +182,9 @@ bool isPlainCharacter(uint code, QChar::Script script)
     }
 }
 
-// Whether `text` is kept as a short text drawn again and again: no control character, no line or paragraph
-// separator (the text layout would break the line there or show them otherwise than a drawn text does).
+// Whether `text` is kept as a short text drawn again and again: no control character, no format character but the
+// right-to-left mark (a word read right to left is drawn between two), no line or paragraph separator (the text
+// layout would break the line there or show them otherwise than a drawn text does).
 bool isLabel(const QString& text)
 {
     if (text.size() > GlyphRunCache::kMaxLabelUnits) {
@@ -191,8 +192,12 @@ bool isLabel(const QString& text)
     }
     for (const QChar character : text) {
         switch (character.category()) {
-        case QChar::Other_Control:
         case QChar::Other_Format:
+            if (character.unicode() == 0x200F) {
+                break;
+            }
+            return false;
+        case QChar::Other_Control:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
             return false;

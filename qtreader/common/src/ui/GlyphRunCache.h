@@ -30,10 +30,11 @@
 //
 // Texts without a soft hyphen are kept: characters (at most kMaxUnits UTF-16 units: a character, a surrogate pair, a
 // letter with one combining mark), and the short texts a page draws the same at every painting (the bookmark hint,
-// page numbers, list markers: at most kMaxLabelUnits units, none of them a control or a line or paragraph
-// separator), which are always shaped through the text layout. The cache forgets everything once it holds
-// kMaxEntries texts. Thread-safety: none; one cache serves the painting of one thread. Ownership: the runs handed out
-// belong to the cache and stay valid until the next call.
+// page numbers, list markers, words read right to left: at most kMaxLabelUnits units, none of them a control, a
+// format character other than the right-to-left mark, or a line or paragraph separator), which are always shaped
+// through the text layout. The cache forgets everything once it holds kMaxEntries texts. Thread-safety: none; one cache
+// serves the painting of one thread. Ownership: the runs handed out belong to the cache and stay valid until the next
+// call.
 class GlyphRunCache
 {
 public:

@@ -292,3 +292,8 @@ QFontMetrics PainterService::fontMetrics() const
 {
     return painter->fontMetrics();
 }
+
+QFont PainterService::currentFont() const
+{
+    return painter->font();
+}

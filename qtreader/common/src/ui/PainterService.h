@@ -91,6 +91,8 @@ public:
     // the painter that clip back (pen, brush and font stay as they are).
     virtual void clipBelow(int bottom);
     virtual void unclip();
+    // The painter's current font.
+    virtual QFont currentFont() const;
 
 private:
     // Adds the glyphs of `run`, drawn with its start at `point`, to those gathered (handing the painter those

@@ -1,5 +1,7 @@
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 
+#include <algorithm>
+
 #include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 
@@ -43,9 +45,17 @@ QPoint SelectionPopupPlacement::place(const ReadAreaConfig& geometry, int32_t pa
     const int32_t spreadWidth = pageMode == 2 ? geometry.screenWidth * 2 : geometry.screenWidth;
     const auto clampX
         = [&](int32_t x) { return x + width + kBesideGap > spreadWidth ? spreadWidth - width - kBesideGap : x; };
+    // Text read right to left goes on to the left: a range ends at its end's left edge and starts at its start's
+    // right edge, and the popup stands mirrored, leftwards from there (kept inside the spread's left edge).
+    const auto afterEnd = [&](const ElementArea& area) {
+        return area.rightToLeft ? std::max(kBesideGap, clampX(area.left - width)) : clampX(area.right);
+    };
+    const auto fromStart = [&](const ElementArea& area) {
+        return area.rightToLeft ? std::max(kBesideGap, clampX(area.right - width)) : clampX(area.left);
+    };
 
     if (end != nullptr) {
-        int32_t x = clampX(end->right);
+        int32_t x = afterEnd(*end);
         if (end->bottom + height + kBesideGap <= pageHeight) {
             return QPoint(x, end->bottom + kBesideGap);
         }
@@ -54,10 +64,10 @@ QPoint SelectionPopupPlacement::place(const ReadAreaConfig& geometry, int32_t pa
         }
         const int32_t above = start->top - height - kAboveGap;
         if (above > 0) {
-            return QPoint(clampX(start->left), above);
+            return QPoint(fromStart(*start), above);
         }
         const int32_t beside = end->bottom - height - kBesideGap;
-        if (start->left < geometry.screenWidth && end->right < geometry.screenWidth) {
+        if (start->left < geometry.screenWidth && end->left < geometry.screenWidth) {
             // The range lies on the left page: over the right page, just past the left page's text column. On a
             // single page that x would put the popup past the page's edge, so it is kept inside like any other.
             return QPoint(clampX(geometry.readWidth + kBesideGap + geometry.leftRightSpace), beside);
@@ -67,7 +77,9 @@ QPoint SelectionPopupPlacement::place(const ReadAreaConfig& geometry, int32_t pa
     }
     if (start != nullptr) {
         int32_t x = start->left;
-        if (start->left - width - kBesideGap < kBesideGap) {
+        if (start->rightToLeft) {
+            x = fromStart(*start);
+        } else if (start->left - width - kBesideGap < kBesideGap) {
             x = kBesideGap;
         } else if (start->right + width + kBesideGap > spreadWidth) {
             x = spreadWidth - width - kBesideGap;

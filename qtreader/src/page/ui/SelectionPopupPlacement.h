@@ -14,7 +14,10 @@ class QWidget;
 class ReaderHandler;
 
 // Where a popup of the reading area (selection menu, note editor, footnote viewer, translation popup) opens: below
-// the end of its text, else above its start, else beside it, kept within the width of the spread. The answer is
+// the end of its text, else above its start, else beside it, kept within the width of the spread. Each end is taken
+// where it is drawn and in its direction: text read left to right ends at its end's right edge and the popup starts
+// there; text read right to left (ElementArea::rightToLeft) ends at its end's left edge and the popup ends there (and
+// above the start, starts at the start's right edge and stands leftwards). The answer is
 // the popup's top-left corner in reading-area coordinates; it may be negative in y (the popup then reaches above
 // the area), which callers accept.
 //

@@ -581,8 +581,19 @@ void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementAre
     }
     letters += "\u200F";
     applyWordStyle(areas[first], page, painter);
-    const QString text = QString::fromStdString(letters);
-    const int32_t width = painter->fontMetrics().horizontalAdvance(text);
+    // Kept like every other text drawn, and measured once in each font.
+    const QString& text = paintedText(letters);
+    if (m_rightToLeftWidthCount >= kMaxPaintedTexts) {
+        m_rightToLeftWidths.clear();
+        m_rightToLeftWidthCount = 0;
+    }
+    QHash<QString, int32_t>& widths = m_rightToLeftWidths[painter->currentFont()];
+    auto known = widths.find(text);
+    if (known == widths.end()) {
+        known = widths.insert(text, painter->fontMetrics().horizontalAdvance(text));
+        ++m_rightToLeftWidthCount;
+    }
+    const int32_t width = *known;
     int32_t x = low + (high - low - width) / 2;
     if (high >= lineRight) {
         x = high - width;

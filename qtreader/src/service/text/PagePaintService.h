@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -196,6 +198,10 @@ private:
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
     std::unordered_map<std::string, QString> m_paintedTexts;
+    // The widths of the right-to-left words drawn (drawRightToLeftWord), by font and text; forgotten all at once
+    // like the painted texts.
+    QHash<QFont, QHash<QString, int32_t>> m_rightToLeftWidths;
+    std::size_t m_rightToLeftWidthCount = 0;
     // The glyphs of the characters painted, per font (interface thread).
     GlyphRunCache m_glyphs;
 };

@@ -37,6 +37,7 @@ constexpr int32_t kKeyLastFarther = 18;
 constexpr int32_t kKeyCellColumn = 19;
 constexpr int32_t kKeyRightRun = 21;
 constexpr int32_t kKeyTableColumns = 22;
+constexpr int32_t kKeyDirection = 23;
 // The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
 constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
@@ -235,6 +236,9 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
     case kKeyTableColumns:
         tableColumns = std::min(std::max(first, 0), TableColumnFit::kMaxColumns);
         return;
+    case kKeyDirection:
+        direction = first == kDirectionLeftToRight || first == kDirectionRightToLeft ? first : kDirectionNone;
+        return;
     case kKeyFontFamily:
         fontFamily = value.toStdString();
         return;
@@ -263,7 +267,7 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         break;
     }
     if (key < kKeyFirstLength) {
-        return; // keys 20, 23 to 49 and 58 to 99 carry nothing this side reads
+        return; // keys 20, 24 to 49 and 58 to 99 carry nothing this side reads
     }
     // A length: the decimal text, then one byte with the unit code.
     const int32_t unit = static_cast<signed char>(value[value.size() - 1]);

@@ -68,6 +68,12 @@ public:
     // Key 21: the run stands at the right edge of its line (a verse's line number floated right), the text before
     // it where it is; the line is never stretched.
     bool rightRun = false;
+    // Key 23: the direction the book gives the paragraph or run (kDirectionNone, kDirectionLeftToRight,
+    // kDirectionRightToLeft; a damaged file's other values read as none: the layout then guesses it from the text).
+    static constexpr int32_t kDirectionNone = 0;
+    static constexpr int32_t kDirectionLeftToRight = 1;
+    static constexpr int32_t kDirectionRightToLeft = 2;
+    int32_t direction = kDirectionNone;
     int32_t attribute6 = -1; // key 6: the list item's number
     // Keys 13 and 14: the marker and number of the item one list level up that showed nothing before the list
     // nested in it, whose first shown line is the first line of this paragraph (or of the table it starts).

@@ -2539,7 +2539,7 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             continue;
         }
         line->rightToLeft
-            = line->table == nullptr && !line->paragraph.isNull() && paragraphLevel(*line->paragraph) == 1;
+            = line->table == nullptr && !line->paragraph.isNull() && paragraphLevel(*line->paragraph, line->style) == 1;
         handleAlignment(line.data());
         const bool rightRun = placeRightRun(line.data());
         const bool stretched = line->justified && !rightRun && isStretched(*line);
@@ -2757,8 +2757,11 @@ void TextPageService::handleWordSpace(TextLine* line)
     }
 }
 
-uint8_t TextPageService::paragraphLevel(const TextParagraphService& paragraph)
+uint8_t TextPageService::paragraphLevel(const TextParagraphService& paragraph, const QTTextStyle* style)
 {
+    if (style != nullptr && style->direction != QTTextStyle::kDirectionNone) {
+        return style->direction == QTTextStyle::kDirectionRightToLeft ? 1 : 0;
+    }
     for (const QPointer<TextElement>& element : paragraph.elements) {
         if (element.isNull() || element->getKind() != TextElement::kWord) {
             continue;
@@ -2802,10 +2805,15 @@ void TextPageService::orderCells(TextTable& table)
         if (cell == nullptr) {
             continue;
         }
-        // The cell reads in the direction of its first strong character.
-        uint8_t base = 0;
-        bool found = false;
+        // The cell reads in the direction the book gives it, else in that of its first strong character.
+        const QTTextStyle* cellStyle = cell->style.data();
+        const bool given = cellStyle != nullptr && cellStyle->direction != QTTextStyle::kDirectionNone;
+        uint8_t base = given && cellStyle->direction == QTTextStyle::kDirectionRightToLeft ? 1 : 0;
+        bool found = given;
         for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            if (found) {
+                break;
+            }
             for (const QPointer<ElementArea>& area : cellLine) {
                 const TextWordElement* word = area.isNull() ? nullptr : wordOf(*area);
                 const BidiOrder::Class type = word == nullptr ? BidiOrder::kBN : BidiOrder::classOf(word->text);
@@ -2814,9 +2822,6 @@ void TextPageService::orderCells(TextTable& table)
                     found = true;
                     break;
                 }
-            }
-            if (found) {
-                break;
             }
         }
         // Each line's characters change places within the room the line takes in the cell.

@@ -144,9 +144,9 @@ public:
     // last area with ink ends exactly at the line's end (blanks after it stay within the line); the first gaps
     // take the remainder one pixel each.
     void handleWordSpace(TextLine* line);
-    // The level (0: left to right, 1: right to left) of the paragraph: that of its first strong character
-    // (BidiOrder); 0 when it has none.
-    static uint8_t paragraphLevel(const TextParagraphService& paragraph);
+    // The level (0: left to right, 1: right to left) of the paragraph with `style` (may be null): the direction
+    // the book gives it, else that of its first strong character (BidiOrder); 0 when it has none.
+    static uint8_t paragraphLevel(const TextParagraphService& paragraph, const QTTextStyle* style);
     // Shows an aligned and justified line in the order of its text's directions: the areas of each run read right
     // to left (BidiOrder's levels of the line) change places within the room the run takes, mirrored with the
     // room between them, and a line of a paragraph read right to left (rightToLeft) is mirrored within its

@@ -36,6 +36,7 @@ std::unique_ptr<TextStyle> cloneStyle(const TextStyle& style)
     copy->setRowSpan(style.rowSpan());
     copy->setCellColumn(style.cellColumn());
     copy->setRightRun(style.rightRun());
+    copy->setDirection(style.direction());
     copy->setTableColumns(style.tableColumns());
     for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
                                              TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {

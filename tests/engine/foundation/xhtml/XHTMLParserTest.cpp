@@ -1220,6 +1220,71 @@ TEST_F(XHTMLParserTest, AContainersTopMarginGoesToItsFirstParagraphOnly)
     EXPECT_EQ(tops, (std::vector<std::string> {"a=1.600000", "b", "c=1.600000", "d", "e=2.000000"}));
 }
 
+// The direction the book gives text (the dir attribute, CSS "direction", the html element's) goes with the styles of
+// the paragraphs and runs it holds; the book's rules win over the attribute, dir="auto" takes none from around it.
+TEST_F(XHTMLParserTest, TheDirectionTheBookGivesReachesWhatItHolds)
+{
+    constexpr int32_t kNone = TextStyle::kDirectionNone;
+    constexpr int32_t kLtr = TextStyle::kDirectionLeftToRight;
+    constexpr int32_t kRtl = TextStyle::kDirectionRightToLeft;
+    constexpr int32_t kAuto = TextStyle::kDirectionAuto;
+    const struct
+    {
+        const char* name;
+        const char* html; // the html element's attributes (and the body's)
+        const char* head;
+        const char* body;
+        std::map<std::string, int32_t> expected; // paragraph or run text -> direction
+    } cases[] = {
+        {"none given", "", "", "<p>a</p><div>b <span>c</span></div>", {{"a", kNone}, {"b c", kNone}, {"c", kNone}}},
+        {"the html element's dir",
+         " dir=\"rtl\"",
+         "",
+         "<p>a</p><div>b <span dir=\"ltr\">c</span></div><p dir=\"auto\">d</p>",
+         {{"a", kRtl}, {"b c", kRtl}, {"c", kLtr}, {"d", kAuto}}},
+        {"a rule for html", "", "<style>html { direction: rtl }</style>", "<p>a</p>", {{"a", kRtl}}},
+        {"the body's dir over the html element's", " dir=\"rtl\"><body dir=\"ltr\"", "", "<p>a</p>", {{"a", kLtr}}},
+        {"attributes, rules and style attributes",
+         "",
+         "<style>.l { direction: LTR } .x { direction: sideways }</style>",
+         "<div dir=\" RTL \"><p>a</p><p class=\"l\">b</p><p dir=\"ltr\">c</p><p class=\"x\">d</p></div>"
+         "<p dir=\"rtl\" style=\"direction: ltr\">e</p><p dir=\"up\">f</p><div style=\"direction: "
+         "auto\"><p>g</p></div>",
+         {{"a", kRtl}, {"b", kLtr}, {"c", kLtr}, {"d", kRtl}, {"e", kLtr}, {"f", kNone}, {"g", kNone}}},
+        {"a table cell",
+         " dir=\"rtl\"",
+         "",
+         "<table><tr><td>a</td><td dir=\"ltr\">b</td></tr></table>",
+         {{"a", kRtl}, {"b", kLtr}}},
+    };
+    for (const auto& c : cases) {
+        std::string document = xhtmlDocument(c.body, c.head);
+        const std::string attributes = c.html;
+        const std::size_t body = attributes.find("><body");
+        document.insert(document.find("<body") + 5, body == std::string::npos ? "" : attributes.substr(body + 6));
+        document.insert(document.find("<html") + 5, attributes.substr(0, body));
+        resetReader();
+        ASSERT_TRUE(parse(document)) << c.name;
+        std::map<std::string, int32_t> found;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (!paragraph.text.empty()) {
+                found[paragraph.text] = paragraph.style->direction();
+            }
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                // (The blank that sets a run apart is its own.)
+                const std::size_t start = run.text.find_first_not_of(' ');
+                if (run.style != nullptr && start != std::string::npos && run.text != paragraph.text) {
+                    found[run.text.substr(start)] = run.style->direction();
+                }
+            }
+        }
+        for (const auto& [text, direction] : c.expected) {
+            EXPECT_EQ(found.count(text), 1u) << c.name << ": " << text;
+            EXPECT_EQ(found[text], direction) << c.name << ": " << text;
+        }
+    }
+}
+
 TEST_F(XHTMLParserTest, BlockQuotationsAreSetInUnlessTheBookSaysOtherwise)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<blockquote><div>a</div></blockquote><blockquote class=\"flat\"><p>b</p>"

@@ -202,6 +202,11 @@ TEST(GlyphRunCacheTest, ShortTextsFromKeptGlyphsArePaintedAsTheToolkitPaintsThem
         "\u7b2c3\u7ae0 Ahab\u2019s \u2014 \u00bd",
         "\u0645\u0631\u062d\u0628\u0627 123",
         "cafe\u0301 \u2603\U0001D400",
+        // Words read right to left, between right-to-left marks as they are drawn: Hebrew, joined Arabic with the
+        // quotation marks turned, and brackets and a full stop around letters.
+        "\u200F\u05D4\u05D5\u05E6\u05D0\u05EA\u200F",
+        "\u200F\u00AB\u064A\u0639\u0645\u0644\u00BB\u200F",
+        "\u200F(\u05E9\u05DC\u05D5\u05DD).\u200F",
     };
     const std::vector<QFont> fonts = {
         PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal),

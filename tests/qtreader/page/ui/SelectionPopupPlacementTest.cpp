@@ -17,6 +17,7 @@ struct Box
     int32_t right;
     int32_t top;
     int32_t bottom;
+    bool rightToLeft = false; // the area stands in text read right to left
 };
 
 std::unique_ptr<ElementArea> makeArea(const Box& box)
@@ -26,6 +27,7 @@ std::unique_ptr<ElementArea> makeArea(const Box& box)
     area->right = box.right;
     area->top = box.top;
     area->bottom = box.bottom;
+    area->rightToLeft = box.rightToLeft;
     return area;
 }
 
@@ -80,6 +82,28 @@ TEST(SelectionPopupPlacementTest, PlacesBesideTheRangeByTable)
         {"only the start near the left edge", 1, Box {100, 120, 160, 180}, std::nullopt, {5, 185}},
         {"only the start near the right edge", 1, Box {400, 420, 160, 180}, std::nullopt, {385, 185}},
         {"only the start, no room below", 1, Box {250, 270, 600, 620}, std::nullopt, {250, 254}},
+        // Text read right to left ends at the left: the popup ends where it ends, and starts at its start's right.
+        {"right to left: below the end, leftwards",
+         1,
+         Box {400, 420, 160, 180, true},
+         Box {280, 300, 180, 200, true},
+         {70, 205}},
+        {"right to left: an end near the left edge is kept in",
+         1,
+         Box {400, 420, 160, 180, true},
+         Box {100, 120, 180, 200, true},
+         {5, 205}},
+        {"right to left: above the start",
+         1,
+         Box {500, 520, 400, 420, true},
+         Box {280, 300, 700, 720, true},
+         {310, 54}},
+        {"right to left: only the start", 1, Box {400, 420, 160, 180, true}, std::nullopt, {210, 185}},
+        {"a right-to-left word ending a left-to-right range",
+         1,
+         Box {60, 80, 160, 180},
+         Box {280, 300, 180, 200, true},
+         {70, 205}},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1011,13 +1011,17 @@ protected:
         return text;
     }
 
-    // The word areas of the first line (or line of a table cell) reading `text`; its spread stays prepared.
-    std::vector<ElementArea*> findLine(const std::string& text, TextLine** found = nullptr)
+    // The word areas of the first line (or line of a table cell) reading `text`; its spread stays prepared, and
+    // `pageLeft` (when given) is the left edge of its page.
+    std::vector<ElementArea*> findLine(const std::string& text, TextLine** found = nullptr, int32_t* pageLeft = nullptr)
     {
         for (int32_t number = 1; number <= 5; number += 2) {
             prepareSpread(number);
             TextPagePair& pair = *m_service->getTextPagePair();
             for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+                if (pageLeft != nullptr) {
+                    *pageLeft = page == &pair.leftPage ? 0 : kScreenWidth;
+                }
                 for (const QPointer<TextLine>& line : page->lines) {
                     if (line.isNull()) {
                         continue;
@@ -1104,6 +1108,80 @@ TEST_F(PagePaintServiceRightToLeftBlockTest, TableCellsReadRightToLeft)
     for (std::size_t i = 1; i < words.size(); ++i) {
         EXPECT_LE(words[i]->right, words[i - 1]->left + 1) << "character " << i << " stands left of the one before it";
     }
+}
+
+// israelsailing with its copyright page replaced by paragraphs the book gives a direction: the html element's
+// dir, a dir attribute, CSS "direction" in a rule and in a style attribute, inherited by what the elements hold.
+class PagePaintServiceBookDirectionTest : public PagePaintServiceRightToLeftBlockTest
+{
+protected:
+    std::string bookPath() override
+    {
+        EpubMembers members = readTestBookMembers(bookFile());
+        setMember(members, "OEBPS/copyright.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
+                  "<style>p { text-indent: 0 } .ltr { direction: ltr } p.rtl { direction: RTL }</style></head><body>"
+                  "<p>Helicon \u05D4\u05D5\u05E6\u05D0\u05EA \u05E1\u05E4\u05E8\u05D9\u05DD</p>"
+                  "<p>www.example.org/sailing</p>"
+                  "<p>2012 Lumivel \u05D0\u05D7\u05D3</p>"
+                  "<p dir=\"ltr\">\u05E9\u05DC\u05D5\u05DD Lumivel one</p>"
+                  "<div class=\"ltr\"><p>\u05E2\u05D5\u05DC\u05DD Lumivel two</p></div>"
+                  "<p dir=\"auto\">Lumivel \u05E9\u05E0\u05D9\u05D9\u05DD three</p>"
+                  "<div dir=\"ltr\"><p class=\"rtl\">Lumivel \u05E9\u05DC\u05D5\u05E9</p></div>"
+                  "<p dir=\"rtl\" style=\"direction: ltr\">\u05D0\u05E8\u05D1\u05E2 Lumivel four</p>"
+                  "<table><tr><td>Lumivel \u05D7\u05DE\u05E9</td></tr></table>"
+                  "</body></html>");
+        return writeEpub(m_folder, "israelsailing-directions.epub", members);
+    }
+};
+
+// A paragraph reads in the direction the book gives it, whatever its first letter: a right-to-left one starts at
+// the right margin with its first word rightmost, a left-to-right one at the left with its first word leftmost;
+// dir="auto" and no direction at all leave it to the first letter.
+TEST_F(PagePaintServiceBookDirectionTest, ParagraphsReadInTheDirectionTheBookGivesThem)
+{
+    const struct
+    {
+        const char* text;
+        bool rightToLeft;
+    } cases[] = {
+        {"Helicon \u05D4\u05D5\u05E6\u05D0\u05EA \u05E1\u05E4\u05E8\u05D9\u05DD", true}, // the html element's dir
+        {"www.example.org/sailing", true},
+        {"2012 Lumivel \u05D0\u05D7\u05D3", true},
+        {"\u05E9\u05DC\u05D5\u05DD Lumivel one", false}, // the paragraph's dir
+        {"\u05E2\u05D5\u05DC\u05DD Lumivel two", false}, // a rule of the block around it
+        {"Lumivel \u05E9\u05E0\u05D9\u05D9\u05DD three", false}, // its own first letter
+        {"Lumivel \u05E9\u05DC\u05D5\u05E9", true}, // its own rule over the block's dir
+        {"\u05D0\u05E8\u05D1\u05E2 Lumivel four", false}, // its style attribute over its dir
+    };
+    const ReadAreaConfig config = m_service->config().getReadAreaConfig();
+    for (const auto& paragraph : cases) {
+        TextLine* line = nullptr;
+        int32_t pageLeft = 0;
+        const std::vector<ElementArea*> words = findLine(paragraph.text, &line, &pageLeft);
+        ASSERT_FALSE(words.empty()) << paragraph.text;
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const ElementArea* word : words) {
+            left = std::min(left, word->left);
+            right = std::max(right, word->right);
+        }
+        EXPECT_EQ(line->rightToLeft, paragraph.rightToLeft) << paragraph.text;
+        if (paragraph.rightToLeft) {
+            EXPECT_GE(right, pageLeft + config.leftRightSpace + config.readWidth - 1) << paragraph.text;
+        } else {
+            EXPECT_LE(left, pageLeft + config.leftRightSpace + config.readWidth / 4) << paragraph.text;
+        }
+        if (std::string(paragraph.text).find(' ') != std::string::npos) {
+            // (A word of Latin letters reads from left to right either way.)
+            EXPECT_EQ(words.front()->right > words.back()->right, paragraph.rightToLeft) << paragraph.text;
+        }
+    }
+    // A table cell too: its Latin first word stands at its right.
+    const std::vector<ElementArea*> cell = findLine("Lumivel \u05D7\u05DE\u05E9");
+    ASSERT_FALSE(cell.empty());
+    EXPECT_GT(cell.front()->left, cell.back()->right);
 }
 
 const RightToLeftCase kRightToLeftCases[] = {

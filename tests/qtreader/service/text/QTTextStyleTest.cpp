@@ -57,6 +57,7 @@ Fields fieldsOf(const QTTextStyle& s)
         {"cellColumn", std::to_string(s.cellColumn)},
         {"rightRun", std::to_string(s.rightRun ? 1 : 0)},
         {"tableColumns", std::to_string(s.tableColumns)},
+        {"direction", std::to_string(s.direction)},
         {"attribute6", std::to_string(s.attribute6)},
         {"outerListType", std::to_string(s.outerListType)},
         {"outerItemNumber", std::to_string(s.outerItemNumber)},
@@ -183,9 +184,11 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 20, 23 to 49 and 58 to 99 are ignored",
-         units({20, ':', 1, ';', 23, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}),
+        {"keys 20, 24 to 49 and 58 to 99 are ignored",
+         units({20, ':', 1, ';', 24, ':', 1, ';', 49, ':', 1, ';', 60, ':', 1, ';'}),
          {}},
+        {"key 23 gives the direction", units({23, ':', 2, ';'}), {{"direction", "2"}}},
+        {"a direction key of another value gives none", units({23, ':', 3, ';', 23, ':', 0xFF, ';'}), {}},
         {"key 21 sets a run at the line's right edge", units({21, ':', 1, ';'}), {{"rightRun", "1"}}},
         {"key 22 counts a table's columns", units({22, ':', 7, ';'}), {{"tableColumns", "7"}}},
         // A damaged or hostile file: spans and columns stay in what the parser writes (0, or 2 to 1000).
@@ -292,6 +295,11 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
         {"cell column 300", [](TextStyle& s) { s.setCellColumn(300); }, {{"cellColumn", "300"}}},
         {"a run at the line's right edge", [](TextStyle& s) { s.setRightRun(true); }, {{"rightRun", "1"}}},
         {"a table's columns", [](TextStyle& s) { s.setTableColumns(300); }, {{"tableColumns", "300"}}},
+        {"right to left", [](TextStyle& s) { s.setDirection(TextStyle::kDirectionRightToLeft); }, {{"direction", "2"}}},
+        {"left to right", [](TextStyle& s) { s.setDirection(TextStyle::kDirectionLeftToRight); }, {{"direction", "1"}}},
+        {"a direction of the text's own is not written",
+         [](TextStyle& s) { s.setDirection(TextStyle::kDirectionAuto); },
+         {}},
         {"spans past the most a table is given",
          [](TextStyle& s) {
              s.setColumnSpan(2147483647);
